@@ -22,6 +22,7 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_state.h"
+#include "dialogue/zuno_lib.h"
 #include "imagefile/imagelib.h"
 
 namespace kx {
@@ -344,6 +345,7 @@ void uib_error(bool& redo, const std::string& code) {
     df_dump();
 
     if (mpi_module.lun_mpi > 0) backspace(mpi_module.lun_mpi);
+    zuno_take_back(code);
 
     bool gui = false;
     gui_wrapper_exist(gui);
@@ -387,6 +389,7 @@ void uib_option_error(std::string& answer, const std::string& code, const std::s
 
     uib_write_itout(" ", 1, 2, "ERROR");
     uib_write_itout("**ERROR: Option specified incorrectly", 2, 2, "ERROR");
+    zuno_take_back(code);
     if (accumulate && uib1.lun_add > 0) backspace(uib1.lun_add);
 
     gui_wrapper_exist(gui);
