@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -155,17 +156,25 @@ TEST(SystemClib, SwaitClipsTheUnitAndSleepsMilliseconds) {
 }
 
 TEST(SystemClib, CpuTimeCountsTenThousandthsOfSeconds) {
+  // Burn processor time until the process clock has advanced 0.3 s, whatever the machine's load,
+  // and compare the mark against that clock.
+  const auto cpu_seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
   std::int64_t before = 0;
   std::int64_t status = -1;
   kx::c_cpu_time_(before, status);
   EXPECT_EQ(status, 0);
+  const double start = cpu_seconds();
   volatile double sink = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) sink = sink + std::sqrt(2.0);
+  while (cpu_seconds() - start < 0.3) sink = sink + std::sqrt(2.0);
+  const double used = cpu_seconds() - start;
   std::int64_t after = 0;
   kx::c_cpu_time_(after, status);
-  EXPECT_GE(after - before, 1500);  // about 3000 on an idle machine
-  EXPECT_LE(after - before, 4000);
+  EXPECT_GE(after - before, static_cast<std::int64_t>(used * 10000 * 0.9));
+  EXPECT_LE(after - before, static_cast<std::int64_t>(used * 10000 * 1.1) + 200);
 }
 
 TEST(SystemClib, DateTimeIsLocalNow) {
