@@ -356,7 +356,7 @@ void uib_error(bool& redo, const std::string& code) {
     if (batch) stop_process(1);
     if (interactive) {
         redo = true;
-        if (accumulate && uib1.lun_add > 0) backspace(uib1.lun_add);
+        if ((accumulate || uib1.shadow) && uib1.lun_add > 0) backspace(uib1.lun_add);
         return;
     }
     redo = false;
@@ -390,7 +390,7 @@ void uib_option_error(std::string& answer, const std::string& code, const std::s
     uib_write_itout(" ", 1, 2, "ERROR");
     uib_write_itout("**ERROR: Option specified incorrectly", 2, 2, "ERROR");
     zuno_take_back(code);
-    if (accumulate && uib1.lun_add > 0) backspace(uib1.lun_add);
+    if ((accumulate || uib1.shadow) && uib1.lun_add > 0) backspace(uib1.lun_add);
 
     gui_wrapper_exist(gui);
     if (gui) {
