@@ -70,10 +70,21 @@ def run(cmd, cwd, answers=None, env=None, unset=(), timeout=60):
     return Result(p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
 
 
-def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pty=True, delay=0.05):
+def _visible(data):
+    """Printable characters in terminal output (line ends and control bytes not counted)."""
+    return sum(1 for b in data if 32 <= b < 127)
+
+
+def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pty=True, delay=0.05,
+            patience=1.5):
     """Runs cmd on a new pseudo-terminal (standard input and output on the terminal, and standard
     error too unless stderr_on_pty is false), typing each answer as a line. Returns the status and
-    everything the terminal showed (stdout) and, when standard error is not on the terminal, stderr."""
+    everything the terminal showed (stdout) and, when standard error is not on the terminal, stderr.
+
+    An answer is typed once the program has shown something new since the last answer (its prompt)
+    and then been quiet for `delay` seconds; a program that shows nothing gets the answer after
+    `patience` seconds of quiet. So a loaded machine does not make answers arrive before the
+    program reads them."""
     master, slave = pty.openpty()
     stderr_target = slave if stderr_on_pty else subprocess.PIPE
     p = subprocess.Popen([str(c) for c in cmd], cwd=str(cwd), stdin=slave, stdout=slave,
@@ -84,6 +95,9 @@ def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pt
     pending = [a + "\n" for a in (answers or [])] if not isinstance(answers, str) else [answers]
     deadline = time.monotonic() + timeout
     last_type = 0.0
+    last_output = time.monotonic()
+    since_type = bytearray()   # what the terminal showed since the last answer was typed
+    echo_len = 0               # visible characters of that answer, which the terminal echoes
     try:
         while True:
             now = time.monotonic()
@@ -101,9 +115,16 @@ def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pt
                 if not chunk:
                     break
                 out += chunk
-            elif pending and now - last_type > delay:
-                os.write(master, pending.pop(0).encode())
+                since_type += chunk
+                last_output = time.monotonic()
+            elif pending and now - last_type > delay and (
+                    (_visible(since_type) > echo_len and now - last_output > delay)
+                    or now - last_output > patience):
+                answer = pending.pop(0)
+                os.write(master, answer.encode())
                 last_type = now
+                since_type = bytearray()
+                echo_len = _visible(answer.encode())
             elif p.poll() is not None and not r:
                 # drain what is left
                 try:
