@@ -16,6 +16,7 @@
 #include "base/utility_lib.h"
 #include "dialogue/driver_lib.h"
 #include "dialogue/uib_number.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uib_questions.h"
 #include "dialogue/uib_run.h"
 #include "dialogue/uib_state.h"
@@ -27,45 +28,11 @@ namespace kx {
 
 namespace {
 
+using namespace uib_text;
+
 constexpr std::string_view kNoDefault = "_no_default_";
 constexpr std::string_view kNoDefaults = "_no_default_,_no_default_,_no_default_";
 constexpr std::string_view kErrorKind = "ERROR";
-
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The text up to its last non-blank character.
-std::string_view trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-// The text without leading and trailing blanks.
-std::string_view stripped(std::string_view s) {
-    s = trimmed(s);
-    std::size_t b = 0;
-    while (b < s.size() && is_blank_char(s[b])) ++b;
-    return s.substr(b);
-}
-
-bool is_blank(std::string_view s) { return len_ch(s) == 0; }
-
-// Copies `src` into the fixed-length text `dst`, blank-padded and cut at its length.
-void put_text(std::string& dst, std::string_view src) {
-    const std::size_t n = std::min(dst.size(), src.size());
-    if (n > 0) std::memcpy(dst.data(), src.data(), n);
-    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), ' ');
-}
-
-std::string fixed(std::string_view src, std::size_t length) {
-    std::string t(length, ' ');
-    put_text(t, src);
-    return t;
-}
-
-std::string upper(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
 
 std::string int_text(std::int64_t v) {
     std::string t(32, ' ');

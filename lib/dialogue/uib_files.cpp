@@ -19,6 +19,7 @@
 #include "dialogue/uib_checks.h"
 #include "dialogue/uib_help.h"
 #include "dialogue/uib_number.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uib_questions.h"
 #include "dialogue/uib_run.h"
 #include "dialogue/uib_state.h"
@@ -31,6 +32,8 @@ namespace kx {
 
 namespace {
 
+using namespace uib_text;
+
 constexpr std::string_view kNoDefault = "_no_default_";
 constexpr std::size_t kPromptWidth = 50;   // questions are shown in lines of 50 characters
 constexpr std::size_t kEchoAnswer = 25;    // a longer echoed answer goes on a line of its own
@@ -38,52 +41,6 @@ constexpr std::size_t kEchoColumn = 78;    // ... right-justified to this column
 constexpr std::size_t kTakuIndent = 53;    // the echo of a project-file value
 constexpr std::size_t kListedValues = 100; // longer sequences are not listed (unless cut)
 constexpr const char* kLibraryHelp = "lib:uiblib";
-
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::string_view stripped(std::string_view s) {
-    s = trimmed(s);
-    std::size_t b = 0;
-    while (b < s.size() && is_blank_char(s[b])) ++b;
-    return s.substr(b);
-}
-
-bool is_blank(std::string_view s) { return len_ch(s) == 0; }
-
-void put_text(std::string& dst, std::string_view src) {
-    const std::size_t n = std::min(dst.size(), src.size());
-    if (n > 0) std::memmove(dst.data(), src.data(), n);
-    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), ' ');
-}
-
-std::string fixed(std::string_view src, std::size_t length) {
-    std::string t(length, ' ');
-    put_text(t, src);
-    return t;
-}
-
-std::string padded(std::string_view s, std::size_t width) {
-    std::string t(s);
-    if (t.size() < width) t.append(width - t.size(), ' ');
-    return t;
-}
-
-std::string upper(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool is_help_word(std::string_view answer) {
-    const std::string a = upper(stripped(answer));
-    return a == "H" || a == "HE" || a == "HEL" || a == "HELP";
-}
 
 std::string int_text(std::int64_t v) {
     std::string t(24, ' ');

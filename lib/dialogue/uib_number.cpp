@@ -1,5 +1,6 @@
 // Number questions and the common steps of the answer cycle.
 #include "dialogue/uib_number.h"
+#include "dialogue/uib_text.h"
 
 #include <unistd.h>
 
@@ -27,61 +28,11 @@ namespace kx {
 
 namespace {
 
+using namespace uib_text;
+
 constexpr std::string_view kNoDefault = "_no_default_";
 constexpr std::size_t kPromptWidth = 50;  // questions are shown in lines of 50 characters
 constexpr std::size_t kEchoAnswer = 25;   // an echoed answer after a short question is cut here
-
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// The text up to its last non-blank character.
-std::string_view trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-// The text without leading and trailing blanks.
-std::string_view stripped(std::string_view s) {
-    s = trimmed(s);
-    std::size_t b = 0;
-    while (b < s.size() && is_blank_char(s[b])) ++b;
-    return s.substr(b);
-}
-
-bool is_blank(std::string_view s) { return len_ch(s) == 0; }
-
-// Copies `src` into the fixed-length text `dst`, blank-padded and cut at its length.
-void put_text(std::string& dst, std::string_view src) {
-    const std::size_t n = std::min(dst.size(), src.size());
-    if (n > 0) std::memcpy(dst.data(), src.data(), n);
-    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), ' ');
-}
-
-// A fixed-length text of `length` characters holding `src`.
-std::string fixed(std::string_view src, std::size_t length) {
-    std::string t(length, ' ');
-    put_text(t, src);
-    return t;
-}
-
-// The text padded with blanks to at least `width` characters.
-std::string padded(std::string_view s, std::size_t width) {
-    std::string t(s);
-    if (t.size() < width) t.append(width - t.size(), ' ');
-    return t;
-}
-
-std::string upper(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// "?" or a beginning of "HELP" (in capitals) asks for the help text.
-bool is_help_word(std::string_view answer) {
-    const std::string a = upper(stripped(answer));
-    return a == "H" || a == "HE" || a == "HEL" || a == "HELP";
-}
 
 void error_line(std::string_view text) { uib_write_itout(text, 1, 1, "ERROR"); }
 

@@ -13,6 +13,7 @@
 #include "dialogue/uib_files.h"
 #include "dialogue/uib_help.h"
 #include "dialogue/uib_number.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uib_run.h"
 #include "dialogue/uib_state.h"
 #include "dialogue/uiblib.h"
@@ -22,56 +23,11 @@ namespace kx {
 
 namespace {
 
+using namespace uib_text;
+
 constexpr std::string_view kNoDefault = "_no_default_";
 constexpr std::size_t kPromptWidth = 50;
 constexpr std::string_view kOptionPrompt = "Please specify option";
-
-bool is_blank_char(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::string_view stripped(std::string_view s) {
-    s = trimmed(s);
-    std::size_t b = 0;
-    while (b < s.size() && is_blank_char(s[b])) ++b;
-    return s.substr(b);
-}
-
-bool is_blank(std::string_view s) { return len_ch(s) == 0; }
-
-void put_text(std::string& dst, std::string_view src) {
-    const std::size_t n = std::min(dst.size(), src.size());
-    if (n > 0) std::memmove(dst.data(), src.data(), n);
-    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(n), dst.end(), ' ');
-}
-
-std::string fixed(std::string_view src, std::size_t length) {
-    std::string t(length, ' ');
-    put_text(t, src);
-    return t;
-}
-
-std::string padded(std::string_view s, std::size_t width) {
-    std::string t(s);
-    if (t.size() < width) t.append(width - t.size(), ' ');
-    return t;
-}
-
-std::string upper(std::string_view s) {
-    std::string t(s);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// A beginning of "HELP" (in capitals): H, HE, HEL or HELP.
-bool is_help_word(std::string_view text) {
-    const std::string a = upper(stripped(text));
-    return a == "H" || a == "HE" || a == "HEL" || a == "HELP";
-}
 
 // A field of a record: the text left-justified and trimmed, at least one character.
 std::string_view record_field(std::string_view text) {
