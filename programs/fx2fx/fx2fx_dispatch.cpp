@@ -1,0 +1,336 @@
+// The dispatchers of the conversion run.
+#include "fx2fx/fx2fx_dispatch.h"
+
+#include <algorithm>
+
+#include "base/io_clib.h"
+#include "base/unx_io_lib.h"
+#include "base/utility_lib.h"
+#include "imagefile/idat_lib.h"
+#include "imagefile/imagelib.h"
+
+namespace kx {
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text))));
+}
+
+void file_line(const std::string& file) { write_free(6, "         File = " + trimmed(file)); }
+
+// A format whose reader or writer this installation does not have: a clear failure.
+void unavailable(std::string_view name, std::string_view routine, std::int64_t& ierr) {
+    write_empty(6);
+    write_free(6, "**ERROR: Image format not available in this installation: " + trimmed(name));
+    write_free(6, "         (" + std::string(routine) + ")");
+    ierr = 1;
+}
+
+bool is_text_import(std::string_view name) {
+    return format_is(name, "SITUS") || format_is(name, "FORMAT") || format_is(name, "MEDIPIX");
+}
+
+}  // namespace
+
+bool format_is(std::string_view name, std::string_view literal) {
+    if (name.size() >= literal.size()) return name.substr(0, literal.size()) == literal;
+    // A shorter name is blank-padded: it matches only when the literal's rest is blank.
+    if (literal.substr(0, name.size()) != name) return false;
+    return std::all_of(literal.begin() + static_cast<std::ptrdiff_t>(name.size()), literal.end(),
+                       [](char c) { return c == ' '; });
+}
+
+// ---- Import ------------------------------------------------------------------------------------
+
+void open_import_file(std::int64_t& unit, const std::string& name_import, const std::string& file_import,
+                      std::string& type_import, const std::int64_t& /*current_cpu*/, const bool& /*transfer*/,
+                      std::int64_t& ipos_imn1, std::int64_t& ipos_read, FormatHeaderBuffer& imp, std::int64_t& ierr) {
+    ierr = 0;
+    unit = 15;
+    lun_free(unit);
+    if (format_is(name_import, "KORVEX")) {
+        put_into_idat(imp.head, "READONLY", 1.0, 1);
+        std::int64_t lbuf = 0;
+        openim(unit, trimmed(file_import), imp.head, lbuf, "OLD", type_import);
+        if (unit == 0) {
+            write_empty(6);
+            write_free(6, "**ERROR: Cannot open KORVEX input file");
+            file_line(file_import);
+            ierr = 1;
+        }
+        return;
+    }
+    if (format_is(name_import, "JPEG") || format_is(name_import, "TIF")) {
+        unit = 0;
+        unavailable(name_import, "OPEN_IMPORT_FILE", ierr);
+        return;
+    }
+    if (is_text_import(name_import)) {
+        // Read-only, and never created: reading must not make or change a file.
+        open_text(unit, trimmed(file_import), "OLD", true, false, ierr);
+        if (ierr != 0) ierr = 1;
+        return;
+    }
+    open_imfile(unit, trimmed(file_import), 0, ierr);
+    if (ierr != 0) {
+        write_empty(6);
+        write_free(6, "**ERROR: Cannot open import file");
+        file_line(file_import);
+        ierr = 1;
+        return;
+    }
+    ipos_imn1 = 0;
+    ipos_read = 0;
+}
+
+void get_import_header(std::int64_t& /*unit*/, std::string& name_import, const std::string& /*file_import*/,
+                       const std::int64_t& /*imn1*/, FormatHeaderBuffer& /*imp*/, std::string& /*type_import*/,
+                       bool& /*unsigned_import*/, std::string& text_head, std::int64_t& /*import_cpu*/,
+                       std::int64_t& /*ll_global_head*/, std::int64_t& ll_local_head, const bool& /*printout_import*/,
+                       std::int64_t& ierr) {
+    text_head.assign(text_head.size(), ' ');
+    ll_local_head = 0;
+    ierr = 0;
+    const std::string& n = name_import;
+    if (format_is(n, "FO") || format_is(n, "OF") || format_is(n, "RAW_I")) return;  // no header
+    static constexpr std::string_view kKnown[] = {"B",  "DM2", "DM3", "DM4", "EM",  "FEI_R", "KORVEX", "J",
+                                                  "KO", "MD",  "ME",  "CC",  "MRC", "PG",    "PIF",    "PRO",
+                                                  "V",  "RAWIV", "SH", "SM",  "SITUS", "SP",  "SU",     "TIA", "TIF"};
+    for (std::string_view k : kKnown) {
+        if (format_is(n, k)) {
+            unavailable(n, "GET_IMPORT_HEADER", ierr);
+            return;
+        }
+    }
+    write_empty(6);
+    write_free(6, "**ERROR: Unknown import image format: " + trimmed(n));
+    write_free(6, "         (GET_IMPORT_HEADER)");
+    ierr = 1;
+}
+
+void get_local_import_header(std::int64_t& unit, const std::string& name_import, const std::string& /*file_import*/,
+                             const std::int64_t& /*imn1*/, const std::int64_t& /*ixlp1*/, const std::int64_t& /*iylp1*/,
+                             const std::int64_t& /*iread_factor*/, double& /*real_scale_factor*/,
+                             const std::string& /*type_import*/, const bool& /*unsigned_import*/,
+                             std::int64_t& /*import_cpu*/, FormatHeaderBuffer& /*imp*/, std::string& /*text_head*/,
+                             const std::int64_t& /*ll_global_head*/, std::int64_t& /*ll_local_head*/,
+                             std::int64_t& /*ll_local_head_sum*/, std::int64_t& /*ipos_imn1*/, std::int64_t& ierr) {
+    ierr = 0;
+    const bool has_local = format_is(name_import, "PIF") || format_is(name_import, "TIA") ||
+                           (format_is(name_import, "SPIDER") && fx2fx_module_formats.imp_istack != 0);
+    if (!has_local) return;
+    unavailable(name_import, "GET_LOCAL_IMPORT_HEADER", ierr);
+    write_empty(6);
+    write_free(6, "**ERROR: GET_LOCAL_IMPORT_HEADER not terminated successfully");
+    unit = 0;
+}
+
+void close_import(std::int64_t& unit, const std::string& name_import, FormatHeaderBuffer& imp, std::int64_t& ierr) {
+    ierr = 0;
+    if (format_is(name_import, "PGM_P2") || is_text_import(name_import)) {
+        close_unit(unit, false, ierr);
+        if (ierr != 0) ierr = 1;
+        return;
+    }
+    if (format_is(name_import, "KORVEX")) {
+        closeim(unit, imp.head);
+        if (unit == 0) ierr = 1;
+        return;
+    }
+    if (format_is(name_import, "JPEG") || format_is(name_import, "TIF")) {
+        unavailable(name_import, "CLOSE_IMPORT", ierr);
+        return;
+    }
+    close_imfile(unit);
+    if (unit == 0) ierr = 1;
+}
+
+// ---- Export ------------------------------------------------------------------------------------
+
+void open_export_file(std::int64_t& unit, const std::string& name_export, const std::string& file_export,
+                      FormatHeaderBuffer& exp, const std::int64_t& ixlp2, const std::int64_t& iylp2,
+                      const std::int64_t& izlp2, const std::int64_t& imfirst2, const std::string& /*type_export*/,
+                      std::string& status, std::int64_t& ierr) {
+    ierr = 0;
+    auto set_status = [&](std::string_view s) {
+        status.assign(s);
+        status.resize(8, ' ');
+    };
+    if (format_is(name_export, "KORVEX")) {
+        exp.head = Idat{};
+        set_status(imfirst2 <= 1 ? "UNKNOWN" : "OLD");
+        std::int64_t lbuf = 0;
+        put_idat_img_size_3d(exp.head, ixlp2, iylp2, izlp2);
+        std::string type(4, ' ');
+        unit = 0;
+        openim(unit, trimmed(file_export), exp.head, lbuf, trimmed(status), type);
+        if (unit == 0) {
+            write_empty(6);
+            write_free(6, "**ERROR: Cannot open KORVEX output file (OPEN_EXPORT_FILE)");
+            file_line(file_export);
+            ierr = 1;
+        }
+        return;
+    }
+    set_status("UNKNOWN");
+    if (!format_is(name_export, "TIF") && !format_is(name_export, "JPEG")) {
+        unit = 19;
+        lun_free(unit);
+    }
+    if (format_is(name_export, "POSTSCRIPT") || format_is(name_export, "PGM_P2") || format_is(name_export, "SITUS") ||
+        format_is(name_export, "X-PLOR") || format_is(name_export, "FORMAT")) {
+        open_text(unit, trimmed(file_export), "UNKNOWN", false, false, ierr);
+        if (ierr != 0) {
+            write_empty(6);
+            write_free(6, "**ERROR: Cannot open output file (OPEN_EXPORT_FILE)");
+            file_line(file_export);
+            ierr = 1;
+        }
+        return;
+    }
+    if (format_is(name_export, "JPEG") || format_is(name_export, "TIF")) {
+        unit = 1;
+        unavailable(name_export, "OPEN_EXPORT_FILE", ierr);
+        return;
+    }
+    open_imfile(unit, trimmed(file_export), 1, ierr);
+    if (ierr != 0) {
+        write_empty(6);
+        write_free(6, "**ERROR: Cannot open output file (OPEN_EXPORT_FILE)");
+        file_line(file_export);
+        ierr = 1;
+    }
+}
+
+void put_export_header(std::int64_t& /*unit*/, const std::string& name_export, const std::string& /*file_import*/,
+                       FormatHeaderBuffer& /*imp*/, FormatHeaderBuffer& /*exp*/, std::string& /*text_head*/,
+                       const std::string& /*type_export*/, const bool& /*unsigned_export*/, std::int64_t& ierr) {
+    ierr = 0;
+    const std::string& n = name_export;
+    if (format_is(n, "B")) {
+        unavailable(n, "PUT_EXPORT_HEADER", ierr);
+        return;
+    }
+    if (format_is(n, "DA") || format_is(n, "RAW_I") || format_is(n, "FO")) return;  // no header
+    if (format_is(n, "DM")) {
+        write_empty(6);
+        write_free(6, "**ERROR: Export to Digital Micrograph not possible");
+        ierr = 1;
+        return;
+    }
+    static constexpr std::string_view kKnown[] = {"EM", "FEI_R", "J",  "KO", "MD", "CC", "MRC", "PG", "PIF",
+                                                  "PO", "PRO",   "SH", "SM", "SI", "SP", "SU",  "TIF", "X"};
+    for (std::string_view k : kKnown) {
+        if (format_is(n, k)) {
+            unavailable(n, "PUT_EXPORT_HEADER", ierr);
+            return;
+        }
+    }
+    write_empty(6);
+    write_free(6, "**ERROR: Unknown export image format: " + trimmed(n));
+    write_free(6, "         (PUT_EXPORT_HEADER)");
+    ierr = 1;
+}
+
+void put_local_export_header(std::int64_t& /*unit*/, const std::string& name_export, FormatHeaderBuffer& /*imp*/,
+                             FormatHeaderBuffer& /*exp*/, std::string& /*text_head*/, std::int64_t& /*page_counter*/,
+                             std::int64_t& /*section_counter*/, const std::string& /*type_export*/,
+                             std::int64_t& ierr) {
+    ierr = 0;
+    const bool has_local = format_is(name_export, "PIF") || format_is(name_export, "POST") ||
+                           format_is(name_export, "X-PLOR") ||
+                           (format_is(name_export, "SPIDER") && fx2fx_module_formats.exp_istack != 0);
+    if (!has_local) return;
+    unavailable(name_export, "PUT_LOCAL_EXPORT_HEADER", ierr);
+    write_empty(6);
+    write_free(6, "**ERROR: PUT_LOCAL_EXPORT_HEADER not terminated successfully");
+}
+
+void put_footer_export_header(std::int64_t& /*unit*/, const std::string& name_export, FormatHeaderBuffer& /*exp*/,
+                              const double& /*average*/, const double& /*sigma*/, std::int64_t& ierr) {
+    ierr = 0;
+    if (!format_is(name_export, "DM2") && !format_is(name_export, "POST") && !format_is(name_export, "X-PLOR")) return;
+    unavailable(name_export, "PUT_FOOTER_EXPORT_HEADER", ierr);
+    write_empty(6);
+    write_free(6, "**ERROR: PUT_FOOTER_EXPORT_HEADER not terminated successfully");
+}
+
+void close_export(std::int64_t& unit, const std::string& name_export, const std::string& file_export,
+                  FormatHeaderBuffer& exp, const double& average, const double& sigma,
+                  const std::int64_t& ifol_imexport, const std::int64_t& i4lp_imexport, std::int64_t& icolor_exp,
+                  std::int64_t& ierr) {
+    ierr = 0;
+    bool warned = false;
+    bool failed = false;
+    const std::string& n = name_export;
+    auto footer_then = [&]() {
+        std::int64_t st = 0;
+        put_footer_export_header(unit, n, exp, average, sigma, st);
+        if (st != 0) {
+            write_empty(6);
+            write_free(6, "**ERROR: Cannot put footer (CLOSE_EXPORT)");
+            failed = true;
+        }
+        return st == 0;
+    };
+    if (format_is(n, "FORMAT") || format_is(n, "PGM_P2") || format_is(n, "SITUS") || format_is(n, "POSTSCRIPT")) {
+        std::int64_t st = 0;
+        close_unit(unit, false, st);
+        failed = st != 0;
+    } else if (format_is(n, "X-PLOR")) {
+        if (footer_then()) {
+            std::int64_t st = 0;
+            close_unit(unit, false, st);
+            failed = st != 0;
+        }
+    } else if (format_is(n, "KORVEX")) {
+        put_into_idat(exp.head, "I4LP", static_cast<double>(i4lp_imexport), i4lp_imexport);
+        put_into_idat(exp.head, "IMN", static_cast<double>(ifol_imexport + 1), ifol_imexport + 1);
+        closeim(unit, exp.head);
+        if (unit == 0) {
+            write_empty(6);
+            write_free(6, "**WARNING: Cannot close KORVEX file (CLOSE_EXPORT)");
+            warned = true;
+        }
+    } else if (format_is(n, "JPEG") || format_is(n, "TIF")) {
+        if (format_is(n, "TIFF_RGB")) {
+            if (icolor_exp > 3) {
+                write_empty(6);
+                write_free(6, "**WARNING: Too many RGB input images: " + std::to_string(icolor_exp));
+                write_free(6, "           Only the first three images were used");
+                write_free(6, "           File = " + trimmed(file_export));
+            } else if (icolor_exp < 3) {
+                write_empty(6);
+                write_free(6, "**ERROR: Too few RGB input images: " + std::to_string(icolor_exp));
+                write_free(6, "         Output RGB TIFF is incorrect");
+                write_free(6, "         File = " + trimmed(file_export));
+                unit = 0;
+                ierr = 1;
+                return;
+            }
+            icolor_exp = 0;
+        }
+        std::int64_t st = 0;
+        unavailable(n, "CLOSE_EXPORT", st);
+        failed = true;
+    } else {
+        if (footer_then()) {
+            close_imfile(unit);
+            if (unit == 0) {
+                write_empty(6);
+                write_free(6, "**WARNING: Cannot close export file (CLOSE_EXPORT)");
+                warned = true;
+            }
+        }
+    }
+    if (failed) {
+        unit = 0;
+        ierr = 1;
+    } else if (warned) {
+        unit = 0;
+        ierr = 2;
+    }
+}
+
+}  // namespace kx
