@@ -82,10 +82,11 @@ Modes current_modes() {
 }
 
 // A refused answer leaves every recording: the answer output file, the parallel answer file and,
-// when the question is asked again, the add file of accumulate and shadow mode.
+// when the question is asked again, the add file of accumulate and shadow mode. A silent
+// question records its answer in the parallel answer file only.
 void take_back_answer(const std::string& code) {
     if (mpi_module.lun_mpi > 0) backspace(mpi_module.lun_mpi);
-    zuno_take_back(code);
+    if (!uib_answer_was_silent(code)) zuno_take_back(code);
 }
 
 void take_back_add_line() {
@@ -100,6 +101,12 @@ bool answered_from_file(const std::string& code) {
     std::string answer(kUibQuestionLength, ' ');
     zuno_get(code, answer);
     return !is_blank(answer);
+}
+
+// Whether the question of `code` cannot be asked again: its answer would come back unchanged,
+// from a silent question or from the answer file.
+bool comes_back_unchanged(const std::string& code) {
+    return uib_answer_was_silent(code) || answered_from_file(code);
 }
 
 // ---- The bound and parity checks -------------------------------------------------------------------
@@ -184,7 +191,9 @@ void refuse(const Refusal& r, const std::string& code, bool& ask_again) {
         redo_exit();
     }
     store_default(code, kNoDefaults);
-    if (m.batch) {
+    // A batch run, and a silent question, which would give the same value again: the run goes on
+    // with the replaced value. (A silent question's answer was never recorded.)
+    if (m.batch || uib_answer_was_silent(code)) {
         going_on_box(r);
         return;
     }
@@ -453,7 +462,7 @@ void uib_check_exist(std::string& name, const std::string& code, const std::int6
     gui_wrapper_exist(m.gui);
     if (m.gui) redo_exit();
     if (m.batch) stop_process(1);
-    if (m.interactive && uib7.lun_zuno_in <= 0) {
+    if (m.interactive && uib7.lun_zuno_in <= 0 && !uib_answer_was_silent(code)) {
         take_back_add_line();
         ask_again = true;
         return;
@@ -491,9 +500,10 @@ void uib_check_same(const std::string& name1, const std::string& label1, std::st
     m = current_modes();
     if (m.gui) redo_exit();
     if (m.batch) stop_process(1);
-    // Asked again only when a new answer can come: an answer from the answer file would come
-    // back unchanged, so the run ends then as in a run that is neither interactive nor batch.
-    if (m.interactive && !answered_from_file(code)) {
+    // Asked again only when a new answer can come: an answer from the answer file or of a silent
+    // question would come back unchanged, so the run ends then as in a run that is neither
+    // interactive nor batch.
+    if (m.interactive && !comes_back_unchanged(code)) {
         take_back_add_line();
         ask_again = true;
         return;

@@ -9,8 +9,10 @@
 //   - GUI wrapper mode (and its first pass): prints "REDO:" and ends with exit code 0.
 // A refused answer is taken back from the recording files (answer output file, parallel answer
 // file, the add file of accumulate and shadow mode), so that the next answer replaces it. An
-// answer that came from the answer file is not asked again (it would come back unchanged): the
-// bound and parity checks then go on as in a batch run.
+// answer that would come back unchanged is not asked again: one from the answer file, and any
+// answer of a silent ("RBF") question, which never reads the terminal (uib_answer_was_silent).
+// The bound and parity checks then go on with the replaced value as in a batch run; the file
+// checks end the run (exit code 1).
 //
 // Flags: "changed", "same" and "error" are 0 or 1; the ask-again flag is a logical.
 #pragma once

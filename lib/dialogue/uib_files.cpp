@@ -282,6 +282,7 @@ void read_file_all(std::string& question, std::string& file_name, const std::str
     gui_wrapper_exist(gui);
     const bool silent = uib_is_silent_question(question);
     if (silent) gui = false;
+    uib_note_answer_source(code, silent);
     const bool blank_allowed = default_flag;
     const std::size_t name_limit = std::min(kUibFileNameMax, file_name.size());
     const auto no_file = [&]() {

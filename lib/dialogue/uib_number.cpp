@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <string_view>
 
 #include "base/system_clib.h"
 #include "base/system_lib.h"
@@ -218,6 +220,28 @@ void uib_read_values(std::string_view text, const bool& integers, const std::int
 
 bool uib_is_silent_question(const std::string& question) { return starts_with(question, "RBF"); }
 
+namespace {
+
+// The codes whose last question was silent.
+std::set<std::string, std::less<>>& silent_codes() {
+    static std::set<std::string, std::less<>> codes;
+    return codes;
+}
+
+}  // namespace
+
+void uib_note_answer_source(const std::string& code, const bool& silent) {
+    const std::string_view c = stripped(code);
+    if (silent) {
+        silent_codes().emplace(c);
+        return;
+    }
+    const auto at = silent_codes().find(c);
+    if (at != silent_codes().end()) silent_codes().erase(at);
+}
+
+bool uib_answer_was_silent(const std::string& code) { return silent_codes().contains(stripped(code)); }
+
 void uib_split_question(const std::string& question, const bool& from_answer_file,
                         const bool& question_mark_blanks, std::string& question_text,
                         std::string& program_default) {
@@ -396,6 +420,7 @@ void input_ir(std::string& question, double& value1, double& value2, double& val
     get_inter_acc(interactive, accumulate, batch);
     const bool silent = uib_is_silent_question(question);
     if (silent) gui = false;
+    uib_note_answer_source(code, silent);
     const bool integers = stripped(value_type).substr(0, 1) == "I";
     const std::int64_t wanted = std::min<std::int64_t>(count < 0 ? -count : count, 3);
 

@@ -78,6 +78,16 @@ void uib_read_values(std::string_view text, const bool& integers, const std::int
 // A silent question: its text begins with "RBF".
 bool uib_is_silent_question(const std::string& question);
 
+// Where the last answer of a question code came from, for the answer checks that follow the
+// question. A silent question never reads the terminal: asked again, it would bring back the same
+// answer (from the answer file or its default), so a check that refuses it must not ask again.
+// The number, text (option, device) and file-name questions note their code on entry; the codes
+// are compared without trailing blanks.
+void uib_note_answer_source(const std::string& code, const bool& silent);
+
+// Whether the last question of `code` was silent.
+bool uib_answer_was_silent(const std::string& code);
+
 // Splits a question into its text and its program default (both keep their sizes).
 //   With an answer-file answer: the question, left-justified, with the part from the character
 //   before its last "[" through its last "]" blanked; no program default.

@@ -349,6 +349,7 @@ void input_ch(std::string& question, std::string& answer_out, std::span<const st
     findout(interactive, batch);
     const bool silent = uib_is_silent_question(question);
     const bool normal = !gui_wrapper && !silent;
+    uib_note_answer_source(code, silent);
     const std::int64_t n_options =
         std::clamp<std::int64_t>(option_count, 0, static_cast<std::int64_t>(options.size()));
 

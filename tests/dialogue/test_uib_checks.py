@@ -15,7 +15,7 @@ def prompt(text):
 
 
 def run(tmp_path, steps, answers=None, args=(), batch=False, gui=False, first=False, pty=False, files=None,
-        env=None, driver=None, delay=0.05):
+        env=None, driver=None, delay=0.05, timeout=60):
     """Runs the driver with the steps; answers on a pipe (or typed on a pseudo-terminal, `delay`
     seconds apart)."""
     (tmp_path / "lognames.drv").write_text("chkdrv:   %s/\n" % tmp_path)
@@ -35,10 +35,11 @@ def run(tmp_path, steps, answers=None, args=(), batch=False, gui=False, first=Fa
     e.update(env or {})
     unset = () if batch else ("KORVEX_BATCH",)
     if pty:
-        r = kxtest.run_pty([DRV, *args], tmp_path, answers=answers, env=e, unset=unset, timeout=60, delay=delay)
+        r = kxtest.run_pty([DRV, *args], tmp_path, answers=answers, env=e, unset=unset, timeout=timeout,
+                           delay=delay)
         r.stdout = r.stdout.replace("\r", "")
         return r
-    return kxtest.run([DRV, *args], tmp_path, answers=answers, env=e, unset=unset, timeout=60)
+    return kxtest.run([DRV, *args], tmp_path, answers=answers, env=e, unset=unset, timeout=timeout)
 
 
 def site_root(tmp_path, driver):
@@ -139,6 +140,46 @@ def test_answer_file_answers_are_not_asked_again(tmp_path):
     assert (prompt("Minimum value") + "0\n" + CHECKS[0][4] + "\n         Value given          = 0\n"
             "         Increased value used = 5\n") in r.stdout
     assert (tmp_path / "answers.txt").read_text() == "MINV: 0\nEVENV: 3\n"
+
+
+def test_refused_silent_question_goes_on_as_in_batch(tmp_path):
+    # A silent question never reads the terminal: asked again it would bring back the refused
+    # default. On a terminal the run goes on with the replaced value, as a batch run does.
+    # (The time-out makes a question asked without end fail the test.)
+    r = run(tmp_path, [c[0] for c in CHECKS], pty=True, timeout=20,
+            env={"KX_CHKDRV_SILENT": ",".join(CODES.values())})
+    assert r.status == 0, r.stdout
+    assert marker(r) == [c[6] for c in CHECKS]
+    for step, question, _bad, _good, line1, _m, _b, used in CHECKS:
+        text, default = question[:-1].split(" [")  # the program default is the value given
+        assert "\n%s\n         Value given          = %s\n%s\n" % (line1, default, used) in r.stdout
+        assert text not in r.stdout
+    assert "RBF" not in r.stdout
+    assert stored(tmp_path) == {CODES[c[0]]: NO3 for c in CHECKS}
+
+
+def test_silent_and_asked_questions_side_by_side(tmp_path):
+    # The silent question takes its stored default and goes on; the next one, asked on the
+    # terminal, is asked again after its refusal.
+    r = run(tmp_path, ["min", "max"], ["12", "9"], pty=True, timeout=20, delay=0.3,
+            env={"KX_CHKDRV_SILENT": "MINV"}, files={"_chktest.dff": "MINV:  -3\n"})
+    assert r.status == 0, r.stdout
+    assert marker(r) == ["MIN=5/1", "MAX=9/0"]
+    assert (CHECKS[0][4] + "\n         Value given          = -3\n         Increased value used = 5\n") in r.stdout
+    assert "\n%s\n         Value given = 12\n\n" % CHECKS[1][4] in r.stdout
+    assert r.stdout.count(prompt("Maximum value [20]")) == 2 and "Minimum value" not in r.stdout
+
+
+@pytest.mark.parametrize("step,answers,silent,files,routine", [
+    ("exist", [], "INFILE", "INFILE:  gone.dat\n", "UIB_CHECK_EXIST"),
+    ("same", ["a.hed"], "OUTFILE", "OUTFILE:  a.hed\n", "UIB_CHECK_SAME"),
+])
+def test_refused_silent_file_answer_ends_the_run(tmp_path, step, answers, silent, files, routine):
+    r = run(tmp_path, [step], answers, pty=True, timeout=20, env={"KX_CHKDRV_SILENT": silent},
+            files={"_chktest.dff": files})
+    assert r.status == 1, r.stdout
+    assert routine in r.stdout and marker(r) is None
+    assert r.stdout.count("**ERROR:") == 2  # the check's box and the fatal error, once each
 
 
 def test_refused_answer_is_taken_back_from_the_recordings(tmp_path):

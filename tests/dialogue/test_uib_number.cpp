@@ -211,6 +211,18 @@ TEST(UibHelpFileLine, CodeAndHelpFile) {
     EXPECT_EQ(kx::uib_help_file_line(fixed("A,2", 80), bare), "A,2:/x/numtest.hlp");
 }
 
+// Each code keeps the source of its own last question; a question asked on the terminal clears it.
+TEST(UibAnswerSource, SilentAnswersAreNotedPerCode) {
+    kx::uib_note_answer_source(fixed("SRC_A", 80), true);
+    kx::uib_note_answer_source("SRC_B", false);
+    EXPECT_TRUE(kx::uib_answer_was_silent("SRC_A"));
+    EXPECT_TRUE(kx::uib_answer_was_silent(fixed("SRC_A", 80)));
+    EXPECT_FALSE(kx::uib_answer_was_silent("SRC_B"));
+    EXPECT_FALSE(kx::uib_answer_was_silent("SRC"));
+    kx::uib_note_answer_source("SRC_A", false);
+    EXPECT_FALSE(kx::uib_answer_was_silent("SRC_A"));
+}
+
 // ---- batch questions answered from standard input ----------------------------------------------
 
 // Runs input_ir in batch mode with `input` on standard input, in a fresh working directory.

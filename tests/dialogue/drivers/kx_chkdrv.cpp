@@ -18,7 +18,8 @@
 //   findev  findev(KX_CHKDRV_DEVFILE)
 //   disp    find_disp(KX_CHKDRV_KEY, default DISP)
 //   pg      uib_ask_point_group(6, KX_CHKDRV_PGQ (default blank), ...)
-// Each check asks its question again while the check says so.
+// Each check asks its question again while the check says so. The question codes named in
+// KX_CHKDRV_SILENT (comma-separated) are asked silently: "RBF " before the question.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -57,8 +58,18 @@ std::string number(double v) {
 
 std::string source(512, ' ');
 
+// The question as asked: silent for a code of KX_CHKDRV_SILENT.
+std::string asked(const std::string& code, const std::string& question) {
+    std::stringstream codes(env("KX_CHKDRV_SILENT", ""));
+    std::string c;
+    while (std::getline(codes, c, ',')) {
+        if (c == code) return text("RBF " + question, 512);
+    }
+    return text(question, 512);
+}
+
 std::int64_t ask_int(const std::string& code, const std::string& question, std::int64_t* second = nullptr) {
-    std::string q = text(question, 512);
+    std::string q = asked(code, question);
     std::int64_t a = 0, b = 0, c = 0;
     kx::input_i(q, a, b, c, second != nullptr ? 2 : 1, source, code);
     if (second != nullptr) *second = b;
@@ -66,14 +77,14 @@ std::int64_t ask_int(const std::string& code, const std::string& question, std::
 }
 
 double ask_real(const std::string& code, const std::string& question) {
-    std::string q = text(question, 512);
+    std::string q = asked(code, question);
     double a = 0, b = 0, c = 0;
     kx::input_r(q, a, b, c, 1, source, code);
     return a;
 }
 
 std::string ask_text(const std::string& code, const std::string& question) {
-    std::string q = text(question, 512);
+    std::string q = asked(code, question);
     std::string answer(200, ' ');
     kx::input_char(q, answer, source, code);
     return answer;
