@@ -273,6 +273,15 @@ void grab(std::int64_t& num, std::string_view file, std::string& type, Idat& ida
     closeim(unit, idat);
 }
 
+void write_heads(std::int64_t& num, const std::int64_t& first, const std::int64_t& nsec, Idat& idat,
+                 std::string_view type, std::string_view name, std::string_view progdat, std::string_view status,
+                 std::string_view history) {
+    if (idat.idat(kIzlp) < 1) idat.idat(kIzlp) = 1;
+    if (idat.idat(kI4lp) == 0) idat.idat(kI4lp) = 1;
+    if (num != 0) write_section_heads(num, first, nsec, idat, type, name, progdat, status, history);
+    if (num == 0) say({"**ERROR: Cannot write header (INC3D_WRITE_HEAD)"});
+}
+
 }  // namespace inc3d_io_detail
 
 using inc3d_io_detail::read_head_at;
@@ -460,11 +469,8 @@ void inc3d_write_dens3d(std::int64_t& num, const std::int64_t& loc3d, std::strin
 void inc3d_write_head(std::int64_t& num, const std::int64_t& loc3d, Idat& idat, std::string_view type,
                       std::string_view name, std::string_view progdat, std::string_view status,
                       std::string_view history) {
-    if (idat.idat(kIzlp) < 1) idat.idat(kIzlp) = 1;
-    if (idat.idat(kI4lp) == 0) idat.idat(kI4lp) = 1;
-    const std::int64_t nz = idat.idat(kIzlp);
-    if (num != 0) write_section_heads(num, first_section(loc3d, nz), nz, idat, type, name, progdat, status, history);
-    if (num == 0) say({"**ERROR: Cannot write header (INC3D_WRITE_HEAD)"});
+    const std::int64_t nz = std::max<std::int64_t>(idat.idat(kIzlp), 1);
+    inc3d_io_detail::write_heads(num, first_section(loc3d, nz), nz, idat, type, name, progdat, status, history);
 }
 
 void inc3d_write_head_and_dens3d(std::int64_t& num, Idat& idat, const std::int64_t& loc3d,

@@ -158,6 +158,11 @@ void read_head_at(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::s
 // the report of a buffer that is too small.
 void read_sections(std::int64_t& num, const std::int64_t& first, const std::int64_t& nsec, std::string_view type,
                    const Idat& idat, std::span<double> dens, std::string_view routine, std::string_view message);
+// The section headers of inc3d_write_head for nsec sections from 2D location first on (IZLP at
+// least 1, an I4LP of 0 made 1, its message on failure).
+void write_heads(std::int64_t& num, const std::int64_t& first, const std::int64_t& nsec, Idat& idat,
+                 std::string_view type, std::string_view name, std::string_view progdat, std::string_view status,
+                 std::string_view history);
 // The read of the open-grab-close routines: with as_sections a file of volumes is taken as the
 // stack of its sections, so that loc is a 2D location.
 void grab(std::int64_t& num, std::string_view file, std::string& type, Idat& idat, const std::int64_t& loc,
