@@ -99,7 +99,8 @@ void inc2d_open_preset_4d_stack_close(std::int64_t& num, std::string_view file, 
                                       const std::int64_t& ny, const std::int64_t& nimages,
                                       std::span<const double> dens, std::string_view name,
                                       std::string_view history, std::string_view progdat);
-// A blank file name becomes "DEBUG_IMAGE" in the caller's argument (keeping its size); then
+// A blank file name becomes "DEBUG_IMAGE" in the caller's argument (blank-padded to its size, a
+// shorter argument grown to hold the name); then
 // inc3d_save3d with nz 1.
 void inc2d_save2d(std::string& file, std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
                   std::string_view type);

@@ -341,6 +341,14 @@ TEST_F(inc3dFiles, ReadFailuresReportAndHandOnNothingStale) {
     num = unit;
     kx::inc3d_closeim(num, idat);
 
+    // The one-call read of the volume that is cut: both read messages, its own, the file closed.
+    out = printed([&] { kx::inc3d_open_grab3d_close(num, "vols", "OLD", type, idat, 2, nx, ny, nz, dens, name, history); });
+    EXPECT_EQ(num, 0);
+    EXPECT_TRUE(has_line(out, "**ERROR: Cannot read densities (INC3D_READ_HEAD_AND_DENS3D)")) << out;
+    EXPECT_TRUE(has_line(out, "**ERROR: Cannot read 3D volume vols,2")) << out;
+    EXPECT_TRUE(has_line(out, "         (INC3D_OPEN_GRAB3D_CLOSE)")) << out;
+    for (std::int64_t u = 1; u <= 100; ++u) EXPECT_EQ(kx::korvex_files_module.of[static_cast<std::size_t>(u)], 0) << u;
+
     // The one-call read: a volume beyond the file, no volume at all, a missing file.
     write_volumes("two", 2, 2, 2, 2);
     Vec d(8);
