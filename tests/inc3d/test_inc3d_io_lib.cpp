@@ -338,6 +338,18 @@ TEST_F(inc3dFiles, ReadFailuresReportAndHandOnNothingStale) {
     EXPECT_EQ(name, std::string(80, ' '));
     out = printed([&] { kx::inc3d_write_dens3d(num, 1, "REAL", idat, 4, 4, 3, dens); });
     EXPECT_EQ(out, "\n **ERROR: Cannot dump densities (INC3D_WRITE_DENS3D)\n");
+    // A unit number of a pair that is not open fails the same way, after the pair layer's lines.
+    Idat stray = held;
+    stray.idat(96) = 42;
+    stray.idat(97) = 41;
+    num = 42;
+    out = printed([&] { kx::inc3d_read_head_and_dens3d(num, stray, 1, dens, type, name, history); });
+    EXPECT_EQ(num, 0);
+    EXPECT_TRUE(has_line(out, "**ERROR: Cannot read header (INC3D_READ_HEAD_AND_DENS3D)")) << out;
+    num = 42;
+    out = printed([&] { kx::inc3d_write_head_and_dens3d(num, stray, 1, dens, "", "NEW", "REAL", "", ""); });
+    EXPECT_EQ(num, 0);
+    EXPECT_TRUE(has_line(out, "**ERROR: Cannot dump densities (INC3D_WRITE_HEAD_AND_DENS3D)")) << out;
     num = unit;
     kx::inc3d_closeim(num, idat);
 
