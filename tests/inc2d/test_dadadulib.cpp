@@ -151,6 +151,41 @@ TEST_F(inc2dPlanes, DumplaneUpdatesTheFirstHeaderAtEveryTenthImage) {
     kx::inc2d_closeim(num, h);
 }
 
+TEST_F(inc2dPlanes, FailuresNameTheStepThatFailed) {
+    Idat idat;
+    std::int64_t num = open_new("cut", idat, 4, 4);
+    ASSERT_NE(num, 0);
+    for (std::int64_t loc = 1; loc <= 2; ++loc) {
+        kx::dumplane(num, idat, loc, "", "NEW", "", image(loc, 16), "REAL", "c");
+        ASSERT_NE(num, 0);
+    }
+    kx::inc2d_closeim(num, idat);
+    ASSERT_NE(num, 0);
+    // The data of image 2 cut short: its header reads, its data do not, and nothing stale stays.
+    fs::resize_file("cut.img", 16 * 4 + 8);
+    Idat h;
+    h.idat(kReadonly) = 1;
+    std::string type(4, ' '), name(80, ' '), history(228, ' ');
+    std::int64_t x = 0, y = 0, n = 0, lbuf = 0;
+    kx::inc2d_openim(num, "cut", h, lbuf, "OLD", type, x, y, n);
+    ASSERT_NE(num, 0);
+    const std::int64_t unit = num;
+    Vec dens(16, 7.0);
+    std::string out = printed([&] { kx::getplane(num, h, 2, dens, type, name, history); });
+    EXPECT_EQ(num, 0);
+    EXPECT_NE(out.find("\n **ERROR: Cannot read image densities (GETPLANE)\n"), std::string::npos) << out;
+    EXPECT_EQ(dens, Vec(16, 0.0));
+    num = unit;
+    kx::inc2d_closeim(num, h);
+
+    // A unit that is not open: the first step fails and nothing else is tried.
+    num = 0;
+    out = printed([&] { kx::dumplane(num, idat, 3, "", "NEW", "", image(3, 16), "REAL", "c"); });
+    EXPECT_EQ(num, 0);
+    EXPECT_NE(out.find("\n **ERROR: Cannot dump image densities (DUMPLANE)\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("header"), std::string::npos) << out;
+}
+
 TEST_F(inc2dPlanes, DumplaneOfAVolumeUpdatesOnceAtItsLastSection) {
     Idat idat;
     std::int64_t num = open_new("vol", idat, 2, 2, 16);
