@@ -22,7 +22,7 @@ def fields(stdout):
             if files[-1]:
                 files.append({})
             continue
-        if "=" not in line or line.startswith(" "):
+        if "=" not in line or line.startswith(" ") or line.startswith("record="):
             continue
         if line.startswith("text="):
             files[-1]["text"] = line[5:]
