@@ -536,8 +536,12 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                 return fail();
             }
         }
-        // A stamp that says nothing leaves the number format as it was.
-        if (is_known_realtype(code)) realtype = code;
+        // A stamp that says nothing: the host's format, as for any file without one.
+        if (is_known_realtype(code)) {
+            realtype = code;
+        } else {
+            float_type(realtype);
+        }
     }
     const bool fei = var.fei || fei_mark;
     const std::int64_t nx = as_int(w1[0]);
@@ -590,7 +594,7 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     // 8. Labels; the text area holds ten.
     double nlabl_value = 0.0;
     if (!read_words(unit, 220, 1, "LONG", realtype, &nlabl_value)) return read_failed();
-    const std::int64_t nlabl = std::clamp<std::int64_t>(as_int(nlabl_value), 0, 10);
+    std::int64_t nlabl = std::clamp<std::int64_t>(as_int(nlabl_value), 0, 10);
     std::array<unsigned char, 800> labels{};
     text.assign(static_cast<std::size_t>(kFormatTextLength), ' ');
     if (nlabl > 0) {
@@ -599,6 +603,7 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
         } else {
             report({var.ccp4 ? "**WARNING: Cannot read CCP4 header text" : "**WARNING: Cannot read MRC header text"});
             write_empty(kOut);
+            nlabl = 0;
         }
     }
 
@@ -872,7 +877,7 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
     double ifol_value = 0.0;
     std::int64_t ifol = 0;
     get_from_idat(imp.head, "IFOL", ifol_value, ifol);
-    const std::int64_t n = ifol + 1;
+    const std::int64_t n = std::max<std::int64_t>(ifol + 1, 1);
     std::int64_t ixlp = 0, iylp = 0, izlp = 0, i4lp = 0;
     get_idat_img_size_4d(imp.head, ixlp, iylp, izlp, i4lp);
     izlp = std::max<std::int64_t>(izlp, 1);

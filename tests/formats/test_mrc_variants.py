@@ -202,3 +202,10 @@ def test_short_files_are_recognised_without_failure(tmp_path, size):
     path.write_bytes(b"IMOD" + bytes(max(size - 4, 0)) if size >= 4 else bytes(size))
     r = mu.run(["guess", path], tmp_path)
     assert "ierr=0 name=MRC_OLD pos=0" in r.stdout
+
+
+def test_no_sections(tmp_path):
+    path = tmp_path / "empty.mrc"
+    path.write_bytes(mrc_header(4, 4, 0, 2, stamp=(68, 65, 0, 0)))
+    f, _, out = mu.read(tmp_path, "MRC_2000", path, data=False)
+    assert (f["ierr"], f["IZLP"], f["I4LP"], f["IFOL"]) == ("0", "1", "1", "-1"), out
