@@ -1049,8 +1049,9 @@ void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr) {
     } catch (const std::bad_alloc&) {
         ea_buf(std::min<std::int64_t>(count, kChunk), "MRC_STATISTICS", "PUT_FOOTER_MRC");
     }
-    double vmin = 0.0, vmax = 0.0;
-    long double sum = 0.0L;
+    // One pass: sums of the deviations from the first value (shifted sums keep their precision).
+    double vmin = 0.0, vmax = 0.0, shift = 0.0;
+    long double sum = 0.0L, sum2 = 0.0L;
     std::int64_t realtype = kRealTypeLittleEndian;
     std::int64_t done = 0;
     std::int64_t pos = kMrcHeaderBytes + nsymbt + 1;
@@ -1059,43 +1060,33 @@ void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr) {
         read_real_data_from_file(unit, std::span<double>(buf.data(), static_cast<std::size_t>(m)), m, type,
                                  is_unsigned, realtype, pos, true);
         if (unit == 0) {
-            unit = 0;
             ierr = 1;
             report({"**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)"});
             return;
         }
-        if (done == 0) vmin = vmax = buf[0];
+        if (done == 0) vmin = vmax = shift = buf[0];
+        double lo = vmin, hi = vmax;
+        long double s1 = 0.0L, s2 = 0.0L;
         for (std::int64_t i = 0; i < m; ++i) {
             const double v = buf[static_cast<std::size_t>(i)];
-            vmin = std::min(vmin, v);
-            vmax = std::max(vmax, v);
-            sum += v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            const long double d = static_cast<long double>(v) - shift;
+            s1 += d;
+            s2 += d * d;
         }
+        vmin = lo;
+        vmax = hi;
+        sum += s1;
+        sum2 += s2;
         done += m;
         pos += m * esize;
     }
-    const double mean = count > 0 ? static_cast<double>(sum / static_cast<long double>(count)) : 0.0;
-    // Second pass for the deviation from the mean (exact for large offsets, unlike sums of squares).
-    long double ss = 0.0L;
-    done = 0;
-    pos = kMrcHeaderBytes + nsymbt + 1;
-    while (done < count) {
-        const std::int64_t m = std::min<std::int64_t>(kChunk, count - done);
-        read_real_data_from_file(unit, std::span<double>(buf.data(), static_cast<std::size_t>(m)), m, type,
-                                 is_unsigned, realtype, pos, true);
-        if (unit == 0) {
-            ierr = 1;
-            report({"**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)"});
-            return;
-        }
-        for (std::int64_t i = 0; i < m; ++i) {
-            const double d = buf[static_cast<std::size_t>(i)] - mean;
-            ss += d * d;
-        }
-        done += m;
-        pos += m * esize;
-    }
-    const double rms = count > 0 ? std::sqrt(static_cast<double>(ss / static_cast<long double>(count))) : 0.0;
+    const long double nn = static_cast<long double>(std::max<std::int64_t>(count, 1));
+    const long double mean_d = sum / nn;
+    const double mean = count > 0 ? static_cast<double>(mean_d + shift) : 0.0;
+    const long double var = std::max(0.0L, sum2 / nn - mean_d * mean_d);
+    const double rms = count > 0 ? std::sqrt(static_cast<double>(var)) : 0.0;
     std::array<std::byte, 12> st{};
     HeaderImage h{std::span<std::byte>(st)};
     h.put_real(1, vmin);
