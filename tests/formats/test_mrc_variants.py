@@ -209,3 +209,20 @@ def test_no_sections(tmp_path):
     path.write_bytes(mrc_header(4, 4, 0, 2, stamp=(68, 65, 0, 0)))
     f, _, out = mu.read(tmp_path, "MRC_2000", path, data=False)
     assert (f["ierr"], f["IZLP"], f["I4LP"], f["IFOL"]) == ("0", "1", "1", "-1"), out
+
+
+def test_pre_2000_vax_file(tmp_path):
+    import korvex_pair as kp
+    nx, ny = 5, 4
+    data = (np.arange(nx * ny) * 0.25 - 1.0).astype("f4")
+    head = bytearray(mrc_header(nx, ny, 1, 2, map_stamp=False, stamp=(32, 64, 0, 0)))
+    head[40:64] = kp.float32_to_vax([10.0, 8.0, 1.0, 90.0, 90.0, 90.0])
+    head[76:88] = kp.float32_to_vax([-1.0, 3.75, 1.375])
+    path = tmp_path / "vax.mrc"
+    path.write_bytes(bytes(head) + kp.float32_to_vax(data))
+    f, values, out = mu.read(tmp_path, "MRC_OLD", path)
+    assert (f["ierr"], int(f["realtype"])) == ("0", mu.VAX), out
+    assert " Type                        : VAX/VMS MRC" in out
+    assert float(f["PIXSIZE"]) == 2.0
+    assert [float(f[k]) for k in ("DENSMIN", "DENSMAX", "AVDENS")] == [-1.0, 3.75, 1.375]
+    np.testing.assert_array_equal(values, data.astype("f8"))
