@@ -76,6 +76,9 @@ void get_header_em(std::int64_t& unit, const std::string& file, std::string& typ
                    std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                    std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
+    // The caller's lengths of the texts it receives.
+    const std::size_t text_length = text.size();
+    const std::size_t type_length = type.size();
     auto fail = [&]() {
         unit = 0;
         ierr = 1;
@@ -201,6 +204,8 @@ void get_header_em(std::int64_t& unit, const std::string& file, std::string& typ
         write_free(kOut, std::string("EM data format              : ") + f);
         print_text("EM header text              : ", text);
     }
+    text.resize(text_length, ' ');
+    type.resize(type_length, ' ');
     ierr = 0;
 }
 

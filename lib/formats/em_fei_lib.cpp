@@ -43,6 +43,9 @@ void get_header_fei_raw(std::int64_t& unit, const std::string& file, std::string
                         std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                         std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
+    // The caller's lengths of the texts it receives.
+    const std::size_t text_length = text.size();
+    const std::size_t type_length = type.size();
     auto fail = [&]() {
         unit = 0;
         ierr = 1;
@@ -112,6 +115,8 @@ void get_header_fei_raw(std::int64_t& unit, const std::string& file, std::string
         write_free(kOut, "Number of lines per image   : " + itxt(height));
         write_free(kOut, "Number of images            : 1");
     }
+    text.resize(text_length, ' ');
+    type.resize(type_length, ' ');
     ierr = 0;
 }
 

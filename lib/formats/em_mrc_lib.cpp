@@ -462,6 +462,9 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                     bool& is_unsigned, std::int64_t& realtype, FormatHeaderBuffer& head,
                     std::string& text, std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
+    // The caller's lengths of the texts it receives.
+    const std::size_t text_length = text.size();
+    const std::size_t type_length = type.size();
     auto fail = [&]() {
         unit = 0;
         ierr = 1;
@@ -503,6 +506,7 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
             if (static_cast<unsigned char>(c) < 32) c = ' ';  // zero bytes: no type given
         }
         if (std::memcmp(exttyp.data(), "EPUI", 4) == 0) fei_mark = true;
+        if (var.fei) fei_mark = true;  // an FEI name's mark stays when the layout is switched
         // 4. Words 1 to 10; a mode outside the table switches the layout once.
         if (!read_words(unit, 0, 10, "LONG", realtype, w1.data())) return read_failed();
         const std::int64_t mode = as_int(w1[3]);
@@ -815,6 +819,8 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
             return fail();
         }
     }
+    text.resize(text_length, ' ');
+    type.resize(type_length, ' ');
     ierr = 0;
 }
 
