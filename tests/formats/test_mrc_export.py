@@ -162,3 +162,12 @@ def test_closing_pass_refuses_a_file_shorter_than_its_header(tmp_path):
     r = mu.write(tmp_path, "MRC", path, "REAL", values_for("REAL", 30), IXLP=6, IYLP=5, IZLP=1, IFOL=9)
     assert "footer ierr=1 unit=0" in r.stdout
     assert "**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)" in r.stdout
+
+
+@pytest.mark.parametrize("densmax,expected", [(255.0, (-128.0, 127.0, -28.0)), (100.0, (0.0, 100.0, 50.0))])
+def test_byte_statistics_of_the_header_before_the_closing_pass(tmp_path, densmax, expected):
+    path = tmp_path / "out.mrc"
+    mu.write(tmp_path, "MRC", path, "PACK", np.zeros(30), IXLP=6, IYLP=5, IFOL=0, DENSMIN=0.0,
+             DENSMAX=densmax, AVDENS=100.0 if densmax > 128 else 50.0, SIGMA=9.0, footer=0)
+    assert words(path, "<fff", 76) == expected
+    assert words(path, "<f", 216) == (9.0,)

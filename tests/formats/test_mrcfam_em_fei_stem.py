@@ -196,3 +196,11 @@ def test_stem_export_is_refused(tmp_path):
     r = mu.write(tmp_path, "BH_STEM", tmp_path / "x.dat", "INTG", [1.0], IXLP=1, IYLP=1)
     assert "**ERROR: Export to Brookhaven STEM not implemented (PUT_HEADER_BH_STEM)" in r.stdout
     assert "header ierr=1 unit=0" in r.stdout and "size=0" in r.stdout
+
+
+@pytest.mark.parametrize("sections,izlp,ifol", [(0, "1", "0"), (3, "3", "2")])
+def test_em_sections(tmp_path, sections, izlp, ifol):
+    path = tmp_path / "s.em"
+    em_file(path, sizes=(4, 3, sections))
+    f, _, _ = mu.read(tmp_path, "EM", path)
+    assert (f["IZLP"], f["I4LP"], f["IFOL"]) == (izlp, "1", ifol)

@@ -8,7 +8,8 @@
 //       --quiet (print flag off)
 //   mrcfam_drv write NAME OUT TYPE VALUES.f64 [KEY=VALUE...]   header and data of one export file
 //       KEY: a header label (IXLP, PIXSIZE, ...), iNNN / rNNN a carried word (integer / real
-//       view), text (the header text), unsigned (1: the data written unsigned)
+//       view), text (the header text), unsigned (1: the data written unsigned), footer (0: no
+//       closing statistics pass of an MRC file)
 //   mrcfam_drv copy IN OUTNAME OUT [TYPE]  an MRC file read and written again as one export file
 // Each prints its results as "key=value" lines and ends with status 0 (2 for its own usage errors).
 #include <algorithm>
@@ -38,6 +39,7 @@
 namespace {
 
 bool data_unsigned = false;  // write: the data written unsigned (formats without a writer's flag)
+bool mrc_footer = true;      // write: the closing statistics pass of MRC files
 
 bool starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
@@ -259,7 +261,7 @@ void write_one(const std::string& name_in, const std::string& file, const std::s
     const auto n = static_cast<std::int64_t>(values.size());
     kx::write_real_data_to_file(unit, values, n, type, is_unsigned || data_unsigned, cpu, 0);
     out("data unit=" + std::to_string(unit));
-    if (unit != 0 && (starts(name, "MRC") || starts(name, "CC"))) {
+    if (unit != 0 && mrc_footer && (starts(name, "MRC") || starts(name, "CC"))) {
         kx::put_footer_mrc(unit, ierr);
         out("footer ierr=" + std::to_string(ierr) + " unit=" + std::to_string(unit));
     }
@@ -269,6 +271,8 @@ void write_one(const std::string& name_in, const std::string& file, const std::s
 void set_key(kx::FormatHeaderBuffer& imp, const std::string& key, const std::string& value, std::string& text) {
     if (key == "text") {
         text = value;
+    } else if (key == "footer") {
+        mrc_footer = value == "1";
     } else if (key == "unsigned") {
         data_unsigned = value == "1";
     } else if ((key[0] == 'i' || key[0] == 'r') && key.size() == 4 && std::isdigit(static_cast<unsigned char>(key[1]))) {
