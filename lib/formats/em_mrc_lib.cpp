@@ -1,12 +1,9 @@
 // The MRC family: variant recognition, import header, FEI records, export header and statistics.
 #include "formats/em_mrc_lib.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -71,24 +68,22 @@ void pempty() { write_free(kOut, ""); }
 
 enum class Got { kFull, kShort, kError };
 
-// Reads n bytes at the 0-based offset straight from the unit's descriptor. What lies behind the
-// end of the file reads as zeros and makes the result kShort.
+// Reads n bytes at the 0-based offset through the large-file layer. What lies behind the end of
+// the file is not read: it counts as zeros and makes the result kShort.
 Got read_raw(const std::int64_t& unit, std::int64_t offset, void* buf, std::size_t n) {
     std::memset(buf, 0, n);
-    const int fd = lun_descriptor(unit);
-    if (fd < 0 || offset < 0) return Got::kError;
-    std::size_t done = 0;
-    auto* p = static_cast<unsigned char*>(buf);
-    while (done < n) {
-        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return Got::kError;
-        }
-        if (r == 0) break;
-        done += static_cast<std::size_t>(r);
+    if (lun_descriptor(unit) < 0 || offset < 0) return Got::kError;
+    std::int64_t size = 0;
+    std::int64_t e = 0;
+    file_size(unit, size, e);
+    if (e != 0) return Got::kError;
+    const std::int64_t want = static_cast<std::int64_t>(n);
+    const std::int64_t have = std::clamp<std::int64_t>(size - offset, 0, want);
+    if (have > 0) {
+        read_imfile_at(unit, offset + 1, have, buf, e);
+        if (e != 0) return Got::kError;
     }
-    return done == n ? Got::kFull : Got::kShort;
+    return have == want ? Got::kFull : Got::kShort;
 }
 
 void rewind(const std::int64_t& unit) {

@@ -202,6 +202,7 @@ def test_short_files_are_recognised_without_failure(tmp_path, size):
     path.write_bytes(b"IMOD" + bytes(max(size - 4, 0)) if size >= 4 else bytes(size))
     r = mu.run(["guess", path], tmp_path)
     assert "ierr=0 name=MRC_OLD pos=0" in r.stdout
+    assert "ERROR" not in r.stdout
 
 
 def test_no_sections(tmp_path):
