@@ -444,8 +444,11 @@ void read_mrc_fei_extended_header(std::int64_t& unit, std::int64_t& realtype, co
 void read_imod_mrc_extended_header(std::int64_t& unit, const std::int64_t& /*ignored*/, std::int64_t& realtype,
                                    const std::int64_t& nint, const std::int64_t& nreal, const bool& do_it) {
     if (!do_it) return;
-    // Each section record is small (IMOD stores a handful of values a section).
-    const bool sane = nint >= 0 && nreal >= 0 && nint <= 1024 && nreal <= 1024;
+    // The counts must fit the file before they size the scratch values.
+    std::int64_t fsize = 0;
+    std::int64_t e = 0;
+    if (unit != 0) file_size(unit, fsize, e);
+    const bool sane = e == 0 && nint >= 0 && nreal >= 0 && nint <= fsize / 4 && nreal <= fsize / 4;
     std::vector<double> values(static_cast<std::size_t>(sane ? std::max(nint, nreal) : 0));
     bool ok = sane && unit != 0;
     if (ok && nint > 0) ok = read_words(unit, kMrcHeaderBytes, nint, "LONG", realtype, values.data());
