@@ -78,11 +78,12 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
                     FormatHeaderBuffer& exp, const std::string& text, const std::string& type,
                     bool& is_unsigned, std::int64_t& ierr);
 
-// Closing step of an MRC or CCP4 export file, once all its objects are written: reads back the
-// data the header describes and rewrites DMIN, DMAX, DMEAN and RMS with the statistics of the
-// whole file (RMS the standard deviation from the mean). The file position is kept. On failure
-// (a header that does not describe the data written, a read or write error): a message, ierr 1
-// and unit 0.
+// Closing step of an MRC or CCP4 export file written by put_header_mrc (host's number format),
+// once all its objects are written and before the file is closed: reads back the data the header
+// describes, in bounded chunks, and rewrites DMIN, DMAX, DMEAN and RMS with the statistics of the
+// whole file (RMS the standard deviation from the mean), so that a stack's header describes every
+// image and not only the first. The file position is kept. On failure (a header that does not
+// describe the data written, a read or write error): a message, ierr 1 and unit 0.
 void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr);
 
 // Number of 80-character labels that hold a header text once shifted left over its leading
