@@ -39,7 +39,7 @@ std::int64_t choose(std::string_view question, std::string_view code, std::strin
         const std::int64_t hit = match_option(choice, words);
         if (hit >= 0) return hit;
         bool again = false;
-        uib_option_error(choice, std::string(code), std::string(default_option), again);
+        fx2fx_option_error(choice, std::string(code), std::string(default_option), again);
         if (!again) return -1;
     }
 }
@@ -163,7 +163,7 @@ void ask_tiff_rgb_weighting_import(const bool& mode_is_3d, std::string& name, st
         if (std::fabs(sum - 1.0) <= 1e-6) return;
         uib_write_itout("Sum of all 3 factors MUST be 1.", 1, 1, "ERROR");
         bool again = false;
-        uib_error(again, "RGB_WEIGHTING_SPECIFY");
+        fx2fx_error(again, "RGB_WEIGHTING_SPECIFY");
         if (!again) return;
     }
 }

@@ -56,7 +56,7 @@ void ask_output(Fx2fxRun& r, std::string_view code, std::string_view question,
             return;
         }
         bool again = false;
-        uib_option_error(choice, std::string(code), std::string(default_option), again);
+        fx2fx_option_error(choice, std::string(code), std::string(default_option), again);
         if (!again) return;
     }
 }
@@ -94,7 +94,7 @@ void ask_export_multiple(Fx2fxRun& r, const FormatCapability& cap, std::int64_t&
                     break;
                 }
                 bool again = false;
-                uib_option_error(choice, "SET_EXP_INPUT_RGB_TYPE", "SINGLE_RGB_SET", again);
+                fx2fx_option_error(choice, "SET_EXP_INPUT_RGB_TYPE", "SINGLE_RGB_SET", again);
                 if (!again) break;
             }
         } else if (r.imexport_3d || r.imexport_3d_mult) {
@@ -402,7 +402,7 @@ void ask_import_pixel_size(const bool& pixsize_avail, double& size, const bool& 
             return;
         }
         bool again = false;
-        uib_option_error(choice, use_code, "HEADER_VALUE", again);
+        fx2fx_option_error(choice, use_code, "HEADER_VALUE", again);
         if (!again) return;
     }
 }
@@ -436,7 +436,7 @@ std::int64_t ask_source_option(std::string_view question, std::string_view code,
         const std::int64_t hit = match_option(choice, options);
         if (hit >= 0) return hit;
         bool again = false;
-        uib_option_error(choice, std::string(code), std::string(default_option), again);
+        fx2fx_option_error(choice, std::string(code), std::string(default_option), again);
         if (!again) return -1;
     }
 }

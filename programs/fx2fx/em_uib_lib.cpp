@@ -5,7 +5,10 @@
 
 #include "base/system_lib.h"
 #include "base/utility_lib.h"
+#include "base/system_clib.h"
 #include "dialogue/uib_checks.h"
+#include "dialogue/uib_state.h"
+#include "dialogue/zuno_lib.h"
 #include "dialogue/uib_files.h"
 #include "dialogue/uib_number.h"
 #include "dialogue/uib_questions.h"
@@ -72,6 +75,29 @@ void fx2fx_forced_answer(std::string_view question, std::string_view answer_text
     line += ": ";
     line += answer_text;
     uib_write_itout(line, 1, 1, "MODE");
+}
+
+void fx2fx_end_if_from_answer_file(const bool& ask_again, const std::string& code) {
+    if (!ask_again || uib7.lun_zuno_in <= 0) return;
+    std::string given(kUibQuestionLength, ' ');
+    zuno_get(code, given);
+    if (len_ch(given) == 0) return;
+    uib_write_bline();
+    uib_write_itout("**ERROR: The answer of the answer file cannot be used", 1, 2, "ERROR");
+    uib_write_itout("         Code = " + std::string(trimmed(code)), 2, 2, "ERROR");
+    errline("FX2FX");
+    stop_process(1);
+}
+
+void fx2fx_error(bool& ask_again, const std::string& code) {
+    uib_error(ask_again, code);
+    fx2fx_end_if_from_answer_file(ask_again, code);
+}
+
+void fx2fx_option_error(std::string& answer, const std::string& code, const std::string& default_text,
+                        bool& ask_again) {
+    uib_option_error(answer, code, default_text, ask_again);
+    fx2fx_end_if_from_answer_file(ask_again, code);
 }
 
 void fx2fx_box(std::initializer_list<std::string_view> lines, std::string_view kind, int blank_before) {
@@ -301,7 +327,7 @@ void ask_arrangement(Fx2fxRun& r, std::string_view code, std::string_view questi
             return;
         }
         bool again = false;
-        uib_option_error(choice, std::string(code), std::string(default_option), again);
+        fx2fx_option_error(choice, std::string(code), std::string(default_option), again);
         if (!again) return;
     }
 }
@@ -459,7 +485,7 @@ void ask_import_files(Fx2fxRun& r, std::int64_t& error) {
                 if (hit == 0) break;
                 uib_write_bline();
                 bool again = false;
-                uib_option_error(choice, "IMPORT_MANY_INTERACTIVE_OR_FILE", "ROOTNAME_AND_NUMBER", again);
+                fx2fx_option_error(choice, "IMPORT_MANY_INTERACTIVE_OR_FILE", "ROOTNAME_AND_NUMBER", again);
                 uib_write_bline();
                 if (!again) return;
             }

@@ -39,6 +39,14 @@ bool fx2fx_ask_yes_no(std::string_view question, std::string_view code, std::str
 // one-line "MODE" box after an empty line ("question", padded to 51 characters, ": " and the answer).
 void fx2fx_forced_answer(std::string_view question, std::string_view answer, std::string_view code);
 
+// uib_error and uib_option_error for the conversion dialogue. When the layer would ask again but
+// the refused answer came from the run's answer file, asking again would bring the same answer back
+// for ever: the run ends instead (exit code 1), naming the code.
+void fx2fx_end_if_from_answer_file(const bool& ask_again, const std::string& code);
+void fx2fx_error(bool& ask_again, const std::string& code);
+void fx2fx_option_error(std::string& answer, const std::string& code, const std::string& default_text,
+                        bool& ask_again);
+
 // A message box of the given kind, one line per entry, after `blank_before` empty lines and followed
 // by one.
 void fx2fx_box(std::initializer_list<std::string_view> lines, std::string_view kind, int blank_before = 1);

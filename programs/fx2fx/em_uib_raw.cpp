@@ -82,14 +82,14 @@ void ask_format_string(std::string_view question, std::string_view code, std::st
         bool again = false;
         if (len_ch(a) > static_cast<std::int64_t>(kFx2fxFmtLength)) {
             uib_write_itout("**ERROR: Too long format string specified", 1, 1, "ERROR");
-            uib_option_error(a, std::string(code), std::string(long_default), again);
+            fx2fx_option_error(a, std::string(code), std::string(long_default), again);
             if (again) continue;
             return;
         }
         put_text(fmt, trimmed(a));
         const std::string_view f = trimmed(fmt);
         if (starts(std::string(f), "FR") || f.find_first_of("IFEG") != std::string_view::npos) return;
-        uib_option_error(a, std::string(code), "30I4", again);
+        fx2fx_option_error(a, std::string(code), "30I4", again);
         if (!again) return;
     }
 }
@@ -151,7 +151,7 @@ void ask_offset_import(Fx2fxRun& r, std::int64_t& error) {
             break;
         }
         bool again = false;
-        uib_option_error(choice, "OFF_TYPE", "REAL", again);
+        fx2fx_option_error(choice, "OFF_TYPE", "REAL", again);
         if (!again) break;
     }
 
@@ -173,7 +173,7 @@ void ask_offset_import(Fx2fxRun& r, std::int64_t& error) {
                 break;
             }
             bool again = false;
-            uib_option_error(choice, "OFF_XYZ", "KORVEX", again);
+            fx2fx_option_error(choice, "OFF_XYZ", "KORVEX", again);
             if (!again) break;
         }
     } else {
@@ -243,7 +243,7 @@ void ask_import_cpu(std::int64_t& code) {
             if (starts(a, p)) return void(code = kVax);
         }
         bool again = false;
-        uib_option_error(choice, "CPUIMPU", system, again);
+        fx2fx_option_error(choice, "CPUIMPU", system, again);
         if (!again) return;
     }
 }
@@ -270,7 +270,7 @@ void ask_export_cpu(std::int64_t& code) {
             if (starts(a, p)) return void(code = kVax);
         }
         bool again = false;
-        uib_option_error(choice, "CPUEXPU", system, again);
+        fx2fx_option_error(choice, "CPUEXPU", system, again);
         if (!again) return;
     }
 }
@@ -308,7 +308,7 @@ void ask_offset_export(Fx2fxRun& r, std::int64_t& error) {
             break;
         }
         bool again = false;
-        uib_option_error(choice, "OFFSET_TYPE", "REAL", again);
+        fx2fx_option_error(choice, "OFFSET_TYPE", "REAL", again);
         if (!again) break;
     }
     if (r.exp_real || automatic) return;
@@ -335,7 +335,7 @@ void ask_offset_export(Fx2fxRun& r, std::int64_t& error) {
             return;
         }
         bool again = false;
-        uib_option_error(choice, "OFFSET_SIGN", "STANDARD", again);
+        fx2fx_option_error(choice, "OFFSET_SIGN", "STANDARD", again);
         if (!again) return;
     }
 }

@@ -157,7 +157,7 @@ void ask_2d_or_3d(Fx2fxRun& r) {
             return;
         }
         bool again = false;
-        uib_option_error(choice, "INP_2D_OR_3D", "2D", again);
+        fx2fx_option_error(choice, "INP_2D_OR_3D", "2D", again);
         if (!again) return;
     }
 }
@@ -209,6 +209,7 @@ void ask_export_format(Fx2fxRun& r) {
 
         bool again = false;
         check_rgb_export(r.name_export, r.imexport_2d_mult, "FORMAT_OUT", again);
+        fx2fx_end_if_from_answer_file(again, "FORMAT_OUT");
         if (again) continue;
 
         std::int64_t ierr = 0;
@@ -218,9 +219,9 @@ void ask_export_format(Fx2fxRun& r) {
         if (forced) fx2fx_error_exit();
         again = false;
         if (ierr == 2) {
-            uib_error(again, "FORMAT_OUT");
+            fx2fx_error(again, "FORMAT_OUT");
         } else {
-            uib_option_error(r.name_export, "FORMAT_OUT", def, again);
+            fx2fx_option_error(r.name_export, "FORMAT_OUT", def, again);
         }
         if (!again) return;
     }
@@ -287,7 +288,7 @@ void type_conflicts(Fx2fxRun& r) {
             return;
         }
         bool again = false;
-        uib_option_error(choice, "KEEP_TYPE", "THRESHOLD_DENSITIES", again);
+        fx2fx_option_error(choice, "KEEP_TYPE", "THRESHOLD_DENSITIES", again);
         if (!again) return;
     }
 }
@@ -333,7 +334,7 @@ int run_fx2fx() {
             // The check has switched the mode: offer the fitting one next time.
             df_set("INP_2D_OR_3D", r.mode_is_3d ? "3D" : "2D");
             df_dump();
-            uib_error(again, "FORMAT_INP");
+            fx2fx_error(again, "FORMAT_INP");
             if (again) {
                 df_set("FORMAT_INP", import_default(r));
                 df_set("INP_2D_OR_3D", r.mode_is_3d ? "3D" : "2D");
@@ -342,14 +343,14 @@ int run_fx2fx() {
                 continue;
             }
         } else if (ierr == 2) {
-            uib_error(again, "FORMAT_INP");
+            fx2fx_error(again, "FORMAT_INP");
             if (again) {
                 df_set("FORMAT_INP", import_default(r));
                 df_dump();
                 continue;
             }
         } else {
-            uib_option_error(r.name_import, "FORMAT_INP", import_default(r), again);
+            fx2fx_option_error(r.name_import, "FORMAT_INP", import_default(r), again);
             if (again) continue;
         }
         break;
