@@ -483,3 +483,174 @@ def test_header_value_questions_of_a_korvex_export(tmp_path):
         assert prompt(q) in r.stdout
     # one image: no text file is offered for any value
     assert "FILE_OF" not in r.stdout
+
+
+# ---- raw data, formatted text and the export additions ----------------------------------------------
+
+def debug_counts(r):
+    """I4LP and IFOL of the import header after the further import questions (debug trace)."""
+    line = [l for l in r.stdout.split("\n") if l.startswith("                          user i4,ifol =")]
+    assert line, r.stdout[-2000:]
+    return tuple(int(v) for v in line[0].split("=")[1].split())
+
+
+RAW = {"FORMAT_INP": "RAW_IMAGE", "OFF2D_DIM": "64,32", "OFF_TYPE": "INTG", "OFF_UPSD": "NO", "CPUIMPU": "LINUX"}
+RAW_CASES = [
+    # answers, questions asked, questions not asked, (I4LP, IFOL)
+    ({}, ["Give image dimensions X,Y", "Data type of the input file", "Workstation of input file (local = LINUX)",
+          "Flip the input image upside down"], ["Offset (in bytes)", "Number of input images"], (1, 0)),
+    ({"FORMAT_INP": "OFFSET", "OFF_TYPE": "PACK", "OFF_OFFSET": "1024"},
+     ["Offset (in bytes) where image densities start"], ["Workstation of input file"], (1, 0)),
+    ({"SET_IMP_FORMAT_2D_MULT_GENERAL": "STACKED_IMAGE_FILE", "IMP2D_MULT_WITH_EXTENSION": "in.dat,3,7",
+      "OUT2D_MULT_NO_EXTENSION": "out"}, [], ["Number of input images"], (5, 4)),
+    ({"SET_IMP_FORMAT_2D_MULT_GENERAL": "STACKED_IMAGE_FILE", "IMP2D_MULT_WITH_EXTENSION": "in.dat",
+      "OFF2D_N_IMAGE": "6"}, ["Number of input images"], [], (6, 5)),
+    ({"INP_2D_OR_3D": "3D", "OFF3D_DIM": "10,10,4", "OFF_XYZ": "MRC/CCP4/MDPP"},
+     ["Give volume dimensions X,Y,Z", "Type of XYZ coordinatate system"], ["Flip the input image upside down"], (1, 3)),
+]
+
+
+@pytest.mark.parametrize("answers, asked, not_asked, counts", RAW_CASES, ids=range(len(RAW_CASES)))
+def test_raw_import_questions(tmp_path, answers, asked, not_asked, counts):
+    (tmp_path / "fx2fx.dbg").write_text("")
+    r = convert(tmp_path, **{**RAW, **answers})
+    assert names(r)[0] in ("RAW_I", "OFFSET")
+    for q in asked:
+        assert q in r.stdout
+    for q in not_asked:
+        assert q not in r.stdout
+    assert debug_counts(r) == counts
+
+
+@pytest.mark.parametrize("dims", ["0,512", "64,-3"])
+def test_raw_sizes_below_one_are_refused(tmp_path, dims):
+    # from an answer file (and in batch mode) the value is corrected and the run goes on
+    for batch in (False, True):
+        r = convert(tmp_path, batch=batch, **{**RAW, "OFF2D_DIM": dims})
+        assert "**ERROR: The desired value has to be > or = " in r.stdout
+        assert "Increased value used" in r.stdout
+        assert names(r) == ("RAW_I", "KORVEX")
+    # at a terminal it is asked again
+    fresh = tmp_path / "fresh"
+    fresh.mkdir()
+    (fresh / "in.dat").write_text("")
+    r = run(fresh, ["2", "RAW_IMAGE", "SINGLE_IMAGE_FILE", "in.dat", dims, "64,64", "*"], pty=True)
+    assert r.stdout.count(prompt("Give image dimensions X,Y [512,512]")) == 2
+
+
+# The element type of a raw import decides whether a PACK-only export asks the scale question.
+@pytest.mark.parametrize("typed, scale", [("PACK", False), ("UB", False), ("SP", False), ("INTG", True),
+                                          ("UINTG", True), ("SS", True), ("ULONG", True), ("SL", True),
+                                          ("REAL", True), ("FL", True)])
+def test_raw_element_type_table(tmp_path, typed, scale):
+    r = convert(tmp_path, **{**RAW, "OFF_TYPE": typed, "FORMAT_OUT": "JPEG_GREYSCALE"})
+    assert names(r) == ("RAW_I", "JPEG")
+    assert ("Scale densities to output format" in r.stdout) == scale
+    assert ("In case of data type conflicts, which preference" in r.stdout) != scale
+
+
+@pytest.mark.parametrize("question, code, answer, accepted", [
+    ("Workstation of input file (local = LINUX)", "CPUIMPU", "PC/MS-WINDOWS", True),
+    ("Workstation of input file (local = LINUX)", "CPUIMPU", "POWERPC-MAC", True),
+    ("Workstation of input file (local = LINUX)", "CPUIMPU", "VAX/OPENVMS", True),
+    ("Workstation of input file (local = LINUX)", "CPUIMPU", "CRAY", False),
+    ("Data type of the input file", "OFF_TYPE", "COMPLEX", False),
+])
+def test_raw_import_refusals(tmp_path, question, code, answer, accepted):
+    r = convert(tmp_path, **{**RAW, code: answer})
+    assert prompt(question) + answer in r.stdout
+    assert ("not available yet" in r.stdout) == accepted
+    if not accepted:
+        assert "**ERROR: Option specified incorrectly" in r.stdout and "Code = " + code in r.stdout
+
+
+@pytest.mark.parametrize("typed, sign_question, scale", [
+    ("REAL", False, False), ("AUTOMATIC", False, False), ("LONG", True, True), ("PACK", True, True)])
+def test_raw_export_type_and_sign(tmp_path, typed, sign_question, scale):
+    (tmp_path / "in.dat").write_text("")
+    r = convert(tmp_path, FORMAT_OUT="RAW_IMAGE", OFFSET_TYPE=typed, OFFSET_SIGN="STANDARD")
+    assert names(r) == ("MRC_2000", "RAW_I")
+    assert ("Use unsigned or signed data type" in r.stdout) == sign_question
+    assert ("Scale densities to output format" in r.stdout) == scale
+
+
+@pytest.mark.parametrize("fmt, accepted", [("10F8.4", True), ("FREE", True), ("30I4", True), ("20X", False),
+                                           ("1" * 41 + "I", False)])
+def test_format_strings(tmp_path, fmt, accepted):
+    r = convert(tmp_path, FORMAT_INP="FORMATTED", FORM2D_DIM="8,8", FORM2D_REC_INP=fmt)
+    assert ("not available yet" in r.stdout) == accepted
+    assert ("**ERROR: Too long format string specified" in r.stdout) == (len(fmt) > 40)
+    # a formatted-text import is never flipped: no coordinate question
+    assert "Use the standard fx2fx coordinate conversion" not in r.stdout
+
+
+def test_numbered_import_set(tmp_path):
+    for i in (5, 6):
+        (tmp_path / ("img%d.dat" % i)).write_text("")
+    answers = {"SET_IMP_FORMAT_2D_MULT_GENERAL": "SET_OF_MANY_IMAGE_FILES",
+               "IMPORT_MANY_INTERACTIVE_OR_FILE": "ROOTNAME_AND_NUMBER", "IMPORT_MANY_ROOTNAME_2D": "img",
+               "IMPORT_MANY_INPUT_NUMBER_2D": "5,5", "IMPORT_MANY_LOC_LENGTH": "0",
+               "IMPORT_MANY_EXTENSION": ".NONE", "OUT2D_MULT_NO_EXTENSION": "out"}
+    # the same first and last number: a batch run raises the last to the first plus 1
+    r = convert(tmp_path, batch=True, **answers)
+    assert "         Value given          = 5\n         Increased value used = 6\n" in r.stdout
+    assert names(r) == ("MRC_2000", "KORVEX")
+    # interactively it is asked again
+    typed = ["2", "MRC", "", "SET_OF_MANY_IMAGE_FILES", "", "", "img", "5,5", "5,6", "*"]
+    r = run(tmp_path, typed, pty=True)
+    assert r.stdout.count(prompt("Give input (file) numbers (first#,last#)")) == 2
+    assert prompt("Length of string for (file) numbers [0]") in r.stdout
+
+
+EXPORTS = [
+    # answers, option record expected (code, default) in GUI wrapper mode
+    ({"SET_IMP_FORMAT_2D_MULT_GENERAL": "STACKED_IMAGE_FILE", "IMP2D_MULT_WITH_EXTENSION": "in.dat",
+      "ASK_IF_MOVIE_GENERAL": "YES", "ASK_N_FRAMES_GENERAL": "7", "FORMAT_OUT": "MRC"},
+     ("SET_EXP_TIFF_MRC_MOVIE", "SINGLE_MOVIE_FILE")),
+    ({"SET_IMP_FORMAT_2D_MULT_GENERAL": "STACKED_IMAGE_FILE", "IMP2D_MULT_WITH_EXTENSION": "in.dat",
+      "FORMAT_OUT": "TIFF", "TIFF_FORMAT_OUT": "GREY_SCALE_IMAGE"},
+     ("SET_EXP_2D_MULT_FORMAT_2D_MULT", "SET_OF_MANY_IMAGE_FILES")),
+    ({"SET_IMP_FORMAT_2D_MULT_GENERAL": "STACKED_IMAGE_FILE", "IMP2D_MULT_WITH_EXTENSION": "in.dat",
+      "FORMAT_OUT": "SPIDER"}, ("SET_EXP_2D_MULT_FORMAT_2D_MULT", "STACKED_IMAGE_FILE")),
+    ({"INP_2D_OR_3D": "3D", "SET_IMP_FORMAT_3D_MULT_GENERAL": "STACKED_VOLUME_FILE",
+      "IMP3D_MULT_WITH_EXTENSION": "in.dat", "FORMAT_OUT": "EM"},
+     ("SET_EXP_3D_MULT_FORMAT_3D_SINGLE", "SET_OF_MANY_VOLUME_FILES")),
+]
+
+
+@pytest.mark.parametrize("answers, record", EXPORTS, ids=[a["FORMAT_OUT"] for a, _ in EXPORTS])
+def test_export_arrangement_defaults(tmp_path, answers, record):
+    for f in INPUT_FILES:
+        (tmp_path / f).write_text("")
+    stored = {**BASE, **answers}
+    r = run(tmp_path, gui=True, files={"_fx2fx.dff": dff(**stored)})
+    code, default = record
+    assert (" INPUTOP:\n%s:%s\n Type of output file\n %s\n" % (code, HLP_LIB, default)) in r.stdout, r.stdout[-3000:]
+
+
+@pytest.mark.parametrize("answers, asked", [
+    ({"FORMAT_OUT": "EM"}, False),          # both upside down: nothing to convert
+    ({"FORMAT_OUT": "KORVEX"}, True),
+    ({"FORMAT_INP": "FORMATTED", "FORM2D_DIM": "8,8", "FORM2D_REC_INP": "FREE", "FORMAT_OUT": "EM"}, False),
+])
+def test_coordinate_question(tmp_path, answers, asked):
+    r = convert(tmp_path, **answers)
+    assert "not available yet" in r.stdout
+    assert ("Use the standard fx2fx coordinate conversion" in r.stdout) == asked
+
+
+def test_every_question_of_a_record_has_help(tmp_path):
+    blocks = {}
+    for path in (HLP_MAIN, HLP_LIB):
+        blocks[path] = {l[2:].strip() for l in open(path) if l.startswith("C-") and l.strip() != "C-END"}
+    for f in INPUT_FILES:
+        (tmp_path / f).write_text("")
+    stored = {**BASE, "SET_HEADER_VALUES_WANTED": "YES", "DEFOCUS_OPTION_SINGLE": "INTERACTIVE",
+              "EM_OPTION_SINGLE": "INTERACTIVE", "MIDENT_OPTION_SINGLE": "INTERACTIVE"}
+    r = run(tmp_path, gui=True, files={"_fx2fx.dff": dff(**stored)})
+    lines = r.stdout.split("\n")
+    asked = [l for l in lines if ":" + str(kxtest.ROOT) in l]
+    assert len(asked) > 10
+    for line in asked:
+        code, path = line.split(":", 1)
+        assert code.split(",")[0] in blocks[path], code
