@@ -27,7 +27,7 @@ struct NameCase {
     const char* settled;
 };
 
-TEST(FormatsInfoNames, EachRoutineSettlesTheNameKeepingItsLength) {
+TEST(formatsInfoNames, EachRoutineSettlesTheNameKeepingItsLength) {
     const NameCase cases[] = {
         {kx::info_em, "EM_TVIPS", "EM_TVIPS"},   {kx::info_em, "EM_T", "EM_TVIPS"},
         {kx::info_em, "EM", "EM"},               {kx::info_em, "TVIPS", "EM"},
@@ -69,7 +69,7 @@ TEST(FormatsInfoNames, EachRoutineSettlesTheNameKeepingItsLength) {
     EXPECT_EQ(name, "X");
 }
 
-TEST(FormatsInfoRecords, OrientationAndPixelSizeRules) {
+TEST(formatsInfoRecords, OrientationAndPixelSizeRules) {
     FormatCapability cap;
     std::string name = fixed("RGB", 30);
     kx::info_tiff(name, cap);
@@ -103,7 +103,7 @@ TEST(FormatsInfoRecords, OrientationAndPixelSizeRules) {
 }
 
 // Field by field, rows of the table that exercise every column.
-TEST(FormatsInfoRecords, FullRecordsOfSomeFormats) {
+TEST(formatsInfoRecords, FullRecordsOfSomeFormats) {
     auto record = [](InfoRoutine info, const char* n) {
         std::string name = fixed(n, 30);
         FormatCapability cap;
