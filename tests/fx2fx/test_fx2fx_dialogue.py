@@ -654,3 +654,64 @@ def test_every_question_of_a_record_has_help(tmp_path):
     for line in asked:
         code, path = line.split(":", 1)
         assert code.split(",")[0] in blocks[path], code
+
+
+@pytest.mark.parametrize("locations, numbered", [("", False), (",1,6", True)])
+def test_rgb_tiff_export_of_a_stack(tmp_path, locations, numbered):
+    r = convert(tmp_path, SET_IMP_FORMAT_2D_MULT_GENERAL="STACKED_IMAGE_FILE",
+                IMP2D_MULT_WITH_EXTENSION="in.dat" + locations, FORMAT_OUT="RGB",
+                SET_EXP_INPUT_RGB_TYPE="SINGLE_RGB_SET", SET_EXP_2D_MULT_FORMAT_2D_MULT="SET_OF_MANY_IMAGE_FILES",
+                OUT2D_WITH_EXTENSION="out.tif", OUT2D_MULT_ROOTNAME="rgb", OUT2D_MULT_NUMBERS="1",
+                OUT2D_MULT_LOC_LENGTH="0", OUT2D_MULT_EXTENSION="tif")
+    # the first three images become one colour image; more than three give numbered files
+    assert names(r) == ("MRC_2000", "TIFF_RGB")
+    note = "NOTE: You specified that the input file contains more\n"
+    assert (note in r.stdout) == numbered
+    assert ("Output rootname, NO loc#s (NO ext.)" in r.stdout) == numbered
+    assert ("Output image file, NO loc#s (WITH exten.)" in r.stdout) != numbered
+
+
+def test_rgb_tiff_export_of_one_image_is_refused(tmp_path):
+    (tmp_path / "in.dat").write_text("")
+    r = run(tmp_path, ["2", "MRC", "", "SINGLE_IMAGE_FILE", "in.dat", "RGB", "KORVEX", "*"], pty=True)
+    box = ("**ERROR: RGB_TIFF is not an allowed export option\n         for the given import object.\n"
+           "         To create a RGB_TIFF file one needs at\n         least three images, which are not available\n"
+           "         in the given import format options.\n")
+    assert box in r.stdout
+    after = r.stdout.split(box)[1]
+    assert "Export to which data format:" in after  # asked again
+
+
+@pytest.mark.parametrize("args, typed, box", [
+    (["GUI_FSC"], ["KORVEX"], "**ERROR: Input data type not recognised (CHECK_IMPORT)\n         Data type = KORVEX\n"),
+    (["GUI_CAMERA_IMPORT"], ["KORVEX"],
+     "**ERROR: Input data type not recognised (CHECK_IMPORT)\n         Data type = KORVEX\n"),
+    (["GUI_FSC_SEQ"], ["SHF"], "**ERROR: Input are multiple 3D volumes.\n\n"),
+    (["GUI_FSC_SEQ"], ["KONTRON"],
+     "**ERROR: Input are multiple 3D volumes.\n         Cannot hold multiple 3D volumes with KONTRON files\n"),
+    (["GUI_FSC_SEQ"], ["JPEG"],
+     "**ERROR: Input are multiple 3D volumes.\n         Cannot hold multiple 3D volumes with JPEG files.\n"),
+])
+def test_refusals_of_the_front_end_modes(tmp_path, args, typed, box):
+    r = run(tmp_path, typed + ["*"], args=args)
+    assert box in r.stdout, r.stdout[-2000:]
+    # the format question is asked again, its default set back
+    after = r.stdout.split(box)[1]
+    assert prompt("Please specify option [MRC]") in after
+
+
+def test_camera_modes_force_2d(tmp_path):
+    r = run(tmp_path, ["FEI", "*"], args=["GUI_CAMERA_IMPORT"])
+    assert (Q2D3D.ljust(51) + ": 2D") in r.stdout
+    assert "FEI files do not contain" not in r.stdout and "Which FEI format:" in r.stdout
+
+
+@pytest.mark.parametrize("answers, box", [
+    ({"FORMAT_INP": "HEADER_ONLY"}, "**SORRY: Option HEADER_ONLY to create an KORVEX header\n"),
+    ({"FORMAT_OUT": "HEADERONLY"}, "**SORRY: Option HEADERONLY to create an KORVEX header\n"),
+])
+def test_header_only_options_end_the_run_with_the_suggested_command(tmp_path, answers, box):
+    r = convert(tmp_path, **answers)
+    assert r.status == 0
+    assert box + "         file is no more part of this command. Please\n" in r.stdout
+    assert "not available yet" not in r.stdout
