@@ -715,3 +715,24 @@ def test_header_only_options_end_the_run_with_the_suggested_command(tmp_path, an
     assert r.status == 0
     assert box + "         file is no more part of this command. Please\n" in r.stdout
     assert "not available yet" not in r.stdout
+
+
+def test_formatted_series_of_volumes_is_read_as_volumes(tmp_path):
+    (tmp_path / "fx2fx.dbg").write_text("")
+    r = convert(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="FORMATTED",
+                SET_IMP_FORMAT_3D_MULT_GENERAL="STACKED_VOLUME_FILE", IMP3D_MULT_WITH_EXTENSION="in.dat",
+                FORM3D_N_VOLUME="2", FORM3D_DIM="8,8,5", FORM3D_REC_INP="FREE", OUT3D_MULT3D_NO_EXT="out")
+    assert names(r) == ("FORMAT", "KORVEX")
+    assert "Volume dimensions X,Y,Z" in r.stdout and "Image dimensions X,Y" not in r.stdout
+    assert debug_counts(r) == (2, 9)
+
+
+@pytest.mark.parametrize("imported, default", [("KORVEX", "MRC"), ("MRC", "KORVEX")])
+def test_default_export_depends_on_the_import(tmp_path, imported, default):
+    for f in INPUT_FILES:
+        (tmp_path / f).write_text("")
+    stored = {k: v for k, v in BASE.items() if k != "FORMAT_OUT"}
+    stored["FORMAT_INP"] = imported
+    stored["MRC_VERSION_IN"] = "MRC_2000/2014"
+    r = run(tmp_path, gui=True, files={"_fx2fx.dff": dff(**stored)})
+    assert op("FORMAT_OUT", QEXP, default, EXPORT_2D, HLP_MAIN) in r.stdout, r.stdout[-2500:]
