@@ -466,15 +466,15 @@ struct Dm34Walk {
 
 // ---- Version 2 ----------------------------------------------------------------------------------
 
-bool read_be(FileWindow& file, std::int64_t offset, std::int64_t cpu, std::int16_t& v) {
+bool read_value(FileWindow& file, std::int64_t offset, std::int64_t cpu, std::int16_t& v) {
     std::array<unsigned char, 2> b{};
     return file.get(offset, 2, b.data()) && local_value(b.data(), cpu, v);
 }
-bool read_be(FileWindow& file, std::int64_t offset, std::int64_t cpu, std::int32_t& v) {
+bool read_value(FileWindow& file, std::int64_t offset, std::int64_t cpu, std::int32_t& v) {
     std::array<unsigned char, 4> b{};
     return file.get(offset, 4, b.data()) && local_value(b.data(), cpu, v);
 }
-bool read_be(FileWindow& file, std::int64_t offset, std::int64_t cpu, float& v) {
+bool read_value(FileWindow& file, std::int64_t offset, std::int64_t cpu, float& v) {
     std::array<unsigned char, 4> b{};
     return file.get(offset, 4, b.data()) && local_value(b.data(), cpu, v);
 }
@@ -562,7 +562,7 @@ void get_header_dm2(std::int64_t& unit, const std::string& file_name, std::strin
     for (;;) {
         std::int16_t tag = 0;
         std::int32_t length = 0;
-        if (!read_be(file, pos, cpu, tag) || !read_be(file, pos + 2, cpu, length)) return cannot_read();
+        if (!read_value(file, pos, cpu, tag) || !read_value(file, pos + 2, cpu, length)) return cannot_read();
         if (tag == 0) break;
         if (length < 0) {
             say_empty();
@@ -581,13 +581,13 @@ void get_header_dm2(std::int64_t& unit, const std::string& file_name, std::strin
         if (tag == 61) {
             if (length != 4) return strange("DM2 version", false);
             std::int32_t v = 0;
-            if (!read_be(file, data, cpu, v)) return cannot_read();
+            if (!read_value(file, data, cpu, v)) return cannot_read();
             version = v;
         } else if (tag == -1) {
             if (length <= 8) return strange("", true);
             std::array<std::int16_t, 4> w{};
             for (int k = 0; k < 4; ++k) {
-                if (!read_be(file, data + 2 * k, cpu, w[static_cast<std::size_t>(k)])) return cannot_read();
+                if (!read_value(file, data + 2 * k, cpu, w[static_cast<std::size_t>(k)])) return cannot_read();
             }
             width = w[0];
             height = w[1];
@@ -597,7 +597,7 @@ void get_header_dm2(std::int64_t& unit, const std::string& file_name, std::strin
         } else if (tag == 27 || tag == 28) {
             if (length != 4) return strange(tag == 27 ? "maximum" : "minimum", false);
             float v = 0.0F;
-            if (!read_be(file, data, cpu, v)) return cannot_read();
+            if (!read_value(file, data, cpu, v)) return cannot_read();
             (tag == 27 ? dmax : dmin) = v;
         }
         pos = data + length;

@@ -342,7 +342,14 @@ void get_header_tia(std::int64_t& unit, const std::string& file_name, std::strin
 
     const std::int64_t first_image = m.imfirst1 < 1 ? 1 : m.imfirst1;
     ElementHeader e;
-    if (!read_element(file, first_image, who, read_message, type, e)) return fail(unit, ierr);
+    if (!read_element(file, first_image, who, read_message, type, e)) {
+        // no image of this series can be read without a first image to size the conversion
+        m.itia_total_number_elements = 0;
+        m.itia_valid_number_elements = 0;
+        m.itia_start_imn_import_head.clear();
+        m.itia_start_imn_import_dens.clear();
+        return fail(unit, ierr);
+    }
 
     head.clear();
     if (text.empty()) text.assign(static_cast<std::size_t>(kFormatTextLength), ' ');

@@ -3,7 +3,10 @@ file, header walk, data through the raw typed reader), on fixtures written by th
 generator dm_fixtures: element types, both byte orders, thumbnails, stacks, limits, the byte-order
 probe, and hostile files that must be refused with a clear message and the header left alone."""
 import functools
+import os
+import resource
 import struct
+import subprocess
 import sys
 from pathlib import Path
 
@@ -19,10 +22,25 @@ DRIVER = kxtest.driver("dmfam_read")
 LITTLE, BIG = 33686018, 67372036
 
 
+# Memory the readers may take for a small fixture, however large the sizes its header claims.
+# Not set under the sanitizers, whose shadow memory needs far more address space.
+MEMORY_LIMIT = 512 * 2 ** 20
+
+
+def run_bounded(args, cwd):
+    """Runs the driver with its address space limited (outside the sanitizer build)."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+    bounded = "ASAN_OPTIONS" not in os.environ
+    p = subprocess.run([str(a) for a in args], cwd=str(cwd), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       env=kxtest.base_env(), timeout=20, preexec_fn=limit if bounded else None)
+    return kxtest.Result(p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
+
+
 def read(tmp_path, data, cpu="probe", print_flag=False, name="f.dm3"):
     path = tmp_path / name
     path.write_bytes(data)
-    r = kxtest.run([DRIVER, "dm34", name, cpu, "1" if print_flag else "0"], tmp_path, timeout=20)
+    r = run_bounded([DRIVER, "dm34", name, cpu, "1" if print_flag else "0"], tmp_path)
     assert r.status == 0, r.stdout + r.stderr
     before = path.read_bytes()
     assert before == data  # reading never changes the file

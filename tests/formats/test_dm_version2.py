@@ -12,7 +12,7 @@ import kxtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import dm_fixtures as fx  # noqa: E402
-from test_dm_read import parse, refused  # noqa: E402
+from test_dm_read import parse, refused, run_bounded  # noqa: E402
 
 DRIVER = kxtest.driver("dmfam_read")
 
@@ -20,7 +20,7 @@ DRIVER = kxtest.driver("dmfam_read")
 def read(tmp_path, data, print_flag=False, name="m.dmg"):
     path = tmp_path / name
     path.write_bytes(data)
-    r = kxtest.run([DRIVER, "dm2", name, "1" if print_flag else "0"], tmp_path, timeout=20)
+    r = run_bounded([DRIVER, "dm2", name, "1" if print_flag else "0"], tmp_path)
     assert r.status == 0, r.stdout + r.stderr
     assert path.read_bytes() == data
     return r

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing to fall back to: refused, never a name left unset
         WhichCase{"a.img", "DIGITAL_MICROGRAPH", false, "DIGITAL_MICROGRAPH", 1,
                   "\n**ERROR: Cannot tell the Digital Micrograph format of the input file\n"
-                  "         File = a.img (WHICH_DIGITAL_MICROGRAPH_IMPORT)\n"}));
+                  "         File = a.img (WHICH_DIGITAL_MICROGRAPH_IMPORT)\n"}),
+    [](const ::testing::TestParamInfo<WhichCase>& info) { return "case" + std::to_string(info.index); });
 
 class DmFile : public ::testing::Test {
 protected:
