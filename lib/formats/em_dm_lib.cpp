@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "dialogue/uib_text.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
+#include "imagefile/imagelib.h"
 
 namespace kx {
 
@@ -747,7 +749,14 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
     Dm34Walk walk(file, cpu, version == 3 ? 4 : 8);
     // version, root length, byte order, the root group's two flags, then its entry count
     walk.pos = version == 3 ? 14 : 18;
-    if (!walk.field(walk.group_count) || !walk.run(walk.pos)) {
+    bool walked = false;
+    try {
+        walked = walk.field(walk.group_count) && walk.run(walk.pos);
+    } catch (const std::bad_alloc&) {
+        // the walk's buffers are bounded (descriptions, labels, the read window): memory is short
+        ea_buf(kMaxDescription * 8, "INFO", "READ_GATAN_TAG");
+    }
+    if (!walked) {
         switch (walk.stop) {
             case Dm34Walk::Stop::kType:
                 say_empty();
@@ -764,7 +773,8 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
                     " (GET_HEADER_DM34)");
                 return fail(unit, ierr);
             default:
-                return cannot_read("Tag entry near byte " + num(walk.pos + 1) + " reaches beyond the end of the file");
+                return cannot_read("Entry near byte " + num(walk.pos + 1) +
+                                   " runs past the end of the file or cannot be read");
         }
     }
     if (!walk.data_pos) {
