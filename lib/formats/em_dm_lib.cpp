@@ -272,12 +272,12 @@ struct Dm34Walk {
         pos += n;
         return true;
     }
-    // A big-endian length or count field of the version's width, as a signed number.
+    // A big-endian length or count field of the version's width: unsigned, 8-byte values beyond
+    // 2^63 becoming negative (and so refused wherever a size is needed).
     bool field(std::int64_t& value) {
         std::array<unsigned char, 8> b{};
         if (!bytes(width, b.data())) return false;
         value = static_cast<std::int64_t>(big_endian(b.data(), width));
-        if (width == 4) value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
         return true;
     }
     // One tag value of type code `code` at the walk's position, as a real.
