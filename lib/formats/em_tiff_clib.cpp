@@ -459,6 +459,10 @@ void c_read_tiff_head_(std::int64_t& width, std::int64_t& length, std::int64_t& 
         c_tiff_error("The image violates the specification by not having a necessary field");
         return;
     }
+    if (w == 0 || l == 0) {
+        c_tiff_error("The TIFF image has no pixels");
+        return;
+    }
     read_fields(tif, s.f);
     s.page_number = 0;
     s.page_count = 1;

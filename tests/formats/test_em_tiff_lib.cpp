@@ -15,6 +15,8 @@
 
 #include "formats/em_tiff_clib.h"
 
+#include <tiffio.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,31 @@ TEST(TiffReadErrorHandler, ReportsAndMarksTheFailureWithoutEndingTheProgram) {
     call_handler("DumpModeDecode", "Not enough data for scanline %d", 3);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Problems while reading TIFF data"), std::string::npos);
     EXPECT_TRUE(kx::tiff_detail::library_error_seen());
+}
+
+void quiet_handler(const char*, const char*, va_list) {}
+
+TEST(TiffOpen, RestoresTheLibraryHandlersAlsoWhenTheOpenFails) {
+    const fs::path bad = fs::temp_directory_path() / ("kx_tiff_bad_" + std::to_string(::getpid()) + ".tif");
+    std::ofstream(bad) << "not a TIFF";
+    const TIFFErrorHandler old_error = TIFFSetErrorHandler(quiet_handler);
+    const TIFFErrorHandler old_warning = TIFFSetWarningHandler(quiet_handler);
+    std::int64_t ierr = 0;
+    testing::internal::CaptureStderr();
+    kx::open_tiff_file(0, bad.string() + "   ", ierr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(err.find(" **ERROR: Cannot open " + bad.string() + "\n"), std::string::npos);
+    EXPECT_EQ(TIFFSetErrorHandler(old_error), &quiet_handler);
+    EXPECT_EQ(TIFFSetWarningHandler(old_warning), &quiet_handler);
+    // nothing is left open: a read of the header fails cleanly
+    std::int64_t lines = 0, pixels = 0, code = 0, sign = 0, pages = 0;
+    kx::TiffTvipsArea tvips;
+    testing::internal::CaptureStdout();
+    kx::read_tiff_head(lines, pixels, code, tvips, sign, pages, ierr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ierr, 1);
+    fs::remove(bad);
 }
 
 TEST(FabosaFindTag, OpeningAndClosingTags) {

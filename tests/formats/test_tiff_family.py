@@ -343,3 +343,23 @@ def test_writer_refuses_other_types(tmp_path):
     assert "**ERROR: Export image format not allowed: REAL (PUT_HEADER_TIFF)" in r.stdout
     r = write(tmp_path, p, "XXXX", 0, 2, 2, 1, [1, 2, 3, 4])
     assert "**ERROR: Unknown export image format found: XXXX (PUT_HEADER_TIFF)" in r.stdout
+
+
+def test_images_that_cannot_be_delivered(tmp_path):
+    a = np.arange(12, dtype=np.uint8).reshape(3, 4)
+    # the RGB import of a file of two pages asks for an image 3 that is not there
+    p = tmp_path / "two.tif"
+    tifffile.imwrite(p, np.stack([a, a + 1]), photometric="minisblack")
+    r, dens = read(tmp_path, p, "1")
+    assert r.status == 1
+    assert "image=2 ierr=0" in r.stdout and "image=3 ierr=1" in r.stdout
+    assert "The TIFF file holds no image 3" in r.stdout
+    # pages of another size than the first are refused, not cut or overrun
+    q = tmp_path / "mixed.tif"
+    with tifffile.TiffWriter(q) as tw:
+        tw.write(a, contiguous=False)
+        tw.write(np.zeros((5, 6), dtype=np.uint8), contiguous=False)
+    r, dens = read(tmp_path, q)
+    assert r.status == 1
+    assert "image=1 ierr=0" in r.stdout and "image=2 ierr=1" in r.stdout
+    assert "differs in size or sample type from the first image" in r.stdout
