@@ -82,17 +82,25 @@ TIFF* quiet_open(std::string_view file, const char* mode) {
     return tif;
 }
 
-// Installs c_tiff_read_error_handler for the lifetime of the guard and restores the handler
-// that was in force before, whatever path the read takes.
+// Installs c_tiff_read_error_handler and silences libtiff's warnings (unknown private tags and the
+// like) for the lifetime of the guard, and restores the handlers that were in force before,
+// whatever path the read takes.
 class ReadHandlerGuard {
 public:
-    ReadHandlerGuard() : saved_(TIFFSetErrorHandler(c_tiff_read_error_handler)) { library_error = false; }
-    ~ReadHandlerGuard() { TIFFSetErrorHandler(saved_); }
+    ReadHandlerGuard()
+        : saved_error_(TIFFSetErrorHandler(c_tiff_read_error_handler)), saved_warning_(TIFFSetWarningHandler(nullptr)) {
+        library_error = false;
+    }
+    ~ReadHandlerGuard() {
+        TIFFSetWarningHandler(saved_warning_);
+        TIFFSetErrorHandler(saved_error_);
+    }
     ReadHandlerGuard(const ReadHandlerGuard&) = delete;
     ReadHandlerGuard& operator=(const ReadHandlerGuard&) = delete;
 
 private:
-    TIFFErrorHandler saved_;
+    TIFFErrorHandler saved_error_;
+    TIFFErrorHandler saved_warning_;
 };
 
 std::string fmt(const char* format, long long a) {
@@ -420,6 +428,7 @@ void c_read_tiff_head_(std::int64_t& width, std::int64_t& length, std::int64_t& 
     // The images of the file: every directory that is not a reduced-resolution copy.
     s.image_dirs.clear();
     {
+        ReadHandlerGuard guard;
         const tdir_t ndirs = TIFFNumberOfDirectories(tif);
         for (tdir_t d = 0; d < ndirs; ++d) {
             if (TIFFSetDirectory(tif, d) == 0) break;

@@ -223,6 +223,7 @@ def test_tvips_flavour(tmp_path):
     assert "text=[TVIPS test comment" in r.stdout
     assert "TIFF file created by        : TVIPS" in r.stdout
     assert "TVIPS header text           : TVIPS test comment" in r.stdout
+    assert r.stderr == ""  # libtiff's warning about the private tag is not shown
     np.testing.assert_array_equal(dens, a.astype(np.float64).ravel())
     q = tmp_path / "tvips2.tif"
     make_tvips(q, values, count=2)
