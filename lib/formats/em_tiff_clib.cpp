@@ -251,19 +251,19 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
     TIFF* tif = s.tif;
     const TiffFields& f = s.f;
     const std::uint64_t bytes_per_sample = f.bits / 8U;
-    const std::uint64_t line_samples = static_cast<std::uint64_t>(f.width) * f.samples;
-    const std::uint64_t line_bytes = line_samples * bytes_per_sample;
-    const std::uint64_t total = line_bytes * f.length;  // width, length < 2^32, samples < 2^16: no overflow
-    const bool fits_memory = ea_size_ok(static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                            total, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))),
-                                        1);
+    const std::uint64_t line_samples = static_cast<std::uint64_t>(f.width) * f.samples;  // < 2^48
+    const std::uint64_t line_bytes = line_samples * bytes_per_sample;                   // < 2^51
+    std::uint64_t total = 0;
+    const bool overflow = __builtin_mul_overflow(line_bytes, static_cast<std::uint64_t>(f.length), &total) ||
+                          total > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const bool fits_memory = !overflow && ea_size_ok(static_cast<std::int64_t>(total), 1);
     // Uncompressed pixels must lie in the file.
-    const bool fits_file = f.compression != 1 || total <= file_bytes(tif);
+    const bool fits_file = !overflow && (f.compression != 1 || total <= file_bytes(tif));
 
     if (TIFFIsTiled(tif) != 0) {
         const tmsize_t tile_size = TIFFTileSize(tif);
         const tmsize_t tile_row = TIFFTileRowSize(tif);
-        if (tile_size <= 0 || tile_row <= 0 || f.tile_width == 0 || f.tile_length == 0 ||
+        if (tile_size <= 0 || tile_row <= 0 || f.tile_width == 0 || f.tile_length == 0 || !ea_size_ok(tile_size, 1) ||
             static_cast<std::uint64_t>(tile_row) < static_cast<std::uint64_t>(f.tile_width) * f.samples * bytes_per_sample ||
             static_cast<std::uint64_t>(tile_size) < static_cast<std::uint64_t>(tile_row) * f.tile_length) {
             c_tiff_error("Can not allocate memory for tiled TIFF image");
@@ -294,7 +294,8 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
                 const std::uint64_t copy =
                     static_cast<std::uint64_t>(std::min(f.tile_width, f.width - x)) * f.samples * bytes_per_sample;
                 for (std::uint32_t j = 0; j < f.tile_length && y + j < f.length; ++j) {
-                    std::memcpy(raw.data() + (y + j) * line_bytes + x * f.samples * bytes_per_sample,
+                    std::memcpy(raw.data() + static_cast<std::uint64_t>(y + j) * line_bytes +
+                                    static_cast<std::uint64_t>(x) * f.samples * bytes_per_sample,
                                 tile.data() + static_cast<std::uint64_t>(j) * static_cast<std::uint64_t>(tile_row),
                                 copy);
                 }
@@ -304,7 +305,7 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
     }
 
     const tmsize_t scan = TIFFScanlineSize(tif);
-    if (scan <= 0) {
+    if (scan <= 0 || !ea_size_ok(scan, 1)) {
         c_tiff_error("Can not allocate memory for TIFF scanline");
         return false;
     }
@@ -325,7 +326,7 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
                               static_cast<long long>(image)));
             return false;
         }
-        std::memcpy(raw.data() + r * line_bytes, line.data(), copy);
+        std::memcpy(raw.data() + static_cast<std::uint64_t>(r) * line_bytes, line.data(), copy);
     }
     return true;
 }
@@ -519,6 +520,15 @@ void c_read_tiff_head_(std::int64_t& width, std::int64_t& length, std::int64_t& 
     if (type_code == 0) {
         dump_fields(s);
         return;
+    }
+    // Uncompressed pixels lie in the file: sizes that say otherwise are not taken.
+    if (s.f.compression == 1) {
+        std::uint64_t bytes = 0;
+        const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(s.f.samples) * (s.f.bits / 8U);
+        if (__builtin_mul_overflow(static_cast<std::uint64_t>(w) * l, pixel_bytes, &bytes) || bytes > file_bytes(tif)) {
+            c_tiff_error("The TIFF image sizes do not fit the file size");
+            return;
+        }
     }
     s.finished = false;
     s.buffered = false;

@@ -259,6 +259,18 @@ def test_corrupt_and_unsupported_files_fail_cleanly(tmp_path):
     assert r.status == 1, r.stdout
     assert "**ERROR" in r.stdout
     assert "Segmentation" not in r.stderr
+    # sizes that an uncompressed file cannot hold are refused before anything is allocated
+    big = bytearray(raw)
+    ifd = struct.unpack_from("<I", big, 4)[0]
+    for k in range(struct.unpack_from("<H", big, ifd)[0]):
+        entry = ifd + 2 + 12 * k
+        tag, typ = struct.unpack_from("<HH", big, entry)
+        if tag in (256, 257):
+            struct.pack_into("<H" if typ == 3 else "<I", big, entry + 8, 60000)
+    (tmp_path / "big.tif").write_bytes(bytes(big))
+    r, _ = read(tmp_path, tmp_path / "big.tif")
+    assert r.status == 1
+    assert "**ERROR: The TIFF image sizes do not fit the file size" in r.stdout
     # an unsupported sample layout gives the field dump
     bits = tmp_path / "bilevel.tif"
     tifffile.imwrite(bits, np.zeros((4, 16), dtype=bool))
