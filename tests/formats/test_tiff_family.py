@@ -135,6 +135,20 @@ def test_pil_multipage_and_compressed(tmp_path):
     np.testing.assert_array_equal(dens, a16.astype(np.float64).ravel())
 
 
+@pytest.mark.parametrize("mode,dtype,ktype,unsigned", [("I", np.int32, "LONG", "0"), ("F", np.float32, "REAL", "0"),
+                                                     ("I;16", np.uint16, "INTG", "1")])
+def test_pil_32_bit_and_float(tmp_path, mode, dtype, ktype, unsigned):
+    a = (np.arange(20).reshape(4, 5) * 1234.5 - 9000).astype(dtype) if dtype != np.uint16 else \
+        (np.arange(20).reshape(4, 5) * 3000).astype(dtype)
+    p = tmp_path / "pil32.tif"
+    Image.fromarray(a, mode=mode).save(p)
+    r, dens = read(tmp_path, p)
+    assert r.status == 0, r.stdout
+    assert (fields(r)["type"], fields(r)["unsigned"]) == (ktype, unsigned)
+    np.testing.assert_array_equal(dens, np.asarray(Image.open(p), dtype=np.float64).ravel())
+    np.testing.assert_array_equal(dens, a.astype(np.float64).ravel())
+
+
 def test_tiled_with_partial_last_tiles(tmp_path):
     a = (np.arange(37 * 45) % 65521).reshape(37, 45).astype(np.uint16)
     p = tmp_path / "tiled.tif"
