@@ -52,6 +52,11 @@ def test_grey_jpeg_from_pil(tmp_path):
         np.testing.assert_array_equal(dens.reshape(48, 64), np.asarray(Image.open(p), dtype=np.float64))
     assert "Header info from JPEG file" in r.stdout
     assert "Number of pixels per line   : 64" in r.stdout
+    q = tmp_path / "prog.jpg"
+    Image.fromarray(a).save(q, quality=80, progressive=True)
+    r, dens = read(tmp_path, q)
+    assert r.status == 0, r.stdout
+    np.testing.assert_array_equal(dens.reshape(48, 64), np.asarray(Image.open(q), dtype=np.float64))
 
 
 def test_colour_jpeg_reduced_to_grey(tmp_path):

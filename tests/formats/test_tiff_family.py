@@ -179,6 +179,19 @@ def test_rgb_weights_and_channels(tmp_path):
     # given weights are used as they are
     r, dens = read(tmp_path, p, "0", "1", "0", "0")
     np.testing.assert_array_equal(dens, rgb[..., 0].astype(np.float64).ravel())
+    # 16-bit colour, and colour with an alpha channel (the first three samples count)
+    rgb16 = rgb.astype(np.uint16) * 257
+    q = tmp_path / "rgb16.tif"
+    tifffile.imwrite(q, rgb16, photometric="rgb")
+    r, dens = read(tmp_path, q, "1")
+    assert r.status == 0 and fields(r)["type"] == "REAL"
+    np.testing.assert_array_equal(dens.reshape(3, 2, 3), np.moveaxis(rgb16, 2, 0).astype(np.float64))
+    rgba = np.concatenate([rgb, np.full((2, 3, 1), 255, np.uint8)], axis=2)
+    q = tmp_path / "rgba.tif"
+    tifffile.imwrite(q, rgba, photometric="rgb", extrasamples=[2])
+    r, dens = read(tmp_path, q)
+    assert r.status == 0
+    assert dens[0] == pytest.approx(76.245)
 
 
 def test_palette_image_delivers_indices(tmp_path):
