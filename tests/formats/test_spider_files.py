@@ -10,11 +10,25 @@ import subprocess
 import numpy as np
 import pytest
 
+import korvex_pair as kp
 import kxtest
 
 DRIVER = kxtest.driver("ownfmt_spider")
-LITTLE, BIG = 33686018, 67372036
-ORDERS = {"<": LITTLE, ">": BIG}
+VAX, LITTLE, BIG = 16777216, 33686018, 67372036
+ORDERS = {"<": LITTLE, ">": BIG, "v": VAX}     # "v": VAX F-floats
+
+
+def encode(values, order):
+    if order == "v":
+        return kp.float32_to_vax(values)
+    return np.asarray(values, np.float32).astype(order + "f4").tobytes()
+
+
+def decode(raw, order, count=-1, offset=0):
+    if order == "v":
+        n = (len(raw) - offset) // 4 if count < 0 else count
+        return kp.vax_to_float32(raw[offset:offset + 4 * n]).astype(np.float64)
+    return np.frombuffer(raw, order + "f4", count, offset).astype(np.float64)
 
 
 # ---- the independent generator and reader ------------------------------------------------------
@@ -32,18 +46,18 @@ def header_bytes(nsam, nrow, order, nslice=1, iform=1, values=None, title=b"", d
     h[11], h[12], h[21], h[22] = nsam, labrec, labbyt, lenbyt
     for n, v in (values or {}).items():
         h[n - 1] = v
-    raw = h.astype(order + "f4").tobytes() + date.ljust(12, b"\0") + time.ljust(8, b"\0") + title.ljust(160, b" ")
+    raw = encode(h, order) + date.ljust(12, b"\0") + time.ljust(8, b"\0") + title.ljust(160, b" ")
     return raw + bytes(labbyt - 1024)
 
 
 def write_image(path, data, order, **kw):
     nrow, nsam = data.shape
-    path.write_bytes(header_bytes(nsam, nrow, order, **kw) + data.astype(order + "f4").tobytes())
+    path.write_bytes(header_bytes(nsam, nrow, order, **kw) + encode(data, order))
 
 
 def write_volume(path, data, order, **kw):
     nslice, nrow, nsam = data.shape
-    path.write_bytes(header_bytes(nsam, nrow, order, nslice=nslice, iform=3, **kw) + data.astype(order + "f4").tobytes())
+    path.write_bytes(header_bytes(nsam, nrow, order, nslice=nslice, iform=3, **kw) + encode(data, order))
 
 
 def write_stack(path, images, order, file_values=None, image_values=None, title=b""):
@@ -54,18 +68,18 @@ def write_stack(path, images, order, file_values=None, image_values=None, title=
     for k in range(n):
         iv = {24: 2, 27: k + 1}
         iv.update((image_values or [{}] * n)[k])
-        out += header_bytes(nsam, nrow, order, values=iv, title=title) + images[k].astype(order + "f4").tobytes()
+        out += header_bytes(nsam, nrow, order, values=iv, title=title) + encode(images[k], order)
     path.write_bytes(out)
 
 
 def parse_header(raw, order):
-    v = np.frombuffer(raw[:844], order + "f4").astype(np.float64)
+    v = decode(raw[:844], order)
     return {"v": np.concatenate([[0.0], v]), "date": raw[844:856], "time": raw[856:864], "title": raw[864:1024]}
 
 
 def byte_order(raw):
-    for order in "<>":
-        v = np.frombuffer(raw[:844], order + "f4")
+    for order in "<>v":
+        v = decode(raw[:844], order)
         if v[4] in (1, 3) and v[11] >= 1 and v[11] == int(v[11]) and 1024 <= v[21] <= 1 << 24:
             return order
     raise AssertionError("no byte order gives a SPIDER header")
@@ -81,17 +95,17 @@ def read_spider(path):
     assert (int(v[13]), labbyt, int(v[23])) == record_layout(nsam)
     if int(v[24]) == 0:
         n = nslice if int(v[5]) == 3 else 1
-        data = np.frombuffer(raw, order + "f4", n * nrow * nsam, labbyt).reshape(n, nrow, nsam)
-        assert len(raw) == labbyt + data.nbytes
+        data = decode(raw, order, n * nrow * nsam, labbyt).reshape(n, nrow, nsam)
+        assert len(raw) == labbyt + 4 * data.size
         return order, head, [(head, data)]
     images, pos = [], labbyt
     for _ in range(int(v[26])):
         assert byte_order(raw[pos:]) == order
         ih = parse_header(raw[pos:pos + 1024], order)
         assert raw[pos + 1024:pos + labbyt] == bytes(labbyt - 1024)
-        data = np.frombuffer(raw, order + "f4", nrow * nsam, pos + labbyt).reshape(nrow, nsam)
+        data = decode(raw, order, nrow * nsam, pos + labbyt).reshape(nrow, nsam)
         images.append((ih, data))
-        pos += labbyt + data.nbytes
+        pos += labbyt + 4 * data.size
     assert pos == len(raw)
     return order, head, images
 
@@ -130,12 +144,13 @@ def as_float(values, key):
 
 # ---- files written here, read by us ----------------------------------------------------------------
 
-@pytest.mark.parametrize("order", "<>", ids=["little", "big"])
+@pytest.mark.parametrize("order", "<>v", ids=["little", "big", "vax"])
 def test_image_values_and_header(tmp_path, order):
     rng = np.random.default_rng(1)
     data = rng.standard_normal((7, 100)).astype(np.float32)    # NSAM 100: a header of 3 records
     path = tmp_path / "img.spi"
-    write_image(path, data, order, values={6: 1, 7: 4.5, 8: -3.5, 9: 0.25, 10: -1.0, 14: 1, 15: 30, 16: 40, 17: 50,
+    # VAX files store the section count of an image negated: that is what tells their byte order
+    write_image(path, data, order, values={1: -1 if order == "v" else 1, 6: 1, 7: 4.5, 8: -3.5, 9: 0.25, 10: -1.0, 14: 1, 15: 30, 16: 40, 17: 50,
                                            18: 1.5, 19: -2.5, 20: 0.0, 21: 1.25, 38: 1.35, 39: 300000, 41: 17},
                 title=b"  first test image")
     _, v, dens = read_ours(tmp_path, path)
@@ -193,7 +208,7 @@ def test_stack_images_with_their_own_headers(tmp_path, order):
 
 # ---- files we write, read here ---------------------------------------------------------------------
 
-@pytest.mark.parametrize("order", "<>", ids=["little", "big"])
+@pytest.mark.parametrize("order", "<>v", ids=["little", "big", "vax"])
 @pytest.mark.parametrize("shape,stack", [((1, 5, 100), False), ((6, 4, 300), False), ((3, 5, 7), True)],
                          ids=["image", "volume", "stack"])
 def test_our_files_read_here(tmp_path, order, shape, stack):
