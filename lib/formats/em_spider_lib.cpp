@@ -127,7 +127,8 @@ void take_spider_header(const SpiderHeader& spider, bool local, FormatHeaderBuff
 }
 
 bool make_spider_header(const FormatHeaderBuffer& import, const std::string& text, bool local,
-                        std::int64_t exp_istack, std::int64_t maxim, SpiderHeader& spider, SpiderLayout& layout) {
+                        std::int64_t exp_istack, std::int64_t maxim, std::int64_t imgnum, SpiderHeader& spider,
+                        SpiderLayout& layout) {
     const Idat& h = import.head;
     std::int64_t ixlp = 0, iylp = 0, izlp = 0;
     get_idat_img_size_3d(h, ixlp, iylp, izlp);
@@ -150,12 +151,12 @@ bool make_spider_header(const FormatHeaderBuffer& import, const std::string& tex
     layout.header_length = labrec * reclen;
     if (izlp > 1) {
         layout.iform = 3;
-        layout.istack = local ? exp_istack : 0;
+        layout.istack = 0;
         layout.count = 0;
     } else {
         layout.iform = 1;
         if (local) {
-            layout.istack = exp_istack;
+            layout.istack = 0;  // an image of a stack: stack flag 0 and its number (value 27)
             layout.count = ifol == 0 ? 0 : maxim;
         } else {
             layout.istack = exp_istack != 0 ? 2 : 0;
@@ -191,6 +192,7 @@ bool make_spider_header(const FormatHeaderBuffer& import, const std::string& tex
     v[24] = static_cast<double>(layout.istack);
     v[25] = -1.0;
     v[26] = static_cast<double>(layout.count);
+    v[27] = local ? static_cast<double>(imgnum) : 0.0;
     const double further = import.rword(kWordFurtherFlag);
     const double third = import.rword(kWordThirdFlag);
     v[31] = further;
@@ -393,7 +395,8 @@ void put_header(std::int64_t& unit, const FormatHeaderBuffer& import, FormatHead
     SpiderHeader spider;
     SpiderLayout layout;
     Fx2fxModuleFormats& m = fx2fx_module_formats;
-    if (!make_spider_header(import, text, local, m.exp_istack, m.maxim, spider, layout)) {
+    const std::int64_t imgnum = local ? m.imgnum + 1 : 0;
+    if (!make_spider_header(import, text, local, m.exp_istack, m.maxim, imgnum, spider, layout)) {
         std::int64_t ixlp = 0, iylp = 0, izlp = 0;
         get_idat_img_size_3d(import.head, ixlp, iylp, izlp);
         say({"**ERROR: Image sizes cannot be held by a SPIDER header (" + routine + ")",
@@ -403,6 +406,7 @@ void put_header(std::int64_t& unit, const FormatHeaderBuffer& import, FormatHead
         ierr = 1;
         return;
     }
+    m.imgnum = imgnum;
     if (!local) {
         if (layout.iform == 3) m.exp_istack = 0;
         m.iform = layout.iform;

@@ -42,12 +42,14 @@ void get_local_header_spider(std::int64_t& unit, const std::int64_t& position, s
 // Writes the file's first header at the start of the raw unit from the import header buffer
 // (sizes, statistics, angles, pixel size, voltage, micrograph number and the carried SPIDER
 // values) and the header text. A volume clears fx2fx_module_formats.exp_istack; the file type and
-// image count go to its iform and maxim. The export buffer is work space: it is cleared and holds
-// values 1 to 211 afterwards (real view).
+// image count go to its iform and maxim, and imgnum restarts at 0. The export buffer is work
+// space: it is cleared and holds values 1 to 211 afterwards (real view).
 void put_header_spider(std::int64_t& unit, const FormatHeaderBuffer& import, FormatHeaderBuffer& exp,
                        const std::string& text, std::int64_t& ierr);
 
-// Writes the header of one image of a stack at the unit's current position.
+// Writes the header of one image of a stack at the unit's current position: stack flag 0 and
+// the image's number within the stack (counted in fx2fx_module_formats.imgnum from the file
+// header on), as SPIDER's readers expect of a stack image in use.
 void put_local_header_spider(std::int64_t& unit, const FormatHeaderBuffer& import, FormatHeaderBuffer& exp,
                              const std::string& text, std::int64_t& ierr);
 
@@ -85,11 +87,13 @@ std::int64_t whole(double value);
 void take_spider_header(const SpiderHeader& spider, bool local, FormatHeaderBuffer& header, std::string& text,
                         SpiderLayout& layout);
 
-// The header values for the import header buffer and text, as the writers make them; `local`
-// selects an image header of a stack, with the module's stack flag and image count given. False
-// (nothing made) when the sizes cannot be held by a SPIDER header.
+// The header values for the import header buffer and text, as the writers make them: the file
+// header with the module's stack flag; with `local` the header of image number `imgnum` of a
+// stack (stack flag 0, the image count `maxim`). False (nothing made) when the sizes cannot be
+// held by a SPIDER header.
 bool make_spider_header(const FormatHeaderBuffer& import, const std::string& text, bool local,
-                        std::int64_t exp_istack, std::int64_t maxim, SpiderHeader& spider, SpiderLayout& layout);
+                        std::int64_t exp_istack, std::int64_t maxim, std::int64_t imgnum, SpiderHeader& spider,
+                        SpiderLayout& layout);
 
 }  // namespace spider_detail
 

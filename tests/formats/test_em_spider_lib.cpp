@@ -197,12 +197,12 @@ FormatHeaderBuffer import_of(std::int64_t ixlp, std::int64_t iylp, std::int64_t 
 TEST(SpiderMapping, HeaderRecordsAndStackValuesWritten) {
     sd::SpiderHeader s;
     sd::SpiderLayout l;
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 256, 1, 0), "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 256, 1, 0), "", false, 0, 0, 0, s, l));
     EXPECT_EQ(l.header_length, 1024);
     EXPECT_EQ(s.v[13], 1);
     EXPECT_EQ(s.v[23], 1024);
     EXPECT_EQ(s.v[3], 11);
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 100, 1, 0), "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 100, 1, 0), "", false, 0, 0, 0, s, l));
     EXPECT_EQ(l.header_length, 1200);
     EXPECT_EQ(s.v[13], 3);
     EXPECT_EQ(s.v[22], 1200);
@@ -213,43 +213,44 @@ TEST(SpiderMapping, HeaderRecordsAndStackValuesWritten) {
     EXPECT_EQ(s.v[10], -1);  // a standard deviation of 0 is written as "not computed"
     EXPECT_EQ(s.v[6], 0);
     // a volume: file type 3, no stack whatever the stack flag
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 5, 4), "", false, 2, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 5, 4), "", false, 2, 0, 0, s, l));
     EXPECT_EQ(s.v[1], 5);
     EXPECT_EQ(s.v[5], 3);
     EXPECT_EQ(s.v[24], 0);
     EXPECT_EQ(s.v[26], 0);
     // a stack: the file header counts the images, the image headers carry the module's values
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 4), "", false, 2, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 4), "", false, 2, 0, 0, s, l));
     EXPECT_EQ(s.v[24], 2);
     EXPECT_EQ(s.v[26], 5);
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 4), "", true, 2, 5, s, l));
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 4), "", true, 2, 5, 3, s, l));
     EXPECT_EQ(s.v[3], 0);
-    EXPECT_EQ(s.v[24], 2);
+    EXPECT_EQ(s.v[24], 0);  // an image of a stack: stack flag 0 and its number
     EXPECT_EQ(s.v[26], 5);
-    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 0), "", true, 2, 5, s, l));
+    EXPECT_EQ(s.v[27], 3);
+    ASSERT_TRUE(sd::make_spider_header(import_of(10, 20, 1, 0), "", true, 2, 5, 1, s, l));
     EXPECT_EQ(s.v[26], 0);
     // sizes a SPIDER header cannot hold
-    EXPECT_FALSE(sd::make_spider_header(import_of(0, 20, 1, 0), "", false, 0, 0, s, l));
-    EXPECT_FALSE(sd::make_spider_header(import_of(10, -3, 1, 0), "", false, 0, 0, s, l));
-    EXPECT_FALSE(sd::make_spider_header(import_of(10, 20, 1, -1), "", false, 0, 0, s, l));
-    EXPECT_FALSE(sd::make_spider_header(import_of(10, sd::kLargestSize + 1, 1, 0), "", false, 0, 0, s, l));
+    EXPECT_FALSE(sd::make_spider_header(import_of(0, 20, 1, 0), "", false, 0, 0, 0, s, l));
+    EXPECT_FALSE(sd::make_spider_header(import_of(10, -3, 1, 0), "", false, 0, 0, 0, s, l));
+    EXPECT_FALSE(sd::make_spider_header(import_of(10, 20, 1, -1), "", false, 0, 0, 0, s, l));
+    EXPECT_FALSE(sd::make_spider_header(import_of(10, sd::kLargestSize + 1, 1, 0), "", false, 0, 0, 0, s, l));
 }
 
 TEST(SpiderMapping, AnglesAndTitleWritten) {
     FormatHeaderBuffer b = import_of(8, 8, 1, 0);
     sd::SpiderHeader s;
     sd::SpiderLayout l;
-    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, 0, s, l));
     EXPECT_EQ(s.v[14], 0);
     EXPECT_EQ(s.v[15], 0);
     kx::put_idat_euler_pm(b.head, 0.0, 0.0, 5.0);  // one angle: flag and all three converted
-    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, 0, s, l));
     EXPECT_EQ(s.v[14], 1);
     EXPECT_EQ(s.v[15], -85);
     EXPECT_EQ(s.v[16], 0);
     EXPECT_EQ(s.v[17], 90);
     kx::put_idat_euler_pm(b.head, -40.0, 40.0, 120.0);
-    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, 0, s, l));
     EXPECT_EQ(s.v[15], 30);
     EXPECT_EQ(s.v[16], 40);
     EXPECT_EQ(s.v[17], 50);
@@ -258,18 +259,18 @@ TEST(SpiderMapping, AnglesAndTitleWritten) {
     b.set_rword(277, 1.25);
     b.set_rword(278, 2.5);
     b.set_rword(279, 3.75);
-    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, "", false, 0, 0, 0, s, l));
     EXPECT_EQ(s.v[15], 1.25);
     EXPECT_EQ(s.v[17], 3.75);
     // the title: left-trimmed, cut to 160; date of 10 characters and two zero bytes
     const std::string long_text = "   " + std::string(170, 'x');
-    ASSERT_TRUE(sd::make_spider_header(b, long_text, false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, long_text, false, 0, 0, 0, s, l));
     EXPECT_EQ(std::string(s.title.begin(), s.title.end()), std::string(160, 'x'));
     EXPECT_EQ(s.date[2], '-');
     EXPECT_EQ(s.date[10], '\0');
     EXPECT_EQ(s.date[11], '\0');
     EXPECT_EQ(s.time[2], ':');
-    ASSERT_TRUE(sd::make_spider_header(b, std::string(800, ' '), false, 0, 0, s, l));
+    ASSERT_TRUE(sd::make_spider_header(b, std::string(800, ' '), false, 0, 0, 0, s, l));
     EXPECT_EQ(std::string(s.title.begin(), s.title.end()), std::string(160, ' '));
 }
 
@@ -295,7 +296,7 @@ TEST(SpiderMapping, CarriedValuesSurviveARoundTrip) {
     Taken t = take(s);
     sd::SpiderHeader back;
     sd::SpiderLayout l;
-    ASSERT_TRUE(sd::make_spider_header(t.header, t.text, false, 0, 0, back, l));
+    ASSERT_TRUE(sd::make_spider_header(t.header, t.text, false, 0, 0, 0, back, l));
     for (int k : {1, 2, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 31, 32, 33, 34, 35, 36, 37, 38, 39, 41,
                   101, 102, 103, 104}) {
         EXPECT_EQ(back.v[static_cast<std::size_t>(k)], s.v[static_cast<std::size_t>(k)]) << "value " << k;

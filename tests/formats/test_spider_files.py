@@ -66,7 +66,7 @@ def write_stack(path, images, order, file_values=None, image_values=None, title=
     fv.update(file_values or {})
     out = header_bytes(nsam, nrow, order, values=fv, title=title)
     for k in range(n):
-        iv = {24: 2, 27: k + 1}
+        iv = {24: 0, 27: k + 1}
         iv.update((image_values or [{}] * n)[k])
         out += header_bytes(nsam, nrow, order, values=iv, title=title) + encode(images[k], order)
     path.write_bytes(out)
@@ -237,13 +237,13 @@ def test_our_files_read_here(tmp_path, order, shape, stack):
     got = np.stack([d for _, d in images]) if stack else images[0][1]
     np.testing.assert_array_equal(got.reshape(shape), data)
     if stack:
-        for ih, _ in images:
-            assert (ih["v"][3], ih["v"][24], ih["v"][26], ih["v"][5]) == (0, 2, n, 1)
+        for k, (ih, _) in enumerate(images):
+            assert (ih["v"][3], ih["v"][24], ih["v"][26], ih["v"][27], ih["v"][5]) == (0, 0, n, k + 1, 1)
 
 
 # ---- a SPIDER-to-SPIDER conversion ----------------------------------------------------------------
 
-CARRIED = [1, 2, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 24, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+CARRIED = [1, 2, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 19, 20, 21, 24, 27, 31, 32, 33, 34, 35, 36, 37, 38, 39,
            41, 101, 102, 103, 104]
 
 
@@ -314,3 +314,25 @@ def test_hostile_stack_images_are_refused(tmp_path):
     out, v, _ = read_ours(tmp_path, path)
     assert v["status"] == "1"
     assert "(GET_HEADER_SPIDER)" in out     # the file header already says the file is too short
+
+
+# ---- the field's own reader: PIL's SPIDER plugin (2D images and stacks of them) -------------------
+
+@pytest.mark.parametrize("order", "<>", ids=["little", "big"])
+@pytest.mark.parametrize("shape,stack", [((1, 5, 100), False), ((3, 5, 7), True)], ids=["image", "stack"])
+def test_our_files_read_by_pil(tmp_path, order, shape, stack):
+    from PIL import Image
+    data = np.random.default_rng(7).standard_normal(shape).astype(np.float32)
+    src = tmp_path / "in.f64"
+    data.astype("<f8").tofile(src)
+    n, nrow, nsam = shape
+    _, v = run(tmp_path, "write", tmp_path / "out.spi", ORDERS[order], int(stack), src,
+               f"ixlp={nrow}", f"iylp={nsam}", f"nimg={n}", "text=for PIL")
+    assert v["status"] == "0"
+    with Image.open(tmp_path / "out.spi") as im:
+        assert im.format == "SPIDER" and im.size == (nsam, nrow)
+        assert getattr(im, "n_frames", 1) == n
+        for k in range(n):
+            if n > 1:
+                im.seek(k)
+            np.testing.assert_array_equal(np.asarray(im, np.float32), data[k])
