@@ -149,6 +149,19 @@ private:
     std::size_t i_ = 0;
 };
 
+// Items one pass through the node takes, repeats expanded, held at kMaxExpanded + 1.
+constexpr std::int64_t kMaxExpanded = 1000000;
+std::int64_t expanded(const LayoutNode& node) {
+    std::int64_t one = 1;
+    if (node.kind == LayoutNode::Kind::kGroup) {
+        one = 0;
+        for (const LayoutNode& item : node.items) one = std::min(kMaxExpanded + 1, one + expanded(item));
+    }
+    std::int64_t all = 0;
+    if (__builtin_mul_overflow(one, node.repeat, &all) || all > kMaxExpanded) return kMaxExpanded + 1;
+    return all;
+}
+
 bool has_data(const LayoutNode& node) {
     if (node.kind == LayoutNode::Kind::kData) return true;
     return std::any_of(node.items.begin(), node.items.end(), has_data);
@@ -301,7 +314,9 @@ bool LineLayout::parse(std::string_view form) {
     root_ = LayoutNode{};
     reversion_ = 0;
     Parser parser(compact(used_part(form)));
-    if (!parser.parse_list(root_, 0, false) || !has_data(root_)) return false;
+    // A line layout of more items than any line holds is a mistyped one: refused, so that a
+    // read or write under it ends in reasonable time.
+    if (!parser.parse_list(root_, 0, false) || !has_data(root_) || expanded(root_) > kMaxExpanded) return false;
     for (std::size_t i = 0; i < root_.items.size(); ++i) {
         if (root_.items[i].kind == LayoutNode::Kind::kGroup) reversion_ = i;
     }

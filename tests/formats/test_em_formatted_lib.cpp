@@ -68,7 +68,8 @@ TEST(FormattedLayout, ParsesTheEditDescriptorsAndRefusesTheRest) {
         EXPECT_TRUE(layout.parse(good)) << good;
     }
     for (const char* bad : {"10F8", "A10", "1X", "I4,(1X)", "F0.3", "0I4", "10F8.4)", "(10F8.4", "1PE12.5",
-                            "I", "10L2", "'x',I4"}) {
+                            "I", "10L2", "'x',I4",
+                            "10000(10000(10000(1X)),I4)"}) {
         fd::LineLayout layout;
         EXPECT_FALSE(layout.parse(bad)) << bad;
     }
