@@ -336,3 +336,17 @@ def test_our_files_read_by_pil(tmp_path, order, shape, stack):
             if n > 1:
                 im.seek(k)
             np.testing.assert_array_equal(np.asarray(im, np.float32), data[k])
+
+
+def test_print_out_of_a_stack_with_a_long_title(tmp_path):
+    title = b"a title of more than forty-eight characters, shown on its own line below"
+    path = tmp_path / "stack.spi"
+    write_stack(path, np.zeros((3, 2, 4), np.float32), ">", title=title)
+    out, v, _ = read_ours(tmp_path, path, printout=True)
+    assert v["status"] == "0"
+    assert (" File type                   : 2D image\n"
+            " Number of pixels per line   : 4\n"
+            " Number of lines per image   : 2\n"
+            " Number of images            : 3\n") in out
+    assert " Type                        : UNIX SPIDER (SGI/SUN)\n" in out
+    assert " SPIDER header text          : \n " + title.decode() + "\n" in out
