@@ -65,3 +65,15 @@ void close_export(std::int64_t& unit, const std::string& name_export, const std:
                   std::int64_t& ierr);
 
 }  // namespace kx
+
+namespace kx {
+
+// The number format of a foreign import file opened as a raw file: for the MRC family first the
+// exact variant (written into the name), then the probe of the format, or the code the format
+// always has. A file that says nothing gets a warning and, in an interactive run on a terminal,
+// the user's answer for the first such file and that answer for later ones; otherwise this
+// machine's format. ierr 1 when a recogniser or a probe failed.
+void get_import_cpu(std::int64_t& unit, std::string& name_import, std::int64_t& import_cpu, const bool& first_call,
+                    const bool& check_loop, const bool& interactive, const bool& gui_wrapper, std::int64_t& ierr);
+
+}  // namespace kx

@@ -5,11 +5,12 @@ import pytest
 
 import kxtest
 
-FX = kxtest.program("fx2fx", "fx2fx")
+# The dialogue runs in a driver that stops where the conversion would start.
+FX = kxtest.driver("kx_fx2fx_dialogue")
 TAG = "fxpy"
 HLP_MAIN = str(kxtest.ROOT / "fx2fx" / "fx2fx.hlp")
 HLP_LIB = str(kxtest.ROOT / "fx2fx" / "em_uib_lib.hlp")
-NOT_YET = "**ERROR: The conversion itself is not available yet:\n         %s to %s (FX2FX)\n"
+NOT_YET = "Dialogue done: %s to %s\n"
 
 
 def run(tmp_path, answers=(), args=(), gui=False, batch=False, files=None, pty=False):
@@ -312,9 +313,9 @@ def convert(tmp_path, args=(), batch=False, **answers):
 
 
 def names(r):
-    tail = r.stdout.split("**ERROR: The conversion itself is not available yet:\n         ", 1)
+    tail = r.stdout.split("Dialogue done: ", 1)
     assert len(tail) == 2, r.stdout[-3000:]
-    return tuple(tail[1].split(" (FX2FX)\n")[0].split(" to "))
+    return tuple(tail[1].split("\n")[0].split(" to "))
 
 
 CHOOSERS = [
@@ -358,9 +359,8 @@ CHOOSERS = [
 @pytest.mark.parametrize("answers, expected", CHOOSERS, ids=["-".join(a.values()) for a, _ in CHOOSERS])
 def test_variant_choosers_settle_the_format_names(tmp_path, answers, expected):
     r = convert(tmp_path, **answers)
-    assert r.status == 1
+    assert r.status == 0
     assert names(r) == expected
-    assert "**ERROR: An error occurred in program/subroutine FX2FX" in r.stdout
 
 
 def test_digital_micrograph_extension_decides_without_a_question(tmp_path):
@@ -398,12 +398,12 @@ def test_refusals_by_run_mode(tmp_path, answers, box, again):
     # from the answer file: the refused answer would come back, so the run ends with exit 1
     r = convert(tmp_path, **answers)
     assert r.status == 1
-    assert "not available yet" not in r.stdout
+    assert "Dialogue done" not in r.stdout
     if box:
         assert "\n" + box in r.stdout
     # batch mode ends at the refusal
     r = convert(tmp_path, batch=True, **answers)
-    assert r.status == 1 and "not available yet" not in r.stdout
+    assert r.status == 1 and "Dialogue done" not in r.stdout
     # GUI wrapper mode: the stored answers, and a "REDO:" pass
     stored = dict(BASE)
     stored.update(answers)
@@ -453,7 +453,7 @@ def test_stored_defaults_after_a_run_are_offered_by_the_next(tmp_path):
     (tmp_path / "in.dat").write_text("")
     typed = ["2", "MRC", "OLD", "SINGLE", "in.dat", "KORVEX", "out", "2.5", "YES", "SH", "NO"]
     r = run(tmp_path, typed, pty=True)
-    assert r.status == 1, r.stdout
+    assert r.status == 0, r.stdout
     assert NOT_YET % ("MRC_OLD", "KORVEX") in r.stdout
     d = defaults(tmp_path)
     for code, value in {"INP_2D_OR_3D": "2", "FORMAT_INP": "MRC", "MRC_VERSION_IN": "OLD",
@@ -463,7 +463,7 @@ def test_stored_defaults_after_a_run_are_offered_by_the_next(tmp_path):
         assert d[code].upper().startswith(value.upper()), (code, d[code])
     # the second run offers every answer and goes through on empty answers
     r = run(tmp_path, [""] * len(typed), pty=True)
-    assert r.status == 1
+    assert r.status == 0
     assert NOT_YET % ("MRC_OLD", "KORVEX") in r.stdout
     for shown in ("Please specify option [MRC]", "Pixel size (in Angstrom) [2.5]"):
         assert prompt(shown) in r.stdout
@@ -559,7 +559,7 @@ def test_raw_element_type_table(tmp_path, typed, scale):
 def test_raw_import_refusals(tmp_path, question, code, answer, accepted):
     r = convert(tmp_path, **{**RAW, code: answer})
     assert prompt(question) + answer in r.stdout
-    assert ("not available yet" in r.stdout) == accepted
+    assert ("Dialogue done" in r.stdout) == accepted
     if not accepted:
         assert "**ERROR: Option specified incorrectly" in r.stdout and "Code = " + code in r.stdout
 
@@ -578,7 +578,7 @@ def test_raw_export_type_and_sign(tmp_path, typed, sign_question, scale):
                                            ("1" * 41 + "I", False)])
 def test_format_strings(tmp_path, fmt, accepted):
     r = convert(tmp_path, FORMAT_INP="FORMATTED", FORM2D_DIM="8,8", FORM2D_REC_INP=fmt)
-    assert ("not available yet" in r.stdout) == accepted
+    assert ("Dialogue done" in r.stdout) == accepted
     assert ("**ERROR: Too long format string specified" in r.stdout) == (len(fmt) > 40)
     # a formatted-text import is never flipped: no coordinate question
     assert "Use the standard fx2fx coordinate conversion" not in r.stdout
@@ -635,7 +635,7 @@ def test_export_arrangement_defaults(tmp_path, answers, record):
 ])
 def test_coordinate_question(tmp_path, answers, asked):
     r = convert(tmp_path, **answers)
-    assert "not available yet" in r.stdout
+    assert "Dialogue done" in r.stdout
     assert ("Use the standard fx2fx coordinate conversion" in r.stdout) == asked
 
 
@@ -714,7 +714,7 @@ def test_header_only_options_end_the_run_with_the_suggested_command(tmp_path, an
     r = convert(tmp_path, **answers)
     assert r.status == 0
     assert box + "         file is no more part of this command. Please\n" in r.stdout
-    assert "not available yet" not in r.stdout
+    assert "Dialogue done" not in r.stdout
 
 
 def test_formatted_series_of_volumes_is_read_as_volumes(tmp_path):

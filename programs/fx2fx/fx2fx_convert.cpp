@@ -1,0 +1,1538 @@
+// The conversion run of fx2fx, after the dialogue.
+#include "fx2fx/fx2fx_convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/io_clib.h"
+#include "base/system_lib.h"
+#include "base/unx_io_lib.h"
+#include "base/utility_lib.h"
+#include "dialogue/uiblib.h"
+#include "dialogue/zuno_project_lib.h"
+#include "fx2fx/fx2fx_dispatch.h"
+#include "fx2fx/fx2fx_header.h"
+#include "fx2fx/fx2fx_types.h"
+#include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
+#include "imagefile/imagelib.h"
+#include "imagefile/imageio_old_lib.h"
+#include "imagefile/pairfile_lib.h"
+#include "inc2d/dadadulib.h"
+#include "inc3d/3d_dadadulib.h"
+#include "inc3d/3d_threedlib.h"
+#include "inc3d/inc3d_io_lib.h"
+
+namespace kx {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kMaxImageSize = 65536;
+
+std::string trimmed(std::string_view text) { return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text)))); }
+bool blank(std::string_view text) { return len_ch(text) == 0; }
+std::string fixed(std::string_view text, std::size_t n) {
+    std::string t(text.substr(0, std::min(n, text.size())));
+    t.resize(n, ' ');
+    return t;
+}
+std::string upper(std::string_view text) {
+    std::string t(text);
+    for (char& c : t) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return t;
+}
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+void say(const std::string& line) { write_free(6, line); }
+void gap() { write_empty(6); }
+void file_line(const std::string& file) { say("         File = " + trimmed(file)); }
+
+// ---- History log ---------------------------------------------------------------------------------
+
+struct HistoryLog {
+    std::string file;
+    std::int64_t unit = 0;
+    std::int64_t lines = 0;
+};
+HistoryLog history;
+
+void history_open(const std::string& date, const std::string& time) {
+    // date dd-mm-yyyy, time hh:mm:ss
+    const std::string ymd = date.substr(6, 4) + date.substr(3, 2) + date.substr(0, 2);
+    const std::string hms = time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2);
+    history.file = "fx2fx_" + ymd + "_" + hms + ".log";
+    history.lines = 0;
+    std::int64_t unit = 61;
+    std::int64_t ierr = 0;
+    open_text(unit, history.file, "UNKNOWN", false, true, ierr);
+    history.unit = ierr == 0 ? unit : 0;
+    const std::vector<std::string> title = {
+        "", "FX2FX HISTORY", "-------------", "", "Date: " + date.substr(0, 2) + "." + date.substr(3, 2) + "." + date.substr(6, 4),
+        "Time: " + time.substr(0, 8), "", "Files correctly used before error exit:", ""};
+    for (const std::string& line : title) {
+        if (history.unit != 0) {
+            std::int64_t ios = 0;
+            write_line(history.unit, line, ios);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+}
+
+void history_line(const std::string& file, const char* what) {
+    if (history.unit == 0) return;
+    std::int64_t ios = 0;
+    write_line(history.unit, trimmed(file) + what, ios);
+    if (ios != 0) {
+        history.unit = 0;
+        return;
+    }
+    ++history.lines;
+}
+
+void history_delete() {
+    if (history.unit == 0) return;
+    std::int64_t ierr = 0;
+    close_unit(history.unit, true, ierr);
+    history.unit = 0;
+}
+
+// ---- The export file left open by an error ---------------------------------------------------------
+
+struct OpenExport {
+    bool open = false;
+    std::int64_t unit = 0;
+    std::string format;
+    std::string file;
+    bool created = false;        // this run made the file (or pair)
+    bool extended = false;       // a suite pair this run extends
+    std::int64_t old_locations = 0;
+    Idat* head = nullptr;
+};
+OpenExport pending_export;
+
+bool text_export(std::string_view name) {
+    return format_is(name, "FORMAT") || format_is(name, "PGM_P2") || format_is(name, "SITUS") ||
+           format_is(name, "X-PLOR") || format_is(name, "POSTSCRIPT");
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// Closes the export file an error left open; removes it when this run created it, and gives a pair
+// this run extended back its old number of locations.
+void abandon_export() {
+    if (!pending_export.open) return;
+    pending_export.open = false;
+    const std::string file = trimmed(pending_export.file);
+    if (format_is(pending_export.format, "KORVEX")) {
+        Idat scratch;
+        Idat& head = pending_export.head != nullptr ? *pending_export.head : scratch;
+        if (pending_export.extended) {
+            std::int64_t ierr = 0;
+            update_number_of_2d_images(pending_export.unit, head, pending_export.old_locations, ierr);
+        }
+        closeim(pending_export.unit, head);
+        if (pending_export.created) {
+            remove_quietly(file + std::string(kPairHeaderExtension));
+            remove_quietly(file + std::string(kPairDataExtension));
+        }
+        return;
+    }
+    if (text_export(pending_export.format)) {
+        std::int64_t ierr = 0;
+        close_unit(pending_export.unit, false, ierr);
+    } else if (!format_is(pending_export.format, "TIF") && !format_is(pending_export.format, "JPEG")) {
+        close_imfile(pending_export.unit);
+    }
+    if (pending_export.created) remove_quietly(file);
+}
+
+}  // namespace
+
+[[noreturn]] void fx2fx_conversion_error_exit() {
+    abandon_export();
+    if (history.unit != 0) {
+        if (history.lines == 0) {
+            history_delete();
+        } else {
+            std::int64_t ierr = 0;
+            close_unit(history.unit, false, ierr);
+            history.unit = 0;
+            if (ierr == 0) {
+                gap();
+                say("**NOTE:  Information on converted files are stored");
+                say("         in file : " + history.file);
+                gap();
+            }
+        }
+    }
+    errline("FX2FX");
+    stop_process(1);
+}
+
+namespace {
+
+[[noreturn]] void fail() { fx2fx_conversion_error_exit(); }
+
+// A format whose data reader or writer this installation does not have.
+[[noreturn]] void data_unavailable(std::string_view name, std::string_view what) {
+    gap();
+    say("**ERROR: Image format not available in this installation: " + trimmed(name));
+    say("         (" + std::string(what) + ")");
+    fail();
+}
+
+// ---- The conversion ----------------------------------------------------------------------------
+
+struct Conversion {
+    Fx2fxRun& r;
+    FormatHeaderBuffer& imp;
+    FormatHeaderBuffer& exp;
+
+    std::string date = std::string(10, ' ');
+    std::string time = std::string(10, ' ');
+
+    // Export options the dialogue left in carried words that every foreign reader clears; they are
+    // put back before each export header.
+    double spider_cpu = 0.0;
+    std::array<double, 6> xplor_cell{};
+    double pixel_size = 0.0;
+    double pixel_size_use = 0.0;
+
+    // List files.
+    std::vector<std::string> import_list;
+    std::int64_t num_defocus = 0, num_em = 0, num_mident = 0, num_text_head = 0;
+
+    // Passes.
+    std::int64_t passes = 1;
+    bool check_loop = false;
+    std::int64_t first_index = 1, last_index = 1;
+    std::int64_t files_found = 0, images_read = 0, objects_written = 0, sections_written = 0;
+    std::int64_t export_name_counter = 0;
+    std::int64_t icolor_imp = 0, icolor_exp = 0;
+    std::int64_t movie_frame = 0;
+    bool missing_in_check = false;
+    bool warned_missing = false;
+
+    // Current input file.
+    std::int64_t num1 = 0;
+    std::int64_t ipos_imn1 = 0, ipos_read = 0;
+    std::string text_head = std::string(kFormatTextLength, ' ');
+    std::int64_t ll_local_head = 0, ll_local_head_sum = 0;
+    std::int64_t ixlp1 = 0, iylp1 = 0, izlp1 = 0, i4lp1 = 0;
+    std::int64_t ix_old = 0, iy_old = 0, iz_old = 0;
+    bool have_old_sizes = false;
+    bool printout_import = true;
+    std::string name1 = std::string(80, ' ');
+    std::string history1 = std::string(228, ' ');
+
+    // Totals.
+    std::int64_t n_file_in_import_set = 0;
+    std::int64_t n_object_import_all = 0;
+    std::int64_t izlp_imexport = 0, i4lp_imexport = 0, ifol_imexport = 0;
+
+    // Densities and their treatment.
+    std::vector<double> dens1;
+    std::int64_t is1 = 1;
+    std::int64_t imn1 = 0;
+    std::int64_t iread_factor = 0;
+    double real_scale_factor = 1.0;
+    bool conflict_none = false;
+    double thresh_min = 0.0, thresh_max = 0.0, shift_value = 0.0;
+    bool printout_type = true, printout_scale = true;
+    bool shift_note = true, thresh_note = true;
+    std::string type_export = std::string(4, ' ');
+    bool unsigned_export = false;
+    double dens_min = 0, dens_max = 0, dens_avg = 0, dens_sig = 0;
+    bool first_object_of_run = true;
+
+    // Export file.
+    std::int64_t num2 = 0;
+    bool export_open = false;
+    std::int64_t ixlp2 = 0, iylp2 = 0, izlp2 = 0;
+    std::string status2 = std::string(8, ' ');
+    std::int64_t i_object_in_export_file = 0;
+    std::int64_t export_files = 0;
+    std::int64_t isection = 0, ipage = 0;
+    std::string name2 = std::string(80, ' ');
+    std::string history2 = std::string(228, ' ');
+    std::string progdat = std::string(52, ' ');
+
+    Conversion(Fx2fxRun& run) : r(run), imp(run.import_head), exp(run.export_head) {}
+
+    bool volume_export() const { return r.imexport_3d || r.imexport_3d_mult; }
+    bool import_3d_format() const { return r.imp_format_3d || r.imp_format_3d_mult; }
+    std::int64_t colours() const { return r.exp_colour_2d ? 3 : 1; }
+    bool import_is(std::string_view lit) const { return format_is(r.name_import, lit); }
+    bool export_is(std::string_view lit) const { return format_is(r.name_export, lit); }
+
+    std::int64_t islot(std::string_view label) const {
+        double rv = 0;
+        std::int64_t iv = 0;
+        get_from_idat(imp.head, label, rv, iv);
+        return iv;
+    }
+    void set_islot(std::string_view label, std::int64_t v) { put_into_idat(imp.head, label, static_cast<double>(v), v); }
+
+    void restore_export_options() {
+        imp.set_rword(kCarriedSpiderCpu, spider_cpu);
+        for (std::int64_t k = 0; k < 6; ++k) imp.set_rword(kCarriedXplorCell + k, xplor_cell[static_cast<std::size_t>(k)]);
+        imp.set_rword(kCarriedPixelSize, pixel_size);
+        imp.set_rword(kCarriedPixelSizeUse, pixel_size_use);
+    }
+
+    // ---- Start ------------------------------------------------------------------------------
+
+    void open_list(bool wanted, const std::string& name, std::int64_t& unit, const char* message) {
+        if (!wanted) return;
+        unit = 41;
+        std::int64_t ierr = 0;
+        open_text(unit, trimmed(name), "OLD", true, true, ierr);
+        if (ierr != 0) {
+            unit = 0;
+            gap();
+            say(message);
+            file_line(name);
+            fail();
+        }
+    }
+
+    void start() {
+        spider_cpu = imp.rword(kCarriedSpiderCpu);
+        for (std::int64_t k = 0; k < 6; ++k) xplor_cell[static_cast<std::size_t>(k)] = imp.rword(kCarriedXplorCell + k);
+        pixel_size = imp.rword(kCarriedPixelSize);
+        pixel_size_use = imp.rword(kCarriedPixelSizeUse);
+
+        kxdate(date);
+        kxtime(time);
+        history_open(date, time);
+
+        if (r.get_import_files_from_list) {
+            std::int64_t unit = 40;
+            std::int64_t ierr = 0;
+            open_text(unit, trimmed(r.filename_list_import_files), "OLD", true, true, ierr);
+            if (ierr != 0) {
+                gap();
+                say("**ERROR: Cannot open text file with file names");
+                file_line(r.filename_list_import_files);
+                fail();
+            }
+            for (;;) {
+                std::string line(512, ' ');
+                std::int64_t ios = 0;
+                read_line(unit, line, ios);
+                if (ios < 0) break;
+                if (ios > 0) {
+                    gap();
+                    say("**ERROR: Cannot open text file with file names");
+                    say("         File name = " + trimmed(r.filename_list_import_files));
+                    gap();
+                    fail();
+                }
+                if (blank(line)) continue;
+                lefttext(line);
+                import_list.push_back(line);
+            }
+            close_unit(unit, false, ierr);
+        }
+        open_list(r.get_defocus_from_list, r.filename_list_defocus, num_defocus,
+                  "**ERROR: Cannot open text file with defocus values");
+        open_list(r.get_em_from_list, r.filename_list_em, num_em, "**ERROR: Cannot open text file with EM values");
+        open_list(r.get_mident_from_list, r.filename_list_mident, num_mident,
+                  "**ERROR: Cannot open text file with MIDENT numbers");
+        open_list(r.get_text_head_from_list, r.filename_list_text_head, num_text_head,
+                  "**ERROR: Cannot open text file with header text");
+
+        if (r.get_import_files_from_list) {
+            first_index = 1;
+            last_index = static_cast<std::int64_t>(import_list.size());
+        } else if (r.import_many_files) {
+            first_index = r.import_name_number_first;
+            last_index = r.import_name_number_last;
+        }
+        passes = r.import_many_files ? 2 : 1;
+        check_loop = passes == 2;
+        printout_import = true;
+        if (check_loop) {
+            marktime(r.itout, "Am checking if input files are available");
+            write_empty(r.itout);
+        }
+    }
+
+    // ---- File names ---------------------------------------------------------------------------
+
+    std::string import_file_name(std::int64_t index) const {
+        if (r.get_import_files_from_list) return fixed(import_list.at(static_cast<std::size_t>(index - 1)), 512);
+        if (!r.import_many_files) return r.file_import;
+        std::string number = num(index);
+        if (r.import_lch_number > 0) {
+            const std::int64_t digits =
+                std::max<std::int64_t>(r.import_lch_number, static_cast<std::int64_t>(1 + std::log10(static_cast<double>(std::max<std::int64_t>(last_index, 1)))));
+            if (static_cast<std::int64_t>(number.size()) < digits) number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
+        }
+        std::string name = upper(trimmed(r.import_name_root)) == "NONE" ? number : trimmed(r.import_name_root) + number;
+        if (!blank(r.import_name_ext) && !import_is("KORVEX")) {
+            std::string ext = r.import_name_ext;
+            lefttext(ext);
+            ext = trimmed(ext);
+            name += ext.front() == '.' ? ext : "." + ext;
+        }
+        return fixed(name, 512);
+    }
+
+    // A single export file that is the same file as the import would be overwritten while read.
+    void refuse_same_file(const std::string& file_import) const {
+        if (r.exp_to_many_files) return;
+        auto paths = [](const std::string& file, bool pair) {
+            std::vector<fs::path> p;
+            if (pair) {
+                p.emplace_back(trimmed(file) + std::string(kPairHeaderExtension));
+                p.emplace_back(trimmed(file) + std::string(kPairDataExtension));
+            } else {
+                p.emplace_back(trimmed(file));
+            }
+            return p;
+        };
+        for (const fs::path& a : paths(file_import, import_is("KORVEX"))) {
+            for (const fs::path& b : paths(r.file_export, export_is("KORVEX"))) {
+                std::error_code ec;
+                if (fs::exists(b, ec) && fs::equivalent(a, b, ec)) {
+                    gap();
+                    say("**ERROR: The export file is the input file itself");
+                    file_line(file_import);
+                    fail();
+                }
+            }
+        }
+    }
+
+    // ---- Passes -------------------------------------------------------------------------------
+
+    void reset_counters() {
+        files_found = 0;
+        images_read = 0;
+        objects_written = 0;
+        sections_written = 0;
+        export_name_counter = r.i_export_name_number_first - 1;
+        icolor_imp = 0;
+        icolor_exp = 0;
+        movie_frame = r.mode_movie ? 1 : 0;
+        have_old_sizes = false;
+        warned_missing = false;
+    }
+
+    void run() {
+        start();
+        for (std::int64_t pass = 1; pass <= passes; ++pass) {
+            reset_counters();
+            std::int64_t index = first_index;
+            while (index <= last_index) {
+                const bool restart = one_file(index, pass);
+                if (restart) {
+                    first_index = index + 1;
+                    reset_counters();
+                    warned_missing = true;  // the empty line before the first warning is written
+                    index = first_index;
+                    continue;
+                }
+                ++index;
+            }
+            end_of_pass();
+            if (check_loop) {
+                check_summary();
+                check_loop = false;
+            }
+        }
+        normal_end();
+    }
+
+    // Returns true when the pass must start again at the next index (the first file was missing).
+    bool one_file(std::int64_t index, std::int64_t pass) {
+        r.file_import = import_file_name(index);
+        bool exists = false;
+        filexist(trimmed(r.file_import), exists, import_is("KORVEX") ? 2 : 10);
+        if (!exists) {
+            if (pass == 1) {
+                if (!warned_missing) gap();
+                warned_missing = true;
+                say("**WARNING: Cannot find " + trimmed(r.file_import));
+            }
+            if (!r.import_many_files) fail();
+            if (check_loop) missing_in_check = true;
+            if (index == first_index && index < last_index) return true;
+            history_line(r.file_import, " - converted");
+            return false;
+        }
+        ++files_found;
+        if (check_loop) images_read = files_found;
+        refuse_same_file(r.file_import);
+        ixlp1 = iylp1 = izlp1 = i4lp1 = 0;
+        std::int64_t ierr = 0;
+        open_import_file(num1, r.name_import, r.file_import, r.type_import, r.icurrent_cpu, r.ftp_from_unix, ipos_imn1,
+                         ipos_read, imp, ierr);
+        if (ierr != 0) fail();
+
+        if (import_is("KORVEX")) {
+            check_suite_import();
+        } else if (import_is("TIF")) {
+            if (format_is(r.name_import, "TIFF_RGB")) icolor_imp = 0;
+        } else {
+            determine_byte_order();
+        }
+        if (!import_3d_format()) {
+            set_islot("IZLP", 1);
+        } else if (r.izlp_user == 0) {
+            set_islot("IZLP", 2);
+        }
+        const bool several = last_index > first_index;
+        printout_import = !(import_is("KORVEX") || check_loop || (several && index != first_index && index != last_index));
+        if (printout_import) gap();
+
+        const std::int64_t header_image = fx2fx_module_formats.imfirst1 > 0 ? fx2fx_module_formats.imfirst1 : 1;
+        std::int64_t ll_global = r.ll_global_head;
+        get_import_header(num1, r.name_import, r.file_import, header_image, imp, r.type_import, r.unsigned_import,
+                          text_head, r.import_cpu, ll_global, ll_local_head, printout_import, ierr);
+        if (ierr != 0) {
+            gap();
+            say("**ERROR: Cannot get input header information");
+            file_line(r.file_import);
+            fail();
+        }
+        if (!import_is("OF") && !import_is("RAW_I") && !import_is("FO")) r.ll_global_head = ll_global;
+        if (printout_import) gap();
+        history_line(r.file_import, " - header read");
+
+        check_type();
+        get_idat_img_size_4d(imp.head, ixlp1, iylp1, izlp1, i4lp1);
+        check_modes();
+        check_sizes(index);
+        object_range();
+        totals();
+        if (r.exp_colour_2d && !check_loop) colour_count();
+        movie_frames();
+
+        if (!check_loop) {
+            convert_objects(index);
+            if (!r.import_many_files && !r.exp_to_many_files) close_single_export();
+        }
+        close_import(num1, r.name_import, imp, ierr);
+        history_line(r.file_import, " - converted");
+        return false;
+    }
+
+    void check_suite_import() {
+        bool is_complex = false;
+        if (r.imexport_3d || r.imexport_3d_mult) {
+            std::int64_t f3 = fx2fx_module_formats.imfirst1, l3 = fx2fx_module_formats.imlast1;
+            std::int64_t f2 = 0, l2 = 0, all = 0, nx = 0, ny = 0, nz = 0, n4 = 0, n5 = 0;
+            checkup_3d(imp.head, r.type_import, f3, l3, f2, l2, all, nx, ny, nz, n4, n5, is_complex);
+            if (nz != 1) {
+                fx2fx_module_formats.imfirst1 = f3;
+                fx2fx_module_formats.imlast1 = l3;
+            }
+            if (n4 == 1 || f3 == l3) {
+                r.imp_format_3d = r.imexport_3d = true;
+                r.imp_format_3d_mult = r.imexport_3d_mult = false;
+            }
+        } else {
+            std::int64_t f = fx2fx_module_formats.imfirst1, l = fx2fx_module_formats.imlast1;
+            checkup(f, l, imp.head, r.type_import, is_complex);
+            std::int64_t nx = 0, ny = 0, nz = 0, n4 = 0;
+            get_idat_img_size_4d(imp.head, nx, ny, nz, n4);
+            if (islot("IFOL") + 1 == 1 || f == l) {
+                r.imp_format_2d = r.imexport_2d = true;
+                r.imexport_2d_mult = false;
+            }
+        }
+        if (is_complex) {
+            gap();
+            say("**ERROR: Complex input images cannot be converted");
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
+    void determine_byte_order() {
+        std::int64_t ierr = 0;
+        get_import_cpu(num1, r.name_import, r.import_cpu, r.first_byte_order_call, check_loop, r.interactive,
+                       r.gui_wrapper, ierr);
+        if (ierr != 0) {
+            gap();
+            say("**ERROR: Cannot get import CPU");
+            file_line(r.file_import);
+            fail();
+        }
+        r.first_byte_order_call = false;
+    }
+
+    void check_type() {
+        const std::string t = fixed(r.type_import, 4);
+        if (t == "LRGE" || t == "DBLE") {
+            gap();
+            say("**ERROR: Input image format/type not (yet) supported");
+            say("         Type = " + t);
+            file_line(r.file_import);
+            fail();
+        }
+        if (t == "COMP") {
+            gap();
+            say("**ERROR: Complex input images cannot be converted");
+            file_line(r.file_import);
+            fail();
+        }
+        if (t != "PACK" && t != "INTG" && t != "LONG" && t != "REAL") {
+            gap();
+            say("**ERROR: Unknown input image format/type");
+            say("         Type = " + t);
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
+    void check_modes() {
+        if (r.mode_is_3d && izlp1 > 1 && r.imp_format_2d && r.import_many_files) {
+            gap();
+            say("**ERROR: A set of 2D image files was specified");
+            say("         but the input file contains 3D volume(s).");
+            say("         Use option SET_OF_SINGLE_VOLUME_FILES");
+            file_line(r.file_import);
+            fail();
+        }
+        if (r.mode_is_3d && izlp1 <= 1 && !r.import_many_files) {
+            gap();
+            say("**ERROR: 3D input was specified but input file contains");
+            say("         2D image(s). Please use option 2D");
+            file_line(r.file_import);
+            fail();
+        }
+        if (r.mode_is_2d && izlp1 > 1) {
+            gap();
+            say("**ERROR: 2D input was specified but input file contains");
+            say("         3D volume(s). Please use option 3D");
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
+    void dimension_lines(const char* file_label) const {
+        say("         X dimension = " + num(ixlp1));
+        say("         Y dimension = " + num(iylp1));
+        say("         Z dimension = " + num(izlp1));
+        say(std::string(file_label) + trimmed(r.file_import));
+    }
+
+    void check_sizes(std::int64_t index) {
+        auto out_of_range = [](std::int64_t v) { return v < 0 || v > kMaxImageSize; };
+        if (out_of_range(ixlp1) || out_of_range(iylp1) || out_of_range(izlp1)) {
+            gap();
+            say("**ERROR: Funny image size found in import header");
+            say("         Maybe an unintended byte swap? (ftp?)");
+            dimension_lines("         File        = ");
+            fail();
+        }
+        if (ixlp1 == 0 || iylp1 == 0 || izlp1 == 0) {
+            gap();
+            say("**ERROR: Wrong image dimensions in import header");
+            dimension_lines("         File        = ");
+            fail();
+        }
+        if (have_old_sizes && (ixlp1 != ix_old || iylp1 != iy_old || izlp1 != iz_old)) {
+            gap();
+            say("**ERROR: Input images do not have the same size");
+            say("         Previous dimensions = " + num(ix_old) + "," + num(iy_old) + "," + num(iz_old));
+            say("         Current dimensions  = " + num(ixlp1) + "," + num(iylp1) + "," + num(izlp1));
+            gap();
+            say("         Current input file will not be imported");
+            file_line(r.file_import);
+            if (index != last_index) gap();
+            fail();
+        }
+        if (format_is(r.name_export, "TIFF_RGB") && izlp1 > 1) {
+            gap();
+            say("**ERROR: Cannot convert a 3D volume to RGB TIFF");
+            file_line(r.file_import);
+            fail();
+        }
+        ix_old = ixlp1;
+        iy_old = iylp1;
+        iz_old = izlp1;
+        have_old_sizes = true;
+    }
+
+    void object_range() {
+        auto& m = fx2fx_module_formats;
+        if (r.import_many_files) m.imfirst1 = m.imlast1 = 0;
+        if (islot("I4LP") <= 0) set_islot("I4LP", 1);
+        const std::int64_t i4lp = islot("I4LP");
+        if (format_is(r.name_import, "TIFF_RGB")) {
+            m.imfirst1 = 1;
+            m.imlast1 = 3;
+        } else {
+            if (m.imfirst1 == 0 && m.imlast1 == 0) {
+                m.imfirst1 = 1;
+                m.imlast1 = i4lp;
+            }
+            if (m.imfirst1 < 1) m.imfirst1 = 1;
+            m.imfirst1 = std::min(m.imfirst1, i4lp);
+            m.imlast1 = std::clamp(m.imlast1, m.imfirst1, i4lp);
+        }
+        i4lp1 = m.imlast1 - m.imfirst1 + 1;
+        set_islot("I4LP", i4lp1);
+    }
+
+    void totals() {
+        if (!r.import_many_files) {
+            izlp_imexport = izlp1;
+            i4lp_imexport = i4lp1;
+            ifol_imexport = i4lp1 * izlp1 - 1;
+            n_object_import_all = i4lp1;
+            if (izlp1 > 1) {
+                r.imexport_2d = r.imexport_2d_mult = false;
+                r.imexport_3d = i4lp1 == 1;
+                r.imexport_3d_mult = i4lp1 != 1;
+            } else {
+                r.imexport_3d = r.imexport_3d_mult = false;
+                r.imexport_2d = i4lp1 == 1;
+                r.imexport_2d_mult = i4lp1 != 1;
+            }
+        } else if (check_loop) {
+            n_object_import_all = files_found * i4lp1;
+        }
+    }
+
+    void colour_count() {
+        const std::int64_t n = n_object_import_all;
+        if (n > 3 && n % 3 != 0) {
+            gap();
+            say("**ERROR: To create a coloured output image one needs");
+            say("         three input images representing the red,");
+            say("         green and blue part of the output image.");
+            say("         But the number of input images found is");
+            say("         not a multiple of three");
+            gap();
+            fail();
+        }
+        if (n > 3) r.exp_to_many_files = true;
+        if (n < 3) {
+            gap();
+            say("**ERROR: The number of input images is less than three.");
+            say("         To create a coloured output image one needs");
+            say("         three input images representing the red, green");
+            say("         and blue part of the output image");
+            gap();
+            fail();
+        }
+    }
+
+    void movie_frames() {
+        if (!r.mode_movie) return;
+        const std::int64_t frames = islot("NUMFRAME");
+        if (frames == 0) {
+            set_islot("NUMFRAME", r.n_frame_per_movie);
+        } else if (frames != r.n_frame_per_movie) {
+            gap();
+            say("**WARNING: Number of frames specified and value");
+            say("           found in input header are different");
+            say("           Specified    = " + num(r.n_frame_per_movie));
+            say("           Header value = " + num(frames));
+            say("           Am using the header value");
+            r.n_frame_per_movie = frames;
+        }
+    }
+
+    void end_of_pass() {
+        if (!check_loop && r.import_many_files && !r.exp_to_many_files) close_single_export();
+        n_file_in_import_set = files_found;
+        if (files_found == 0) {
+            gap();
+            say("**ERROR: No input file(s) found");
+            fail();
+        }
+        if (n_object_import_all < 1) {
+            gap();
+            say("**ERROR: No input images found");
+            fail();
+        }
+        if (!check_loop) return;
+        const std::int64_t n = n_object_import_all;
+        if (!r.imexport_3d && !r.imexport_3d_mult) {
+            izlp_imexport = 1;
+            i4lp_imexport = n;
+        } else if (import_3d_format()) {
+            i4lp_imexport = n;
+            izlp_imexport = izlp1;
+            if (n > 1) r.imexport_3d_mult = true;
+        } else if (r.izlp_user == 0) {
+            izlp_imexport = n;
+            i4lp_imexport = 1;
+        } else {
+            if (n % r.izlp_user != 0) {
+                gap();
+                say("**ERROR: Inconsistent import dimensions found");
+                say("         Mode specified           : 3D");
+                say("         IZLP specified           : " + num(r.izlp_user));
+                say("         Number of input sections : " + num(n));
+                fail();
+            }
+            izlp_imexport = r.izlp_user;
+            i4lp_imexport = n / r.izlp_user;
+            if (i4lp_imexport > 1) r.imexport_3d_mult = true;
+        }
+        ifol_imexport = izlp_imexport * i4lp_imexport - 1;
+    }
+
+    void check_summary() {
+        const std::int64_t n = n_object_import_all;
+        const std::int64_t f = n_file_in_import_set;
+        const std::int64_t out = r.itout;
+        auto line = [&](const std::string& s) { write_line(out, s); };
+        write_empty(out);
+        write_empty(out);
+        line("Results after checking input files");
+        line("----------------------------------");
+        write_empty(out);
+        if (r.mode_is_3d && f == 1) {
+            say("**ERROR: Not enough 3D volume sections.");
+            say("         Only one input file found.");
+            fail();
+        }
+        const std::string dims = "Volume dimensions: " + num(ixlp1) + "," + num(iylp1) + "," + num(izlp_imexport);
+        if (missing_in_check) {
+            say("**WARNING: Not all of the specified input files are");
+            say("           available:");
+            gap();
+            if (r.mode_is_3d && izlp1 == 1) {
+                say("           There are " + num(n) + " sections in only " + num(f) + " input file(s)");
+            } else {
+                const bool images = izlp_imexport < 2;
+                const std::string what = images ? "image" : "volume";
+                if (n == 1 && f == 1) {
+                    say("           There is 1 " + what + " in only 1 input file");
+                } else if (f == 1) {
+                    say("           There are " + num(n) + " " + what + "s in only 1 input file");
+                } else {
+                    say("           There are " + num(n) + " " + what + "s in only " + num(f) + " input file(s)");
+                }
+                if (!images) say("           " + dims);
+            }
+        } else if (r.mode_is_3d && izlp1 == 1) {
+            line("There is 1 volume with " + num(n) + " sections in " + num(f) + " input files");
+            line(dims);
+        } else if (izlp_imexport < 2) {
+            if (n == 1 && f == 1) {
+                line("There is 1 image in 1 input file");
+            } else if (f == 1) {
+                line("There are " + num(n) + " images in 1 input file");
+            } else {
+                line("There are " + num(n) + " images in " + num(f) + " input files");
+            }
+            write_empty(out);
+        } else {
+            if (n == 1 && f == 1) {
+                line("There is 1 volume in 1 input file");
+            } else if (f == 1) {
+                line("There are " + num(n) + " volumes in 1 input file");
+            } else {
+                line("There are " + num(n) + " volumes in " + num(f) + " input files");
+            }
+            line(dims);
+        }
+        write_empty(out);
+    }
+
+    // ---- Reading objects ------------------------------------------------------------------------
+
+    void allocate_buffer() {
+        if (!dens1.empty()) return;
+        const std::int64_t nz = std::max<std::int64_t>(izlp_imexport, 1);
+        const std::int64_t count = ixlp1 * iylp1 * nz * colours();
+        try {
+            dens1.assign(static_cast<std::size_t>(count), 0.0);
+        } catch (const std::bad_alloc&) {
+            ea_buf(count * 8, "DENS1", "FX2FX");
+        }
+    }
+
+    // Raw data: the file must hold the objects asked for before a buffer is sized for them.
+    void check_raw_length() {
+        if (!(import_is("OF") || import_is("RAW_I"))) return;
+        std::int64_t size = 0;
+        std::int64_t ierr = 0;
+        file_size(num1, size, ierr);
+        const std::int64_t element = fixed(r.type_import, 4) == "PACK" ? 1 : fixed(r.type_import, 4) == "INTG" ? 2 : 4;
+        const long double needed = static_cast<long double>(r.ll_global_head) +
+                                   static_cast<long double>(fx2fx_module_formats.imlast1) * static_cast<long double>(ixlp1) *
+                                       static_cast<long double>(iylp1) * static_cast<long double>(izlp1) * element;
+        if (ierr == 0 && needed <= static_cast<long double>(size)) return;
+        gap();
+        say("**ERROR: Cannot read " + trimmed(r.name_import) + (volume_export() ? " input volume" : " input image"));
+        say("         The file holds " + num(size) + " bytes, the images asked for need " +
+            num(static_cast<std::int64_t>(needed)));
+        file_line(r.file_import);
+        fail();
+    }
+
+    void convert_objects(std::int64_t index) {
+        real_scale_factor = import_is("PIF") ? imp.rword(kCarriedPifScale) : 1.0;
+        check_raw_length();
+        allocate_buffer();
+        ll_local_head_sum = 0;
+        const std::int64_t first = fx2fx_module_formats.imfirst1;
+        const std::int64_t last = fx2fx_module_formats.imlast1;
+        for (imn1 = first; imn1 <= last; ++imn1) {
+            ++images_read;
+            if (!import_is("KORVEX")) {
+                const bool skip = (import_is("PIF") && ipos_read == 0) || (volume_export() && imn1 != first);
+                if (skip) {
+                    ll_local_head_sum = ll_local_head;
+                } else {
+                    std::int64_t ierr = 0;
+                    get_local_import_header(num1, r.name_import, r.file_import, imn1, ixlp1, iylp1, iread_factor,
+                                            real_scale_factor, r.type_import, r.unsigned_import, r.import_cpu, imp,
+                                            text_head, r.ll_global_head, ll_local_head, ll_local_head_sum, ipos_imn1,
+                                            ierr);
+                    if (ierr != 0) {
+                        gap();
+                        say("**ERROR: GET_LOCAL_IMPORT_HEADER did not terminate successfully");
+                        say("             File = " + trimmed(r.file_import));
+                        fail();
+                    }
+                }
+            } else {
+                std::string type(4, ' ');
+                std::string name(80, ' ');
+                std::string hist(228, ' ');
+                if (volume_export()) {
+                    inc3d_read_head(num1, imn1, imp.head, type, name, hist);
+                } else {
+                    read_head(num1, imn1, imp.head, type, name, hist);
+                }
+                if (num1 == 0) {
+                    gap();
+                    say("**ERROR: Cannot read input header loc # " + num(imn1));
+                    file_line(r.file_import);
+                    fail();
+                }
+                name1 = name;
+                history1 = hist;
+                if (imn1 == first && index == first_index) {
+                    datpr(imp.head);
+                    histpr(imp.head);
+                    gap();
+                }
+            }
+            if (format_is(r.name_import, "TIFF_RGB")) {
+                ++icolor_imp;
+                if (icolor_imp > 3) {
+                    gap();
+                    say("**ERROR: Incorrect output RGB plane = " + num(icolor_imp));
+                    file_line(r.file_export);
+                    fail();
+                }
+            }
+            if (r.exp_colour_2d) {
+                ++icolor_exp;
+                if (icolor_exp > 3) {
+                    gap();
+                    say("**ERROR: Incorrect input RGB plane = " + num(icolor_exp));
+                    file_line(r.file_import);
+                    fail();
+                }
+            }
+            if (iread_factor == 0) {
+                const std::string t = fixed(r.type_import, 4);
+                iread_factor = t == "PACK" ? 1 : t == "INTG" ? 2 : 4;
+            }
+            if (!import_is("TIA")) {
+                ipos_imn1 = izlp1 * iread_factor * ixlp1 * iylp1 * (imn1 - 1) + r.ll_global_head + ll_local_head_sum + 1;
+            }
+            const std::int64_t plane = ixlp1 * iylp1;
+            if (volume_export()) {
+                is1 = import_3d_format() ? 1 : ((images_read - 1) % std::max<std::int64_t>(izlp_imexport, 1)) * plane + 1;
+            } else if (r.exp_colour_2d) {
+                is1 = (icolor_exp - 1) * plane + 1;
+            } else {
+                is1 = 1;
+            }
+            read_object();
+            bool complete = true;
+            if (volume_export() && !import_3d_format() && r.import_many_files) {
+                complete = images_read % std::max<std::int64_t>(izlp_imexport, 1) == 0;
+            } else if (r.exp_colour_2d) {
+                complete = icolor_exp == 3;
+            }
+            if (!complete) continue;
+            prepare_object();
+            export_object();
+            if (r.exp_colour_2d) icolor_exp = 0;
+        }
+    }
+
+    void read_object() {
+        const std::size_t at = static_cast<std::size_t>(is1 - 1);
+        std::span<double> buffer(dens1);
+        if (import_is("KORVEX")) {
+            std::string type(4, ' ');
+            std::string name(80, ' ');
+            std::string hist(228, ' ');
+            if (volume_export()) {
+                inc3d_read_head_and_dens3d(num1, imp.head, imn1, buffer.subspan(at), type, name, hist);
+            } else {
+                getplane(num1, imp.head, imn1, buffer.subspan(at), type, name, hist);
+            }
+            if (num1 == 0) {
+                gap();
+                say((volume_export() ? "**ERROR: Cannot read input volume loc # " : "**ERROR: Cannot read input image loc # ") + num(imn1));
+                file_line(r.file_import);
+                fail();
+            }
+            name1 = name;
+            history1 = hist;
+            return;
+        }
+        if (import_is("SITUS") || import_is("J") || import_is("TIF") || import_is("PGM") || import_is("FORMAT") ||
+            import_is("MEDIPIX")) {
+            data_unavailable(r.name_import, "READ_IMAGE_DATA");
+        }
+        const std::int64_t count = ixlp1 * iylp1 * izlp1;
+        read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count, fixed(r.type_import, 4),
+                                 r.unsigned_import, r.import_cpu, ipos_imn1, true);
+        if (num1 == 0) {
+            gap();
+            say("**ERROR: Cannot read " + trimmed(r.name_import) +
+                (r.imexport_3d || r.imp_format_3d_mult ? " input volume" : " input image"));
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
+    // ---- Preparing an object --------------------------------------------------------------------
+
+    void statistics(std::int64_t nz) {
+        double mn = 0, mx = 0, avg = 0, sd = 0;
+        inc3d_survey(dens1, ixlp1, iylp1, nz, mn, mx, avg, sd);
+        put_idat_statistics(imp.head, avg, sd, mn, mx);
+        dens_min = mn;
+        dens_max = mx;
+        dens_avg = avg;
+        dens_sig = sd;
+    }
+
+    void prepare_object() {
+        const std::int64_t nz = std::max<std::int64_t>(izlp_imexport, 1);
+        const std::int64_t plane = ixlp1 * iylp1;
+        const std::size_t count = static_cast<std::size_t>(plane * nz * colours());
+        std::span<double> d(dens1.data(), count);
+        if (import_is("BH_STEM") && fixed(r.type_import, 4) == "INTG") {
+            // The unsigned 16-bit pattern into the signed range: v' = (v mod 65536) - 32768.
+            for (double& v : d) v = std::fmod(std::fmod(v, 65536.0) + 65536.0, 65536.0) - 32768.0;
+        }
+        if (real_scale_factor != 0.0 && real_scale_factor != 1.0) {
+            for (double& v : d) v *= real_scale_factor;
+        }
+        if (fixed(r.name_import, 11) == "TIFF_FABOSA" && imp.rword(kCarriedImportMark) == -1.0) {
+            for (double& v : d) v = 255.0 - v;
+        }
+        if (r.flip) {
+            for (std::int64_t c = 0; c < colours(); ++c) {
+                std::span<double> part = d.subspan(static_cast<std::size_t>(c * plane * nz), static_cast<std::size_t>(plane * nz));
+                inc3d_restack_x(part, part, ixlp1, iylp1, nz);
+            }
+        }
+        if (r.reverse) inc3d_restack_z(d, d, ixlp1, iylp1, nz);
+        const std::int64_t stat_nz = r.exp_colour_2d ? 3 : nz;
+        statistics(stat_nz);
+
+        bool pack = r.exp_pack, intg = r.exp_intg, lng = r.exp_long;
+        std::string pack_sign = r.exp_pack_sign, intg_sign = r.exp_intg_sign, long_sign = r.exp_long_sign;
+        if (export_open) {
+            const std::string t = fixed(type_export, 4);
+            pack = t == "PACK";
+            intg = t == "INTG";
+            lng = t == "LONG";
+            pack_sign = intg_sign = long_sign = unsigned_export ? "UNSIGNED" : "SIGNED  ";
+        } else {
+            type_export = "    ";
+        }
+        if (r.scale_dens_user) printout_type = false;
+        // The user's preference stays as given; each object works on its own copy.
+        bool scale = r.if_conflict_scale_dens;
+        bool thresh = r.if_conflict_thresh_dens;
+        bool shift = r.if_conflict_shift_dens;
+        conflict_none = false;
+        std::int64_t ierr = 0;
+        fx2fx_check_image_type(fixed(r.type_import, 4), r.unsigned_import, type_export, unsigned_export, pack, intg, lng,
+                               pack_sign, intg_sign, long_sign, r.exp_real && (!export_open || fixed(type_export, 4) == "REAL"),
+                               conflict_none, scale, thresh, thresh_min, thresh_max, shift, shift_value,
+                               real_scale_factor, iread_factor, printout_type, ierr);
+        if (ierr != 0) {
+            gap();
+            say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
+            fail();
+        }
+        if (r.scale_dens_user || (!conflict_none && scale)) {
+            if (import_is("KORVEX") && printout_scale) gap();
+            fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
+                                        dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
+            if (ierr != 0) {
+                gap();
+                say("**ERROR: Cannot scale input densities");
+                file_line(r.file_import);
+            }
+        } else if (!conflict_none) {
+            if (shift) {
+                if (shift_note) {
+                    say("**NOTE: To avoid possible format  conflicts densities are shifted");
+                    shift_note = false;
+                }
+                for (double& v : d) v += shift_value;
+            }
+            if (thresh && (thresh_min != 0.0 || thresh_max != 0.0)) {
+                bool changed = false;
+                for (double& v : d) {
+                    if (v < thresh_min) {
+                        v = thresh_min;
+                        changed = true;
+                    } else if (v > thresh_max) {
+                        v = thresh_max;
+                        changed = true;
+                    }
+                }
+                if (changed && thresh_note) {
+                    say("**NOTE: To avoid possible format conflicts densities have");
+                    say("        been thresholded to fit to output format");
+                    thresh_note = false;
+                }
+            }
+        }
+        statistics(stat_nz);
+    }
+
+    // ---- Writing --------------------------------------------------------------------------------
+
+    [[noreturn]] void missing_option(const char* first_line, const char* second_line) {
+        auto tf = [](bool b) { return b ? "T" : "F"; };
+        gap();
+        say(first_line);
+        say(std::string(second_line) + tf(r.exp_format_2d) + tf(r.exp_format_2d_mult) + tf(r.exp_format_3d) +
+            tf(r.exp_format_3d_mult) + " " + tf(r.exp_to_many_files));
+        fail();
+    }
+
+    // The sections of the prepared object written as one piece each: 0 means the whole object.
+    std::int64_t section_count() {
+        const bool volume_format = r.exp_format_3d || r.exp_format_3d_mult;
+        const bool image_format = r.exp_format_2d || r.exp_format_2d_mult;
+        if (r.imexport_3d_mult) {
+            if (r.exp_to_many_files) {
+                if (volume_format) return 0;
+                if (image_format) return izlp_imexport;
+            } else {
+                if (r.exp_format_3d_mult) return 0;
+                if (r.exp_format_3d) {
+                    gap();
+                    say("**ERROR: Multiple 3D volumes in the input file cannot ");
+                    say("         be stored in a single volume output file.");
+                    say("         Convert them into one file each, or into a format for series of volumes");
+                    fail();
+                }
+                if (image_format) return izlp_imexport;
+            }
+            missing_option("**ERROR: Missing output format option to ", "         store multiple 3D volumes ");
+        }
+        if (r.imexport_3d) {
+            if (volume_format) return 0;
+            if (image_format) return izlp_imexport;
+            missing_option("**ERROR: Missing output format option to store", "         the input single 3D volume ");
+        }
+        return 0;
+    }
+
+    std::string export_file_name(std::int64_t sections_in_range) {
+        ++export_name_counter;
+        std::string number = num(export_name_counter);
+        if (r.i_export_lch_number > 0 && static_cast<std::int64_t>(number.size()) < r.i_export_lch_number) {
+            number.insert(0, static_cast<std::size_t>(r.i_export_lch_number) - number.size(), '0');
+        }
+        const std::string root = trimmed(r.export_name_root);
+        std::string name;
+        if (upper(root) == "NONE") {
+            name = number;
+        } else if (i4lp_imexport == 1 && sections_in_range <= 1) {
+            name = root;
+            if (!name.empty() && (name.back() == '-' || name.back() == '_')) name.pop_back();
+        } else if (format_is(r.name_export, "TIFF_RGB") && n_object_import_all <= 3) {
+            name = root;
+        } else {
+            name = root + number;
+        }
+        if (!blank(r.export_name_ext) && !export_is("KORVEX")) {
+            std::string ext = r.export_name_ext;
+            lefttext(ext);
+            std::string out(512, ' ');
+            std::int64_t ierr = 0;
+            defext(name, out, trimmed(ext), ierr);
+            if (ierr != 0) {
+                gap();
+                say("**ERROR: Cannot append export extension");
+                fail();
+            }
+            name = trimmed(out);
+        }
+        return fixed(name, 512);
+    }
+
+    void open_export(std::int64_t sections_in_range) {
+        if (export_is("KORVEX")) {
+            ixlp2 = ixlp1;
+            iylp2 = iylp1;
+            izlp2 = izlp_imexport;
+        }
+        const std::string file = trimmed(r.file_export);
+        bool existed = false;
+        std::error_code ec;
+        if (export_is("KORVEX")) {
+            existed = fs::exists(file + std::string(kPairHeaderExtension), ec);
+        } else {
+            existed = fs::exists(file, ec);
+        }
+        std::int64_t ierr = 0;
+        open_export_file(num2, r.name_export, r.file_export, exp, ixlp2, iylp2, izlp2, r.imfirst2, type_export, status2, ierr);
+        if (ierr != 0) fail();
+        export_open = true;
+        pending_export = OpenExport{};
+        pending_export.open = true;
+        pending_export.unit = num2;
+        pending_export.format = r.name_export;
+        pending_export.file = r.file_export;
+        pending_export.created = !existed;
+        pending_export.head = &exp.head;
+        if (export_is("KORVEX") && existed && r.imfirst2 > 1) {
+            pending_export.extended = true;
+            pending_export.created = false;
+            pending_export.old_locations = exp.head.idat(2) + 1;  // IFOL + 1 of the first header
+        }
+        ++export_files;
+        if (export_files == 1) {
+            r.file_export_first = r.file_export;
+        } else {
+            r.file_export_last = r.file_export;
+        }
+        i_object_in_export_file = 0;
+        if (export_is("X-PLOR")) isection = 0;
+        if (export_is("POSTSCRIPT")) ipage = 0;
+        (void)sections_in_range;
+    }
+
+    void origin_note() {
+        if (import_is("FORMAT")) text_head.assign(text_head.size(), ' ');
+        std::string d(10, ' ');
+        std::string t(10, ' ');
+        kxdate(d);
+        kxtime(t);
+        const std::string format = trimmed(r.name_import);
+        const std::string file = trimmed(r.file_import);
+        const std::string stamp = d.substr(0, 8) + " " + t.substr(0, 8);
+        const bool fabosa = fixed(r.name_import, 11) == "TIFF_FABOSA";
+        if (!blank(text_head) || fabosa) {
+            if (export_is("PGM") || fabosa) return;
+            std::string note = format.size() + file.size() > 175
+                                   ? std::string("// Created by KORVEX's fx2fx //")
+                                   : "// Created by KORVEX: " + format + " image = " + file + "  " + stamp + " //";
+            history2 = fixed(note, 228);
+            const std::string joined = trimmed(text_head) + " " + trimmed(history2);
+            if (joined.size() <= kFormatTextLength) text_head = fixed(joined, kFormatTextLength);
+        } else {
+            std::string note = format.size() + file.size() > 753
+                                   ? std::string("// Created by KORVEX's fx2fx //")
+                                   : "Created by KORVEX: " + format + " image = " + file + "  " + stamp;
+            text_head = fixed(note, kFormatTextLength);
+        }
+    }
+
+    void set_back_sizes() {
+        set_islot("IZLP", izlp_imexport);
+        set_islot("I4LP", i4lp_imexport);
+        set_islot("IFOL", ifol_imexport);
+        put_idat_statistics(imp.head, dens_avg, dens_sig, dens_min, dens_max);
+    }
+
+    void export_object() {
+        const std::int64_t sections = section_count();
+        const std::int64_t s_first = 1;
+        const std::int64_t s_last = sections == 0 ? 1 : sections;
+        for (std::int64_t s = s_first; s <= s_last; ++s) {
+            ++objects_written;
+            ++sections_written;
+            if (r.exp_to_many_files && (!r.mode_movie || movie_frame == 1)) r.file_export = export_file_name(s_last - s_first + 1);
+            if (!export_open) open_export(s_last - s_first + 1);
+            ++i_object_in_export_file;
+            origin_note();
+            if (export_is("SPIDER")) {
+                if (r.exp_to_many_files) {
+                    fx2fx_module_formats.exp_istack = 0;
+                    set_islot("IFOL", 0);
+                } else {
+                    fx2fx_module_formats.exp_istack = (r.imexport_3d || islot("IFOL") < 1) ? 0 : 2;
+                }
+            }
+            // The pixel size the user gave replaces the header's only when it is to be used.
+            if (pixel_size_use == 1.0) {
+                put_into_idat(imp.head, "PIXSIZE", std::max(0.0, r.pixel_size_by_user), 0);
+            }
+            restore_export_options();
+            std::int64_t imn_2 = 0;
+            if (export_is("KORVEX")) {
+                imn_2 = r.imfirst2 + i_object_in_export_file - 1;
+                if (r.imfirst2 < 1) imn_2 = i_object_in_export_file;
+                std::int64_t ierr = 0;
+                set_export_korvex_header(imn_2, r.file_import, r.name_import, r.set_text_head_file, r.set_text_head_fx2fx,
+                                         r.get_text_head_from_list, r.filename_list_text_head, num_text_head,
+                                         r.text_head_user, r.n_frame_per_movie, r.set_defocus, r.get_defocus_from_list,
+                                         num_defocus, r.defocus1, r.defocus2, r.defangle, r.set_em, r.get_em_from_list,
+                                         num_em, r.voltage, r.focal_distance, r.sph_aberration, r.obj_aperture,
+                                         r.set_mident, r.get_mident_from_list, num_mident, r.mnumber, imp, exp, name1,
+                                         name2, progdat, history1, history2, ierr);
+                if (ierr != 0) fail();
+            } else {
+                if (r.exp_to_many_files && izlp_imexport < 2) {
+                    set_islot("IZLP", 1);
+                    set_islot("I4LP", r.mode_movie && r.exp_format_2d_mult ? r.n_frame_per_movie : 1);
+                    set_islot("IFOL", islot("I4LP") - 1);
+                } else if (r.exp_to_many_files && (r.exp_format_3d || r.exp_format_3d_mult) && sections == 0) {
+                    set_islot("IZLP", izlp_imexport);
+                    set_islot("I4LP", 1);
+                    set_islot("IFOL", izlp_imexport - 1);
+                } else if (r.exp_to_many_files && r.exp_format_2d_mult) {
+                    set_islot("IZLP", 1);
+                    set_islot("I4LP", izlp_imexport);
+                    set_islot("IFOL", izlp_imexport - 1);
+                } else if (r.exp_to_many_files) {
+                    set_islot("IZLP", 1);
+                    set_islot("I4LP", 1);
+                    set_islot("IFOL", 0);
+                } else {
+                    set_islot("IZLP", sections == 0 ? izlp_imexport : 1);
+                    set_islot("I4LP", sections == 0 ? i4lp_imexport : i4lp_imexport * izlp_imexport);
+                    set_islot("IFOL", ifol_imexport);
+                }
+                ixlp2 = ixlp1;
+                iylp2 = iylp1;
+                izlp2 = islot("IZLP");
+                std::int64_t ierr = 0;
+                if (i_object_in_export_file == 1) {
+                    put_export_header(num2, r.name_export, r.file_import, imp, exp, text_head, type_export, unsigned_export, ierr);
+                    if (ierr != 0) {
+                        gap();
+                        say("**ERROR: Cannot dump output header");
+                        file_line(r.file_export);
+                        fail();
+                    }
+                    set_back_sizes();
+                }
+                put_local_export_header(num2, r.name_export, imp, exp, text_head, ipage, isection, type_export, ierr);
+                if (ierr != 0) fail();
+                if (r.exp_to_many_files) set_back_sizes();
+            }
+            write_data(s, sections, imn_2);
+            if (fixed(r.name_export, 80) == fixed("POSTSCRIPT", 80)) {
+                std::int64_t ierr = 0;
+                put_footer_export_header(num2, r.name_export, exp, dens_avg, dens_sig, ierr);
+                if (ierr != 0) fail();
+            }
+            if (r.exp_to_many_files && export_open) {
+                if (!r.mode_movie || movie_frame == r.n_frame_per_movie) {
+                    close_one_export(true);
+                    movie_frame = 1;
+                } else {
+                    ++movie_frame;
+                }
+            }
+            progress();
+            history_line(r.file_import, " - converted");
+        }
+    }
+
+    void write_data(std::int64_t s, std::int64_t sections, std::int64_t imn_2) {
+        const std::int64_t plane = ixlp1 * iylp1;
+        is1 = sections == 0 ? 1 : (s - 1) * plane + 1;
+        const std::int64_t leng = ixlp2 * iylp2 * izlp2;
+        std::span<const double> d(dens1);
+        if (export_is("KORVEX")) {
+            set_islot("IMN", imn_2);
+            put_into_idat_type(exp.head, type_export);
+            if (volume_export() && sections == 0) {
+                inc3d_write_head_and_dens3d(num2, exp.head, imn_2, d, progdat, status2, type_export, name2, history2);
+            } else {
+                dumplane(num2, exp.head, imn_2, progdat, status2, history2,
+                         d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(plane)), type_export, name2);
+            }
+        } else if (export_is("J") || export_is("TIF") || export_is("FORMAT") || export_is("PGM_P1") ||
+                   export_is("PGM_P2") || export_is("POSTSCRIPT") || export_is("SITUS") || export_is("X-PLOR")) {
+            data_unavailable(r.name_export, "WRITE_IMAGE_DATA");
+        } else {
+            if (!export_is("SPIDER")) {
+                r.i_export_cpu = (export_is("SHF") || export_is("PGM")) ? kRealTypeBigEndian : r.icurrent_cpu;
+            }
+            write_real_data_to_file(num2, d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(leng)), leng,
+                                    fixed(type_export, 4), unsigned_export, r.i_export_cpu, 0);
+        }
+        if (num2 == 0) {
+            pending_export.unit = 0;
+            gap();
+            say(volume_export() && sections == 0 ? std::string("**ERROR: Cannot dump output volume")
+                                                 : "**ERROR: Cannot dump output image loc # " + num(imn_2));
+            file_line(r.file_export);
+            fail();
+        }
+    }
+
+    void progress() {
+        std::int64_t current = objects_written;
+        std::int64_t total = i4lp_imexport;
+        if (r.mode_is_3d && !(r.exp_format_3d || r.exp_format_3d_mult)) {
+            current = sections_written;
+            total = i4lp_imexport * izlp_imexport;
+        } else if (r.exp_colour_2d) {
+            total = i4lp_imexport / 3;
+        }
+        marktime_percentage(r.itout, "Converting", current, std::max<std::int64_t>(total, 1));
+    }
+
+    void close_one_export(bool per_object) {
+        if (!export_open) return;
+        std::int64_t ierr = 0;
+        close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol_imexport, i4lp_imexport, icolor_exp, ierr);
+        export_open = false;
+        pending_export.open = false;
+        if (ierr == 2) {
+            gap();
+            if (per_object) {
+                say("**WARNING: Cannot (correctly) close export file (CLOSE_EXPORT)");
+                say("           Please carefully check the results");
+            } else {
+                say("**WARNING: Cannot (correctly) close export file (CLOSE_EXPORT)");
+                say("           Please carefully check the results");
+            }
+            gap();
+            say("           File = " + trimmed(r.file_export));
+            gap();
+        } else if (ierr != 0) {
+            fail();
+        }
+    }
+
+    void close_single_export() { close_one_export(false); }
+
+    // ---- The end --------------------------------------------------------------------------------
+
+    [[noreturn]] void normal_end() {
+        history_delete();
+        for (std::int64_t* unit : {&num_defocus, &num_em, &num_mident, &num_text_head}) {
+            if (*unit != 0) {
+                std::int64_t ierr = 0;
+                close_unit(*unit, false, ierr);
+                *unit = 0;
+            }
+        }
+        const std::int64_t out = r.itout;
+        auto line = [&](const std::string& s) { write_line(out, s); };
+        if (r.called_by_fsc) {
+            write_empty(out);
+            write_empty(out);
+            line("-----------------");
+            line(" How to continue ");
+            line("-----------------");
+            write_empty(out);
+            line(r.imexport_3d || r.imexport_3d_mult ? "If wanted you can check the imported 3D volumes by"
+                                                     : "If wanted you can check the imported images by");
+            line("clicking the \"Display\" button");
+            write_empty(out);
+            write_empty(out);
+            line("If the import is okay, press the \"Close window\" button");
+            line("to return to \"Fourier-Shell-Correlation\"");
+            write_empty(out);
+        } else if (r.taku_mode) {
+            const std::string dashes(54, '-');
+            write_empty(out);
+            write_empty(out);
+            line(dashes);
+            line(" The results have been stored in the following files: ");
+            line(dashes);
+            write_empty(out);
+            if (r.get_import_files_from_list) {
+                line("Imported micrographs                : " + trimmed(r.file_export));
+                line("Text file with names of import files: " + trimmed(r.filename_list_import_files));
+            } else {
+                line("Imported micrographs: " + trimmed(r.file_export));
+            }
+            bool failed = false;
+            const std::pair<const char*, std::string> keys[] = {
+                {"0010_MICROGRAPH_FILE_OF_FILENAMES", trimmed(r.filename_list_import_files)},
+                {"0020_MICROGRAPH_IMPORT", trimmed(r.file_export)}};
+            for (const auto& [key, value] : keys) {
+                std::int64_t ierr = 0;
+                gui_project_file_write(trimmed(r.filename_project), key, value, ierr);
+                if (ierr != 0) {
+                    gap();
+                    say("**ERROR: Cannot update project file");
+                    say("         File = " + trimmed(r.filename_project));
+                    failed = true;
+                }
+            }
+            // The work flow needs both keys; the converted files stay as they are.
+            if (failed) {
+                errline("FX2FX");
+                stop_process(1);
+            }
+        } else {
+            const std::string dashes(56, '-');
+            write_empty(out);
+            write_empty(out);
+            line(dashes);
+            line(" The results have been stored in the following file(s): ");
+            line(dashes);
+            write_empty(out);
+            if (!blank(r.file_export_last)) {
+                const bool volumes = r.mode_is_3d;
+                line((volumes ? "Converted volumes: " : "Converted images: ") + trimmed(r.file_export_first));
+                const std::string pad(volumes ? 19 : 18, ' ');
+                if (export_files > 2) line(pad + "...");
+                line(pad + trimmed(r.file_export_last));
+            } else if (r.mode_is_3d) {
+                line((r.imexport_3d_mult ? "Converted volumes: " : "Converted volume: ") + trimmed(r.file_export_first));
+            } else {
+                line((r.imexport_2d_mult ? "Converted images: " : "Converted image: ") + trimmed(r.file_export_first));
+            }
+        }
+        std::string next = "FX2FX";
+        if (r.taku_mode || r.called_by_fsc || r.fx2fx_gui_mode) {
+            next = " ";
+        } else if (export_is("KORVEX")) {
+            next = "DISPLAY";
+        }
+        korvex_return(next);
+    }
+};
+
+}  // namespace
+
+[[noreturn]] void fx2fx_conversion_run(Fx2fxRun& run) {
+    Conversion conversion(run);
+    conversion.run();
+    stop_process(0);
+}
+
+}  // namespace kx
