@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "base/utility_lib.h"
 #include "dialogue/uiblib.h"
 #include "dialogue/zuno_project_lib.h"
+#include "formats/em_bh_stem_lib.h"
+#include "formats/em_formatted_lib.h"
+#include "formats/em_jpeg_clib.h"
+#include "formats/em_medipix_lib.h"
+#include "formats/em_pgm_clib.h"
+#include "formats/em_tiff_clib.h"
 #include "fx2fx/fx2fx_dispatch.h"
 #include "fx2fx/fx2fx_header.h"
 #include "fx2fx/fx2fx_types.h"
@@ -858,6 +865,10 @@ struct Conversion {
         if (!dens1.empty()) return;
         const std::int64_t nz = std::max<std::int64_t>(izlp_imexport, 1);
         const std::int64_t count = ixlp1 * iylp1 * nz * colours();
+        // A buffer beyond this machine's memory is refused before it is touched.
+        const long double bytes = static_cast<long double>(count) * 8.0L;
+        const long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * static_cast<long double>(sysconf(_SC_PAGESIZE));
+        if (memory > 0 && bytes > memory) ea_buf(count * 8, "DENS1", "FX2FX");
         try {
             dens1.assign(static_cast<std::size_t>(count), 0.0);
         } catch (const std::bad_alloc&) {
@@ -1002,13 +1013,36 @@ struct Conversion {
             history1 = hist;
             return;
         }
-        if (import_is("SITUS") || import_is("J") || import_is("TIF") || import_is("PGM") || import_is("FORMAT") ||
-            import_is("MEDIPIX")) {
+        const std::int64_t plane = ixlp1 * iylp1;
+        std::int64_t ierr = 0;
+        bool family = true;
+        if (import_is("SITUS")) {
             data_unavailable(r.name_import, "READ_IMAGE_DATA");
+        } else if (import_is("J")) {
+            read_jpeg_data(buffer.subspan(at, static_cast<std::size_t>(plane)), 0, 1, ierr);
+        } else if (import_is("TIF")) {
+            const std::int64_t rgb_mode = format_is(r.name_import, "TIFF_RGB") ? icolor_imp : 0;
+            read_tiff_data(buffer.subspan(at, static_cast<std::size_t>(plane)), imn1, rgb_mode, r.rgb_weighting, ierr);
+        } else if (import_is("PGM")) {
+            std::int64_t maximum = 0;
+            read_pgm_data(num1, r.name_import, buffer.subspan(at, static_cast<std::size_t>(plane)), plane, maximum, ierr);
+            dens_max = static_cast<double>(maximum);
+        } else if (import_is("FORMAT")) {
+            const std::size_t from = import_3d_format() ? 0 : at;
+            read_format_data(num1, r.fmt_imp, buffer.subspan(from, static_cast<std::size_t>(plane * izlp1)), plane * izlp1,
+                             ierr);
+        } else if (import_is("MEDIPIX")) {
+            read_medipix_data(num1, buffer.subspan(at, static_cast<std::size_t>(plane)), ixlp1, iylp1, ierr);
+        } else {
+            family = false;
         }
-        const std::int64_t count = ixlp1 * iylp1 * izlp1;
-        read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count, fixed(r.type_import, 4),
-                                 r.unsigned_import, r.import_cpu, ipos_imn1, true);
+        if (family) {
+            if (ierr != 0) num1 = 0;
+        } else {
+            const std::int64_t count = plane * izlp1;
+            read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
+                                     fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
+        }
         if (num1 == 0) {
             gap();
             say("**ERROR: Cannot read " + trimmed(r.name_import) +
@@ -1036,8 +1070,13 @@ struct Conversion {
         const std::size_t count = static_cast<std::size_t>(plane * nz * colours());
         std::span<double> d(dens1.data(), count);
         if (import_is("BH_STEM") && fixed(r.type_import, 4) == "INTG") {
-            // The unsigned 16-bit pattern into the signed range: v' = (v mod 65536) - 32768.
-            for (double& v : d) v = std::fmod(std::fmod(v, 65536.0) + 65536.0, 65536.0) - 32768.0;
+            std::int64_t ierr = 0;
+            shift_bh_stem_densities(d, static_cast<std::int64_t>(count), ierr);
+            if (ierr != 0) {
+                gap();
+                say("**ERROR: Cannot shift BH_STEM densities");
+                file_line(r.file_import);
+            }
         }
         if (real_scale_factor != 0.0 && real_scale_factor != 1.0) {
             for (double& v : d) v *= real_scale_factor;
@@ -1380,7 +1419,21 @@ struct Conversion {
                          d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(plane)), type_export, name2);
             }
         } else if (export_is("J") || export_is("TIF") || export_is("FORMAT") || export_is("PGM_P1") ||
-                   export_is("PGM_P2") || export_is("POSTSCRIPT") || export_is("SITUS") || export_is("X-PLOR")) {
+                   export_is("PGM_P2")) {
+            std::int64_t ierr = 0;
+            const std::span<const double> at = d.subspan(static_cast<std::size_t>(is1 - 1));
+            if (export_is("J")) {
+                write_jpeg_data(at.first(static_cast<std::size_t>(plane)), 1, 0, ierr);
+            } else if (export_is("TIF")) {
+                write_tiff_data(at.first(static_cast<std::size_t>(plane * (format_is(r.name_export, "TIFF_RGB") ? 3 : 1))),
+                                format_is(r.name_export, "TIFF_RGB") ? 1 : 0, ierr);
+            } else if (export_is("FORMAT")) {
+                write_format_data(num2, r.name_export, d.first(static_cast<std::size_t>(leng)), leng, r.fmt_exp, ierr);
+            } else {
+                write_data_pgm_ascii(num2, at.first(static_cast<std::size_t>(plane)), ixlp2, iylp2, dens_max, ierr);
+            }
+            if (ierr != 0) num2 = 0;
+        } else if (export_is("POSTSCRIPT") || export_is("SITUS") || export_is("X-PLOR")) {
             data_unavailable(r.name_export, "WRITE_IMAGE_DATA");
         } else {
             if (!export_is("SPIDER")) {

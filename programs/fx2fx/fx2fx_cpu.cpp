@@ -5,7 +5,9 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "formats/em_clib.h"
+#include "formats/em_dm_lib.h"
 #include "formats/em_mrc_lib.h"
+#include "formats/em_smv_clib.h"
 #include "fx2fx/em_uib_lib.h"
 #include "fx2fx/fx2fx_dispatch.h"
 
@@ -85,7 +87,8 @@ void get_import_cpu(std::int64_t& unit, std::string& name_import, std::int64_t& 
     } else if (format_is(n, "DM2")) {
         import_cpu = kRealTypeBigEndian;
     } else if (format_is(n, "DM3") || format_is(n, "DM4")) {
-        probe_with(plain(dm34_cpu), "**ERROR: Cannot get Digital Micrograph machine stamp (GET_IMPORT_CPU)");
+        // The version at offset 0 decides where the byte-order word lies (offset 8 or 12).
+        probe_with(plain(dm34_version_cpu), "**ERROR: Cannot get Digital Micrograph machine stamp (GET_IMPORT_CPU)");
     } else if (format_is(n, "EM")) {
         probe_with(plain(em_cpu), "**ERROR: Cannot get EM machine stamp (GET_IMPORT_CPU)");
     } else if (format_is(n, "FEI_R")) {
@@ -107,8 +110,7 @@ void get_import_cpu(std::int64_t& unit, std::string& name_import, std::int64_t& 
     } else if (format_is(n, "SITUS")) {
         import_cpu = host;
     } else if (format_is(n, "SM")) {
-        error_lines("**ERROR: Cannot get SMV machine stamp (GET_IMPORT_CPU)");
-        ierr = 1;
+        probe_with(plain(smv_cpu), "**ERROR: Cannot get SMV machine stamp (GET_IMPORT_CPU)");
     } else if (format_is(n, "SP")) {
         probe_with([&unit](std::int64_t& code, std::int64_t& status) { spider_cpu(unit, 0, code, status); },
                    "**ERROR: Cannot get SPIDER machine stamp (GET_IMPORT_CPU)");

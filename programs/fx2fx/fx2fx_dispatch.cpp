@@ -4,6 +4,22 @@
 #include <algorithm>
 
 #include "base/io_clib.h"
+#include "formats/em_bh_stem_lib.h"
+#include "formats/em_clib.h"
+#include "formats/em_dm_lib.h"
+#include "formats/em_em_lib.h"
+#include "formats/em_fei_lib.h"
+#include "formats/em_formatted_lib.h"
+#include "formats/em_jpeg_clib.h"
+#include "formats/em_korvex_lib.h"
+#include "formats/em_medipix_lib.h"
+#include "formats/em_mrc_lib.h"
+#include "formats/em_pgm_clib.h"
+#include "formats/em_smv_clib.h"
+#include "formats/em_spider_lib.h"
+#include "formats/em_tia_lib.h"
+#include "formats/em_tiff_clib.h"
+#include "formats/em_tiff_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "imagefile/idat_lib.h"
@@ -63,7 +79,23 @@ void open_import_file(std::int64_t& unit, const std::string& name_import, const 
     }
     if (format_is(name_import, "JPEG") || format_is(name_import, "TIF")) {
         unit = 0;
-        unavailable(name_import, "OPEN_IMPORT_FILE", ierr);
+        const bool jpeg = format_is(name_import, "JPEG");
+        if (jpeg) {
+            open_jpeg_file(unit, file_import, ierr);
+        } else {
+            open_tiff_file(unit, file_import, ierr);
+        }
+        if (ierr != 0) {
+            write_empty(6);
+            write_free(6, jpeg ? "**ERROR: Cannot open JPEG import file" : "**ERROR: Cannot open TIFF import file");
+            file_line(file_import);
+            ierr = 1;
+        }
+        return;
+    }
+    if (format_is(name_import, "FORMAT")) {
+        open_format_import(unit, file_import, ierr);
+        if (ierr != 0) ierr = 1;
         return;
     }
     if (is_text_import(name_import)) {
@@ -84,51 +116,113 @@ void open_import_file(std::int64_t& unit, const std::string& name_import, const 
     ipos_read = 0;
 }
 
-void get_import_header(std::int64_t& /*unit*/, std::string& name_import, const std::string& /*file_import*/,
-                       const std::int64_t& /*imn1*/, FormatHeaderBuffer& /*imp*/, std::string& /*type_import*/,
-                       bool& /*unsigned_import*/, std::string& text_head, std::int64_t& /*import_cpu*/,
-                       std::int64_t& /*ll_global_head*/, std::int64_t& ll_local_head, const bool& /*printout_import*/,
+void get_import_header(std::int64_t& unit, std::string& name_import, const std::string& file_import,
+                       const std::int64_t& imn1, FormatHeaderBuffer& imp, std::string& type_import,
+                       bool& unsigned_import, std::string& text_head, std::int64_t& import_cpu,
+                       std::int64_t& ll_global_head, std::int64_t& ll_local_head, const bool& printout_import,
                        std::int64_t& ierr) {
     text_head.assign(text_head.size(), ' ');
     ll_local_head = 0;
     ierr = 0;
-    const std::string& n = name_import;
-    if (format_is(n, "FO") || format_is(n, "OF") || format_is(n, "RAW_I")) return;  // no header
-    static constexpr std::string_view kKnown[] = {"B",  "DM2", "DM3", "DM4", "EM",  "FEI_R", "KORVEX", "J",
-                                                  "KO", "MD",  "ME",  "CC",  "MRC", "PG",    "PIF",    "PRO",
-                                                  "V",  "RAWIV", "SH", "SM",  "SITUS", "SP",  "SU",     "TIA", "TIF"};
-    for (std::string_view k : kKnown) {
-        if (format_is(n, k)) {
-            unavailable(n, "GET_IMPORT_HEADER", ierr);
-            return;
-        }
+    std::string& n = name_import;
+    const bool& pr = printout_import;
+    std::int64_t st = 0;
+    if (format_is(n, "B")) {
+        get_header_bh_stem(unit, file_import, type_import, unsigned_import, imp, text_head, ll_global_head, pr, st);
+    } else if (format_is(n, "DM2")) {
+        get_header_dm2(unit, file_import, type_import, unsigned_import, import_cpu, imp, ll_global_head, pr, st);
+    } else if (format_is(n, "DM3") || format_is(n, "DM4")) {
+        get_header_dm34(unit, file_import, type_import, unsigned_import, import_cpu, imp, ll_global_head, pr, st);
+    } else if (format_is(n, "EM")) {
+        get_header_em(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
+    } else if (format_is(n, "FEI_R")) {
+        get_header_fei_raw(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head,
+                           pr, st);
+    } else if (format_is(n, "FO")) {
+        return;
+    } else if (format_is(n, "KORVEX")) {
+        const std::int64_t location = imn1 > 0 ? imn1 : 1;
+        get_header_korvex(unit, file_import, location, type_import, unsigned_import, import_cpu, imp, text_head, st);
+    } else if (format_is(n, "J")) {
+        get_header_jpeg(file_import, type_import, unsigned_import, imp, text_head, pr, st);
+    } else if (format_is(n, "KO") || format_is(n, "MD")) {
+        unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "ME")) {
+        get_header_medipix(unit, file_import, type_import, unsigned_import, imp, text_head, pr, st);
+    } else if (format_is(n, "CC") || format_is(n, "MRC")) {
+        get_header_mrc(unit, n, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
+    } else if (format_is(n, "OF") || format_is(n, "RAW_I")) {
+        return;  // raw data have no header: the text stays blank
+    } else if (format_is(n, "PG")) {
+        get_header_pgm(unit, n, file_import, type_import, unsigned_import, imp, ll_global_head, pr, st);
+    } else if (format_is(n, "PIF") || format_is(n, "PRO") || format_is(n, "V") || format_is(n, "RAWIV") ||
+               format_is(n, "SH")) {
+        unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "SM")) {
+        get_header_smv(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
+    } else if (format_is(n, "SITUS")) {
+        unavailable(n, "GET_IMPORT_HEADER", st);
+        text_head.assign(text_head.size(), ' ');
+    } else if (format_is(n, "SP")) {
+        get_header_spider(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr,
+                          st);
+    } else if (format_is(n, "SU")) {
+        unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "TIA")) {
+        get_header_tia(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, pr, st);
+    } else if (format_is(n, "TIF")) {
+        get_header_tiff(n, file_import, type_import, unsigned_import, imp, text_head, pr, st);
+    } else {
+        write_empty(6);
+        write_free(6, "**ERROR: Unknown import image format: " + trimmed(n));
+        write_free(6, "         (GET_IMPORT_HEADER)");
+        st = 1;
     }
-    write_empty(6);
-    write_free(6, "**ERROR: Unknown import image format: " + trimmed(n));
-    write_free(6, "         (GET_IMPORT_HEADER)");
-    ierr = 1;
+    ierr = st != 0 ? 1 : 0;
 }
 
 void get_local_import_header(std::int64_t& unit, const std::string& name_import, const std::string& /*file_import*/,
-                             const std::int64_t& /*imn1*/, const std::int64_t& /*ixlp1*/, const std::int64_t& /*iylp1*/,
-                             const std::int64_t& /*iread_factor*/, double& /*real_scale_factor*/,
-                             const std::string& /*type_import*/, const bool& /*unsigned_import*/,
-                             std::int64_t& /*import_cpu*/, FormatHeaderBuffer& /*imp*/, std::string& /*text_head*/,
-                             const std::int64_t& /*ll_global_head*/, std::int64_t& /*ll_local_head*/,
-                             std::int64_t& /*ll_local_head_sum*/, std::int64_t& /*ipos_imn1*/, std::int64_t& ierr) {
+                             const std::int64_t& imn1, const std::int64_t& ixlp1, const std::int64_t& iylp1,
+                             const std::int64_t& iread_factor, double& /*real_scale_factor*/, std::string& type_import,
+                             bool& unsigned_import, std::int64_t& import_cpu, FormatHeaderBuffer& imp,
+                             std::string& text_head, const std::int64_t& ll_global_head, std::int64_t& ll_local_head,
+                             std::int64_t& ll_local_head_sum, std::int64_t& ipos_imn1, std::int64_t& ierr) {
     ierr = 0;
-    const bool has_local = format_is(name_import, "PIF") || format_is(name_import, "TIA") ||
-                           (format_is(name_import, "SPIDER") && fx2fx_module_formats.imp_istack != 0);
-    if (!has_local) return;
-    unavailable(name_import, "GET_LOCAL_IMPORT_HEADER", ierr);
-    write_empty(6);
-    write_free(6, "**ERROR: GET_LOCAL_IMPORT_HEADER not terminated successfully");
-    unit = 0;
+    std::int64_t st = 0;
+    if (format_is(name_import, "PIF")) {
+        unavailable(name_import, "GET_LOCAL_IMPORT_HEADER", st);
+    } else if (format_is(name_import, "SPIDER")) {
+        if (fx2fx_module_formats.imp_istack == 0) return;
+        if (fx2fx_module_formats.imp_istack < 0) {
+            write_empty(6);
+            write_free(6, "**WARNING: Indexed stack files are not supported");
+            write_free(6, "            Inactive images will also be converted and stored");
+            write_empty(6);
+        }
+        if (imn1 == 1) ll_local_head_sum = 0;
+        const std::int64_t position = (imn1 - 1) * iread_factor * ixlp1 * iylp1 + ll_global_head + ll_local_head_sum + 1;
+        std::int64_t code = 0;
+        std::int64_t probe_status = 0;
+        spider_cpu(unit, position - 1, code, probe_status);
+        if (code == 0) code = import_cpu;
+        get_local_header_spider(unit, position, code, imp, text_head, ll_local_head, st);
+        if (st == 0) ll_local_head_sum += ll_local_head;
+    } else if (format_is(name_import, "TIA")) {
+        get_local_header_tia(unit, import_cpu, type_import, unsigned_import, imp, imn1, ipos_imn1, st);
+    } else {
+        return;
+    }
+    if (st != 0) {
+        write_empty(6);
+        write_free(6, "**ERROR: GET_LOCAL_IMPORT_HEADER not terminated successfully");
+        unit = 0;
+        ierr = 1;
+    }
 }
 
 void close_import(std::int64_t& unit, const std::string& name_import, FormatHeaderBuffer& imp, std::int64_t& ierr) {
     ierr = 0;
-    if (format_is(name_import, "PGM_P2") || is_text_import(name_import)) {
+    if (is_text_import(name_import)) {
         close_unit(unit, false, ierr);
         if (ierr != 0) ierr = 1;
         return;
@@ -139,9 +233,16 @@ void close_import(std::int64_t& unit, const std::string& name_import, FormatHead
         return;
     }
     if (format_is(name_import, "JPEG") || format_is(name_import, "TIF")) {
-        unavailable(name_import, "CLOSE_IMPORT", ierr);
+        std::int64_t direction = 0;
+        if (format_is(name_import, "JPEG")) {
+            close_jpeg_file(direction, ierr);
+        } else {
+            close_tiff_file(direction, ierr);
+        }
+        if (ierr != 0) ierr = 1;
         return;
     }
+    // Every other import, PGM files of each kind included, is a raw file.
     close_imfile(unit);
     if (unit == 0) ierr = 1;
 }
@@ -191,7 +292,19 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
     }
     if (format_is(name_export, "JPEG") || format_is(name_export, "TIF")) {
         unit = 1;
-        unavailable(name_export, "OPEN_EXPORT_FILE", ierr);
+        const bool jpeg = format_is(name_export, "JPEG");
+        if (jpeg) {
+            open_jpeg_file(unit, file_export, ierr);
+        } else {
+            open_tiff_file(unit, file_export, ierr);
+        }
+        if (ierr != 0) {
+            write_empty(6);
+            write_free(6, jpeg ? "**ERROR: Cannot open JPEG output file (OPEN_EXPORT_FILE)"
+                               : "**ERROR: Cannot open TIFF output file (OPEN_EXPORT_FILE)");
+            file_line(file_export);
+            ierr = 1;
+        }
         return;
     }
     open_imfile(unit, trimmed(file_export), 1, ierr);
@@ -203,57 +316,96 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
     }
 }
 
-void put_export_header(std::int64_t& /*unit*/, const std::string& name_export, const std::string& /*file_import*/,
-                       FormatHeaderBuffer& /*imp*/, FormatHeaderBuffer& /*exp*/, std::string& /*text_head*/,
-                       const std::string& /*type_export*/, const bool& /*unsigned_export*/, std::int64_t& ierr) {
+void put_export_header(std::int64_t& unit, const std::string& name_export, const std::string& file_import,
+                       FormatHeaderBuffer& imp, FormatHeaderBuffer& exp, std::string& text_head,
+                       const std::string& type_export, const bool& unsigned_export, std::int64_t& ierr) {
     ierr = 0;
-    const std::string& n = name_export;
+    std::string n = name_export;
+    bool is_unsigned = unsigned_export;
+    std::int64_t st = 0;
     if (format_is(n, "B")) {
-        unavailable(n, "PUT_EXPORT_HEADER", ierr);
-        return;
-    }
-    if (format_is(n, "DA") || format_is(n, "RAW_I") || format_is(n, "FO")) return;  // no header
-    if (format_is(n, "DM")) {
+        put_header_bh_stem(unit, st);
+    } else if (format_is(n, "DA") || format_is(n, "RAW_I") || format_is(n, "FO")) {
+        return;  // raw data and formatted text have no header
+    } else if (format_is(n, "DM")) {
         write_empty(6);
         write_free(6, "**ERROR: Export to Digital Micrograph not possible");
-        ierr = 1;
-        return;
+        st = 1;
+    } else if (format_is(n, "EM")) {
+        put_header_em(unit, imp, exp, text_head, type_export, st);
+    } else if (format_is(n, "FEI_R")) {
+        put_header_fei_raw(unit, imp, exp, st);
+    } else if (format_is(n, "J")) {
+        put_header_jpeg(imp, st);
+    } else if (format_is(n, "KO") || format_is(n, "MD")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "CC") || format_is(n, "MRC")) {
+        put_header_mrc(unit, n, imp, exp, text_head, type_export, is_unsigned, st);
+    } else if (format_is(n, "PG")) {
+        put_header_pgm(unit, n, file_import, imp, st);
+    } else if (format_is(n, "PIF") || format_is(n, "PO") || format_is(n, "PRO") || format_is(n, "SH")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "SM")) {
+        put_header_smv(unit, imp, st);
+    } else if (format_is(n, "SI")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "SP")) {
+        put_header_spider(unit, imp, exp, text_head, st);
+    } else if (format_is(n, "SU")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "TIF")) {
+        put_header_tiff(imp, type_export, is_unsigned, st);
+    } else if (format_is(n, "X")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else {
+        write_empty(6);
+        write_free(6, "**ERROR: Unknown export image format: " + trimmed(n));
+        write_free(6, "         (PUT_EXPORT_HEADER)");
+        st = 1;
     }
-    static constexpr std::string_view kKnown[] = {"EM", "FEI_R", "J",  "KO", "MD", "CC", "MRC", "PG", "PIF",
-                                                  "PO", "PRO",   "SH", "SM", "SI", "SP", "SU",  "TIF", "X"};
-    for (std::string_view k : kKnown) {
-        if (format_is(n, k)) {
-            unavailable(n, "PUT_EXPORT_HEADER", ierr);
-            return;
-        }
-    }
-    write_empty(6);
-    write_free(6, "**ERROR: Unknown export image format: " + trimmed(n));
-    write_free(6, "         (PUT_EXPORT_HEADER)");
-    ierr = 1;
+    ierr = st != 0 ? 1 : 0;
 }
 
-void put_local_export_header(std::int64_t& /*unit*/, const std::string& name_export, FormatHeaderBuffer& /*imp*/,
-                             FormatHeaderBuffer& /*exp*/, std::string& /*text_head*/, std::int64_t& /*page_counter*/,
+void put_local_export_header(std::int64_t& unit, const std::string& name_export, FormatHeaderBuffer& imp,
+                             FormatHeaderBuffer& exp, std::string& text_head, std::int64_t& /*page_counter*/,
                              std::int64_t& /*section_counter*/, const std::string& /*type_export*/,
                              std::int64_t& ierr) {
     ierr = 0;
-    const bool has_local = format_is(name_export, "PIF") || format_is(name_export, "POST") ||
-                           format_is(name_export, "X-PLOR") ||
-                           (format_is(name_export, "SPIDER") && fx2fx_module_formats.exp_istack != 0);
-    if (!has_local) return;
-    unavailable(name_export, "PUT_LOCAL_EXPORT_HEADER", ierr);
-    write_empty(6);
-    write_free(6, "**ERROR: PUT_LOCAL_EXPORT_HEADER not terminated successfully");
+    std::int64_t st = 0;
+    if (format_is(name_export, "PIF") || format_is(name_export, "POST") || format_is(name_export, "X-PLOR")) {
+        unavailable(name_export, "PUT_LOCAL_EXPORT_HEADER", st);
+    } else if (format_is(name_export, "SPIDER")) {
+        if (fx2fx_module_formats.exp_istack == 0) return;
+        put_local_header_spider(unit, imp, exp, text_head, st);
+    } else {
+        return;
+    }
+    if (st != 0) {
+        write_empty(6);
+        write_free(6, "**ERROR: PUT_LOCAL_EXPORT_HEADER not terminated successfully");
+        ierr = 1;
+    }
 }
 
-void put_footer_export_header(std::int64_t& /*unit*/, const std::string& name_export, FormatHeaderBuffer& /*exp*/,
+void put_footer_export_header(std::int64_t& unit, const std::string& name_export, FormatHeaderBuffer& exp,
                               const double& /*average*/, const double& /*sigma*/, std::int64_t& ierr) {
     ierr = 0;
-    if (!format_is(name_export, "DM2") && !format_is(name_export, "POST") && !format_is(name_export, "X-PLOR")) return;
-    unavailable(name_export, "PUT_FOOTER_EXPORT_HEADER", ierr);
-    write_empty(6);
-    write_free(6, "**ERROR: PUT_FOOTER_EXPORT_HEADER not terminated successfully");
+    std::int64_t st = 0;
+    if (format_is(name_export, "DM2")) {
+        put_footer_dm2(unit, exp, st);
+    } else if (format_is(name_export, "MRC") || format_is(name_export, "CC")) {
+        // The statistics of the whole file, once all its objects are written.
+        put_footer_mrc(unit, st);
+    } else if (format_is(name_export, "POST") || format_is(name_export, "X-PLOR")) {
+        unavailable(name_export, "PUT_FOOTER_EXPORT_HEADER", st);
+    } else {
+        return;
+    }
+    if (st != 0) {
+        write_empty(6);
+        write_free(6, "**ERROR: PUT_FOOTER_EXPORT_HEADER not terminated successfully");
+        ierr = 1;
+    }
 }
 
 void close_export(std::int64_t& unit, const std::string& name_export, const std::string& file_export,
@@ -312,8 +464,18 @@ void close_export(std::int64_t& unit, const std::string& name_export, const std:
             icolor_exp = 0;
         }
         std::int64_t st = 0;
-        unavailable(n, "CLOSE_EXPORT", st);
-        failed = true;
+        std::int64_t direction = 1;
+        const bool jpeg = format_is(n, "JPEG");
+        if (jpeg) {
+            close_jpeg_file(direction, st);
+        } else {
+            close_tiff_file(direction, st);
+        }
+        if (st != 0) {
+            write_empty(6);
+            write_free(6, jpeg ? "**WARNING: Cannot close JPEG file (CLOSE_EXPORT)" : "**WARNING: Cannot close TIFF file (CLOSE_EXPORT)");
+            warned = true;
+        }
     } else {
         if (footer_then()) {
             close_imfile(unit);

@@ -32,7 +32,7 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
 void get_local_import_header(std::int64_t& unit, const std::string& name_import, const std::string& file_import,
                              const std::int64_t& imn1, const std::int64_t& ixlp1, const std::int64_t& iylp1,
                              const std::int64_t& iread_factor, double& real_scale_factor,
-                             const std::string& type_import, const bool& unsigned_import, std::int64_t& import_cpu,
+                             std::string& type_import, bool& unsigned_import, std::int64_t& import_cpu,
                              FormatHeaderBuffer& imp, std::string& text_head, const std::int64_t& ll_global_head,
                              std::int64_t& ll_local_head, std::int64_t& ll_local_head_sum, std::int64_t& ipos_imn1,
                              std::int64_t& ierr);
