@@ -987,7 +987,6 @@ struct Conversion {
             if (!complete) continue;
             prepare_object();
             export_object();
-            if (r.exp_colour_2d) icolor_exp = 0;
         }
     }
 
