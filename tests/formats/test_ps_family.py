@@ -17,7 +17,9 @@ SCALE = 3  # device pixels a point in the renderings
 def write(tmp_path, path, lines, pixels, images, data):
     src = tmp_path / "in.u8"
     src.write_bytes(np.asarray(data, dtype=np.uint8).tobytes())
-    return kxtest.run([DRV, "ps-write", path, lines, pixels, images, src], tmp_path)
+    r = kxtest.run([DRV, "ps-write", path, lines, pixels, images, src], tmp_path)
+    assert r.stderr == "", r.stderr  # a sanitizer report, or anything else gone wrong
+    return r
 
 
 def pgm(path):

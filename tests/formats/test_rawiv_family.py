@@ -36,6 +36,7 @@ def header(nx, ny, nz, vertices=None, cells=None):
 def read(tmp_path, path):
     out = tmp_path / "dens.f64"
     r = kxtest.run([DRV, "rawiv-read", path, out], tmp_path)
+    assert r.stderr == "", r.stderr  # a sanitizer report, or anything else gone wrong
     return r, (np.fromfile(out, dtype="<f8") if out.exists() else None)
 
 

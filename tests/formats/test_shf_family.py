@@ -29,6 +29,7 @@ def shf(path, pixels, lines, bpp, code, data=b""):
 def read(tmp_path, path):
     out = tmp_path / "dens.f64"
     r = kxtest.run([DRV, "shf-read", path, out], tmp_path)
+    assert r.stderr == "", r.stderr  # a sanitizer report, or anything else gone wrong
     return r, (np.fromfile(out, dtype="<f8") if out.exists() else None)
 
 

@@ -44,6 +44,7 @@ def read(tmp_path, path, copy=None):
     out = tmp_path / "dens.f64"
     cmd = [DRV, "situs-read", path, out] + ([copy] if copy else [])
     r = kxtest.run(cmd, tmp_path)
+    assert r.stderr == "", r.stderr  # a sanitizer report, or anything else gone wrong
     return r, (np.fromfile(out, dtype="<f8") if out.exists() else None)
 
 

@@ -14,7 +14,9 @@ DRV = kxtest.driver("fam15b_drv")
 def write(tmp_path, path, name, ixlp, iylp, izlp, dens, avg=0.0, sig=1.0, cell=(50, 50, 50, 90, 90, 90)):
     src = tmp_path / "in.f64"
     np.asarray(dens, dtype="<f8").tofile(src)
-    return kxtest.run([DRV, "xplor-write", path, name, ixlp, iylp, izlp, avg, sig, src, *cell], tmp_path)
+    r = kxtest.run([DRV, "xplor-write", path, name, ixlp, iylp, izlp, avg, sig, src, *cell], tmp_path)
+    assert r.stderr == "", r.stderr  # a sanitizer report, or anything else gone wrong
+    return r
 
 
 def parse(text):
