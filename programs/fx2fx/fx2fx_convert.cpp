@@ -21,6 +21,9 @@
 #include "formats/em_jpeg_clib.h"
 #include "formats/em_medipix_lib.h"
 #include "formats/em_pgm_clib.h"
+#include "formats/em_ps_lib.h"
+#include "formats/em_situs_lib.h"
+#include "formats/em_xplor_lib.h"
 #include "formats/em_tiff_clib.h"
 #include "fx2fx/fx2fx_dispatch.h"
 #include "fx2fx/fx2fx_header.h"
@@ -193,14 +196,6 @@ namespace {
 
 [[noreturn]] void fail() { fx2fx_conversion_error_exit(); }
 
-// A format whose data reader or writer this installation does not have.
-[[noreturn]] void data_unavailable(std::string_view name, std::string_view what) {
-    gap();
-    say("**ERROR: Image format not available in this installation: " + trimmed(name));
-    say("         (" + std::string(what) + ")");
-    fail();
-}
-
 // ---- The conversion ----------------------------------------------------------------------------
 
 struct Conversion {
@@ -273,6 +268,7 @@ struct Conversion {
     std::int64_t i_object_in_export_file = 0;
     std::int64_t export_files = 0;
     std::int64_t isection = 0, ipage = 0;
+    bool packed = false;  // the prepared object is packed into bytes (PostScript)
     std::string name2 = std::string(80, ' ');
     std::string history2 = std::string(228, ' ');
     std::string progdat = std::string(52, ' ');
@@ -1016,7 +1012,7 @@ struct Conversion {
         std::int64_t ierr = 0;
         bool family = true;
         if (import_is("SITUS")) {
-            data_unavailable(r.name_import, "READ_IMAGE_DATA");
+            read_situs_data(num1, buffer.first(static_cast<std::size_t>(plane * izlp1)), ixlp1, iylp1, izlp1, ierr);
         } else if (import_is("J")) {
             read_jpeg_data(buffer.subspan(at, static_cast<std::size_t>(plane)), 0, 1, ierr);
         } else if (import_is("TIF")) {
@@ -1308,6 +1304,7 @@ struct Conversion {
     }
 
     void export_object() {
+        packed = false;
         const std::int64_t sections = section_count();
         const std::int64_t s_first = 1;
         const std::int64_t s_last = sections == 0 ? 1 : sections;
@@ -1380,8 +1377,11 @@ struct Conversion {
                     }
                     set_back_sizes();
                 }
-                put_local_export_header(num2, r.name_export, imp, exp, text_head, ipage, isection, type_export, ierr);
-                if (ierr != 0) fail();
+                // X-PLOR writes its section lines with the data, one before each section.
+                if (!export_is("X-PLOR")) {
+                    put_local_export_header(num2, r.name_export, imp, exp, text_head, ipage, isection, type_export, ierr);
+                    if (ierr != 0) fail();
+                }
                 if (r.exp_to_many_files) set_back_sizes();
             }
             write_data(s, sections, imn_2);
@@ -1432,8 +1432,35 @@ struct Conversion {
                 write_data_pgm_ascii(num2, at.first(static_cast<std::size_t>(plane)), ixlp2, iylp2, dens_max, ierr);
             }
             if (ierr != 0) num2 = 0;
-        } else if (export_is("POSTSCRIPT") || export_is("SITUS") || export_is("X-PLOR")) {
-            data_unavailable(r.name_export, "WRITE_IMAGE_DATA");
+        } else if (export_is("SITUS") || export_is("X-PLOR") || export_is("POSTSCRIPT")) {
+            std::int64_t ierr = 0;
+            if (export_is("SITUS")) {
+                write_situs_data(num2, d, ixlp2, iylp2, izlp2, ierr);
+            } else if (export_is("X-PLOR")) {
+                // One section-number line before the lines of each section, as map readers expect.
+                for (std::int64_t z = 0; z < izlp2 && ierr == 0; ++z) {
+                    put_local_header_xplor(num2, isection, ierr);
+                    if (ierr == 0) {
+                        write_data_xplor(num2, d.subspan(static_cast<std::size_t>(z * plane), static_cast<std::size_t>(plane)),
+                                         plane, ierr);
+                    }
+                }
+            } else {
+                // The object is packed into bytes once; a section then starts at its byte offset.
+                if (!packed) {
+                    const std::int64_t values = ixlp1 * iylp1 * std::max<std::int64_t>(izlp1, 1) * colours();
+                    real8_to_korvex_rdata(std::as_writable_bytes(std::span<double>(dens1)), values, "PACK", true, ierr);
+                    if (ierr != 0) {
+                        gap();
+                        say("**ERROR: Packing did not terminate correctly");
+                        file_line(r.file_export);
+                        fail();
+                    }
+                    packed = true;
+                }
+                write_data_ps(num2, std::as_bytes(d).subspan(static_cast<std::size_t>(is1 - 1)), leng, ierr);
+            }
+            if (ierr != 0) num2 = 0;
         } else {
             if (!export_is("SPIDER")) {
                 r.i_export_cpu = (export_is("SHF") || export_is("PGM")) ? kRealTypeBigEndian : r.icurrent_cpu;

@@ -15,11 +15,16 @@
 #include "formats/em_medipix_lib.h"
 #include "formats/em_mrc_lib.h"
 #include "formats/em_pgm_clib.h"
+#include "formats/em_ps_lib.h"
+#include "formats/em_rawiv_lib.h"
+#include "formats/em_shf_lib.h"
+#include "formats/em_situs_lib.h"
 #include "formats/em_smv_clib.h"
 #include "formats/em_spider_lib.h"
 #include "formats/em_tia_lib.h"
 #include "formats/em_tiff_clib.h"
 #include "formats/em_tiff_lib.h"
+#include "formats/em_xplor_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "imagefile/idat_lib.h"
@@ -155,13 +160,16 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
         return;  // raw data have no header: the text stays blank
     } else if (format_is(n, "PG")) {
         get_header_pgm(unit, n, file_import, type_import, unsigned_import, imp, ll_global_head, pr, st);
-    } else if (format_is(n, "PIF") || format_is(n, "PRO") || format_is(n, "V") || format_is(n, "RAWIV") ||
-               format_is(n, "SH")) {
+    } else if (format_is(n, "PIF") || format_is(n, "PRO")) {
         unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "V") || format_is(n, "RAWIV")) {
+        get_header_rawiv(unit, file_import, type_import, unsigned_import, import_cpu, imp, ll_global_head, pr, st);
+    } else if (format_is(n, "SH")) {
+        get_header_shf(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
     } else if (format_is(n, "SM")) {
         get_header_smv(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
     } else if (format_is(n, "SITUS")) {
-        unavailable(n, "GET_IMPORT_HEADER", st);
+        get_header_situs(unit, file_import, type_import, unsigned_import, imp, text_head, pr, st);
         text_head.assign(text_head.size(), ' ');
     } else if (format_is(n, "SP")) {
         get_header_spider(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr,
@@ -343,12 +351,18 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
         put_header_mrc(unit, n, imp, exp, text_head, type_export, is_unsigned, st);
     } else if (format_is(n, "PG")) {
         put_header_pgm(unit, n, file_import, imp, st);
-    } else if (format_is(n, "PIF") || format_is(n, "PO") || format_is(n, "PRO") || format_is(n, "SH")) {
+    } else if (format_is(n, "PIF")) {
         unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "PO")) {
+        put_header_ps(unit, imp, st);
+    } else if (format_is(n, "PRO")) {
+        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "SH")) {
+        put_header_shf(unit, imp, exp, type_export, st);
     } else if (format_is(n, "SM")) {
         put_header_smv(unit, imp, st);
     } else if (format_is(n, "SI")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+        put_header_situs(unit, imp, st);
     } else if (format_is(n, "SP")) {
         put_header_spider(unit, imp, exp, text_head, st);
     } else if (format_is(n, "SU")) {
@@ -356,7 +370,7 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
     } else if (format_is(n, "TIF")) {
         put_header_tiff(imp, type_export, is_unsigned, st);
     } else if (format_is(n, "X")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+        put_header_xplor(unit, file_import, imp, st);
     } else {
         write_empty(6);
         write_free(6, "**ERROR: Unknown export image format: " + trimmed(n));
@@ -367,13 +381,17 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
 }
 
 void put_local_export_header(std::int64_t& unit, const std::string& name_export, FormatHeaderBuffer& imp,
-                             FormatHeaderBuffer& exp, std::string& text_head, std::int64_t& /*page_counter*/,
-                             std::int64_t& /*section_counter*/, const std::string& /*type_export*/,
+                             FormatHeaderBuffer& exp, std::string& text_head, std::int64_t& page_counter,
+                             std::int64_t& section_counter, const std::string& /*type_export*/,
                              std::int64_t& ierr) {
     ierr = 0;
     std::int64_t st = 0;
-    if (format_is(name_export, "PIF") || format_is(name_export, "POST") || format_is(name_export, "X-PLOR")) {
+    if (format_is(name_export, "PIF")) {
         unavailable(name_export, "PUT_LOCAL_EXPORT_HEADER", st);
+    } else if (format_is(name_export, "POST")) {
+        put_local_header_ps(unit, page_counter, st);
+    } else if (format_is(name_export, "X-PLOR")) {
+        put_local_header_xplor(unit, section_counter, st);
     } else if (format_is(name_export, "SPIDER")) {
         if (fx2fx_module_formats.exp_istack == 0) return;
         put_local_header_spider(unit, imp, exp, text_head, st);
@@ -388,7 +406,7 @@ void put_local_export_header(std::int64_t& unit, const std::string& name_export,
 }
 
 void put_footer_export_header(std::int64_t& unit, const std::string& name_export, FormatHeaderBuffer& exp,
-                              const double& /*average*/, const double& /*sigma*/, std::int64_t& ierr) {
+                              const double& average, const double& sigma, std::int64_t& ierr) {
     ierr = 0;
     std::int64_t st = 0;
     if (format_is(name_export, "DM2")) {
@@ -396,8 +414,10 @@ void put_footer_export_header(std::int64_t& unit, const std::string& name_export
     } else if (format_is(name_export, "MRC") || format_is(name_export, "CC")) {
         // The statistics of the whole file, once all its objects are written.
         put_footer_mrc(unit, st);
-    } else if (format_is(name_export, "POST") || format_is(name_export, "X-PLOR")) {
-        unavailable(name_export, "PUT_FOOTER_EXPORT_HEADER", st);
+    } else if (format_is(name_export, "POST")) {
+        put_footer_header_ps(unit, st);
+    } else if (format_is(name_export, "X-PLOR")) {
+        put_footer_header_xplor(unit, average, sigma, st);
     } else {
         return;
     }
