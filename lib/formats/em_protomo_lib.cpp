@@ -136,8 +136,8 @@ void get_header_protomo(std::int64_t& unit, const std::string& file, std::string
                 "         Header length = " + itxt(header_length) + ", file size = " + itxt(fsize)});
         return fail();
     }
-    // 4. The sizes, fastest dimension first.
-    std::array<std::int64_t, kMaxDimensions> size{0, 0, 1, 1};
+    // 4. The sizes, fastest dimension first. A file of one dimension is a single line.
+    std::array<std::int64_t, kMaxDimensions> size{0, 1, 1, 1};
     for (std::int64_t k = 1; k <= d; ++k) {
         std::array<double, 1> s{};
         read_real_data_from_file(unit, s, 1, "LONG", true, realtype, kFixedBytes + kRecordBytes * (d - k) + 8 + 1,
