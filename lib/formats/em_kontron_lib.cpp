@@ -176,7 +176,7 @@ void put_header_kontron(std::int64_t& unit, const FormatHeaderBuffer& imp, Forma
         return fail();
     }
     // 2.-3. The text and the blocks.
-    const std::int64_t l = len_ch(text);
+    const std::int64_t l = std::min<std::int64_t>(len_ch(text), kFormatTextLength);
     const std::int64_t blocks = l <= kBlock - kValueBytes ? 1 : 1 + (l - (kBlock - kValueBytes) + kBlock - 1) / kBlock;
     const std::int64_t length = blocks * kBlock;
     // 4.-5. The values, the text, the blanks.
