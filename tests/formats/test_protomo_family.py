@@ -62,7 +62,9 @@ def read_protomo(path):
 # ---- driver --------------------------------------------------------------------------------------
 
 def run(args, cwd):
-    return kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
+    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
+    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
+    return r
 
 
 def fields(stdout):
