@@ -114,7 +114,7 @@ void get_header_suprim(std::int64_t& unit, const std::string& file, std::string&
     // 3. The record of programs: blocks of a count n and n + 2 strings, up to a count of 0 or less.
     std::string joined;
     std::int64_t at = kRecordStart;
-    std::vector<char> piece(static_cast<std::size_t>(kStringTake));
+    std::vector<char> chunk(static_cast<std::size_t>(kStringTake));
     for (;;) {
         std::array<double, 1> count{};
         if (at > fsize - 4 || !read_values(unit, at, 1, "LONG", realtype, count.data())) return read_failed();
@@ -139,10 +139,10 @@ void get_header_suprim(std::int64_t& unit, const std::string& file, std::string&
             }
             const std::int64_t take = std::min(l, kStringTake);
             if (take > 0 && joined.size() < static_cast<std::size_t>(kFormatTextLength)) {
-                read_imfile_at(unit, at + 1, take, piece.data(), e);
+                read_imfile_at(unit, at + 1, take, chunk.data(), e);
                 if (e != 0) return read_failed();
                 const std::size_t room = static_cast<std::size_t>(kFormatTextLength) - joined.size();
-                joined.append(piece.data(), std::min(static_cast<std::size_t>(take), room));
+                joined.append(chunk.data(), std::min(static_cast<std::size_t>(take), room));
             }
             at += l;
         }
