@@ -309,6 +309,16 @@ void check_export(Fx2fxRun& r, std::int64_t& ierr) {
     if (begins(name, "RGB") && r.mode_is_3d) {
         return refuse({"**ERROR: RGB_TIFF files files cannot store 3D volume(s)", "but only 2D image(s)"}, "COMMENT");
     }
+    // RAWIV files and files with a byte offset are read, never written: say so here rather than
+    // after the whole dialogue.
+    if (begins(name, "V") || begins(name, "RAWIV")) {
+        return refuse({"**ERROR: Export to RAWIV/VOLUMETRIC files is not possible", "         (CHECK_EXPORT)"}, "ERROR");
+    }
+    if (begins(name, "OF")) {
+        return refuse({"**ERROR: Export to raw files with a byte offset (OFFSET) is not possible",
+                       "         Use RAW_IMAGE or DATA_ONLY (CHECK_EXPORT)"},
+                      "ERROR");
+    }
 
     if (begins(name, "TV")) {
         ask_tvips_type("EXPORT", name);

@@ -901,7 +901,9 @@ struct Conversion {
         for (imn1 = first; imn1 <= last; ++imn1) {
             ++images_read;
             if (!import_is("KORVEX")) {
-                const bool skip = (import_is("PIF") && ipos_read == 0) || (volume_export() && imn1 != first);
+                // The header of the first PIF image came with the file's header; every further
+                // image's header is read, so that its data are found behind it.
+                const bool skip = (import_is("PIF") && imn1 == 1) || (volume_export() && imn1 != first);
                 if (skip) {
                     ll_local_head_sum = ll_local_head;
                 } else {

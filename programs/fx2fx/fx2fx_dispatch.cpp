@@ -12,15 +12,20 @@
 #include "formats/em_formatted_lib.h"
 #include "formats/em_jpeg_clib.h"
 #include "formats/em_korvex_lib.h"
+#include "formats/em_kontron_lib.h"
+#include "formats/em_mdpp_lib.h"
 #include "formats/em_medipix_lib.h"
 #include "formats/em_mrc_lib.h"
 #include "formats/em_pgm_clib.h"
+#include "formats/em_pif_lib.h"
+#include "formats/em_protomo_lib.h"
 #include "formats/em_ps_lib.h"
 #include "formats/em_rawiv_lib.h"
 #include "formats/em_shf_lib.h"
 #include "formats/em_situs_lib.h"
 #include "formats/em_smv_clib.h"
 #include "formats/em_spider_lib.h"
+#include "formats/em_suprim_lib.h"
 #include "formats/em_tia_lib.h"
 #include "formats/em_tiff_clib.h"
 #include "formats/em_tiff_lib.h"
@@ -39,14 +44,6 @@ std::string trimmed(std::string_view text) {
 }
 
 void file_line(const std::string& file) { write_free(6, "         File = " + trimmed(file)); }
-
-// A format whose reader or writer this installation does not have: a clear failure.
-void unavailable(std::string_view name, std::string_view routine, std::int64_t& ierr) {
-    write_empty(6);
-    write_free(6, "**ERROR: Image format not available in this installation: " + trimmed(name));
-    write_free(6, "         (" + std::string(routine) + ")");
-    ierr = 1;
-}
 
 bool is_text_import(std::string_view name) {
     return format_is(name, "SITUS") || format_is(name, "FORMAT") || format_is(name, "MEDIPIX");
@@ -150,8 +147,11 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
         get_header_korvex(unit, file_import, location, type_import, unsigned_import, import_cpu, imp, text_head, st);
     } else if (format_is(n, "J")) {
         get_header_jpeg(file_import, type_import, unsigned_import, imp, text_head, pr, st);
-    } else if (format_is(n, "KO") || format_is(n, "MD")) {
-        unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "KO")) {
+        get_header_kontron(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr,
+                           st);
+    } else if (format_is(n, "MD")) {
+        get_header_mdpp(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr, st);
     } else if (format_is(n, "ME")) {
         get_header_medipix(unit, file_import, type_import, unsigned_import, imp, text_head, pr, st);
     } else if (format_is(n, "CC") || format_is(n, "MRC")) {
@@ -160,8 +160,11 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
         return;  // raw data have no header: the text stays blank
     } else if (format_is(n, "PG")) {
         get_header_pgm(unit, n, file_import, type_import, unsigned_import, imp, ll_global_head, pr, st);
-    } else if (format_is(n, "PIF") || format_is(n, "PRO")) {
-        unavailable(n, "GET_IMPORT_HEADER", st);
+    } else if (format_is(n, "PIF")) {
+        get_header_pif(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head,
+                       ll_local_head, pr, st);
+    } else if (format_is(n, "PRO")) {
+        get_header_protomo(unit, file_import, type_import, unsigned_import, import_cpu, imp, ll_global_head, pr, st);
     } else if (format_is(n, "V") || format_is(n, "RAWIV")) {
         get_header_rawiv(unit, file_import, type_import, unsigned_import, import_cpu, imp, ll_global_head, pr, st);
     } else if (format_is(n, "SH")) {
@@ -175,7 +178,8 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
         get_header_spider(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr,
                           st);
     } else if (format_is(n, "SU")) {
-        unavailable(n, "GET_IMPORT_HEADER", st);
+        get_header_suprim(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, ll_global_head, pr,
+                          st);
     } else if (format_is(n, "TIA")) {
         get_header_tia(unit, file_import, type_import, unsigned_import, import_cpu, imp, text_head, pr, st);
     } else if (format_is(n, "TIF")) {
@@ -189,16 +193,22 @@ void get_import_header(std::int64_t& unit, std::string& name_import, const std::
     ierr = st != 0 ? 1 : 0;
 }
 
-void get_local_import_header(std::int64_t& unit, const std::string& name_import, const std::string& /*file_import*/,
+void get_local_import_header(std::int64_t& unit, const std::string& name_import, const std::string& file_import,
                              const std::int64_t& imn1, const std::int64_t& ixlp1, const std::int64_t& iylp1,
-                             const std::int64_t& iread_factor, double& /*real_scale_factor*/, std::string& type_import,
+                             const std::int64_t& iread_factor, double& real_scale_factor, std::string& type_import,
                              bool& unsigned_import, std::int64_t& import_cpu, FormatHeaderBuffer& imp,
                              std::string& text_head, const std::int64_t& ll_global_head, std::int64_t& ll_local_head,
                              std::int64_t& ll_local_head_sum, std::int64_t& ipos_imn1, std::int64_t& ierr) {
     ierr = 0;
     std::int64_t st = 0;
     if (format_is(name_import, "PIF")) {
-        unavailable(name_import, "GET_LOCAL_IMPORT_HEADER", st);
+        const std::int64_t position = (imn1 - 1) * (iread_factor * ixlp1 * iylp1 + ll_local_head) + ll_global_head + 1;
+        const std::int64_t no_count = 0;
+        const bool quiet = false;
+        real_scale_factor = pif_file_scale_factor();
+        get_local_header_pif(unit, file_import, position, real_scale_factor, no_count, type_import, unsigned_import,
+                             import_cpu, imp, text_head, ll_local_head, quiet, st);
+        if (st == 0) ll_local_head_sum = imn1 * ll_local_head;
     } else if (format_is(name_import, "SPIDER")) {
         if (fx2fx_module_formats.imp_istack == 0) return;
         if (fx2fx_module_formats.imp_istack < 0) {
@@ -345,18 +355,20 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
         put_header_fei_raw(unit, imp, exp, st);
     } else if (format_is(n, "J")) {
         put_header_jpeg(imp, st);
-    } else if (format_is(n, "KO") || format_is(n, "MD")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+    } else if (format_is(n, "KO")) {
+        put_header_kontron(unit, imp, exp, text_head, type_export, st);
+    } else if (format_is(n, "MD")) {
+        put_header_mdpp(unit, imp, exp, text_head, type_export, st);
     } else if (format_is(n, "CC") || format_is(n, "MRC")) {
         put_header_mrc(unit, n, imp, exp, text_head, type_export, is_unsigned, st);
     } else if (format_is(n, "PG")) {
         put_header_pgm(unit, n, file_import, imp, st);
     } else if (format_is(n, "PIF")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+        put_header_pif(unit, imp, exp, type_export, st);
     } else if (format_is(n, "PO")) {
         put_header_ps(unit, imp, st);
     } else if (format_is(n, "PRO")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+        put_header_protomo(unit, imp, exp, type_export, st);
     } else if (format_is(n, "SH")) {
         put_header_shf(unit, imp, exp, type_export, st);
     } else if (format_is(n, "SM")) {
@@ -366,7 +378,7 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
     } else if (format_is(n, "SP")) {
         put_header_spider(unit, imp, exp, text_head, st);
     } else if (format_is(n, "SU")) {
-        unavailable(n, "PUT_EXPORT_HEADER", st);
+        put_header_suprim(unit, imp, exp, text_head, type_export, st);
     } else if (format_is(n, "TIF")) {
         put_header_tiff(imp, type_export, is_unsigned, st);
     } else if (format_is(n, "X")) {
@@ -382,12 +394,12 @@ void put_export_header(std::int64_t& unit, const std::string& name_export, const
 
 void put_local_export_header(std::int64_t& unit, const std::string& name_export, FormatHeaderBuffer& imp,
                              FormatHeaderBuffer& exp, std::string& text_head, std::int64_t& page_counter,
-                             std::int64_t& section_counter, const std::string& /*type_export*/,
+                             std::int64_t& section_counter, const std::string& type_export,
                              std::int64_t& ierr) {
     ierr = 0;
     std::int64_t st = 0;
     if (format_is(name_export, "PIF")) {
-        unavailable(name_export, "PUT_LOCAL_EXPORT_HEADER", st);
+        put_local_header_pif(unit, imp, exp, text_head, type_export, st);
     } else if (format_is(name_export, "POST")) {
         put_local_header_ps(unit, page_counter, st);
     } else if (format_is(name_export, "X-PLOR")) {

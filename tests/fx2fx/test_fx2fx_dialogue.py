@@ -350,7 +350,6 @@ CHOOSERS = [
     ({"FORMAT_INP": "KORVEX", "FORMAT_OUT": "POSTSCRIPT"}, ("KORVEX", "POSTSCRIPT")),
     ({"FORMAT_INP": "KORVEX", "FORMAT_OUT": "RAW_IMAGE", "OFFSET_TYPE": "REAL"}, ("KORVEX", "RAW_I")),
     ({"INP_2D_OR_3D": "3D", "FORMAT_INP": "KORVEX", "FORMAT_OUT": "X-PLOR"}, ("KORVEX", "X-PLOR")),
-    ({"INP_2D_OR_3D": "3D", "FORMAT_INP": "KORVEX", "FORMAT_OUT": "VOLUMETRIC"}, ("KORVEX", "RAWIV")),
     ({"INP_2D_OR_3D": "3D", "FORMAT_INP": "SITUS", "FORMAT_OUT": "SPIDER", "CPUEXPU": "POWERPC-MAC"},
      ("SITUS", "SPIDER")),
 ]
@@ -386,7 +385,9 @@ REFUSALS = [
     ({"FORMAT_INP": "XYZ"}, "**ERROR: Input data type not recognised (CHECK_IMPORT)", "format"),
     ({"FORMAT_OUT": "SITUS"}, "**ERROR: SITUS files cannot store 2D image(s)", "export"),
     ({"FORMAT_OUT": "DIGITAL_MICROGRAPH"}, " **ERROR: Export to Digital Micrograph is not supported", "export"),
-    ({"FORMAT_OUT": "OFFSET"}, " **ERROR: Incorrect output data format  (CHECK_EXPORT)", "export"),
+    ({"FORMAT_OUT": "OFFSET"}, "**ERROR: Export to raw files with a byte offset (OFFSET) is not possible", "export"),
+    ({"INP_2D_OR_3D": "3D", "FORMAT_INP": "KORVEX", "FORMAT_OUT": "VOLUMETRIC"},
+     "**ERROR: Export to RAWIV/VOLUMETRIC files is not possible", "export"),
     ({"FORMAT_INP": "JPEG", "IMP2D_NO_EXTENSION": "in", "FORMAT_OUT": "JPEG"},
      " **SORRY: Converting JPEG to JPEG is not supported", "export"),
     ({"FORMAT_OUT": "RGB"}, "**ERROR: RGB_TIFF is not an allowed export option", "export"),
