@@ -116,6 +116,8 @@ struct OpenExport {
     bool created = false;        // this run made the file (or pair)
     bool extended = false;       // a suite pair this run extends
     std::int64_t old_locations = 0;
+    std::uintmax_t old_header_bytes = 0;   // the extended pair's file lengths before this run
+    std::uintmax_t old_data_bytes = 0;
     Idat* head = nullptr;
 };
 OpenExport pending_export;
@@ -128,6 +130,13 @@ bool text_export(std::string_view name) {
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
+}
+
+// Cuts a file back to `bytes` when it has grown beyond them; never makes it longer.
+void shorten_quietly(const fs::path& p, std::uintmax_t bytes) {
+    std::error_code ec;
+    const std::uintmax_t now = fs::file_size(p, ec);
+    if (!ec && now > bytes) fs::resize_file(p, bytes, ec);
 }
 
 // Closes the export file an error left open; removes it when this run created it, and gives a pair
@@ -147,6 +156,10 @@ void abandon_export() {
         if (pending_export.created) {
             remove_quietly(file + std::string(kPairHeaderExtension));
             remove_quietly(file + std::string(kPairDataExtension));
+        } else if (pending_export.extended) {
+            // The locations this run appended go too, so the pair is again what it was.
+            shorten_quietly(file + std::string(kPairHeaderExtension), pending_export.old_header_bytes);
+            shorten_quietly(file + std::string(kPairDataExtension), pending_export.old_data_bytes);
         }
         return;
     }
@@ -1203,8 +1216,15 @@ struct Conversion {
         const std::string file = trimmed(r.file_export);
         bool existed = false;
         std::error_code ec;
+        std::uintmax_t header_bytes = 0, data_bytes = 0;
         if (export_is("KORVEX")) {
             existed = fs::exists(file + std::string(kPairHeaderExtension), ec);
+            if (existed) {
+                header_bytes = fs::file_size(file + std::string(kPairHeaderExtension), ec);
+                if (ec) header_bytes = 0;
+                data_bytes = fs::file_size(file + std::string(kPairDataExtension), ec);
+                if (ec) data_bytes = 0;
+            }
         } else {
             existed = fs::exists(file, ec);
         }
@@ -1223,6 +1243,8 @@ struct Conversion {
             pending_export.extended = true;
             pending_export.created = false;
             pending_export.old_locations = exp.head.idat(2) + 1;  // IFOL + 1 of the first header
+            pending_export.old_header_bytes = header_bytes;
+            pending_export.old_data_bytes = data_bytes;
         }
         ++export_files;
         if (export_files == 1) {

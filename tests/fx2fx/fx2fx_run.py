@@ -94,3 +94,12 @@ def korvex_import_available(tmp_path_factory):
                       "OUT2D_NO_EXTENSION": "out"})
         _korvex_import["ok"] = "Image format not available in this installation: KORVEX" not in r.stdout
     return _korvex_import["ok"]
+
+
+def fx2fx_mode(tmp_path, mode, answers, timeout=120):
+    """fx2fx started with a mode word, as the front end starts it: the answers stand as the stored
+    defaults and each question is answered with an empty line (take the default)."""
+    text = "".join("%s:  %s\n" % (k, v) for k, v in answers.items() if v is not None)
+    (tmp_path / "_fx2fx.dff").write_text(text)
+    return kxtest.run([FX2FX, mode], tmp_path, answers=[""] * 80, env={"KORVEX_PID": TAG},
+                      unset=("KORVEX_BATCH",), timeout=timeout)
