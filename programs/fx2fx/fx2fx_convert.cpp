@@ -1095,7 +1095,10 @@ struct Conversion {
             say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
             fail();
         }
+        // The statistics are taken again only when the treatment changed a value.
+        bool treated = false;
         if (r.scale_dens_user || (!conflict_none && scale)) {
+            treated = true;
             if (import_is("KORVEX") && printout_scale) gap();
             fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
                                         dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
@@ -1111,6 +1114,7 @@ struct Conversion {
                     shift_note = false;
                 }
                 for (double& v : d) v += shift_value;
+                treated = treated || shift_value != 0.0;
             }
             if (thresh && (thresh_min != 0.0 || thresh_max != 0.0)) {
                 bool changed = false;
@@ -1128,9 +1132,10 @@ struct Conversion {
                     say("        been thresholded to fit to output format");
                     thresh_note = false;
                 }
+                treated = treated || changed;
             }
         }
-        statistics(stat_nz);
+        if (treated) statistics(stat_nz);
     }
 
     // ---- Writing --------------------------------------------------------------------------------
