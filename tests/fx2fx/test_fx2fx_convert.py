@@ -25,13 +25,17 @@ def test_a_range_of_a_stack_with_its_statistics(korvex_import, tmp_path):
     data = ramp(5, 4, 6, start=-7.0)
     data[2, 1, 3] = 100.0
     kp.write_pair(tmp_path / "in", list(data), headers={"PIXSIZE": 2.5})
-    r = fx2fx(tmp_path, {**KORVEX_STACK, "IMP2D_MULT_NO_EXTENSION": "in,2,4"})
+    before = [(tmp_path / n).read_bytes() for n in ("in.hed", "in.img")]
+    r = fx2fx(tmp_path, {**KORVEX_STACK, "IMP2D_MULT_NO_EXTENSION": "in,2,4", "PIXEL_SIZE": "1.25"})
     assert r.status == 0, r.stdout[-3000:]
     out = kp.read_pair(tmp_path / "out")
     assert out.etype == "REAL"
     np.testing.assert_array_equal(out.stack(), data[1:4])
     for loc, section in zip(out.locations, data[1:4]):
         assert_statistics(loc.header, section)
+        assert loc.header["PIXSIZE"] == 1.25
+    # reading never changes the input pair
+    assert [(tmp_path / n).read_bytes() for n in ("in.hed", "in.img")] == before
     # a normal end leaves no history log and names the result
     assert logs(tmp_path) == []
     assert "Converted images: out" in r.stdout
@@ -97,7 +101,7 @@ def test_raw_element_types_and_byte_orders(tmp_path, typed, dtype, written, orde
     data = values.reshape(6, 7).astype(dtype)
     (tmp_path / "in.raw").write_bytes(data.astype(order + dtype).tobytes())
     r = fx2fx(tmp_path, {**RAW_IMAGE, "OFF_TYPE": typed, "CPUIMPU": workstation, "OFF2D_DIM": "6,7",
-                         "KEEP_TYPE": "CHANGE_DATA_FORMAT"})
+                         "KEEP_TYPE": "CHANGE_DATA_FORMAT", "PIXEL_SIZE": "1.5"})
     assert r.status == 0, r.stdout[-3000:]
     # bytes need no order: the question is not asked for them
     assert ("Workstation of input file" in r.stdout) == (dtype[1] != "1")
@@ -107,6 +111,7 @@ def test_raw_element_types_and_byte_orders(tmp_path, typed, dtype, written, orde
     expected = data.astype(np.float32) if written == "REAL" else data
     np.testing.assert_array_equal(out.locations[0].data.astype(np.float64), expected.astype(np.float64))
     assert_statistics(out.headers[0], data)
+    assert out.headers[0]["PIXSIZE"] == 1.5
 
 
 def test_an_offset_before_a_raw_stack_and_its_image_count(tmp_path):
