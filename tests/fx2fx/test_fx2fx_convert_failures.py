@@ -29,6 +29,43 @@ def test_sizes_above_65536_are_refused(tmp_path, dims, x, y):
     assert (tmp_path / log).read_text().split("\n")[9:] == ["in.raw - header read", ""]
 
 
+@pytest.mark.parametrize("ixlp, message", [
+    (0, " **ERROR: Incorrect image sizes in the header (OPENHEAD)\n          IXLP, IYLP, IZLP = 0, 5, 1\n"),
+    (-3, " **ERROR: Incorrect image sizes in the header (OPENHEAD)\n          IXLP, IYLP, IZLP = -3, 5, 1\n"),
+    (9, " **ERROR: Image sizes do not fit the data file (OPENIMAG)\n"),
+])
+def test_a_pair_header_with_sizes_that_do_not_fit_is_refused(tmp_path, ixlp, message):
+    kp.write_pair(tmp_path / "in", [image(), image()])
+    kp.patch_slot(tmp_path / "in", 1, "IXLP", ixlp)
+    r = fx2fx(tmp_path, KORVEX_STACK)
+    assert r.status == 1
+    assert message in r.stdout
+    assert not pair_exists(tmp_path / "out")
+    assert logs(tmp_path) == []
+
+
+def test_a_pair_wider_than_65536_is_refused(tmp_path, tmp_path_factory):
+    if not korvex_import_available(tmp_path_factory):
+        pytest.skip("the suite's format is not yet wired in as an import format")
+    kp.write_pair(tmp_path / "in", np.zeros((70000, 1), np.float32))
+    r = fx2fx(tmp_path, {**KORVEX_STACK, "SET_IMP_FORMAT_2D_MULT_KORVEX": "SINGLE_IMAGE_FILE",
+                         "IMP2D_NO_EXTENSION": "in", "OUT2D_NO_EXTENSION": "out"})
+    assert r.status == 1
+    assert (" **ERROR: Funny image size found in import header\n          Maybe an unintended byte swap? (ftp?)\n"
+            "          X dimension = 70000\n") in r.stdout
+    assert not pair_exists(tmp_path / "out")
+
+
+def test_a_raw_export_that_is_the_input_itself_is_refused(tmp_path):
+    (tmp_path / "in.raw").write_bytes(image().tobytes())
+    before = (tmp_path / "in.raw").read_bytes()
+    r = fx2fx(tmp_path, {**RAW_IMAGE, "OFF2D_DIM": "4,5", "FORMAT_OUT": "RAW_IMAGE", "OFFSET_TYPE": "INTG",
+                         "OFFSET_SIGN": "STANDARD", "OUT2D_WITH_EXTENSION": "./in.raw"})
+    assert r.status == 1, r.stdout[-2000:]
+    assert " **ERROR: The export file is the input file itself\n          File = in.raw\n" in r.stdout
+    assert (tmp_path / "in.raw").read_bytes() == before
+
+
 def test_a_truncated_raw_file_is_refused_before_anything_is_written(tmp_path):
     (tmp_path / "in.raw").write_bytes(image().tobytes()[:-1])
     before = (tmp_path / "in.raw").read_bytes()
