@@ -73,12 +73,12 @@ def test_a_volume_to_numbered_raw_sections(korvex_import, tmp_path):
 # handled (IMN), so the first header keeps its old IFOL and the new locations are lost to readers.
 @pytest.mark.xfail(strict=True, reason="close_export of a KORVEX pair sets IMN to the count written, "
                    "not the last location, so an extended pair keeps its old IFOL")
-def test_an_extended_pair_gets_the_new_locations_after_its_old_ones(korvex_import, tmp_path):
+def test_an_extended_pair_gets_the_new_locations_after_its_old_ones(tmp_path):
     old = ramp(2, 3, 4, start=50.0)
     kp.write_pair(tmp_path / "out", list(old))
     new = ramp(2, 3, 4, start=-1.0)
-    kp.write_pair(tmp_path / "in", list(new))
-    r = fx2fx(tmp_path, {**KORVEX_STACK, "OUT2D_MULT_NO_EXTENSION": "out,3,4"})
+    (tmp_path / "in.raw").write_bytes(new.tobytes())
+    r = fx2fx(tmp_path, {**RAW_STACK, "OFF2D_N_IMAGE": "2", "OFF2D_DIM": "3,4", "OUT2D_MULT_NO_EXTENSION": "out,3,4"})
     assert r.status == 0, r.stdout[-3000:]
     out = kp.read_pair(tmp_path / "out")
     np.testing.assert_array_equal(out.stack(), np.concatenate([old, new]))
@@ -183,6 +183,24 @@ def test_pairs_to_raw_types(korvex_import, tmp_path, typed, sign, dtype):
     r = fx2fx(tmp_path, {**KORVEX_TO_RAW, "OFFSET_TYPE": typed, "OFFSET_SIGN": sign})
     assert r.status == 0, r.stdout[-3000:]
     np.testing.assert_array_equal(np.fromfile(tmp_path / "out.raw", dtype), data.ravel().astype(dtype))
+
+
+@pytest.mark.parametrize("count, result", [
+    (3, "Converted images: img_001.dat\n                  ...\n                  img_003.dat\n"),
+    (2, "Converted images: img_001.dat\n                  img_002.dat\n"),
+])
+def test_a_raw_stack_into_numbered_raw_files(tmp_path, count, result):
+    images = ramp(count, 2, 4)
+    (tmp_path / "in.raw").write_bytes(images.tobytes())
+    r = fx2fx(tmp_path, {**RAW_STACK, "OFF2D_N_IMAGE": str(count), "OFF2D_DIM": "2,4", "FORMAT_OUT": "RAW_IMAGE",
+                         "OFFSET_TYPE": "REAL", "SET_EXP_2D_MULT_FORMAT_2D_MULT": "SET_OF_MANY_IMAGE_FILES",
+                         "OUT2D_MULT_ROOTNAME": "img_", "OUT2D_MULT_NUMBERS": "1", "OUT2D_MULT_LOC_LENGTH": "3",
+                         "OUT2D_MULT_EXTENSION": "dat"})
+    assert r.status == 0, r.stdout[-3000:]
+    assert sorted(p.name for p in tmp_path.glob("img_*")) == ["img_%03d.dat" % (k + 1) for k in range(count)]
+    for k in range(count):
+        np.testing.assert_array_equal(np.fromfile(tmp_path / ("img_%03d.dat" % (k + 1)), "<f4"), images[k].ravel())
+    assert result in r.stdout
 
 
 # ---- numbered sets and files of file names --------------------------------------------------------
