@@ -141,6 +141,22 @@ def test_raw_orientation_mirror_and_section_reversal(tmp_path):
     np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").locations[0].data, vol[0][::-1, :])
 
 
+def test_a_raw_series_of_volumes(tmp_path):
+    vols = ramp(2, 3, 2, 4, start=-5.0)
+    (tmp_path / "in.raw").write_bytes(vols.tobytes())
+    r = fx2fx(tmp_path, {**RAW_VOLUME, "SET_IMP_FORMAT_3D_MULT_GENERAL": "STACKED_VOLUME_FILE",
+                         "IMP3D_MULT_WITH_EXTENSION": "in.raw", "OFF3D_N_VOLUME": "2", "OFF3D_DIM": "2,4,3",
+                         "OFF_UPSD": "NO", "OUT3D_MULT3D_NO_EXT": "vols"})
+    assert r.status == 0, r.stdout[-3000:]
+    out = kp.read_pair(tmp_path / "vols")
+    assert (out.headers[0]["IZLP"], out.headers[0]["I4LP"]) == (3, 2)
+    np.testing.assert_array_equal(out.stack(), vols.reshape(6, 2, 4))
+    # each volume's first section carries that volume's statistics
+    for k in range(2):
+        assert_statistics(out.headers[3 * k], vols[k])
+    assert "Converted volumes: vols" in r.stdout
+
+
 def test_raw_section_files_stacked_into_a_volume(tmp_path):
     vol = ramp(3, 4, 5, start=-2.0)
     for k in range(3):
