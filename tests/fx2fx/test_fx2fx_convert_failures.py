@@ -66,10 +66,12 @@ def test_a_raw_export_that_is_the_input_itself_is_refused(tmp_path):
     assert (tmp_path / "in.raw").read_bytes() == before
 
 
-def test_a_truncated_raw_file_is_refused_before_anything_is_written(tmp_path):
+# the largest size asked of a small file: refused before a buffer is sized for it
+@pytest.mark.parametrize("dims", ["4,5", "65536,65536"])
+def test_a_truncated_raw_file_is_refused_before_anything_is_written(tmp_path, dims):
     (tmp_path / "in.raw").write_bytes(image().tobytes()[:-1])
     before = (tmp_path / "in.raw").read_bytes()
-    r = fx2fx(tmp_path, {**RAW_IMAGE, "OFF2D_DIM": "4,5"})
+    r = fx2fx(tmp_path, {**RAW_IMAGE, "OFF2D_DIM": dims})
     assert r.status == 1
     assert "\n **ERROR: Cannot read RAW_I input image\n" in r.stdout
     assert "          File = in.raw\n" in r.stdout
