@@ -56,6 +56,27 @@ def test_a_volume_with_its_statistics(korvex_import, tmp_path):
     assert "Converted volume: vol" in r.stdout
 
 
+def test_a_big_endian_pair_and_a_range_of_volumes(korvex_import, tmp_path):
+    data = ramp(3, 4, 5, start=-20.0)
+    kp.write_pair(tmp_path / "in", list(data), realtype=kp.BIG)
+    r = fx2fx(tmp_path, KORVEX_STACK)
+    assert r.status == 0, r.stdout[-3000:]
+    out = kp.read_pair(tmp_path / "out")
+    # written in this machine's number format
+    assert out.headers[0]["REALTYPE"] == kp.LITTLE
+    np.testing.assert_array_equal(out.stack(), data)
+    # volumes 2 and 3 of a pair of three volumes of two sections
+    vols = ramp(6, 2, 3)
+    kp.write_pair(tmp_path / "v", list(vols), headers={"IZLP": 2})
+    r = fx2fx(tmp_path, {**KORVEX_STACK, "INP_2D_OR_3D": "3D", "SET_IMP_FORMAT_3D_MULT_KORVEX": "STACKED_VOLUME_FILE",
+                         "IMP3D_MULT_NO_EXTENSION": "v,2,3", "OUT3D_MULT3D_NO_EXT": "vo"})
+    assert r.status == 0, r.stdout[-3000:]
+    out = kp.read_pair(tmp_path / "vo")
+    assert (out.headers[0]["IZLP"], out.headers[0]["I4LP"]) == (2, 2)
+    np.testing.assert_array_equal(out.stack(), vols[2:6])
+    assert "Converted volumes: vo" in r.stdout
+
+
 def test_a_volume_to_numbered_raw_sections(korvex_import, tmp_path):
     data = ramp(3, 4, 5, start=-20.0)
     kp.write_pair(tmp_path / "in", list(data), headers={"IZLP": 3})
