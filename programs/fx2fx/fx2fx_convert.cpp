@@ -888,7 +888,8 @@ struct Conversion {
             } else if (f == 1) {
                 line("There are " + num(n) + " images in 1 input file");
             } else {
-                line("There are " + num(n) + " images in " + num(f) + " input files");
+                // The line's text as users and scripts know it, "fil(s" included.
+                line("There are " + num(n) + " images in " + num(f) + " input fil(s");
             }
             write_empty(out);
         } else {

@@ -255,7 +255,8 @@ def test_a_numbered_set_into_one_stack(tmp_path):
     r = fx2fx(tmp_path, {**RAW_SET, "OFF2D_DIM": "4,5"})
     assert r.status == 0, r.stdout[-3000:]
     np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack(), images)
-    assert "There are 3 images in 3 input files" in r.stdout
+    assert ("\n\nResults after checking input files\n----------------------------------\n\n"
+            "There are 3 images in 3 input fil(s\n\n") in r.stdout
     assert logs(tmp_path) == []
 
 
