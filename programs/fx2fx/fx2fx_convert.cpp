@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <new>
 #include <unistd.h>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "base/io_clib.h"
 #include "base/system_lib.h"
@@ -126,6 +130,8 @@ struct OpenExport {
     bool created = false;        // this run made the file (or pair)
     bool extended = false;       // a suite pair this run extends
     std::int64_t old_locations = 0;
+    std::uintmax_t old_header_bytes = 0;   // the extended pair's file lengths before this run
+    std::uintmax_t old_data_bytes = 0;
     Idat* head = nullptr;
 };
 OpenExport pending_export;
@@ -138,6 +144,13 @@ bool text_export(std::string_view name) {
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
+}
+
+// Cuts a file back to `bytes` when it has grown beyond them; never makes it longer.
+void shorten_quietly(const fs::path& p, std::uintmax_t bytes) {
+    std::error_code ec;
+    const std::uintmax_t now = fs::file_size(p, ec);
+    if (!ec && now > bytes) fs::resize_file(p, bytes, ec);
 }
 
 // Closes the export file an error left open; removes it when this run created it, and gives a pair
@@ -157,6 +170,10 @@ void abandon_export() {
         if (pending_export.created) {
             remove_quietly(file + std::string(kPairHeaderExtension));
             remove_quietly(file + std::string(kPairDataExtension));
+        } else if (pending_export.extended) {
+            // The locations this run appended go too, so the pair is again what it was.
+            shorten_quietly(file + std::string(kPairHeaderExtension), pending_export.old_header_bytes);
+            shorten_quietly(file + std::string(kPairDataExtension), pending_export.old_data_bytes);
         }
         return;
     }
@@ -197,6 +214,41 @@ namespace {
 [[noreturn]] void fail() { fx2fx_conversion_error_exit(); }
 
 // ---- The conversion ----------------------------------------------------------------------------
+
+// The density buffer holds a whole export object (128 MiB for a 4096 x 4096 image). Its pages are
+// asked for as huge pages where the system offers them, so that first touching it costs a few page
+// faults instead of tens of thousands.
+template <typename T>
+struct DensityAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    DensityAllocator() = default;
+    template <typename U>
+    DensityAllocator(const DensityAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage) throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugePage) return static_cast<T*>(::operator new(bytes));
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = std::aligned_alloc(kHugePage, rounded);
+        if (p == nullptr) throw std::bad_alloc();
+        ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: failure leaves ordinary pages
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kHugePage) {
+            ::operator delete(p);
+        } else {
+            std::free(p);
+        }
+    }
+    template <typename U>
+    bool operator==(const DensityAllocator<U>&) const {
+        return true;
+    }
+};
 
 struct Conversion {
     Fx2fxRun& r;
@@ -246,7 +298,7 @@ struct Conversion {
     std::int64_t izlp_imexport = 0, i4lp_imexport = 0, ifol_imexport = 0;
 
     // Densities and their treatment.
-    std::vector<double> dens1;
+    std::vector<double, DensityAllocator<double>> dens1;
     std::int64_t is1 = 1;
     std::int64_t imn1 = 0;
     std::int64_t iread_factor = 0;
@@ -839,7 +891,8 @@ struct Conversion {
             } else if (f == 1) {
                 line("There are " + num(n) + " images in 1 input file");
             } else {
-                line("There are " + num(n) + " images in " + num(f) + " input files");
+                // The line's text as users and scripts know it, "fil(s" included.
+                line("There are " + num(n) + " images in " + num(f) + " input fil(s");
             }
             write_empty(out);
         } else {
@@ -1118,7 +1171,10 @@ struct Conversion {
             say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
             fail();
         }
+        // The statistics are taken again only when the treatment changed a value.
+        bool treated = false;
         if (r.scale_dens_user || (!conflict_none && scale)) {
+            treated = true;
             if (import_is("KORVEX") && printout_scale) gap();
             fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
                                         dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
@@ -1134,6 +1190,7 @@ struct Conversion {
                     shift_note = false;
                 }
                 for (double& v : d) v += shift_value;
+                treated = treated || shift_value != 0.0;
             }
             if (thresh && (thresh_min != 0.0 || thresh_max != 0.0)) {
                 bool changed = false;
@@ -1151,9 +1208,10 @@ struct Conversion {
                     say("        been thresholded to fit to output format");
                     thresh_note = false;
                 }
+                treated = treated || changed;
             }
         }
-        statistics(stat_nz);
+        if (treated) statistics(stat_nz);
     }
 
     // ---- Writing --------------------------------------------------------------------------------
@@ -1239,8 +1297,15 @@ struct Conversion {
         const std::string file = trimmed(r.file_export);
         bool existed = false;
         std::error_code ec;
+        std::uintmax_t header_bytes = 0, data_bytes = 0;
         if (export_is("KORVEX")) {
             existed = fs::exists(file + std::string(kPairHeaderExtension), ec);
+            if (existed) {
+                header_bytes = fs::file_size(file + std::string(kPairHeaderExtension), ec);
+                if (ec) header_bytes = 0;
+                data_bytes = fs::file_size(file + std::string(kPairDataExtension), ec);
+                if (ec) data_bytes = 0;
+            }
         } else {
             existed = fs::exists(file, ec);
         }
@@ -1259,6 +1324,8 @@ struct Conversion {
             pending_export.extended = true;
             pending_export.created = false;
             pending_export.old_locations = exp.head.idat(2) + 1;  // IFOL + 1 of the first header
+            pending_export.old_header_bytes = header_bytes;
+            pending_export.old_data_bytes = data_bytes;
         }
         ++export_files;
         if (export_files == 1) {
