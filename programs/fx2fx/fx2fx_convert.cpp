@@ -321,6 +321,7 @@ struct Conversion {
     std::int64_t export_files = 0;
     std::int64_t isection = 0, ipage = 0;
     bool packed = false;  // the prepared object is packed into bytes (PostScript)
+    std::int64_t last_location_2d = 0;  // the highest location of a suite pair written so far
     std::string name2 = std::string(80, ' ');
     std::string history2 = std::string(228, ' ');
     std::string progdat = std::string(52, ' ');
@@ -1313,6 +1314,7 @@ struct Conversion {
         open_export_file(num2, r.name_export, r.file_export, exp, ixlp2, iylp2, izlp2, r.imfirst2, type_export, status2, ierr);
         if (ierr != 0) fail();
         export_open = true;
+        last_location_2d = 0;
         pending_export = OpenExport{};
         pending_export.open = true;
         pending_export.unit = num2;
@@ -1482,7 +1484,9 @@ struct Conversion {
             put_into_idat_type(exp.head, type_export);
             if (volume_export() && sections == 0) {
                 inc3d_write_head_and_dens3d(num2, exp.head, imn_2, d, progdat, status2, type_export, name2, history2);
+                last_location_2d = std::max(last_location_2d, imn_2 * std::max<std::int64_t>(izlp_imexport, 1));
             } else {
+                last_location_2d = std::max(last_location_2d, imn_2);
                 dumplane(num2, exp.head, imn_2, progdat, status2, history2,
                          d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(plane)), type_export, name2);
             }
@@ -1562,7 +1566,16 @@ struct Conversion {
     void close_one_export(bool per_object) {
         if (!export_open) return;
         std::int64_t ierr = 0;
-        close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol_imexport, i4lp_imexport, icolor_exp, ierr);
+        // A suite pair this run extended is closed with the count of all its locations, the old
+        // ones before the first location written here included.
+        std::int64_t ifol = ifol_imexport;
+        std::int64_t i4lp = i4lp_imexport;
+        if (export_is("KORVEX") && r.imfirst2 > 1 && last_location_2d > ifol_imexport + 1) {
+            ifol = last_location_2d - 1;
+            const std::int64_t per_object = volume_export() ? std::max<std::int64_t>(izlp_imexport, 1) : 1;
+            i4lp = volume_export() ? last_location_2d / per_object : last_location_2d;
+        }
+        close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol, i4lp, icolor_exp, ierr);
         export_open = false;
         pending_export.open = false;
         if (ierr == 2) {

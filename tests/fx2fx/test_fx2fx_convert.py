@@ -90,10 +90,7 @@ def test_a_volume_to_numbered_raw_sections(korvex_import, tmp_path):
     assert "Converted volumes: sec01.raw\n                   ...\n                   sec03.raw\n" in r.stdout
 
 
-# Closing the extended pair gives closeim the number of locations this run wrote as the last location
-# handled (IMN), so the first header keeps its old IFOL and the new locations are lost to readers.
-@pytest.mark.xfail(strict=True, reason="close_export of a KORVEX pair sets IMN to the count written, "
-                   "not the last location, so an extended pair keeps its old IFOL")
+# An extended pair keeps its old locations and gets the new ones after them.
 def test_an_extended_pair_gets_the_new_locations_after_its_old_ones(tmp_path):
     old = ramp(2, 3, 4, start=50.0)
     kp.write_pair(tmp_path / "out", list(old))
