@@ -614,6 +614,11 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     std::int64_t e = 0;
     file_size(unit, fsize, e);
     if (e != 0) return read_failed();
+    if (fsize < kMrcHeaderBytes) {
+        report({"**ERROR: MRC file is shorter than its header says (GET_HEADER_MRC)",
+                "         The 1024-byte header is cut at byte " + itxt(fsize)});
+        return fail();
+    }
     if (nx < 1 || ny < 1 || nz < 0) {
         report({"**ERROR: Incorrect image size in MRC header (GET_HEADER_MRC)",
                 "         NX, NY, NZ = " + itxt(nx) + ", " + itxt(ny) + ", " + itxt(nz)});

@@ -142,6 +142,28 @@ def test_mrcfile_files_to_pairs(tmp_path, mode, kind, order):
     assert "written by mrcfile" in r.stdout
 
 
+@pytest.mark.parametrize("order", ["<", ">"], ids=["little", "big"])
+def test_extended_header_is_skipped(tmp_path, order):
+    data = sample(1, (3, 6, 5))
+    mrcfile_file(tmp_path / "in.mrc", data, order, "stack", ext=np.arange(200, dtype="u1"))
+    ok(fx(tmp_path))
+    np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack(), data)
+
+
+@pytest.mark.parametrize("ispg, geometry", [(402, (2, 3)), (630, (2, 3)), (5, (6, 1)), (231, (6, 1))])
+def test_other_space_groups(tmp_path, ispg, geometry):
+    """Other volume-stack groups are volume stacks; crystallographic groups one volume."""
+    data = sample(2, (6, 6, 5))
+    mrcfile_file(tmp_path / "in.mrc", data, kind="volstack")
+    raw = bytearray((tmp_path / "in.mrc").read_bytes())
+    struct.pack_into("<i", raw, 88, ispg)
+    (tmp_path / "in.mrc").write_bytes(bytes(raw))
+    ok(fx(tmp_path, INP_2D_OR_3D="3D"))
+    pair = kp.read_pair(tmp_path / "out")
+    assert (pair.headers[0]["IZLP"], pair.headers[0]["I4LP"]) == geometry
+    np.testing.assert_array_equal(pair.stack(), data)
+
+
 def test_extended_header_and_the_pixel_size_of_a_ccp4_map(tmp_path):
     """A CCP4 map supplies its pixel size (CELLA Y / NY): no question, and the cell's value is kept."""
     data = sample(2, (3, 6, 5))
@@ -391,3 +413,185 @@ def test_pre_2000_file(tmp_path, order, stamp):
         np.testing.assert_array_equal(m.data, data)
         assert [float(v) for v in m.header.origin.item()] == [0.0, 0.0, 0.0]
         assert [float(v) for v in m.header.cella.item()] == [10.0, 8.0, 3.0]
+
+
+# ---- EM and FEI raw round trips, Brookhaven STEM import ----------------------------------------------
+
+def foreign(name):
+    """Answers naming one foreign file on either side."""
+    files = {k: name for k in ("IMP2D_MULT_WITH_EXTENSION", "IMP2D_WITH_EXTENSION", "IMP3D_WITH_EXTENSION",
+                               "OUT2D_WITH_EXTENSION", "OUT2D_MULT_WITH_EXTENSION", "OUT3D_SINGLE3D_WITH_EXTENSION")}
+    # these formats hold one image or one volume
+    return {**files, "SET_IMP_FORMAT_2D_MULT_KORVEX": "SINGLE_IMAGE_FILE",
+            "SET_IMP_FORMAT_3D_MULT_KORVEX": "SINGLE_VOLUME_FILE"}
+
+
+def back_to_pair(tmp_path, **answers):
+    for name in ("out.hed", "out.img"):
+        (tmp_path / name).unlink(missing_ok=True)
+    return ok(fx(tmp_path, **answers))
+
+
+EM_TYPES = {"PACK": ("u1", 1), "INTG": ("i2", 2), "LONG": ("i4", 4), "REAL": ("f4", 5)}
+
+
+@pytest.mark.parametrize("sections", [1, 4], ids=["image", "volume"])
+@pytest.mark.parametrize("etype", list(EM_TYPES))
+def test_em_round_trip(tmp_path, etype, sections):
+    rng = np.random.default_rng(3)
+    code, type_code = EM_TYPES[etype]
+    if etype == "REAL":
+        data = (rng.standard_normal((sections, 6, 5)) * 10).astype("f4")
+    else:
+        info = np.iinfo(np.dtype(code))
+        data = rng.integers(max(info.min, -(1 << 20)), min(info.max, 1 << 20), size=(sections, 6, 5)).astype(code)
+    kp.write_pair(tmp_path / "in", list(data), etype=etype,
+                  headers={"IZLP": sections, "VOLTAGE": 300.0, "SPHABER": 2.7, "DEFOCUS1": 20000.0})
+    three = {"INP_2D_OR_3D": "3D"} if sections > 1 else {}
+    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="EM", PIXEL_SIZE="1.5", VOXEL_SIZE="1.5", **three,
+          **foreign("out.em")))
+    raw = (tmp_path / "out.em").read_bytes()
+    assert len(raw) == 512 + data.nbytes
+    assert tuple(raw[:4]) == (6, 0, 1, type_code)
+    assert words(tmp_path / "out.em", "3i", 4) == (5, 6, sections)
+    params = words(tmp_path / "out.em", "11i", 96)
+    assert (params[0], params[1], params[6], params[10]) == (300, 2700, 1500, 20000)
+    np.testing.assert_array_equal(np.frombuffer(raw[512:], dtype="<" + code).reshape(data.shape), data)
+    back_to_pair(tmp_path, FORMAT_INP="EM", **three, **foreign("out.em"))
+    pair = kp.read_pair(tmp_path / "out")
+    np.testing.assert_array_equal(pair.stack(), data)
+    h = pair.headers[0]
+    assert (h["VOLTAGE"], h["SPHABER"], h["DEFOCUS1"]) == pytest.approx((300.0, 2.7, 20000.0))
+
+
+def test_fei_raw_round_trip(tmp_path):
+    data = np.random.default_rng(5).integers(-2 ** 31, 2 ** 31 - 1, size=(1, 3, 7)).astype("i4")
+    data.flat[0], data.flat[1] = -2 ** 31, 2 ** 31 - 1
+    kp.write_pair(tmp_path / "in", list(data), etype="LONG")
+    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="FEI_RAW_IMAGE", **foreign("out.raw")))
+    raw = (tmp_path / "out.raw").read_bytes()
+    assert raw[:13] == b"FEI RawImage "
+    assert words(tmp_path / "out.raw", "9i", 13) == (1, 7, 3, 0, 0, 1, 0, 0, 0)
+    np.testing.assert_array_equal(np.frombuffer(raw[49:], "<i4").reshape(data.shape), data)
+    r = back_to_pair(tmp_path, FORMAT_INP="FEI", WHICH_FEI="RAW_IMAGE", IMP2D_NO_EXTENSION="out")
+    assert " Header info from FEI RAW file" in r.stdout
+    np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack(), data)
+
+
+def test_stem_import_brings_the_unsigned_values_into_the_signed_range(tmp_path):
+    pixels = np.random.default_rng(9).integers(0, 65535, size=(512, 512), endpoint=True).astype("<u2")
+    pixels[0, :4] = (0, 1, 32768, 65535)
+    text = b"STEM micrograph 17".ljust(800, b"\0")
+    (tmp_path / "in.stem").write_bytes(text + bytes(4096 - 800) + pixels.tobytes())
+    r = ok(fx(tmp_path, FORMAT_INP="BROOKHAVEN_STEM", **foreign("in.stem")))
+    assert " BH_STEM header text         : STEM micrograph 17" in r.stdout
+    got = kp.read_pair(tmp_path / "out").stack()[0]
+    np.testing.assert_array_equal(got, pixels.astype("i4") - 32768)
+    assert list(got[0, :4]) == [-32768, -32767, 0, 32767]
+
+
+def test_stem_export_is_refused_before_anything_is_written(tmp_path):
+    kp.write_pair(tmp_path / "in", [np.zeros((4, 4), "f4")])
+    r = fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="BROOKHAVEN_STEM", **foreign("out.stem"))
+    assert r.status == 1
+    assert not (tmp_path / "out.stem").exists()
+
+
+# ---- Hostile headers -------------------------------------------------------------------------------
+
+def patched(data_kind="f4", **words_at):
+    """A little-endian MRC 2014 stack of two 6 x 5 images with header words replaced."""
+    nx, ny, nz = 5, 6, 2
+    head = bytearray(mrc_header(nx, ny, nz, 2, stamp=LITTLE_STAMP, version=20140))
+    body = np.arange(nx * ny * nz, dtype="<" + data_kind).tobytes()
+    for offset, (fmt, value) in words_at.items():
+        struct.pack_into("<" + fmt, head, int(offset[1:]), value)
+    return bytes(head) + body
+
+
+SHORT = "MRC file is shorter than its header says (GET_HEADER_MRC)"
+HOSTILE_MRC = {  # bytes, message
+    "negative-nx": (patched(o0=("i", -5)), "Incorrect image size in MRC header (GET_HEADER_MRC)"),
+    "negative-nz": (patched(o8=("i", -1)), "Incorrect image size in MRC header (GET_HEADER_MRC)"),
+    "huge-nx-ny": (patched(o0=("i", 2 ** 31 - 1), o4=("i", 2 ** 31 - 1)), SHORT),
+    "huge-nz": (patched(o8=("i", 2 ** 31 - 1)), SHORT),
+    "mode-outside-the-table": (patched(o12=("i", 99)), "Cannot read MRC header values        (GET_HEADER_MRC)"),
+    "nsymbt-past-the-end": (patched(o92=("i", 10 ** 9)),
+                            "Incorrect extended header size in MRC header (GET_HEADER_MRC)"),
+    "negative-nsymbt": (patched(o92=("i", -4)), "Incorrect extended header size in MRC header (GET_HEADER_MRC)"),
+    "truncated-data": (patched()[:-3], SHORT),
+    "volume-stack-without-sections": (patched(o88=("i", 401), o36=("i", 0)),
+                                      "Incorrect number of sections per volume in MRC header (GET_HEADER_MRC)"),
+    "header-only": (patched()[:1000], SHORT),
+}
+
+
+@pytest.mark.parametrize("case", list(HOSTILE_MRC))
+def test_hostile_mrc_headers(tmp_path, case):
+    raw, message = HOSTILE_MRC[case]
+    (tmp_path / "in.mrc").write_bytes(raw)
+    r = fx(tmp_path, limit=True)
+    assert r.status == 1, r.stdout[-2000:]
+    assert " **ERROR: " + message in r.stdout
+    assert " **ERROR: Cannot get input header information" in r.stdout
+    assert "FX2FX" in r.stdout.split("**ERROR: Cannot get input header information")[1]
+    assert (tmp_path / "in.mrc").read_bytes() == raw
+    assert leftovers(tmp_path) == []  # no output and, with no file line written, no history log
+
+
+def test_image_size_beyond_the_suite_bound_is_refused_after_the_header(tmp_path):
+    head = mrc_header(70000, 1, 1, 0, stamp=LITTLE_STAMP, version=20140)
+    (tmp_path / "in.mrc").write_bytes(head + bytes(70000))
+    r = fx(tmp_path, limit=True)
+    assert r.status == 1
+    assert " **ERROR: Funny image size found in import header" in r.stdout
+    assert "         Y dimension = 70000" in r.stdout
+    assert not [n for n in leftovers(tmp_path) if n.startswith("out")]
+
+
+def test_label_count_beyond_the_text_area_is_bounded(tmp_path):
+    raw = bytearray(patched())
+    struct.pack_into("<i", raw, 220, 2 ** 31 - 1)
+    raw[224:227] = b"abc"
+    (tmp_path / "in.mrc").write_bytes(bytes(raw))
+    r = ok(fx(tmp_path, limit=True))
+    assert " MRC header text (part)      : abc" in r.stdout
+    np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack().ravel(), np.arange(60, dtype="f4"))
+
+
+def em_bytes(code=5, sizes=(5, 6, 1), data_bytes=None):
+    head = bytearray(512)
+    head[0:4] = bytes((6, 0, 1, code))
+    struct.pack_into("<3i", head, 4, *sizes)
+    return bytes(head) + bytes(120 if data_bytes is None else data_bytes)
+
+
+HOSTILE_OTHER = {  # format answers, file name, bytes, message
+    "em-negative-size": ({"FORMAT_INP": "EM"}, "in.em", em_bytes(sizes=(-5, 6, 1)),
+                         "Incorrect image size in EM header (GET_HEADER_EM)"),
+    "em-huge-size": ({"FORMAT_INP": "EM"}, "in.em", em_bytes(sizes=(2 ** 31 - 1, 2 ** 31 - 1, 2 ** 31 - 1)),
+                     "EM file is shorter than its header says (GET_HEADER_EM)"),
+    "em-truncated": ({"FORMAT_INP": "EM"}, "in.em", em_bytes(data_bytes=119),
+                     "EM file is shorter than its header says (GET_HEADER_EM)"),
+    "em-unknown-type": ({"FORMAT_INP": "EM"}, "in.em", em_bytes(code=9), "Unknown EM data type found = 9"),
+    "fei-raw-huge": ({"FORMAT_INP": "FEI", "WHICH_FEI": "RAW_IMAGE", "IMP2D_NO_EXTENSION": "in"}, "in.raw",
+                     b"FEI RawImage " + struct.pack("<9i", 1, 2 ** 31 - 1, 2 ** 31 - 1, 0, 0, 1, 0, 0, 0) + bytes(16),
+                     "Image size of FEI_RAW header does not fit the file (GET_HEADER_FEI_RAW)"),
+    "fei-raw-wrong-text": ({"FORMAT_INP": "FEI", "WHICH_FEI": "RAW_IMAGE", "IMP2D_NO_EXTENSION": "in"}, "in.raw",
+                           b"FEI RawImagE " + bytes(100),
+                           "Input file is probably not a FEI raw image file (GET_HEADER_FEI_RAW)"),
+    "stem-short": ({"FORMAT_INP": "BROOKHAVEN_STEM"}, "in.stem", bytes(4096 + 1000),
+                   "Brookhaven STEM file is too short for its 512 x 512 image (GET_HEADER_BH_STEM)"),
+}
+
+
+@pytest.mark.parametrize("case", list(HOSTILE_OTHER))
+def test_hostile_em_fei_raw_and_stem_headers(tmp_path, case):
+    answers, name, raw, message = HOSTILE_OTHER[case]
+    (tmp_path / name).write_bytes(raw)
+    r = fx(tmp_path, limit=True, **{**foreign(name), **answers})
+    assert r.status == 1, r.stdout[-2000:]
+    assert " **ERROR: " + message in r.stdout
+    assert " **ERROR: Cannot get input header information" in r.stdout
+    assert (tmp_path / name).read_bytes() == raw
+    assert leftovers(tmp_path) == []
