@@ -595,3 +595,25 @@ def test_hostile_em_fei_raw_and_stem_headers(tmp_path, case):
     assert " **ERROR: Cannot get input header information" in r.stdout
     assert (tmp_path / name).read_bytes() == raw
     assert leftovers(tmp_path) == []
+
+
+def test_range_of_a_stack(tmp_path):
+    """Images 5 to 9 of a stack of 10: positions by the file's element size, statistics of those five."""
+    data = sample(1, (10, 6, 5))
+    mrcfile_file(tmp_path / "in.mrc", data, kind="stack")
+    ok(fx(tmp_path, IMP2D_MULT_WITH_EXTENSION="in.mrc,5,9", FORMAT_OUT="MRC"))
+    validate(tmp_path / "out.mrc")
+    with mrcfile.open(str(tmp_path / "out.mrc")) as m:
+        np.testing.assert_array_equal(m.data, data[4:9])
+        assert int(m.header.nz) == 5
+        assert float(m.header.dmean) == pytest.approx(data[4:9].astype("f8").mean(), rel=1e-6)
+
+
+def test_whole_file_statistics_keep_their_precision_far_from_zero(tmp_path):
+    sections = (1.0e6 + np.random.default_rng(4).standard_normal((3, 64, 50))).astype("f4")
+    write_input_pair(tmp_path, sections)
+    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="MRC"))
+    with mrcfile.open(str(tmp_path / "out.mrc")) as m:
+        whole = sections.astype("f8")
+        assert float(m.header.rms) == pytest.approx(whole.std(), rel=1e-4)
+        assert float(m.header.dmean) == pytest.approx(whole.mean(), rel=1e-7)
