@@ -617,3 +617,17 @@ def test_whole_file_statistics_keep_their_precision_far_from_zero(tmp_path):
         whole = sections.astype("f8")
         assert float(m.header.rms) == pytest.approx(whole.std(), rel=1e-4)
         assert float(m.header.dmean) == pytest.approx(whole.mean(), rel=1e-7)
+
+
+@pytest.mark.parametrize("mode", list(MODES))
+def test_mrc_to_mrc_keeps_the_values_of_every_mode(tmp_path, mode):
+    data = sample(mode, (3, 6, 5))
+    mrcfile_file(tmp_path / "in.mrc", data, ">", "stack")
+    ok(fx(tmp_path, FORMAT_OUT="MRC"))
+    validate(tmp_path / "out.mrc")
+    with mrcfile.open(str(tmp_path / "out.mrc")) as m:
+        # values a signed mode cannot hold are written in a wider one
+        assert int(m.header.mode) == {0: 0, 1: 1, 2: 2, 6: 2}[mode]
+        np.testing.assert_array_equal(m.data.astype("f8"), data.astype("f8"))
+        assert [float(v) for v in m.header.origin.item()] == [1.0, 2.0, 3.0]
+        assert float(m.header.cella.y) == pytest.approx(1.25 * 6)
