@@ -274,8 +274,8 @@ def test_byte_pair_to_mrc_takes_signed_bytes_or_a_wider_mode(tmp_path):
     ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="MRC"))
     validate(tmp_path / "out.mrc")
     with mrcfile.open(str(tmp_path / "out.mrc")) as m:
-        # mode 0 is signed: unsigned bytes are kept whole in a wider mode
-        assert int(m.header.mode) in (1, 2, 6)
+        # mode 0 is signed: the type rules keep unsigned bytes whole in a wider mode
+        assert int(m.header.mode) in (1, 2)
         np.testing.assert_array_equal(m.data.reshape(sections.shape), sections)
 
 
