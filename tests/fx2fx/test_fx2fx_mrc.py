@@ -631,3 +631,29 @@ def test_mrc_to_mrc_keeps_the_values_of_every_mode(tmp_path, mode):
         np.testing.assert_array_equal(m.data.astype("f8"), data.astype("f8"))
         assert [float(v) for v in m.header.origin.item()] == [1.0, 2.0, 3.0]
         assert float(m.header.cella.y) == pytest.approx(1.25 * 6)
+
+
+SET_OF_FILES = {"SET_IMP_FORMAT_2D_MULT_GENERAL": "SET_OF_MANY_IMAGE_FILES",
+                "IMPORT_MANY_INTERACTIVE_OR_FILE": "ROOTNAME_AND_NUMBER", "IMPORT_MANY_ROOTNAME_2D": "img",
+                "IMPORT_MANY_INPUT_NUMBER_2D": "1,3", "IMPORT_MANY_LOC_LENGTH": "0",
+                "IMPORT_MANY_EXTENSION": ".mrc"}
+
+
+def test_set_of_ccp4_images_carries_the_pixel_size_to_a_file_without_cell(tmp_path):
+    images = [sample(2, (6, 5), seed=s) for s in (1, 2, 3)]
+    for i, image in enumerate(images, 1):
+        mrcfile_file(tmp_path / ("img%d.mrc" % i), image, voxel=(1.5, 1.25, 1.0) if i == 1 else (0.0, 0.0, 0.0))
+    r = ok(fx(tmp_path, FORMAT_INP="CCP4", **SET_OF_FILES))
+    assert "There are 3 images in 3 input files" in r.stdout
+    pair = kp.read_pair(tmp_path / "out")
+    np.testing.assert_array_equal(pair.stack(), np.stack(images))
+    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([1.25, 1.25, 1.25])
+
+
+def test_set_of_mrc_files_with_a_file_of_another_size_converts_nothing(tmp_path):
+    for i, shape in enumerate([(6, 5), (6, 5), (5, 6)], 1):
+        mrcfile_file(tmp_path / ("img%d.mrc" % i), sample(1, shape))
+    r = fx(tmp_path, **SET_OF_FILES)
+    assert r.status == 1
+    assert " **ERROR: Input images do not have the same size" in r.stdout
+    assert not [n for n in leftovers(tmp_path) if n.startswith("out")]
