@@ -1133,7 +1133,9 @@ struct Conversion {
             say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
             fail();
         }
+        bool touched = false;  // the densities changed since their statistics were taken
         if (r.scale_dens_user || (!conflict_none && scale)) {
+            touched = true;
             if (import_is("KORVEX") && printout_scale) gap();
             fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
                                         dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
@@ -1149,6 +1151,7 @@ struct Conversion {
                     shift_note = false;
                 }
                 for (double& v : d) v += shift_value;
+                touched = true;
             }
             if (thresh && (thresh_min != 0.0 || thresh_max != 0.0)) {
                 bool changed = false;
@@ -1161,6 +1164,7 @@ struct Conversion {
                         changed = true;
                     }
                 }
+                touched = touched || changed;
                 if (changed && thresh_note) {
                     say("**NOTE: To avoid possible format conflicts densities have");
                     say("        been thresholded to fit to output format");
@@ -1168,7 +1172,7 @@ struct Conversion {
                 }
             }
         }
-        statistics(stat_nz);
+        if (touched) statistics(stat_nz);
     }
 
     // ---- Writing --------------------------------------------------------------------------------
