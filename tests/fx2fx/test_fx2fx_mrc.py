@@ -4,9 +4,12 @@ value with the pair oracle; pairs exported to MRC and CCP4 and checked with mrcf
 validator; FEI, IMOD and pre-2000 files laid out with struct after the published layouts; EM and
 FEI raw round trips; STEM import; and hostile headers, which must end the run with the family's
 message and exit status 1, without leaving an output behind."""
+import contextlib
+import io
 import os
 import resource
 import struct
+import subprocess
 
 import mrcfile
 import numpy as np
@@ -50,7 +53,6 @@ def fx(tmp_path, limit=False, **answers):
     codes.update(answers)
     (tmp_path / "answers.txt").write_text("".join("%s: %s\n" % (k, v) for k, v in codes.items() if v is not None))
     if limit and not SANITIZED:
-        import subprocess
         env = kxtest.base_env({"KORVEX_BATCH": "1", "KORVEX_PID": "mrct"})
         p = subprocess.run([str(FX), "ZUNO_INP", "answers.txt"], cwd=str(tmp_path), stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=60,
@@ -70,8 +72,7 @@ def leftovers(tmp_path):
 
 
 def words(path, fmt, offset, order="<"):
-    raw = path.read_bytes() if hasattr(path, "read_bytes") else open(path, "rb").read()
-    return struct.unpack_from(order + fmt, raw, offset)
+    return struct.unpack_from(order + fmt, path.read_bytes(), offset)
 
 
 # ---- MRC 2014 files written by mrcfile, converted to the suite's pair ----------------------------
@@ -226,8 +227,6 @@ def write_input_pair(tmp_path, sections, izlp=1, pixsize=1.5):
 
 
 def validate(path):
-    import io
-    import contextlib
     log = io.StringIO()
     with contextlib.redirect_stdout(log):
         good = mrcfile.validate(str(path), print_file=log)
