@@ -177,15 +177,16 @@ def test_extended_header_and_the_pixel_size_of_a_ccp4_map(tmp_path):
     assert " Header info from CCP4 file" in r.stdout
 
 
-def test_standard_coordinate_conversion_turns_the_lines_over(tmp_path):
-    data = sample(1, (2, 6, 5))
-    mrcfile_file(tmp_path / "in.mrc", data, kind="stack")
-    ok(fx(tmp_path, REVERSE_WANTED="YES"))
+@pytest.mark.parametrize("kind", ["stack", "volume"])
+def test_standard_coordinate_conversion_turns_the_lines_over(tmp_path, kind):
+    data = sample(1, (3, 6, 5))
+    mrcfile_file(tmp_path / "in.mrc", data, kind=kind)
+    ok(fx(tmp_path, REVERSE_WANTED="YES", **volume_answers(kind)))
     np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack(), data[:, ::-1, :])
     # and back: the MRC file written from the pair holds the lines in the original order
     for name in ("out.hed", "out.img"):
         os.replace(tmp_path / name, tmp_path / name.replace("out", "in"))
-    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="MRC", REVERSE_WANTED="YES"))
+    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="MRC", REVERSE_WANTED="YES", **volume_answers(kind)))
     with mrcfile.open(str(tmp_path / "out.mrc")) as m:
         np.testing.assert_array_equal(m.data, data)
 
