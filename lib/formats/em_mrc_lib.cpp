@@ -614,6 +614,11 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     std::int64_t e = 0;
     file_size(unit, fsize, e);
     if (e != 0) return read_failed();
+    if (fsize < kMrcHeaderBytes) {
+        report({"**ERROR: MRC file is shorter than its header says (GET_HEADER_MRC)",
+                "         The 1024-byte header is cut at byte " + itxt(fsize)});
+        return fail();
+    }
     if (nx < 1 || ny < 1 || nz < 0) {
         report({"**ERROR: Incorrect image size in MRC header (GET_HEADER_MRC)",
                 "         NX, NY, NZ = " + itxt(nx) + ", " + itxt(ny) + ", " + itxt(nz)});
@@ -1069,20 +1074,34 @@ void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr) {
             return;
         }
         if (done == 0) vmin = vmax = shift = buf[0];
-        double lo = vmin, hi = vmax;
-        long double s1 = 0.0L, s2 = 0.0L;
-        for (std::int64_t i = 0; i < m; ++i) {
-            const double v = buf[static_cast<std::size_t>(i)];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            const long double d = static_cast<long double>(v) - shift;
-            s1 += d;
-            s2 += d * d;
+        // Four interleaved double sums per chunk (a chunk's sum keeps double's precision); the
+        // chunks add up in long double.
+        std::array<double, 4> lo{vmin, vmin, vmin, vmin}, hi{vmax, vmax, vmax, vmax};
+        std::array<double, 4> s1{}, s2{};
+        const double* p = buf.data();
+        std::int64_t i = 0;
+        for (; i + 4 <= m; i += 4) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double v = p[i + static_cast<std::int64_t>(k)];
+                lo[k] = std::min(lo[k], v);
+                hi[k] = std::max(hi[k], v);
+                const double d = v - shift;
+                s1[k] += d;
+                s2[k] += d * d;
+            }
         }
-        vmin = lo;
-        vmax = hi;
-        sum += s1;
-        sum2 += s2;
+        for (; i < m; ++i) {
+            const double v = p[i];
+            lo[0] = std::min(lo[0], v);
+            hi[0] = std::max(hi[0], v);
+            const double d = v - shift;
+            s1[0] += d;
+            s2[0] += d * d;
+        }
+        vmin = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+        vmax = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+        sum += (static_cast<long double>(s1[0]) + s1[1]) + (static_cast<long double>(s1[2]) + s1[3]);
+        sum2 += (static_cast<long double>(s2[0]) + s2[1]) + (static_cast<long double>(s2[2]) + s2[3]);
         done += m;
         pos += m * esize;
     }

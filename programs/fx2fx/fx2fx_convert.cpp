@@ -24,6 +24,7 @@
 #include "formats/em_formatted_lib.h"
 #include "formats/em_jpeg_clib.h"
 #include "formats/em_medipix_lib.h"
+#include "formats/em_mrc_lib.h"
 #include "formats/em_pgm_clib.h"
 #include "formats/em_ps_lib.h"
 #include "formats/em_situs_lib.h"
@@ -994,6 +995,17 @@ struct Conversion {
                     datpr(imp.head);
                     histpr(imp.head);
                     gap();
+                }
+            }
+            if (import_is("MRC_FEI")) {
+                // Each image of an FEI file has its own record: defocus, pixel size, high tension.
+                std::int64_t ierr = 0;
+                read_mrc_fei_extended_header(num1, r.import_cpu, imn1, imp, false, ierr);
+                if (ierr != 0) {
+                    gap();
+                    say("**ERROR: READ_MRC_FEI_EXTENDED_HEADER did not terminate successfully");
+                    file_line(r.file_import);
+                    fail();
                 }
             }
             if (format_is(r.name_import, "TIFF_RGB")) {
