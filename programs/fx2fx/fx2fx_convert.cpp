@@ -1036,14 +1036,21 @@ struct Conversion {
         } else {
             family = false;
         }
+        // A family reader reports failure by its status: TIFF and JPEG inputs have no unit of
+        // their own (their unit is 0 while the file is open), so only the raw reader's handle tells.
+        bool failed = false;
         if (family) {
-            if (ierr != 0) num1 = 0;
+            if (ierr != 0) {
+                num1 = 0;
+                failed = true;
+            }
         } else {
             const std::int64_t count = plane * izlp1;
             read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
                                      fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
+            failed = num1 == 0;
         }
-        if (num1 == 0) {
+        if (failed) {
             gap();
             say("**ERROR: Cannot read " + trimmed(r.name_import) +
                 (r.imexport_3d || r.imp_format_3d_mult ? " input volume" : " input image"));
