@@ -731,7 +731,21 @@ struct Conversion {
             gap();
             fail();
         }
-        if (n > 3) r.exp_to_many_files = true;
+        if (n > 3) {
+            r.exp_to_many_files = true;
+            if (blank(r.export_name_root)) {
+                // One file was named, but every three images make a file of their own: the files are
+                // named by that name with their numbers in front of its extension, from 1.
+                const std::string file = trimmed(r.file_export);
+                const std::size_t slash = file.find_last_of('/');
+                const std::size_t dot = file.find_last_of('.');
+                const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+                r.export_name_root = fixed(has_ext ? file.substr(0, dot) : file, r.export_name_root.size());
+                if (has_ext) r.export_name_ext = fixed(file.substr(dot), r.export_name_ext.size());
+                r.i_export_name_number_first = 1;
+                export_name_counter = 0;
+            }
+        }
         if (n < 3) {
             gap();
             say("**ERROR: The number of input images is less than three.");
@@ -987,7 +1001,8 @@ struct Conversion {
             if (!complete) continue;
             prepare_object();
             export_object();
-            if (r.exp_colour_2d) icolor_exp = 0;
+            // A colour file still open keeps its plane count for its close, which checks it.
+            if (r.exp_colour_2d && !export_open) icolor_exp = 0;
         }
     }
 
@@ -1477,6 +1492,16 @@ struct Conversion {
         close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol_imexport, i4lp_imexport, icolor_exp, ierr);
         export_open = false;
         pending_export.open = false;
+        if (ierr != 0 && ierr != 2 && pending_export.created) {
+            // A file that could not be completed is not left behind as a result.
+            const std::string file = trimmed(r.file_export);
+            if (export_is("KORVEX")) {
+                remove_quietly(file + std::string(kPairHeaderExtension));
+                remove_quietly(file + std::string(kPairDataExtension));
+            } else {
+                remove_quietly(file);
+            }
+        }
         if (ierr == 2) {
             gap();
             if (per_object) {

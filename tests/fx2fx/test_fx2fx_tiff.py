@@ -106,3 +106,111 @@ def test_colour_tiff_to_grey_and_to_three_planes(tmp_path):
     _, got = to_korvex(tmp_path, "tf.tif", TIFF_FORMAT_IN="COLOUR_IMAGE", TIFF_CONVERT="THREE_RGB_IMAGES",
                        RGB_INP_SET_SINGLE="SINGLE_TIFF_FILE", SET_IMP_FORMAT_2D_MULT_GENERAL="STACKED_IMAGE_FILE")
     np.testing.assert_array_equal(got, np.moveaxis(rgb, 2, 0).astype(np.float64))
+
+
+def ifd_entry_value_offset(data, tag):
+    """File offset of the value field of a tag in the first directory of a little-endian TIFF."""
+    ifd = struct.unpack_from("<I", data, 4)[0]
+    for k in range(struct.unpack_from("<H", data, ifd)[0]):
+        entry = ifd + 2 + 12 * k
+        if struct.unpack_from("<H", data, entry)[0] == tag:
+            return entry + 8
+    raise KeyError(tag)
+
+
+def make_tvips(path, values, comment=b"Tietz camera, grid 7"):
+    """A TIFF whose tag 37706 points at a TVIPS camera block (a version word, an 80-byte comment and
+    forty 32-bit integers) behind the image."""
+    a = (np.arange(20, dtype=np.uint16) * 97).reshape(4, 5)
+    tifffile.imwrite(path, a, extratags=[(37706, "I", 1, (0,), True)])
+    data = bytearray(path.read_bytes())
+    struct.pack_into("<I", data, ifd_entry_value_offset(data, 37706), len(data))
+    data += struct.pack("<i", 1) + comment.ljust(80, b"\0") + struct.pack("<40i", *values)
+    path.write_bytes(bytes(data))
+    return a
+
+
+def test_tvips_tiff_gives_microscope_values_and_comment(tmp_path):
+    values = [0] * 40
+    values[0], values[1], values[5], values[10] = 3000000, 27000, 35000, -123456
+    a = make_tvips(tmp_path / "cam.tif", values)
+    r = ok(convert(tmp_path, "TVIPS", "cam.tif", "KORVEX", "out", TVIPS_FORMAT_IN="TIFF"))
+    assert "TIFF file created by        : TVIPS" in r.stdout
+    assert "TVIPS header text           : Tietz camera, grid 7" in r.stdout
+    assert r.stderr == ""
+    pair = kp.read_pair(str(tmp_path / "out"))
+    np.testing.assert_array_equal(pair.stack()[0], a)
+    h = pair.headers[0]
+    assert (h["VOLTAGE"], h["SPHABER"], h["FOCDIST"]) == (300000, 2, 3)
+    assert (h["ALPHA"], h["BETA"], h["GAMMA"]) == pytest.approx((-90, -12.3456, 90), abs=1e-4)
+
+
+# ---- the suite's images to TIFF, read back by tifffile, tiffinfo and fx2fx --------------------
+
+def tiffinfo(path):
+    r = subprocess.run(["tiffinfo", str(path)], capture_output=True, text=True, timeout=30)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+EXPORTS = [
+    # suite element type and data, TIFF sample type
+    ("PACK", np.array([[0, 1, 128, 255]] * 3, np.uint8), np.uint8),
+    ("INTG signed", np.array([[-32768, -1, 0, 32767]] * 3, np.int16), np.int16),
+]
+
+
+@pytest.mark.parametrize("_, data, sample", EXPORTS, ids=[e[0] for e in EXPORTS])
+def test_single_images_to_tiff_and_back(tmp_path, _, data, sample):
+    kp.write_pair(str(tmp_path / "in"), data)
+    ok(convert(tmp_path, "KORVEX", "in", "TIFF", "out.tif"))
+    with tifffile.TiffFile(tmp_path / "out.tif") as t:
+        assert len(t.pages) == 1
+        got = t.pages[0].asarray()
+    assert got.dtype == sample
+    np.testing.assert_array_equal(got, data)
+    info = tiffinfo(tmp_path / "out.tif")
+    assert "Bits/Sample: %d" % (8 * np.dtype(sample).itemsize) in info
+    assert ("Sample Format: signed integer" in info) == (np.dtype(sample).kind == "i")
+    # and fx2fx reads its own file back
+    ok(convert(tmp_path, "TIFF", "out.tif", "KORVEX", "back"))
+    np.testing.assert_array_equal(pair_values(tmp_path, "back")[0], data)
+
+
+def test_stack_to_tiff_writes_one_directory_per_image(tmp_path):
+    stack = RNG.integers(-3000, 3000, (4, 5, 6)).astype(np.int16)
+    kp.write_pair(str(tmp_path / "in"), stack)
+    ok(convert(tmp_path, "KORVEX", "in", "TIFF", "out.tif", stack=True))
+    with tifffile.TiffFile(tmp_path / "out.tif") as t:
+        assert len(t.pages) == 4
+        np.testing.assert_array_equal(np.stack([p.asarray() for p in t.pages]), stack)
+    assert tiffinfo(tmp_path / "out.tif").count("TIFF Directory at offset") == 4
+    ok(convert(tmp_path, "TIFF", "out.tif", "KORVEX", "back", stack=True))
+    np.testing.assert_array_equal(pair_values(tmp_path, "back"), stack)
+
+
+def test_rgb_export_three_images_to_one_file_six_to_two(tmp_path):
+    stack = RNG.integers(0, 256, (6, 3, 4)).astype(np.uint8)
+    kp.write_pair(str(tmp_path / "in"), stack)
+    ok(convert(tmp_path, "KORVEX", "in,4,6", "RGB_TIFF", "one.tif", stack=True,
+               SET_EXP_INPUT_RGB_TYPE="SINGLE_RGB_SET"))
+    one = tifffile.imread(tmp_path / "one.tif")
+    np.testing.assert_array_equal(np.moveaxis(one, 2, 0), stack[3:])
+    assert "Photometric Interpretation: RGB color" in tiffinfo(tmp_path / "one.tif")
+    # six images: a file per three, with numbered names, whether numbered files were asked for or not
+    for arrangement, more in (("SET_OF_MANY_IMAGE_FILES", {"OUT2D_MULT_ROOTNAME": "set", "OUT2D_MULT_NUMBERS": "1",
+                                                          "OUT2D_MULT_LOC_LENGTH": "0", "OUT2D_MULT_EXTENSION": "tif"}),
+                              ("STACKED_IMAGE_FILE", {"OUT2D_MULT_WITH_EXTENSION": "set.tif"})):
+        for f in tmp_path.glob("set*"):
+            f.unlink()
+        r = ok(convert(tmp_path, "KORVEX", "in", "RGB_TIFF", "x", stack=True, SET_EXP_INPUT_RGB_TYPE="STACK_OF_RGB_SETS",
+                       SET_EXP_2D_MULT_FORMAT_2D_MULT=arrangement, **more))
+        assert sorted(f.name for f in tmp_path.glob("set*")) == ["set1.tif", "set2.tif"], r.stdout[-1500:]
+        for k in (1, 2):
+            got = np.moveaxis(tifffile.imread(tmp_path / ("set%d.tif" % k)), 2, 0)
+            np.testing.assert_array_equal(got, stack[3 * k - 3:3 * k])
+    # fx2fx reads the colour file back as three images
+    ok(convert(tmp_path, "TIFF", "one.tif", "KORVEX", "back", TIFF_FORMAT_IN="COLOUR_IMAGE",
+               TIFF_CONVERT="THREE_RGB_IMAGES", RGB_INP_SET_SINGLE="SINGLE_TIFF_FILE",
+               SET_IMP_FORMAT_2D_MULT_GENERAL="STACKED_IMAGE_FILE"))
+    np.testing.assert_array_equal(pair_values(tmp_path, "back"), stack[3:])
