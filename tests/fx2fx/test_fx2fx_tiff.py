@@ -214,3 +214,64 @@ def test_rgb_export_three_images_to_one_file_six_to_two(tmp_path):
                TIFF_CONVERT="THREE_RGB_IMAGES", RGB_INP_SET_SINGLE="SINGLE_TIFF_FILE",
                SET_IMP_FORMAT_2D_MULT_GENERAL="STACKED_IMAGE_FILE"))
     np.testing.assert_array_equal(pair_values(tmp_path, "back"), stack[3:])
+
+
+# ---- damaged TIFFs --------------------------------------------------------------------------------
+
+def damaged_tiffs(tmp_path):
+    a = (np.arange(64 * 64) % 251).reshape(64, 64).astype(np.uint8)
+    tifffile.imwrite(tmp_path / "good.tif", a, rowsperstrip=8)
+    raw = (tmp_path / "good.tif").read_bytes()
+    with tifffile.TiffFile(tmp_path / "good.tif") as t:
+        first_strip = t.pages[0].dataoffsets[0]
+    big = bytearray(raw)
+    ifd = struct.unpack_from("<I", big, 4)[0]
+    for k in range(struct.unpack_from("<H", big, ifd)[0]):
+        entry = ifd + 2 + 12 * k
+        tag, typ = struct.unpack_from("<HH", big, entry)
+        if tag in (256, 257):
+            struct.pack_into("<H" if typ == 3 else "<I", big, entry + 8, 60000)
+    # compressed strips: the sizes cannot be checked against the file, the decoder meets the damage
+    tifffile.imwrite(tmp_path / "zip.tif", RNG.integers(0, 255, (64, 64)).astype(np.uint8), rowsperstrip=8,
+                     compression="zlib")
+    packed = bytearray((tmp_path / "zip.tif").read_bytes())
+    with tifffile.TiffFile(tmp_path / "zip.tif") as t:
+        offsets, counts = t.pages[0].dataoffsets, t.pages[0].databytecounts
+    scrambled = bytearray(packed)
+    for o, c in zip(offsets[2:], counts[2:]):
+        scrambled[o:o + c] = bytes(RNG.integers(0, 256, c).astype(np.uint8))
+    return {
+        "zip_scrambled.tif": bytes(scrambled),
+        "zip_cut.tif": bytes(packed[:offsets[3] + 5]) if offsets[3] > offsets[0] else bytes(packed[:offsets[0] + 5]),
+        "garbage.tif": b"II*\0 this is not a TIFF file at all" * 10,
+        "empty.tif": b"",
+        "header_only.tif": raw[:16],
+        "cut_pixels.tif": raw[:first_strip + 1000],
+        "huge_sizes.tif": bytes(big),
+    }
+
+
+def test_damaged_tiffs_end_with_the_error_exit_and_leave_no_output(tmp_path):
+    for name, data in damaged_tiffs(tmp_path).items():
+        (tmp_path / name).write_bytes(data)
+        r = convert(tmp_path, "TIFF", name, "KORVEX", "out")
+        assert r.status == 1, (name, r.stdout[-2000:])
+        assert "**ERROR" in r.stdout, name
+        assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
+        assert not (tmp_path / "out.hed").exists() and not (tmp_path / "out.img").exists(), name
+        assert (tmp_path / name).read_bytes() == data, name
+        assert "Segmentation" not in r.stderr and "runtime error" not in r.stderr, name
+
+
+def test_a_damaged_page_of_a_stack_removes_the_pages_already_converted(tmp_path):
+    pages = RNG.integers(0, 255, (3, 32, 32)).astype(np.uint8)
+    tifffile.imwrite(tmp_path / "in.tif", pages, photometric="minisblack", compression="zlib", metadata=None)
+    data = bytearray((tmp_path / "in.tif").read_bytes())
+    with tifffile.TiffFile(tmp_path / "in.tif") as t:
+        o, c = t.pages[2].dataoffsets[0], t.pages[2].databytecounts[0]
+    data[o:o + c] = bytes(c)
+    (tmp_path / "in.tif").write_bytes(bytes(data))
+    r = convert(tmp_path, "TIFF", "in.tif", "KORVEX", "out", stack=True)
+    assert r.status == 1
+    assert "**ERROR: Cannot read TIFF input image" in r.stdout
+    assert not list(tmp_path.glob("out.*"))
