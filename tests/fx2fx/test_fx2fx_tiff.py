@@ -275,3 +275,11 @@ def test_a_damaged_page_of_a_stack_removes_the_pages_already_converted(tmp_path)
     assert r.status == 1
     assert "**ERROR: Cannot read TIFF input image" in r.stdout
     assert not list(tmp_path.glob("out.*"))
+
+
+def test_fabosa_import_reads_the_tiff_image(tmp_path):
+    a = RNG.integers(0, 256, (6, 8)).astype(np.uint8)
+    tifffile.imwrite(tmp_path / "oto.tif", a)
+    r = ok(convert(tmp_path, "FABOSA", "oto.tif", "KORVEX", "out"))
+    assert "Header info from TIFF file" in r.stdout
+    np.testing.assert_array_equal(pair_values(tmp_path)[0], a)
