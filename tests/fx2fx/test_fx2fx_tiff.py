@@ -283,3 +283,17 @@ def test_fabosa_import_reads_the_tiff_image(tmp_path):
     r = ok(convert(tmp_path, "FABOSA", "oto.tif", "KORVEX", "out"))
     assert "Header info from TIFF file" in r.stdout
     np.testing.assert_array_equal(pair_values(tmp_path)[0], a)
+
+
+def test_a_set_of_tiff_files_to_a_stack_and_to_one_colour_file(tmp_path):
+    images = RNG.integers(0, 256, (3, 5, 6)).astype(np.uint8)
+    for k, a in enumerate(images, 1):
+        tifffile.imwrite(tmp_path / ("mic%d.tif" % k), a)
+    many = {"SET_IMP_FORMAT_2D_MULT_GENERAL": "SET_OF_MANY_IMAGE_FILES",
+            "IMPORT_MANY_INTERACTIVE_OR_FILE": "ROOTNAME_AND_NUMBER", "IMPORT_MANY_ROOTNAME_2D": "mic",
+            "IMPORT_MANY_INPUT_NUMBER_2D": "1,3", "IMPORT_MANY_LOC_LENGTH": "0", "IMPORT_MANY_EXTENSION": "tif"}
+    r = ok(convert(tmp_path, "TIFF", "x", "KORVEX", "out", **many))
+    assert "There are 3 images in 3 input fil" in r.stdout
+    np.testing.assert_array_equal(pair_values(tmp_path), images)
+    ok(convert(tmp_path, "TIFF", "x", "RGB_TIFF", "rgb.tif", SET_EXP_INPUT_RGB_TYPE="SINGLE_RGB_SET", **many))
+    np.testing.assert_array_equal(np.moveaxis(tifffile.imread(tmp_path / "rgb.tif"), 2, 0), images)
