@@ -188,3 +188,15 @@ def test_truncated_and_damaged_pgms_end_with_the_error_exit(tmp_path):
         assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
         assert not list(tmp_path.glob("out.*")), name
         assert (tmp_path / name).read_bytes() == data, name
+
+
+def test_a_zero_one_image_exported_as_ascii_is_a_bit_map(tmp_path):
+    a = np.array([[0, 1, 1, 0, 1, 0, 0, 1, 1]] * 4, np.uint8)
+    kp.write_pair(str(tmp_path / "in"), a)
+    ok(convert(tmp_path, "KORVEX", "in", "PGM", "out.pbm", PGMMOD="P2"))
+    assert "PBM plain, 9 by 4" in tool(["pamfile", tmp_path / "out.pbm"]).decode()
+    magic, _, bits = plain_numbers(tool(["pamtopnm", "-plain", tmp_path / "out.pbm"]))
+    assert magic == "P1"
+    np.testing.assert_array_equal(bits.reshape(a.shape), a)
+    ok(convert(tmp_path, "PGM", "out.pbm", "KORVEX", "back"))
+    np.testing.assert_array_equal(pair_values(tmp_path, "back")[0], a)
