@@ -200,3 +200,16 @@ def test_a_zero_one_image_exported_as_ascii_is_a_bit_map(tmp_path):
     np.testing.assert_array_equal(bits.reshape(a.shape), a)
     ok(convert(tmp_path, "PGM", "out.pbm", "KORVEX", "back"))
     np.testing.assert_array_equal(pair_values(tmp_path, "back")[0], a)
+
+
+def test_a_stack_to_jpeg_and_pgm_gives_a_file_per_image(tmp_path):
+    stack = np.stack([smooth_image((8, 16)), 255 - smooth_image((8, 16))])
+    kp.write_pair(str(tmp_path / "in"), stack)
+    numbered = {"OUT2D_MULT_NUMBERS": "1", "OUT2D_MULT_LOC_LENGTH": "0"}
+    ok(convert(tmp_path, "KORVEX", "in", "JPEG_GREYSCALE", "img", stack=True, **numbered))
+    ok(convert(tmp_path, "KORVEX", "in", "PGM", "img", stack=True, PGMMOD="P5", OUT2D_MULT_EXTENSION="pgm", **numbered))
+    for k in (1, 2):
+        jpg = np.asarray(Image.open(tmp_path / ("img%d.jpg" % k))).astype(int)
+        assert np.abs(jpg - stack[k - 1]).max() <= 2
+        _, _, samples = plain_numbers(tool(["pamtopnm", "-plain", tmp_path / ("img%d.pgm" % k)]))
+        np.testing.assert_array_equal(samples.reshape(8, 16), stack[k - 1])
