@@ -383,6 +383,21 @@ void c_close_jpeg_file_(const std::int64_t& direction, std::int64_t& ierr) {
     }
 }
 
+void c_abandon_jpeg_files_() {
+    if (JPEGread) {
+        drop_reader();
+        std::fclose(JPEGrfile);
+        JPEGrfile = nullptr;
+        JPEGread = false;
+    }
+    if (JPEGwrite) {
+        drop_writer();
+        std::fclose(JPEGwfile);
+        JPEGwfile = nullptr;
+        JPEGwrite = false;
+    }
+}
+
 // ---- Caller level -----------------------------------------------------------------------------
 
 void jpeg_available(bool& flag) {

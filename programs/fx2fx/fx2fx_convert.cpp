@@ -169,6 +169,9 @@ void abandon_export() {
 }  // namespace
 
 [[noreturn]] void fx2fx_conversion_error_exit() {
+    // The TIFF and JPEG files open in their libraries are let go first; the export is then removed.
+    c_abandon_tiff_files_();
+    c_abandon_jpeg_files_();
     abandon_export();
     if (history.unit != 0) {
         if (history.lines == 0) {

@@ -50,3 +50,13 @@ def ok(r):
     assert r.status == 0, r.stdout[-3000:] + r.stderr
     assert "**ERROR" not in r.stdout, r.stdout[-3000:]
     return r
+
+
+def refused(r, what=""):
+    """A run that ended through the program's own error exit, with nothing of a crash."""
+    assert r.status == 1, (what, r.stdout[-3000:] + r.stderr)
+    assert "**ERROR" in r.stdout, what
+    assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), (what, r.stdout[-2000:])
+    for crash in ("Sanitizer", "runtime error", "Segmentation", "Aborted"):
+        assert crash not in r.stderr, (what, r.stderr)
+    return r

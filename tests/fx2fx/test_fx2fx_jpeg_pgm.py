@@ -8,7 +8,7 @@ import pytest
 from PIL import Image
 
 import korvex_pair as kp
-from fx2fx_run import convert, ok
+from fx2fx_run import convert, ok, refused
 
 RNG = np.random.default_rng(1313)
 
@@ -91,9 +91,7 @@ def test_damaged_jpegs_end_with_the_error_exit_and_leave_no_output(tmp_path):
     for name, data in damaged_jpegs(tmp_path).items():
         (tmp_path / name).write_bytes(data)
         r = convert(tmp_path, "JPEG", name, "KORVEX", "out")
-        assert r.status == 1, (name, r.stdout[-2000:])
-        assert "**ERROR" in r.stdout, name
-        assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
+        refused(r, name)
         assert not list(tmp_path.glob("out.*")), name
         assert (tmp_path / name).read_bytes() == data, name
         assert r.stdout.count("Premature end of JPEG file") <= 1, name   # said once, not per buffer
@@ -183,9 +181,7 @@ def test_truncated_and_damaged_pgms_end_with_the_error_exit(tmp_path):
     for name, data in cases.items():
         (tmp_path / name).write_bytes(data)
         r = convert(tmp_path, "PGM", name, "KORVEX", "out")
-        assert r.status == 1, (name, r.stdout[-2000:])
-        assert "**ERROR" in r.stdout, name
-        assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
+        refused(r, name)
         assert not list(tmp_path.glob("out.*")), name
         assert (tmp_path / name).read_bytes() == data, name
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import korvex_pair as kp
-from fx2fx_run import convert, ok
+from fx2fx_run import convert, ok, refused
 
 RNG = np.random.default_rng(135)
 
@@ -73,9 +73,7 @@ def test_damaged_smv_files_end_with_the_error_exit(tmp_path):
     for name, data in cases.items():
         (tmp_path / name).write_bytes(data)
         r = convert(tmp_path, "SMV", name, "KORVEX", "out")
-        assert r.status == 1, (name, r.stdout[-2000:])
-        assert "**ERROR" in r.stdout, name
-        assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
+        refused(r, name)
         assert not list(tmp_path.glob("out.*")), name
         assert (tmp_path / name).read_bytes() == data, name
 
@@ -118,6 +116,6 @@ def test_short_and_damaged_medipix_files_end_with_the_error_exit(tmp_path):
         else:
             medipix(tmp_path, name, a, **kw)
         r = convert(tmp_path, "MEDIPIX", name, "KORVEX", "out")
-        assert r.status == 1, (name, r.stdout[-2000:])
+        refused(r, name)
         assert message in r.stdout, (name, r.stdout[-2000:])
         assert not list(tmp_path.glob("out.*")), name

@@ -11,7 +11,7 @@ import tifffile
 from PIL import Image
 
 import korvex_pair as kp
-from fx2fx_run import convert, ok
+from fx2fx_run import convert, ok, refused
 
 RNG = np.random.default_rng(13)
 
@@ -255,12 +255,9 @@ def test_damaged_tiffs_end_with_the_error_exit_and_leave_no_output(tmp_path):
     for name, data in damaged_tiffs(tmp_path).items():
         (tmp_path / name).write_bytes(data)
         r = convert(tmp_path, "TIFF", name, "KORVEX", "out")
-        assert r.status == 1, (name, r.stdout[-2000:])
-        assert "**ERROR" in r.stdout, name
-        assert r.stdout.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), name
+        refused(r, name)
         assert not (tmp_path / "out.hed").exists() and not (tmp_path / "out.img").exists(), name
         assert (tmp_path / name).read_bytes() == data, name
-        assert "Segmentation" not in r.stderr and "runtime error" not in r.stderr, name
 
 
 def test_a_damaged_page_of_a_stack_removes_the_pages_already_converted(tmp_path):
@@ -271,8 +268,7 @@ def test_a_damaged_page_of_a_stack_removes_the_pages_already_converted(tmp_path)
         o, c = t.pages[2].dataoffsets[0], t.pages[2].databytecounts[0]
     data[o:o + c] = bytes(c)
     (tmp_path / "in.tif").write_bytes(bytes(data))
-    r = convert(tmp_path, "TIFF", "in.tif", "KORVEX", "out", stack=True)
-    assert r.status == 1
+    r = refused(convert(tmp_path, "TIFF", "in.tif", "KORVEX", "out", stack=True))
     assert "**ERROR: Cannot read TIFF input image" in r.stdout
     assert not list(tmp_path.glob("out.*"))
 
