@@ -742,7 +742,8 @@ struct Conversion {
                 const std::string file = trimmed(r.file_export);
                 const std::size_t slash = file.find_last_of('/');
                 const std::size_t dot = file.find_last_of('.');
-                const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+                const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+                                     file.size() - dot <= r.export_name_ext.size();
                 r.export_name_root = fixed(has_ext ? file.substr(0, dot) : file, r.export_name_root.size());
                 if (has_ext) r.export_name_ext = fixed(file.substr(dot), r.export_name_ext.size());
                 r.i_export_name_number_first = 1;
