@@ -293,3 +293,17 @@ def test_a_set_of_tiff_files_to_a_stack_and_to_one_colour_file(tmp_path):
     np.testing.assert_array_equal(pair_values(tmp_path), images)
     ok(convert(tmp_path, "TIFF", "x", "RGB_TIFF", "rgb.tif", SET_EXP_INPUT_RGB_TYPE="SINGLE_RGB_SET", **many))
     np.testing.assert_array_equal(np.moveaxis(tifffile.imread(tmp_path / "rgb.tif"), 2, 0), images)
+
+
+def test_min_is_white_is_inverted_and_bit_maps_are_refused(tmp_path):
+    a = RNG.integers(0, 65536, (4, 6)).astype(np.uint16)
+    tifffile.imwrite(tmp_path / "white.tif", a, photometric="miniswhite")
+    _, got = to_korvex(tmp_path, "white.tif")
+    np.testing.assert_array_equal(got[0], 65535 - a.astype(np.float64))
+    tifffile.imwrite(tmp_path / "bits.tif", np.zeros((4, 16), dtype=bool))
+    before = (tmp_path / "out.img").read_bytes()
+    r = refused(convert(tmp_path, "TIFF", "bits.tif", "KORVEX", "out"))
+    assert "TIFFTAG_BITSPERSAMPLE  : 1" in r.stdout
+    assert "**ERROR: Cannot read TIFF header (GET_HEADER_TIFF)" in r.stdout
+    # a failed run leaves the files it did not make as they were
+    assert (tmp_path / "out.img").read_bytes() == before
