@@ -29,6 +29,7 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool data_lost;
+    int lost_code;
 };
 
 void report_message(j_common_ptr cinfo, const char* kind) {
@@ -51,8 +52,15 @@ void jpeg_emit_message(j_common_ptr cinfo, int msg_level) {
     const int code = cinfo->err->msg_code;
     const bool lost = code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC ||
                       code == JWRN_ARITH_BAD_CODE;
-    if (lost) err->data_lost = true;
-    if (lost || cinfo->err->num_warnings == 0) report_message(cinfo, lost ? "**ERROR: " : "**WARNING: ");
+    // libjpeg repeats its end-of-file warning for every buffer it asks for past the end: each kind
+    // of message is shown once per file.
+    if (lost) {
+        if (!err->data_lost || err->lost_code != code) report_message(cinfo, "**ERROR: ");
+        err->data_lost = true;
+        err->lost_code = code;
+    } else if (cinfo->err->num_warnings == 0) {
+        report_message(cinfo, "**WARNING: ");
+    }
     ++cinfo->err->num_warnings;
 }
 
@@ -61,6 +69,7 @@ void install_error_manager(JpegErrorManager& mgr) {
     mgr.pub.error_exit = jpeg_error_exit;
     mgr.pub.emit_message = jpeg_emit_message;
     mgr.data_lost = false;
+    mgr.lost_code = 0;
 }
 
 // Module state: one input and one output.
@@ -369,6 +378,21 @@ void c_close_jpeg_file_(const std::int64_t& direction, std::int64_t& ierr) {
         }
         drop_writer();
         if (std::fclose(JPEGwfile) != 0) ierr = 1;
+        JPEGwfile = nullptr;
+        JPEGwrite = false;
+    }
+}
+
+void c_abandon_jpeg_files_() {
+    if (JPEGread) {
+        drop_reader();
+        std::fclose(JPEGrfile);
+        JPEGrfile = nullptr;
+        JPEGread = false;
+    }
+    if (JPEGwrite) {
+        drop_writer();
+        std::fclose(JPEGwfile);
         JPEGwfile = nullptr;
         JPEGwrite = false;
     }

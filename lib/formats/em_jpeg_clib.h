@@ -43,6 +43,9 @@ void c_write_jpeg_file_(std::span<const double> densities, const std::int64_t& h
 // Closes the input (0) or the output (1). Status 1 when the stream cannot be closed or, for the
 // output, when the image is not complete.
 void c_close_jpeg_file_(const std::int64_t& direction, std::int64_t& ierr);
+// Releases whatever JPEG input and output are open, without a message and without finishing an
+// output: for a run that ends in an error, whose output is not kept.
+void c_abandon_jpeg_files_();
 
 // ---- Caller level -----------------------------------------------------------------------------
 

@@ -782,6 +782,15 @@ void c_close_tiff_file_(const std::int64_t& direction, std::int64_t& ierr) {
     }
 }
 
+void c_abandon_tiff_files_() {
+    if (TIFFread && reader) TIFFClose(reader->tif);
+    TIFFread = false;
+    reader.reset();
+    if (TIFFwrite && writer) TIFFClose(writer->tif);
+    TIFFwrite = false;
+    writer.reset();
+}
+
 // ---- Caller level -----------------------------------------------------------------------------
 
 namespace {

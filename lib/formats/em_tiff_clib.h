@@ -73,6 +73,9 @@ void c_write_tiff_head_(const std::int64_t& width, const std::int64_t& length, c
 void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr);
 // Closes the input (0) or the output (1); status 0, 1 when libtiff could not complete the output.
 void c_close_tiff_file_(const std::int64_t& direction, std::int64_t& ierr);
+// Releases whatever TIFF input and output are open, without a message: for a run that ends in an
+// error, whose output is not kept.
+void c_abandon_tiff_files_();
 // The TVIPS camera block at `offset` of `file`: the comment at offset + 4 and the forty values at
 // offset + 84, 32-bit integers in the byte order the TIFF file uses (big_endian). Status 1 when the
 // block does not lie inside the file.

@@ -190,6 +190,9 @@ void abandon_export() {
 }  // namespace
 
 [[noreturn]] void fx2fx_conversion_error_exit() {
+    // The TIFF and JPEG files open in their libraries are let go first; the export is then removed.
+    c_abandon_tiff_files_();
+    c_abandon_jpeg_files_();
     abandon_export();
     if (history.unit != 0) {
         if (history.lines == 0) {
@@ -781,7 +784,22 @@ struct Conversion {
             gap();
             fail();
         }
-        if (n > 3) r.exp_to_many_files = true;
+        if (n > 3) {
+            r.exp_to_many_files = true;
+            if (blank(r.export_name_root)) {
+                // One file was named, but every three images make a file of their own: the files are
+                // named by that name with their numbers in front of its extension, from 1.
+                const std::string file = trimmed(r.file_export);
+                const std::size_t slash = file.find_last_of('/');
+                const std::size_t dot = file.find_last_of('.');
+                const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) &&
+                                     file.size() - dot <= r.export_name_ext.size();
+                r.export_name_root = fixed(has_ext ? file.substr(0, dot) : file, r.export_name_root.size());
+                if (has_ext) r.export_name_ext = fixed(file.substr(dot), r.export_name_ext.size());
+                r.i_export_name_number_first = 1;
+                export_name_counter = 0;
+            }
+        }
         if (n < 3) {
             gap();
             say("**ERROR: The number of input images is less than three.");
@@ -1051,6 +1069,8 @@ struct Conversion {
             if (!complete) continue;
             prepare_object();
             export_object();
+            // A colour file still open keeps its plane count for its close, which checks it.
+            if (r.exp_colour_2d && !export_open) icolor_exp = 0;
         }
     }
 
@@ -1099,14 +1119,21 @@ struct Conversion {
         } else {
             family = false;
         }
+        // A family reader reports failure by its status: TIFF and JPEG inputs have no unit of
+        // their own (their unit is 0 while the file is open), so only the raw reader's handle tells.
+        bool failed = false;
         if (family) {
-            if (ierr != 0) num1 = 0;
+            if (ierr != 0) {
+                num1 = 0;
+                failed = true;
+            }
         } else {
             const std::int64_t count = plane * izlp1;
             read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
                                      fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
+            failed = num1 == 0;
         }
-        if (num1 == 0) {
+        if (failed) {
             gap();
             say("**ERROR: Cannot read " + trimmed(r.name_import) +
                 (r.imexport_3d || r.imp_format_3d_mult ? " input volume" : " input image"));
@@ -1590,6 +1617,16 @@ struct Conversion {
         close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol, i4lp, icolor_exp, ierr);
         export_open = false;
         pending_export.open = false;
+        if (ierr != 0 && ierr != 2 && pending_export.created) {
+            // A file that could not be completed is not left behind as a result.
+            const std::string file = trimmed(r.file_export);
+            if (export_is("KORVEX")) {
+                remove_quietly(file + std::string(kPairHeaderExtension));
+                remove_quietly(file + std::string(kPairDataExtension));
+            } else {
+                remove_quietly(file);
+            }
+        }
         if (ierr == 2) {
             gap();
             if (per_object) {

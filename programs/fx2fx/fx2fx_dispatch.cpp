@@ -489,6 +489,9 @@ void close_export(std::int64_t& unit, const std::string& name_export, const std:
                 write_free(6, "**ERROR: Too few RGB input images: " + std::to_string(icolor_exp));
                 write_free(6, "         Output RGB TIFF is incorrect");
                 write_free(6, "         File = " + trimmed(file_export));
+                std::int64_t direction = 1;
+                std::int64_t st = 0;
+                close_tiff_file(direction, st);
                 unit = 0;
                 ierr = 1;
                 return;
