@@ -225,7 +225,7 @@ HOSTILE_DM = [
 def test_hostile_dm_files_are_refused(tmp_path, make, name):
     data = make()
     (tmp_path / name).write_bytes(data)
-    refused(fx2fx(tmp_path, name, **DM), tmp_path, "**ERROR")
+    refused(fx2fx(tmp_path, name, **DM), tmp_path, "(GET_HEADER_DM")
     assert (tmp_path / name).read_bytes() == data
 
 
@@ -260,5 +260,5 @@ HOSTILE_TIA = [
 def test_hostile_tia_files_are_refused(tmp_path, make):
     data = make()
     (tmp_path / "s.ser").write_bytes(data)
-    refused(fx2fx(tmp_path, "s", **TIA), tmp_path, "**ERROR")
+    refused(fx2fx(tmp_path, "s", **TIA), tmp_path, "(GET_HEADER_TIA)")
     assert (tmp_path / "s.ser").read_bytes() == data

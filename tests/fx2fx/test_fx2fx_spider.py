@@ -110,6 +110,13 @@ def _truncated(path):
     path.write_bytes(raw[:len(raw) - 40])
 
 
+def _image_header_with(values):
+    # the second image of a stack carries its own, hostile header
+    def make(path):
+        sp.write_stack(path, data_of("stack"), "<", image_values=[{}, values, {}])
+    return make
+
+
 HOSTILE = [
     ("negative-columns", "image", _header_with("image", v12=-5)),
     ("huge-columns", "image", _header_with("image", v12=1.0e9)),
@@ -119,6 +126,8 @@ HOSTILE = [
     ("huge-stack-count", "stack", _header_with("stack", v26=2.0e9)),
     ("truncated-stack", "stack", _truncated),
     ("not-a-number", "image", _header_with("image", v12=float("nan"))),
+    ("image-larger-than-file-header", "stack", _image_header_with({2: 600.0, 12: 700.0})),
+    ("image-header-length-past-end", "stack", _image_header_with({22: 1.0e6})),
 ]
 
 
@@ -126,5 +135,6 @@ HOSTILE = [
 def test_hostile_spider_files_are_refused(tmp_path, kind, make):
     make(tmp_path / "in.spi")
     before = (tmp_path / "in.spi").read_bytes()
-    refused(fx2fx(tmp_path, "in.spi", **SPIDER, **KINDS[kind]), tmp_path, "**ERROR")
+    r = fx2fx(tmp_path, "in.spi", **SPIDER, **KINDS[kind])
+    refused(r, tmp_path, "HEADER_SPIDER)\n")
     assert (tmp_path / "in.spi").read_bytes() == before
