@@ -138,3 +138,22 @@ def test_hostile_spider_files_are_refused(tmp_path, kind, make):
     r = fx2fx(tmp_path, "in.spi", **SPIDER, **KINDS[kind])
     refused(r, tmp_path, "HEADER_SPIDER)\n")
     assert (tmp_path / "in.spi").read_bytes() == before
+
+
+@pytest.mark.parametrize("order", "<>")
+@pytest.mark.parametrize("kind", list(KINDS))
+def test_suite_pair_to_spider(tmp_path, kind, order):
+    d = data_of(kind)
+    headers = {"IZLP": len(d), "I4LP": 1} if kind == "volume" else None
+    kp.write_pair(tmp_path / "in", d if kind != "image" else d[0], etype="REAL", headers=headers)
+    out = "out.spi"
+    converted(fx2fx(tmp_path, None, FORMAT_INP="KORVEX", IMP2D_NO_EXTENSION="in", IMP2D_MULT_NO_EXTENSION="in",
+                    IMP3D_NO_EXTENSION="in", FORMAT_OUT="SPIDER", OUT2D_WITH_EXTENSION=out,
+                    OUT2D_MULT_WITH_EXTENSION=out, OUT3D_SINGLE3D_WITH_EXTENSION=out, CPUEXPU=CPU[order],
+                    **{k: v for k, v in KINDS[kind].items() if k == "INP_2D_OR_3D"}))
+    got_order, head, images = sp.read_spider(tmp_path / out)
+    assert got_order == order
+    assert (int(head["v"][5]), int(head["v"][24]), int(head["v"][26])) == {
+        "image": (1, 0, 0), "stack": (1, 2, 3), "volume": (3, 0, 0)}[kind]
+    got = np.concatenate([im.reshape(-1, *d.shape[1:]) for _, im in images])
+    np.testing.assert_array_equal(got, d[:, ::-1, :])
