@@ -157,3 +157,16 @@ def test_suite_pair_to_spider(tmp_path, kind, order):
         "image": (1, 0, 0), "stack": (1, 2, 3), "volume": (3, 0, 0)}[kind]
     got = np.concatenate([im.reshape(-1, *d.shape[1:]) for _, im in images])
     np.testing.assert_array_equal(got, d[:, ::-1, :])
+
+
+def test_spider_stack_to_one_file_per_image(tmp_path):
+    # each file holds one image: no stack header, no per-image headers
+    d = write(tmp_path / "in.spi", "stack", ">", values=CARRIED)
+    converted(fx2fx(tmp_path, "in.spi", FORMAT_OUT="SPIDER", SET_EXP_2D_MULT_FORMAT_2D_MULT="SET_OF_MANY_IMAGE_FILES",
+                    OUT2D_MULT_ROOTNAME="part_", OUT2D_MULT_NUMBERS="1", OUT2D_MULT_LOC_LENGTH="2",
+                    OUT2D_MULT_EXTENSION="spi", CPUEXPU="LINUX", **SPIDER, **KINDS["stack"]))
+    for k in range(3):
+        order, head, images = sp.read_spider(tmp_path / ("part_%02d.spi" % (k + 1)))
+        assert order == "<" and (int(head["v"][5]), int(head["v"][24]), int(head["v"][26])) == (1, 0, 0)
+        np.testing.assert_array_equal(images[0][1][0], d[k])
+        assert head["v"][15:18].tolist() == [30.0, 40.0, 50.0]
