@@ -357,6 +357,8 @@ void get_header_tia(std::int64_t& unit, const std::string& file_name, std::strin
     set_type(type, e.element.type);
     is_unsigned = e.element.is_unsigned;
     store_sizes(head, e);
+    // The valid images are the objects of the file: the conversion takes its count from I4LP.
+    put_into_idat(head.head, "I4LP", 0.0, valid);
     put_into_idat(head.head, "IFOL", 0.0, valid - 1);
     tia_series_module = TiaSeriesModule{first_image, e.size_y, e.size_x};
 

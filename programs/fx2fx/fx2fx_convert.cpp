@@ -21,6 +21,7 @@
 #include "dialogue/uiblib.h"
 #include "dialogue/zuno_project_lib.h"
 #include "formats/em_bh_stem_lib.h"
+#include "formats/em_dm_lib.h"
 #include "formats/em_formatted_lib.h"
 #include "formats/em_jpeg_clib.h"
 #include "formats/em_medipix_lib.h"
@@ -284,6 +285,10 @@ struct Conversion {
     bool missing_in_check = false;
     bool warned_missing = false;
 
+    // The Digital Micrograph flavour chosen in the dialogue: each file of a list starts from it,
+    // so a name without a typical extension never inherits the flavour of the file before it.
+    std::string dm_flavour_chosen;
+
     // Current input file.
     std::int64_t num1 = 0;
     std::int64_t ipos_imn1 = 0, ipos_read = 0;
@@ -521,6 +526,14 @@ struct Conversion {
     // Returns true when the pass must start again at the next index (the first file was missing).
     bool one_file(std::int64_t index, std::int64_t pass) {
         r.file_import = import_file_name(index);
+        if (r.get_import_files_from_list && import_is("DM")) {
+            if (dm_flavour_chosen.empty()) dm_flavour_chosen = r.name_import;
+            std::string name = dm_flavour_chosen;
+            std::int64_t ierr = 0;
+            which_digital_micrograph_import(r.file_import, name, !check_loop, ierr);
+            if (ierr != 0) fail();
+            r.name_import = name;
+        }
         bool exists = false;
         filexist(trimmed(r.file_import), exists, import_is("KORVEX") ? 2 : 10);
         if (!exists) {
@@ -1430,7 +1443,9 @@ struct Conversion {
                     fx2fx_module_formats.exp_istack = 0;
                     set_islot("IFOL", 0);
                 } else {
-                    fx2fx_module_formats.exp_istack = (r.imexport_3d || islot("IFOL") < 1) ? 0 : 2;
+                    // The run's own count decides: a per-image header reader has cleared the import
+                    // buffer's IFOL by now.
+                    fx2fx_module_formats.exp_istack = (r.imexport_3d || ifol_imexport < 1) ? 0 : 2;
                 }
             }
             // The pixel size the user gave replaces the header's only when it is to be used.
