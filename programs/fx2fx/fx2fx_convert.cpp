@@ -1109,10 +1109,13 @@ struct Conversion {
         bool shift = r.if_conflict_shift_dens;
         conflict_none = false;
         std::int64_t ierr = 0;
+        // The type check counts a scaled import (PIF modes 2, 7, 20, 21) as REAL; the byte positions
+        // of the following images still step by the element size in the file.
+        std::int64_t treated_factor = iread_factor;
         fx2fx_check_image_type(fixed(r.type_import, 4), r.unsigned_import, type_export, unsigned_export, pack, intg, lng,
                                pack_sign, intg_sign, long_sign, r.exp_real && (!export_open || fixed(type_export, 4) == "REAL"),
                                conflict_none, scale, thresh, thresh_min, thresh_max, shift, shift_value,
-                               real_scale_factor, iread_factor, printout_type, ierr);
+                               real_scale_factor, treated_factor, printout_type, ierr);
         if (ierr != 0) {
             gap();
             say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
