@@ -365,6 +365,43 @@ def test_postscript_pages_rendered_by_ghostscript(tmp_path):
     assert "%%Pages: 3" in text and text.count("showpage") == 3
 
 
+def test_volume_to_numbered_postscript_files(tmp_path):
+    vol = RNG.integers(0, 256, (3, 4, 5)).astype("u1")
+    korvex_in(tmp_path, vol, volume=True)
+    ok(fx2fx(tmp_path, "KORVEX", "in", "POSTSCRIPT", "sec.ps", volume=True, OUT3D_2D_ROOTNAME="sec"))
+    for k in range(3):
+        work = tmp_path / ("r%d" % k)
+        work.mkdir()
+        pages = ps.render(work, tmp_path / ("sec%d.ps" % (k + 1)))
+        assert len(pages) == 1
+        diff = ps.image_on_page(pages[0], 4, 5).astype(int) - vol[k].astype(int)
+        assert diff.min() >= -1 and diff.max() == 0, (k, diff)
+
+
+def test_pif_to_pif_keeps_the_carried_header_words(tmp_path):
+    img = np.arange(12, dtype="i2").reshape(3, 4)
+    words = {48: 40, 52: 30, 60: 80, 64: 70, 68: 100, 24: 5, 28: 6, 32: 7, 100: 19, 108: 3, 112: -4}
+    pif.pif_file(tmp_path / "a.pif", [img], mode=1, headers=[{"words": words}])
+    ok(fx2fx(tmp_path, "PIF", "a.pif", "PIF", "b.pif"))
+    (a, _), = pif.read_pif(tmp_path / "a.pif")[1]
+    (b, data), = pif.read_pif(tmp_path / "b.pif")[1]
+    # starts, cell lengths, alpha, beta and gamma in their own words, space group and origins
+    assert b["words"][6:9] == a["words"][6:9] == (5, 6, 7)
+    assert b["words"][12:18] == (40, 30, 0, 80, 70, 100)
+    assert b["words"][25] == 19 and b["words"][27:29] == (3, -4)
+    np.testing.assert_array_equal(data, img.ravel())
+
+
+def test_situs_to_situs_keeps_voxel_size_and_origin(tmp_path):
+    v = RNG.normal(size=5 * 2 * 3).astype(np.float32)
+    (tmp_path / "a.sit").write_text(situs.situs_text(0.7, (-12.345678901234, 1e-7, 3.3), (5, 2, 3), v))
+    ok(fx2fx(tmp_path, "SITUS", "a.sit", "SITUS", "b.sit", volume=True, VOXEL_SIZE="0"))
+    a_head, a_dens, _ = situs.parse((tmp_path / "a.sit").read_text())
+    b_head, b_dens, _ = situs.parse((tmp_path / "b.sit").read_text())
+    assert b_head == a_head
+    np.testing.assert_array_equal(b_dens.astype(np.float32), v)
+
+
 # ---- round trips: KORVEX -> format -> KORVEX ------------------------------------------------------
 
 ROUND_TRIPS = [
