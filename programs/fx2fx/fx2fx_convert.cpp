@@ -636,6 +636,34 @@ struct Conversion {
         say(std::string(file_label) + trimmed(r.file_import));
     }
 
+    // An image header further in the file must describe an image like the first one: the buffer,
+    // the export and the byte positions of the images behind it are made for that one.
+    void check_local_header() {
+        std::int64_t ix = 0, iy = 0, iz = 0;
+        get_idat_img_size_3d(imp.head, ix, iy, iz);
+        auto out_of_range = [](std::int64_t v) { return v < 1 || v > kMaxImageSize; };
+        if (out_of_range(ix) || out_of_range(iy) || out_of_range(iz)) {
+            gap();
+            say("**ERROR: Funny image size found in local header");
+            say("         Maybe an unintended byte swap? (ftp?)");
+            say("         X dimension = " + num(ix));
+            say("         Y dimension = " + num(iy));
+            say("         Z dimension = " + num(iz));
+            file_line(r.file_import);
+            fail();
+        }
+        const std::string t = fixed(r.type_import, 4);
+        const std::int64_t element = t == "PACK" ? 1 : t == "INTG" ? 2 : 4;
+        if (ix != ixlp1 || iy != iylp1 || iz != izlp1 || (iread_factor != 0 && element != iread_factor)) {
+            gap();
+            say("**ERROR: Image header of loc # " + num(imn1) + " does not fit the first image");
+            say("         First image   = " + num(ixlp1) + "," + num(iylp1) + "," + num(izlp1));
+            say("         This image    = " + num(ix) + "," + num(iy) + "," + num(iz) + "  Type = " + t);
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
     void check_sizes(std::int64_t index) {
         auto out_of_range = [](std::int64_t v) { return v < 0 || v > kMaxImageSize; };
         if (out_of_range(ixlp1) || out_of_range(iylp1) || out_of_range(izlp1)) {
@@ -918,6 +946,7 @@ struct Conversion {
                         say("             File = " + trimmed(r.file_import));
                         fail();
                     }
+                    if (import_is("PIF")) check_local_header();
                 }
             } else {
                 std::string type(4, ' ');

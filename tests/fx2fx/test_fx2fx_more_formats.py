@@ -528,6 +528,37 @@ def test_pif_scale_factor_that_is_no_number_is_told(tmp_path):
     assert "'1.0x" in r.stdout
 
 
+def _pif_stack(path, images, headers):
+    pif.pif_file(path, [np.arange(6, dtype="i2").reshape(2, 3)] * 3, mode=1, headers=headers)
+    if images is not None:
+        # the raw file header and first image, then images as their own headers say
+        raw = path.read_bytes()[:512 + 512 + 12]
+        for nx, ny, mode, data in images:
+            raw += pif.image_header("<", nx, ny, 1, mode) + data.tobytes()
+        path.write_bytes(raw)
+
+
+PIF_STACKS = {
+    "third header damaged": (None, [{}, {}, {"words": {0: 99}}], "shorter than its image header says"),
+    "second image larger": ([(4, 4, 1, np.arange(16, dtype="<i2")), (3, 2, 1, np.arange(6, dtype="<i2"))], None,
+                            "**ERROR: Image header of loc # 2 does not fit the first image"),
+    "second image of reals": ([(3, 2, 9, np.arange(6, dtype="<f4")), (3, 2, 1, np.arange(6, dtype="<i2"))], None,
+                              "**ERROR: Image header of loc # 2 does not fit the first image"),
+}
+
+
+@pytest.mark.parametrize("case", list(PIF_STACKS))
+@pytest.mark.parametrize("export, out", [("KORVEX", "out"), ("PROTOMO", "out.img")])
+def test_pif_stack_images_that_do_not_fit_leave_no_output(tmp_path, case, export, out):
+    images, headers, message = PIF_STACKS[case]
+    path = tmp_path / "s.pif"
+    _pif_stack(path, images, headers)
+    before = path.read_bytes()
+    refused(fx2fx(tmp_path, "PIF", "s.pif", export, out, stack=3), message, case)
+    no_output(tmp_path, "out.*")
+    assert path.read_bytes() == before
+
+
 # ---- refused exports --------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("fmt, message", [
