@@ -402,6 +402,29 @@ def test_situs_to_situs_keeps_voxel_size_and_origin(tmp_path):
     np.testing.assert_array_equal(b_dens.astype(np.float32), v)
 
 
+@pytest.mark.parametrize("words, origin", [
+    ({108: 5, 112: -6}, [5.0, -6.0, 0.0]),          # the carried origin: x word 308, y word 307
+    ({24: 1, 28: 2, 32: 3}, [2.0, 4.0, 6.0]),       # no origin: the first column, row, section times the voxel
+])
+def test_pif_volume_to_situs_takes_the_carried_origin(tmp_path, words, origin):
+    vol = RNG.normal(size=(2, 3, 4)).astype("f4")
+    pif.pif_file(tmp_path / "v.pif", [vol], mode=9, headers=[{"words": words}])
+    ok(fx2fx(tmp_path, "PIF", "v.pif", "SITUS", "o.sit", volume=True, VOXEL_SIZE="2"))
+    head, dens, _ = situs.parse((tmp_path / "o.sit").read_text())
+    assert head == [2.0] + origin + [4, 3, 2]
+    np.testing.assert_array_equal(dens.astype(np.float32), vol.ravel())
+
+
+def test_real_image_to_postscript_is_scaled_into_bytes(tmp_path):
+    img = RNG.normal(size=(4, 6)).astype("f4")
+    korvex_in(tmp_path, [img])
+    ok(fx2fx(tmp_path, "KORVEX", "in", "POSTSCRIPT", "r.ps"))
+    pages = ps.render(tmp_path, tmp_path / "r.ps")
+    assert len(pages) == 1
+    expect = (img.astype(np.float64) - img.min()) / (img.max() - img.min()) * 255
+    np.testing.assert_allclose(ps.image_on_page(pages[0], 4, 6), expect, atol=2.01)
+
+
 # ---- round trips: KORVEX -> format -> KORVEX ------------------------------------------------------
 
 ROUND_TRIPS = [
@@ -573,7 +596,7 @@ def test_refused_exports(tmp_path, fmt, message):
     no_output(tmp_path, "o.raw")
 
 
-def test_export_type_the_format_cannot_hold_leaves_no_file(tmp_path):
+def test_real_image_to_kontron_is_scaled_into_bytes(tmp_path):
     # KONTRON holds bytes only: a REAL image is scaled into them, never written as reals
     img = RNG.normal(size=(5, 7)).astype("f4")
     korvex_in(tmp_path, [img])
