@@ -425,6 +425,29 @@ def test_real_image_to_postscript_is_scaled_into_bytes(tmp_path):
     np.testing.assert_allclose(ps.image_on_page(pages[0], 4, 6), expect, atol=2.01)
 
 
+def _image_of(fmt, path):
+    if fmt == "KONTRON":
+        v, _, _, data = kon.read_kontron(path)
+        return data.reshape(v[4], v[3])
+    if fmt == "SHF":
+        raw = path.read_bytes()
+        pixels, lines, _, code = struct.unpack(">4h", raw[:8])
+        assert code == 6
+        return np.frombuffer(raw[8:], "u1").reshape(lines, pixels)
+    h, data = mdpp.read_mdpp(path)
+    return data.reshape(h["xyz"][1], h["xyz"][0])
+
+
+@pytest.mark.parametrize("fmt, ext", [("KONTRON", ".img"), ("SHF", ".shf"), ("MDPP", ".bmd")])
+def test_stack_to_numbered_files_of_a_single_image_format(tmp_path, fmt, ext):
+    stack = RNG.integers(0, 256, (3, 4, 5)).astype("u1")
+    korvex_in(tmp_path, stack)
+    ok(fx2fx(tmp_path, "KORVEX", "in", fmt, "o" + ext, stack=3, OUT2D_MULT_ROOTNAME="num", OUT2D_MULT_EXTENSION=ext))
+    for k in range(3):
+        np.testing.assert_array_equal(_image_of(fmt, tmp_path / ("num%d%s" % (k + 1, ext))), stack[k])
+    assert not (tmp_path / ("num4" + ext)).exists()
+
+
 # ---- round trips: KORVEX -> format -> KORVEX ------------------------------------------------------
 
 ROUND_TRIPS = [
