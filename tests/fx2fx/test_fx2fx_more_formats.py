@@ -605,6 +605,15 @@ def test_pif_stack_images_that_do_not_fit_leave_no_output(tmp_path, case, export
     assert path.read_bytes() == before
 
 
+@pytest.mark.parametrize("fmt, out, volume", [("POSTSCRIPT", "no/o.ps", False), ("X-PLOR", "no/o.xplor", True),
+                                               ("SITUS", "no/o.sit", True), ("SUPRIM", "no/o.spm", True)])
+def test_export_file_that_cannot_be_made_ends_with_the_error_exit(tmp_path, fmt, out, volume):
+    korvex_in(tmp_path, RNG.integers(0, 255, (2, 3, 4)).astype("u1"), volume=volume)
+    r = fx2fx(tmp_path, "KORVEX", "in", fmt, out, volume, stack=2)
+    refused(r, "**ERROR: Cannot open output file (OPEN_EXPORT_FILE)", fmt)
+    assert not (tmp_path / "no").exists()
+
+
 # ---- refused exports --------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("fmt, message", [
