@@ -448,6 +448,17 @@ def test_stack_to_numbered_files_of_a_single_image_format(tmp_path, fmt, ext):
     assert not (tmp_path / ("num4" + ext)).exists()
 
 
+def test_pif_volume_to_numbered_shf_sections(tmp_path):
+    vol = RNG.normal(size=(3, 4, 5)).astype("f4")
+    pif.pif_file(tmp_path / "v.pif", [vol], mode=9)
+    ok(fx2fx(tmp_path, "PIF", "v.pif", "SHF", "o.shf", volume=True, SET_EXP_3D_FORMAT_3D="IMAGE_SET_WITH_SINGLE_SECTIONS",
+             OUT3D_2D_ROOTNAME="sec"))
+    for k in range(3):
+        raw = (tmp_path / ("sec%d.shf" % (k + 1))).read_bytes()
+        assert struct.unpack(">4h", raw[:8]) == (5, 4, 4, 2)
+        np.testing.assert_array_equal(np.frombuffer(raw[8:], ">f4").reshape(4, 5), vol[k])
+
+
 # ---- round trips: KORVEX -> format -> KORVEX ------------------------------------------------------
 
 ROUND_TRIPS = [
