@@ -625,6 +625,13 @@ def test_export_file_that_cannot_be_made_ends_with_the_error_exit(tmp_path, fmt,
     assert not (tmp_path / "no").exists()
 
 
+def test_image_too_wide_for_an_shf_header_leaves_no_file(tmp_path):
+    korvex_in(tmp_path, [np.zeros((1, 40000), "u1")])
+    refused(fx2fx(tmp_path, "KORVEX", "in", "SHF", "s.shf"),
+            "**ERROR: Image size cannot be stored in an SHF header (PUT_HEADER_SHF)")
+    no_output(tmp_path, "s.shf")
+
+
 # ---- refused exports --------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("fmt, message", [
