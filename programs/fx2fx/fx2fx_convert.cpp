@@ -706,6 +706,34 @@ struct Conversion {
         say(std::string(file_label) + trimmed(r.file_import));
     }
 
+    // An image header further in the file must describe an image like the first one: the buffer,
+    // the export and the byte positions of the images behind it are made for that one.
+    void check_local_header() {
+        std::int64_t ix = 0, iy = 0, iz = 0;
+        get_idat_img_size_3d(imp.head, ix, iy, iz);
+        auto out_of_range = [](std::int64_t v) { return v < 1 || v > kMaxImageSize; };
+        if (out_of_range(ix) || out_of_range(iy) || out_of_range(iz)) {
+            gap();
+            say("**ERROR: Funny image size found in local header");
+            say("         Maybe an unintended byte swap? (ftp?)");
+            say("         X dimension = " + num(ix));
+            say("         Y dimension = " + num(iy));
+            say("         Z dimension = " + num(iz));
+            file_line(r.file_import);
+            fail();
+        }
+        const std::string t = fixed(r.type_import, 4);
+        const std::int64_t element = t == "PACK" ? 1 : t == "INTG" ? 2 : 4;
+        if (ix != ixlp1 || iy != iylp1 || iz != izlp1 || (iread_factor != 0 && element != iread_factor)) {
+            gap();
+            say("**ERROR: Image header of loc # " + num(imn1) + " does not fit the first image");
+            say("         First image   = " + num(ixlp1) + "," + num(iylp1) + "," + num(izlp1));
+            say("         This image    = " + num(ix) + "," + num(iy) + "," + num(iz) + "  Type = " + t);
+            file_line(r.file_import);
+            fail();
+        }
+    }
+
     void check_sizes(std::int64_t index) {
         auto out_of_range = [](std::int64_t v) { return v < 0 || v > kMaxImageSize; };
         if (out_of_range(ixlp1) || out_of_range(iylp1) || out_of_range(izlp1)) {
@@ -1004,6 +1032,7 @@ struct Conversion {
                         say("             File = " + trimmed(r.file_import));
                         fail();
                     }
+                    if (import_is("PIF")) check_local_header();
                 }
             } else {
                 std::string type(4, ' ');
@@ -1215,10 +1244,13 @@ struct Conversion {
         bool shift = r.if_conflict_shift_dens;
         conflict_none = false;
         std::int64_t ierr = 0;
+        // The type check counts a scaled import (PIF modes 2, 7, 20, 21) as REAL; the byte positions
+        // of the following images still step by the element size in the file.
+        std::int64_t treated_factor = iread_factor;
         fx2fx_check_image_type(fixed(r.type_import, 4), r.unsigned_import, type_export, unsigned_export, pack, intg, lng,
                                pack_sign, intg_sign, long_sign, r.exp_real && (!export_open || fixed(type_export, 4) == "REAL"),
                                conflict_none, scale, thresh, thresh_min, thresh_max, shift, shift_value,
-                               real_scale_factor, iread_factor, printout_type, ierr);
+                               real_scale_factor, treated_factor, printout_type, ierr);
         if (ierr != 0) {
             gap();
             say("FX2FX_CHECK_IMAGE_TYPE did not terminate successfully");
