@@ -1,4 +1,5 @@
 // KONTRON files: header reader and writer.
+#include "formats/em_family_detail.h"
 #include "formats/em_kontron_lib.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@ static_assert(std::endian::native == std::endian::little, "the KONTRON writer as
 
 namespace {
 
+using namespace family_detail;
+
 constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kValues = 17;
 constexpr std::int64_t kValueBytes = 34;
@@ -30,32 +33,6 @@ constexpr std::int64_t kId1 = 4679;
 constexpr std::int64_t kId2 = 45165;
 constexpr std::int64_t kId3 = 17185;
 constexpr std::int64_t kLargestValue = 65535;
-
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) { return std::to_string(v); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::int64_t slot(const char* label) {
-    std::int64_t index = 0;
-    find_idat_index(label, index);
-    return index;
-}
-
-std::int64_t as_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
-}
-
-void put_fixed(std::string& out, const std::string& value) {
-    const std::size_t length = out.size();
-    out.assign(length, ' ');
-    out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // MDPP image files: header reader and writer.
+#include "formats/em_family_detail.h"
 #include "formats/em_mdpp_lib.h"
 
 #include <algorithm>
@@ -24,53 +25,11 @@ static_assert(std::endian::native == std::endian::little, "the MDPP writer assum
 
 namespace {
 
+using namespace family_detail;
+
 constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kHeaderBytes = 2048;
 constexpr std::int64_t kLargestSize = 2147483647;
-
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) { return std::to_string(v); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::int64_t slot(const char* label) {
-    std::int64_t index = 0;
-    find_idat_index(label, index);
-    return index;
-}
-
-std::int64_t as_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
-}
-
-void put_fixed(std::string& out, const std::string& value) {
-    const std::size_t length = out.size();
-    out.assign(length, ' ');
-    out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
-}
-
-bool read_values(std::int64_t& unit, std::int64_t offset, std::int64_t count, const char* type,
-                 std::int64_t& realtype, double* out) {
-    read_real_data_from_file(unit, std::span<double>(out, static_cast<std::size_t>(count)), count, type, false,
-                             realtype, offset + 1, true);
-    return unit != 0;
-}
-
-void put_i32(std::vector<unsigned char>& b, std::size_t offset, std::int64_t v) {
-    const auto x = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -2147483648LL, 2147483647LL));
-    std::memcpy(b.data() + offset, &x, 4);
-}
-
-void put_r32(std::vector<unsigned char>& b, std::size_t offset, double v) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    const float f = std::isfinite(v) ? static_cast<float>(std::clamp(v, -kMax, kMax)) : static_cast<float>(v);
-    std::memcpy(b.data() + offset, &f, 4);
-}
 
 }  // namespace
 

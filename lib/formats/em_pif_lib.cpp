@@ -1,4 +1,5 @@
 // PIF files: file header, image headers, the real scale factor.
+#include "formats/em_family_detail.h"
 #include "formats/em_pif_lib.h"
 
 #include <algorithm>
@@ -60,6 +61,8 @@ std::int32_t rounded(double value) {
 
 namespace {
 
+using namespace family_detail;
+
 using namespace pif_detail;
 
 constexpr std::int64_t kOut = 6;
@@ -69,32 +72,6 @@ constexpr std::int64_t kLargestSize = 2147483647;
 
 double last_pixel_size = 0.0;     // the last positive pixel size an image header used in the run
 double file_scale_factor = 1.0;   // the real scale factor of the file header read last
-
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) { return std::to_string(v); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::int64_t slot(const char* label) {
-    std::int64_t index = 0;
-    find_idat_index(label, index);
-    return index;
-}
-
-std::int64_t as_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
-}
-
-void put_fixed(std::string& out, const std::string& value) {
-    const std::size_t length = out.size();
-    out.assign(length, ' ');
-    out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
-}
 
 // The first 128 words of a header at the byte `position` as 4-byte integers.
 bool read_words(std::int64_t& unit, std::int64_t position, std::int64_t& realtype, std::array<double, kWords>& w) {

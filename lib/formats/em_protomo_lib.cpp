@@ -1,4 +1,5 @@
 // PROTOMO image files: header reader and writer.
+#include "formats/em_family_detail.h"
 #include "formats/em_protomo_lib.h"
 
 #include <algorithm>
@@ -24,37 +25,13 @@ static_assert(std::endian::native == std::endian::little, "the PROTOMO writer as
 
 namespace {
 
+using namespace family_detail;
+
 constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kFixedBytes = 64;
 constexpr std::int64_t kRecordBytes = 16;
 constexpr std::int64_t kMaxDimensions = 4;
 constexpr std::int64_t kLargestSize = 4294967295;  // a dimension record's size is a 4-byte unsigned
-
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) { return std::to_string(v); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-std::int64_t slot(const char* label) {
-    std::int64_t index = 0;
-    find_idat_index(label, index);
-    return index;
-}
-
-std::int64_t as_int(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
-}
-
-void put_fixed(std::string& out, const std::string& value) {
-    const std::size_t length = out.size();
-    out.assign(length, ' ');
-    out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
-}
 
 // A date field as year.month.day hour:minute:second and a blank.
 std::string date_text(const char* field) {

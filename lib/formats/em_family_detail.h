@@ -1,0 +1,71 @@
+// Small helpers shared by the format families read and written field by field (MDPP, SUPRIM, PIF,
+// PROTOMO, KONTRON): messages, header slots by label, saturating integer conversion, fixed-length
+// texts, and typed reads and little-endian stores of header fields.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/unx_io_lib.h"
+#include "base/utility_lib.h"
+#include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
+
+namespace kx::family_detail {
+
+inline constexpr std::int64_t kFamilyOut = 6;
+
+// Writes the lines as one message, after an empty line.
+inline void report(std::initializer_list<std::string> lines) {
+    write_empty(kFamilyOut);
+    for (const std::string& line : lines) write_free(kFamilyOut, line);
+}
+
+inline std::string itxt(std::int64_t v) { return std::to_string(v); }
+
+inline std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
+
+inline std::int64_t slot(const char* label) {
+    std::int64_t index = 0;
+    find_idat_index(label, index);
+    return index;
+}
+
+inline std::int64_t as_int(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
+}
+
+inline void put_fixed(std::string& out, const std::string& value) {
+    const std::size_t length = out.size();
+    out.assign(length, ' ');
+    out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
+}
+
+// Reads count values of `type` from the 0-based byte offset; false (unit 0) after a failed read.
+inline bool read_values(std::int64_t& unit, std::int64_t offset, std::int64_t count, const char* type,
+                        std::int64_t& realtype, double* out) {
+    read_real_data_from_file(unit, std::span<double>(out, static_cast<std::size_t>(count)), count, type, false,
+                             realtype, offset + 1, true);
+    return unit != 0;
+}
+
+inline void put_i32(std::vector<unsigned char>& b, std::size_t offset, std::int64_t v) {
+    const auto x = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -2147483648LL, 2147483647LL));
+    std::memcpy(b.data() + offset, &x, 4);
+}
+
+inline void put_r32(std::vector<unsigned char>& b, std::size_t offset, double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    const float f = std::isfinite(v) ? static_cast<float>(std::clamp(v, -kMax, kMax)) : static_cast<float>(v);
+    std::memcpy(b.data() + offset, &f, 4);
+}
+
+}  // namespace kx::family_detail
