@@ -145,7 +145,8 @@ def inch(work, prompt_text, answers, batch=False, pty=False):
         env["KORVEX_BATCH"] = "1"
     unset = () if batch else ("KORVEX_BATCH",)
     if pty:
-        r = kxtest.run_pty(args, work, answers=answers, env=env, unset=unset)
+        # The help text comes in pieces: wait for the prompt after it, also on a loaded machine.
+        r = kxtest.run_pty(args, work, answers=answers, env=env, unset=unset, delay=0.5)
         r.stdout = r.stdout.replace("\r", "")
         return r
     return kxtest.run(args, work, answers=answers, env=env, unset=unset)
