@@ -235,6 +235,42 @@ constexpr std::int64_t kStruct = 15;
 constexpr std::int64_t kString = 18;
 constexpr std::int64_t kArray = 20;
 
+// Calibration of the first dimension of one image ("ImageData" > "Calibrations" > "Dimension",
+// its first group): the scale and the unit text as read.
+struct DmCalibration {
+    std::int64_t serial = 0;  // the "ImageData" group it stands in
+    std::optional<double> scale;
+    std::optional<std::u16string> units;
+};
+
+// Longest unit text read; a longer one names no unit known here.
+constexpr std::int64_t kMaxUnits = 32;
+
+// Angstrom per calibrated unit, for the units the microscope software writes for lengths;
+// nullopt for any other unit (reciprocal lengths of diffraction patterns, pixels, blank).
+std::optional<double> angstrom_per_unit(std::u16string units) {
+    while (!units.empty() && units.back() == u' ') units.pop_back();
+    while (!units.empty() && units.front() == u' ') units.erase(units.begin());
+    if (units == u"A" || units == u"\u00C5" || units == u"\u212B") return 1.0;
+    if (units == u"nm") return 10.0;
+    if (units == u"um" || units == u"\u00B5m" || units == u"\u03BCm") return 1.0e4;
+    if (units == u"pm") return 0.01;
+    if (units == u"mm") return 1.0e7;
+    if (units == u"m") return 1.0e10;
+    return std::nullopt;
+}
+
+// The pixel size in Angstrom of a calibration, when it has a known unit and a scale that is a
+// finite number above 0.
+std::optional<double> pixel_size_angstrom(const DmCalibration& c) {
+    if (!c.scale || !c.units) return std::nullopt;
+    const std::optional<double> factor = angstrom_per_unit(*c.units);
+    if (!factor) return std::nullopt;
+    const double size = *c.scale * *factor;
+    if (!std::isfinite(*c.scale) || !(*c.scale > 0.0) || !std::isfinite(size) || !(size > 0.0)) return std::nullopt;
+    return size;
+}
+
 struct Dm34Walk {
     Dm34Walk(FileWindow& f, std::int64_t c, int w) : file(f), cpu(c), width(w) {}
 
@@ -250,6 +286,26 @@ struct Dm34Walk {
     std::int64_t element_code = 0;
     double low = 0.0;
     double high = 0.0;
+
+    // The groups around the walk's position, followed by their entry counts: each entry uses up
+    // one entry of the innermost group, and a group whose entries are all read is left. This
+    // tells which image a calibration belongs to; the walk itself does not depend on it. A file
+    // whose counts do not add up, or that nests deeper than any image document, loses the
+    // nesting, and with it the calibration (never the image).
+    struct Frame {
+        std::string label;
+        std::int64_t index = 0;      // 0-based place of the group in its enclosing group
+        std::int64_t total = 0;      // entries of the group
+        std::int64_t remaining = 0;  // entries still to come
+        std::int64_t serial = 0;     // for "ImageData" groups: 1, 2, ... in file order; else 0
+    };
+    static constexpr std::size_t kMaxNesting = 64;
+    std::vector<Frame> nest;
+    bool nest_ok = true;
+    std::int64_t image_data_groups = 0;
+    std::int64_t data_serial = 0;  // "ImageData" group holding the data taken; 0: none known
+    DmCalibration pending;         // the first dimension's calibration of the latest image group
+    DmCalibration taken;           // that of the image whose data are taken
 
     // Why a walk stopped, for the message.
     enum class Stop { kNone, kRead, kType, kDescription, kTooMany };
@@ -329,6 +385,8 @@ struct Dm34Walk {
             if (code == 8 || code > 14) {
                 data_pos.reset();  // a thumbnail: look for the next image's data
                 data_bytes = 0;
+                data_serial = 0;  // and its calibration
+                taken = DmCalibration{};
             } else {
                 element_code = code;
             }
@@ -345,8 +403,73 @@ struct Dm34Walk {
         }
     }
 
-    // One data entry after its label.
-    bool data_entry() {
+    // ---- the nesting of the groups
+
+    void lose_nesting() {
+        nest_ok = false;
+        nest.clear();
+    }
+    // An entry begins: it takes its place in the innermost group. Returns that place.
+    std::int64_t enter_entry() {
+        if (!nest_ok) return 0;
+        if (nest.empty()) {
+            lose_nesting();  // more entries than the groups declared
+            return 0;
+        }
+        Frame& top = nest.back();
+        --top.remaining;
+        return top.total - top.remaining - 1;
+    }
+    void open_group(const std::string& own, std::int64_t index, std::int64_t count) {
+        if (!nest_ok) return;
+        if (count < 0 || nest.size() >= kMaxNesting) return lose_nesting();
+        // Only short labels are compared; a long one is kept as no name at all.
+        Frame f{own.size() <= 64 ? own : std::string(), index, count, count, 0};
+        if (f.label == "ImageData") f.serial = ++image_data_groups;
+        nest.push_back(std::move(f));
+    }
+    void close_finished_groups() {
+        while (nest_ok && !nest.empty() && nest.back().remaining <= 0) nest.pop_back();
+    }
+
+    // ---- the calibration
+
+    // The calibration the entry being read belongs to, when it stands in the first group of an
+    // image's "ImageData" > "Calibrations" > "Dimension"; nullptr otherwise.
+    DmCalibration* first_dimension_calibration() {
+        const std::size_t n = nest.size();
+        if (!nest_ok || n < 4) return nullptr;
+        if (nest[n - 1].index != 0 || nest[n - 2].label != "Dimension" || nest[n - 3].label != "Calibrations" ||
+            nest[n - 4].label != "ImageData")
+            return nullptr;
+        const std::int64_t serial = nest[n - 4].serial;
+        if (data_pos && serial == data_serial) return &taken;  // written after the image's data
+        if (pending.serial != serial) pending = DmCalibration{serial, {}, {}};
+        return &pending;
+    }
+    // Reads the unit text of `count` values of type `code` at the walk's position into the
+    // calibration and goes back to the position, so that the entry is then handled as any other.
+    bool read_units(std::int64_t code, std::int64_t count, DmCalibration& c) {
+        const std::int64_t start = pos;
+        std::u16string text;
+        for (std::int64_t k = 0; k < count; ++k) {
+            double v = 0.0;
+            if (!value(code, v)) return false;
+            text.push_back(static_cast<char16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(v))));
+        }
+        pos = start;
+        c.units = std::move(text);
+        return true;
+    }
+    // The pixel size in Angstrom of the image whose data are taken, when its calibration is
+    // usable and the walk knew throughout where it was.
+    std::optional<double> pixel_size() const {
+        if (!nest_ok || !data_pos || data_serial == 0 || taken.serial != data_serial) return std::nullopt;
+        return pixel_size_angstrom(taken);
+    }
+
+    // One data entry after its label; `own` is the entry's own label (empty when it has none).
+    bool data_entry(const std::string& own) {
         if (!skip(4)) return false;  // the "%%%%" marker
         std::int64_t n = 0;
         if (!field(n)) return false;
@@ -367,6 +490,9 @@ struct Dm34Walk {
         if (n == 1) {
             double v = 0.0;
             if (!value(kind, v)) return false;
+            if (own == "Scale") {
+                if (DmCalibration* c = first_dimension_calibration()) c->scale = v;
+            }
             simple(v);
             return true;
         }
@@ -404,9 +530,20 @@ struct Dm34Walk {
                 stop = Stop::kRead;
                 return false;
             }
+            // The software writes its texts as arrays of 2-byte characters.
+            const bool text_type = d[2] == 2 || d[2] == 4 || d[2] == 9 || d[2] == 10;
+            if (own == "Units" && text_type && count >= 1 && count <= kMaxUnits) {
+                if (DmCalibration* c = first_dimension_calibration()) {
+                    if (!read_units(d[2], count, *c)) return false;
+                }
+            }
             if (label == "Data" && !data_pos) {
                 data_pos = pos;
                 data_bytes = *total;
+                // The calibration of this image is the one of the "ImageData" group holding it.
+                data_serial = nest_ok && !nest.empty() && nest.back().label == "ImageData" ? nest.back().serial : 0;
+                taken = data_serial != 0 && pending.serial == data_serial ? pending
+                                                                           : DmCalibration{data_serial, {}, {}};
                 return skip(*total);
             }
             if (count >= 1) {
@@ -420,7 +557,14 @@ struct Dm34Walk {
             }
             return skip(*total);
         }
-        if (kind == kString && n == 2) return skip_string(d[2]);
+        if (kind == kString && n == 2) {
+            if (own == "Units" && d[2] >= 1 && d[2] <= kMaxUnits) {
+                if (DmCalibration* c = first_dimension_calibration()) {
+                    if (!read_units(4, d[2], *c)) return false;
+                }
+            }
+            return skip_string(d[2]);
+        }
         return bad_description(n);
     }
 
@@ -443,6 +587,8 @@ struct Dm34Walk {
     // The whole walk from the root group's entry count on.
     bool run(std::int64_t first_entry) {
         pos = first_entry;
+        open_group("", 0, group_count);  // the root group
+        close_finished_groups();
         for (;;) {
             unsigned char kind = 0;
             if (!bytes(1, &kind)) return false;
@@ -450,18 +596,22 @@ struct Dm34Walk {
             std::array<unsigned char, 2> lb{};
             if (!bytes(2, lb.data())) return false;
             const std::int64_t label_length = static_cast<std::int64_t>(big_endian(lb.data(), 2));
+            std::string own;
             if (label_length > 0) {
-                std::string text(static_cast<std::size_t>(label_length), ' ');
-                if (!bytes(label_length, reinterpret_cast<unsigned char*>(text.data()))) return false;
-                label = text;
+                own.assign(static_cast<std::size_t>(label_length), ' ');
+                if (!bytes(label_length, reinterpret_cast<unsigned char*>(own.data()))) return false;
+                label = own;
             }
             if (width == 8 && !skip(8)) return false;  // the entry's length
+            const std::int64_t index = enter_entry();
             if (kind == 20) {
                 if (!skip(2)) return false;
                 if (!field(group_count)) return false;
-            } else if (!data_entry()) {
+                open_group(own, index, group_count);
+            } else if (!data_entry(own)) {
                 return false;
             }
+            close_finished_groups();
         }
     }
 };
@@ -814,6 +964,8 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
     is_unsigned = element.is_unsigned;
     header_length = *walk.data_pos;
     store_header(head, ixlp, iylp, i4lp, walk.low, walk.high);
+    // Without a usable calibration the pixel size stays 0: unknown.
+    if (const std::optional<double> pixel = walk.pixel_size()) put_into_idat(head.head, "PIXSIZE", *pixel, 0);
 
     if (print) {
         say_empty();
@@ -827,6 +979,38 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
         say("Number of images               : " + num(i4lp));
         say(std::string("Digital Micrograph data format : ") + element.format_text);
     }
+}
+
+void dm_pixel_size_avail(const std::string& file_name, const std::string& name, bool& avail) {
+    avail = false;
+    // A version 2 file holds no calibration.
+    if (name.compare(0, 3, "DM3") != 0 && name.compare(0, 3, "DM4") != 0) return;
+    std::int64_t unit = 15;
+    lun_free(unit);
+    std::int64_t ierr = 0;
+    open_imfile(unit, trimmed(file_name), 0, ierr);
+    if (ierr != 0) return;
+    std::int64_t cpu = 0;
+    std::int64_t status = 0;
+    dm34_version_cpu(unit, cpu, status);
+    std::int64_t size = 0;
+    if (status == 0 && cpu != 0 && open_file_size(unit, size)) {
+        FileWindow file(unit, size);
+        std::array<unsigned char, 4> vb{};
+        const std::int64_t version = file.get(0, 4, vb.data()) ? static_cast<std::int64_t>(big_endian(vb.data(), 4)) : 0;
+        if (version == 3 || version == 4) {
+            Dm34Walk walk(file, cpu, version == 3 ? 4 : 8);
+            walk.pos = version == 3 ? 14 : 18;
+            try {
+                // A file the reader refuses has no pixel size either; its refusal comes when it
+                // is converted.
+                avail = walk.field(walk.group_count) && walk.run(walk.pos) && walk.pixel_size().has_value();
+            } catch (const std::bad_alloc&) {
+                avail = false;
+            }
+        }
+    }
+    close_imfile(unit);
 }
 
 void dm34_version_cpu(const std::int64_t& unit, std::int64_t& code, std::int64_t& status) {

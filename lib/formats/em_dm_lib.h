@@ -47,10 +47,21 @@ void put_footer_dm2(std::int64_t& unit, const FormatHeaderBuffer& export_head, s
 // Walks the tag tree of a version 3 or 4 file once; the tag values are read in the number format
 // `cpu` (the byte order of the file's tag data), the structure fields big-endian. Results as for
 // get_header_dm2, with I4LP the image count of a stack ("Dimensions" with three entries) and IFOL
-// the count - 1. A thumbnail in front of the image (RGB data) is skipped.
+// the count - 1. A thumbnail in front of the image (RGB data) is skipped. PIXSIZE is the image's
+// own calibration ("ImageData" > "Calibrations" > "Dimension", the first dimension's "Scale" in its
+// "Units"), in Angstrom; 0 when the file has none that is usable (a unit that is no length, a
+// scale that is not a finite number above 0), or when the nesting of its groups does not add up.
 void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::string& type, bool& is_unsigned,
                      const std::int64_t& cpu, FormatHeaderBuffer& head, std::int64_t& header_length,
                      const bool& print, std::int64_t& ierr);
+
+// Whether the file `file_name` of the Digital Micrograph flavour `name` ("DM2", "DM3", "DM4")
+// supplies a pixel size, for the conversion dialogue, which asks for one when it does not: true
+// only for a version 3 or 4 file that get_header_dm34 reads with a usable calibration of its image
+// (a length unit and a finite scale above 0). A version 2 file, one that cannot be opened or read
+// and one without such a calibration give false. Nothing is printed; the file is opened read-only
+// and closed again.
+void dm_pixel_size_avail(const std::string& file_name, const std::string& name, bool& avail);
 
 // Byte order of the tag data of a version 3 or 4 file, for the byte-order determination: reads the
 // version (big-endian word at offset 0), then the byte-order word of that version's header (offset

@@ -14,6 +14,7 @@
 #include "dialogue/uib_questions.h"
 #include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
+#include "formats/em_dm_lib.h"
 #include "fx2fx_dialogue.h"
 
 namespace kx {
@@ -629,6 +630,12 @@ void ask_imp_add(Fx2fxRun& r, std::int64_t& error) {
     const std::string& name = r.name_import;
     if (fx2fx_begins(name, "DI")) {
         ask_which_dm(r.file_import, r.name_import, r.import_many_files, error);
+        // Whether a pixel size is supplied is known only from the file itself: a version 2 file
+        // has none, a version 3 or 4 file may lack a usable calibration. For a set of files the
+        // question is always asked.
+        bool avail = false;
+        if (!r.import_many_files) dm_pixel_size_avail(r.file_import, r.name_import, avail);
+        r.pixsize_avail = avail;
     } else if (fx2fx_begins(name, "FORMAT")) {
         ask_format_import(r, error);
     } else if (fx2fx_begins(name, "MDPP")) {

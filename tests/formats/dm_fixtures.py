@@ -154,28 +154,50 @@ def image_data(pixels, dm_type, little):
     return np.ascontiguousarray(pixels).astype(("<" if little else ">") + code).tobytes()
 
 
-def image_group(pixels, dm_type, little, pixel_size=1.5, dims=None):
+def calibrations(scales, units, brightness=(1.0, "counts")):
+    """The "Calibrations" group as the software writes it: the brightness calibration, then one
+    unnamed group per dimension (origin, scale as a 4-byte float, units as 2-byte characters).
+    `scales` and `units` hold one value per dimension; a unit of None writes no "Units" entry,
+    a scale of None no "Scale" entry."""
+    dims = []
+    for scale, unit in zip(scales, units):
+        entries = [simple("Origin", 6, 0.0)]
+        if scale is not None:
+            entries.append(simple("Scale", 6, scale))
+        if unit is not None:
+            entries.append(text_array("Units", unit))
+        dims.append(Group("", entries))
+    return Group("Calibrations", [
+        Group("Brightness", [simple("Origin", 6, 0.0), simple("Scale", 6, brightness[0]),
+                             text_array("Units", brightness[1])]),
+        Group("Dimension", dims),
+        simple("DisplayCalibratedUnits", 8, 1),
+    ])
+
+
+def image_group(pixels, dm_type, little, pixel_size=1.5, dims=None, units="nm", calibration=None,
+                calib_after_data=False):
     """One entry of "ImageList": calibrations, data, data type, dimensions (x first), depth.
-    `pixels` is (images, rows, columns) or (rows, columns)."""
+    `pixels` is (images, rows, columns) or (rows, columns). Every dimension is calibrated with
+    `pixel_size` in `units`, unless `calibration` gives the "Calibrations" group itself (False:
+    none); `calib_after_data` puts it behind the data entries."""
     p = np.asarray(pixels)
     if dims is None:
         dims = [p.shape[-1], p.shape[-2]] + ([p.shape[0]] if p.ndim == 3 else [])
     _, tag_code = DM_TYPES[dm_type]
     count = int(p.size) * (2 if dm_type == 3 else 1)
-    calib = Group("Calibrations", [
-        Group("Brightness", [simple("Origin", 6, 0.0), simple("Scale", 6, 1.0), text_array("Units", "")]),
-        Group("Dimension", [Group("", [simple("Origin", 6, 0.0), simple("Scale", 6, pixel_size),
-                                       text_array("Units", "nm")]) for _ in dims]),
-        simple("DisplayCalibratedUnits", 8, 1),
-    ])
+    if calibration is None:
+        calibration = calibrations([pixel_size] * len(dims), [units] * len(dims))
+    calib = [calibration] if calibration is not False else []
+    image_data_entries = [
+        array_bytes("Data", tag_code, count, image_data(p, dm_type, little)),
+        simple("DataType", 3, dm_type),
+        Group("Dimensions", [simple("", 3, d) for d in dims]),
+        simple("PixelDepth", 3, np.dtype(DM_TYPES[dm_type][0]).itemsize),
+    ]
+    image_data_entries = image_data_entries + calib if calib_after_data else calib + image_data_entries
     return Group("", [
-        Group("ImageData", [
-            calib,
-            array_bytes("Data", tag_code, count, image_data(p, dm_type, little)),
-            simple("DataType", 3, dm_type),
-            Group("Dimensions", [simple("", 3, d) for d in dims]),
-            simple("PixelDepth", 3, np.dtype(DM_TYPES[dm_type][0]).itemsize),
-        ]),
+        Group("ImageData", image_data_entries),
         Group("ImageTags", [Group("Acquisition", [simple("Exposure (s)", 6, 1.0)])]),
         text_array("Name", "micrograph"),
         Group("UniqueID", [simple("", 5, 7), simple("", 5, 8)]),
@@ -183,9 +205,11 @@ def image_group(pixels, dm_type, little, pixel_size=1.5, dims=None):
 
 
 def micrograph(version, pixels, dm_type, little=True, low=None, high=None, thumbnail=True,
-               extra=(), dims=None):
+               extra=(), dims=None, **calibration):
     """A micrograph as the acquisition software writes it: document objects with the display
-    limits, then the image list (an RGB thumbnail first), then the image source list."""
+    limits, then the image list (an RGB thumbnail first, calibrated 1.0 nm per pixel), then the
+    image source list. `calibration` goes to image_group for the micrograph (pixel_size, units,
+    calibration, calib_after_data)."""
     display = []
     if low is not None:
         display.append(simple("LowLimit", 6, low))
@@ -195,7 +219,7 @@ def micrograph(version, pixels, dm_type, little=True, low=None, high=None, thumb
     if thumbnail:
         thumb = (np.arange(6 * 4).reshape(6, 4) * 12345).astype(np.uint32)
         images.append(image_group(thumb, 23, little, pixel_size=1.0))
-    images.append(image_group(pixels, dm_type, little, dims=dims))
+    images.append(image_group(pixels, dm_type, little, dims=dims, **calibration))
     entries = [
         array("ApplicationBounds", 3, [0, 0, 1024, 1280]),
         Group("DocumentObjectList", [Group("", [

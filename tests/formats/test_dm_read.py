@@ -1,7 +1,7 @@
 """Digital Micrograph 3 and 4 files read the way the conversion reads them (byte order from the
 file, header walk, data through the raw typed reader), on fixtures written by the independent
-generator dm_fixtures: element types, both byte orders, thumbnails, stacks, limits, the byte-order
-probe, and hostile files that must be refused with a clear message and the header left alone."""
+generator dm_fixtures: element types, both byte orders, thumbnails, stacks, limits, the pixel size
+from the image's calibration, the byte-order probe, and hostile files that must be refused with a clear message and the header left alone."""
 import functools
 import os
 import resource
@@ -97,9 +97,9 @@ def test_micrograph_types_and_byte_orders(tmp_path, version, little, dm_type, et
     assert (items["type"], items["unsigned"]) == (etype, str(unsigned))
     assert (items["IXLP"], items["IYLP"], items["IZLP"], items["I4LP"], items["IFOL"]) == ("2", "3", "1", "1", "0")
     assert float(items["DENSMIN"]) == -2.5 and float(items["DENSMAX"]) == 300.0
-    assert items["PIXSIZE"] == "0"  # the reader maps no pixel size
-    # sizes, IFOL 0, two limits: nothing else of the buffer is set (IZLP, I4LP and the sizes)
-    assert items["nonzero_words"] == "6"
+    assert items["PIXSIZE"] == "15"  # 1.5 nm of the micrograph, not the thumbnail's 1.0 nm
+    # sizes, IFOL 0, two limits, the pixel size: nothing else of the buffer is set
+    assert items["nonzero_words"] == "7"
     expect = pixels.astype(np.float32).astype(np.float64) if etype == "REAL" else pixels.astype(np.float64)
     assert len(values) == 1
     np.testing.assert_array_equal(values[0], expect.ravel())
@@ -152,6 +152,95 @@ def test_print_out(tmp_path):
         "Digital Micrograph data format : short (INTG)",
         "ierr=0 unit=15",
     ]
+
+
+def pixel_size_avail(tmp_path, name, data, file="p.dm3"):
+    """The dialogue's answer for a file: does it supply a pixel size?"""
+    path = tmp_path / file
+    path.write_bytes(data)
+    r = run_bounded([DRIVER, "pixavail", name, file], tmp_path)
+    answer = [line for line in r.lines if line.startswith("avail=")]
+    assert r.status == 0 and answer in (["avail=0"], ["avail=1"]), r.stdout + r.stderr
+    assert path.read_bytes() == data
+    return answer == ["avail=1"]
+
+
+# first dimension's scale and units, the pixel size in Angstrom (0: none usable)
+CALIBRATIONS = [
+    (1.5, "nm", 15.0),
+    (0.25, "\u00b5m", 2500.0),
+    (0.25, "um", 2500.0),
+    (1.25, "\u00c5", 1.25),
+    (1.25, "A", 1.25),
+    (50.0, "pm", 0.5),
+    (2.0, "1/nm", 0),  # a diffraction pattern: no length
+    (1.0, "", 0),  # not calibrated
+    (0.0, "nm", 0),
+    (-1.5, "nm", 0),
+    (float("nan"), "nm", 0),
+    (float("inf"), "nm", 0),
+    (None, "nm", 0),  # no scale
+    (1.5, None, 0),  # no unit
+]
+
+
+@pytest.mark.parametrize("version", [3, 4])
+@pytest.mark.parametrize("little", [True, False], ids=["little", "big"])
+def test_pixel_size_from_the_first_dimension_calibration(tmp_path, version, little):
+    pixels = np.arange(6).reshape(2, 3)
+    for scale, units, want in CALIBRATIONS:
+        # the second dimension has a calibration of its own, which is not taken
+        cal = fx.calibrations([scale, 7.0], [units, "nm"])
+        data = fx.micrograph(version, pixels, 1, little=little, calibration=cal)
+        items, values = ok(read(tmp_path, data))
+        assert float(items["PIXSIZE"]) == pytest.approx(want, rel=1e-6), (scale, units)
+        np.testing.assert_array_equal(values[0], pixels.ravel())
+        assert pixel_size_avail(tmp_path, "DM%d" % version, data) == (want > 0), (scale, units)
+
+
+@pytest.mark.parametrize("version", [3, 4])
+def test_pixel_size_belongs_to_the_image_of_the_data(tmp_path, version):
+    pixels = np.arange(6).reshape(2, 3)
+    little = version == 3
+    thumb = np.zeros((3, 2), dtype=np.uint32)
+
+    def image_list(*groups):
+        return fx.dm34(version, [fx.Group("ImageList", list(groups))], little)
+
+    cases = {
+        # the thumbnail's calibration (1.0 nm) is not carried over to an image without one
+        "image without calibration": (fx.micrograph(version, pixels, 1, little=little, calibration=False), 0),
+        "thumbnail without calibration": (image_list(fx.image_group(thumb, 23, little, calibration=False),
+                                                     fx.image_group(pixels, 1, little, pixel_size=0.5)), 5.0),
+        "calibration behind the data": (fx.micrograph(version, pixels, 1, little=little, pixel_size=0.2,
+                                                      calib_after_data=True), 2.0),
+        "thumbnail calibration behind its data": (
+            image_list(fx.image_group(thumb, 23, little, calib_after_data=True),
+                       fx.image_group(pixels, 1, little, calibration=False)), 0),
+        # a second image after the one whose data are taken keeps its own calibration
+        "second image after it": (image_list(fx.image_group(pixels, 1, little, pixel_size=2.0),
+                                             fx.image_group(pixels, 1, little, pixel_size=9.0)), 20.0),
+        # entries beyond the root group's count: where the calibration stands is no longer known
+        "counts that do not add up": (fx.dm34(version, [fx.Group("ImageList", [fx.image_group(pixels, 1, little)]),
+                                                        fx.simple("After", 3, 1)], little, root_count=1), 0),
+    }
+    for case, (data, want) in cases.items():
+        items, values = ok(read(tmp_path, data))
+        assert float(items["PIXSIZE"]) == pytest.approx(want), case
+        np.testing.assert_array_equal(values[0], pixels.ravel())  # the image itself is always read
+        assert pixel_size_avail(tmp_path, "DM%d" % version, data) == (want > 0), case
+
+
+def test_pixel_size_avail_only_for_readable_version_3_and_4_files(tmp_path):
+    pixels = np.arange(6).reshape(2, 3)
+    good = fx.micrograph(4, pixels, 1)
+    assert pixel_size_avail(tmp_path, "DM4", good) and pixel_size_avail(tmp_path, "DM3", good)
+    assert not pixel_size_avail(tmp_path, "DM4", good[: len(good) // 2])  # truncated
+    assert not pixel_size_avail(tmp_path, "DM4", struct.pack(">III", 5, 0, 1) + bytes(20))  # version 5
+    # a version 2 file holds no calibration
+    assert not pixel_size_avail(tmp_path, "DM2", fx.dm2(pixels, 1), file="p.dmg")
+    r = run_bounded([DRIVER, "pixavail", "DM3", "missing.dm3"], tmp_path)
+    assert "avail=0" in r.lines and not (tmp_path / "missing.dm3").exists()
 
 
 def test_byte_order_probe_reads_the_version_first(tmp_path):

@@ -85,8 +85,7 @@ def test_dm2_micrographs(tmp_path, dm_type, ends):
 
 
 def test_dm_to_spider_in_the_chosen_byte_order(tmp_path):
-    # the readers take no calibration from the file, and the format counts as one that supplies
-    # its pixel size, so none is asked and none is written
+    # the file's calibration (1.5 nm) is the pixel size: none is asked, 15 Angstrom is written
     p = pixels(TYPES[1][1])
     (tmp_path / "m.dm3").write_bytes(fx.micrograph(3, p, 2))
     r = converted(fx2fx(tmp_path, "m.dm3", FORMAT_OUT="SPIDER", OUT2D_WITH_EXTENSION="out.spi",
@@ -94,9 +93,33 @@ def test_dm_to_spider_in_the_chosen_byte_order(tmp_path):
     assert "Pixel size (in Angstrom)" not in r.stdout
     raw = (tmp_path / "out.spi").read_bytes()
     head = np.frombuffer(raw[:1024], ">f4")
-    assert (head[1], head[11], head[37]) == (5, 7, 0)
+    assert (head[1], head[11], head[37]) == (5, 7, 15)
     # SPIDER keeps its lines in the opposite order to the suite's and DM's
     np.testing.assert_array_equal(np.frombuffer(raw, ">f4", 35, int(head[21])).reshape(5, 7), expected(p, 2)[::-1])
+
+
+def test_pixel_size_from_the_calibration_or_asked(tmp_path):
+    """The micrograph's own calibration is exported; a file without a usable one (a version 2
+    file never has one) gets the pixel size question, and the answer (1.5) is exported."""
+    p = pixels(TYPES[1][1])
+    asked = "Pixel size (in Angstrom)"
+    cases = [
+        ("m.dm4", fx.micrograph(4, p, 1, little=False, pixel_size=0.2), 2.0),
+        ("m.dm3", fx.micrograph(3, p, 1, pixel_size=0.5, units="\u00b5m"), 5000.0),
+        ("m.dm3", fx.micrograph(3, p, 1, calibration=False), None),  # the thumbnail's is not taken
+        ("m.dm4", fx.micrograph(4, p, 1, pixel_size=float("nan")), None),
+        ("m.dm4", fx.micrograph(4, p, 1, units="1/nm"), None),
+        ("m.dmg", fx.dm2(p, 1), None),
+    ]
+    for name, data, size in cases:
+        (tmp_path / name).write_bytes(data)
+        r = converted(fx2fx(tmp_path, name, **DM))
+        assert (asked in r.stdout) == (size is None), (name, size)
+        pair, values = read_out(tmp_path)
+        assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5 if size is None else size), (name, size)
+        np.testing.assert_array_equal(values[0], expected(p, 1))
+        for f in ("out.hed", "out.img", name):
+            (tmp_path / f).unlink()
 
 
 # ---- lists of file names --------------------------------------------------------------------------
