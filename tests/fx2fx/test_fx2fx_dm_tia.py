@@ -147,6 +147,26 @@ def test_list_files_without_typical_extension_take_the_chosen_flavour(tmp_path):
     np.testing.assert_array_equal(values, np.stack([a, b, c]))
 
 
+def test_list_files_each_give_their_own_pixel_size(tmp_path):
+    a = pixels([-300, -5, 0, 300], (4, 5))
+    (tmp_path / "a.dm4").write_bytes(fx.micrograph(4, a, 1, pixel_size=0.2))
+    (tmp_path / "b.dm3").write_bytes(fx.micrograph(3, a, 1, little=False, pixel_size=3.0, units="\u00c5"))
+    (tmp_path / "files.txt").write_text("a.dm4\nb.dm3\n")
+    r = converted(fx2fx(tmp_path, **LIST, **DM))
+    assert "Pixel size (in Angstrom)" not in r.stdout
+    pair, _ = read_out(tmp_path)
+    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([2.0, 3.0])
+    # one file without a calibration: the question is asked, and its answer holds for all
+    for f in ("out.hed", "out.img"):
+        (tmp_path / f).unlink()
+    (tmp_path / "c.dm3").write_bytes(fx.micrograph(3, a, 1, calibration=False))
+    (tmp_path / "files.txt").write_text("a.dm4\nc.dm3\nb.dm3\n")
+    r = converted(fx2fx(tmp_path, **LIST, **DM))
+    assert "Pixel size (in Angstrom)" in r.stdout
+    pair, _ = read_out(tmp_path)
+    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([1.5, 1.5, 1.5])
+
+
 def test_list_file_after_another_flavour_keeps_the_chosen_one(tmp_path):
     # a version 2 file without extension after a ".dm3": read as the chosen DM2, not as DM3
     a = pixels([-300, -5, 0, 300], (4, 5))
