@@ -997,7 +997,8 @@ void dm_pixel_size_avail(const std::string& file_name, const std::string& name, 
     if (status == 0 && cpu != 0 && open_file_size(unit, size)) {
         FileWindow file(unit, size);
         std::array<unsigned char, 4> vb{};
-        const std::int64_t version = file.get(0, 4, vb.data()) ? static_cast<std::int64_t>(big_endian(vb.data(), 4)) : 0;
+        std::int64_t version = 0;
+        if (file.get(0, 4, vb.data())) version = static_cast<std::int64_t>(big_endian(vb.data(), 4));
         if (version == 3 || version == 4) {
             Dm34Walk walk(file, cpu, version == 3 ? 4 : 8);
             walk.pos = version == 3 ? 14 : 18;

@@ -656,7 +656,18 @@ bool dm_files_supply_pixel_size(const Fx2fxRun& r) {
         if (len_ch(line) == 0) continue;
         lefttext(line);
         any = true;
-        // each file's flavour by its extension, as the conversion takes it
+        // each file's flavour by its extension, as the conversion takes it; a file without a
+        // typical one is read as the flavour chosen
+        const std::string_view file = trimmed(line);
+        const std::size_t dot = file.rfind('.');
+        const std::string_view ext = dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
+        const bool typical = ext == "dmg" || ext == "dm3" || ext == "dm4";
+        const bool chosen = fx2fx_begins(r.name_import, "DM2") || fx2fx_begins(r.name_import, "DM3") ||
+                            fx2fx_begins(r.name_import, "DM4");
+        if (!typical && !chosen) {
+            avail = false;
+            break;
+        }
         std::string name = r.name_import;
         std::int64_t werr = 0;
         which_digital_micrograph_import(line, name, false, werr);
