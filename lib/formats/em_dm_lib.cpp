@@ -981,39 +981,6 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
     }
 }
 
-void dm_pixel_size_avail(const std::string& file_name, const std::string& name, bool& avail) {
-    avail = false;
-    // A version 2 file holds no calibration.
-    if (name.compare(0, 3, "DM3") != 0 && name.compare(0, 3, "DM4") != 0) return;
-    std::int64_t unit = 15;
-    lun_free(unit);
-    std::int64_t ierr = 0;
-    open_imfile(unit, trimmed(file_name), 0, ierr);
-    if (ierr != 0) return;
-    std::int64_t cpu = 0;
-    std::int64_t status = 0;
-    dm34_version_cpu(unit, cpu, status);
-    std::int64_t size = 0;
-    if (status == 0 && cpu != 0 && open_file_size(unit, size)) {
-        FileWindow file(unit, size);
-        std::array<unsigned char, 4> vb{};
-        std::int64_t version = 0;
-        if (file.get(0, 4, vb.data())) version = static_cast<std::int64_t>(big_endian(vb.data(), 4));
-        if (version == 3 || version == 4) {
-            Dm34Walk walk(file, cpu, version == 3 ? 4 : 8);
-            walk.pos = version == 3 ? 14 : 18;
-            try {
-                // A file the reader refuses has no pixel size either; its refusal comes when it
-                // is converted.
-                avail = walk.field(walk.group_count) && walk.run(walk.pos) && walk.pixel_size().has_value();
-            } catch (const std::bad_alloc&) {
-                avail = false;
-            }
-        }
-    }
-    close_imfile(unit);
-}
-
 void dm34_version_cpu(const std::int64_t& unit, std::int64_t& code, std::int64_t& status) {
     code = 0;
     status = 0;

@@ -55,14 +55,6 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
                      const std::int64_t& cpu, FormatHeaderBuffer& head, std::int64_t& header_length,
                      const bool& print, std::int64_t& ierr);
 
-// Whether the file `file_name` of the Digital Micrograph flavour `name` ("DM2", "DM3", "DM4")
-// supplies a pixel size, for the conversion dialogue, which asks for one when it does not: true
-// only for a version 3 or 4 file that get_header_dm34 reads with a usable calibration of its image
-// (a length unit and a finite scale above 0). A version 2 file, one that cannot be opened or read
-// and one without such a calibration give false. Nothing is printed; the file is opened read-only
-// and closed again.
-void dm_pixel_size_avail(const std::string& file_name, const std::string& name, bool& avail);
-
 // Byte order of the tag data of a version 3 or 4 file, for the byte-order determination: reads the
 // version (big-endian word at offset 0), then the byte-order word of that version's header (offset
 // 8 in version 3, offset 12 in version 4, behind the 8-byte root length): 1 gives little-endian

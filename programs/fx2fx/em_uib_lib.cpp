@@ -6,7 +6,6 @@
 #include "base/system_lib.h"
 #include "base/utility_lib.h"
 #include "base/system_clib.h"
-#include "base/unx_io_lib.h"
 #include "dialogue/uib_checks.h"
 #include "dialogue/uib_state.h"
 #include "dialogue/zuno_lib.h"
@@ -15,7 +14,6 @@
 #include "dialogue/uib_questions.h"
 #include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
-#include "formats/em_dm_lib.h"
 #include "fx2fx_dialogue.h"
 
 namespace kx {
@@ -626,66 +624,11 @@ void ask_import_files(Fx2fxRun& r, std::int64_t& error) {
 
 // ---- Additional import questions --------------------------------------------------------------------
 
-namespace {
-
-// Whether the Digital Micrograph input supplies a pixel size, which only the files themselves
-// tell: a version 2 file has none, a version 3 or 4 file may lack a usable calibration. One file,
-// or every file of a file of file names (read as the conversion reads it), must have one; for
-// numbered files, or a list that cannot be read, the pixel size counts as not supplied.
-bool dm_files_supply_pixel_size(const Fx2fxRun& r) {
-    bool avail = false;
-    if (!r.import_many_files) {
-        dm_pixel_size_avail(r.file_import, r.name_import, avail);
-        return avail;
-    }
-    if (!r.get_import_files_from_list) return false;
-    std::int64_t unit = 40;
-    std::int64_t ierr = 0;
-    open_text(unit, std::string(trimmed(r.filename_list_import_files)), "OLD", true, false, ierr);
-    if (ierr != 0) return false;
-    bool any = false;
-    avail = true;
-    while (avail) {
-        std::string line(512, ' ');
-        std::int64_t ios = 0;
-        read_line(unit, line, ios);
-        if (ios != 0) {
-            avail = avail && ios < 0 && any;
-            break;
-        }
-        if (len_ch(line) == 0) continue;
-        lefttext(line);
-        any = true;
-        // each file's flavour by its extension, as the conversion takes it; a file without a
-        // typical one is read as the flavour chosen
-        const std::string_view file = trimmed(line);
-        const std::size_t dot = file.rfind('.');
-        const std::string_view ext = dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
-        const bool typical = ext == "dmg" || ext == "dm3" || ext == "dm4";
-        const bool chosen = fx2fx_begins(r.name_import, "DM2") || fx2fx_begins(r.name_import, "DM3") ||
-                            fx2fx_begins(r.name_import, "DM4");
-        if (!typical && !chosen) {
-            avail = false;
-            break;
-        }
-        std::string name = r.name_import;
-        std::int64_t werr = 0;
-        which_digital_micrograph_import(line, name, false, werr);
-        avail = werr == 0;
-        if (avail) dm_pixel_size_avail(line, name, avail);
-    }
-    close_unit(unit, false, ierr);
-    return avail;
-}
-
-}  // namespace
-
 void ask_imp_add(Fx2fxRun& r, std::int64_t& error) {
     error = 0;
     const std::string& name = r.name_import;
     if (fx2fx_begins(name, "DI")) {
         ask_which_dm(r.file_import, r.name_import, r.import_many_files, error);
-        r.pixsize_avail = dm_files_supply_pixel_size(r);
     } else if (fx2fx_begins(name, "FORMAT")) {
         ask_format_import(r, error);
     } else if (fx2fx_begins(name, "MDPP")) {

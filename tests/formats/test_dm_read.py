@@ -154,17 +154,6 @@ def test_print_out(tmp_path):
     ]
 
 
-def pixel_size_avail(tmp_path, name, data, file="p.dm3"):
-    """The dialogue's answer for a file: does it supply a pixel size?"""
-    path = tmp_path / file
-    path.write_bytes(data)
-    r = run_bounded([DRIVER, "pixavail", name, file], tmp_path)
-    answer = [line for line in r.lines if line.startswith("avail=")]
-    assert r.status == 0 and answer in (["avail=0"], ["avail=1"]), r.stdout + r.stderr
-    assert path.read_bytes() == data
-    return answer == ["avail=1"]
-
-
 # first dimension's scale and units, the pixel size in Angstrom (0: none usable)
 CALIBRATIONS = [
     (1.5, "nm", 15.0),
@@ -195,7 +184,6 @@ def test_pixel_size_from_the_first_dimension_calibration(tmp_path, version, litt
         items, values = ok(read(tmp_path, data))
         assert float(items["PIXSIZE"]) == pytest.approx(want, rel=1e-6), (scale, units)
         np.testing.assert_array_equal(values[0], pixels.ravel())
-        assert pixel_size_avail(tmp_path, "DM%d" % version, data) == (want > 0), (scale, units)
 
 
 @pytest.mark.parametrize("version", [3, 4])
@@ -228,19 +216,6 @@ def test_pixel_size_belongs_to_the_image_of_the_data(tmp_path, version):
         items, values = ok(read(tmp_path, data))
         assert float(items["PIXSIZE"]) == pytest.approx(want), case
         np.testing.assert_array_equal(values[0], pixels.ravel())  # the image itself is always read
-        assert pixel_size_avail(tmp_path, "DM%d" % version, data) == (want > 0), case
-
-
-def test_pixel_size_avail_only_for_readable_version_3_and_4_files(tmp_path):
-    pixels = np.arange(6).reshape(2, 3)
-    good = fx.micrograph(4, pixels, 1)
-    assert pixel_size_avail(tmp_path, "DM4", good) and pixel_size_avail(tmp_path, "DM3", good)
-    assert not pixel_size_avail(tmp_path, "DM4", good[: len(good) // 2])  # truncated
-    assert not pixel_size_avail(tmp_path, "DM4", struct.pack(">III", 5, 0, 1) + bytes(20))  # version 5
-    # a version 2 file holds no calibration
-    assert not pixel_size_avail(tmp_path, "DM2", fx.dm2(pixels, 1), file="p.dmg")
-    r = run_bounded([DRIVER, "pixavail", "DM3", "missing.dm3"], tmp_path)
-    assert "avail=0" in r.lines and not (tmp_path / "missing.dm3").exists()
 
 
 def test_byte_order_probe_reads_the_version_first(tmp_path):

@@ -98,25 +98,25 @@ def test_dm_to_spider_in_the_chosen_byte_order(tmp_path):
     np.testing.assert_array_equal(np.frombuffer(raw, ">f4", 35, int(head[21])).reshape(5, 7), expected(p, 2)[::-1])
 
 
-def test_pixel_size_from_the_calibration_or_asked(tmp_path):
+def test_pixel_size_from_the_calibration(tmp_path):
     """The micrograph's own calibration is exported; a file without a usable one (a version 2
-    file never has one) gets the pixel size question, and the answer (1.5) is exported."""
+    file never has one) exports 0, the suite's "none known". The pixel size is never asked for
+    this format: the front end types no answer for it."""
     p = pixels(TYPES[1][1])
-    asked = "Pixel size (in Angstrom)"
     cases = [
         ("m.dm4", fx.micrograph(4, p, 1, little=False, pixel_size=0.2), 2.0),
         ("m.dm3", fx.micrograph(3, p, 1, pixel_size=0.5, units="\u00b5m"), 5000.0),
-        ("m.dm3", fx.micrograph(3, p, 1, calibration=False), None),  # the thumbnail's is not taken
-        ("m.dm4", fx.micrograph(4, p, 1, pixel_size=float("nan")), None),
-        ("m.dm4", fx.micrograph(4, p, 1, units="1/nm"), None),
-        ("m.dmg", fx.dm2(p, 1), None),
+        ("m.dm3", fx.micrograph(3, p, 1, calibration=False), 0.0),  # the thumbnail's is not taken
+        ("m.dm4", fx.micrograph(4, p, 1, pixel_size=float("nan")), 0.0),
+        ("m.dm4", fx.micrograph(4, p, 1, units="1/nm"), 0.0),
+        ("m.dmg", fx.dm2(p, 1), 0.0),
     ]
     for name, data, size in cases:
         (tmp_path / name).write_bytes(data)
         r = converted(fx2fx(tmp_path, name, **DM))
-        assert (asked in r.stdout) == (size is None), (name, size)
+        assert "Pixel size (in Angstrom)" not in r.stdout, name
         pair, values = read_out(tmp_path)
-        assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5 if size is None else size), (name, size)
+        assert pair.headers[0]["PIXSIZE"] == pytest.approx(size), (name, size)
         np.testing.assert_array_equal(values[0], expected(p, 1))
         for f in ("out.hed", "out.img", name):
             (tmp_path / f).unlink()
@@ -156,15 +156,15 @@ def test_list_files_each_give_their_own_pixel_size(tmp_path):
     assert "Pixel size (in Angstrom)" not in r.stdout
     pair, _ = read_out(tmp_path)
     assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([2.0, 3.0])
-    # one file without a calibration: the question is asked, and its answer holds for all
+    # a file without a calibration in between exports 0, the others keep theirs
     for f in ("out.hed", "out.img"):
         (tmp_path / f).unlink()
     (tmp_path / "c.dm3").write_bytes(fx.micrograph(3, a, 1, calibration=False))
     (tmp_path / "files.txt").write_text("a.dm4\nc.dm3\nb.dm3\n")
     r = converted(fx2fx(tmp_path, **LIST, **DM))
-    assert "Pixel size (in Angstrom)" in r.stdout
+    assert "Pixel size (in Angstrom)" not in r.stdout
     pair, _ = read_out(tmp_path)
-    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([1.5, 1.5, 1.5])
+    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([2.0, 0.0, 3.0])
 
 
 def test_list_file_after_another_flavour_keeps_the_chosen_one(tmp_path):

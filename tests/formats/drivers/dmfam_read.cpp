@@ -2,7 +2,6 @@
 // (byte order, header, per-image header, data through the raw typed reader) and prints what it
 // found, one "key=value" line per item, then one "values=" line per image.
 //   dmfam_read which NAME PRINT FILE           flavour of a list file: prints "name=" and "ierr="
-//   dmfam_read pixavail NAME FILE             dm_pixel_size_avail: prints "avail=0" or "avail=1"
 //   dmfam_read dm2  FILE [PRINT]
 //   dmfam_read dm34 FILE CPU|probe|oldprobe [PRINT]
 //   dmfam_read tia  FILE [FIRST] [PRINT]
@@ -191,14 +190,6 @@ int main(int argc, char** argv) {
         std::int64_t ierr = 0;
         kx::which_digital_micrograph_import(a[3], name, a[2] == "1", ierr);
         out("name=[" + name + "] ierr=" + std::to_string(ierr));
-        finish(0);
-    }
-    if (a[0] == "pixavail" && a.size() == 3) {
-        // whether the dialogue counts the file as one that supplies a pixel size
-        std::string name = a[1] + std::string(30 - a[1].size(), ' ');
-        bool avail = true;
-        kx::dm_pixel_size_avail(a[2], name, avail);
-        out(std::string("avail=") + (avail ? "1" : "0"));
         finish(0);
     }
     if (a[0] == "dm2" && a.size() >= 2) run_dm(true, a[1], "", a.size() > 2 && a[2] == "1");
