@@ -55,9 +55,8 @@ bool sizes_fit(std::span<const double> data, std::int64_t nx, std::int64_t ny, s
         return false;
     }
     std::int64_t n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n)) n = -1;
-    if (n < 0 || !vector_count_fits(n, per_pixel, data.size(), "pixels", routine)) return false;
-    return true;
+    if (__builtin_mul_overflow(nx, ny, &n)) n = INT64_MAX / 4;
+    return vector_count_fits(n, per_pixel, data.size(), "pixels", routine);
 }
 
 inline std::int64_t ceil_radius(double r) {

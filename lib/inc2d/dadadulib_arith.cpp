@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/unx_io_lib.h"
@@ -21,11 +22,15 @@ void say(std::string_view line) {
     write_free(kOut, line);
 }
 
-// The element count nx*ny*nz (0 when a size is below 1 or the product overflows).
+// A count no buffer can hold: what an overflowing product of sizes becomes, so that the count
+// guard refuses it (and doubling it for complex data cannot overflow).
+constexpr std::int64_t kTooMany = INT64_MAX / 4;
+
+// The element count nx*ny*nz (0 when a size is below 1).
 std::int64_t count_of(std::int64_t nx, std::int64_t ny, std::int64_t nz = 1) {
     if (nx < 1 || ny < 1 || nz < 1) return 0;
     std::int64_t n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n)) return 0;
+    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n) || n > kTooMany) return kTooMany;
     return n;
 }
 

@@ -25,10 +25,12 @@ void say(std::string_view line) {
     write_free(kOut, line);
 }
 
-// nx*ny, 0 when a size is below 1 or the product overflows.
+// nx*ny, 0 when a size is below 1; an overflowing product becomes a count no buffer can hold,
+// which the count guard refuses.
 std::int64_t count_of(std::int64_t nx, std::int64_t ny) {
     std::int64_t n = 0;
-    if (nx < 1 || ny < 1 || __builtin_mul_overflow(nx, ny, &n)) return 0;
+    if (nx < 1 || ny < 1) return 0;
+    if (__builtin_mul_overflow(nx, ny, &n)) return INT64_MAX / 4;
     return n;
 }
 
@@ -53,10 +55,22 @@ std::string value_text(double v) {
     return text.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(len_ch(text), 0)));
 }
 
+// How often the periodic window k = 1 - h ... 1 + h covers index r (0 ... n - 1): a window wider
+// than the line goes round it whole times, so the cost stays with n, not with h.
+inline std::int64_t cover(std::int64_t r, std::int64_t h, std::int64_t n) {
+    const std::int64_t width = 2 * h + 1, start = wrap(1 - h, n);
+    const std::int64_t from_start = r >= start ? r - start : r - start + n;
+    return width / n + (from_start < width % n ? 1 : 0);
+}
+
 // Running sum without guards: out(j) = sum in(j - h ... j + h), periodic.
 void running_sum(const double* in, double* out, std::int64_t h, std::int64_t n) {
     double s = 0.0;
-    for (std::int64_t k = 1 - h; k <= 1 + h; ++k) s += in[wrap(k, n)];
+    if (2 * h + 1 <= n) {
+        for (std::int64_t k = 1 - h; k <= 1 + h; ++k) s += in[wrap(k, n)];
+    } else {
+        for (std::int64_t r = 0; r < n; ++r) s += static_cast<double>(cover(r, h, n)) * in[r];
+    }
     out[0] = s;
     if (h + 1 < n) {
         // The entering and leaving indices stay inside the line for most j: no wrap there.
@@ -94,6 +108,11 @@ void convplan(std::span<const double> in, std::span<double> out, const std::int6
         ierr = 1;
         return;
     }
+    if (h > (INT64_MAX - 1) / 2) {
+        say("**ERROR: Too large box half width (CONVPLAN)");
+        ierr = 1;
+        return;
+    }
     if (!fits(n, "CONVPLAN", in, out)) {
         ierr = 1;
         return;
@@ -118,9 +137,12 @@ void convplan(std::span<const double> in, std::span<double> out, const std::int6
     double* sum = linesum.data();
     auto line = [&](std::int64_t x) { return src + wrap(x, nx) * ny; };
 
-    for (std::int64_t k = 1 - h; k <= 1 + h; ++k) {
-        running_sum(line(k), dst, h, ny);
-        for (std::int64_t y = 0; y < ny; ++y) sum[y] += dst[y];
+    for (std::int64_t r = 0; r < nx; ++r) {
+        const std::int64_t times = cover(r, h, nx);
+        if (times == 0) continue;
+        running_sum(src + r * ny, dst, h, ny);
+        const double c = static_cast<double>(times);
+        for (std::int64_t y = 0; y < ny; ++y) sum[y] += c * dst[y];
     }
     std::copy(sum, sum + ny, dst);
     for (std::int64_t x = 2; x <= nx; ++x) {

@@ -18,20 +18,22 @@ namespace kx {
 // ---- block filter and periodic box sums ---------------------------------------------------------
 
 // Periodic running sum of half width h along one line of n values: out(j) = sum of in(k) for
-// k = j - h ... j + h, indices continued periodically. in and out must be different arrays.
+// k = j - h ... j + h, indices continued periodically (h below 0: nothing is written). in and
+// out must be different arrays.
 void convoline(std::span<const double> line_in, std::span<double> line_out, const std::int64_t& h,
                const std::int64_t& n);
 // out = periodic box sum of half width h over lines x - h ... x + h and pixels y - h ... y + h,
-// at a fixed cost per pixel whatever h. in and out must be different arrays. A negative h:
-// "**ERROR: Negative box half width (CONVPLAN)", ierr 1. A box wider than the image wraps round
-// it more than once (each pixel counted as often as the box covers it).
+// at a fixed cost per pixel whatever h. An input sharing the output is read from a copy. A
+// negative h: "**ERROR: Negative box half width (CONVPLAN)", ierr 1 (an h whose box side 2h + 1
+// is no 64-bit integer: "**ERROR: Too large box half width (CONVPLAN)"). A box wider than the
+// image wraps round it more than once (each pixel counted as often as the box covers it).
 void convplan(std::span<const double> in, std::span<double> out, const std::int64_t& nx, const std::int64_t& ny,
               const std::int64_t& h, std::int64_t& ierr);
 // Local mean over the box of half width h = n/2 (B = (2h + 1)^2 pixels; an even n acts as
 // n + 1), periodic at the borders; with highpass set out = in - factor*(local mean), a factor of
 // exactly 0 first becoming 1 (also in the caller's variable). Failure of the box sum:
-// "**ERROR: Convolving image failed (INC2D_BLOCK_FILTER)", ierr its status. in and out must be
-// different arrays.
+// "**ERROR: Convolving image failed (INC2D_BLOCK_FILTER)", ierr its status. in and out may be
+// the same array.
 void inc2d_block_filter(std::span<const double> in, std::span<double> out, const std::int64_t& nx,
                         const std::int64_t& ny, const std::int64_t& n, const bool& highpass, double& factor,
                         std::int64_t& ierr);
@@ -51,7 +53,7 @@ void inc2d_median_filter(std::span<double> dens, const std::int64_t& nx, const s
                          const std::int64_t& gmin, const std::int64_t& gmax, const std::int64_t& wx,
                          const std::int64_t& wy, std::int64_t& ierr);
 // Median filter of any values into out, the window sorted at every position (sortup); out is not
-// written outside the filtered positions. in and out must be different arrays.
+// written outside the filtered positions. An input sharing the output is read from a copy.
 void inc2d_median_filter_slow(std::span<const double> in, std::span<double> out, const std::int64_t& nx,
                               const std::int64_t& ny, const std::int64_t& wx, const std::int64_t& wy,
                               std::int64_t& ierr);

@@ -79,6 +79,12 @@ TEST(BoxSums, ConvplanMatchesBruteForceWithPeriodicEdges) {
     Vec in(4, 1.0), out(4);
     EXPECT_EQ(printed([&] { convplan(in, out, 2, 2, -1, ierr); }), "\n **ERROR: Negative box half width (CONVPLAN)\n");
     EXPECT_EQ(ierr, 1);
+    // A box far wider than the image costs no more than a narrow one; its mean is the image's.
+    const Vec ramp = {1, 2, 3, 4};
+    const double side = 2e12 + 1;
+    convplan(ramp, out, 2, 2, 1000000000000, ierr);
+    EXPECT_EQ(ierr, 0);
+    for (const double v : out) EXPECT_NEAR(v / (side * side), 2.5, 1e-9);
 }
 
 TEST(BoxSums, ConvolineRunningSum) {
