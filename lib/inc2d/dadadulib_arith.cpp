@@ -47,6 +47,12 @@ std::string value_text(double v) {
     return text.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(len_ch(text), 0)));
 }
 
+// The used part of a text argument (trailing blanks cut).
+std::string trimmed(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
 // The two-character code of an option text ("" when it is shorter).
 std::string_view code2(std::string_view option) { return option.size() < 2 ? std::string_view{} : option.substr(0, 2); }
 
@@ -151,7 +157,7 @@ void inc2d_two_images(std::span<const double> a, std::span<const double> b, std:
     const double scale = n > 0 ? 1.0 / static_cast<double>(n) : 1.0;
     if (!two_buffers(a.data(), b.data(), out.data(), n, is_complex, code2(option), scale)) {
         say("**ERROR: Incorrect option specified (INC2D_TWO_IMAGES)");
-        write_line(kOut, "         Option = " + std::string(option));
+        write_line(kOut, "         Option = " + trimmed(option));
         ierr = 1;
         return;
     }
@@ -167,7 +173,7 @@ void inc3d_two3dim(std::span<const double> a, std::span<const double> b, std::sp
         return;
     }
     if (!two_buffers(a.data(), b.data(), out.data(), n, is_complex, code2(option), 1.0)) {
-        say("**ERROR: Incorrect option specified: " + std::string(option) + " (INC3D_TWO3DIM)");
+        say("**ERROR: Incorrect option specified: " + trimmed(option) + " (INC3D_TWO3DIM)");
         ierr = 1;
         return;
     }
@@ -327,7 +333,7 @@ void inc2d_threshim(std::span<double> dens, const std::int64_t& nx, const std::i
                     const std::int64_t& mode) {
     const double x = t;
     if (mode == -1)
-        each(dens, dens, count_of(nx, ny), "INC2D_THRESHIM", [x](double v) { return std::max(x, v); });
+        vr_threshold(dens, dens, count_of(nx, ny), x);
     else
         each(dens, dens, count_of(nx, ny), "INC2D_THRESHIM", [x](double v) { return std::min(x, v); });
 }
@@ -336,7 +342,7 @@ void inc3d_threshold(std::span<const double> in, std::span<double> out, const st
                      const std::int64_t& ny, const std::int64_t& nz, const double& t, const std::int64_t& mode) {
     const double x = t;
     if (mode == -1)
-        each(in, out, count_of(nx, ny, nz), "INC3D_THRESHOLD", [x](double v) { return std::max(x, v); });
+        vr_threshold(in, out, count_of(nx, ny, nz), x);
     else if (mode == 1)
         each(in, out, count_of(nx, ny, nz), "INC3D_THRESHOLD", [x](double v) { return std::min(x, v); });
 }

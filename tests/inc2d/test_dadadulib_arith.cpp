@@ -139,7 +139,7 @@ TEST(TwoBuffers, UnknownOptionIsRefusedAndLeavesOutput) {
     EXPECT_EQ(text, "\n **ERROR: Incorrect option specified (INC2D_TWO_IMAGES)\n         Option = XY\n");
     EXPECT_EQ(out, Vec(kA.size(), 5.0));
     ierr = 0;
-    const std::string text3 = printed([&] { inc3d_two3dim(kA, kB, out, false, 2, 3, 1, "A", ierr); });
+    const std::string text3 = printed([&] { inc3d_two3dim(kA, kB, out, false, 2, 3, 1, "A       ", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(text3, "\n **ERROR: Incorrect option specified: A (INC3D_TWO3DIM)\n");
     EXPECT_EQ(out, Vec(kA.size(), 5.0));
