@@ -1,0 +1,47 @@
+// The cached FFTW plans of the in-core transforms.
+//
+// Each transform routine keeps one slot per direction for the whole run. A slot holds an
+// in-place double-precision complex plan made with the estimate flag on the slot's own scratch
+// array, and the shape it was made for. A call with another shape replaces the plan of its own
+// direction only; a call with the same shape reuses it. Every transform copies the caller's data
+// into the scratch array, executes the plan there and copies the result back, so one plan serves
+// any array of its shape. Nothing is freed at exit.
+#pragma once
+
+#include <fftw3.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+struct FftwSlot {
+    fftw_plan plan = nullptr;
+    fftw_complex* tmp = nullptr;       // the scratch array the plan was made on
+    std::vector<std::int64_t> shape;   // slowest size first; empty while there is no plan
+    std::int64_t count = 0;            // complex elements of the scratch array
+};
+
+// Makes sure the slot holds a plan for `shape` (slowest size first, the last one running
+// fastest) with exponent sign `sign` (-1 forward, +1 backward). With the FFTW debug flag set
+// each step prints one line: "<owner>::TMP<tag> deallocated", "<owner>::PLAN<tag> destroyed"
+// (when an old plan is replaced), "<owner>::TMP<tag> allocated", "<owner>::PLAN<tag> initialized".
+// False, after an empty line and a message naming `routine`, when the scratch array cannot be
+// allocated or the plan cannot be made; the slot is then empty and the next call tries again.
+bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
+                     std::string_view tag, std::string_view routine);
+
+// Copies the slot's count of complex elements from data into the scratch array, executes the
+// plan and copies the result back. data holds at least 2*count doubles.
+void fftw_slot_execute(FftwSlot& slot, std::span<double> data);
+
+// The debug line of a plan event of the FFTW engine (printed only with its debug flag set).
+void fftw_debug_line(std::string_view owner, std::string_view event);
+
+// Prints an empty line, "**ERROR: Cannot allocate buffer <name> (<ROUTINE>)" and
+// "         Buffer needed = <length>"; the caller returns its error.
+void report_buffer_failure(std::string_view name, std::int64_t length, std::string_view routine);
+
+}  // namespace kx
