@@ -2,14 +2,18 @@
 #include "fft/fft_lib.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/system_clib.h"
 #include "base/unx_io_lib.h"
 #include "fft/cuda_dummy.h"
 #include "fft/fftw_slot.h"
+#include "fft/arraylib.h"
 #include "fft/incfftlib.h"
+#include "fft/singleton_lib.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/vectorlib.h"
 
@@ -41,14 +45,32 @@ void scale_values(std::span<double> data, std::int64_t count, double factor) {
 // One pass of the built-in engine over interleaved complex data; true when it was done.
 bool builtin_pass(std::span<double> data, std::int64_t ntot, std::int64_t n, std::int64_t nspan,
                   std::int64_t isn) {
-    (void)data;
-    (void)ntot;
-    (void)nspan;
-    (void)isn;
+    std::int64_t status = 0;
+    singleton(data, data.subspan(1), ntot, n, nspan, isn, status);
+    return status == 0;
+}
+
+// True when the built-in engine takes a dimension of length n: every prime factor at most 23 and,
+// when the factors left after pairing the square ones are more than one, their product at most
+// 210.
+bool builtin_accepts(std::int64_t n) {
     if (n < 2) return true;
-    write_empty(6);
-    write_free(6, "**ERROR: The built-in transform is not available in this build (SINGLETON)");
-    return false;
+    std::int64_t rest = n;
+    while (rest % 16 == 0) rest /= 16;
+    for (std::int64_t j = 3; j * j <= rest; j += 2)
+        while (rest % (j * j) == 0) rest /= j * j;
+    if (rest <= 4) return true;
+    if (rest % 4 == 0) rest /= 4;
+    // What is left is square-free: its prime factors each once.
+    std::int64_t factors = 0, product = 1, left = rest;
+    for (std::int64_t p = 2; p <= left; ++p) {
+        if (left % p != 0) continue;
+        if (p > 23) return false;
+        left /= p;
+        ++factors;
+        product *= p;
+    }
+    return factors <= 1 || product <= 210;
 }
 
 // The graphics-card engine's cached plan of one routine (both directions).
@@ -268,6 +290,38 @@ void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, c
     }
     if (scale) scale_values(data, 2 * mn, 1.0 / static_cast<double>(mn));
     inc2d_sectorize_1d_comp(data, one_line, mn, false);
+}
+
+void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n) {
+    static const char* const kRoutine = "ASQ_FILT_1D";
+    const std::int64_t mn = n;
+    if (mn < 1) return;
+    if (!vector_count_fits(mn, 1, signal.size(), "values", kRoutine) ||
+        !vector_count_fits(mn, 2, work.size(), "values (doubled)", kRoutine))
+        return;
+    vr_set(work, 2 * mn, 0.0);
+    vr_move(signal, work, mn);
+    real_to_complex(work, work, mn);
+    fft1d(work, mn, true, false);
+    vc_amp_sqrt(work, work, mn);
+    fft1d(work, mn, false, true);
+    complex_to_real(work, work, mn);
+}
+
+void fftmcf(std::span<double> a, std::span<double> b, const std::int64_t& ntot, const std::int64_t& n,
+            const std::int64_t& nspan, std::int64_t& isn) {
+    if (n < 2) return;
+    std::int64_t status = 0;
+    if (builtin_accepts(n)) singleton(a, b, ntot, n, nspan, isn, status);
+    if (builtin_accepts(n) && status == 0) return;
+    isn = 0;
+    if (!builtin_accepts(n)) {
+        write_free(6, "**ERROR: Array dimensions incompatible  with Singleton FFT algorithm!**");
+        write_free(6, "**Array dimensions MUST be factorisable with prime factors smaller than 23 !**");
+    }
+    flush_all_units();
+    std::fputs("**Program aborted in Singleton FFTMCF subroutine**\n", stderr);
+    stop_process(1);
 }
 
 }  // namespace kx

@@ -49,4 +49,14 @@ void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, c
 // the filtered signal in its first n values.
 void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n);
 
+// The older entry of the built-in mixed-radix transform, with the arguments of singleton
+// (fft/singleton_lib.h) but no status. n < 2 returns at once. A size the engine refuses sets isn
+// to 0, prints "**ERROR: Array dimensions incompatible  with Singleton FFT algorithm!**" and
+// "**Array dimensions MUST be factorisable with prime factors smaller than 23 !**", and ends the
+// program with exit status 1 after the stop text "**Program aborted in Singleton FFTMCF
+// subroutine**" on standard error (sizes that do not fit the arrays end it the same way, after
+// the engine's own message).
+void fftmcf(std::span<double> a, std::span<double> b, const std::int64_t& ntot, const std::int64_t& n,
+            const std::int64_t& nspan, std::int64_t& isn);
+
 }  // namespace kx

@@ -2,12 +2,15 @@
 #include "fft/fft_lib.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "fft/incfftlib.h"
 #include "fft_oracle.h"
 
 namespace kx {
@@ -171,9 +174,134 @@ TEST_P(Fft1d, CentreImpulseScaled) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Fft2d, ::testing::Values(Engine::Fftw),
+
+// ---- Both engines -------------------------------------------------------------------------
+
+TEST(FftEngines, AgreeToRounding) {
+    struct S {
+        std::int64_t nx, ny;
+    };
+    for (const S s : {S{64, 128}, S{63, 45}, S{210, 12}, S{1, 360}}) {
+        const Vec input = random_values(static_cast<std::size_t>(2 * s.nx * s.ny), 11);
+        Vec by_fftw = input, by_builtin = input;
+        std::int64_t nx = s.nx, ny = s.ny, e1 = -1, e2 = -1;
+        for (bool forward : {true, false}) {
+            {
+                EngineScope e(Engine::Fftw);
+                inc2d_fft2d(by_fftw, nx, ny, forward, true, false, e1);
+            }
+            {
+                EngineScope e(Engine::Builtin);
+                inc2d_fft2d(by_builtin, nx, ny, forward, true, false, e2);
+            }
+            ASSERT_EQ(e1, 0);
+            ASSERT_EQ(e2, 0);
+            EXPECT_LT(max_diff(by_fftw, by_builtin), 1e-12) << s.nx << "x" << s.ny << " forward " << forward;
+        }
+        Vec l1 = input, l2 = input;
+        {
+            EngineScope e(Engine::Fftw);
+            inc2d_fft1d(l1, s.nx, s.ny, true, false, e1);
+        }
+        {
+            EngineScope e(Engine::Builtin);
+            inc2d_fft1d(l2, s.nx, s.ny, true, false, e2);
+        }
+        EXPECT_LT(max_diff(l1, l2), 1e-11) << s.nx << "x" << s.ny;
+    }
+}
+
+// Sizes the built-in engine refuses: the pass is named, the next call of a good size works.
+TEST(FftBuiltin, RefusedSizes) {
+    EngineScope scope(Engine::Builtin);
+    struct Bad {
+        std::int64_t nx, ny;
+        bool forward;
+        int pass;
+    };
+    for (const Bad b : {Bad{64, 29, true, 1}, Bad{29, 64, true, 2}, Bad{29, 64, false, 3}, Bad{64, 29, false, 4},
+                        Bad{4, 2310, true, 1}}) {
+        Vec data = random_values(static_cast<std::size_t>(2 * b.nx * b.ny), 5);
+        std::int64_t nx = b.nx, ny = b.ny, ierr = 0;
+        const std::string text = printed([&] { inc2d_fft2d(data, nx, ny, b.forward, false, false, ierr); });
+        EXPECT_EQ(ierr, 1);
+        EXPECT_NE(text.find("(SINGLETON)"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n\n **ERROR: SINGLETON (" + std::to_string(b.pass) +
+                            ") not terminated successfully (INC2D_FFT2D)\n"),
+                  std::string::npos)
+            << text;
+        Vec good = random_values(2 * 64 * 64, 6);
+        std::int64_t gx = 64, gy = 64;
+        inc2d_fft2d(good, gx, gy, true, false, false, ierr);
+        EXPECT_EQ(ierr, 0);
+    }
+    Vec lines = random_values(2 * 3 * 58, 8);
+    std::int64_t ierr = 0;
+    std::string text = printed([&] { inc2d_fft1d(lines, 3, 58, true, false, ierr); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(text.find("\n **ERROR: SINGLETON not terminated successfully (INC2D_FFT1D)\n"), std::string::npos) << text;
+
+    text = printed([&] { fft1d(lines, 58, true, false); });
+    EXPECT_NE(text.find("\n **ERROR: SINGLETON not terminated successfully (FFT1D)\n"), std::string::npos) << text;
+    Vec line = random_values(2 * 64, 9);
+    const Vec want = naive_dft(line, {64}, -1);
+    EXPECT_EQ(printed([&] { fft1d(line, 64, true, false); }), "");
+    EXPECT_LT(max_diff(line, want), 1e-11);
+}
+
+// ---- The amplitude-square-root filter and the older entry -----------------------------------
+
+TEST_P(Fft1d, AmplitudeSquareRootFilter) {
+    for (std::int64_t n : {16, 15}) {
+        // 4 at one element: a transform of amplitude 4 everywhere with a linear phase; the filter
+        // halves the amplitude and keeps the phase, so 2 at the same element comes back.
+        Vec signal(static_cast<std::size_t>(n), 0.0);
+        signal[3] = 4.0;
+        const Vec kept = signal;
+        Vec work(static_cast<std::size_t>(2 * n), 99.0);
+        asq_filt_1d(signal, work, n);
+        EXPECT_EQ(signal, kept);
+        Vec want(static_cast<std::size_t>(n), 0.0);
+        want[3] = 2.0;
+        EXPECT_LT(max_diff(Vec(work.begin(), work.begin() + n), want), 1e-13) << n;
+
+        Vec zeros(static_cast<std::size_t>(n), 0.0);
+        asq_filt_1d(zeros, work, n);
+        EXPECT_EQ(Vec(work.begin(), work.begin() + n), zeros);
+    }
+}
+
+TEST(Fftmcf, TransformsLikeTheEngineAndStopsOnRefusedSizes) {
+    const std::int64_t n = 60;
+    Vec data = random_values(2 * n, 4);
+    // Uncentred: the plain DFT of the data as they stand is the centred transform of the data
+    // rotated to the centre.
+    Vec centred = data;
+    inc2d_sectorize_1d_comp(centred, 1, n, false);
+    Vec want = naive_dft(centred, {n}, -1);
+    inc2d_sectorize_1d_comp(want, 1, n, true);
+    std::int64_t isn = -2;
+    fftmcf(data, std::span<double>(data).subspan(1), n, n, n, isn);
+    EXPECT_EQ(isn, -2);
+    EXPECT_LT(max_diff(data, want), 1e-11);
+
+    // The messages go to the terminal, the stop text to standard error; both are read from there.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Vec bad(2 * 47, 1.0);
+            std::int64_t code = -2;
+            fftmcf(bad, std::span<double>(bad).subspan(1), 47, 47, 47, code);
+        },
+        ::testing::ExitedWithCode(1),
+        "\\*\\*ERROR: Array dimensions incompatible  with Singleton FFT algorithm!\\*\\*\n"
+        " \\*\\*Array dimensions MUST be factorisable with prime factors smaller than 23 !\\*\\*\n"
+        "\\*\\*Program aborted in Singleton FFTMCF subroutine\\*\\*");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Fft2d, ::testing::Values(Engine::Fftw, Engine::Builtin),
                          [](const auto& info) { return std::string(engine_name(info.param)); });
-INSTANTIATE_TEST_SUITE_P(Engines, Fft1d, ::testing::Values(Engine::Fftw),
+INSTANTIATE_TEST_SUITE_P(Engines, Fft1d, ::testing::Values(Engine::Fftw, Engine::Builtin),
                          [](const auto& info) { return std::string(engine_name(info.param)); });
 
 // The plans of each routine and direction: made once per shape, replaced only for the direction of
