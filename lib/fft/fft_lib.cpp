@@ -184,35 +184,38 @@ void inc2d_fft2d(std::span<double> data, std::int64_t& nx, std::int64_t& ny, con
         }
     }
 
-    if (forward)
-        for (std::int64_t i = 1; i < values; i += 2) data[static_cast<std::size_t>(i)] = 0.0;
-    inc2d_sectorize_2d_comp(data, mx, my, true);
-
-    if (cuda_module.use_cuda) {
-        std::memcpy(state.cuda.tmp.data(), data.data(), static_cast<std::size_t>(values) * sizeof(double));
-        f_cuda_execute_2d_plan(state.cuda.plan, state.cuda.tmp, mx, my, forward ? -1 : 1);
-        std::memcpy(data.data(), state.cuda.tmp.data(), static_cast<std::size_t>(values) * sizeof(double));
-    } else if (slot != nullptr) {
-        fftw_slot_execute(*slot, data);
+    const double factor = scale ? std::sqrt(1.0 / (static_cast<double>(mx) * static_cast<double>(my))) : 1.0;
+    if (slot != nullptr) {
+        // Rotation, transform, rotation back, the imaginary parts cleared and the scale applied
+        // on the way into and out of the plan's scratch array.
+        fftw_slot_execute_centred(*slot, data, forward, factor);
     } else {
-        // Forward along the lines, then across them; backward the other way round.
-        struct Pass {
-            std::int64_t n, span;
-        };
-        const Pass along = {my, my};
-        const Pass across = {mx, total};
-        const Pass passes[2] = {forward ? along : across, forward ? across : along};
-        for (int k = 0; k < 2; ++k) {
-            if (!builtin_pass(data, total, passes[k].n, passes[k].span, forward ? -2 : 2)) {
-                error_line("**ERROR: SINGLETON (" + std::to_string((forward ? 1 : 3) + k) +
-                           ") not terminated successfully (INC2D_FFT2D)");
-                return;
+        if (forward)
+            for (std::int64_t i = 1; i < values; i += 2) data[static_cast<std::size_t>(i)] = 0.0;
+        inc2d_sectorize_2d_comp(data, mx, my, true);
+        if (cuda_module.use_cuda) {
+            std::memcpy(state.cuda.tmp.data(), data.data(), static_cast<std::size_t>(values) * sizeof(double));
+            f_cuda_execute_2d_plan(state.cuda.plan, state.cuda.tmp, mx, my, forward ? -1 : 1);
+            std::memcpy(data.data(), state.cuda.tmp.data(), static_cast<std::size_t>(values) * sizeof(double));
+        } else {
+            // Forward along the lines, then across them; backward the other way round.
+            struct Pass {
+                std::int64_t n, span;
+            };
+            const Pass along = {my, my};
+            const Pass across = {mx, total};
+            const Pass passes[2] = {forward ? along : across, forward ? across : along};
+            for (int k = 0; k < 2; ++k) {
+                if (!builtin_pass(data, total, passes[k].n, passes[k].span, forward ? -2 : 2)) {
+                    error_line("**ERROR: SINGLETON (" + std::to_string((forward ? 1 : 3) + k) +
+                               ") not terminated successfully (INC2D_FFT2D)");
+                    return;
+                }
             }
         }
+        inc2d_sectorize_2d_comp(data, mx, my, false);
+        if (scale) scale_values(data, values, factor);
     }
-
-    inc2d_sectorize_2d_comp(data, mx, my, false);
-    if (scale) scale_values(data, values, std::sqrt(1.0 / (static_cast<double>(mx) * static_cast<double>(my))));
     if (transpose) {
         std::int64_t tx = 0, ty = 0;
         inc2d_transpose_comp(data, mx, my, turned, tx, ty);
@@ -245,6 +248,13 @@ void inc2d_fft1d(std::span<double> data, const std::int64_t& nlines, const std::
             return;
     }
 
+    const double factor = scale ? 1.0 / static_cast<double>(mn) : 1.0;
+    if (slot != nullptr) {
+        for (std::int64_t l = 0; l < ml; ++l)
+            fftw_slot_execute_centred(*slot, data.subspan(static_cast<std::size_t>(l) * line, line), false, factor);
+        ierr = 0;
+        return;
+    }
     inc2d_sectorize_1d_comp(data, ml, mn, true);
     if (cuda_module.use_cuda) {
         std::memcpy(state.cuda.tmp.data(), data.data(), static_cast<std::size_t>(values) * sizeof(double));
@@ -252,16 +262,13 @@ void inc2d_fft1d(std::span<double> data, const std::int64_t& nlines, const std::
         std::memcpy(data.data(), state.cuda.tmp.data(), static_cast<std::size_t>(values) * sizeof(double));
     } else {
         for (std::int64_t l = 0; l < ml; ++l) {
-            std::span<double> one = data.subspan(static_cast<std::size_t>(l) * line, line);
-            if (slot != nullptr) {
-                fftw_slot_execute(*slot, one);
-            } else if (!builtin_pass(one, mn, mn, mn, forward ? -2 : 2)) {
+            if (!builtin_pass(data.subspan(static_cast<std::size_t>(l) * line, line), mn, mn, mn, forward ? -2 : 2)) {
                 error_line("**ERROR: SINGLETON not terminated successfully (INC2D_FFT1D)");
                 return;
             }
         }
     }
-    if (scale) scale_values(data, values, 1.0 / static_cast<double>(mn));
+    if (scale) scale_values(data, values, factor);
     inc2d_sectorize_1d_comp(data, ml, mn, false);
     ierr = 0;
 }
@@ -272,23 +279,23 @@ void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, c
     if (mn < 1) return;
     if (!vector_count_fits(mn, 2, data.size(), "complex elements", kRoutine)) return;
     const std::int64_t one_line = 1;
-    inc2d_sectorize_1d_comp(data, one_line, mn, true);
+    const double factor = scale ? 1.0 / static_cast<double>(mn) : 1.0;
     if (fftw_module.use_fftw) {
         Fft1dState& state = fft1d_state();
         FftwSlot& slot = forward ? state.forward : state.backward;
         const std::int64_t shape[1] = {mn};
-        if (!fftw_slot_ready(slot, shape, forward ? FFTW_FORWARD : FFTW_BACKWARD, "FFT1D", forward ? "_F" : "_B",
-                             kRoutine)) {
-            // Nothing was transformed: the line goes back to its centred layout.
-            inc2d_sectorize_1d_comp(data, one_line, mn, false);
-            return;
-        }
-        fftw_slot_execute(slot, data);
-    } else if (!builtin_pass(data, mn, mn, mn, forward ? -2 : 2)) {
+        // Nothing is transformed when the plan cannot be made (the message says why).
+        if (fftw_slot_ready(slot, shape, forward ? FFTW_FORWARD : FFTW_BACKWARD, "FFT1D", forward ? "_F" : "_B",
+                            kRoutine))
+            fftw_slot_execute_centred(slot, data, false, factor);
+        return;
+    }
+    inc2d_sectorize_1d_comp(data, one_line, mn, true);
+    if (!builtin_pass(data, mn, mn, mn, forward ? -2 : 2)) {
         error_line("**ERROR: SINGLETON not terminated successfully (FFT1D)");
         return;
     }
-    if (scale) scale_values(data, 2 * mn, 1.0 / static_cast<double>(mn));
+    if (scale) scale_values(data, 2 * mn, factor);
     inc2d_sectorize_1d_comp(data, one_line, mn, false);
 }
 

@@ -48,7 +48,9 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     std::vector<int> dims;
     for (std::int64_t n : shape) {
         if (n < 1 || n > INT_MAX || count > INT64_MAX / 2 / n) {
-            report_buffer_failure("TMP" + t, n < 1 ? 0 : INT64_MAX, routine);
+            write_empty(6);
+            write_free(6, "**ERROR: Transform size " + std::to_string(n) + " out of range for the FFTW engine (" +
+                              std::string(routine) + ")");
             return false;
         }
         count *= n;
@@ -75,11 +77,52 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     return true;
 }
 
-void fftw_slot_execute(FftwSlot& slot, std::span<double> data) {
-    const std::size_t bytes = static_cast<std::size_t>(slot.count) * sizeof(fftw_complex);
-    std::memcpy(slot.tmp, data.data(), bytes);
+void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero_imag, double factor) {
+    const std::size_t rank = slot.shape.size();
+    const std::int64_t n = slot.shape[rank - 1];
+    const std::int64_t lines = slot.count / n;
+    const std::int64_t s = n / 2;  // the rotation that brings the origin to the first element
+    const std::size_t head = static_cast<std::size_t>(2 * (n - s));
+    const std::size_t tail = static_cast<std::size_t>(2 * s);
+    double* tmp = reinterpret_cast<double*>(slot.tmp);
+    double* d = data.data();
+
+    // The line of the data that lands on line l of the scratch array: every axis but the last
+    // rotated by its size / 2.
+    std::vector<std::int64_t> index(rank, 0);
+    auto source_line = [&]() {
+        std::int64_t line = 0;
+        for (std::size_t a = 0; a + 1 < rank; ++a) {
+            const std::int64_t m = slot.shape[a];
+            line = line * m + (index[a] + m / 2) % m;
+        }
+        return line;
+    };
+    auto next = [&]() {
+        for (std::size_t a = rank - 1; a-- > 0;) {
+            if (++index[a] < slot.shape[a]) return;
+            index[a] = 0;
+        }
+    };
+
+    for (std::int64_t l = 0; l < lines; ++l, next()) {
+        const double* src = d + source_line() * 2 * n;
+        double* dst = tmp + l * 2 * n;
+        std::memcpy(dst, src + tail, head * sizeof(double));
+        std::memcpy(dst + head, src, tail * sizeof(double));
+        if (zero_imag)
+            for (std::int64_t k = 1; k < 2 * n; k += 2) dst[k] = 0.0;
+    }
     fftw_execute(slot.plan);
-    std::memcpy(data.data(), slot.tmp, bytes);
+    std::fill(index.begin(), index.end(), 0);
+    for (std::int64_t l = 0; l < lines; ++l, next()) {
+        const double* src = tmp + l * 2 * n;
+        double* dst = d + source_line() * 2 * n;
+        std::memcpy(dst + tail, src, head * sizeof(double));
+        std::memcpy(dst, src + head, tail * sizeof(double));
+        if (factor != 1.0)
+            for (std::int64_t k = 0; k < 2 * n; ++k) dst[k] *= factor;
+    }
 }
 
 }  // namespace kx

@@ -4,8 +4,9 @@
 // in-place double-precision complex plan made with the estimate flag on the slot's own scratch
 // array, and the shape it was made for. A call with another shape replaces the plan of its own
 // direction only; a call with the same shape reuses it. Every transform copies the caller's data
-// into the scratch array, executes the plan there and copies the result back, so one plan serves
-// any array of its shape. Nothing is freed at exit.
+// into the scratch array (rotating the origin from the centre to the first element on the way),
+// executes the plan there and copies the result back (rotating it back), so one plan serves any
+// array of its shape and the caller's array is never planned on. Nothing is freed at exit.
 #pragma once
 
 #include <fftw3.h>
@@ -33,9 +34,12 @@ struct FftwSlot {
 bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
                      std::string_view tag, std::string_view routine);
 
-// Copies the slot's count of complex elements from data into the scratch array, executes the
-// plan and copies the result back. data holds at least 2*count doubles.
-void fftw_slot_execute(FftwSlot& slot, std::span<double> data);
+// Transforms data (at least 2*count doubles) in the centred layout, the origin at n/2 + 1 of
+// every axis of the slot's shape: the data are rotated into the scratch array with the origin at
+// the first element (every imaginary part set to 0 when zero_imag is set), transformed, and
+// rotated back, every value multiplied by `factor` on the way (1 leaves them as they are): the
+// result of a centring rotation, the transform and the inverse rotation, in two passes.
+void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero_imag, double factor);
 
 // The debug line of a plan event of the FFTW engine (printed only with its debug flag set).
 void fftw_debug_line(std::string_view owner, std::string_view event);

@@ -134,25 +134,27 @@ void inc3d_fft(std::span<double> dens, const std::int64_t& nx, const std::int64_
             return;
     }
 
-    inc3d_sectorize_3d_comp(dens, mx, my, mz, true);
     if (slot != nullptr) {
-        fftw_slot_execute(*slot, dens);
-    } else {
-        struct Pass {
-            std::int64_t n, span;
-        };
-        const Pass y = {my, my}, x = {mx, mx * my}, z = {mz, total};
-        const Pass forward_passes[3] = {y, x, z};
-        const Pass reverse_passes[3] = {z, x, y};
-        const Pass* passes = forward ? forward_passes : reverse_passes;
-        for (int k = 0; k < 3; ++k) {
-            std::int64_t status = 0;
-            singleton(dens, dens.subspan(1), total, passes[k].n, passes[k].span, forward ? -2 : 2, status);
-            if (status != 0) {
-                error_line(std::string(forward ? "**ERROR: Forward" : "**ERROR: Reverse") + " SINGLETON (" +
-                           std::to_string(k + 1) + ") not finished successfully (INC3D_FFT)");
-                return;
-            }
+        // The shuffles and the reverse scale on the way into and out of the plan's scratch array.
+        fftw_slot_execute_centred(*slot, dens, false, forward ? 1.0 : factor);
+        ierr = 0;
+        return;
+    }
+    inc3d_sectorize_3d_comp(dens, mx, my, mz, true);
+    struct Pass {
+        std::int64_t n, span;
+    };
+    const Pass y = {my, my}, x = {mx, mx * my}, z = {mz, total};
+    const Pass forward_passes[3] = {y, x, z};
+    const Pass reverse_passes[3] = {z, x, y};
+    const Pass* passes = forward ? forward_passes : reverse_passes;
+    for (int k = 0; k < 3; ++k) {
+        std::int64_t status = 0;
+        singleton(dens, dens.subspan(1), total, passes[k].n, passes[k].span, forward ? -2 : 2, status);
+        if (status != 0) {
+            error_line(std::string(forward ? "**ERROR: Forward" : "**ERROR: Reverse") + " SINGLETON (" +
+                       std::to_string(k + 1) + ") not finished successfully (INC3D_FFT)");
+            return;
         }
     }
     inc3d_sectorize_3d_comp(dens, mx, my, mz, false);

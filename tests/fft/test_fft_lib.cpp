@@ -344,5 +344,27 @@ TEST(FftPlans, DebugLinesPerShapeAndDirection) {
     EXPECT_EQ(text.find("INCFFT1D"), std::string::npos);
 }
 
+// The graphics-card engine exists only as stubs that make no plan: a transform on it fails
+// plainly instead of returning the data untransformed.
+TEST(FftCuda, NoPlanIsAFailure) {
+    EngineScope scope(Engine::Fftw);
+    cuda_module.use_cuda = true;
+    cuda_module.dbg_cuda = true;
+    Vec data = random_values(2 * 4 * 4, 2);
+    const Vec original = data;
+    std::int64_t nx = 4, ny = 4, ierr = 0;
+    const std::string text = printed([&] { inc2d_fft2d(data, nx, ny, true, false, false, ierr); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(data, original);
+    EXPECT_TRUE(cuda_module.init_cuda);
+    EXPECT_NE(text.find(" INCFFT2D::TMP allocated\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n **ERROR: No graphics-card transform plan available (INC2D_FFT2D)\n"), std::string::npos)
+        << text;
+    ierr = 0;
+    inc2d_fft1d(data, 4, 4, true, false, ierr);
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(data, original);
+}
+
 }  // namespace
 }  // namespace kx

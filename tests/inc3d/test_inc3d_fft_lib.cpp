@@ -179,9 +179,10 @@ TEST(Fft3dEngines, AgreeToRoundingAndOnlyTheBuiltinRefusesLargePrimes) {
         EngineScope e(Engine::Fftw);
         inc3d_fft(data, c.s.nx, c.s.ny, c.s.nz, c.forward, ierr);
         EXPECT_EQ(ierr, 0);
-        EXPECT_LT(max_diff(data, naive_dft(input, {c.s.nz, c.s.nx, c.s.ny}, c.forward ? -1 : 1)) /
-                      (c.forward ? 1.0 : 1.0 / static_cast<double>(n)),
-                  1e-10)
+        Vec want = naive_dft(input, {c.s.nz, c.s.nx, c.s.ny}, c.forward ? -1 : 1);
+        if (!c.forward)
+            for (auto& v : want) v /= static_cast<double>(n);
+        EXPECT_LT(max_diff(data, want), 1e-12 * static_cast<double>(n))
             << name(c.s);
     }
 }
