@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fft/incfftlib.h"
+#include "fft/singleton_lib.h"
 #include "fft_oracle.h"
 
 namespace kx {
@@ -285,6 +286,18 @@ TEST(Fftmcf, TransformsLikeTheEngineAndStopsOnRefusedSizes) {
     EXPECT_EQ(isn, -2);
     EXPECT_LT(max_diff(data, want), 1e-11);
 
+    // Every size the engine itself takes passes fftmcf's size test.
+    for (std::int64_t m = 2; m <= 2400; ++m) {
+        Vec probe(static_cast<std::size_t>(2 * m), 0.0);
+        std::int64_t status = 0;
+        (void)printed([&] {
+            singleton(probe, std::span<double>(probe).subspan(1), m, m, m, -2, status);
+        });
+        if (status != 0) continue;
+        std::int64_t code = -2;
+        fftmcf(probe, std::span<double>(probe).subspan(1), m, m, m, code);
+        ASSERT_EQ(code, -2) << m;
+    }
     // The messages go to the terminal, the stop text to standard error; both are read from there.
     EXPECT_EXIT(
         {
