@@ -1,4 +1,4 @@
-// Random numbers, sorting and the comparison of integer lists.
+// Random numbers, sorting, list comparison, interleave, flips and cyclic rotations.
 #include "fft/arraylib.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <random>
 #include <unordered_set>
 #include <unistd.h>
@@ -523,6 +524,166 @@ void compare_array(std::span<std::int64_t> list1, std::span<std::int64_t> list2,
     }
     for (; i < m1; ++i) push(only_in_first, n_only_first, list1[static_cast<std::size_t>(i)]);
     for (; j < m2; ++j) push(only_in_second, n_only_second, list2[static_cast<std::size_t>(j)]);
+}
+
+
+// ---- interleave, flips and cyclic rotations -----------------------------------------------------
+
+namespace {
+
+// The decomposition of a rotation of n values by s (0 < s < n) into gcd(n, s) cycles.
+struct CycleDecomposition {
+    std::int64_t n = 0;
+    std::int64_t shift = 0;
+    std::int64_t cycles = 0;
+    std::int64_t length = 0;
+};
+
+void decompose(CycleDecomposition& kept, std::int64_t n, std::int64_t shift) {
+    if (kept.n == n && kept.shift == shift && kept.cycles > 0) return;
+    kept.n = n;
+    kept.shift = shift;
+    kept.cycles = std::gcd(n, shift);
+    kept.length = n / kept.cycles;
+}
+
+// The shift brought into 0 ... n: a negative one by adding n, one above n by subtracting n (in
+// one step, as often as the repeated additions would).
+std::int64_t normalised_shift(std::int64_t shift, std::int64_t n) {
+    if (shift < 0) {
+        shift %= n;
+        if (shift < 0) shift += n;
+    } else if (shift > n) {
+        shift = (shift - 1) % n + 1;
+    }
+    return shift;
+}
+
+// Rotation of a(1 ... n) by 0 < shift < n along the cycles of `d`: each cycle carries one value
+// and stores it `shift` places before its old position until the cycle closes.
+template <class T>
+void rotate_by_cycles(T* a, std::int64_t n, std::int64_t shift, const CycleDecomposition& d) {
+    for (std::int64_t start = 0; start < d.cycles; ++start) {
+        T carried = a[start];
+        std::int64_t pos = start;
+        for (std::int64_t k = 0; k < d.length; ++k) {
+            std::int64_t next = pos - shift;
+            if (next < 0) next += n;
+            T there = a[next];
+            a[next] = carried;
+            carried = there;
+            pos = next;
+        }
+    }
+}
+
+template <class T>
+void kept_rotation(std::span<T> values, const std::int64_t& n_in, std::int64_t& shift,
+                   CycleDecomposition& kept) {
+    const std::int64_t n = fit(n_in, values.size());
+    if (n <= 0) return;
+    const std::int64_t s = normalised_shift(shift, n);
+    if (s != shift) shift = s;
+    if (s == 0 || s == n) return;
+    decompose(kept, n, s);
+    rotate_by_cycles(values.data(), n, s, kept);
+}
+
+CycleDecomposition& cycli_kept() {
+    static CycleDecomposition kept;
+    return kept;
+}
+
+CycleDecomposition& i_cycli_kept() {
+    static CycleDecomposition kept;
+    return kept;
+}
+
+template <class T>
+void reverse_values(std::span<T> values, const std::int64_t& n_in) {
+    const std::int64_t n = fit(n_in, values.size());
+    if (n > 1) std::reverse(values.begin(), values.begin() + n);
+}
+
+}  // namespace
+
+void real_to_complex(std::span<const double> in, std::span<double> out, const std::int64_t& n_in) {
+    const std::int64_t n = std::min(fit(n_in, in.size()), fit(n_in, out.size() / 2));
+    const double* src = in.data();
+    double* dst = out.data();
+    // Backwards: element i is written at 2i - 1 and 2i, never below the values still to be read.
+    for (std::int64_t i = n - 1; i >= 0; --i) {
+        const double v = src[i];
+        dst[2 * i + 1] = 0.0;
+        dst[2 * i] = v;
+    }
+}
+
+void complex_to_real(std::span<const double> in, std::span<double> out, const std::int64_t& n_in) {
+    const std::int64_t n = std::min(fit(n_in, in.size() / 2), fit(n_in, out.size()));
+    const double* src = in.data();
+    double* dst = out.data();
+    // Forwards: value i is read at 2i - 1 before anything at or beyond it is written.
+    for (std::int64_t i = 0; i < n; ++i) dst[i] = src[2 * i];
+}
+
+void flipy(std::span<double> values, const std::int64_t& n) { reverse_values(values, n); }
+
+void cflip(std::span<std::int64_t> values, const std::int64_t& n) { reverse_values(values, n); }
+
+void cflip(std::span<double> values, const std::int64_t& n) { reverse_values(values, n); }
+
+void flip(std::span<double> values, const std::int64_t& n_in) {
+    const std::int64_t n = fit(n_in, values.size());
+    if (n > 2) std::reverse(values.begin() + 1, values.begin() + n);
+}
+
+void flip2(std::span<double> values, const std::int64_t& n) {
+    if (n % 2 == 0) {
+        flip(values, n);
+    } else {
+        flipy(values, n);
+    }
+}
+
+void c2flip(std::span<double> values, const std::int64_t& n_in) {
+    const std::int64_t n = fit(n_in, values.size() / 2);
+    if (n < 2) return;
+    // Elements first ... last (0-based) reversed: 1 ... n - 1 for an even n, all for an odd n.
+    std::int64_t lo = n % 2 == 0 ? 1 : 0;
+    std::int64_t hi = n - 1;
+    double* a = values.data();
+    for (; lo < hi; ++lo, --hi) {
+        std::swap(a[2 * lo], a[2 * hi]);
+        std::swap(a[2 * lo + 1], a[2 * hi + 1]);
+    }
+}
+
+void cycli(std::span<double> values, const std::int64_t& n, std::int64_t& shift) {
+    kept_rotation(values, n, shift, cycli_kept());
+}
+
+void i_cycli(std::span<std::int64_t> values, const std::int64_t& n, std::int64_t& shift) {
+    kept_rotation(values, n, shift, i_cycli_kept());
+}
+
+void i_cycli(std::span<double> values, const std::int64_t& n, std::int64_t& shift) {
+    kept_rotation(values, n, shift, i_cycli_kept());
+}
+
+void rotat(std::span<std::int16_t> values, const std::int64_t& n_in, std::int64_t& shift) {
+    const std::int64_t n = fit(n_in, values.size());
+    if (n <= 0) return;
+    if (shift < 0) {
+        shift += n;
+        if (shift < 0) return;
+    }
+    // A shift above n would reach beyond the array: it rotates by the same amount modulo n.
+    const std::int64_t s = shift > n ? (shift - 1) % n + 1 : shift;
+    if (s == 0 || s == n) return;
+    CycleDecomposition d;
+    decompose(d, n, s);
+    rotate_by_cycles(values.data(), n, s, d);
 }
 
 }  // namespace kx

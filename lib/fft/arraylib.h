@@ -1,4 +1,5 @@
-// Random numbers, sorting and the comparison of integer lists.
+// Random numbers, sorting, the comparison of integer lists, and the one-dimensional array
+// primitives around the transforms (interleave, flips, cyclic rotations).
 //
 // Arrays count from 1 in the descriptions; element k is index k - 1 of the span. A count `n`
 // larger than an array's size counts as that size (nothing is read or written beyond an array).
@@ -117,5 +118,48 @@ void compare_array(std::span<std::int64_t> list1, std::span<std::int64_t> list2,
                    std::span<std::int64_t> only_in_first, std::span<std::int64_t> only_in_second,
                    std::span<std::int64_t> common, std::int64_t& n_only_first,
                    std::int64_t& n_only_second, std::int64_t& n_common);
+
+
+// ---- interleave, flips and cyclic rotations -----------------------------------------------------
+// Positions count from 1; the centre of a line of n elements is n/2 + 1 (integer division).
+// Complex arrays hold n elements as 2n doubles (real, imaginary). Nothing here reports an error;
+// a count of 0 or less does nothing.
+
+// out element i := (in value i, 0) for i = 1 ... n. in and out may be the same array (it is
+// filled from the last element backwards).
+void real_to_complex(std::span<const double> in, std::span<double> out, const std::int64_t& n);
+// out value i := real part of in element i for i = 1 ... n. in and out may be the same array
+// (filled from the first value forwards).
+void complex_to_real(std::span<const double> in, std::span<double> out, const std::int64_t& n);
+
+// Full reversal of n doubles: value i <-> value n + 1 - i.
+void flipy(std::span<double> values, const std::int64_t& n);
+// Full reversal of n 8-byte values.
+void cflip(std::span<std::int64_t> values, const std::int64_t& n);
+void cflip(std::span<double> values, const std::int64_t& n);
+// Mirror about the first element (x -> -x with the origin at value 1): value i <-> value
+// n + 2 - i for i = 2 ... n - n/2; value 1 stays.
+void flip(std::span<double> values, const std::int64_t& n);
+// Mirror of n doubles about the centre n/2 + 1: for an even n as flip (values 1 and n/2 + 1
+// stay), for an odd n as flipy.
+void flip2(std::span<double> values, const std::int64_t& n);
+// Mirror of n complex elements about the centre n/2 + 1: even n, element i <-> n + 2 - i for
+// i = 2 ... n/2; odd n, element i <-> n + 1 - i for i = 1 ... n/2. Both parts move together.
+void c2flip(std::span<double> values, const std::int64_t& n);
+
+// In-place cyclic rotation of values(1 ... n) by `shift`: the value at p moves to p - shift, so
+// the value at shift + 1 arrives at 1. The shift is first normalised into 0 ... n (a negative
+// one by adding n, one above n by subtracting n, as often as needed); a normalised value that
+// differs is written back. A shift of 0 or n changes nothing. No scratch memory: every value
+// moves once. Each routine keeps its last decomposition into gcd(n, shift) cycles and reuses it
+// for the next call with the same n and shift.
+void cycli(std::span<double> values, const std::int64_t& n, std::int64_t& shift);
+// The same for 8-byte values (its own kept decomposition, shared by both overloads).
+void i_cycli(std::span<std::int64_t> values, const std::int64_t& n, std::int64_t& shift);
+void i_cycli(std::span<double> values, const std::int64_t& n, std::int64_t& shift);
+// The same for 16-bit integers, keeping nothing between calls. A negative shift gets n added
+// once (written back); a shift that is still negative does nothing. A shift above n rotates by
+// the same amount modulo n (the argument is left as it was).
+void rotat(std::span<std::int16_t> values, const std::int64_t& n, std::int64_t& shift);
 
 }  // namespace kx

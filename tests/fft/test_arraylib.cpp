@@ -381,3 +381,192 @@ TEST(CompareArray, Table) {
         EXPECT_EQ(oa[static_cast<std::size_t>(na)], -7);  // nothing written beyond the count
     }
 }
+
+// ---- interleave, flips and cyclic rotations -----------------------------------------------------
+
+TEST(Interleave, RoundTripInPlaceAndApart) {
+    Reals buf = {1, 2, 3, 9, 9, 9};
+    kx::real_to_complex(buf, buf, 3);
+    EXPECT_EQ(buf, (Reals{1, 0, 2, 0, 3, 0}));
+    kx::complex_to_real(buf, buf, 3);
+    EXPECT_EQ((Reals(buf.begin(), buf.begin() + 3)), (Reals{1, 2, 3}));
+
+    const Reals in = {-1.5, 4, 7};
+    Reals c(6, 9), back(3, 9);
+    kx::real_to_complex(in, c, 3);
+    EXPECT_EQ(c, (Reals{-1.5, 0, 4, 0, 7, 0}));
+    kx::complex_to_real(c, back, 3);
+    EXPECT_EQ(back, in);
+
+    // A count beyond the arrays touches nothing outside them; 0 changes nothing.
+    Reals small = {5, 6, 7};
+    kx::real_to_complex(small, small, 3);  // room for one element only
+    EXPECT_EQ(small, (Reals{5, 0, 7}));
+    kx::complex_to_real(small, small, 0);
+    EXPECT_EQ(small, (Reals{5, 0, 7}));
+}
+
+TEST(Flips, AboutFirstElementCentreAndFull) {
+    struct Case {
+        void (*f)(std::span<double>, const std::int64_t&);
+        Reals in, out;
+    };
+    const Case cases[] = {
+        {kx::flip, {1, 2, 3, 4, 5}, {1, 5, 4, 3, 2}},
+        {kx::flip, {1, 2, 3, 4}, {1, 4, 3, 2}},
+        {kx::flip, {1, 2}, {1, 2}},
+        {kx::flip2, {1, 2, 3, 4}, {1, 4, 3, 2}},
+        {kx::flip2, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}},
+        {kx::flip2, {7}, {7}},
+        {kx::flipy, {1, 2, 3, 4}, {4, 3, 2, 1}},
+        {kx::flipy, {1, 2, 3}, {3, 2, 1}},
+        {kx::cflip, {1, 2, 3, 4}, {4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        Reals v = c.in;
+        c.f(v, static_cast<std::int64_t>(v.size()));
+        EXPECT_EQ(v, c.out) << "n = " << c.in.size();
+    }
+    // Only the first n values take part.
+    Reals part = {1, 2, 3, 4, 5};
+    kx::flipy(part, 3);
+    EXPECT_EQ(part, (Reals{3, 2, 1, 4, 5}));
+
+    Ints i8 = {10, 20, 30};
+    kx::cflip(i8, 3);
+    EXPECT_EQ(i8, (Ints{30, 20, 10}));
+}
+
+TEST(Flips, ComplexAboutCentreKeepsPairsTogether) {
+    // Element k is (k, -k).
+    auto line = [](int n) {
+        Reals v;
+        for (int k = 1; k <= n; ++k) {
+            v.push_back(k);
+            v.push_back(-k);
+        }
+        return v;
+    };
+    auto order = [](const Reals& v) {
+        Reals r;
+        for (std::size_t k = 0; k < v.size(); k += 2) {
+            EXPECT_EQ(v[k + 1], -v[k]);
+            r.push_back(v[k]);
+        }
+        return r;
+    };
+    Reals even = line(4);
+    kx::c2flip(even, 4);
+    EXPECT_EQ(order(even), (Reals{1, 4, 3, 2}));
+    Reals odd = line(5);
+    kx::c2flip(odd, 5);
+    EXPECT_EQ(order(odd), (Reals{5, 4, 3, 2, 1}));
+    Reals six = line(6);
+    kx::c2flip(six, 6);
+    EXPECT_EQ(order(six), (Reals{1, 6, 5, 4, 3, 2}));
+}
+
+namespace {
+
+// The expected rotation: value at p moves to p - s, cyclically.
+template <class T>
+std::vector<T> rotated(const std::vector<T>& v, std::int64_t s) {
+    const auto n = static_cast<std::int64_t>(v.size());
+    std::vector<T> r(v.size());
+    for (std::int64_t p = 0; p < n; ++p) r[static_cast<std::size_t>(p)] = v[static_cast<std::size_t>(((p + s) % n + n) % n)];
+    return r;
+}
+
+}  // namespace
+
+TEST(Rotations, CycliShiftsAndNormalisesTheArgument) {
+    struct Case {
+        std::int64_t n, shift, shift_after;
+        Reals out;
+    };
+    const Case cases[] = {
+        {6, 2, 2, {3, 4, 5, 6, 1, 2}},
+        {6, -2, 4, {5, 6, 1, 2, 3, 4}},
+        {6, 4, 4, {5, 6, 1, 2, 3, 4}},   // two cycles of three
+        {6, 6, 6, {1, 2, 3, 4, 5, 6}},
+        {6, 0, 0, {1, 2, 3, 4, 5, 6}},
+        {6, 8, 2, {3, 4, 5, 6, 1, 2}},   // over-length
+        {6, 12, 6, {1, 2, 3, 4, 5, 6}},
+        {6, -6, 0, {1, 2, 3, 4, 5, 6}},
+        {6, -15, 3, {4, 5, 6, 1, 2, 3}},
+        {6, 3, 3, {4, 5, 6, 1, 2, 3}},   // three cycles of two
+    };
+    for (const Case& c : cases) {
+        Reals v = {1, 2, 3, 4, 5, 6};
+        std::int64_t s = c.shift;
+        kx::cycli(v, c.n, s);
+        EXPECT_EQ(v, c.out) << "shift " << c.shift;
+        EXPECT_EQ(s, c.shift_after) << "shift " << c.shift;
+    }
+    // A huge shift is normalised at once, not by repeated subtraction.
+    Reals v = {1, 2, 3};
+    std::int64_t big = 3'000'000'000'000'000'001;
+    kx::cycli(v, 3, big);
+    EXPECT_EQ(v, (Reals{2, 3, 1}));
+    EXPECT_EQ(big, 1);
+}
+
+TEST(Rotations, KeptDecompositionFollowsTheLength) {
+    Reals six = {1, 2, 3, 4, 5, 6}, five = {1, 2, 3, 4, 5};
+    std::int64_t s = 2;
+    kx::cycli(six, 6, s);
+    kx::cycli(five, 5, s);
+    EXPECT_EQ(six, (Reals{3, 4, 5, 6, 1, 2}));
+    EXPECT_EQ(five, (Reals{3, 4, 5, 1, 2}));
+
+    Ints a(12), b(7);
+    std::iota(a.begin(), a.end(), 100);
+    std::iota(b.begin(), b.end(), 100);
+    const Ints a0 = a, b0 = b;
+    std::int64_t t = 4;
+    kx::i_cycli(a, 12, t);
+    kx::i_cycli(b, 7, t);
+    EXPECT_EQ(a, rotated(a0, 4));
+    EXPECT_EQ(b, rotated(b0, 4));
+}
+
+TEST(Rotations, EachElementTypeAgainstReference) {
+    for (std::int64_t n : {1, 2, 7, 12, 30}) {
+        for (std::int64_t shift : {-29, -7, -1, 1, 5, 11, 29, 45}) {
+            Reals d(static_cast<std::size_t>(n));
+            Ints i8(static_cast<std::size_t>(n));
+            std::vector<std::int16_t> i2(static_cast<std::size_t>(n));
+            for (std::int64_t k = 0; k < n; ++k) {
+                d[static_cast<std::size_t>(k)] = static_cast<double>(k) + 0.5;
+                i8[static_cast<std::size_t>(k)] = -k * 1'000'000'007LL;
+                i2[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k - 15);
+            }
+            const Reals d0 = d;
+            const Ints i80 = i8;
+            const auto i20 = i2;
+            std::int64_t s1 = shift, s2 = shift, s3 = shift;
+            kx::cycli(d, n, s1);
+            kx::i_cycli(i8, n, s2);
+            EXPECT_EQ(d, rotated(d0, shift)) << n << " " << shift;
+            EXPECT_EQ(i8, rotated(i80, shift)) << n << " " << shift;
+            EXPECT_GE(s1, 0);
+            EXPECT_LE(s1, n);
+            kx::rotat(i2, n, s3);
+            if (shift <= -n) {
+                EXPECT_EQ(i2, i20) << n << " " << shift;  // outside its range: left alone
+                EXPECT_EQ(s3, shift + n);
+            } else {
+                EXPECT_EQ(i2, rotated(i20, shift)) << n << " " << shift;
+                EXPECT_EQ(s3, shift < 0 ? shift + n : shift);
+            }
+        }
+    }
+    // Only the first n values rotate; a count of 0 does nothing.
+    std::vector<std::int16_t> w = {1, 2, 3, 4, 5};
+    std::int64_t s = 1;
+    kx::rotat(w, 3, s);
+    EXPECT_EQ(w, (std::vector<std::int16_t>{2, 3, 1, 4, 5}));
+    kx::rotat(w, 0, s);
+    kx::cycli(std::span<double>{}, 0, s);
+    EXPECT_EQ(w, (std::vector<std::int16_t>{2, 3, 1, 4, 5}));
+}

@@ -1,0 +1,51 @@
+// The cached FFTW plans of the in-core transforms.
+//
+// Each transform routine keeps one slot per direction for the whole run. A slot holds an
+// in-place double-precision complex plan made with the estimate flag on the slot's own scratch
+// array, and the shape it was made for. A call with another shape replaces the plan of its own
+// direction only; a call with the same shape reuses it. Every transform copies the caller's data
+// into the scratch array (rotating the origin from the centre to the first element on the way),
+// executes the plan there and copies the result back (rotating it back), so one plan serves any
+// array of its shape and the caller's array is never planned on. Nothing is freed at exit.
+#pragma once
+
+#include <fftw3.h>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+struct FftwSlot {
+    fftw_plan plan = nullptr;
+    fftw_complex* tmp = nullptr;       // the scratch array the plan was made on
+    std::vector<std::int64_t> shape;   // slowest size first; empty while there is no plan
+    std::int64_t count = 0;            // complex elements of the scratch array
+};
+
+// Makes sure the slot holds a plan for `shape` (slowest size first, the last one running
+// fastest) with exponent sign `sign` (-1 forward, +1 backward). With the FFTW debug flag set
+// each step prints one line: "<owner>::TMP<tag> deallocated", "<owner>::PLAN<tag> destroyed"
+// (when an old plan is replaced), "<owner>::TMP<tag> allocated", "<owner>::PLAN<tag> initialized".
+// False, after an empty line and a message naming `routine`, when the scratch array cannot be
+// allocated or the plan cannot be made; the slot is then empty and the next call tries again.
+bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
+                     std::string_view tag, std::string_view routine);
+
+// Transforms data (at least 2*count doubles) in the centred layout, the origin at n/2 + 1 of
+// every axis of the slot's shape: the data are rotated into the scratch array with the origin at
+// the first element (every imaginary part set to 0 when zero_imag is set), transformed, and
+// rotated back, every value multiplied by `factor` on the way (1 leaves them as they are): the
+// result of a centring rotation, the transform and the inverse rotation, in two passes.
+void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero_imag, double factor);
+
+// The debug line of a plan event of the FFTW engine (printed only with its debug flag set).
+void fftw_debug_line(std::string_view owner, std::string_view event);
+
+// Prints an empty line, "**ERROR: Cannot allocate buffer <name> (<ROUTINE>)" and
+// "         Buffer needed = <length>"; the caller returns its error.
+void report_buffer_failure(std::string_view name, std::int64_t length, std::string_view routine);
+
+}  // namespace kx
