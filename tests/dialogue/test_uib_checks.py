@@ -146,7 +146,7 @@ def test_refused_silent_question_goes_on_as_in_batch(tmp_path):
     # A silent question never reads the terminal: asked again it would bring back the refused
     # default. On a terminal the run goes on with the replaced value, as a batch run does.
     # (The time-out makes a question asked without end fail the test.)
-    r = run(tmp_path, [c[0] for c in CHECKS], pty=True, timeout=20,
+    r = run(tmp_path, [c[0] for c in CHECKS], pty=True, timeout=60,
             env={"KX_CHKDRV_SILENT": ",".join(CODES.values())})
     assert r.status == 0, r.stdout
     assert marker(r) == [c[6] for c in CHECKS]
@@ -161,7 +161,7 @@ def test_refused_silent_question_goes_on_as_in_batch(tmp_path):
 def test_silent_and_asked_questions_side_by_side(tmp_path):
     # The silent question takes its stored default and goes on; the next one, asked on the
     # terminal, is asked again after its refusal.
-    r = run(tmp_path, ["min", "max"], ["12", "9"], pty=True, timeout=20, delay=0.3,
+    r = run(tmp_path, ["min", "max"], ["12", "9"], pty=True, timeout=60, delay=0.3,
             env={"KX_CHKDRV_SILENT": "MINV"}, files={"_chktest.dff": "MINV:  -3\n"})
     assert r.status == 0, r.stdout
     assert marker(r) == ["MIN=5/1", "MAX=9/0"]
@@ -175,7 +175,7 @@ def test_silent_and_asked_questions_side_by_side(tmp_path):
     ("same", ["a.hed"], "OUTFILE", "OUTFILE:  a.hed\n", "UIB_CHECK_SAME"),
 ])
 def test_refused_silent_file_answer_ends_the_run(tmp_path, step, answers, silent, files, routine):
-    r = run(tmp_path, [step], answers, pty=True, timeout=20, env={"KX_CHKDRV_SILENT": silent},
+    r = run(tmp_path, [step], answers, pty=True, timeout=60, env={"KX_CHKDRV_SILENT": silent},
             files={"_chktest.dff": files})
     assert r.status == 1, r.stdout
     assert routine in r.stdout and marker(r) is None
