@@ -57,7 +57,7 @@ void plt_get_eulers(std::string& name, std::span<double> list, std::int64_t& n, 
         return;
     }
     const std::string given = trimmed(name);
-    std::string resolved;
+    std::string resolved(8192, ' ');
     lognames(given, resolved);
     resolved = trimmed(resolved);
     bool exists = false;
