@@ -58,8 +58,8 @@ void comm_line_dir(std::span<const double, 3> euler1, std::span<const double, 3>
     const double a1 = line_angle(l1), a2 = line_angle(l2);
     angle1 = a1;
     angle2 = a2;
-    if (!print) return;
     if (unit < 1) unit = 6;
+    if (!print) return;
     const std::int64_t u = unit;
     write_empty(u);
     write_free(u, "**************** COMM_LINE_DIR OUTPUT ************");

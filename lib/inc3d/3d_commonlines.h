@@ -16,7 +16,7 @@
 namespace kx {
 
 // The common line of two orientations and its angle in each projection. With `print` the whole
-// computation is printed on `unit` (a unit below 1 becomes the terminal and is handed back).
+// computation is printed on `unit`; a unit below 1 becomes the terminal and is handed back.
 // Two equal (or opposite) viewing directions have no common line: both angles are 0.
 void comm_line_dir(std::span<const double, 3> euler1, std::span<const double, 3> euler2, double& angle1,
                    double& angle2, const bool& print, std::int64_t& unit);

@@ -337,16 +337,11 @@ void asymmetric_triangle_set(std::span<double> betas, std::span<double> gammas, 
     double step = given / 10.0;
     beta_increment = incr;
     std::int64_t count = 0, raises = 0;
-    bool overflow = false;
     for (;;) {
         count = 0;
-        overflow = false;
         const bool fitted = walk_grid(box, incr, beta_min, beta_max, gamma_min, gamma_max, gamma_increment,
                                       [&](double b, double g) {
-                                          if (count + 1 > capacity) {
-                                              overflow = true;
-                                              return false;
-                                          }
+                                          if (count + 1 > capacity) return false;
                                           betas[static_cast<std::size_t>(count)] = b;
                                           gammas[static_cast<std::size_t>(count)] = g;
                                           ++count;
@@ -359,7 +354,6 @@ void asymmetric_triangle_set(std::span<double> betas, std::span<double> gammas, 
             write_line(6, ld_line("           Array size needed    = ", count + 1));
             write_line(6, ld_line("           Array size available = ", capacity));
         }
-        (void)overflow;
         if (raises >= kPlainRaises) step *= 2.0;
         ++raises;
         incr += step;

@@ -134,6 +134,14 @@ TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
         EXPECT_FALSE(fs::exists("rotated.plt"));
         EXPECT_FALSE(fs::exists("mirrored.plt"));
     }
+    // A name text too short to take the extension.
+    std::string tight = "abcdef";
+    std::vector<double> room(3);
+    std::int64_t n = 0;
+    EXPECT_NE(captured([&] { kx::plt_get_eulers(tight, room, n, 1, false, ierr); })
+                  .find("\n**ERROR: Cannot append PLT extension (PLT_GET_EULERS)\n"),
+              std::string::npos);
+    EXPECT_EQ(ierr, 1);
     std::string name = "gone" + std::string(20, ' ');
     std::vector<double> a(30);
     EXPECT_EQ(captured([&] { kx::plt_list_eulers(name, a, 10); }),

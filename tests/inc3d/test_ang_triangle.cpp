@@ -76,15 +76,16 @@ bool inside(const std::string& pg, const Box& b, const vec3& v) {
 }
 
 TEST(AsymmetricTriangle, HoldsOneDirectionOfEveryEquivalentSet) {
-    // The C and D triangles are the half of handedness +1: with the mirror image (y negated)
-    // of every set they hold exactly one direction; O holds one of every set of its own.
+    // The C, D, T and I triangles are the half of handedness +1: with the mirror image (y
+    // negated) of every set they hold exactly one direction; O holds one of every set of its own
+    // (its grid adds the mirror views itself).
     // The lower beta edge of I is given as 69.09, a little below the true edge 69.0948, so a
     // sliver of the sphere (about one sample in ten thousand) is held twice.
     const struct {
         const char* pg;
         bool with_mirror;
         int allowed;
-    } groups[] = {{"C1", true, 0}, {"C5", true, 0}, {"D2", true, 0}, {"D6", true, 0}, {"O", false, 0}, {"I", true, 3}};
+    } groups[] = {{"C1", true, 0}, {"C5", true, 0}, {"D2", true, 0}, {"D6", true, 0}, {"O", false, 0}, {"T", true, 0}, {"I", true, 3}};
     std::mt19937_64 rng(7);
     std::normal_distribution<double> normal;
     for (const auto& g : groups) {
