@@ -378,11 +378,7 @@ void print3x3(const std::int64_t& unit, std::string_view title, const rot_matrix
     write_empty(unit);
 }
 
-namespace {
-
-// The fold of a point-group name: the integer read in free format from characters `from` ... of
-// the trimmed name (a first item ended by a blank, comma or slash); false when it cannot be read.
-bool read_fold(std::string_view name, std::size_t from, std::int64_t& fold) {
+bool point_group_fold(std::string_view name, const std::size_t& from, std::int64_t& fold) {
     if (from >= name.size()) return false;
     std::string_view s = name.substr(from);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -397,8 +393,6 @@ bool read_fold(std::string_view name, std::size_t from, std::int64_t& fold) {
     return true;
 }
 
-}  // namespace
-
 void get_symmetry_factor(std::string_view name, double& factor, const bool& verbose, std::int64_t& ierr) {
     std::string pg(name);
     std::int64_t length = 0;
@@ -410,9 +404,9 @@ void get_symmetry_factor(std::string_view name, double& factor, const bool& verb
     const std::size_t from = pg.size() > 1 && pg[1] == 'Y' ? 2 : 1;
     bool known = true;
     if (first == 'C' || first == 'D') {
-        known = read_fold(pg, from, fold);
+        known = point_group_fold(pg, from, fold);
         // A fold below 1 is no symmetry, as the orientation generator treats it.
-        if (known) factor = static_cast<double>(std::max<std::int64_t>(fold, 1) * (first == 'D' ? 2 : 1));
+        if (known) factor = static_cast<double>(std::max<std::int64_t>(fold, 1)) * (first == 'D' ? 2.0 : 1.0);
     } else if (first == 'I') {
         factor = 60.0;
     } else if (first == 'O') {
@@ -635,7 +629,7 @@ void sym_e_all(std::span<const double> eulers_in, const std::int64_t& n_in, std:
     const std::int64_t cap = std::max<std::int64_t>(capacity, 0);
     const bool two = pg.size() > 1 && pg[1] == 'Y';
     std::int64_t fold = 0;
-    if ((pg[0] == 'C' || pg[0] == 'D') && !read_fold(pg, two ? 2 : 1, fold)) {
+    if ((pg[0] == 'C' || pg[0] == 'D') && !point_group_fold(pg, two ? 2 : 1, fold)) {
         write_empty(6);
         write_free(6, "**ERROR: Cannot read the fold of pointgroup: " + pg + " (SYM_E_ALL)");
         return;

@@ -97,6 +97,10 @@ void get_symmetry_factor(std::string_view name, double& factor, const bool& verb
 
 // ---- Point groups -------------------------------------------------------------------------------------
 
+// The fold of a point-group name: the integer read in free format from character `from` (from 0)
+// on, a first item ended by a blank, comma or slash; false when there is none ("C", "CYX", "C5X").
+bool point_group_fold(std::string_view name, const std::size_t& from, std::int64_t& fold);
+
 // Longest normalised point-group name; only this many characters of a given name are judged.
 inline constexpr std::size_t kPointGroupNameLength = 12;
 

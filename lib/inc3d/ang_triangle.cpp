@@ -26,18 +26,12 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(len_ch(s), 0))));
 }
 
-// The fold written from character `from` on (an optional sign and digits to the end); false when
-// there is none. A fold below 1 counts as 1, as the orientation generator treats it.
+// The fold after the letters as a number; a fold below 1 counts as 1, as the orientation
+// generator treats it.
 bool fold_after(const std::string& pg, std::size_t from, double& n) {
-    if (pg.size() <= from) return false;
-    std::size_t i = from;
-    if (pg[i] == '+' || pg[i] == '-') ++i;
-    if (i >= pg.size()) return false;
-    for (std::size_t k = i; k < pg.size(); ++k) {
-        if (pg[k] < '0' || pg[k] > '9') return false;
-    }
-    if (pg.size() - i > 9) return false;
-    n = std::max(1.0, static_cast<double>(std::stoll(pg.substr(from))));
+    std::int64_t fold = 0;
+    if (!point_group_fold(pg, from, fold)) return false;
+    n = static_cast<double>(std::max<std::int64_t>(fold, 1));
     return true;
 }
 
