@@ -31,24 +31,37 @@ double draw() {
     return u;
 }
 
-// Whether beta can be drawn at all: [0, 180], within [centre - range, centre + range] when
-// ranged, leaves an interval outside the stay-away band 90 - stay_away < beta < 90 + stay_away.
-bool beta_possible(double stay_away, bool ranged, double centre, double range) {
+// The intervals of beta that may be drawn: [0, 180], within [centre - range, centre + range]
+// when ranged, outside the stay-away band 90 - stay_away < beta < 90 + stay_away. Returns their
+// number (0, 1 or 2).
+int beta_intervals(double stay_away, bool ranged, double centre, double range, double lo_hi[2][2]) {
     double lo = 0.0, hi = 180.0;
     if (ranged) {
         lo = std::max(lo, centre - range);
         hi = std::min(hi, centre + range);
     }
-    if (!(lo < hi)) return false;
-    if (!(stay_away > 0.0)) return true;
-    return lo < std::min(hi, 90.0 - stay_away) || std::max(lo, 90.0 + stay_away) < hi;
+    if (!(lo < hi)) return 0;
+    if (!(stay_away > 0.0)) {
+        lo_hi[0][0] = lo, lo_hi[0][1] = hi;
+        return 1;
+    }
+    int n = 0;
+    if (lo < std::min(hi, 90.0 - stay_away)) lo_hi[n][0] = lo, lo_hi[n][1] = std::min(hi, 90.0 - stay_away), ++n;
+    if (std::max(lo, 90.0 + stay_away) < hi) lo_hi[n][0] = std::max(lo, 90.0 + stay_away), lo_hi[n][1] = hi, ++n;
+    return n;
 }
+
+// After this many rejected draws beta is drawn from the same distribution directly, so that a
+// narrow range near a pole cannot keep the rejection going for ever.
+constexpr std::int64_t kRejections = 1000000;
 
 // Beta as sin beta over [0, 180) outside the stay-away band and, with a range, inside
 // [centre - range, centre + range]; false when no beta can be drawn.
 bool draw_beta(double stay_away, bool ranged, double centre, double range, double& beta) {
-    if (!beta_possible(stay_away, ranged, centre, range)) return false;
-    for (;;) {
+    double iv[2][2] = {};
+    const int n = beta_intervals(stay_away, ranged, centre, range, iv);
+    if (n == 0) return false;
+    for (std::int64_t k = 0; k < kRejections; ++k) {
         const double theta = draw() * kPi;
         if (draw() > std::sin(theta)) continue;
         const double b = theta * kDegPerRad;
@@ -57,6 +70,14 @@ bool draw_beta(double stay_away, bool ranged, double centre, double range, doubl
         beta = b;
         return true;
     }
+    // cos beta is uniform over the sin-weighted intervals.
+    double w[2] = {0.0, 0.0};
+    for (int i = 0; i < n; ++i) w[i] = std::cos(iv[i][0] * kRadPerDeg) - std::cos(iv[i][1] * kRadPerDeg);
+    const int pick = (n == 2 && draw() * (w[0] + w[1]) >= w[0]) ? 1 : 0;
+    const double c0 = std::cos(iv[pick][0] * kRadPerDeg);
+    const double c = c0 - draw() * w[pick];
+    beta = std::clamp(std::acos(std::clamp(c, -1.0, 1.0)) * kDegPerRad, iv[pick][0], iv[pick][1]);
+    return true;
 }
 
 std::size_t at(std::int64_t k) { return static_cast<std::size_t>(k); }
@@ -213,6 +234,13 @@ void unsphere(const bool& rotate_alpha, const double& delta, const std::int64_t&
         return;
     }
     const double dl = delta;
+    if (!(dl > 0.0)) {
+        // Rings at steps of zero would never reach the equator.
+        write_empty(6);
+        write_line(6, ld_line("**ERROR: The angular increment must be positive (UNSPHERE)", dl));
+        count = 0;
+        return;
+    }
     const double f = 2.0 * std::sin(dl / 2.0 * kRadPerDeg) / (1.0 - std::cos(dl / 2.0 * kRadPerDeg));
     std::int64_t n = 0;
     const auto add = [&](double a, double b, double g) {

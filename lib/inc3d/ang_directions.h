@@ -39,7 +39,7 @@ void spiral_spisphere(const double& pitch, const double& theta, vec3& point, std
 
 // Rings of directions at steps of delta in beta (the pole first, then the rings below the
 // equator); with rotate_alpha, alpha = -cos(beta)·gamma. At most `capacity` entries (arrays
-// shorter than that are refused, count 0): a set cut
+// shorter than that, or a delta that is not positive, are refused with count 0): a set cut
 // there shows the message "**ERROR: Number of projections restricted to <capacity>".
 void unsphere(const bool& rotate_alpha, const double& delta, const std::int64_t& capacity, std::int64_t& count,
               std::span<double> alpha, std::span<double> beta, std::span<double> gamma);

@@ -93,6 +93,9 @@ TEST(Unsphere, RingsAndCapacity) {
     EXPECT_EQ(cut.n, 5);
     EXPECT_LT(5, full);
     EXPECT_EQ(printed, "**ERROR: Number of projections restricted to 5\n");
+    // A step of zero is refused instead of adding rings for ever.
+    EXPECT_NE(captured([&] { kx::unsphere(false, 0, 500, s.n, s.a, s.b, s.g); }), "");
+    EXPECT_EQ(s.n, 0);
 }
 
 TEST(Spisphere, FromThePoleToTheEquator) {
@@ -148,6 +151,11 @@ TEST(RandEuler, BandsFixedAnglesAndFolding) {
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(captured([&] { kx::rand_euler(a, b, g, 90); }),
               "\n **ERROR: No direction outside the stay-away band (RAND_EULER)\n");
+    // A range too narrow for rejection to find in reasonable time is still drawn, within it.
+    kx::rand_euler_with_options(a, b, g, -999, 0, -999, 0, 1e-7, 0, 0, false, "C1", ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_GE(b, 0);
+    EXPECT_LE(b, 1e-7);
     // Folded into the asymmetric triangle: the fold-back's own result.
     kx::rand_euler_with_options(a, b, g, 33, 44, -999, 0, 0, 0, 0, true, "D2", ierr);
     EXPECT_EQ(ierr, 0);
