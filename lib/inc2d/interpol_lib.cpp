@@ -189,10 +189,41 @@ double sinc_tap(double d, bool windowed, double width) {
     return windowed ? sincf(d) * hann(d, width) : sincf(d);
 }
 
-// Taps along y are computed once per call when the range is at most this long.
+// Taps along an axis are computed once per call when its range is at most this long.
 constexpr std::int64_t kKeptTaps = 4096;
 
-// Runs f(element index from 0, tap product) over the footprint of a windowed sinc at (x, y, z). `rounded` compares the rounded width with the sizes (sampling),
+// The taps sinc_tap(c - i) for i = lo ... hi into taps[0 ...], with one sine (and one Hann
+// cosine) per run of 32 taps instead of one per tap: sin(pi (d - k)) = (-1)^k sin(pi d), and the
+// Hann cosine steps by the angle-addition rule. Agrees with sinc_tap to rounding.
+void axis_taps(double c, std::int64_t lo, std::int64_t hi, bool windowed, double width,
+               double* taps) {
+    constexpr std::int64_t kRun = 32;
+    const bool stepped_hann = windowed && width != 1.0;
+    const double w = stepped_hann ? 6.283185307 / (width - 1.0) : 0.0;
+    const double cw = std::cos(w), sw = std::sin(w);
+    double s0 = 0.0, ch = 1.0, sh = 0.0;
+    for (std::int64_t k = 0; k <= hi - lo; ++k) {
+        const double d = c - static_cast<double>(lo + k);
+        if (k % kRun == 0) {
+            s0 = std::sin(kPi * d);
+            if (stepped_hann) {
+                ch = std::cos(w * d);
+                sh = std::sin(w * d);
+            }
+        }
+        const double pd = kPi * d;
+        double t = std::abs(pd) <= 1e-5 ? 1.0 : ((k % 2 == 0) ? s0 : -s0) / pd;
+        if (windowed) t *= stepped_hann ? 0.5 * (1.0 + ch) : hann(d, width);
+        taps[k] = t;
+        // w*(d - 1): cos(a - w) = cos a cos w + sin a sin w, sin(a - w) = sin a cos w - cos a sin w.
+        const double cn = ch * cw + sh * sw;
+        sh = sh * cw - ch * sw;
+        ch = cn;
+    }
+}
+
+// Runs f(first element index from 0, tap product of x and z, y taps, count) for every run of
+// consecutive elements along y in the footprint of a windowed sinc at (x, y, z). `rounded` compares the rounded width with the sizes (sampling),
 // otherwise the width itself (scatter).
 template <class F>
 void sinc_footprint(double x, double y, double z, std::int64_t nx, std::int64_t ny,
@@ -231,23 +262,30 @@ void sinc_footprint(double x, double y, double z, std::int64_t nx, std::int64_t 
             ax[k].hi = n[k];
         }
     }
+    const std::int64_t xlen = ax[0].hi - ax[0].lo + 1;
     const std::int64_t ylen = ax[1].hi - ax[1].lo + 1;
-    if (ylen <= 0) return;
+    if (xlen <= 0 || ylen <= 0) return;
+    double tx_kept[kKeptTaps];
     double ty_kept[kKeptTaps];
+    const bool keep_x = xlen <= kKeptTaps;
     const bool keep_y = ylen <= kKeptTaps;
-    if (keep_y) {
-        for (std::int64_t iy = ax[1].lo; iy <= ax[1].hi; ++iy)
-            ty_kept[iy - ax[1].lo] = sinc_tap(y - static_cast<double>(iy), windowed, width);
-    }
+    if (keep_x) axis_taps(x, ax[0].lo, ax[0].hi, windowed, width, tx_kept);
+    if (keep_y) axis_taps(y, ax[1].lo, ax[1].hi, windowed, width, ty_kept);
     for (std::int64_t iz = ax[2].lo; iz <= ax[2].hi; ++iz) {
         const double tz = sinc_tap(z - static_cast<double>(iz), windowed, width);
         for (std::int64_t ix = ax[0].lo; ix <= ax[0].hi; ++ix) {
-            const double txz = tz * sinc_tap(x - static_cast<double>(ix), windowed, width);
+            const double txz = tz * (keep_x ? tx_kept[ix - ax[0].lo]
+                                            : sinc_tap(x - static_cast<double>(ix), windowed, width));
             const std::size_t base = static_cast<std::size_t>(ny * ((ix - 1) + nx * (iz - 1)));
-            for (std::int64_t iy = ax[1].lo; iy <= ax[1].hi; ++iy) {
-                const double ty = keep_y ? ty_kept[iy - ax[1].lo]
-                                         : sinc_tap(y - static_cast<double>(iy), windowed, width);
-                f(base + static_cast<std::size_t>(iy - 1), txz * ty);
+            if (keep_y) {
+                f(base + static_cast<std::size_t>(ax[1].lo - 1), txz, ty_kept, ylen);
+                continue;
+            }
+            // A long line: its taps in pieces of the kept length.
+            for (std::int64_t c0 = ax[1].lo; c0 <= ax[1].hi; c0 += kKeptTaps) {
+                const std::int64_t c1 = std::min(ax[1].hi, c0 + kKeptTaps - 1);
+                axis_taps(y, c0, c1, windowed, width, ty_kept);
+                f(base + static_cast<std::size_t>(c0 - 1), txz, ty_kept, c1 - c0 + 1);
             }
         }
     }
@@ -363,7 +401,20 @@ void inc3d_get_sinc(double& result, const double& x, const double& y, const doub
     double sum = 0.0;
     const double* v = volume.data();
     sinc_footprint(x, y, z, nx, ny, nz, hann_flag, width, true,
-                   [&](std::size_t k, double tap) { sum += tap * v[k]; });
+                   [&](std::size_t k0, double txz, const double* ty, std::int64_t len) {
+                       // Four partial sums let the line's dot product run in parallel.
+                       const double* p = v + k0;
+                       double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                       std::int64_t i = 0;
+                       for (; i + 4 <= len; i += 4) {
+                           s0 += ty[i] * p[i];
+                           s1 += ty[i + 1] * p[i + 1];
+                           s2 += ty[i + 2] * p[i + 2];
+                           s3 += ty[i + 3] * p[i + 3];
+                       }
+                       for (; i < len; ++i) s0 += ty[i] * p[i];
+                       sum += txz * ((s0 + s1) + (s2 + s3));
+                   });
     result += sum;
 }
 
@@ -472,7 +523,11 @@ void inc3d_put_sinc(const double& value, const double& x, const double& y, const
     double* v = volume.data();
     const double val = value;
     sinc_footprint(x, y, z, nx, ny, nz, hann_flag, width, false,
-                   [&](std::size_t k, double tap) { v[k] += tap * val; });
+                   [&](std::size_t k0, double txz, const double* ty, std::int64_t len) {
+                       double* p = v + k0;
+                       const double t = txz * val;
+                       for (std::int64_t i = 0; i < len; ++i) p[i] += t * ty[i];
+                   });
 }
 
 void inc2d_put_spline(const double& value, const double& x, const double& y,

@@ -231,6 +231,16 @@ TEST(Sampling, WindowedSincRangesAndHannFlag) {
         inc2d_get_sinc(r, 20.3, 10.6, im, 32, 64);
         EXPECT_NEAR(r, sincf(20.3 - 1) * sincf(10.6 - 64), 1e-15);
     }
+    // Lines longer than the kept taps are summed in pieces.
+    {
+        const std::int64_t ny = 5000;
+        Vec im(2 * ny, 0.0);
+        px(im, ny, 1, 4500) = 1;
+        px(im, ny, 2, 30) = 2;
+        double r = 0;
+        inc2d_get_sinc(r, 1.3, 4400.2, im, 2, ny);
+        EXPECT_NEAR(r, sincf(0.3) * sincf(-99.8) + 2 * sincf(-0.7) * sincf(4370.2), 1e-14);
+    }
     // A volume: the flag is cleared (and written back) when the width reaches nz.
     const std::int64_t nx = 40, ny = 40, nz = 8;
     Vec vol(nx * ny * nz, 1.0);
