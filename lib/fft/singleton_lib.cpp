@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -432,8 +433,8 @@ void permute_square_free(const Layout& g, Work& w) {
 void singleton(std::span<double> a, std::span<double> b, const std::int64_t& ntot, const std::int64_t& n,
                const std::int64_t& nspan, const std::int64_t& isn, std::int64_t& ierr) {
   if (n < 2) return;
-  if (isn == 0) {
-    refuse("**ERROR: Direction and stride isn = 0 (SINGLETON)", "");
+  if (isn == 0 || isn == INT64_MIN) {
+    refuse("**ERROR: Direction and stride isn = " + std::to_string(isn) + " (SINGLETON)", "");
     ierr = 1;
     return;
   }
@@ -449,7 +450,7 @@ void singleton(std::span<double> a, std::span<double> b, const std::int64_t& nto
   const auto fits = [&](std::size_t size) {
     return size >= 1 && static_cast<std::uint64_t>(ntot - 1) <= (size - 1) / static_cast<std::uint64_t>(inc);
   };
-  if (isn == INT64_MIN || !fits(a.size()) || !fits(b.size())) {
+  if (!fits(a.size()) || !fits(b.size())) {
     refuse("**ERROR: " + std::to_string(ntot) + " complex values at stride " + std::to_string(inc) +
                " do not fit arrays of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
                " values (SINGLETON)",
