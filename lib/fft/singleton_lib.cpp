@@ -10,7 +10,9 @@
 // digits, done along its cycles from a small table.
 #include "fft/singleton_lib.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -25,6 +27,9 @@ constexpr std::int64_t kMaxFactor = 23;       // largest factor with a pass of i
 constexpr std::int64_t kMaxSquareFree = 210;  // largest product of several square-free factors
 // Every 64-bit size has fewer than 64 prime factors, so its factor list always fits.
 constexpr int kMaxFactors = 64;
+// Rotation factors held at once: a pass computes them for a run of values, then sweeps the data
+// block by block over that run, so that each block is combined while it is in the cache.
+constexpr std::int64_t kTwiddles = 4096;
 
 // Routine-level work storage, shared by all calls.
 struct Work {
@@ -40,8 +45,9 @@ struct Work {
   // Sums and differences of the paired values of the general odd kernel.
   double sum_re[kMaxFactor / 2], sum_im[kMaxFactor / 2];
   double dif_re[kMaxFactor / 2], dif_im[kMaxFactor / 2];
-  // Rotation factors w^r of the current value of one pass.
-  double tw_re[kMaxFactor], tw_im[kMaxFactor];
+  // Rotation factors of a run of values of one pass: for value j of the run, w^r (r = 1 ... p - 1)
+  // as (real, imaginary) at 2 ((j - first) (p - 1) + r - 1).
+  double twiddle[2 * kTwiddles];
   // Square-free permutation: destination of each square-free digit group, and visit marks.
   std::int16_t dest[kMaxSquareFree];
   bool seen[kMaxSquareFree];
@@ -132,29 +138,30 @@ struct Layout {
   std::int64_t n;       // length of the dimension
 };
 
-// Multiplies value r of a butterfly by the rotation factor w^r.
-inline void rotate(double* re, double* im, std::int64_t at, std::int64_t r, const Work& w) {
+// Multiplies value r of a butterfly by the rotation factor w^r of the list tw.
+inline void rotate(double* re, double* im, std::int64_t at, std::int64_t r, const double* tw) {
   const double xr = re[at], xi = im[at];
-  re[at] = xr * w.tw_re[r] - xi * w.tw_im[r];
-  im[at] = xr * w.tw_im[r] + xi * w.tw_re[r];
+  const double wr = tw[2 * r - 2], wi = tw[2 * r - 1];
+  re[at] = xr * wr - xi * wi;
+  im[at] = xr * wi + xi * wr;
 }
 
 // Kernels: combine the p values re[q * d], im[q * d], q = 0 ... p - 1, into their p-point
-// transform (value r at r * d), then rotate value r by w^r when `turn` is set.
+// transform (value r at r * d), then rotate value r by w^r from tw unless tw is null.
 struct Radix2 {
-  void operator()(double* re, double* im, std::int64_t d, bool turn, const Work& w) const {
+  void operator()(double* re, double* im, std::int64_t d, const double* tw) const {
     const double ar = re[0], ai = im[0], br = re[d], bi = im[d];
     re[0] = ar + br;
     im[0] = ai + bi;
     re[d] = ar - br;
     im[d] = ai - bi;
-    if (turn) rotate(re, im, d, 1, w);
+    if (tw) rotate(re, im, d, 1, tw);
   }
 };
 
 struct Radix3 {
   double s120;  // signed sin 120
-  void operator()(double* re, double* im, std::int64_t d, bool turn, const Work& w) const {
+  void operator()(double* re, double* im, std::int64_t d, const double* tw) const {
     const double x0r = re[0], x0i = im[0];
     const double tr = re[d] + re[2 * d], ti = im[d] + im[2 * d];
     const double ur = re[d] - re[2 * d], ui = im[d] - im[2 * d];
@@ -165,16 +172,16 @@ struct Radix3 {
     im[d] = ci + s120 * ur;
     re[2 * d] = cr + s120 * ui;
     im[2 * d] = ci - s120 * ur;
-    if (turn) {
-      rotate(re, im, d, 1, w);
-      rotate(re, im, 2 * d, 2, w);
+    if (tw) {
+      rotate(re, im, d, 1, tw);
+      rotate(re, im, 2 * d, 2, tw);
     }
   }
 };
 
 struct Radix4 {
   double s90;  // signed sin 90: -1 forward, +1 backward
-  void operator()(double* re, double* im, std::int64_t d, bool turn, const Work& w) const {
+  void operator()(double* re, double* im, std::int64_t d, const double* tw) const {
     const double x0r = re[0], x0i = im[0], x1r = re[d], x1i = im[d];
     const double x2r = re[2 * d], x2i = im[2 * d], x3r = re[3 * d], x3i = im[3 * d];
     const double ar = x0r + x2r, ai = x0i + x2i, br = x0r - x2r, bi = x0i - x2i;
@@ -187,17 +194,17 @@ struct Radix4 {
     im[2 * d] = ai - ci;
     re[3 * d] = br + s90 * ei;
     im[3 * d] = bi - s90 * er;
-    if (turn) {
-      rotate(re, im, d, 1, w);
-      rotate(re, im, 2 * d, 2, w);
-      rotate(re, im, 3 * d, 3, w);
+    if (tw) {
+      rotate(re, im, d, 1, tw);
+      rotate(re, im, 2 * d, 2, tw);
+      rotate(re, im, 3 * d, 3, tw);
     }
   }
 };
 
 struct Radix5 {
   double c72, s72, c144, s144;  // the sines signed
-  void operator()(double* re, double* im, std::int64_t d, bool turn, const Work& w) const {
+  void operator()(double* re, double* im, std::int64_t d, const double* tw) const {
     const double x0r = re[0], x0i = im[0];
     const double t1r = re[d] + re[4 * d], t1i = im[d] + im[4 * d];
     const double u1r = re[d] - re[4 * d], u1i = im[d] - im[4 * d];
@@ -217,8 +224,8 @@ struct Radix5 {
     im[2 * d] = a2i + b2r;
     re[3 * d] = a2r + b2i;
     im[3 * d] = a2i - b2r;
-    if (turn) {
-      for (std::int64_t r = 1; r < 5; ++r) rotate(re, im, r * d, r, w);
+    if (tw) {
+      for (std::int64_t r = 1; r < 5; ++r) rotate(re, im, r * d, r, tw);
     }
   }
 };
@@ -226,7 +233,9 @@ struct Radix5 {
 // Any odd p up to kMaxFactor, from the rotation tables of p set up for the pass.
 struct RadixOdd {
   std::int64_t p;
-  void operator()(double* re, double* im, std::int64_t d, bool turn, Work& w) const {
+  Work* work;
+  void operator()(double* re, double* im, std::int64_t d, const double* tw) const {
+    Work& w = *work;
     const std::int64_t h = (p - 1) / 2;
     const double x0r = re[0], x0i = im[0];
     double yr = x0r, yi = x0i;
@@ -257,8 +266,8 @@ struct RadixOdd {
       re[(p - r) * d] = ar + bi;
       im[(p - r) * d] = ai - br;
     }
-    if (turn) {
-      for (std::int64_t r = 1; r < p; ++r) rotate(re, im, r * d, r, w);
+    if (tw) {
+      for (std::int64_t r = 1; r < p; ++r) rotate(re, im, r * d, r, tw);
     }
   }
 };
@@ -266,18 +275,21 @@ struct RadixOdd {
 // One pass with factor p over blocks of `span` elements of the dimension. The rotation factor of
 // element j of a block is exp(+-2 pi i j r / span) for output r.
 template <class Kernel>
-void pass(const Layout& g, std::int64_t p, std::int64_t span, double sign, Kernel&& kernel) {
+void pass(const Layout& g, std::int64_t p, std::int64_t span, double sign, const Kernel& kernel) {
   const std::int64_t len = span / p;
   const std::int64_t d = len * g.jc * g.inc;
+  const std::int64_t per = p - 1;
+  const std::int64_t run = kTwiddles / per;
   const double theta = sign * 2.0 * std::numbers::pi / static_cast<double>(span);
   // Recurrence for exp(i theta j): c -= alpha c + beta s, s += beta c - alpha s, with an exact
   // restart every 32 steps to keep the rounding from growing.
   const double half = std::sin(0.5 * theta);
   const double alpha = 2.0 * half * half, beta = std::sin(theta);
   double c = 1.0, s = 0.0;
-  for (std::int64_t j = 0; j < len; ++j) {
-    const bool turn = j > 0;
-    if (turn) {
+  double* const tw = work.twiddle;
+  for (std::int64_t first = 0; first < len; first += run) {
+    const std::int64_t last = std::min(len, first + run);
+    for (std::int64_t j = std::max<std::int64_t>(first, 1); j < last; ++j) {
       if (j % 32 == 0) {
         c = std::cos(theta * static_cast<double>(j));
         s = std::sin(theta * static_cast<double>(j));
@@ -286,20 +298,23 @@ void pass(const Layout& g, std::int64_t p, std::int64_t span, double sign, Kerne
         s = s + (beta * c - alpha * s);
         c = cn;
       }
-      work.tw_re[1] = c;
-      work.tw_im[1] = s;
-      for (std::int64_t r = 2; r < p; ++r) {
-        work.tw_re[r] = work.tw_re[r - 1] * c - work.tw_im[r - 1] * s;
-        work.tw_im[r] = work.tw_re[r - 1] * s + work.tw_im[r - 1] * c;
+      double* t = tw + 2 * (j - first) * per;
+      t[0] = c;
+      t[1] = s;
+      for (std::int64_t r = 1; r < per; ++r) {
+        t[2 * r] = t[2 * r - 2] * c - t[2 * r - 1] * s;
+        t[2 * r + 1] = t[2 * r - 2] * s + t[2 * r - 1] * c;
       }
     }
-    for (std::int64_t block = 0; block < g.n; block += span) {
-      const std::int64_t x = block + j;
-      for (std::int64_t o = 0; o < g.nouter; ++o) {
-        const std::int64_t start = (o * g.nspan + x * g.jc) * g.inc;
-        for (std::int64_t i = 0; i < g.jc; ++i) {
-          const std::int64_t at = start + i * g.inc;
-          kernel(g.re + at, g.im + at, d, turn, work);
+    for (std::int64_t o = 0; o < g.nouter; ++o) {
+      for (std::int64_t block = 0; block < g.n; block += span) {
+        for (std::int64_t j = first; j < last; ++j) {
+          const double* t = j == 0 ? nullptr : tw + 2 * (j - first) * per;
+          const std::int64_t start = (o * g.nspan + (block + j) * g.jc) * g.inc;
+          for (std::int64_t i = 0; i < g.jc; ++i) {
+            const std::int64_t at = start + i * g.inc;
+            kernel(g.re + at, g.im + at, d, t);
+          }
         }
       }
     }
@@ -418,8 +433,8 @@ void permute_square_free(const Layout& g, Work& w) {
 void singleton(std::span<double> a, std::span<double> b, const std::int64_t& ntot, const std::int64_t& n,
                const std::int64_t& nspan, const std::int64_t& isn, std::int64_t& ierr) {
   if (n < 2) return;
-  if (isn == 0) {
-    refuse("**ERROR: Direction and stride isn = 0 (SINGLETON)", "");
+  if (isn == 0 || isn == INT64_MIN) {
+    refuse("**ERROR: Direction and stride isn = " + std::to_string(isn) + " (SINGLETON)", "");
     ierr = 1;
     return;
   }
@@ -435,7 +450,7 @@ void singleton(std::span<double> a, std::span<double> b, const std::int64_t& nto
   const auto fits = [&](std::size_t size) {
     return size >= 1 && static_cast<std::uint64_t>(ntot - 1) <= (size - 1) / static_cast<std::uint64_t>(inc);
   };
-  if (isn == INT64_MIN || !fits(a.size()) || !fits(b.size())) {
+  if (!fits(a.size()) || !fits(b.size())) {
     refuse("**ERROR: " + std::to_string(ntot) + " complex values at stride " + std::to_string(inc) +
                " do not fit arrays of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
                " values (SINGLETON)",
@@ -482,7 +497,7 @@ void singleton(std::span<double> a, std::span<double> b, const std::int64_t& nto
           w.rot_cos[k] = std::cos(two_pi * static_cast<double>(k) / static_cast<double>(p));
           w.rot_sin[k] = sign * std::sin(two_pi * static_cast<double>(k) / static_cast<double>(p));
         }
-        pass(g, p, span, sign, RadixOdd{p});
+        pass(g, p, span, sign, RadixOdd{p, &w});
         break;
     }
     span /= p;

@@ -280,6 +280,7 @@ TEST(Singleton, InconsistentSizesAndShortArrays) {
       {24, 12, 12, 12, 4,
        " **ERROR: 12 complex values at stride 4 do not fit arrays of 24 and 23 values (SINGLETON)"},
       {24, 12, 12, 12, 0, " **ERROR: Direction and stride isn = 0 (SINGLETON)"},
+      {24, 12, 12, 12, INT64_MIN, " **ERROR: Direction and stride isn = -9223372036854775808 (SINGLETON)"},
   };
   for (const auto& c : cases) {
     Vec data = random_values(c.size / 2, 2);
