@@ -305,6 +305,7 @@ TEST(Histo2gram, NoHistogram) {
         {{0.1, 0.1, 0.1}, 4, equal + "            Value = 0.1\n            No histogram created\n"},
         {{1.0, 2.0}, 0, "\n **ERROR: Fewer than 1 bin for a histogram (HISTO2GRAM_ALL)\n"},
         {{1.0, 2.0}, -3, "\n **ERROR: Fewer than 1 bin for a histogram (HISTO2GRAM_ALL)\n"},
+        {{1.0, 2.0}, std::int64_t{1} << 50, "\n **ERROR: Cannot allocate N_BINS array (HISTO2GRAM_ALL)\n"},
     };
     for (const auto& c : cases) {
         std::int64_t width = 0;
