@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -26,6 +27,74 @@ namespace {
 
 // The editor object of the read in progress; the signal handler looks at it.
 std::atomic<GetLine*> gl{nullptr};
+
+// ---- signals as the parent left them ------------------------------------------------------------
+
+// A file-size signal only notes that a write went past the process's file-size limit: the write
+// itself fails (EFBIG), and its writer reports the error and removes what it had written.
+void file_size_noted(int) {}
+
+// The signals that were ignored when the program started. A parent ignores a signal on purpose
+// (nohup, a background job, a file-size limit with SIGXFSZ ignored), and neither our handlers nor
+// the editor's own trapping during a read may take that back. Recorded before main runs, when no
+// routine of the library has installed anything yet; a file-size signal left at its default
+// (which kills the process and leaves the output half written) is caught from here on.
+struct SignalsAtStart {
+  std::array<bool, NSIG> ignored{};
+  SignalsAtStart() {
+    for (int s = 1; s < NSIG; ++s) {
+      struct sigaction now {};
+      if (::sigaction(s, nullptr, &now) == 0)
+        ignored[static_cast<std::size_t>(s)] = (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+    }
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+        now.sa_handler == SIG_DFL) {
+      struct sigaction noted {};
+      noted.sa_handler = file_size_noted;
+      sigemptyset(&noted.sa_mask);
+      noted.sa_flags = SA_RESTART;
+      ::sigaction(SIGXFSZ, &noted, nullptr);
+    }
+  }
+};
+const SignalsAtStart signals_at_start;
+
+// Installs my_signal_handler for the editor's terminal signals (libtecla's set: the signals that
+// end or suspend a process and the window-size signal), all signals held back meanwhile: a signal
+// ignored at program start is put back to ignored (a pending one is then discarded), and the
+// file-size signal keeps only noting.
+void install_terminal_handlers() {
+  sigset_t all{};
+  sigset_t before{};
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  gl_tty_signals(my_signal_handler, my_signal_handler, SIG_DFL, my_signal_handler);
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+        now.sa_handler != my_signal_handler)
+      continue;
+    struct sigaction kept {};
+    sigemptyset(&kept.sa_mask);
+    if (signals_at_start.ignored[static_cast<std::size_t>(s)]) {
+      kept.sa_handler = SIG_IGN;
+    } else if (s == SIGXFSZ) {
+      kept.sa_handler = file_size_noted;
+      kept.sa_flags = SA_RESTART;
+    } else {
+      continue;
+    }
+    ::sigaction(s, &kept, nullptr);
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The editor traps its signals only while it reads; it leaves alone those ignored at start.
+void keep_ignored_signals(GetLine* editor) {
+  for (int s = 1; s < NSIG; ++s)
+    if (signals_at_start.ignored[static_cast<std::size_t>(s)]) gl_ignore_signal(editor, s);
+}
 
 // The current command line of the command shell: the start text of the command reader.
 std::string cline = "\n";
@@ -322,6 +391,7 @@ void read_with_editor(Reader reader, const std::string& prompt, std::string& ans
   if (!::isatty(STDIN_FILENO)) return;
   GetLine* editor = new_GetLine(kTeclaLineLength, kTeclaHistoryBytes);
   if (editor == nullptr) return;
+  keep_ignored_signals(editor);
   gl.store(editor);
 
   bind_tab(editor, reader);
@@ -449,6 +519,8 @@ TeclaFilePrompts tecla_file_prompts(const std::string& full_question, const std:
 // ---- system face -------------------------------------------------------------------------------------------
 
 void my_signal_handler(int signal_number) {
+  // A write past the file-size limit fails by itself and is reported by its writer.
+  if (signal_number == SIGXFSZ) return;
   GetLine* editor = gl.load();
   if (signal_number == SIGINT || signal_number == SIGTERM) {
     if (editor != nullptr) gl_abandon_line(editor);
@@ -477,8 +549,9 @@ void my_signal_handler(int signal_number) {
 
 void c_is_tecla_available_(std::int64_t& flag) {
   flag = 1;
-  gl_tty_signals(my_signal_handler, my_signal_handler, SIG_DFL, my_signal_handler);
+  install_terminal_handlers();
 }
+
 
 void c_read_answer_tecla_(std::string& answer, const std::string& question, std::int64_t& length) {
   read_with_editor(Reader::YesNo, question_prompt(question), answer, length);

@@ -50,7 +50,7 @@ inline constexpr std::size_t kTeclaPromptText = 512;
 // ---- library faces ------------------------------------------------------------------------------
 
 // available := true (the editor is part of every build); installs my_signal_handler for the
-// editor's terminal signals.
+// editor's terminal signals (see c_is_tecla_available_).
 void is_tecla_available(bool& available);
 // Yes/no answer (history group 2, which keeps only the words "No" and "Yes"). TAB on an empty
 // line shows "Please enter YES or NO".
@@ -85,7 +85,17 @@ void search_commands_tecla(std::string& text, std::int64_t& count, std::int64_t&
 
 // ---- system face ----------------------------------------------------------------------------------
 
-// flag := 1; installs my_signal_handler for the editor's terminal signals.
+// flag := 1; installs my_signal_handler for the editor's terminal signals: those that end or
+// suspend a process (SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+// SIGXCPU, SIGVTALRM, SIGIO, SIGTSTP, SIGTTIN, SIGTTOU) and SIGWINCH; SIGCONT takes its default.
+// Two exceptions: a signal that was ignored when the program started stays ignored (the parent's
+// nohup, background job or file-size limit), and SIGXFSZ only notes a write past the file-size
+// limit (see below).
+//
+// The file-size signal: from program start on, a SIGXFSZ that the parent left at its default is
+// caught and does nothing (the handler falls back to the default in programs this one starts), so
+// that a write past the limit (ulimit -f) fails with EFBIG and its writer ends the run with its
+// error message and without a half-written output, instead of the signal killing the process.
 void c_is_tecla_available_(std::int64_t& flag);
 void c_read_answer_tecla_(std::string& answer, const std::string& question, std::int64_t& length);
 void c_read_input_ir_tecla_(std::string& answer, const std::string& question, std::int64_t& length);
@@ -99,8 +109,10 @@ void c_read_korvex_command_tecla_(std::string& answer, const std::string& prompt
                                   std::int64_t& length, const std::int64_t& prompt_length);
 
 // Terminal signals: SIGINT and SIGTERM abandon the edit line and end the process with exit
-// status 255; any other is handed to the editor's own handling while an editor object exists,
-// and otherwise takes its default action (the handler stays installed for the next one).
+// status 255; SIGXFSZ does nothing (the write fails by itself); any other is handed to the
+// editor's own handling while an editor object exists, and otherwise takes its default action
+// (the handler stays installed for the next one). While a line is read, the editor traps its
+// signals itself, except those that were ignored at program start.
 void my_signal_handler(int signal_number);
 
 // ---- pieces of the file-name reader ----------------------------------------------------------------
