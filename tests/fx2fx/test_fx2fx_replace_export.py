@@ -160,3 +160,16 @@ def test_a_history_log_of_another_run_is_neither_overwritten_nor_deleted(tmp_pat
     assert r.status == 0, r.stdout[-2000:]
     assert_untouched(tmp_path, others)
     assert logs(tmp_path) == sorted(others)
+
+
+def test_a_numbered_set_replaces_the_files_it_completed_and_keeps_the_rest(tmp_path):
+    names = ("out_1.mrcs", "out_2.mrcs", "out_3.mrcs")
+    old = prepare(tmp_path, names, damaged=True)
+    r = fx2fx(tmp_path, {**KORVEX_STACK, "FORMAT_OUT": "MRC", "SET_EXP_2D_MULT_FORMAT_2D_MULT": "SET_OF_MANY_IMAGE_FILES",
+                         "OUT2D_MULT_ROOTNAME": "out_"})
+    assert r.status == 1
+    # the two files written before the damaged image are new and whole; the third is the old one
+    for k, name in enumerate(names[:2]):
+        with mrcfile.open(tmp_path / name) as m:
+            assert m.data.size == STACK[k].size
+    assert_untouched(tmp_path, {names[2]: old[names[2]]})
