@@ -22,6 +22,7 @@
 #include "base/unx_io_lib.h"
 #include "base/unx_lib.h"
 #include "base/utility_lib.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
 #include "dialogue/zuno_project_lib.h"
 #include "formats/em_bh_stem_lib.h"
@@ -56,20 +57,10 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kMaxImageSize = 65536;
 
-std::string trimmed(std::string_view text) { return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text)))); }
-bool blank(std::string_view text) { return len_ch(text) == 0; }
-std::string fixed(std::string_view text, std::size_t n) {
-    std::string t(text.substr(0, std::min(n, text.size())));
-    t.resize(n, ' ');
-    return t;
-}
-std::string upper(std::string_view text) {
-    std::string t(text);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
+using uib_text::fixed;
+using uib_text::is_blank;
+using uib_text::upper;
+std::string trimmed(std::string_view text) { return std::string(uib_text::trimmed(text)); }
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 void say(const std::string& line) { write_free(6, line); }
@@ -568,7 +559,7 @@ struct Conversion {
                     gap();
                     fail();
                 }
-                if (blank(line)) continue;
+                if (is_blank(line)) continue;
                 lefttext(line);
                 import_list.push_back(line);
             }
@@ -610,7 +601,7 @@ struct Conversion {
             if (static_cast<std::int64_t>(number.size()) < digits) number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
         }
         std::string name = upper(trimmed(r.import_name_root)) == "NONE" ? number : trimmed(r.import_name_root) + number;
-        if (!blank(r.import_name_ext) && !import_is("KORVEX")) {
+        if (!is_blank(r.import_name_ext) && !import_is("KORVEX")) {
             std::string ext = r.import_name_ext;
             lefttext(ext);
             ext = trimmed(ext);
@@ -989,7 +980,7 @@ struct Conversion {
         }
         if (n > 3) {
             r.exp_to_many_files = true;
-            if (blank(r.export_name_root)) {
+            if (is_blank(r.export_name_root)) {
                 // One file was named, but every three images make a file of their own: the files are
                 // named by that name with their numbers in front of its extension, from 1.
                 const std::string file = trimmed(r.file_export);
@@ -1519,7 +1510,7 @@ struct Conversion {
         } else {
             name = root + number;
         }
-        if (!blank(r.export_name_ext) && !export_is("KORVEX")) {
+        if (!is_blank(r.export_name_ext) && !export_is("KORVEX")) {
             std::string ext = r.export_name_ext;
             lefttext(ext);
             std::string out(512, ' ');
@@ -1608,7 +1599,7 @@ struct Conversion {
         const std::string file = trimmed(r.file_import);
         const std::string stamp = d.substr(0, 8) + " " + t.substr(0, 8);
         const bool fabosa = fixed(r.name_import, 11) == "TIFF_FABOSA";
-        if (!blank(text_head) || fabosa) {
+        if (!is_blank(text_head) || fabosa) {
             if (export_is("PGM") || fabosa) return;
             std::string note = format.size() + file.size() > 175
                                    ? std::string("// Created by KORVEX's fx2fx //")
@@ -1954,7 +1945,7 @@ struct Conversion {
             line(" The results have been stored in the following file(s): ");
             line(dashes);
             write_empty(out);
-            if (!blank(r.file_export_last)) {
+            if (!is_blank(r.file_export_last)) {
                 const bool volumes = r.mode_is_3d;
                 line((volumes ? "Converted volumes: " : "Converted images: ") + trimmed(r.file_export_first));
                 const std::string pad(volumes ? 19 : 18, ' ');

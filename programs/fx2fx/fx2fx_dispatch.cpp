@@ -32,6 +32,7 @@
 #include "formats/em_xplor_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "dialogue/uib_text.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -39,9 +40,7 @@ namespace kx {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text))));
-}
+std::string trimmed(std::string_view text) { return std::string(uib_text::trimmed(text)); }
 
 void file_line(const std::string& file) { write_free(6, "         File = " + trimmed(file)); }
 
