@@ -1,12 +1,15 @@
-// Small helpers shared by the format families read and written field by field (MDPP, SUPRIM, PIF,
-// PROTOMO, KONTRON): messages, header slots by label, saturating integer conversion, fixed-length
-// texts, and typed reads and little-endian stores of header fields.
+// Small helpers shared by the format families: messages, numbers as text, header slots by label,
+// saturating integer conversion, fixed-length texts, typed reads and little-endian stores of header
+// fields (the families read and written field by field: MDPP, SUPRIM, PIF, PROTOMO, KONTRON), and
+// the local time as the PGM and SMV headers write it.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -66,6 +69,20 @@ inline void put_r32(std::vector<unsigned char>& b, std::size_t offset, double v)
     constexpr double kMax = std::numeric_limits<float>::max();
     const float f = std::isfinite(v) ? static_cast<float>(std::clamp(v, -kMax, kMax)) : static_cast<float>(v);
     std::memcpy(b.data() + offset, &f, 4);
+}
+
+// The 24-character local time "Www Mmm dd hh:mm:ss yyyy".
+inline std::string time_text() {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    return buf;
 }
 
 }  // namespace kx::family_detail
