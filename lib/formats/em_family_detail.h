@@ -14,8 +14,10 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "imagefile/idat_lib.h"
@@ -70,6 +72,36 @@ inline void put_r32(std::vector<unsigned char>& b, std::size_t offset, double v)
     const float f = std::isfinite(v) ? static_cast<float>(std::clamp(v, -kMax, kMax)) : static_cast<float>(v);
     std::memcpy(b.data() + offset, &f, 4);
 }
+
+// The failure paths shared by the family header readers: fail() lets the unit go (0) and sets ierr
+// 1; read_failed() does so after the reader's message.
+class HeaderReadFailure {
+public:
+    HeaderReadFailure(std::int64_t& unit, std::int64_t& ierr, std::string message)
+        : unit_(unit), ierr_(ierr), message_(std::move(message)) {}
+    void fail() const {
+        unit_ = 0;
+        ierr_ = 1;
+    }
+    void read_failed() const {
+        report({message_});
+        fail();
+    }
+    // The open file's length in fsize; false after read_failed() when it cannot be had or is
+    // below `least` bytes.
+    bool file_at_least(std::int64_t least, std::int64_t& fsize) const {
+        std::int64_t e = 0;
+        file_size(unit_, fsize, e);
+        if (e == 0 && fsize >= least) return true;
+        read_failed();
+        return false;
+    }
+
+private:
+    std::int64_t& unit_;
+    std::int64_t& ierr_;
+    std::string message_;
+};
 
 // The 24-character local time "Www Mmm dd hh:mm:ss yyyy".
 inline std::string time_text() {

@@ -37,18 +37,12 @@ void get_header_mdpp(std::int64_t& unit, const std::string& file, std::string& t
                      std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                      std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read MDPP header (GET_HEADER_MDPP)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read MDPP header (GET_HEADER_MDPP)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kHeaderBytes, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kHeaderBytes) return read_failed();
     // 1. Text and date parts, the integers, the sizes.
     std::array<char, 28> first{};
     read_imfile_at(unit, 1, 28, first.data(), e);

@@ -45,18 +45,12 @@ void get_header_suprim(std::int64_t& unit, const std::string& file, std::string&
                        std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                        std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read SUPRIM header (GET_HEADER_SUPRIM)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read SUPRIM header (GET_HEADER_SUPRIM)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kRecordStart + 4, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kRecordStart + 4) return read_failed();
     // 1. Sizes, format, type, image type.
     std::array<double, 5> w{};
     if (!read_values(unit, 1, 5, "LONG", realtype, w.data())) return read_failed();
