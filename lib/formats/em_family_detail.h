@@ -14,6 +14,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,7 +49,8 @@ inline std::int64_t as_int(double v) {
     return static_cast<std::int64_t>(std::clamp(v, -9.2e18, 9.2e18));
 }
 
-inline void put_fixed(std::string& out, const std::string& value) {
+// Keeps out's length: the value cut at it, or padded with blanks.
+inline void put_fixed(std::string& out, std::string_view value) {
     const std::size_t length = out.size();
     out.assign(length, ' ');
     out.replace(0, std::min(length, value.size()), value.substr(0, std::min(length, value.size())));
