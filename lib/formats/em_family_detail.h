@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_format_lib.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
 
@@ -73,6 +75,17 @@ inline void put_r32(std::vector<unsigned char>& b, std::size_t offset, double v)
     constexpr double kMax = std::numeric_limits<float>::max();
     const float f = std::isfinite(v) ? static_cast<float>(std::clamp(v, -kMax, kMax)) : static_cast<float>(v);
     std::memcpy(b.data() + offset, &f, 4);
+}
+
+// Clears the import header buffer but keeps the dialogue's answers in the carried words (the
+// SPIDER export byte order 261, the pixel size 263 and 264, the X-PLOR cell 266 to 271).
+inline void clear_keeping_answers(FormatHeaderBuffer& buf) {
+    std::array<std::int64_t, 11> kept{};
+    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
+    buf.clear();
+    for (std::int64_t w = 261; w <= 271; ++w) {
+        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
+    }
 }
 
 // The failure paths shared by the family header readers: fail() lets the unit go (0) and sets ierr

@@ -28,14 +28,7 @@ constexpr std::int64_t kChunk = 512;
 constexpr std::int64_t kHeaderLimit = 1 << 20;  // no "}" in the first 1 MiB: not an SMV header
 constexpr std::int64_t kMaxSize = std::int64_t{1} << 30;
 
-void clear_keeping_answers(FormatHeaderBuffer& buf) {
-    std::array<std::int64_t, 11> kept{};
-    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
-    buf.clear();
-    for (std::int64_t w = 261; w <= 271; ++w) {
-        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
-    }
-}
+using family_detail::clear_keeping_answers;
 
 using family_detail::time_text;
 
