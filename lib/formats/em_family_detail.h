@@ -118,6 +118,25 @@ private:
     std::string message_;
 };
 
+// The data of ixlp x iylp x izlp elements of esize bytes: true with their byte count when every size
+// is at least 1 and at most `largest` and the count does not overflow.
+inline bool data_bytes(std::int64_t ixlp, std::int64_t iylp, std::int64_t izlp, std::int64_t esize,
+                       std::int64_t largest, std::int64_t& bytes) {
+    bytes = 0;
+    return ixlp >= 1 && iylp >= 1 && izlp >= 1 && ixlp <= largest && iylp <= largest && izlp <= largest &&
+           !__builtin_mul_overflow(ixlp, iylp, &bytes) && !__builtin_mul_overflow(bytes, izlp * esize, &bytes);
+}
+
+// True when `bytes` of data fit into the file behind its header; false after the family's message
+// ("<family> file is shorter than its header says (<routine>)").
+inline bool data_within_file(std::string_view family, std::string_view routine, std::int64_t header_length,
+                             std::int64_t bytes, std::int64_t fsize) {
+    if (bytes <= fsize - header_length) return true;
+    report({"**ERROR: " + std::string(family) + " file is shorter than its header says (" + std::string(routine) + ")",
+            "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " + itxt(fsize)});
+    return false;
+}
+
 // The 24-character local time "Www Mmm dd hh:mm:ss yyyy".
 inline std::string time_text() {
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

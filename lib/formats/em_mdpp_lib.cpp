@@ -86,20 +86,12 @@ void get_header_mdpp(std::int64_t& unit, const std::string& file, std::string& t
     }
     header_length = realtype == kRealTypeVax ? kHeaderBytes + 1 : kHeaderBytes;
     std::int64_t bytes = 0;
-    const bool sizes_ok = ixlp >= 1 && iylp >= 1 && izlp >= 1 && ixlp <= kLargestSize && iylp <= kLargestSize &&
-                          izlp <= kLargestSize && !__builtin_mul_overflow(ixlp, iylp, &bytes) &&
-                          !__builtin_mul_overflow(bytes, izlp * esize, &bytes);
-    if (!sizes_ok) {
+    if (!data_bytes(ixlp, iylp, izlp, esize, kLargestSize, bytes)) {
         report({"**ERROR: Incorrect image size in MDPP header (GET_HEADER_MDPP)",
                 "         Sizes = " + itxt(iylp) + " x " + itxt(ixlp) + " x " + itxt(izlp)});
         return fail();
     }
-    if (bytes > fsize - header_length) {
-        report({"**ERROR: MDPP file is shorter than its header says (GET_HEADER_MDPP)",
-                "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " +
-                    itxt(fsize)});
-        return fail();
-    }
+    if (!data_within_file("MDPP", "GET_HEADER_MDPP", header_length, bytes, fsize)) return fail();
     head.clear();
     Idat& h = head.head;
     put_idat_img_size_4d(h, ixlp, iylp, izlp, 1);

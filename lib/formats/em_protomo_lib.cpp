@@ -151,12 +151,7 @@ void get_header_protomo(std::int64_t& unit, const std::string& file, std::string
                 "         Sizes = " + itxt(iylp) + " x " + itxt(ixlp) + " x " + itxt(izlp) + " x " + itxt(i4lp)});
         return fail();
     }
-    if (bytes > fsize - header_length) {
-        report({"**ERROR: PROTOMO file is shorter than its header says (GET_HEADER_PROTOMO)",
-                "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " +
-                    itxt(fsize)});
-        return fail();
-    }
+    if (!data_within_file("PROTOMO", "GET_HEADER_PROTOMO", header_length, bytes, fsize)) return fail();
     head.clear();
     put_idat_img_size_4d(head.head, ixlp, iylp, izlp, i4lp);
     head.head.idat(slot("IFOL")) = izlp * i4lp - 1;
