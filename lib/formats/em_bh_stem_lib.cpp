@@ -10,6 +10,7 @@
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 
 namespace kx {
@@ -19,18 +20,8 @@ namespace {
 constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kTextBytes = 800;
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) {
-    std::string t(24, ' ');
-    std::int64_t n = 0;
-    std::int64_t e = 0;
-    integer_to_text(v, t, n, e);
-    return e == 0 ? t.substr(0, static_cast<std::size_t>(n)) : std::string();
-}
+using family_detail::report;
+using family_detail::itxt;
 
 }  // namespace
 

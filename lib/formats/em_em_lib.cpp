@@ -13,6 +13,7 @@
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
 
@@ -26,20 +27,9 @@ constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kNewHeaderBytes = 512;
 constexpr std::int64_t kOldHeaderBytes = 256;
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) {
-    std::string t(24, ' ');
-    std::int64_t n = 0;
-    std::int64_t e = 0;
-    integer_to_text(v, t, n, e);
-    return e == 0 ? t.substr(0, static_cast<std::size_t>(n)) : std::string();
-}
-
-std::int64_t as_int(double v) { return std::isfinite(v) ? static_cast<std::int64_t>(v) : 0; }
+using family_detail::report;
+using family_detail::itxt;
+using family_detail::as_int;
 
 bool read_words(std::int64_t& unit, std::int64_t offset, std::int64_t count, std::string_view type,
                 std::int64_t& realtype, double* out) {

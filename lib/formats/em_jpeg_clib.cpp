@@ -15,6 +15,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 
 namespace kx {
@@ -220,14 +221,7 @@ std::string_view trimmed(const std::string& s) {
     return std::string_view(s).substr(0, static_cast<std::size_t>(len_ch(s)));
 }
 
-void clear_keeping_answers(FormatHeaderBuffer& buf) {
-    std::array<std::int64_t, 11> kept{};
-    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
-    buf.clear();
-    for (std::int64_t w = 261; w <= 271; ++w) {
-        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
-    }
-}
+using family_detail::clear_keeping_answers;
 
 }  // namespace
 

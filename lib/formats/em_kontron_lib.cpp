@@ -40,18 +40,12 @@ void get_header_kontron(std::int64_t& unit, const std::string& file, std::string
                         std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                         std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read KONTRON header (GET_HEADER_KONTRON)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read KONTRON header (GET_HEADER_KONTRON)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kValueBytes, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kValueBytes) return read_failed();
     // 1. The 17 values.
     std::array<double, kValues> v{};
     read_real_data_from_file(unit, v, kValues, "INTG", true, realtype, 1, true);

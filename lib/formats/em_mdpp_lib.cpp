@@ -37,18 +37,12 @@ void get_header_mdpp(std::int64_t& unit, const std::string& file, std::string& t
                      std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                      std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read MDPP header (GET_HEADER_MDPP)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read MDPP header (GET_HEADER_MDPP)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kHeaderBytes, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kHeaderBytes) return read_failed();
     // 1. Text and date parts, the integers, the sizes.
     std::array<char, 28> first{};
     read_imfile_at(unit, 1, 28, first.data(), e);
@@ -92,20 +86,12 @@ void get_header_mdpp(std::int64_t& unit, const std::string& file, std::string& t
     }
     header_length = realtype == kRealTypeVax ? kHeaderBytes + 1 : kHeaderBytes;
     std::int64_t bytes = 0;
-    const bool sizes_ok = ixlp >= 1 && iylp >= 1 && izlp >= 1 && ixlp <= kLargestSize && iylp <= kLargestSize &&
-                          izlp <= kLargestSize && !__builtin_mul_overflow(ixlp, iylp, &bytes) &&
-                          !__builtin_mul_overflow(bytes, izlp * esize, &bytes);
-    if (!sizes_ok) {
+    if (!data_bytes(ixlp, iylp, izlp, esize, kLargestSize, bytes)) {
         report({"**ERROR: Incorrect image size in MDPP header (GET_HEADER_MDPP)",
                 "         Sizes = " + itxt(iylp) + " x " + itxt(ixlp) + " x " + itxt(izlp)});
         return fail();
     }
-    if (bytes > fsize - header_length) {
-        report({"**ERROR: MDPP file is shorter than its header says (GET_HEADER_MDPP)",
-                "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " +
-                    itxt(fsize)});
-        return fail();
-    }
+    if (!data_within_file("MDPP", "GET_HEADER_MDPP", header_length, bytes, fsize)) return fail();
     head.clear();
     Idat& h = head.head;
     put_idat_img_size_4d(h, ixlp, iylp, izlp, 1);

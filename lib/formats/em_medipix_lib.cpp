@@ -11,6 +11,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -21,21 +22,10 @@ namespace {
 constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kMaxSize = std::int64_t{1} << 30;
 
-void clear_keeping_answers(FormatHeaderBuffer& buf) {
-    std::array<std::int64_t, 11> kept{};
-    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
-    buf.clear();
-    for (std::int64_t w = 261; w <= 271; ++w) {
-        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
-    }
-}
+using family_detail::clear_keeping_answers;
 
-void block(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& l : lines) write_free(kOut, l);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
+using family_detail::trimmed;
+using family_detail::report;
 
 // The integer that starts at `from` (after blanks) of the text; false when there is none.
 bool integer_at(const std::string& text, std::size_t from, std::int64_t& value) {
@@ -72,7 +62,7 @@ void get_header_medipix(std::int64_t& unit, const std::string& file, std::string
     std::int64_t oerr = 0;
     open_text(dunit, dsc, "OLD", true, false, oerr);
     if (oerr != 0) {
-        block({"**ERROR: Cannot open MEDIPIX description file (GET_HEADER_MEDIPIX)"});
+        report({"**ERROR: Cannot open MEDIPIX description file (GET_HEADER_MEDIPIX)"});
         unit = 0;
         ierr = 1;
         return;
@@ -102,13 +92,13 @@ void get_header_medipix(std::int64_t& unit, const std::string& file, std::string
     }
     close_unit(dunit);
     if (width <= 0 || height <= 0) {
-        block({"**ERROR: Zero dimensions found (GET_HEADER_MEDIPIX)"});
+        report({"**ERROR: Zero dimensions found (GET_HEADER_MEDIPIX)"});
         unit = 0;
         ierr = 1;
         return;
     }
     if (detector != 2) {
-        block({"**ERROR: Mpx type is not 2 (GET_HEADER_MEDIPIX)"});
+        report({"**ERROR: Mpx type is not 2 (GET_HEADER_MEDIPIX)"});
         unit = 0;
         ierr = 1;
         return;
@@ -117,7 +107,7 @@ void get_header_medipix(std::int64_t& unit, const std::string& file, std::string
     std::error_code ec;
     const auto size = std::filesystem::file_size(trimmed(file), ec);
     if (ec || width > kMaxSize || height > kMaxSize || static_cast<std::uintmax_t>(width * height) > size) {
-        block({"**ERROR: MEDIPIX image sizes do not fit the data file (GET_HEADER_MEDIPIX)",
+        report({"**ERROR: MEDIPIX image sizes do not fit the data file (GET_HEADER_MEDIPIX)",
                "         Width  = " + std::to_string(width), "         Height = " + std::to_string(height)});
         unit = 0;
         ierr = 1;
@@ -147,7 +137,7 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
     ierr = 1;
     if (lines < 1 || pixels < 1 || lines > kMaxSize || pixels > kMaxSize ||
         static_cast<std::int64_t>(densities.size()) / pixels < lines) {
-        block({"**ERROR: Wrong image sizes for the MEDIPIX data (READ_MEDIPIX_DATA)"});
+        report({"**ERROR: Wrong image sizes for the MEDIPIX data (READ_MEDIPIX_DATA)"});
         unit = 0;
         return;
     }
@@ -162,13 +152,13 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
             read_line_full(unit, record, ios);
             if (ios != 0) {
                 if (ios < 0) {
-                    block({"**ERROR: Input image sizes are smaller than specified (READ_MEDIPIX_DATA)",
+                    report({"**ERROR: Input image sizes are smaller than specified (READ_MEDIPIX_DATA)",
                            "         Number of lines needed         = " + std::to_string(lines),
                            "         Number of pixel in line needed = " + std::to_string(pixels),
                            "         Last line found                = " + std::to_string(l),
                            "         Last pixel in line found       = " + std::to_string(pixels + 1)});
                 } else {
-                    block({"**ERROR: Cannot read MEDIPIX data (READ_MEDIPIX_DATA)",
+                    report({"**ERROR: Cannot read MEDIPIX data (READ_MEDIPIX_DATA)",
                            "         Line = " + std::to_string(l)});
                 }
                 unit = 0;
@@ -185,7 +175,7 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
                 errno = 0;
                 const long long v = std::strtoll(token.c_str(), &end, 10);
                 if (end != token.c_str() + token.size() || errno != 0) {
-                    block({"**ERROR: Cannot read MEDIPIX data (READ_MEDIPIX_DATA)", "         Line = " + std::to_string(l),
+                    report({"**ERROR: Cannot read MEDIPIX data (READ_MEDIPIX_DATA)", "         Line = " + std::to_string(l),
                            "         Text = " + token});
                     unit = 0;
                     return;

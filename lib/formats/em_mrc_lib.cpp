@@ -16,6 +16,7 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "formats/em_clib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/imagedata_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -31,18 +32,8 @@ constexpr std::int64_t kFeiRecordBytes = 128;
 
 // ---- Messages and numbers as text -------------------------------------------------------------
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string itxt(std::int64_t v) {
-    std::string t(24, ' ');
-    std::int64_t n = 0;
-    std::int64_t e = 0;
-    integer_to_text(v, t, n, e);
-    return e == 0 ? t.substr(0, static_cast<std::size_t>(n)) : std::string();
-}
+using family_detail::report;
+using family_detail::itxt;
 
 std::string rtxt(double v) {
     std::string t(40, ' ');

@@ -12,6 +12,7 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -86,19 +87,7 @@ bool read_number(ByteReader& r, std::int64_t& pos, std::int64_t& value) {
     return c != -2;
 }
 
-// The 24-character local time "Www Mmm dd hh:mm:ss yyyy".
-std::string time_text() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
-    return buf;
-}
+using family_detail::time_text;
 
 // A file name as it may stand in a comment line: line ends and other control bytes become "?".
 std::string comment_safe(std::string_view text) {

@@ -264,19 +264,13 @@ void get_header_pif(std::int64_t& unit, const std::string& file, std::string& ty
                     std::int64_t& global_length, std::int64_t& local_length, const bool& print,
                     std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read PIF header (GET_HEADER_PIF)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read PIF header (GET_HEADER_PIF)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     // 1. Identifier and real scale factor.
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(2 * kHeaderBytes, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < 2 * kHeaderBytes) return read_failed();
     std::array<char, 64> first{};
     read_imfile_at(unit, 1, 64, first.data(), e);
     if (e != 0) return read_failed();

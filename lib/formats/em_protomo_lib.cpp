@@ -68,18 +68,12 @@ void get_header_protomo(std::int64_t& unit, const std::string& file, std::string
                         std::int64_t& realtype, FormatHeaderBuffer& head, std::int64_t& header_length,
                         const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read PROTOMO header (GET_HEADER_PROTOMO)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read PROTOMO header (GET_HEADER_PROTOMO)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kFixedBytes, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kFixedBytes) return read_failed();
     // 1.-2. Version and dates.
     std::array<char, 64> fixed{};
     read_imfile_at(unit, 1, kFixedBytes, fixed.data(), e);
@@ -157,12 +151,7 @@ void get_header_protomo(std::int64_t& unit, const std::string& file, std::string
                 "         Sizes = " + itxt(iylp) + " x " + itxt(ixlp) + " x " + itxt(izlp) + " x " + itxt(i4lp)});
         return fail();
     }
-    if (bytes > fsize - header_length) {
-        report({"**ERROR: PROTOMO file is shorter than its header says (GET_HEADER_PROTOMO)",
-                "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " +
-                    itxt(fsize)});
-        return fail();
-    }
+    if (!data_within_file("PROTOMO", "GET_HEADER_PROTOMO", header_length, bytes, fsize)) return fail();
     head.clear();
     put_idat_img_size_4d(head.head, ixlp, iylp, izlp, i4lp);
     head.head.idat(slot("IFOL")) = izlp * i4lp - 1;

@@ -9,6 +9,7 @@
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
 
@@ -20,18 +21,9 @@ constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kRawivHeaderBytes = 68;
 constexpr std::int64_t kRawivMaxDimension = 2147483647;  // a 32-bit field read as signed
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-void set_text(std::string& out, std::string_view value) {
-    const std::size_t n = out.size();
-    out.assign(value);
-    out.resize(n, ' ');
-}
+using family_detail::report;
+using family_detail::trimmed;
+using family_detail::put_fixed;
 
 std::int64_t as_int(double v) {
     if (!std::isfinite(v)) return -1;
@@ -105,7 +97,7 @@ void get_header_rawiv(std::int64_t& unit, const std::string& file, std::string& 
                     std::to_string(product * bpv - data_bytes)});
         return fail();
     }
-    set_text(type, name);
+    put_fixed(type, name);
     is_unsigned = true;
     // 6. Sizes.
     put_idat_img_size_4d(imp.head, ny, nx, nz, 1);

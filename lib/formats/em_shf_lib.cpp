@@ -10,6 +10,7 @@
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
 
@@ -21,18 +22,9 @@ constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kShfHeaderBytes = 8;
 constexpr std::int64_t kShfMaxSize = 32767;  // a signed 2-byte field
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-void set_text(std::string& out, std::string_view value) {
-    const std::size_t n = out.size();
-    out.assign(value);
-    out.resize(n, ' ');
-}
+using family_detail::report;
+using family_detail::trimmed;
+using family_detail::put_fixed;
 
 }  // namespace
 
@@ -87,8 +79,8 @@ void get_header_shf(std::int64_t& unit, const std::string& file, std::string& ty
     }
     // 2., 4. The import header.
     imp.clear();
-    set_text(text, "");
-    set_text(type, name);
+    put_fixed(text, "");
+    put_fixed(type, name);
     is_unsigned = code == 6;
     put_idat_img_size_4d(imp.head, lines, pixels, 1, 1);
     put_into_idat(imp.head, "IFOL", 0.0, 0);

@@ -13,6 +13,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 
 namespace kx {
@@ -23,18 +24,9 @@ constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kMaxCount = 2147483647;
 constexpr std::int64_t kValuesPerLine = 10;
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
-
-void set_text(std::string& out, std::string_view value) {
-    const std::size_t n = out.size();
-    out.assign(value);
-    out.resize(n, ' ');
-}
+using family_detail::report;
+using family_detail::trimmed;
+using family_detail::put_fixed;
 
 bool blank(const std::string& line) { return len_ch(line) == 0; }
 
@@ -171,9 +163,9 @@ void get_header_situs(std::int64_t& unit, const std::string& file, std::string& 
     imp.set_rword(kCarriedSitusOrigin, v[2]);
     imp.set_rword(kCarriedSitusOrigin + 1, v[1]);
     imp.set_rword(kCarriedSitusOrigin + 2, v[3]);
-    set_text(type, "REAL");
+    put_fixed(type, "REAL");
     is_unsigned = false;
-    set_text(text, "");
+    put_fixed(text, "");
     // 5. Print-out.
     if (print) {
         write_empty(kOut);

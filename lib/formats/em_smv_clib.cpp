@@ -15,6 +15,7 @@
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 
 namespace kx {
@@ -27,28 +28,9 @@ constexpr std::int64_t kChunk = 512;
 constexpr std::int64_t kHeaderLimit = 1 << 20;  // no "}" in the first 1 MiB: not an SMV header
 constexpr std::int64_t kMaxSize = std::int64_t{1} << 30;
 
-void clear_keeping_answers(FormatHeaderBuffer& buf) {
-    std::array<std::int64_t, 11> kept{};
-    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
-    buf.clear();
-    for (std::int64_t w = 261; w <= 271; ++w) {
-        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
-    }
-}
+using family_detail::clear_keeping_answers;
 
-// The 24-character local time "Www Mmm dd hh:mm:ss yyyy".
-std::string time_text() {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
-    return buf;
-}
+using family_detail::time_text;
 
 std::int64_t int_value(std::string_view line, std::size_t from) {
     const std::string s(line.substr(from));

@@ -45,18 +45,12 @@ void get_header_suprim(std::int64_t& unit, const std::string& file, std::string&
                        std::int64_t& realtype, FormatHeaderBuffer& head, std::string& text,
                        std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
     ierr = 0;
-    const auto fail = [&] {
-        unit = 0;
-        ierr = 1;
-    };
-    const auto read_failed = [&] {
-        report({"**ERROR: Cannot read SUPRIM header (GET_HEADER_SUPRIM)"});
-        fail();
-    };
+    const HeaderReadFailure failure(unit, ierr, "**ERROR: Cannot read SUPRIM header (GET_HEADER_SUPRIM)");
+    const auto fail = [&] { failure.fail(); };
+    const auto read_failed = [&] { failure.read_failed(); };
     std::int64_t fsize = 0;
+    if (!failure.file_at_least(kRecordStart + 4, fsize)) return;
     std::int64_t e = 0;
-    file_size(unit, fsize, e);
-    if (e != 0 || fsize < kRecordStart + 4) return read_failed();
     // 1. Sizes, format, type, image type.
     std::array<double, 5> w{};
     if (!read_values(unit, 1, 5, "LONG", realtype, w.data())) return read_failed();
@@ -138,20 +132,12 @@ void get_header_suprim(std::int64_t& unit, const std::string& file, std::string&
     const std::int64_t iylp = as_int(w[1]);
     const std::int64_t izlp = std::max<std::int64_t>(as_int(registers[11]), 1);
     std::int64_t bytes = 0;
-    const bool sizes_ok = ixlp >= 1 && iylp >= 1 && ixlp <= kLargestSize && iylp <= kLargestSize &&
-                          izlp <= kLargestSize && !__builtin_mul_overflow(ixlp, iylp, &bytes) &&
-                          !__builtin_mul_overflow(bytes, izlp * esize, &bytes);
-    if (!sizes_ok) {
+    if (!data_bytes(ixlp, iylp, izlp, esize, kLargestSize, bytes)) {
         report({"**ERROR: Incorrect image size in SUPRIM header (GET_HEADER_SUPRIM)",
                 "         Sizes = " + itxt(iylp) + " x " + itxt(ixlp) + " x " + itxt(izlp)});
         return fail();
     }
-    if (bytes > fsize - header_length) {
-        report({"**ERROR: SUPRIM file is shorter than its header says (GET_HEADER_SUPRIM)",
-                "         Bytes needed = " + itxt(header_length) + " + " + itxt(bytes) + ", file size = " +
-                    itxt(fsize)});
-        return fail();
-    }
+    if (!data_within_file("SUPRIM", "GET_HEADER_SUPRIM", header_length, bytes, fsize)) return fail();
     head.clear();
     Idat& h = head.head;
     put_idat_img_size_4d(h, ixlp, iylp, izlp, 1);

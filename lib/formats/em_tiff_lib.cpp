@@ -7,6 +7,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "formats/em_tiff_clib.h"
 #include "imagefile/idat_lib.h"
 
@@ -16,16 +17,7 @@ namespace {
 
 constexpr std::int64_t kOut = 6;
 
-// Clears the import header buffer but keeps the dialogue's answers in the carried words (the
-// SPIDER export byte order 261, the pixel size 263 and 264, the X-PLOR cell 266 to 271).
-void clear_keeping_answers(FormatHeaderBuffer& buf) {
-    std::array<std::int64_t, 11> kept{};
-    for (std::int64_t w = 261; w <= 271; ++w) kept[static_cast<std::size_t>(w - 261)] = buf.iword(w);
-    buf.clear();
-    for (std::int64_t w = 261; w <= 271; ++w) {
-        if (w != 262 && w != 265) buf.iword(w) = kept[static_cast<std::size_t>(w - 261)];
-    }
-}
+using family_detail::clear_keeping_answers;
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 

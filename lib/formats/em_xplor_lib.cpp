@@ -9,6 +9,7 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "formats/em_family_detail.h"
 #include "imagefile/idat_lib.h"
 
 namespace kx {
@@ -19,12 +20,8 @@ constexpr std::int64_t kOut = 6;
 constexpr std::size_t kRemarkLength = 80;
 constexpr std::int64_t kPerLine = 6;
 
-void report(std::initializer_list<std::string> lines) {
-    write_empty(kOut);
-    for (const std::string& line : lines) write_free(kOut, line);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(len_ch(s))); }
+using family_detail::report;
+using family_detail::trimmed;
 
 // A remark line: blank-padded, or cut, to 80 characters.
 std::string remark(std::string text) {

@@ -2,6 +2,7 @@
 #include "fx2fx/fx2fx_convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +11,18 @@
 #include <new>
 #include <unistd.h>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include "base/io_clib.h"
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
+#include "base/unx_lib.h"
 #include "base/utility_lib.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
 #include "dialogue/zuno_project_lib.h"
 #include "formats/em_bh_stem_lib.h"
@@ -52,20 +57,10 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kMaxImageSize = 65536;
 
-std::string trimmed(std::string_view text) { return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text)))); }
-bool blank(std::string_view text) { return len_ch(text) == 0; }
-std::string fixed(std::string_view text, std::size_t n) {
-    std::string t(text.substr(0, std::min(n, text.size())));
-    t.resize(n, ' ');
-    return t;
-}
-std::string upper(std::string_view text) {
-    std::string t(text);
-    for (char& c : t) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return t;
-}
+using uib_text::fixed;
+using uib_text::is_blank;
+using uib_text::upper;
+std::string trimmed(std::string_view text) { return std::string(uib_text::trimmed(text)); }
 std::string num(std::int64_t v) { return std::to_string(v); }
 
 void say(const std::string& line) { write_free(6, line); }
@@ -89,7 +84,14 @@ void history_open(const std::string& date, const std::string& time) {
     history.lines = 0;
     std::int64_t unit = 61;
     std::int64_t ierr = 0;
-    open_text(unit, history.file, "UNKNOWN", false, true, ierr);
+    // A log of that name is another run's (started in the same second here): it is neither
+    // overwritten nor, at the end, deleted; this run then logs as when its log cannot be opened.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(history.file, ec))) {
+        ierr = 1;
+    } else {
+        open_text(unit, history.file, "UNKNOWN", false, true, ierr);
+    }
     history.unit = ierr == 0 ? unit : 0;
     const std::vector<std::string> title = {
         "", "FX2FX HISTORY", "-------------", "", "Date: " + date.substr(0, 2) + "." + date.substr(3, 2) + "." + date.substr(6, 4),
@@ -135,6 +137,9 @@ struct OpenExport {
     std::uintmax_t old_header_bytes = 0;   // the extended pair's file lengths before this run
     std::uintmax_t old_data_bytes = 0;
     Idat* head = nullptr;
+    // An export that replaces files already there is written under temporary names: each pair is
+    // (temporary, file it replaces once the export is complete). Empty when written in place.
+    std::vector<std::pair<std::string, std::string>> replaced;
 };
 OpenExport pending_export;
 
@@ -157,7 +162,7 @@ void shorten_quietly(const fs::path& p, std::uintmax_t bytes) {
 
 // Closes the export file an error left open; removes it when this run created it, and gives a pair
 // this run extended back its old number of locations.
-void abandon_export() {
+void close_abandoned_export() {
     if (!pending_export.open) return;
     pending_export.open = false;
     const std::string file = trimmed(pending_export.file);
@@ -186,6 +191,154 @@ void abandon_export() {
         close_imfile(pending_export.unit);
     }
     if (pending_export.created) remove_quietly(file);
+}
+
+// The export left by an error: closed and removed or restored as above, and the temporaries of
+// an export that was to replace existing files removed, so that those files stay as they were.
+void abandon_export() {
+    close_abandoned_export();
+    for (const auto& member : pending_export.replaced) remove_quietly(member.first);
+    pending_export.replaced.clear();
+}
+
+// ---- Replacing an existing export file -----------------------------------------------------------
+//
+// An export that would overwrite a file already there is written under a temporary name in the
+// same directory and renamed over that file only once it is complete (for a pair both the header
+// and the data file), so a run that fails leaves the old file as it was. Where no safe temporary
+// can be made (the file is not a plain writable file, the directory takes no new file, the
+// name would be too long), the export is written in place as before.
+
+// The temporary of `dir`: "fx2fx-tmp-<process>-<n>" with each extension, each made exclusively so
+// that no other file is taken over. Empty when none could be made.
+std::string reserve_temporary(const fs::path& dir, const std::vector<std::string_view>& extensions) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path base = dir / ("fx2fx-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::vector<std::string> made;
+        bool ok = true;
+        bool taken = false;  // a file of that name is there: the next number is tried
+        for (std::string_view ext : extensions) {
+            const std::string name = base.string() + std::string(ext);
+            if (static_cast<std::int64_t>(name.size()) > kImfileNameCodes) {
+                ok = false;
+                break;
+            }
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                taken = errno == EEXIST;
+                ok = false;
+                break;
+            }
+            ::close(fd);
+            made.push_back(name);
+        }
+        if (ok) return base.string();
+        for (const std::string& name : made) remove_quietly(name);
+        if (!taken) return {};
+    }
+    return {};
+}
+
+// True when a name stands for a plain, writable file; `real` is then that file.
+// Symbolic links are followed, so the link stays and the file it names is replaced.
+bool replaceable(const std::string& name, fs::path& real) {
+    std::error_code ec;
+    real = fs::canonical(name, ec);
+    if (ec || !fs::is_regular_file(real, ec) || ec) return false;
+    return ::access(real.c_str(), W_OK) == 0;
+}
+
+// A member file of a suite pair as the pair layer names it (logical names resolved, the extension
+// set); empty when the name takes no extension.
+std::string pair_member(const std::string& base, std::string_view ext) {
+    std::string resolved(std::max<std::size_t>(8192, 2 * base.size()), ' ');
+    lognames(base, resolved);
+    lefttext(resolved);
+    const std::string file = trimmed(resolved);
+    if (file.empty()) return {};
+    std::string named(file.size() + 8, ' ');
+    std::int64_t ierr = 0;
+    name_add_extension(file, named, ext, true, ierr);
+    return ierr == 0 ? trimmed(named) : std::string();
+}
+
+// Plans the replacement of the existing export `file` (a suite pair when `pair`): on success
+// `open_name` is the temporary name to write under and `members` the temporaries with the files
+// they replace. False when the export is new or must be written in place.
+bool plan_replacement(bool pair, const std::string& file, std::string& open_name,
+                      std::vector<std::pair<std::string, std::string>>& members) {
+    std::error_code ec;
+    if (!pair) {
+        fs::path real;
+        if (!fs::exists(file, ec) || !replaceable(file, real)) return false;
+        const std::string temp = reserve_temporary(real.parent_path(), {""});
+        if (temp.empty()) return false;
+        fs::permissions(temp, fs::status(real, ec).permissions(), ec);
+        open_name = temp;
+        members = {{temp, real.string()}};
+        return true;
+    }
+    const std::string header = pair_member(file, kPairHeaderExtension);
+    const std::string data = pair_member(file, kPairDataExtension);
+    if (header.empty() || data.empty()) return false;
+    struct Member {
+        std::string_view ext;
+        fs::path target;
+        bool exists = false;
+    };
+    Member m[2] = {{kPairDataExtension, data}, {kPairHeaderExtension, header}};
+    bool any = false;
+    for (Member& x : m) {
+        x.exists = fs::exists(x.target, ec);
+        if (!x.exists) {
+            x.target = fs::absolute(x.target, ec);
+            if (ec) return false;
+            continue;
+        }
+        fs::path real;
+        if (!replaceable(x.target.string(), real)) return false;
+        x.target = real;
+        any = true;
+    }
+    if (!any) return false;
+    const fs::path dir = m[1].exists ? m[1].target.parent_path() : m[0].target.parent_path();
+    if (fs::weakly_canonical(m[0].target.parent_path(), ec) != fs::weakly_canonical(m[1].target.parent_path(), ec))
+        return false;
+    const std::string temp = reserve_temporary(dir, {kPairDataExtension, kPairHeaderExtension});
+    if (temp.empty()) return false;
+    members.clear();
+    for (const Member& x : m) {
+        const std::string t = temp + std::string(x.ext);
+        if (x.exists) fs::permissions(t, fs::status(x.target, ec).permissions(), ec);
+        members.emplace_back(t, x.target.string());
+    }
+    // The pair layer must name the temporaries as they were made.
+    if (pair_member(temp, kPairHeaderExtension) != temp + std::string(kPairHeaderExtension) ||
+        pair_member(temp, kPairDataExtension) != temp + std::string(kPairDataExtension)) {
+        for (const auto& member : members) remove_quietly(member.first);
+        members.clear();
+        return false;
+    }
+    open_name = temp;
+    return true;
+}
+
+// Puts a completed export in place of the files it replaces: each temporary is synced to disk and
+// renamed over its file, the data file of a pair before its header. False when that failed.
+bool commit_replacement() {
+    auto& members = pending_export.replaced;
+    for (const auto& member : members) {
+        const int fd = ::open(member.first.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!synced) return false;
+    }
+    while (!members.empty()) {
+        if (std::rename(members.front().first.c_str(), members.front().second.c_str()) != 0) return false;
+        members.erase(members.begin());
+    }
+    return true;
 }
 
 }  // namespace
@@ -406,7 +559,7 @@ struct Conversion {
                     gap();
                     fail();
                 }
-                if (blank(line)) continue;
+                if (is_blank(line)) continue;
                 lefttext(line);
                 import_list.push_back(line);
             }
@@ -448,7 +601,7 @@ struct Conversion {
             if (static_cast<std::int64_t>(number.size()) < digits) number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
         }
         std::string name = upper(trimmed(r.import_name_root)) == "NONE" ? number : trimmed(r.import_name_root) + number;
-        if (!blank(r.import_name_ext) && !import_is("KORVEX")) {
+        if (!is_blank(r.import_name_ext) && !import_is("KORVEX")) {
             std::string ext = r.import_name_ext;
             lefttext(ext);
             ext = trimmed(ext);
@@ -827,7 +980,7 @@ struct Conversion {
         }
         if (n > 3) {
             r.exp_to_many_files = true;
-            if (blank(r.export_name_root)) {
+            if (is_blank(r.export_name_root)) {
                 // One file was named, but every three images make a file of their own: the files are
                 // named by that name with their numbers in front of its extension, from 1.
                 const std::string file = trimmed(r.file_export);
@@ -1357,7 +1510,7 @@ struct Conversion {
         } else {
             name = root + number;
         }
-        if (!blank(r.export_name_ext) && !export_is("KORVEX")) {
+        if (!is_blank(r.export_name_ext) && !export_is("KORVEX")) {
             std::string ext = r.export_name_ext;
             lefttext(ext);
             std::string out(512, ' ');
@@ -1383,9 +1536,11 @@ struct Conversion {
         bool existed = false;
         std::error_code ec;
         std::uintmax_t header_bytes = 0, data_bytes = 0;
+        bool header_existed = false;
         if (export_is("KORVEX")) {
-            existed = fs::exists(file + std::string(kPairHeaderExtension), ec);
-            if (existed) {
+            header_existed = fs::exists(file + std::string(kPairHeaderExtension), ec);
+            existed = header_existed || fs::exists(file + std::string(kPairDataExtension), ec);
+            if (header_existed) {
                 header_bytes = fs::file_size(file + std::string(kPairHeaderExtension), ec);
                 if (ec) header_bytes = 0;
                 data_bytes = fs::file_size(file + std::string(kPairDataExtension), ec);
@@ -1394,19 +1549,28 @@ struct Conversion {
         } else {
             existed = fs::exists(file, ec);
         }
+        // Files this export overwrites are replaced only once the export is complete; a pair
+        // written from a later location than the first is opened as it is, to be extended.
+        const bool extending = export_is("KORVEX") && header_existed && r.imfirst2 > 1;
+        std::string open_name;
+        std::vector<std::pair<std::string, std::string>> replaced;
+        const bool replacing = !(export_is("KORVEX") && r.imfirst2 > 1) &&
+                               plan_replacement(export_is("KORVEX"), file, open_name, replaced);
+        pending_export = OpenExport{};
+        pending_export.replaced = replaced;
         std::int64_t ierr = 0;
-        open_export_file(num2, r.name_export, r.file_export, exp, ixlp2, iylp2, izlp2, r.imfirst2, type_export, status2, ierr);
+        open_export_file(num2, r.name_export, r.file_export, exp, ixlp2, iylp2, izlp2, r.imfirst2, type_export, status2,
+                         ierr, open_name);
         if (ierr != 0) fail();
         export_open = true;
         last_location_2d = 0;
-        pending_export = OpenExport{};
         pending_export.open = true;
         pending_export.unit = num2;
         pending_export.format = r.name_export;
         pending_export.file = r.file_export;
-        pending_export.created = !existed;
+        pending_export.created = !existed && !replacing;
         pending_export.head = &exp.head;
-        if (export_is("KORVEX") && existed && r.imfirst2 > 1) {
+        if (extending) {
             pending_export.extended = true;
             pending_export.created = false;
             pending_export.old_locations = exp.head.idat(2) + 1;  // IFOL + 1 of the first header
@@ -1435,7 +1599,7 @@ struct Conversion {
         const std::string file = trimmed(r.file_import);
         const std::string stamp = d.substr(0, 8) + " " + t.substr(0, 8);
         const bool fabosa = fixed(r.name_import, 11) == "TIFF_FABOSA";
-        if (!blank(text_head) || fabosa) {
+        if (!is_blank(text_head) || fabosa) {
             if (export_is("PGM") || fabosa) return;
             std::string note = format.size() + file.size() > 175
                                    ? std::string("// Created by KORVEX's fx2fx //")
@@ -1689,13 +1853,32 @@ struct Conversion {
         } else if (ierr != 0) {
             fail();
         }
+        // A file that could not be closed correctly does not take the place of an existing one.
+        if (ierr == 2 && !pending_export.replaced.empty()) refuse_replacement();
+        replace_existing_export();
     }
 
     void close_single_export() { close_one_export(false); }
 
+    // A completed export written under a temporary name takes the place of the file it replaces.
+    void replace_existing_export() {
+        if (pending_export.replaced.empty()) return;
+        if (!commit_replacement()) refuse_replacement();
+    }
+
+    [[noreturn]] void refuse_replacement() {
+        gap();
+        say("**ERROR: Cannot replace the existing export file");
+        file_line(r.file_export);
+        fail();
+    }
+
     // ---- The end --------------------------------------------------------------------------------
 
     [[noreturn]] void normal_end() {
+        // An export still open here (the last movie of a run that ended before its last frame)
+        // stays as it is written, in the place of the file it replaces.
+        replace_existing_export();
         history_delete();
         for (std::int64_t* unit : {&num_defocus, &num_em, &num_mident, &num_text_head}) {
             if (*unit != 0) {
@@ -1762,7 +1945,7 @@ struct Conversion {
             line(" The results have been stored in the following file(s): ");
             line(dashes);
             write_empty(out);
-            if (!blank(r.file_export_last)) {
+            if (!is_blank(r.file_export_last)) {
                 const bool volumes = r.mode_is_3d;
                 line((volumes ? "Converted volumes: " : "Converted images: ") + trimmed(r.file_export_first));
                 const std::string pad(volumes ? 19 : 18, ' ');

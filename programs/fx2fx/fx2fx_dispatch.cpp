@@ -32,6 +32,7 @@
 #include "formats/em_xplor_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "dialogue/uib_text.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -39,9 +40,7 @@ namespace kx {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    return std::string(text.substr(0, static_cast<std::size_t>(len_ch(text))));
-}
+std::string trimmed(std::string_view text) { return std::string(uib_text::trimmed(text)); }
 
 void file_line(const std::string& file) { write_free(6, "         File = " + trimmed(file)); }
 
@@ -270,8 +269,9 @@ void close_import(std::int64_t& unit, const std::string& name_import, FormatHead
 void open_export_file(std::int64_t& unit, const std::string& name_export, const std::string& file_export,
                       FormatHeaderBuffer& exp, const std::int64_t& ixlp2, const std::int64_t& iylp2,
                       const std::int64_t& izlp2, const std::int64_t& imfirst2, const std::string& /*type_export*/,
-                      std::string& status, std::int64_t& ierr) {
+                      std::string& status, std::int64_t& ierr, const std::string& open_name) {
     ierr = 0;
+    const std::string& opened = len_ch(open_name) == 0 ? file_export : open_name;
     auto set_status = [&](std::string_view s) {
         status.assign(s);
         status.resize(8, ' ');
@@ -283,7 +283,7 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
         put_idat_img_size_3d(exp.head, ixlp2, iylp2, izlp2);
         std::string type(4, ' ');
         unit = 0;
-        openim(unit, trimmed(file_export), exp.head, lbuf, trimmed(status), type);
+        openim(unit, trimmed(opened), exp.head, lbuf, trimmed(status), type);
         if (unit == 0) {
             write_empty(6);
             write_free(6, "**ERROR: Cannot open KORVEX output file (OPEN_EXPORT_FILE)");
@@ -299,7 +299,7 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
     }
     if (format_is(name_export, "POSTSCRIPT") || format_is(name_export, "PGM_P2") || format_is(name_export, "SITUS") ||
         format_is(name_export, "X-PLOR") || format_is(name_export, "FORMAT")) {
-        open_text(unit, trimmed(file_export), "UNKNOWN", false, false, ierr);
+        open_text(unit, trimmed(opened), "UNKNOWN", false, false, ierr);
         if (ierr != 0) {
             write_empty(6);
             write_free(6, "**ERROR: Cannot open output file (OPEN_EXPORT_FILE)");
@@ -312,9 +312,9 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
         unit = 1;
         const bool jpeg = format_is(name_export, "JPEG");
         if (jpeg) {
-            open_jpeg_file(unit, file_export, ierr);
+            open_jpeg_file(unit, opened, ierr);
         } else {
-            open_tiff_file(unit, file_export, ierr);
+            open_tiff_file(unit, opened, ierr);
         }
         if (ierr != 0) {
             write_empty(6);
@@ -325,7 +325,7 @@ void open_export_file(std::int64_t& unit, const std::string& name_export, const 
         }
         return;
     }
-    open_imfile(unit, trimmed(file_export), 1, ierr);
+    open_imfile(unit, trimmed(opened), 1, ierr);
     if (ierr != 0) {
         write_empty(6);
         write_free(6, "**ERROR: Cannot open output file (OPEN_EXPORT_FILE)");

@@ -41,11 +41,12 @@ void close_import(std::int64_t& unit, const std::string& name_import, FormatHead
 
 // Opens the export file: a suite pair (extended from location imfirst2 when above 1), a text unit,
 // unit 1 for JPEG and TIFF, or a new raw file on a unit from 19 upward. status (8 characters) is
-// the open status used.
+// the open status used. A non-blank open_name is the name actually opened (a temporary that is to
+// replace file_export once complete); messages name file_export.
 void open_export_file(std::int64_t& unit, const std::string& name_export, const std::string& file_export,
                       FormatHeaderBuffer& exp, const std::int64_t& ixlp2, const std::int64_t& iylp2,
                       const std::int64_t& izlp2, const std::int64_t& imfirst2, const std::string& type_export,
-                      std::string& status, std::int64_t& ierr);
+                      std::string& status, std::int64_t& ierr, const std::string& open_name = std::string());
 
 void put_export_header(std::int64_t& unit, const std::string& name_export, const std::string& file_import,
                        FormatHeaderBuffer& imp, FormatHeaderBuffer& exp, std::string& text_head,

@@ -6,6 +6,7 @@
 #include "base/pltlib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "dialogue/uib_text.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imageio_old_lib.h"
 
@@ -14,20 +15,10 @@ namespace kx {
 namespace {
 
 // The text without leading blanks, cut at its last non-blank character.
-std::string trimmed(std::string_view text) {
-    std::string t(text);
-    std::int64_t n = 0;
-    left_text(t, n);
-    t.resize(static_cast<std::size_t>(n));
-    return t;
-}
+std::string trimmed(std::string_view text) { return std::string(uib_text::stripped(text)); }
 
 // Keeps the caller's length: pads with blanks or cuts.
-void assign(std::string& target, std::string_view value) {
-    const std::size_t size = target.size();
-    target.assign(value.substr(0, std::min(value.size(), size)));
-    target.resize(size, ' ');
-}
+using uib_text::put_text;
 
 std::string last_chars(const std::string& text, std::size_t n) {
     return text.size() <= n ? text : text.substr(text.size() - n);
@@ -77,7 +68,7 @@ void set_export_korvex_header(
     ierr = 0;
     takeover(imp.head, name1, history1, exp.head, name2, history2);
     takeover_statistics(imp.head, exp.head);
-    assign(history2, "");
+    put_text(history2, "");
 
     const bool fabosa = name_import.substr(0, std::min<std::size_t>(11, name_import.size())) == "TIFF_FABOSA";
     if (fabosa) {
@@ -86,14 +77,14 @@ void set_export_korvex_header(
                                   ? trimmed(text_head_user.substr(80, std::min<std::size_t>(20, text_head_user.size() - 80)))
                                   : std::string();
         if (a.empty() && b.empty()) {
-            assign(progdat, "FX2FX");
+            put_text(progdat, "FX2FX");
         } else {
             const std::string left = a.empty() ? b : a;
             const std::string right = b.empty() ? a : b;
-            assign(progdat, "FX2FX(" + left + "/" + right + ")");
+            put_text(progdat, "FX2FX(" + left + "/" + right + ")");
         }
     } else {
-        assign(progdat, "FX2FX");
+        put_text(progdat, "FX2FX");
     }
 
     const std::string file(file_import.substr(0, static_cast<std::size_t>(len_ch(file_import))));
@@ -122,13 +113,13 @@ void set_export_korvex_header(
             write_free(6, "**WARNING: No (new) header text found in input list file");
             location_line(imn_2);
         } else {
-            assign(text_head_user, line);
+            put_text(text_head_user, line);
             image_name = text_head_user.substr(0, std::min<std::size_t>(80, text_head_user.size()));
         }
     } else {
         image_name = text_head_user.substr(0, std::min<std::size_t>(80, text_head_user.size()));
     }
-    assign(name2, image_name);
+    put_text(name2, image_name);
 
     put_into_idat(exp.head, "IMN", static_cast<double>(imn_2), imn_2);
     if (n_frame_per_movie > 1) {

@@ -8,9 +8,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-import kxtest
-
-DRIVER = kxtest.driver("fam15a_drv")
+from fam15a_util import family, save
 IDS = (4679, 45165, 17185)
 
 
@@ -28,7 +26,7 @@ def kontron_file(path, images, text=b"", blocks=None, values=None, text_length=N
     head = struct.pack("<17H", *v) + text
     head = head.ljust(nblocks * 128, b" ") if nblocks * 128 >= len(head) else head
     body = head + b"".join(np.ascontiguousarray(i, "u1").tobytes() for i in images)
-    Path(path).write_bytes(body[:truncate] if truncate else body)
+    save(path, body, truncate)
 
 
 def read_kontron(path):
@@ -44,35 +42,7 @@ def read_kontron(path):
 
 # ---- driver --------------------------------------------------------------------------------------
 
-def run(args, cwd):
-    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
-    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
-    return r
-
-
-def fields(stdout):
-    f = {}
-    for line in stdout.split("\n"):
-        if line.startswith("text="):
-            f["text"] = line[5:]
-        elif not line.startswith(" ") and "=" in line:
-            for item in line.split(" "):
-                if "=" in item:
-                    k, v = item.split("=", 1)
-                    f[k] = v
-    return f
-
-
-def read(tmp, path):
-    out = tmp / "data.f64"
-    r = run(["read", "KONTRON", path, out], tmp)
-    return r, fields(r.stdout), (np.fromfile(out, "<f8") if out.exists() else None)
-
-
-def write(tmp, path, etype, values, **keys):
-    vals = tmp / "in.f64"
-    np.asarray(values, "<f8").tofile(vals)
-    return run(["write", "KONTRON", path, etype, vals] + ["%s=%s" % kv for kv in keys.items()], tmp)
+read, write = family("KONTRON")
 
 
 # ---- import --------------------------------------------------------------------------------------

@@ -8,9 +8,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-import kxtest
-
-DRIVER = kxtest.driver("fam15a_drv")
+from fam15a_util import family, save
 
 TYPES = {0: ("REAL", "0", "f4"), 1: ("INTG", "0", "i2"), 2: ("PACK", "1", "u1")}
 MACHINE = {"<": b"210 ", ">": b"221 "}
@@ -42,7 +40,7 @@ def mdpp_file(path, data, code, order="<", text=b"sixteen chars...", text2=b"abc
     struct.pack_into(order + "3f", h, 94, *(stats or (0, 0, 0)))
     dt = np.dtype(TYPES[code][2] if code in TYPES else "f4").newbyteorder(order)
     body = bytes(h) + np.ascontiguousarray(data).astype(dt).tobytes()
-    Path(path).write_bytes(body[:truncate] if truncate else body)
+    save(path, body, truncate)
 
 
 def read_mdpp(path):
@@ -60,35 +58,7 @@ def read_mdpp(path):
 
 # ---- driver --------------------------------------------------------------------------------------
 
-def run(args, cwd):
-    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
-    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
-    return r
-
-
-def fields(stdout):
-    f = {}
-    for line in stdout.split("\n"):
-        if line.startswith("text="):
-            f["text"] = line[5:]
-        elif not line.startswith(" ") and "=" in line:
-            for item in line.split(" "):
-                if "=" in item:
-                    k, v = item.split("=", 1)
-                    f[k] = v
-    return f
-
-
-def read(tmp, path):
-    out = tmp / "data.f64"
-    r = run(["read", "MDPP", path, out], tmp)
-    return r, fields(r.stdout), (np.fromfile(out, "<f8") if out.exists() else None)
-
-
-def write(tmp, path, etype, values, **keys):
-    vals = tmp / "in.f64"
-    np.asarray(values, "<f8").tofile(vals)
-    return run(["write", "MDPP", path, etype, vals] + ["%s=%s" % kv for kv in keys.items()], tmp)
+read, write = family("MDPP")
 
 
 # ---- import --------------------------------------------------------------------------------------

@@ -12,20 +12,13 @@ import pytest
 sys.path.insert(0, str(Path(__file__).parent))
 import mrcfam_util as mu  # noqa: E402
 
-MODES = {0: "i1", 1: "i2", 2: "f4", 6: "u2"}
+MODES = mu.MODES
 TYPES = {0: ("PACK", "0"), 1: ("INTG", "0"), 2: ("REAL", "0"), 6: ("INTG", "1")}
 SHAPES = {"image": (6, 5), "stack": (4, 6, 5), "volume": (4, 6, 5), "volstack": (3, 2, 6, 5)}
 
 
 def sample(mode, shape, seed=3):
-    rng = np.random.default_rng(seed)
-    code = MODES[mode]
-    if code == "f4":
-        return (rng.standard_normal(shape) * 100).astype("f4")
-    info = np.iinfo(np.dtype(code))
-    v = rng.integers(info.min, info.max, size=shape, endpoint=True)
-    v.flat[0], v.flat[1] = info.min, info.max
-    return v.astype(code)
+    return mu.sample(mode, shape, seed)
 
 
 def make(path, data, order, shape_kind, voxel=(1.5, 1.5, 2.0), origin=(1.0, 2.0, 3.0), ext=None):

@@ -10,35 +10,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).parent))
 import mrcfam_util as mu  # noqa: E402
-
-
-def mrc_header(nx, ny, nz, mode, order="<", mz=None, ispg=0, nsymbt=0, cell=None, map_stamp=True,
-               stamp=None, imod=None, label=b"", fei_words=None, version=0):
-    """1024 header bytes. fei_words: (ispg16, nsymbt16, ext_bytes) for the FEI word 23/24 layout;
-    imod: (stamp word, flags); stamp: the 4 machine-stamp bytes at 212 (or, pre-2000, at 204)."""
-    h = bytearray(1024)
-    mz = nz if mz is None else mz
-    cell = cell or (float(nx), float(ny), float(nz))
-    struct.pack_into(order + "10i", h, 0, nx, ny, nz, mode, 0, 0, 0, nx, ny, mz)
-    struct.pack_into(order + "6f", h, 40, *cell, 90.0, 90.0, 90.0)
-    struct.pack_into(order + "3i", h, 64, 1, 2, 3)
-    if fei_words:
-        struct.pack_into(order + "hhi", h, 88, *fei_words)
-    else:
-        struct.pack_into(order + "ii", h, 88, ispg, nsymbt)
-    struct.pack_into(order + "i", h, 108, version)
-    if imod:
-        h[152:156] = b"IMOD"
-        struct.pack_into(order + "i", h, 156, imod[1])
-    if map_stamp:
-        h[208:212] = b"MAP "
-    if stamp:
-        off = 212 if map_stamp else 204
-        h[off:off + 4] = bytes(stamp)
-    if label:
-        struct.pack_into(order + "i", h, 220, 1)
-        h[224:224 + len(label)] = label
-    return bytes(h)
+from mrcfam_util import mrc_header  # noqa: E402
 
 
 def fei_record(stage, shift, defocus, pixel, ht, order="<"):

@@ -9,9 +9,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-import kxtest
-
-DRIVER = kxtest.driver("fam15a_drv")
+from fam15a_util import family, run
 
 DTYPES = {0: "u1", 6: "u1", 1: "i2", 7: "i2", 20: "i2", 2: "i4", 21: "i4", 9: "f4"}
 
@@ -81,12 +79,6 @@ def read_pif(path):
 
 # ---- driver --------------------------------------------------------------------------------------
 
-def run(args, cwd):
-    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
-    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
-    return r
-
-
 def fields(stdout):
     """The key=value lines of the file, then one dict per further image ("image=" lines)."""
     parts = [{}]
@@ -112,10 +104,7 @@ def read(tmp, path, *opts):
     return r, fields(r.stdout), data
 
 
-def write(tmp, path, etype, values, **keys):
-    vals = tmp / "in.f64"
-    np.asarray(values, "<f8").tofile(vals)
-    return run(["write", "PIF", path, etype, vals] + ["%s=%s" % kv for kv in keys.items()], tmp)
+_, write = family("PIF")
 
 
 # ---- import --------------------------------------------------------------------------------------

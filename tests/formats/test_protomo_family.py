@@ -8,9 +8,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-import kxtest
-
-DRIVER = kxtest.driver("fam15a_drv")
+from fam15a_util import family
 
 CODES = {2: ("PACK", "1", "u1"), 14: ("PACK", "0", "i1"), 3: ("INTG", "0", "i2"), 15: ("INTG", "1", "u2"),
          4: ("LONG", "0", "i4"), 16: ("LONG", "1", "u4"), 18: ("LRGE", "0", "i8"), 17: ("LRGE", "1", "u8"),
@@ -61,34 +59,7 @@ def read_protomo(path):
 
 # ---- driver --------------------------------------------------------------------------------------
 
-def run(args, cwd):
-    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
-    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
-    return r
-
-
-def fields(stdout):
-    f = {}
-    for line in stdout.split("\n"):
-        if line.startswith(" ") or "=" not in line:
-            continue
-        for item in line.split(" "):
-            if "=" in item:
-                k, v = item.split("=", 1)
-                f[k] = v
-    return f
-
-
-def read(tmp, path):
-    out = tmp / "data.f64"
-    r = run(["read", "PROTOMO", path, out], tmp)
-    return r, fields(r.stdout), (np.fromfile(out, "<f8") if out.exists() else None)
-
-
-def write(tmp, path, etype, values, **keys):
-    vals = tmp / "in.f64"
-    np.asarray(values, "<f8").tofile(vals)
-    return run(["write", "PROTOMO", path, etype, vals] + ["%s=%s" % kv for kv in keys.items()], tmp)
+read, write = family("PROTOMO")
 
 
 # ---- import --------------------------------------------------------------------------------------

@@ -9,9 +9,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-import kxtest
-
-DRIVER = kxtest.driver("fam15a_drv")
+from fam15a_util import family, save
 
 TYPES = {1: ("PACK", "1", "u1"), 2: ("REAL", "0", "f4"), 5: ("INTG", "0", "i2"), 7: ("LONG", "0", "i4")}
 FORMAT = {"<": 0, ">": 4}  # the machine words the probe recognises: 0 little-endian, 4 big-endian
@@ -45,7 +43,7 @@ def suprim_file(path, data, code, order="<", fmt=None, image_type=1, stats=(0, 0
     rec = raw_record if raw_record is not None else record(blocks, order)
     dt = np.dtype(TYPES[code][2] if code in TYPES else "u1").newbyteorder(order)
     body = bytes(h) + rec + np.ascontiguousarray(data).astype(dt).tobytes()
-    Path(path).write_bytes(body[:truncate] if truncate else body)
+    save(path, body, truncate)
     return 165 + len(rec)
 
 
@@ -74,35 +72,7 @@ def read_suprim(path):
 
 # ---- driver --------------------------------------------------------------------------------------
 
-def run(args, cwd):
-    r = kxtest.run([DRIVER] + [str(a) for a in args], cwd, timeout=60)
-    assert "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, r.stderr
-    return r
-
-
-def fields(stdout):
-    f = {}
-    for line in stdout.split("\n"):
-        if line.startswith("text="):
-            f["text"] = line[5:]
-        elif not line.startswith(" ") and "=" in line:
-            for item in line.split(" "):
-                if "=" in item:
-                    k, v = item.split("=", 1)
-                    f[k] = v
-    return f
-
-
-def read(tmp, path):
-    out = tmp / "data.f64"
-    r = run(["read", "SUPRIM", path, out], tmp)
-    return r, fields(r.stdout), (np.fromfile(out, "<f8") if out.exists() else None)
-
-
-def write(tmp, path, etype, values, **keys):
-    vals = tmp / "in.f64"
-    np.asarray(values, "<f8").tofile(vals)
-    return run(["write", "SUPRIM", path, etype, vals] + ["%s=%s" % kv for kv in keys.items()], tmp)
+read, write = family("SUPRIM")
 
 
 # ---- import --------------------------------------------------------------------------------------

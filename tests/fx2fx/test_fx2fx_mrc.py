@@ -10,6 +10,7 @@ import os
 import resource
 import struct
 import subprocess
+import sys
 
 import mrcfile
 import numpy as np
@@ -17,6 +18,10 @@ import pytest
 
 import korvex_pair as kp
 import kxtest
+
+sys.path.insert(0, str(kxtest.SOURCE / "tests" / "formats"))
+import mrcfam_util as mu  # noqa: E402  (the MRC fixtures of the format tests)
+from mrcfam_util import mrc_header  # noqa: E402
 
 FX = kxtest.program("fx2fx", "fx2fx")
 LITTLE_STAMP = bytes((0x44, 0x41, 0, 0))
@@ -77,19 +82,12 @@ def words(path, fmt, offset, order="<"):
 
 # ---- MRC 2014 files written by mrcfile, converted to the suite's pair ----------------------------
 
-MODES = {0: "i1", 1: "i2", 2: "f4", 6: "u2"}
+MODES = mu.MODES
 SHAPES = {"image": (6, 5), "stack": (4, 6, 5), "volume": (4, 6, 5), "volstack": (6, 6, 5)}
 
 
 def sample(mode, shape, seed=7):
-    rng = np.random.default_rng(seed)
-    code = MODES[mode]
-    if code == "f4":
-        return (rng.standard_normal(shape) * 100).astype("f4")
-    info = np.iinfo(np.dtype(code))
-    v = rng.integers(info.min, info.max, size=shape, endpoint=True)
-    v.flat[0], v.flat[1] = info.min, info.max
-    return v.astype(code)
+    return mu.sample(mode, shape, seed)
 
 
 def mrcfile_file(path, data, order="<", kind="image", ext=None, voxel=(1.5, 1.25, 2.0), origin=(1.0, 2.0, 3.0)):
@@ -308,34 +306,6 @@ def test_mrc_to_mrc_keeps_the_carried_words(tmp_path):
 
 
 # ---- FEI, IMOD and pre-2000 files laid out after the published layouts ------------------------------
-
-def mrc_header(nx, ny, nz, mode, order="<", mz=None, ispg=0, nsymbt=0, cell=None, map_stamp=True, stamp=None,
-               imod=None, label=b"", fei_words=None, version=0):
-    """The 1024 header bytes. fei_words: (ispg16, nsymbt16, extended-header bytes) in words 23 and 24;
-    imod: (stamp word, flags); stamp: the machine stamp at 212 (pre-2000: at 204)."""
-    h = bytearray(1024)
-    cell = cell or (float(nx), float(ny), float(nz))
-    struct.pack_into(order + "10i", h, 0, nx, ny, nz, mode, 0, 0, 0, nx, ny, nz if mz is None else mz)
-    struct.pack_into(order + "6f", h, 40, *cell, 90.0, 90.0, 90.0)
-    struct.pack_into(order + "3i", h, 64, 1, 2, 3)
-    if fei_words:
-        struct.pack_into(order + "hhi", h, 88, *fei_words)
-    else:
-        struct.pack_into(order + "ii", h, 88, ispg, nsymbt)
-    struct.pack_into(order + "i", h, 108, version)
-    if imod:
-        h[152:156] = b"IMOD"
-        struct.pack_into(order + "i", h, 156, imod[1])
-    if map_stamp:
-        h[208:212] = b"MAP "
-    if stamp:
-        off = 212 if map_stamp else 204
-        h[off:off + 4] = bytes(stamp)
-    if label:
-        struct.pack_into(order + "i", h, 220, 1)
-        h[224:224 + len(label)] = label
-    return bytes(h)
-
 
 def fei_record(defocus, pixel, ht, stage=(1.2e-5, 1.2e-5, 1.2e-5)):
     v = [0.0] * 32

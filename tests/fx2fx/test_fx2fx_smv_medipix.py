@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import korvex_pair as kp
-from fx2fx_family_run import convert, ok, refused
+from fx2fx_run import convert, ok, refused
 
 RNG = np.random.default_rng(135)
 

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import korvex_pair as kp
-from fx2fx_dm_run import converted, fx2fx, refused
+from fx2fx_run import converted, fx2fx_bounded as fx2fx, refused_leaving_nothing as refused
 
 import test_spider_files as sp  # noqa: E402  (the generator and reader, tests/formats)
 

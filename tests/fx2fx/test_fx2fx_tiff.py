@@ -11,7 +11,7 @@ import tifffile
 from PIL import Image
 
 import korvex_pair as kp
-from fx2fx_family_run import convert, ok, refused
+from fx2fx_run import convert, ok, refused
 
 RNG = np.random.default_rng(13)
 
