@@ -192,8 +192,9 @@ void opsearch(const std::string& abbreviation) {
     CommandDictionary dict;
     open_command_dictionary(dict);
 
+    // Only the first match's line is ever printed (alone, or after "#" when more follow), so
+    // the later matches are only counted: each look-up by name reads the whole index.
     std::int64_t matches = 0;
-    std::string latest;
     std::string first;
     for (std::int64_t r = 2; r <= dict.entries + 1; ++r) {
         const CommandIndexEntry e = read_command_index_entry(dict, r);
@@ -202,16 +203,14 @@ void opsearch(const std::string& abbreviation) {
         bool found = false;
         matchcom(abbrev, e.name, found);
         if (!found) continue;
-        ++matches;
-        command_result_line(dict, e.name, latest);
-        if (matches == 1) first = latest;
+        if (++matches == 1) command_result_line(dict, e.name, first);
     }
     close_command_dictionary(dict);
 
     if (matches == 0) {
         write_line(kOut, " Unknown command");
     } else if (matches == 1) {
-        write_line(kOut, " " + latest);
+        write_line(kOut, " " + first);
     } else {
         write_line(kOut, " # " + first);
     }
