@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,17 @@ void inc3d_subfile(const std::string& option, const bool& is_complex, std::span<
         nx_out = len[0];
         ny_out = len[1];
         nz_out = len[2];
+    }
+
+    // A source that shares memory with the destination is read from a copy.
+    std::vector<double> copy;
+    const auto a = reinterpret_cast<std::uintptr_t>(source.data());
+    const auto b = reinterpret_cast<std::uintptr_t>(destination.data());
+    if (a < b + static_cast<std::uintptr_t>(out_count) * sizeof(double) &&
+        b < a + static_cast<std::uintptr_t>(in_count) * sizeof(double)) {
+        ea_alloc(copy, in_count, "DENS_COPY", routine);
+        std::copy_n(source.begin(), in_count, copy.begin());
+        source = copy;
     }
 
     std::array<std::int64_t, 3> lo{}, hi{};

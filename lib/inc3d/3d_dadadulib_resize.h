@@ -22,7 +22,7 @@ namespace kx {
 //   "PAD"        length 2n and start n/2 - n + 1 (both written back);
 //   "SMALLPAD"   length n + n/2 and start n/2 - no/2 + 1 (both written back).
 // The destination, nx_out*ny_out*nz_out elements (pairs when is_complex is set), is filled in
-// storage order in one pass; source and destination must be different arrays.
+// storage order in one pass; a source sharing memory with the destination is read from a copy.
 // Refusals, each after an empty line, with ierr 1 and nothing written back or copied:
 //   another option: "**ERROR: No such option available: <option> (INC3D_SUBFILE)";
 //   a size below 1, or a box whose sizes or starts do not fit 64-bit integers:

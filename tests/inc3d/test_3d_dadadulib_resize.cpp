@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,20 @@ TEST(Subfile, CentresAndEdgesOfTheSpecialBoxes) {
     EXPECT_EQ(centre[50], 33.0);
     EXPECT_EQ(centre[81], 64.0);
     EXPECT_EQ(centre[82], 0.0);
+}
+
+TEST(Subfile, SourceSharingTheDestination) {
+    // Padding a volume within its own buffer: the result is the same as from a separate source.
+    const I3 n = {6, 5, 4}, no = {8, 7, 6};
+    const Vec in = coded(n);
+    Vec buf(8 * 7 * 6, 0.0);
+    std::copy(in.begin(), in.end(), buf.begin());
+    I3 s = {0, 0, 0}, m = no;
+    I ierr = -1;
+    inc3d_subfile("CENTER", false, std::span<const double>(buf).first(in.size()), buf, n[0], n[1], n[2], s[0], s[1],
+                  s[2], m[0], m[1], m[2], ierr);
+    ASSERT_EQ(ierr, 0);
+    expect_box(buf, in, n, s, no, 1, "shared buffer");
 }
 
 TEST(Subfile, RefusalsLeaveEverythingUntouched) {
