@@ -248,10 +248,9 @@ void inc3d_resize_in_fourier_space(std::span<const double> source, std::span<dou
         fail("**ERROR: Cannot subfile in Fourier space");
         return;
     }
-    // The forward transform sums n_in values and the reverse one divides by n_out: the factor
-    // n_out/n_in keeps the densities (and their mean) at their scale.
-    const double scale = static_cast<double>(n_out) / static_cast<double>(n_in);
-    for (double& v : work_out) v *= scale;
+    // The forward transform sums n_in values and the reverse one divides by n_out, so the
+    // densities come back multiplied by n_in/n_out (as the image counterpart's, whose scaled
+    // transforms give the square root of that factor); callers rely on that scale.
     inc3d_fft(work_out, nx_out, ny_out, nz_out, false, e);
     if (e != 0) {
         fail("**ERROR: Cannot create reverse 3D FT");

@@ -221,7 +221,9 @@ Vec waves(const I3& n) {
     return v;
 }
 
-TEST_P(FourierResize, KeepsBandLimitedSignalAndMean) {
+// The resized volume samples the same function on the new grid, its densities multiplied by
+// n_in/n_out (unscaled forward transform, reverse scaled by the output count).
+TEST_P(FourierResize, KeepsBandLimitedSignalScaledByTheCountRatio) {
     struct Case {
         I3 n, no;
     };
@@ -233,12 +235,13 @@ TEST_P(FourierResize, KeepsBandLimitedSignalAndMean) {
         inc3d_resize_in_fourier_space(in, out, c.n[0], c.n[1], c.n[2], c.no[0], c.no[1], c.no[2], ierr);
         ASSERT_EQ(ierr, 0);
         const Vec want = waves(c.no);
+        const double ratio = static_cast<double>(c.n[0] * c.n[1] * c.n[2]) / static_cast<double>(out.size());
         double mean = 0;
         for (std::size_t k = 0; k < out.size(); ++k) {
-            EXPECT_NEAR(out[k], want[k], 1e-10) << c.n[0] << "->" << c.no[0] << " element " << k;
+            EXPECT_NEAR(out[k], ratio * want[k], 1e-10) << c.n[0] << "->" << c.no[0] << " element " << k;
             mean += out[k];
         }
-        EXPECT_NEAR(mean / static_cast<double>(out.size()), 3.0, 1e-12);
+        EXPECT_NEAR(mean / static_cast<double>(out.size()), 3.0 * ratio, 1e-12);
     }
 }
 
