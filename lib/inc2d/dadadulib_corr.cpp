@@ -118,6 +118,13 @@ void inc2d_herm_to_comp(std::span<const double> herm, std::span<double> comp, co
     if (n == 0 || !vector_count_fits(n, 1, herm.size(), "values", kRoutine) ||
         !vector_count_fits(n, 2, comp.size(), "complex elements", kRoutine))
         return;
+    // The output is cleared first: a Hermitian image sharing its memory is read from a copy.
+    std::vector<double> copy;
+    if (herm.data() < comp.data() + 2 * n && comp.data() < herm.data() + n) {
+        ea_alloc(copy, n, "HERM_COPY", kRoutine);
+        vr_move(herm, copy, n);
+        herm = copy;
+    }
     const std::int64_t c = (nx / 2) * ny + ny / 2 + 1;
     vr_set(comp, 2 * n, 0.0);
     for (std::int64_t ix = 1; ix <= nx; ++ix) {

@@ -36,12 +36,13 @@ void inc2d_acf_scf(std::span<const double> in, std::span<double> out, const std:
 void inc2d_ccf(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                std::span<double> work, std::span<const double> reference, const bool& mcf);
 
-// Packs the centred transform (2*nx*ny values) into the Hermitian image (nx*ny values).
+// Packs the centred transform (2*nx*ny values) into the Hermitian image (nx*ny values); the two
+// may be the same array.
 void inc2d_comp_to_herm(std::span<const double> comp, std::span<double> herm, const std::int64_t& nx,
                         const std::int64_t& ny);
 // Unpacks a Hermitian image into the full centred transform: element a < c gets
 // (herm(a), -herm(2c - a)), c gets (herm(c), 0), a > c (herm(2c - a), herm(a)); the elements
-// without a mirror partner (0, 0).
+// without a mirror partner (0, 0). The two may be the same array (of 2*nx*ny values).
 void inc2d_herm_to_comp(std::span<const double> herm, std::span<double> comp, const std::int64_t& nx,
                         const std::int64_t& ny);
 

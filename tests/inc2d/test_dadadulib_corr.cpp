@@ -167,6 +167,10 @@ TEST(Hermitian, PackingRoundTripsTheTransformOfARealImage) {
         Vec herm(static_cast<std::size_t>(n)), back(2 * n, 9.0);
         inc2d_comp_to_herm(comp, herm, nx, ny);
         inc2d_herm_to_comp(herm, back, nx, ny);
+        Vec same = comp;  // packed and unpacked in one array
+        inc2d_comp_to_herm(same, same, nx, ny);
+        inc2d_herm_to_comp(same, same, nx, ny);
+        ASSERT_EQ(same, back) << nx << "x" << ny;
         for (I ix = 1; ix <= nx; ++ix)
             for (I iy = 1; iy <= ny; ++iy) {
                 const I k = (ix - 1) * ny + iy - 1;
