@@ -233,6 +233,14 @@ TEST(Fsc, DebugPrintsTheCurvesOfTheExistingShells) {
     const std::string zero = "  0.0000000000000000     ";
     EXPECT_EQ(out, "\n **DEBUG: FSC (1-64)\n\n " + one + " " + one + " " + one + "\n" +
                        "\n **DEBUG: CROSS_INFORMATION* N(1-64)\n\n " + zero + " " + zero + " " + zero + "\n");
+
+    // 65 rings: the first 64 are printed.
+    const Size3 big{130, 131, 1};
+    const Vec f2 = random_values(static_cast<std::size_t>(2 * volume(big)), 8);
+    const std::string lines = printed([&] { core(f2, f2, big, 0, true); });
+    const std::size_t first = lines.find("\n\n ") + 3;
+    const std::string curve = lines.substr(first, lines.find('\n', first) - first);
+    EXPECT_EQ(curve.size(), 64u * 26u - 1u);  // 64 fields of 25 with a blank between
 }
 
 // ---- the wrappers and the image path --------------------------------------------------------------
