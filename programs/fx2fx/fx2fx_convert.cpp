@@ -451,6 +451,10 @@ struct Conversion {
     std::int64_t ix_old = 0, iy_old = 0, iz_old = 0;
     bool have_old_sizes = false;
     bool printout_import = true;
+    // The import buffer's counts as the dialogue left them. Writing an export puts the run's totals
+    // into these slots, and a file whose header gives no count of its own (raw data, PGM) would
+    // take them over: every file starts from these, as the first one did.
+    std::int64_t start_izlp = 0, start_i4lp = 0, start_ifol = 0;
     std::string name1 = std::string(80, ' ');
     std::string history1 = std::string(228, ' ');
 
@@ -532,6 +536,9 @@ struct Conversion {
         for (std::int64_t k = 0; k < 6; ++k) xplor_cell[static_cast<std::size_t>(k)] = imp.rword(kCarriedXplorCell + k);
         pixel_size = imp.rword(kCarriedPixelSize);
         pixel_size_use = imp.rword(kCarriedPixelSizeUse);
+        start_izlp = islot("IZLP");
+        start_i4lp = islot("I4LP");
+        start_ifol = islot("IFOL");
 
         kxdate(date);
         kxtime(time);
@@ -705,6 +712,9 @@ struct Conversion {
         if (check_loop) images_read = files_found;
         refuse_same_file(r.file_import);
         ixlp1 = iylp1 = izlp1 = i4lp1 = 0;
+        set_islot("IZLP", start_izlp);
+        set_islot("I4LP", start_i4lp);
+        set_islot("IFOL", start_ifol);
         std::int64_t ierr = 0;
         open_import_file(num1, r.name_import, r.file_import, r.type_import, r.icurrent_cpu, r.ftp_from_unix, ipos_imn1,
                          ipos_read, imp, ierr);
@@ -1649,7 +1659,9 @@ struct Conversion {
                 put_into_idat(imp.head, "PIXSIZE", std::max(0.0, r.pixel_size_by_user), 0);
             }
             restore_export_options();
-            std::int64_t imn_2 = 0;
+            // The location written: in a suite pair its location number, in any other file the
+            // place of the image in that file.
+            std::int64_t imn_2 = i_object_in_export_file;
             if (export_is("KORVEX")) {
                 imn_2 = r.imfirst2 + i_object_in_export_file - 1;
                 if (r.imfirst2 < 1) imn_2 = i_object_in_export_file;
@@ -1713,7 +1725,7 @@ struct Conversion {
             }
             if (r.exp_to_many_files && export_open) {
                 if (!r.mode_movie || movie_frame == r.n_frame_per_movie) {
-                    close_one_export(true);
+                    close_one_export();
                     movie_frame = 1;
                 } else {
                     ++movie_frame;
@@ -1813,7 +1825,7 @@ struct Conversion {
         marktime_percentage(r.itout, "Converting", current, std::max<std::int64_t>(total, 1));
     }
 
-    void close_one_export(bool per_object) {
+    void close_one_export() {
         if (!export_open) return;
         std::int64_t ierr = 0;
         // A suite pair this run extended is closed with the count of all its locations, the old
@@ -1828,8 +1840,10 @@ struct Conversion {
         close_export(num2, r.name_export, r.file_export, exp, dens_avg, dens_sig, ifol, i4lp, icolor_exp, ierr);
         export_open = false;
         pending_export.open = false;
-        if (ierr != 0 && ierr != 2 && pending_export.created) {
-            // A file that could not be completed is not left behind as a result.
+        // A file this run made that could not be closed correctly (its last data, directory or
+        // footer may be missing) is a failed export, not a result to check: it goes as any other
+        // failed export of this run.
+        if (ierr != 0 && pending_export.created) {
             const std::string file = trimmed(r.file_export);
             if (export_is("KORVEX")) {
                 remove_quietly(file + std::string(kPairHeaderExtension));
@@ -1837,16 +1851,17 @@ struct Conversion {
             } else {
                 remove_quietly(file);
             }
+            if (ierr == 2) {
+                gap();
+                say("**ERROR: Cannot (correctly) close export file (CLOSE_EXPORT)");
+                file_line(r.file_export);
+            }
+            fail();
         }
         if (ierr == 2) {
             gap();
-            if (per_object) {
-                say("**WARNING: Cannot (correctly) close export file (CLOSE_EXPORT)");
-                say("           Please carefully check the results");
-            } else {
-                say("**WARNING: Cannot (correctly) close export file (CLOSE_EXPORT)");
-                say("           Please carefully check the results");
-            }
+            say("**WARNING: Cannot (correctly) close export file (CLOSE_EXPORT)");
+            say("           Please carefully check the results");
             gap();
             say("           File = " + trimmed(r.file_export));
             gap();
@@ -1858,7 +1873,7 @@ struct Conversion {
         replace_existing_export();
     }
 
-    void close_single_export() { close_one_export(false); }
+    void close_single_export() { close_one_export(); }
 
     // A completed export written under a temporary name takes the place of the file it replaces.
     void replace_existing_export() {

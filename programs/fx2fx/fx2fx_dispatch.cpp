@@ -458,16 +458,21 @@ void close_export(std::int64_t& unit, const std::string& name_export, const std:
         }
         return st == 0;
     };
-    if (format_is(n, "FORMAT") || format_is(n, "PGM_P2") || format_is(n, "SITUS") || format_is(n, "POSTSCRIPT")) {
+    // A text unit that cannot be closed has lost the last lines it held.
+    auto close_text = [&]() {
         std::int64_t st = 0;
         close_unit(unit, false, st);
-        failed = st != 0;
-    } else if (format_is(n, "X-PLOR")) {
-        if (footer_then()) {
-            std::int64_t st = 0;
-            close_unit(unit, false, st);
-            failed = st != 0;
+        if (st != 0) {
+            write_empty(6);
+            write_free(6, "**ERROR: Cannot close export file (CLOSE_EXPORT)");
+            file_line(file_export);
+            failed = true;
         }
+    };
+    if (format_is(n, "FORMAT") || format_is(n, "PGM_P2") || format_is(n, "SITUS") || format_is(n, "POSTSCRIPT")) {
+        close_text();
+    } else if (format_is(n, "X-PLOR")) {
+        if (footer_then()) close_text();
     } else if (format_is(n, "KORVEX")) {
         put_into_idat(exp.head, "I4LP", static_cast<double>(i4lp_imexport), i4lp_imexport);
         put_into_idat(exp.head, "IMN", static_cast<double>(ifol_imexport + 1), ifol_imexport + 1);

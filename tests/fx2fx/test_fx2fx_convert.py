@@ -1,12 +1,15 @@
 """fx2fx's conversion run between the suite's own format and raw data: values and headers read back
 with the pair oracle and numpy, ranges, stacks, volumes and sections, the orientation options, numbered
 sets and files of file names, the export header values, the history log and the results."""
+import mrcfile
 import numpy as np
 import pytest
 
 import korvex_pair as kp
 from fx2fx_run import (COMMON, KORVEX_STACK, KORVEX_TO_RAW, RAW_IMAGE, RAW_SET, RAW_STACK, RAW_VOLUME,
                        assert_statistics, block, fx2fx, korvex_import_available, logs, pair_exists)
+
+import test_spider_files as sp  # noqa: E402  (the SPIDER reader of the format tests)
 
 
 @pytest.fixture
@@ -255,6 +258,53 @@ def test_a_numbered_set_into_one_stack(tmp_path):
     assert ("\n\nResults after checking input files\n----------------------------------\n\n"
             "There are 3 images in 3 input fil(s\n\n") in r.stdout
     assert logs(tmp_path) == []
+
+
+def _stack_of(tmp_path, export):
+    """The images of a one-file stack export, as the field's own readers see them."""
+    if export == "KORVEX":
+        return kp.read_pair(tmp_path / "out").stack()
+    if export == "MRC":
+        with mrcfile.open(tmp_path / "out.mrc") as m:
+            return np.array(m.data)
+    _, head, images = sp.read_spider(tmp_path / "out.spi")
+    return np.stack([data for _, data in images])
+
+
+# Writing an export's header puts the run's totals into the import's header buffer: a file after the
+# first whose header gives no count of its own (raw data, PGM) must still be read as one image.
+@pytest.mark.parametrize("export, answers", [
+    ("KORVEX", {}),
+    ("MRC", {"FORMAT_OUT": "MRC", "OUT2D_MULT_WITH_EXTENSION": "out.mrc"}),
+    ("SPIDER", {"FORMAT_OUT": "SPIDER", "OUT2D_MULT_WITH_EXTENSION": "out.spi", "CPUEXPU": "LINUX"}),
+])
+@pytest.mark.parametrize("listed", [False, True], ids=["numbered", "list"])
+def test_a_raw_set_into_one_stack_of_each_format(tmp_path, export, answers, listed):
+    images = ramp(3, 4, 5, start=-2.0)
+    write_set(tmp_path, images)
+    more = {"IMPORT_MANY_INTERACTIVE_OR_FILE": "FILE_OF_FILENAMES", "IMPORT_MANY_TEXT_FILE": "names.txt"} if listed else {}
+    (tmp_path / "names.txt").write_text("img1.raw\nimg2.raw\nimg3.raw\n")
+    r = fx2fx(tmp_path, {**RAW_SET, "OFF2D_DIM": "4,5", **more, **answers})
+    assert r.status == 0, r.stdout[-3000:]
+    assert "**ERROR" not in r.stdout
+    got = _stack_of(tmp_path, export)
+    assert got.shape == images.shape
+    np.testing.assert_array_equal(got, images)
+
+
+def test_a_pgm_set_into_one_mrc_stack(tmp_path):
+    images = (np.arange(3 * 4 * 5).reshape(3, 4, 5) * 4).astype(np.uint8)
+    for k, image in enumerate(images):
+        (tmp_path / ("pg%d.pgm" % (k + 1))).write_bytes(b"P5\n5 4\n255\n" + image.tobytes())
+    r = fx2fx(tmp_path, {**RAW_SET, "FORMAT_INP": "PGM", "SET_IMP_FORMAT_2D_SINGLE": "SET_OF_MANY_IMAGE_FILES",
+                         "IMPORT_MANY_ROOTNAME_2D": "pg", "IMPORT_MANY_EXTENSION": "pgm",
+                         "KEEP_TYPE": "CHANGE_DATA_FORMAT", "ASK_SCALE_DENS": "NO", "FORMAT_OUT": "MRC",
+                         "OUT2D_MULT_WITH_EXTENSION": "out.mrc"})
+    assert r.status == 0, r.stdout[-3000:]
+    with mrcfile.open(tmp_path / "out.mrc") as m:
+        got = np.array(m.data)
+    assert got.shape == images.shape
+    np.testing.assert_array_equal(got[:, ::-1, :], images)
 
 
 def test_a_missing_file_in_a_set_is_skipped_with_a_warning(tmp_path):

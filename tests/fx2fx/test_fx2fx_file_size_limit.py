@@ -1,6 +1,8 @@
 """fx2fx under a file-size limit (ulimit -f, RLIMIT_FSIZE): a text export larger than the limit ends
 with the writer's error message and exit status 1, and leaves no output behind, whether the parent
-left the file-size signal ignored or at its default, from an answer file or on a terminal."""
+left the file-size signal ignored or at its default, from an answer file or on a terminal; a stack
+export stopped midway names the image it could not write; an export whose last bytes fail only when
+it is closed (TIFF, JPEG, text) is a failed export too."""
 import os
 import pty
 import resource
@@ -11,6 +13,7 @@ import time
 
 import numpy as np
 import pytest
+import tifffile
 
 import korvex_pair as kp
 import kxtest
@@ -53,11 +56,11 @@ def prepare(tmp_path, fmt, leave_out=None):
     return out
 
 
-def limited(ignore_signal):
+def limited(ignore_signal, limit=LIMIT):
     """Runs in the child before fx2fx starts: the file-size limit, and the file-size signal as a
     parent may leave it."""
     def set_up():
-        resource.setrlimit(resource.RLIMIT_FSIZE, (LIMIT, LIMIT))
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignore_signal else signal.SIG_DFL)
     return set_up
 
@@ -140,3 +143,78 @@ def test_on_a_terminal_with_the_line_editor(tmp_path, ignore_signal):
         os.close(master)
     assert typed, out.decode("latin-1")[-2000:]
     check_refused(status, out.decode("latin-1").replace("\r\n", "\n"), tmp_path, name)
+
+
+# ---- where a binary export stops, and exports whose last bytes are written when they are closed ------
+
+def run_limited(tmp_path, answers, limit):
+    (tmp_path / "answers.txt").write_text("".join("%s: %s\n" % kv for kv in {**COMMON, **answers}.items()))
+    p = subprocess.run([str(FX2FX), "ZUNO_INP", "answers.txt"], cwd=str(tmp_path), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env(), timeout=60,
+                       preexec_fn=limited(True, limit) if limit else None)
+    return p.returncode, p.stdout.decode("latin-1")
+
+
+STACK = {"INP_2D_OR_3D": "2D", "SET_IMP_FORMAT_2D_MULT_KORVEX": "STACKED_IMAGE_FILE",
+         "SET_EXP_2D_MULT_FORMAT_2D_MULT": "STACKED_IMAGE_FILE"}
+
+# Five 32 x 32 REAL images (4096 bytes each): each limit lets two images and half of the third through.
+# export, output file, the answers, the limit
+STACK_EXPORTS = [
+    ("KORVEX", "out.img", {"FORMAT_OUT": "KORVEX", "OUT2D_MULT_NO_EXTENSION": "out"}, 10240),
+    ("MRC", "out.mrc", {"FORMAT_OUT": "MRC", "OUT2D_MULT_WITH_EXTENSION": "out.mrc"}, 1024 + 10240),
+    # a file header, then per image 1024 bytes of header and its data
+    ("SPIDER", "out.spi", {"FORMAT_OUT": "SPIDER", "OUT2D_MULT_WITH_EXTENSION": "out.spi", "CPUEXPU": "LINUX"},
+     1024 + 2 * 5120 + 1024 + 2048),
+    ("RAW_IMAGE", "out.raw", {"FORMAT_OUT": "RAW_IMAGE", "OFFSET_TYPE": "REAL", "OFFSET_SIGN": "STANDARD",
+                              "CPUEXPU": "LINUX", "OUT2D_MULT_WITH_EXTENSION": "out.raw"}, 10240),
+]
+
+
+@pytest.mark.parametrize("fmt, name, answers, limit", STACK_EXPORTS, ids=[e[0] for e in STACK_EXPORTS])
+def test_a_stack_export_stopped_at_its_third_image_names_that_image(tmp_path, fmt, name, answers, limit):
+    kp.write_pair(str(tmp_path / "in"), list(np.random.default_rng(3).normal(size=(5, 32, 32)).astype("f4")))
+    status, out = run_limited(tmp_path, {**STACK, **answers}, limit)
+    check_refused(status, out, tmp_path, name)
+    assert "\n **ERROR: Cannot dump output image loc # 3\n          File = %s\n" % name.replace(".img", "") in out, \
+        out[-2000:]
+    assert not any(tmp_path.glob("out.*"))
+
+
+def _tiff_last_directory(path):
+    with tifffile.TiffFile(path) as t:
+        return t.pages[-1].offset
+
+
+# export, output file, the answers, the images, the limit from the complete export's file: the image
+# data through, not the last directory (TIFF), not the last bytes (JPEG and text, which their
+# libraries and units keep until the file is closed)
+CLOSED_EXPORTS = [
+    ("TIFF", "out.tif", {**STACK, "FORMAT_OUT": "TIFF", "TIFF_FORMAT_OUT": "GREY_SCALE_IMAGE",
+                         "OUT2D_MULT_WITH_EXTENSION": "out.tif"}, 3, lambda p: _tiff_last_directory(p) + 2),
+    ("JPEG", "out.jpg", {"INP_2D_OR_3D": "2D", "FORMAT_OUT": "JPEG", "OUT2D_NO_EXTENSION": "out"}, 1,
+     lambda p: p.stat().st_size - 1),
+    ("FORMATTED", "out.txt", EXPORTS["FORMATTED"][2], 1, lambda p: p.stat().st_size - 1),
+]
+CLOSE_MESSAGES = {"FORMATTED": "**ERROR: Cannot close export file (CLOSE_EXPORT)"}
+
+
+@pytest.mark.parametrize("fmt, name, answers, images, limit_of", CLOSED_EXPORTS, ids=[e[0] for e in CLOSED_EXPORTS])
+def test_an_export_that_cannot_be_closed_is_a_failed_export(tmp_path, fmt, name, answers, images, limit_of):
+    data = np.random.default_rng(11).normal(size=(images, 64, 64)).astype("f4")
+    whole = tmp_path / "whole"
+    whole.mkdir()
+    kp.write_pair(str(whole / "in"), list(data) if images > 1 else data[0], etype="REAL")
+    status, out = run_limited(whole, answers, None)
+    assert status == 0, out[-3000:]
+    limit = limit_of(whole / name)
+
+    kp.write_pair(str(tmp_path / "in"), list(data) if images > 1 else data[0], etype="REAL")
+    status, out = run_limited(tmp_path, answers, limit)
+    assert status == 1, (limit, out[-3000:])
+    message = CLOSE_MESSAGES.get(fmt, "**ERROR: Cannot (correctly) close export file (CLOSE_EXPORT)")
+    assert "\n %s\n          File = %s\n" % (message, name) in out, out[-3000:]
+    assert "Please carefully check the results" not in out
+    assert "The results have been stored" not in out
+    assert out.rstrip().endswith("**ERROR: An error occurred in program/subroutine FX2FX"), out[-2000:]
+    assert not (tmp_path / name).exists(), "a damaged export is left as a result"
