@@ -187,7 +187,9 @@ void close_abandoned_export() {
     if (text_export(pending_export.format)) {
         std::int64_t ierr = 0;
         close_unit(pending_export.unit, false, ierr);
-    } else if (!format_is(pending_export.format, "TIF") && !format_is(pending_export.format, "JPEG")) {
+    } else if (!format_is(pending_export.format, "TIF") && !format_is(pending_export.format, "JPEG") &&
+               pending_export.unit != 0) {
+        // a failed write has already closed the file and cleared its unit
         close_imfile(pending_export.unit);
     }
     if (pending_export.created) remove_quietly(file);

@@ -178,6 +178,7 @@ def test_a_stack_export_stopped_at_its_third_image_names_that_image(tmp_path, fm
     check_refused(status, out, tmp_path, name)
     assert "\n **ERROR: Cannot dump output image loc # 3\n          File = %s\n" % name.replace(".img", "") in out, \
         out[-2000:]
+    assert "which is not open" not in out  # the failed write closed the file; no second close
     assert not any(tmp_path.glob("out.*"))
 
 
