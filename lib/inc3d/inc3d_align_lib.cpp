@@ -149,7 +149,7 @@ struct PolarGrid {
 // inwards, angles over a full turn of oversampling*ny/2 samples.
 PolarGrid polar_grid(std::int64_t nx, std::int64_t ny, double inner, double outer, std::int64_t oversampling) {
     PolarGrid g;
-    const double h = static_cast<double>(std::min(nx, ny) / 2 * 2) / 2.0;
+    const double h = static_cast<double>(std::min(nx, ny)) / 2.0;
     double r_in = 1, r_out = 1;
     if (!(inner == 1.0 && outer == 1.0)) {
         r_in = inner == 0 ? 1.0 : (inner < 1 ? inner * h : inner);

@@ -210,6 +210,36 @@ TEST_F(inc3dSectionBuffer, APartialRangeIsFoundBySectionNumber) {
     EXPECT_NE(out.find("**ERROR: No such section of the 3D volume (GET_3D_PLANE)"), std::string::npos);
 }
 
+TEST_F(inc3dSectionBuffer, AComplexVolumeTakesTwoValuesAVoxel) {
+    Vec comp(2 * S * nz);
+    for (std::size_t i = 0; i < comp.size(); ++i) comp[i] = (i % 2 ? -0.5 : 1.0) * static_cast<double>(i);
+    Idat idat;
+    std::int64_t num = 0;
+    kx::inc3d_open_save3d_close(num, "cvol", "NEW", "COMP", idat, 1, nx, ny, nz, comp, "c", " ", "T");
+    ASSERT_NE(num, 0);
+    std::string type = "COMP";
+    std::int64_t lbuf = 0, x = nx, y = ny, z = nz, n = 1;
+    idat_ = Idat{};
+    kx::inc3d_openim(num_, "cvol", idat_, lbuf, "OLD", type, x, y, z, n);
+    ASSERT_NE(num_, 0);
+    for (const std::int64_t room : {2 * S * nz - 1, 2 * S * nz}) {
+        Vec buf(2 * S * nz, 0.0), plane(2 * S);
+        std::vector<std::int64_t> index(nz, 0);
+        std::int64_t status = 0, loc = 1, first = 0, last = 0, ierr = 9;
+        printed([&] {
+            kx::get_3d_volume(buf, index, room, nz, status, plane, loc, first, last, num_, idat_, type_, name_,
+                              history_, true, ierr);
+        });
+        EXPECT_EQ(status, room == 2 * S * nz ? 1 : -1) << room;
+        if (status == 1) {
+            EXPECT_EQ(buf, comp);
+            EXPECT_EQ(index, (std::vector<std::int64_t>{1, 25, 49, 73, 97}));
+        }
+        kx::get_3d_plane(buf, index, status, plane, loc, 5, first, num_, idat_, type_, name_, history_, true, ierr);
+        EXPECT_EQ(plane, Vec(comp.begin() + 8 * S, comp.end())) << room;
+    }
+}
+
 TEST_F(inc3dSectionBuffer, AFailedReadStopsWithAnError) {
     open();
     Vec buf(S * nz), plane(S);

@@ -96,6 +96,22 @@ TEST_P(inc3dAlign, TranslationFoundByTheCcfPeak) {
     }
 }
 
+TEST_P(inc3dAlign, VerbosePrintOutOfTheTranslation) {
+    const std::int64_t n = 12;
+    const Vec ref = blobs(n, n, n, kObject);
+    const Vec vol = cyclic(ref, n, 2, 0, -1);
+    Vec out(vol.size());
+    double sx = 0, sy = 0, sz = 0, ccc = 0;
+    std::int64_t ierr = 5;
+    const std::string log =
+        printed([&] { kx::inc3d_align_translational(vol, ref, out, n, n, n, sx, sy, sz, ccc, true, ierr); });
+    const std::string pad(24, ' ');
+    EXPECT_EQ(log, "\n" + pad + "Alignment shift in X direction      : -2.0\n" + pad +
+                       "Alignment shift in Y direction      : 0.0\n" + pad +
+                       "Alignment shift in Z direction      : 1.0\n" + pad +
+                       "Alignment cross correlation CCC (%) :100.0\n");
+}
+
 TEST_P(inc3dAlign, CcfAndMcfOfAVolumeWithItselfPeakAtTheCentre) {
     for (std::int64_t n : {8, 9}) {
         const Vec v = blobs(n, n + 1, n - 1, kObject);
@@ -215,11 +231,42 @@ TEST(inc3dRotational, OneAxisRotationIsFoundWithinAStep) {
     }
 }
 
+TEST(inc3dRotational, SectionsOfANonCubicVolumeAreTakenWithTheirOwnSizes) {
+    const std::int64_t nx = 22, ny = 26, nz = 30;
+    const Vec ref = blobs(nx, ny, nz, kObject);
+    for (const char* axis : {"X", "Y"}) {
+        const double ax = *axis == 'X' ? 20 : 0, ay = *axis == 'Y' ? -30 : 0;
+        kx::rot_matrix q{};
+        kx::vec3 d{};
+        kx::rm3d_rot_xyz_to_rotmatrix(ax, ay, 0, q, d);
+        double a = 0, b = 0, g = 0, ccc = 0;
+        kx::rotoeuler(q, a, b, g);
+        Vec src = ref, vol(ref.size()), out(ref.size());
+        std::int64_t it = 0, ierr = 5;
+        std::string text(80, ' ');
+        kx::inc3d_all_align_rotational(src, ref, vol, nx, ny, nz, "XYZ", 0, it, 4, "BI", 1, 0, 0.45, -180, 180, a, b,
+                                       g, ccc, "TEST", false, text, ierr);
+        double angle = 0, peak = 0, lo = -180, hi = 180;
+        kx::inc3d_x_y_z_align_rotational(vol, ref, out, nx, ny, nz, axis, 4, "BI", 1, 0, 0.45, angle, lo, hi, peak,
+                                         "TEST", text, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_NEAR(angle, -(ax + ay), 360.0 / 44) << axis;
+    }
+}
+
 TEST(inc3dRotational, AnEulerRotatedCopyIsBroughtBack) {
     const std::int64_t n = 24;
     const Vec ref = blobs(n, n, n, kObject);
-    const double triples[][3] = {{20, 15, -10}, {-35, 25, 40}};
-    for (const auto& t : triples) {
+    struct Case {
+        const char* mode;
+        double t[3];
+    };
+    // Z-Y-Z steps ("ABG", "GBA") are checked on turns the Y step sees well.
+    const Case cases[] = {{"XYZ", {20, 15, -10}}, {"XYZ", {-35, 25, 40}}, {"XYZ", {30, 20, -25}},
+                          {"ABG", {40, 25, 0}},    {"GBA", {-30, 15, 0}}};
+    for (const Case& c : cases) {
+        const char* mode = c.mode;
+        const double* t = c.t;
         // vol = ref rotated by the triple (the caller's triple applied with no iterations).
         Vec src = ref, vol(ref.size());
         double a = t[0], b = t[1], g = t[2], ccc = 0;
@@ -229,7 +276,7 @@ TEST(inc3dRotational, AnEulerRotatedCopyIsBroughtBack) {
                                        ccc, "TEST", false, text, ierr);
         ASSERT_EQ(ierr, 0);
         Vec out(ref.size());
-        kx::inc3d_all_align_rotational(vol, ref, out, n, n, n, "XYZ", 8, it, 4, "BI", 1, 0, 0.45, -180, 180, a, b, g,
+        kx::inc3d_all_align_rotational(vol, ref, out, n, n, n, mode, 8, it, 4, "BI", 1, 0, 0.45, -180, 180, a, b, g,
                                        ccc, "TEST", false, text, ierr);
         ASSERT_EQ(ierr, 0);
         // The found rotation undoes the applied one: R_applied · R_found = identity.
@@ -239,7 +286,7 @@ TEST(inc3dRotational, AnEulerRotatedCopyIsBroughtBack) {
         kx::rotmatrix(a, b, g, found, d);
         kx::mulrotmat(applied, found, prod);
         kx::rotmatrix(0, 0, 0, id, d);
-        EXPECT_LT(angle_between(prod, id), 360.0 / 48) << t[0] << "," << t[1] << "," << t[2];
+        EXPECT_LT(angle_between(prod, id), 360.0 / 48) << mode << " " << t[0] << "," << t[1] << "," << t[2];
         EXPECT_GT(ccc, 95);
     }
 }
