@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "base/system_lib.h"
@@ -294,7 +296,6 @@ void rotate_volume(std::span<const double> vol, std::span<double> out, std::int6
                    std::int64_t nz, const rot_matrix& r) {
     const double c[3] = {static_cast<double>(nx / 2 + 1), static_cast<double>(ny / 2 + 1),
                          static_cast<double>(nz / 2 + 1)};
-    const std::int64_t n[3] = {nx, ny, nz};
     auto at = [&](std::int64_t x, std::int64_t y, std::int64_t z) -> double {
         if (x < 1 || x > nx || y < 1 || y > ny || z < 1 || z > nz) return 0.0;
         return vol[static_cast<std::size_t>(y - 1 + ny * ((x - 1) + nx * (z - 1)))];
@@ -315,7 +316,6 @@ void rotate_volume(std::span<const double> vol, std::span<double> out, std::int6
                     if (std::abs(q[i] - nearest) < 1e-9) q[i] = nearest;
                     base[i] = static_cast<std::int64_t>(std::floor(q[i]));
                     f[i] = q[i] - static_cast<double>(base[i]);
-                    (void)n;
                 }
                 double value = 0;
                 for (int dz = 0; dz < 2; ++dz)
@@ -488,9 +488,9 @@ void inc3d_all_align_rotational(std::span<double> vol, std::span<const double> r
                                 const std::int64_t& nx, const std::int64_t& ny, const std::int64_t& nz,
                                 std::string_view mode, const std::int64_t& iterations,
                                 std::int64_t& current_iteration, const std::int64_t& oversampling,
-                                std::string_view interpolation, const std::int64_t& loc, const double& r_inner,
+                                std::string_view interpolation, const std::int64_t& /*loc*/, const double& r_inner,
                                 const double& r_outer, const double& angle_min, const double& angle_max,
-                                double& alpha, double& beta, double& gamma, double& ccc, std::string_view caller,
+                                double& alpha, double& beta, double& gamma, double& ccc, std::string_view /*caller*/,
                                 const bool& verbose, std::string& error_text, std::int64_t& ierr) {
     const std::string routine = "INC3D_ALL_ALIGN_ROTATIONAL";
     ierr = 1;
@@ -577,8 +577,6 @@ void inc3d_all_align_rotational(std::span<double> vol, std::span<const double> r
     rotate_volume(vol, out, nx, ny, nz, r);
     inc3d_ccc_non_zero(out, ref, nx, ny, nz, ccc, msd, mad);
     if (verbose) value_line("CCC after equivalent 3D rotation (%): ", ccc);
-    (void)loc;
-    (void)caller;
     ierr = 0;
 }
 
