@@ -68,17 +68,16 @@ void resample(std::span<const double> image, double* polar, std::int64_t nx, std
     const double cx = static_cast<double>(nx / 2 + 1);
     const double cy = static_cast<double>(ny / 2 + 1);
     const double rho_w = static_cast<double>(nx * m / 2) / (static_cast<double>(ny) * kPi);
-    std::fill(polar, polar + polar_count(nrings, nangles), 0.0);
-    for (std::int64_t j = 1; j <= nrings; ++j) {
-        const double rho = inner_px + static_cast<double>(nrings - j);
-        const double v = (weighting && rho < rho_w) ? rho / rho_w : 1.0;
-        double* line = polar + (j - 1) * nangles;
-        for (std::int64_t k = 0; k < nangles; ++k) {
-            const double phi = kTwoPi * static_cast<double>(k) / static_cast<double>(m);
+    // Angle by angle, so that each sine and cosine is taken once for all rings.
+    for (std::int64_t k = 0; k < nangles; ++k) {
+        const double phi = kTwoPi * static_cast<double>(k) / static_cast<double>(m);
+        const double s = std::sin(phi), c = std::cos(phi);
+        for (std::int64_t j = 1; j <= nrings; ++j) {
+            const double rho = inner_px + static_cast<double>(nrings - j);
+            const double v = (weighting && rho < rho_w) ? rho / rho_w : 1.0;
             double value = 0.0;
-            inc2d_get_bilinear(value, cx + rho * std::sin(phi), cy + rho * std::cos(phi), image, nx, ny, 1.0,
-                               false);
-            line[k] = value * v;
+            inc2d_get_bilinear(value, cx + rho * s, cy + rho * c, image, nx, ny, 1.0, false);
+            polar[(j - 1) * nangles + k] = value * v;
         }
     }
 }
