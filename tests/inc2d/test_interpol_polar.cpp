@@ -185,8 +185,9 @@ TEST(inc2dPolar, SpreadingPutsEachSampleWhereItsRingAndAngleLie) {
 
 TEST(inc2dPolar, SpreadingOutsideTheImageAddsNothing) {
     // Ring radius 17 on a 32 x 32 image: samples near phi = pi/2 reach x = 34, beyond the last
-    // line. What the others spread stays, and the total is that of the samples inside.
-    const std::int64_t n = 32, nrings = 2, nangles = 64;
+    // line, after others have spread onto the last line. What those spread stays, and the total
+    // is that of the samples inside.
+    const std::int64_t n = 32, nrings = 2, nangles = 1024;
     Vec polar(static_cast<std::size_t>(nrings * nangles), 0.0);
     for (std::int64_t k = 0; k < nangles; ++k) polar[static_cast<std::size_t>(k)] = 1.0;  // ring 1: radius 17
     Vec im(static_cast<std::size_t>(n * n));
@@ -194,7 +195,7 @@ TEST(inc2dPolar, SpreadingOutsideTheImageAddsNothing) {
     kx::inc2d_cyl_2_cart(im, polar, n, n, nrings, nangles, 16.0, "FULL", true, over);
     double inside = 0.0;
     for (std::int64_t k = 0; k < nangles; ++k) {
-        const double phi = kTwoPi * static_cast<double>(k) / 64.0;
+        const double phi = kTwoPi * static_cast<double>(k) / 1024.0;
         const double x = 17.0 + 17.0 * std::sin(phi), y = 17.0 + 17.0 * std::cos(phi);
         if (std::trunc(x) < 1 || std::trunc(x) > n || std::trunc(y) < 1 || std::trunc(y) > n) continue;
         // The bilinear weights of neighbours within the image.
