@@ -117,7 +117,7 @@ TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
 
     // Lists without a single orientation: rotate and mirror refuse and write nothing.
     put("empty.plt", "");
-    put("junk.plt", std::string("\x01\x02 not a number\n\xff\xfe\n", 25));
+    put("junk.plt", std::string("\x01\x02 not a number\n\xff\xfe\n"));
     for (const std::string in : {"empty", "junk"}) {
         std::string name = in + std::string(20, ' ');
         std::vector<double> a(30), b(30);
