@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/fortran_format.h"
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "fft/arraylib.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/dadadulib_arith.h"
 #include "inc2d/vectorlib.h"
+#include "inc3d/3d_dadadulib.h"
 #include "inc3d/3d_dadadulib_arithm.h"
 #include "inc3d/inc3d_fft_lib.h"
 
@@ -396,6 +400,145 @@ void inc2d_find_radial_density(std::span<const double> ft, const std::int64_t& n
                                const bool& amplitude, const std::int64_t& nring, std::span<const double>,
                                std::span<double> spectrum) {
     inc2d_find_radial_spectrum(ft, nx, ny, amplitude, nring, spectrum);
+}
+
+// ---- deconvolution, variance normalisation and threshold masks ----------------------------------
+
+namespace {
+
+// A text of the caller's length holding `text`, blank-padded or cut.
+void set_message(std::string& message, std::string_view text) {
+    const std::size_t length = message.size();
+    message.assign(text.substr(0, std::min(length, text.size())));
+    message.resize(length, ' ');
+}
+
+// The value field of a progress line: Fw.d, or the exponent form where the fixed one overflows.
+std::string value_field(double v, I w, I d) {
+    const std::string f = fmt_f(v, w, d);
+    return f.find('*') == std::string::npos ? f : fmt_es(v, w, d - 1 > 0 ? d - 1 : 1);
+}
+
+}  // namespace
+
+void inc3d_psf_deconvolute(std::span<const double> rec, std::span<double> out, std::span<const double> psf,
+                           std::span<double> filter, const std::int64_t& count_a, const std::int64_t& count_b,
+                           const std::int64_t& nx, const std::int64_t& ny, const std::int64_t& nz,
+                           const std::int64_t& unit, std::int64_t& ierr, std::string& message, const bool& verbose) {
+    const std::string routine = "INC3D_PSF_DECONVOLUTE";
+    ierr = 1;
+    const I n = volume_count(nx, ny, nz, routine);
+    if (n == 0 || !fits(n, 1, rec.size(), routine) || !fits(n, 1, out.size(), routine) ||
+        !fits(n, 1, psf.size(), routine) || !fits(n, 1, filter.size(), routine)) {
+        set_message(message, "**ERROR: Incorrect volume sizes or arrays (INC3D_PSF_INVERT)");
+        return;
+    }
+    auto mark = [&](const std::string& label, double v, bool wide) {
+        if (verbose) marktime(unit, label + value_field(v, wide ? 12 : 8, wide ? 4 : 2));
+    };
+    std::vector<double> work;
+    bool ok = ea_size_ok(2 * n, static_cast<I>(sizeof(double)));
+    if (ok) {
+        try {
+            work.assign(static_cast<std::size_t>(2 * n), 0.0);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        set_message(message, "**ERROR: Cannot allocate density array (INC3D_PSF_INVERT)");
+        return;
+    }
+    const I centre = (ny / 2 + 1) + ny * ((nx / 2) + nx * (nz / 2)) - 1;
+    const double expected = static_cast<double>(count_a) * static_cast<double>(count_b);
+    mark("Central voxel density in 3D-PSF:", psf[centre], false);
+    if (std::llround(psf[centre]) != count_a * count_b) mark("Central voxel density scaled:", expected, false);
+    double lo = 0, hi = 0, mean = 0, sigma = 0;
+    inc3d_survey(psf, nx, ny, nz, lo, hi, mean, sigma);
+    mark("Total density in 3D-PSF:", static_cast<double>(n) * mean, true);
+    real_to_complex(psf, work, n);
+    I status = 0;
+    inc3d_fft(work, nx, ny, nz, true, status);
+    if (status != 0) {
+        set_message(message, "**ERROR: Cannot create FT of 3D_PS");
+        return;
+    }
+    complex_to_real(work, filter, n);
+    const double d = filter[centre];
+    mark("Actual central density in FT of 3D-PSF:", d, true);
+    if (d == 0.0 || !std::isfinite(d)) {
+        set_message(message, "**ERROR: Total density of 3D-PSF is zero (INC3D_PSF_INVERT)");
+        return;
+    }
+    const double scale = expected / d;
+    mark("Applying SCALE_FACTOR:", scale, true);
+    vr_cmultiply(filter, filter, n, scale);
+    mark("Applying THRESHOLD:", 1.0, true);
+    vr_threshold(filter, filter, n, 1.0);
+    vr_invert2_pos(filter, filter, n);
+    inc3d_soft_mask(filter, filter, nx, ny, nz, 0.8, 0.12);
+    if (verbose) marktime(unit, "Now calculating FT of the 3D-RECONSTRUCTION");
+    real_to_complex(rec, work, n);
+    inc3d_fft(work, nx, ny, nz, true, status);
+    if (status != 0) {
+        set_message(message, "**ERROR: Cannot create FT of unfiltered 3D");
+        return;
+    }
+    vr_c2r_multiply(work, filter, work, n);
+    if (verbose) marktime(unit, "Now calculating filtered 3D-REC (Reverse 3D-FFT)");
+    inc3d_fft(work, nx, ny, nz, false, status);
+    if (status != 0) {
+        set_message(message, "**ERROR: Cannot create rev FT to get 3D volume");
+        return;
+    }
+    complex_to_real(work, out, n);
+    ierr = 0;
+}
+
+void inc3d_normvar(std::span<const double> in, std::span<double> out, const std::int64_t& nx,
+                   const std::int64_t& ny, const std::int64_t& nz, double& sigma) {
+    const std::string routine = "INC3D_NORMVAR";
+    if (sigma == 0.0) sigma = 10.0;
+    const I n = volume_count(nx, ny, nz, routine);
+    if (n == 0 || !fits(n, 1, in.size(), routine) || !fits(n, 1, out.size(), routine)) return;
+    // Deviations about the mean in a second pass; a constant volume has a deviation of exactly 0
+    // whatever its level (the rounding of its mean would otherwise pass for one).
+    double sum = 0.0, lo = in[0], hi = in[0];
+    for (I k = 0; k < n; ++k) {
+        sum += in[k];
+        lo = std::min(lo, in[k]);
+        hi = std::max(hi, in[k]);
+    }
+    const double mean = lo == hi ? lo : sum / static_cast<double>(n);
+    double dev = 0.0;
+    for (I k = 0; k < n; ++k) dev += (in[k] - mean) * (in[k] - mean);
+    const double s = dev > 0.0 ? std::sqrt(dev / static_cast<double>(n)) : 0.0;
+    double f = 1.0;
+    if (s != 0.0) {
+        f = sigma / s;
+    } else {
+        std::string text(32, ' ');
+        I length = 0, ierr = 0;
+        real_to_text(s, text, length, ierr);
+        say("**WARNING: Something funny with your volume");
+        write_free(6, "           Sigma = sigma_noise = " + text.substr(0, static_cast<std::size_t>(std::max<I>(length, 0))));
+        write_empty(6);
+        write_empty(6);
+    }
+    for (I k = 0; k < n; ++k) out[k] = (in[k] - mean) * f;
+}
+
+void inc3d_dust_off(std::span<const double> in, std::span<double> mask, std::span<double> out,
+                    const std::int64_t& nx, const std::int64_t& ny, const std::int64_t& nz,
+                    const double& threshold, double& fraction) {
+    const std::string routine = "INC3D_DUST_OFF";
+    fraction = 0.0;
+    const I n = volume_count(nx, ny, nz, routine);
+    if (n == 0 || !fits(n, 1, in.size(), routine) || !fits(n, 1, mask.size(), routine) ||
+        !fits(n, 1, out.size(), routine))
+        return;
+    inc3d_binarize(in, mask, nx, ny, nz, threshold, fraction);
+    inc3d_mult_dens(in, mask, out, nx, ny, nz);
 }
 
 }  // namespace kx

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kx {
 
@@ -104,5 +105,30 @@ void inc2d_normalize_radial_spectrum(std::span<const double> in, std::span<doubl
 void inc2d_find_radial_density(std::span<const double> ft, const std::int64_t& nx, const std::int64_t& ny,
                                const bool& amplitude, const std::int64_t& nring, std::span<const double> unused,
                                std::span<double> spectrum);
+
+// ---- deconvolution, variance normalisation and threshold masks ----------------------------------
+
+// out := rec divided in Fourier space by the transfer function of its point-spread function psf
+// (the reconstruction of one point at the centre, whose centre voxel should be count_a*count_b):
+// filter := the real parts of the transform of psf scaled to count_a*count_b at the origin, then
+// 1/max(filter, 1), times the soft sphere (0.8, 0.12) of inc3d_soft_mask; the transform of rec is
+// multiplied by filter and transformed back. With verbose the steps are marked on unit
+// (marktime). Failures return ierr 1 and the message in `message` (its length kept), printing
+// nothing: "**ERROR: Cannot allocate density array (INC3D_PSF_INVERT)", "**ERROR: Cannot create
+// FT of 3D_PS", "**ERROR: Total density of 3D-PSF is zero (INC3D_PSF_INVERT)", "**ERROR: Cannot
+// create FT of unfiltered 3D", "**ERROR: Cannot create rev FT to get 3D volume".
+void inc3d_psf_deconvolute(std::span<const double> rec, std::span<double> out, std::span<const double> psf,
+                           std::span<double> filter, const std::int64_t& count_a, const std::int64_t& count_b,
+                           const std::int64_t& nx, const std::int64_t& ny, const std::int64_t& nz,
+                           const std::int64_t& unit, std::int64_t& ierr, std::string& message, const bool& verbose);
+// out := (in - mean)*sigma/sigma(in), sigma(in) the population deviation; a sigma of 0 becomes
+// 10 (in the caller's variable too). A constant volume prints "**WARNING: Something funny with
+// your volume" and "           Sigma = sigma_noise = <sigma>" and gives in - mean.
+void inc3d_normvar(std::span<const double> in, std::span<double> out, const std::int64_t& nx,
+                   const std::int64_t& ny, const std::int64_t& nz, double& sigma);
+// mask := 1 where in >= threshold, else 0; out := in*mask; fraction := the share of ones.
+void inc3d_dust_off(std::span<const double> in, std::span<double> mask, std::span<double> out,
+                    const std::int64_t& nx, const std::int64_t& ny, const std::int64_t& nz,
+                    const double& threshold, double& fraction);
 
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fft/fft_oracle.h"
+#include "inc3d/3d_dadadulib_arithm.h"
 #include "inc3d/inc3d_fft_lib.h"
 
 namespace kx {
@@ -338,6 +339,88 @@ TEST(Inc3dFlattening, Failures) {
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(said.find("\n **ERROR: Cannot normalize radial power spectrum (INC2D_NORMALIZE_RADIAL_SPECTRUM)\n"),
               std::string::npos);
+}
+
+// ---- deconvolution, variance normalisation and threshold masks ----------------------------------
+
+class Deconvolution : public ::testing::TestWithParam<Engine> {
+  protected:
+    EngineScope scope_{GetParam()};
+};
+
+TEST_P(Deconvolution, PointPsfGivesAKnownFilter) {
+    // A point PSF of weight count_a*count_b has a flat transform of that value: the filter is its
+    // inverse (weights above 1 are damped) inside the soft sphere, and 1 for a weight of 1.
+    const Size3 s{8, 10, 6};
+    const I n = s.nx * s.ny * s.nz;
+    const Vec rec = random_values(n, 31);
+    Vec sphere(2 * n, 0.0), ones(n, 1.0), soft(n);
+    inc3d_soft_mask(ones, soft, s.nx, s.ny, s.nz, 0.8, 0.12);
+    for (I k = 0; k < n; ++k) sphere[2 * k] = rec[k];
+    I ierr = 1;
+    inc3d_fft(sphere, s.nx, s.ny, s.nz, true, ierr);
+    for (I k = 0; k < n; ++k) sphere[2 * k] *= soft[k], sphere[2 * k + 1] *= soft[k];
+    inc3d_fft(sphere, s.nx, s.ny, s.nz, false, ierr);
+    for (auto [ca, cb] : std::vector<std::pair<I, I>>{{1, 1}, {2, 3}}) {
+        Vec psf(n, 0.0), out(n), filter(n);
+        psf[index_of(s, 0, 0, 0)] = double(ca * cb);
+        std::string message(80, 'x');
+        const std::string said = printed(
+            [&] { inc3d_psf_deconvolute(rec, out, psf, filter, ca, cb, s.nx, s.ny, s.nz, 6, ierr, message, true); });
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(message, std::string(80, 'x'));
+        for (I k = 0; k < n; ++k) {
+            ASSERT_NEAR(filter[k], soft[k] / double(ca * cb), 1e-12);
+            ASSERT_NEAR(out[k], sphere[2 * k] / double(ca * cb), 1e-12);
+        }
+        for (const char* label : {"Central voxel density in 3D-PSF:    6.00", "Total density in 3D-PSF:      6.0000",
+                                  "Applying SCALE_FACTOR:      1.0000", "Now calculating FT of the 3D-RECONSTRUCTION",
+                                  "Now calculating filtered 3D-REC (Reverse 3D-FFT)"})
+            if (ca == 2 || std::string(label).find("6.0") == std::string::npos) {
+                EXPECT_NE(said.find(label), std::string::npos) << label;
+            }
+    }
+    // A PSF without density cannot be normalised: refused, not divided by zero.
+    Vec psf(n, 0.0), out(n, 7.0), filter(n);
+    std::string message(70, ' ');
+    EXPECT_EQ(printed([&] { inc3d_psf_deconvolute(rec, out, psf, filter, 1, 1, s.nx, s.ny, s.nz, 6, ierr, message, false); }),
+              "");
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(message.size(), 70u);
+    EXPECT_EQ(message.substr(0, 60), "**ERROR: Total density of 3D-PSF is zero (INC3D_PSF_INVERT) ");
+    EXPECT_EQ(out, Vec(n, 7.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Deconvolution, ::testing::Values(Engine::Fftw, Engine::Builtin),
+                         [](const auto& info) { return std::string(engine_name(info.param)); });
+
+TEST(Inc3dNormvar, ZeroMeanAndWantedSigma) {
+    Vec in(64);
+    for (I k = 0; k < 64; ++k) in[k] = 1e6 + ((k % 2) ? 2.0 : -2.0);  // sigma 2 on a large offset
+    Vec out(64);
+    double sigma = 0.0;
+    inc3d_normvar(in, out, 4, 4, 4, sigma);
+    EXPECT_EQ(sigma, 10.0);
+    for (I k = 0; k < 64; ++k) EXPECT_NEAR(out[k], (k % 2) ? 10.0 : -10.0, 1e-8);
+    Vec flat(8, 1e6 + 0.1), zeros(8, 5.0);
+    double want = 3.0;
+    EXPECT_EQ(printed([&] { inc3d_normvar(flat, zeros, 2, 2, 2, want); }),
+              "\n **WARNING: Something funny with your volume\n            Sigma = sigma_noise = 0.0\n\n\n");
+    EXPECT_EQ(zeros, Vec(8, 0.0));
+    EXPECT_EQ(want, 3.0);
+}
+
+TEST(Inc3dDustOff, MaskAndFraction) {
+    const Vec in = {1, 5, 3, 7, 2, 9, 4, 8};
+    Vec mask(8, 9.0), out(8, 9.0);
+    double fraction = -1;
+    inc3d_dust_off(in, mask, out, 2, 2, 2, 4.0, fraction);
+    EXPECT_EQ(mask, (Vec{0, 1, 0, 1, 0, 1, 1, 1}));
+    EXPECT_EQ(out, (Vec{0, 5, 0, 7, 0, 9, 4, 8}));
+    EXPECT_DOUBLE_EQ(fraction, 5.0 / 8.0);
+    inc3d_dust_off(in, mask, out, 2, 2, 2, 10.0, fraction);
+    EXPECT_EQ(fraction, 0.0);
+    EXPECT_EQ(out, Vec(8, 0.0));
 }
 
 }  // namespace
