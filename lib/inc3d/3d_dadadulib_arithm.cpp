@@ -63,7 +63,14 @@ std::string int_text(I value) {
 
 double param(std::span<const double> params, std::size_t i) { return i < params.size() ? params[i] : 0.0; }
 
-I nint(double v) { return static_cast<I>(std::llround(v)); }
+// The nearest integer, halves away from zero; saturated (NaN gives 0) so that no parameter
+// leaves the integer range.
+I nint(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.0e18) return INT64_MAX;
+    if (v <= -9.0e18) return INT64_MIN;
+    return static_cast<I>(std::llround(v));
+}
 
 // t^2/a^2 with the limits of a vanishing semi-axis: 0 on the centre plane, infinity off it.
 double ratio2(double t, double a) {

@@ -47,6 +47,7 @@ TEST(Inc3dArithm, RealKeywordsMatchDirectComputation) {
         {"EXPONENT", {-1}, [](double v) { return v == 0 ? 0.0 : 1.0 / v; }},  // no infinity at 0
         {"NTH_ROOT", {0}, [](double v) { return v; }},                       // n below 1 is 1
         {"NTH_ROOT", {2}, [](double v) { return v <= 0 ? 0.0 : std::sqrt(v); }},
+        {"NTH_ROOT", {NAN}, [](double v) { return v; }},  // no integer: taken as 1
         {"INVERT", {}, [range](double v) { return range - v; }},
         {"LOGARITHM", {}, [](double v) { return v > 0 ? std::log(v) : v == 0 ? -48.35428695287496 : 0.0; }},
         {"LOG_10", {}, [](double v) { return v > 0 ? std::log10(v) : v == 0 ? -21.0 : 0.0; }},
