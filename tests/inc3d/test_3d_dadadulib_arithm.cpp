@@ -68,6 +68,21 @@ TEST(Inc3dArithm, RealKeywordsMatchDirectComputation) {
     }
 }
 
+TEST(Inc3dArithm, NoiseAddsAMeanAndGaussianDeviates) {
+    const I n = 64 * 64;
+    const Vec in(n, 2.0);
+    Vec out(n);
+    I ierr = 1;
+    random_set_fixed_seed(5);
+    inc3d_arithm(in, out, 64, 64, 1, false, "NOISE", Vec{1.0, 0.5}, ierr);
+    ASSERT_EQ(ierr, 0);
+    double sum = 0, sumsq = 0;
+    for (double v : out) sum += v, sumsq += (v - 3.0) * (v - 3.0);
+    EXPECT_NEAR(sum / n, 3.0, 0.05);
+    EXPECT_NEAR(std::sqrt(sumsq / n), 0.5, 0.03);
+    EXPECT_NE(out[0], out[1]);
+}
+
 TEST(Inc3dArithm, ComplexKeywords) {
     const Vec in = {3, 4, -1, 0, 0, 0, 0.5, -0.5};  // four pairs, a 1 x 4 x 1 volume
     struct Case {
