@@ -214,7 +214,10 @@ void ec_basic_fft2d(const std::int64_t& unit, std::string_view file, std::span<d
             ierr = 1;
             return;
         }
-        const std::int64_t mx = idat.idat(kIxlp), my = idat.idat(kIylp);
+        // Every location has the sizes of the first one, which may be transposed already.
+        const std::int64_t mx = nx, my = ny;
+        idat.idat(kIxlp) = nx;
+        idat.idat(kIylp) = ny;
         ft_shuffle(num, idat, mx, nfactors, factors, line, big, 2, isn, scalfac, ierr);
         if (ierr != 0) return;
         idat.idat(kIxlp) = my;
@@ -316,6 +319,9 @@ void ec_fft2d(const std::int64_t& unit, std::string_view file_in, std::span<doub
         set_text(type_out, in_type);
         return;
     }
+    // An output this call creates is removed again when its transform fails.
+    bool existed = false;
+    filexist(tr(file_out), existed, 2);
     if (idat_in.idat(24) == 1) {
         // Route a: a copy as COMP, transformed in place.
         std::string st(8, ' '), tout(4, ' ');
@@ -365,6 +371,8 @@ void ec_fft2d(const std::int64_t& unit, std::string_view file_in, std::span<doub
         return;
     }
     if (!transform(file_out, first_out, last_out, print)) {
+        std::int64_t derr = 0;
+        if (!existed) delete_image_files(tr(file_out), derr);
         fail();
         return;
     }
