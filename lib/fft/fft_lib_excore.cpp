@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "excore/excorelib.h"
@@ -377,6 +378,167 @@ void ec_fft2d(const std::int64_t& unit, std::string_view file_in, std::span<doub
         return;
     }
     set_text(type_out, in_type);
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void ec_crosscor(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer, Idat& idat,
+                 std::int64_t& first_in, std::int64_t& last_in, std::string& history, std::string& type,
+                 std::string& status, std::string& name, std::string_view file_ref, std::int64_t& first_ref,
+                 std::int64_t& last_ref, std::string& type_out, std::string_view file_out, std::int64_t& first_out,
+                 std::int64_t& last_out, std::string_view scratch_ref, std::string_view scratch_prod,
+                 const bool& delete_scratch, std::span<double> big, const std::int64_t& lbig,
+                 std::string& history_entry, std::string_view mode, const bool& print, std::int64_t& ierr) {
+    const std::string routine = "EC_CROSSCOR";
+    ierr = 0;
+    auto fatal = [&](std::initializer_list<std::string> lines) {
+        say(6, lines);
+        errline(routine);
+        if (ierr == 0) ierr = 1;
+    };
+    const bool flag = false;
+
+    // The reference and the input, from the headers of their first locations.
+    Idat ref;
+    std::string rh(228, ' '), rt(4, ' '), rn(80, ' ');
+    std::int64_t one = 1, rx = 0, ry = 0, rn2d = 0, rkind = 0, qerr = 0;
+    get_korvex_file_info(unit, one, file_ref, ref, rh, rt, rn, flag, rx, ry, rn2d, rkind, qerr);
+    if (qerr != 0 || rkind < 2 || rn2d < 1) {
+        fatal({"*ERROR: Cannot get file information of " + tr(file_ref)});
+        return;
+    }
+    if (last_ref < 1) last_ref = rn2d;
+    if (first_ref < 1) first_ref = 1;
+    if (last_ref != first_ref) {
+        fatal({"**ERROR: The reference must be one image (" + routine + ")",
+               "         Reference locations = " + std::to_string(first_ref) + "," + std::to_string(last_ref)});
+        return;
+    }
+    if (print) {
+        write_empty(unit);
+        write_free(unit, "Reference image file: ");
+        datpr(ref);
+        histpr(ref);
+    }
+    idat = Idat{};
+    one = 1;
+    std::int64_t ix = 0, iy = 0, n2d = 0, kind = 0;
+    get_korvex_file_info(unit, one, file_in, idat, history, type, name, flag, ix, iy, n2d, kind, qerr);
+    if (qerr != 0 || kind < 2 || n2d < 1) {
+        fatal({"*ERROR: Cannot get file information of " + tr(file_in)});
+        return;
+    }
+    if (last_in < 1) last_in = n2d;
+    const std::string type_original = tr(type);
+    if (print) {
+        write_free(unit, "Main input image file: ");
+        datpr(idat);
+        histpr(idat);
+    }
+    bool complex = false;
+    checkup(first_in, last_in, idat, type, complex);
+    checkout(first_in, last_in, first_out, last_out);
+    if (ix != rx || iy != ry) {
+        if (ix * iy > rx * ry)
+            fatal({"**ERROR: Input image(s) and reference do not have the same size.",
+                   "         Use PAD-IMAGE option CENTER to enlarge the reference"});
+        else
+            fatal({"**ERROR: Input image(s) and reference do not have the same size."});
+        return;
+    }
+    const bool complex_slot = idat.idat(24) != 0 || ref.idat(24) != 0;
+    const std::string md = tr(mode);
+    std::string product_mode(20, ' ');
+    if (md == "CCF") set_text(product_mode, "CONJGMULT");
+    else if (md == "MCF") set_text(product_mode, "ASQ_CONJGMULT");
+
+    // One forward or reverse transform of the file operations' argument list.
+    std::vector<double> params(8, 0.0);
+    auto transform = [&](std::string_view from, std::int64_t f, std::string_view to, bool forward) {
+        Idat a, b;
+        std::int64_t l = f, fo = 1, lo = 1, err = 0;
+        std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), t2(4, ' '),
+            s2(8, ' '), label(40, ' ');
+        bool scale = false;
+        ec_fft2d(unit, from, buffer, flag, a, f, l, h1, t1, s1, n1, to, h2, n2, b, fo, lo, -1, t2, s2, label, "", big,
+                 lbig, forward, !forward, history_entry, params, scale, false, err);
+        if (err != 0) ierr = err;
+        return err == 0;
+    };
+
+    if (print && idat.idat(24) == 0) marktime(unit, "Calculating FT of the reference");
+    if (!transform(file_ref, first_ref, scratch_ref, true)) {
+        fatal({"*ERROR: Cannot calculate FT of reference (" + tr(file_ref) + ")",
+               "        EC_FFT2D did not terminate correctly"});
+        return;
+    }
+    const bool same_out = tr(file_out) == tr(file_in);
+    for (std::int64_t n = first_in; n <= last_in; ++n) {
+        const std::int64_t m = first_out + (n - first_in);
+        if (print && last_in > 1) {
+            write_empty(unit);
+            marktime(unit, "Now working on input loc# " + std::to_string(n));
+        }
+        if (print) marktime(unit, "Calculating forward FT of the input image");
+        if (!transform(file_in, n, scratch_prod, true)) {
+            fatal({"*ERROR: Cannot calculate FT of images (" + tr(file_in) + ")",
+                   "        EC_FFT2D did not terminate correctly"});
+            return;
+        }
+        if (print) marktime(unit, "Conjugate multiplying the FTs of image and reference");
+        EcFile p1, p2, p3;
+        p1.file = std::string(tr(scratch_prod));
+        p2.file = std::string(tr(scratch_ref));
+        p3.file = p1.file;
+        p1.first = p1.last = p2.first = p2.last = p3.first = p3.last = 1;
+        std::string label(40, ' ');
+        bool terr = false;
+        ec_twoimag(unit, 0, -1, p1, p2, p3, label, product_mode, {}, terr, false);
+        if (terr) {
+            ierr = 1;
+            fatal({"*ERROR: EC_TWOIMAG did not terminate correctly"});
+            return;
+        }
+        if (print) marktime(unit, "Calculating inverse Fourier transform for CCF/MCF");
+        if (!transform(scratch_prod, 1, scratch_prod, false)) {
+            fatal({"*ERROR: Cannot calculate reverse FT of product (" + tr(scratch_prod) + ")",
+                   "        EC_FFT2D did not terminate correctly"});
+            return;
+        }
+        std::string t = same_out ? type_original : std::string("REAL");
+        if (complex_slot) t = "COMP";
+        set_text(type_out, t);
+        if (print && t == "REAL") marktime(unit, "Converting the CCF/MCF image to REAL format");
+        Idat a, b;
+        std::int64_t f = 1, l = 1, fo = m, lo = m, cerr = 0;
+        std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), s2(8, ' '),
+            lab(40, ' '), cmode(20, ' '), tt = t;
+        // The output is created by its first location only; later ones and an output that is the
+        // input file itself are written into the existing pair.
+        set_text(s2, same_out || m > first_out ? "OLD" : "UNKNOWN");
+        bool noscale = false;
+        ec_convert(unit, -1, lab, flag, scratch_prod, buffer, a, f, l, h1, t1, s1, n1, file_out, {}, b, fo, lo, h2, tt,
+                   s2, n2, cmode, params, noscale, false, cerr);
+        if (cerr != 0) {
+            ierr = cerr;
+            fatal({"*ERROR: Cannot convert images in (" + tr(scratch_prod) + ")",
+                   "        EC_CONVERT did not terminate correctly"});
+            return;
+        }
+    }
+    set_text(status, "OLD");
+    if (delete_scratch) {
+        for (std::string_view s : {scratch_prod, scratch_ref}) {
+            std::int64_t derr = 0;
+            delete_image_and_plt(tr(s), derr);
+            if (derr != 0) {
+                say(6, {"*ERROR: Cannot delete scratch file " + tr(s)});
+                ierr = derr;
+            }
+        }
+    }
 }
 
 }  // namespace kx

@@ -71,3 +71,25 @@ void sub_ft_shuf(std::int64_t& num, Idat& idat, const std::int64_t& first, const
                  const bool& last_pass, const std::int64_t& isn, const double& scale, std::int64_t& ierr);
 
 }  // namespace kx
+
+namespace kx {
+
+// Correlates every image first_in..last_in of file_in with the one reference image first_ref of
+// file_ref: mode "CCF" the reverse transform of F(image) * conj(F(reference)), "MCF" the same with
+// each product's amplitude replaced by its square root (0 stays 0), all transforms those of
+// ec_fft2d, so the zero shift lies at the centre element (nx/2 + 1, ny/2 + 1). The reference's
+// transform goes to location 1 of scratch_ref, each image's transform, product and correlation
+// to location 1 of scratch_prod; the correlation images go to file_out from first_out on, as
+// "REAL" (the input's type when the output is the input file) or "COMP" when a COMPLEX slot of
+// either header is set; type_out receives that type. A last location below 1 means the file's
+// last. With delete_scratch both scratch pairs are removed at the end. Every failure ends the
+// program through errline("EC_CROSSCOR"); where errline returns, ierr is non-zero.
+void ec_crosscor(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer, Idat& idat,
+                 std::int64_t& first_in, std::int64_t& last_in, std::string& history, std::string& type,
+                 std::string& status, std::string& name, std::string_view file_ref, std::int64_t& first_ref,
+                 std::int64_t& last_ref, std::string& type_out, std::string_view file_out, std::int64_t& first_out,
+                 std::int64_t& last_out, std::string_view scratch_ref, std::string_view scratch_prod,
+                 const bool& delete_scratch, std::span<double> big, const std::int64_t& lbig,
+                 std::string& history_entry, std::string_view mode, const bool& print, std::int64_t& ierr);
+
+}  // namespace kx

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "../excore/excore_pairs.h"
 #include "fft/cuda_dummy.h"
@@ -161,6 +163,92 @@ TEST_F(OutOfCoreFft, RefusalsLeaveNoOutput) {
     EXPECT_EQ(ierr, 1);
     EXPECT_TRUE(has_line(o, "**ERROR: FT option (forw/reverse) not specified")) << o;
     EXPECT_EQ(read_loc("real", 1), before);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kx::testing_excore;
+using kx::Idat;
+
+std::int64_t crosscor(const std::string& in, std::int64_t first, std::int64_t last, const std::string& ref,
+                      const std::string& out, std::int64_t first_out, const std::string& mode, bool remove,
+                      std::string* type_out = nullptr) {
+    Idat h;
+    std::int64_t fr = 1, lr = 0, lo = 0, ierr = 0;
+    std::string hs(228, ' '), t(4, ' '), s(8, ' '), n(80, ' '), to(4, ' '), e(40, ' ');
+    std::vector<double> big(4096);
+    kx::ec_crosscor(6, in, {}, h, first, last, hs, t, s, n, ref, fr, lr, to, out, first_out, lo, "scr_ref",
+                    "scr_prod", remove, big, 4096, e, mode, false, ierr);
+    if (type_out) *type_out = to;
+    return ierr;
+}
+
+// Position (line, pixel), 1-based, of the largest value of an image of ny pixels a line.
+std::pair<std::int64_t, std::int64_t> peak(const std::vector<double>& v, std::int64_t ny) {
+    const auto it = std::max_element(v.begin(), v.end());
+    const std::int64_t i = it - v.begin();
+    return {i / ny + 1, i % ny + 1};
+}
+
+class OutOfCoreCorrelation : public PairDir {};
+
+TEST_F(OutOfCoreCorrelation, PeaksAtTheShiftOfTheInput) {
+    constexpr std::int64_t nx = 16, ny = 12;
+    auto ref = [](std::int64_t x, std::int64_t y) { return noise(1, ((x % nx + nx) % nx) * ny + (y % ny + ny) % ny); };
+    make_pair("ref", "REAL", nx, ny, 1, [&](std::int64_t, std::int64_t i) { return ref(i / ny, i % ny); });
+    // Locations: noise, the reference, the reference shifted by (3, -2).
+    make_pair("in", "REAL", nx, ny, 3, [&](std::int64_t loc, std::int64_t i) {
+        const std::int64_t x = i / ny, y = i % ny;
+        return loc == 1 ? noise(9, i) : loc == 2 ? ref(x, y) : ref(x - 3, y + 2);
+    });
+    for (const std::string mode : {"CCF", "MCF"}) {
+        SCOPED_TRACE(mode);
+        std::string t;
+        ASSERT_EQ(crosscor("in", 2, 3, "ref", "cc", 1, mode, false, &t), 0);
+        EXPECT_EQ(t.substr(0, 4), "REAL");
+        std::int64_t ix = 0, iy = 0;
+        std::string type;
+        EXPECT_EQ(locations("cc", &ix, &iy, &type), 2);
+        EXPECT_EQ(ix, nx);
+        EXPECT_EQ(iy, ny);
+        EXPECT_EQ(type, "REAL");
+        EXPECT_EQ(peak(read_loc("cc", 1), ny), std::make_pair(nx / 2 + 1, ny / 2 + 1));
+        EXPECT_EQ(peak(read_loc("cc", 2), ny), std::make_pair(nx / 2 + 1 + 3, ny / 2 + 1 - 2));
+        EXPECT_TRUE(fs::exists("scr_ref.hed"));
+        EXPECT_TRUE(fs::exists("scr_prod.hed"));
+        kx::close_imfiles();
+    }
+    // The CCF of the reference with itself at zero shift is the sum of squares over sqrt(nx*ny).
+    ASSERT_EQ(crosscor("in", 2, 2, "ref", "self", 1, "CCF", true), 0);
+    const std::vector<double> r = read_loc("ref", 1);
+    double sq = 0;
+    for (double v : r) sq += v * v;
+    EXPECT_NEAR(read_loc("self", 1)[(nx / 2) * ny + ny / 2], sq / std::sqrt(double(nx * ny)), 1e-3);
+    EXPECT_FALSE(fs::exists("scr_ref.hed"));
+    EXPECT_FALSE(fs::exists("scr_prod.hed"));
+}
+
+TEST_F(OutOfCoreCorrelation, RefusesOtherSizesAndModes) {
+    make_pair("small", "REAL", 8, 8, 1, noise);
+    make_pair("large", "REAL", 16, 16, 1, noise);
+    auto larger_input = [] {
+        dup2(2, 1);
+        crosscor("large", 1, 1, "small", "o", 1, "CCF", true);
+    };
+    EXPECT_EXIT(larger_input(), testing::ExitedWithCode(1), "Use PAD-IMAGE option CENTER to enlarge the reference");
+    auto smaller_input = [] {
+        dup2(2, 1);
+        crosscor("small", 1, 1, "large", "o", 1, "CCF", true);
+    };
+    EXPECT_EXIT(smaller_input(), testing::ExitedWithCode(1), "do not have the same size\\.\n\n \\*\\*ERROR: An error");
+    auto bad_mode = [] {
+        dup2(2, 1);
+        crosscor("small", 1, 1, "small", "o", 1, "XCF", true);
+    };
+    EXPECT_EXIT(bad_mode(), testing::ExitedWithCode(1), "No MODE specified");
+    EXPECT_FALSE(fs::exists("o.hed"));
 }
 
 }  // namespace
