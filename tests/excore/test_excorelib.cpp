@@ -379,3 +379,88 @@ TEST_F(TwoImag, RefusedModesAndOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kx::testing_excore;
+using kx::Idat;
+
+class Survey : public PairDir {};
+
+double ramp(std::int64_t loc, std::int64_t i) { return static_cast<double>(loc * 10 + (i * 7) % 13); }
+
+TEST_F(Survey, GlobalLocalAndMaximaAgainstDirectSums) {
+    constexpr std::int64_t ix = 6, iy = 5;
+    make_pair("s", "REAL", ix, iy, 4, ramp);
+    struct Case {
+        std::string mode;
+        std::int64_t x1, x2, y1, y2;  // window, 1-based lines and pixels
+    };
+    for (const Case& c : std::vector<Case>{{"GLOBAL", 0, 0, 0, 0}, {"GLOBAL", 2, 4, 3, 5}, {"MINMAX", 0, 0, 0, 0}}) {
+        SCOPED_TRACE(c.mode + " " + std::to_string(c.x1));
+        std::vector<double> p = {9, 9, 9, 9, double(c.x1), double(c.x2), double(c.y1), double(c.y2)};
+        std::vector<std::int64_t> px(4), py(4);
+        std::int64_t first = 2, last = 4, ierr = 1;
+        bool headers = true, print = false;
+        kx::ec_survey(6, 0, -1, "s", {}, first, last, px, py, 3, p, c.mode, headers, print, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_FALSE(headers);
+        const std::int64_t x1 = c.x1 ? c.x1 : 1, x2 = c.x2 ? c.x2 : ix, y1 = c.y1 ? c.y1 : 1, y2 = c.y2 ? c.y2 : iy;
+        double mn = 1e10, mx = -1e10, sum = 0, sq = 0, cmn = -1e10, cmx = 1e10;
+        std::int64_t n = 0;
+        for (std::int64_t loc = 2; loc <= 4; ++loc) {
+            double lmn = 1e10, lmx = -1e10;
+            for (std::int64_t x = x1; x <= x2; ++x)
+                for (std::int64_t y = y1; y <= y2; ++y) {
+                    const double v = ramp(loc, (x - 1) * iy + y - 1);
+                    lmn = std::min(lmn, v), lmx = std::max(lmx, v), sum += v, sq += v * v, ++n;
+                }
+            mn = std::min(mn, lmn), mx = std::max(mx, lmx), cmn = std::max(cmn, lmn), cmx = std::min(cmx, lmx);
+        }
+        const double avg = sum / n, var = (sq - n * avg * avg) / (n - 1);
+        if (c.mode == "GLOBAL") {
+            EXPECT_EQ(p[0], mx);
+            EXPECT_EQ(p[1], mn);
+        } else {
+            EXPECT_EQ(p[0], cmx);
+            EXPECT_EQ(p[1], cmn);
+        }
+        EXPECT_NEAR(p[2], avg, 1e-9);
+        EXPECT_NEAR(p[3], var, 1e-9);
+        EXPECT_NEAR(p[4], std::sqrt(var), 1e-9);
+    }
+
+    // Local mode with the headers flag rewrites each image's statistics, data untouched.
+    const std::vector<double> before = read_loc("s", 3);
+    std::vector<double> p(8, 0.0);
+    std::vector<std::int64_t> px(4), py(4);
+    std::int64_t first = 3, last = 3, ierr = 1;
+    bool headers = true, print = false;
+    kx::ec_survey(6, 0, 0, "s", {}, first, last, px, py, 1, p, "LOCAL", headers, print, ierr);
+    ASSERT_EQ(ierr, 0);
+    Idat h;
+    EXPECT_EQ(read_loc("s", 3, &h), before);
+    double a, s, lo, hi;
+    kx::get_idat_statistics(h, a, s, lo, hi);
+    EXPECT_EQ(lo, *std::min_element(before.begin(), before.end()));
+    EXPECT_EQ(hi, *std::max_element(before.begin(), before.end()));
+
+    // Maxima: the first position of each maximum in line order, printed.
+    first = 1, last = 4;
+    std::string out = captured([&] {
+        kx::ec_survey(6, 0, -1, "s", {}, first, last, px, py, 4, p, "MAXIMA", headers, print, ierr);
+    });
+    ASSERT_EQ(ierr, 0);
+    EXPECT_TRUE(print);
+    EXPECT_EQ(px[0], 3);  // the largest term 12 first at element 11: line 3, pixel 2
+    EXPECT_EQ(py[0], 2);
+    EXPECT_EQ(p[0], 52.0);
+    EXPECT_NE(out.find("Global       4"), std::string::npos) << out;
+
+    out = captured([&] { kx::ec_survey(6, 0, -1, "s", {}, first, last, px, py, 4, p, "XX", headers, print, ierr); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_TRUE(has_line(out, "**ERROR: No correct mode found in EC_SURVEY_FILE_OPEN")) << out;
+    EXPECT_TRUE(has_line(out, "**ERROR: EC_SURVEY_WORK did not terminate correctly")) << out;
+}
+
+}  // namespace
