@@ -12,6 +12,7 @@
 #include "../excore/excore_pairs.h"
 #include "fft/cuda_dummy.h"
 #include "fft/fft_lib.h"
+#include "fft_oracle.h"
 
 namespace {
 
@@ -249,6 +250,39 @@ TEST_F(OutOfCoreCorrelation, RefusesOtherSizesAndModes) {
     };
     EXPECT_EXIT(bad_mode(), testing::ExitedWithCode(1), "No MODE specified");
     EXPECT_FALSE(fs::exists("o.hed"));
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace kx::testing_excore;
+
+class OutOfCoreFftScratch : public PairDir {};
+
+TEST_F(OutOfCoreFftScratch, ComplexInputThroughTheScratchPairKeepsTheRealParts) {
+    constexpr std::int64_t nx = 8, ny = 6;
+    make_pair("z", "COMP", nx, ny, 2, noise);
+    const FftCall f = fft2d("z", "o", 4 * ny * 2, true, "scr");
+    ASSERT_EQ(f.ierr, 0);
+    EXPECT_FALSE(fs::exists("scr.hed"));
+    std::int64_t ix = 0, iy = 0;
+    std::string t;
+    EXPECT_EQ(locations("o", &ix, &iy, &t), 2);
+    EXPECT_EQ(t, "REAL");
+    EXPECT_EQ(ix, ny);
+    EXPECT_EQ(iy, nx);
+    for (std::int64_t loc = 1; loc <= 2; ++loc) {
+        const kx::testing_fft::Vec F = kx::testing_fft::naive_dft(read_loc("z", loc), {nx, ny}, -1);
+        const std::vector<double> o = read_loc("o", loc);
+        double worst = 0;
+        for (std::int64_t a = 0; a < ny; ++a)
+            for (std::int64_t b = 0; b < nx; ++b)
+                worst = std::max(worst, std::fabs(o[static_cast<std::size_t>(a * nx + b)] -
+                                                  F[static_cast<std::size_t>(2 * (b * ny + a))] / std::sqrt(48.0)));
+        EXPECT_LT(worst, 1e-4);
+    }
 }
 
 }  // namespace
