@@ -309,8 +309,13 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                std::string_view label, std::int64_t& ierr) {
     const std::string routine = "EC_COPY";
     ierr = 0;
+    std::string created;  // an output this call creates, removed again after a failure
     auto fatal = [&](std::initializer_list<std::string> lines, std::int64_t u = kTerminal) {
         say(u, lines);
+        if (!created.empty()) {
+            std::int64_t derr = 0;
+            delete_image_files(created, derr);
+        }
         errline(routine);
         ierr = -1;
     };
@@ -412,6 +417,7 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
             fatal({"**ERROR: Cannot open output file (" + routine + ")", "         File = " + tr(file_out)});
             return;
         }
+        if (!exists) created = tr(file_out);
         checkout(first_in, last_in, first_out, last_out);
         get_idat_img_size_4d(idat_out, ox, oy, oz, o4);
     }
@@ -488,7 +494,7 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                 fatal({"**ERROR: Cannot read input header (" + routine + ")", "         File = " + tr(file_in) + "," + num(k)});
                 return;
             }
-            Idat& w = in_file ? idat_out : idat_out;
+            Idat& w = idat_out;
             if (in_file) {
                 // A second header of the same pair for the location written.
                 const Idat keep = w;
@@ -567,8 +573,13 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
     idat_out = Idat{};
     enum class Kind { None, Real, Imag, Amplitude, Power, Phase } kind = Kind::None;
     bool warn_high = true, warn_low = true;
+    std::string created;  // an output this call creates, removed again after a failure
     auto failed = [&](std::initializer_list<std::string> lines) {
         say(kTerminal, lines);
+        if (!created.empty()) {
+            std::int64_t derr = 0;
+            delete_image_files(created, derr);
+        }
         ierr = 1;
     };
 
@@ -660,11 +671,14 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
     std::int64_t num_out = 0, lo = lbuf;
     std::string to = out4;
     to.resize(4, ' ');
+    bool out_exists = false;
+    filexist(tr(file_out), out_exists, 2);
     openim(num_out, file_out, idat_out, lo, tr(status_out), to);
     if (num_out == 0) {
         failed({"**ERROR: Cannot open output file " + tr(file_out)});
         return;
     }
+    if (!out_exists) created = tr(file_out);
     checkout(first_in, last_in, first_out, last_out);
 
     double vmax = 0, vmin = 0;
@@ -830,8 +844,13 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
                 const bool& print) {
     const std::string routine = "EC_TWOIMAG";
     ierr = false;
+    std::string created;  // an output this call creates, removed again after a failure
     auto fatal = [&](std::initializer_list<std::string> lines) {
         say(unit, lines);
+        if (!created.empty()) {
+            std::int64_t derr = 0;
+            delete_image_files(created, derr);
+        }
         errline(routine);
         ierr = true;
     };
@@ -958,7 +977,10 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
         if (!needs_real && (c1 || c2)) t3 = "COMP";
         t3.resize(4, ' ');
         std::int64_t l3 = lbuf;
+        bool exists = false;
+        filexist(tr(out.file), exists, 2);
         openim(num3, out.file, out.idat, l3, tr(out.status), t3);
+        if (num3 != 0 && !exists) created = tr(out.file);
         if (num3 == 0) {
             fatal({"**ERROR: Cannot open output file (" + routine + ")", "         File = " + tr(out.file)});
             return;

@@ -376,6 +376,16 @@ TEST_F(TwoImag, RefusedModesAndOverlap) {
     };
     EXPECT_EXIT(overlap(), testing::ExitedWithCode(1), "Overlapping locations");
     EXPECT_EQ(read_loc("a", 3), third);
+
+    // A failure half-way leaves no output that looks complete.
+    make_pair("amp", "REAL", 2, 2, 3, [](std::int64_t loc, std::int64_t i) { return loc == 3 && i == 1 ? -1.0 : 1.0; });
+    auto negative = [] {
+        dup2(2, 1);
+        twoimag("amp", "amp", "pa", "PHASEAMP");
+    };
+    EXPECT_EXIT(negative(), testing::ExitedWithCode(1), "Negative amplitude\n  encountered, IMN1 = 3");
+    EXPECT_FALSE(fs::exists("pa.hed"));
+    EXPECT_FALSE(fs::exists("pa.img"));
 }
 
 }  // namespace
