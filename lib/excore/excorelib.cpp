@@ -679,6 +679,14 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
         return;
     }
     if (!out_exists) created = tr(file_out);
+    // Lines are moved one for one: an existing output must have the input's image size.
+    if (idat_out.idat(kIxlp) != idat_in.idat(kIxlp) || idat_out.idat(kIylp) != idat_in.idat(kIylp)) {
+        failed({"**ERROR: Output image size differs from the input (" + routine + ")",
+                "         Input  = " + num(idat_in.idat(kIxlp)) + " x " + num(idat_in.idat(kIylp)),
+                "         Output = " + num(idat_out.idat(kIxlp)) + " x " + num(idat_out.idat(kIylp)) + " " +
+                    tr(file_out)});
+        return;
+    }
     checkout(first_in, last_in, first_out, last_out);
 
     double vmax = 0, vmin = 0;
@@ -987,6 +995,11 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
         }
         set_text(out.type, tr(t3));
         checkout(in1.first, in1.last, out.first, out.last);
+    }
+    if (out.idat.idat(kIxlp) != in1.idat.idat(kIxlp) || out.idat.idat(kIylp) != in1.idat.idat(kIylp)) {
+        fatal({"**ERROR: Output image size differs from input file #1 (" + routine + ")",
+               "         File = " + tr(out.file)});
+        return;
     }
     c3 = is_comp(type_of(out.idat));
     const bool complex = (!needs_real && c3) || c1 || c2;

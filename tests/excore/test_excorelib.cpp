@@ -257,6 +257,23 @@ TEST_F(Convert, RefusedConversions) {
     EXPECT_EQ(c.ierr, 1);
     EXPECT_TRUE(has_line(c.out, "*ERROR: Unknown format specified: DBLE (EC_CONVERT)")) << c.out;
     EXPECT_FALSE(fs::exists("o2.hed"));
+    // Writing into an existing output of another image size is refused, the output kept.
+    make_pair("other", "REAL", 3, 5, 2, small);
+    {
+        Idat a, b;
+        std::int64_t f = 1, l = 1, fo = 2, lo = 0, ierr = 0;
+        std::string lab(40, ' '), h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), to = "REAL",
+            s2 = "OLD     ", n2(80, ' '), md(24, ' ');
+        std::vector<double> pr(8, 0.0);
+        bool sc = false;
+        const std::string o = captured([&] {
+            kx::ec_convert(6, -1, lab, false, "real", {}, a, f, l, h1, t1, s1, n1, "other", {}, b, fo, lo, h2, to, s2,
+                           n2, md, pr, sc, false, ierr);
+        });
+        EXPECT_EQ(ierr, 1);
+        EXPECT_TRUE(has_line(o, "**ERROR: Output image size differs from the input (EC_CONVERT)")) << o;
+        EXPECT_EQ(locations("other"), 2);
+    }
     c = convert("missing", "o3", "REAL", "");
     EXPECT_EQ(c.ierr, 1);
     EXPECT_TRUE(has_line(c.out, "**ERROR: Cannot open input file missing")) << c.out;
