@@ -2,11 +2,20 @@
 #include "fft/3d_fftlib.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/fortran_format.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excorelib.h"
+#include "fft/fft_lib.h"
+#include "imagefile/imageio_old_lib.h"
+#include "imagefile/imagelib.h"
+#include "imagefile/pairfile_lib.h"
+#include "inc2d/dadadulib.h"
 
 namespace kx {
 
@@ -198,6 +207,332 @@ void optfactor(const std::int64_t& maxbuff, const std::int64_t& nlines, const st
                std::span<std::int64_t, kMaxTransposeFactors> factors, std::int64_t& nfactors,
                std::int64_t& multiple, const std::int64_t& lblock, const bool& print) {
   choose_factors(Kind::image, maxbuff, nlines, linelength, factors, nfactors, multiple, lblock, print);
+}
+
+}  // namespace kx
+
+// ---- The out-of-core 3D transform ---------------------------------------------------------------
+
+namespace kx {
+
+namespace {
+
+constexpr std::int64_t kSlotIxlp = 13, kSlotIylp = 14, kSlotIzlp = 61, kSlotIfol = 2, kSlotComplex = 24;
+
+std::string trim3(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
+
+void say3(std::initializer_list<std::string> lines) {
+    write_empty(6);
+    for (const std::string& l : lines) write_free(6, l);
+}
+
+void put3(std::string& s, std::string_view text) {
+    const std::size_t n = s.size();
+    s.assign(text.substr(0, std::min(n, text.size())));
+    s.resize(n, ' ');
+}
+
+// One group of one pass over the sections.
+bool subfft3dshuf(std::int64_t& num, Idat& idat, std::int64_t first, std::int64_t step, std::int64_t nx,
+                  std::int64_t nz, std::span<double> buffer, std::span<double> big, std::int64_t f, bool first_pass, bool last_pass,
+                  std::string& status, std::string& type, std::string& name, std::string& history, bool forward) {
+    // The section count comes from the caller: a stack's headers say IZLP 1.
+    const std::int64_t ny = idat.idat(kSlotIylp);
+    const std::int64_t lblock = 2 * ny;
+    for (std::int64_t g = 1; g <= f; ++g) {
+        getplane(num, idat, first + (g - 1) * step, buffer, type, name, history);
+        if (num == 0) {
+            say3({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
+            return false;
+        }
+        if (first_pass) {
+            std::int64_t x = nx, y = ny, err = 0;
+            inc2d_fft2d(buffer, x, y, forward, true, false, err);
+            if (err != 0) {
+                say3({"**ERROR: Cannot calculate 2D FT (SUBFFT3DSHUF)"});
+                return false;
+            }
+            if (!forward) inc_square_transpo_complex(buffer, nx, ny);
+        }
+        for (std::int64_t r = 1; r <= nx; ++r)
+            std::copy_n(buffer.begin() + (r - 1) * lblock, lblock, big.begin() + ((r - 1) * f + (g - 1)) * lblock);
+    }
+    for (std::int64_t g = 1; g <= f; ++g) {
+        std::copy_n(big.begin() + (g - 1) * nx * lblock, nx * lblock, buffer.begin());
+        if (last_pass && nz == ny) {
+            std::vector<double> work(static_cast<std::size_t>(nx * lblock));
+            inc_transpo_complex(buffer, work, nz, ny);
+            std::int64_t err = 0;
+            inc2d_fft1d(buffer, ny, nz, forward, !forward, err);
+            if (err != 0) {
+                say3({"**ERROR: Cannot calculate 1D FT (SUBFFT3DSHUF)"});
+                return false;
+            }
+            if (!forward) inc_transpo_complex(buffer, work, ny, nz);
+        }
+        dumplane(num, idat, -(first + (g - 1) * step), "", status, history, buffer.first(static_cast<std::size_t>(nx * lblock)),
+                 type, name);
+        if (num == 0) {
+            say3({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void inc_transpo_complex(std::span<double> a, std::span<double> work, const std::int64_t& nrows,
+                         const std::int64_t& ncols) {
+    for (std::int64_t j = 0; j < nrows; ++j)
+        for (std::int64_t k = 0; k < ncols; ++k) {
+            work[static_cast<std::size_t>(2 * (k * nrows + j))] = a[static_cast<std::size_t>(2 * (j * ncols + k))];
+            work[static_cast<std::size_t>(2 * (k * nrows + j) + 1)] = a[static_cast<std::size_t>(2 * (j * ncols + k) + 1)];
+        }
+    std::copy_n(work.begin(), 2 * nrows * ncols, a.begin());
+}
+
+void inc_square_transpo_complex(std::span<double> a, const std::int64_t& nrows, const std::int64_t& ncols) {
+    if (nrows != ncols) {
+        say3({"**ERROR: Sections of the 3D volume are not square (INC_SQUARE_TRANSPO_COMPLEX)"});
+        errline("INC_SQUARE_TRANSPO_COMPLEX");
+        return;
+    }
+    for (std::int64_t j = 0; j < nrows; ++j)
+        for (std::int64_t k = j + 1; k < ncols; ++k) {
+            std::swap(a[static_cast<std::size_t>(2 * (j * ncols + k))], a[static_cast<std::size_t>(2 * (k * ncols + j))]);
+            std::swap(a[static_cast<std::size_t>(2 * (j * ncols + k) + 1)],
+                      a[static_cast<std::size_t>(2 * (k * ncols + j) + 1)]);
+        }
+}
+
+void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<double> buffer, const bool&, Idat& idat,
+                    std::int64_t& first, std::int64_t& last, std::string& history, std::string& type,
+                    std::string& status, std::string& name, std::span<double> big, const std::int64_t& lbig,
+                    const bool& forward, const bool& reverse, std::string_view history_entry,
+                    const std::int64_t& ll_dens, const bool& print, std::int64_t& ierr) {
+    ierr = 1;
+    idat = Idat{};
+    if (forward == reverse) {
+        say3({"**ERROR: FT option (forw/reverse) not specified"});
+        return;
+    }
+    std::int64_t num = 0, lbuf = ll_dens;
+    std::string t(4, ' ');
+    put3(status, "OLD");
+    openim(num, file, idat, lbuf, "OLD", t);
+    if (num == 0) {
+        say3({"**ERROR: Cannot open file to Fourier transform (EC_BASIC_FFT3D)", "         FILE = " + trim3(file)});
+        return;
+    }
+    std::int64_t nx = 0, ny = 0, nz = 0;
+    get_idat_img_size_3d(idat, nx, ny, nz);
+    bool complex = false;
+    checkup(first, last, idat, t, complex);
+    put3(type, trim3(t));
+    auto give_up = [&](std::initializer_list<std::string> lines) {
+        say3(lines);
+        idat.idat(99) = 1;
+        closeim(num, idat);
+    };
+    if (trim3(t) != "COMP") {
+        give_up({"**ERROR: The input file is not complex (EC_BASIC_FFT3D)"});
+        return;
+    }
+    if (nz <= 1) {
+        if (last - first + 1 < 2) {
+            give_up({"**ERROR: Input only contains one 2D image", "         Please use command FOURIER-TRANSFORM-IMAGE"});
+            return;
+        }
+        if (print) {
+            say3({"**WARNING: Input file only contains a series of 2D images", "           Output file will be a 3D volume"});
+            write_empty(6);
+        }
+        nz = last - first + 1;
+        idat.idat(kSlotIzlp) = nz;
+    }
+    if (nx != ny || ny != nz || first != 1) {
+        give_up({"**ERROR: Only cubic volumes from location 1 can be transformed (EC_BASIC_FFT3D)",
+                 "         Sizes = " + std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz)});
+        return;
+    }
+    if (ll_dens < 2 * nx * ny || static_cast<std::int64_t>(buffer.size()) < 2 * nx * ny) {
+        give_up({"**ERROR: Insufficient memory reserved for image",
+                 "         Memory needed (IXLP1*IYLP1*2): " + std::to_string(2 * nx * ny),
+                 "         Memory reserved (LL_DENS)    : " + std::to_string(ll_dens)});
+        return;
+    }
+    if (print) {
+        write_empty(unit);
+        write_free(unit, "3D buffer size available:" + std::to_string(lbig));
+    }
+    std::array<std::int64_t, kMaxTransposeFactors> factors{};
+    std::int64_t nfactors = 0, multiple = 0;
+    opt_3d_factor(lbig, nz, nx, factors, nfactors, multiple, 2 * ny, print);
+    if (nfactors < 1 || static_cast<std::int64_t>(big.size()) < factors[0] * nx * 2 * ny) {
+        give_up({"**ERROR: Cannot transpose 3D volume (EC_BASIC_FFT3D)"});
+        return;
+    }
+    std::int64_t before = 1;
+    for (std::int64_t i = 1; i <= nfactors; ++i) {
+        const std::int64_t fi = factors[static_cast<std::size_t>(i - 1)];
+        const std::int64_t c = nz / before, step = c / fi;
+        for (std::int64_t j = 1; j <= before; ++j)
+            for (std::int64_t s = 1; s <= step; ++s)
+                if (!subfft3dshuf(num, idat, (j - 1) * c + s, step, nx, nz, buffer, big, fi, i == 1, i == nfactors, status,
+                                  type, name, history, forward)) {
+                    say3({"**ERROR: Incorrect inner shuffle loop (FFT3DSHUFFLE)"});
+                    say3({"**ERROR: Cannot transpose 3D volume (EC_BASIC_FFT3D)"});
+                    if (num != 0) closeim(num, idat);
+                    return;
+                }
+        before *= fi;
+    }
+    first = 1;
+    last = nx;
+    const std::string entry = std::string_view(history_entry).starts_with("NONE")
+                                  ? std::string()
+                                  : std::string(forward ? "FFT3D/FORWARD" : "FFT3D/REVERSE");
+    for (std::int64_t m = 1; m <= nx; ++m) {
+        std::string ht(228, ' '), nt(80, ' '), tt(4, ' ');
+        read_head(num, m, idat, tt, nt, ht);
+        if (num == 0) break;
+        idat.idat(kSlotIxlp) = ny;
+        idat.idat(kSlotIylp) = nz;
+        idat.idat(kSlotIzlp) = nx;
+        idat.idat(kSlotIfol) = nx - m;
+        write_head(num, m, idat, "COMP", nt, entry, "OLD", ht);
+        if (num == 0) {
+            say3({"**ERROR: Cannot dump header (EC_BASIC_FFT3D)", "         File = " + trim3(file) + "," + std::to_string(m)});
+            return;
+        }
+    }
+    if (num == 0) return;
+    idat.idat(1) = nx;
+    idat.idat(kSlotIfol) = nx - 1;
+    closeim(num, idat);
+    ierr = num == 0 ? 1 : 0;
+}
+
+void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer, const bool& info_flag,
+              Idat& idat_in, std::int64_t& first_in, std::int64_t& last_in, std::string& history_in,
+              std::string& type_in, std::string& status_in, std::string& name_in, std::string_view file_out,
+              std::string& history_out, std::string& name_out, Idat& idat_out, std::int64_t& first_out,
+              std::int64_t& last_out, const std::int64_t& lbuf, std::string& type_out, std::string& status_out,
+              std::string& label, std::string_view scratch, std::span<double> big, const std::int64_t& lbig,
+              const bool& forward, const bool& reverse, std::string& history_entry, std::span<double> params,
+              const std::int64_t& ll_dens, bool& print, std::int64_t& ierr) {
+    ierr = 1;
+    put3(type_in, "");
+    put3(type_out, "");
+    put3(status_out, "UNKNOWN");
+    idat_in = Idat{};
+    idat_out = Idat{};
+    const bool none = std::string_view(history_entry).starts_with("NONE");
+    std::int64_t loc1 = 1, ix = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+    get_korvex_file_info(unit, loc1, file_in, idat_in, history_in, type_in, name_in, info_flag, ix, iy, n2d, kind, qerr);
+    if (qerr != 0 || kind < 2 || n2d < 1) {
+        say3({"**ERROR: Cannot open input file (EC_FFT3D)", "         File = " + trim3(file_in)});
+        return;
+    }
+    bool complex = false;
+    checkup(first_in, last_in, idat_in, type_in, complex);
+    std::int64_t nz = idat_in.idat(kSlotIzlp);
+    if (nz <= 1) {
+        if (last_in - first_in + 1 < 2) {
+            say3({"**ERROR: Input only contains one 2D image"});
+            return;
+        }
+        nz = last_in - first_in + 1;
+        idat_in.idat(kSlotIzlp) = nz;
+    }
+    if (ll_dens < 2 * ix * iy) {
+        say3({"**ERROR: Insufficient memory reserved for image",
+              "         Memory needed (IXLP1*IYLP1*2): " + std::to_string(2 * ix * iy),
+              "         Memory reserved (LL_DENS)    : " + std::to_string(ll_dens)});
+        return;
+    }
+    if (ll_dens < 2 * nz * std::max(ix, iy)) {
+        say3({"**ERROR: Insufficient memory reserved for image",
+              "         Memory needed (IZLP1*IMAX*2): " + std::to_string(2 * nz * std::max(ix, iy)),
+              "         Memory reserved (LL_DENS)   : " + std::to_string(ll_dens)});
+        return;
+    }
+    const std::string in_type = trim3(type_in);
+    const bool complex_slot = idat_in.idat(kSlotComplex) != 0;
+    std::string work;
+    const bool same = trim3(file_in) == trim3(file_out);
+    std::int64_t cerr = 0;
+    if (same) {
+        if (in_type != "COMP") {
+            say3({"**ERROR: Wrong input TYPE (EC_FFT3D)", "         Input and output file are the same",
+                  "         The input type MUST be COMP but is: " + in_type});
+            return;
+        }
+        work = trim3(file_in);
+    } else if (complex_slot) {
+        std::string st(8, ' '), tout = "COMP";
+        ec_copyim(unit, info_flag, lbuf, file_in, buffer, idat_in, first_in, last_in, history_in, type_in, status_in,
+                  name_in, file_out, idat_out, first_out, last_out, history_out, tout, st, name_out, "", cerr);
+        if (cerr != 0) return;
+        work = trim3(file_out);
+    } else if (in_type == "PACK" || in_type == "INTG" || in_type == "REAL" || len_ch(scratch) == 0) {
+        std::string mode(24, ' '), tout = "COMP", st(8, ' ');
+        bool noscale = false;
+        ec_convert(unit, lbuf, label, info_flag, file_in, buffer, idat_in, first_in, last_in, history_in, type_in,
+                   status_in, name_in, file_out, {}, idat_out, first_out, last_out, history_out, tout, st, name_out,
+                   mode, params, noscale, false, cerr);
+        if (cerr != 0) return;
+        work = trim3(file_out);
+    } else {
+        work = trim3(scratch);
+        if (work != trim3(file_in)) {
+            std::string st(8, ' '), tout = "COMP";
+            ec_copyim(unit, info_flag, lbuf, file_in, buffer, idat_in, first_in, last_in, history_in, type_in,
+                      status_in, name_in, work, idat_out, first_out, last_out, history_out, tout, st, name_out, "",
+                      cerr);
+            if (cerr != 0) return;
+        }
+    }
+    if (none) put3(history_entry, "NONE");
+    Idat h;
+    std::int64_t f = 1, l = nz;
+    std::string hs(228, ' '), t(4, ' '), s(8, ' '), n(80, ' ');
+    ec_basic_fft3d(unit, work, buffer, info_flag, h, f, l, hs, t, s, n, big, lbig, forward, reverse, history_entry,
+                   ll_dens, print, cerr);
+    if (cerr != 0) return;
+    put3(type_out, "COMP");
+    if (reverse) {
+        // The result into the output; a work pair that is the output goes through a pair beside it.
+        const bool onto_itself = work == trim3(file_out);
+        const std::string target = onto_itself ? work + "_kx_fft3d" : trim3(file_out);
+        Idat a, b;
+        std::int64_t fo = 1, lo = 0, f2 = f, l2 = l;
+        std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), st(8, ' ');
+        if (complex_slot) {
+            std::string tout = "COMP";
+            ec_copyim(unit, info_flag, lbuf, work, buffer, a, f2, l2, h1, t1, s1, n1, target, b, fo, lo, h2, tout, st,
+                      n2, "", cerr);
+        } else {
+            std::string mode = "REAL" + std::string(20, ' '), tout = "REAL", lab(40, ' ');
+            bool noscale = false;
+            print = false;
+            ec_convert(unit, lbuf, lab, info_flag, work, buffer, a, f2, l2, h1, t1, s1, n1, target, {}, b, fo, lo, h2,
+                       tout, st, n2, mode, params, noscale, false, cerr);
+            put3(type_out, "REAL");
+        }
+        if (cerr != 0) return;
+        if (onto_itself) {
+            std::int64_t derr = 0;
+            delete_image_files(work, derr);
+            if (derr == 0) rename_image_files(target, work, derr);
+            if (derr != 0) {
+                say3({"**ERROR: Cannot replace the output file (EC_FFT3D)", "         File = " + work});
+                return;
+            }
+        }
+    }
+    ierr = 0;
 }
 
 }  // namespace kx

@@ -18,6 +18,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "imagefile/idat_lib.h"
 
 namespace kx {
 
@@ -58,5 +62,50 @@ void factor(const std::int64_t& maxbuff, const std::int64_t& nlines, const std::
 void optfactor(const std::int64_t& maxbuff, const std::int64_t& nlines, const std::int64_t& linelength,
                std::span<std::int64_t, kMaxTransposeFactors> factors, std::int64_t& nfactors,
                std::int64_t& multiple, const std::int64_t& lblock, const bool& print);
+
+// ---- The out-of-core 3D transform ---------------------------------------------------------------
+//
+// A volume is the locations 1..nz of a pair, each a section of nx lines of ny complex elements.
+// The forward transform leaves it with its axes rotated: nx sections (the frequencies of the
+// input's lines) of ny lines (those of its elements) of nz elements (those of its sections), the
+// centred transform scaled by 1/sqrt(nx*ny) (the section transforms; the third axis unscaled),
+// of the real parts of the input. The reverse transform of such a file rotates the axes back and
+// scales by 1/sqrt(ny*nz) and 1/nx, so that forward then reverse returns the real parts. Memory
+// is the section buffer (LL_DENS doubles: at least one section, 2*nx*ny, and one block of nz lines
+// of the longer in-section length, 2*nz*max(nx, ny)) and the transposition buffer (LBIG
+// doubles). Only cubic volumes (nx = ny = nz) are transformed; other shapes are refused. A stack of
+// two or more 2D images is taken as a volume of its images. Not reentrant.
+
+// The argument list of the out-of-core file operations (see fft_lib_excore.h), with position 29
+// the section buffer length LL_DENS and position 30 the print flag (in/out: cleared by a reverse
+// transform that converts its result). The range is transformed in place (same file, COMP), or
+// copied (COMPLEX slot set) or converted to COMP (PACK, INTG or REAL input, or no scratch file)
+// into the output and transformed there, or transformed in the scratch pair. A reverse transform
+// brings its result into the output: the complex values with the COMPLEX slot set, else the real
+// parts as REAL. A history entry beginning with "NONE" writes none. ierr 0, or 1 after the
+// message; no errline of its own.
+void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer, const bool& info_flag,
+              Idat& idat_in, std::int64_t& first_in, std::int64_t& last_in, std::string& history_in,
+              std::string& type_in, std::string& status_in, std::string& name_in, std::string_view file_out,
+              std::string& history_out, std::string& name_out, Idat& idat_out, std::int64_t& first_out,
+              std::int64_t& last_out, const std::int64_t& lbuf, std::string& type_out, std::string& status_out,
+              std::string& label, std::string_view scratch, std::span<double> big, const std::int64_t& lbig,
+              const bool& forward, const bool& reverse, std::string& history_entry, std::span<double> params,
+              const std::int64_t& ll_dens, bool& print, std::int64_t& ierr);
+
+// The in-place transform of the volume of one complex pair; first and last become 1 and nx.
+void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<double> buffer, const bool& info_flag,
+                    Idat& idat, std::int64_t& first, std::int64_t& last, std::string& history, std::string& type,
+                    std::string& status, std::string& name, std::span<double> big, const std::int64_t& lbig,
+                    const bool& forward, const bool& reverse, std::string_view history_entry,
+                    const std::int64_t& ll_dens, const bool& print, std::int64_t& ierr);
+
+// a: nrows rows of ncols complex elements becomes its transpose (ncols rows of nrows); work holds
+// nrows*ncols complex elements.
+void inc_transpo_complex(std::span<double> a, std::span<double> work, const std::int64_t& nrows,
+                         const std::int64_t& ncols);
+// In-place transpose of a square complex array; nrows must equal ncols (else the message and
+// errline("INC_SQUARE_TRANSPO_COMPLEX")).
+void inc_square_transpo_complex(std::span<double> a, const std::int64_t& nrows, const std::int64_t& ncols);
 
 }  // namespace kx

@@ -1,0 +1,132 @@
+// Test helpers of the out-of-core routines: a temporary working directory with its installation
+// root, real pairs written through the library, and their contents read back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/io_clib.h"
+#include "base/unx_io_lib.h"
+#include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
+#include "imagefile/imagelib.h"
+
+namespace kx::testing_excore {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kReadonly = 99;
+
+inline std::string captured(const std::function<void()>& body) {
+    flush_all_units();
+    ::testing::internal::CaptureStdout();
+    body();
+    flush_all_units();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+inline bool has_line(const std::string& out, const std::string& line) {
+    return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
+}
+
+inline std::size_t count_of(const std::string& out, const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t p = out.find(text); p != std::string::npos; p = out.find(text, p + 1)) ++n;
+    return n;
+}
+
+using ValueFn = std::function<double(std::int64_t loc, std::int64_t i)>;
+
+class PairDir : public testing::Test {
+protected:
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        base_ = fs::temp_directory_path() / ("kx_excore_" + std::to_string(getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "work");
+        fs::create_directories(base_ / "root");
+        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
+        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
+        std::ofstream(base_ / "root" / "version_20261216") << "";
+        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
+        setenv("KORVEX_PID", "excoregtest", 1);
+        fs::current_path(base_ / "work");
+    }
+    void TearDown() override {
+        close_imfiles();
+        fs::current_path(old_cwd_);
+        fs::remove_all(base_);
+    }
+
+    // A new pair of `count` locations of ix lines of iy pixels; value(loc, i) is element i
+    // (0-based, real and imaginary parts counted apart for COMP) of location loc.
+    static void make_pair(const std::string& base, const std::string& type, std::int64_t ix, std::int64_t iy,
+                          std::int64_t count, const ValueFn& value, const std::function<void(Idat&, std::int64_t)>&
+                                                                        header = nullptr) {
+        Idat idat;
+        idat.idat(kIxlp) = ix;
+        idat.idat(kIylp) = iy;
+        std::string t = type;
+        std::int64_t num = 0, lbuf = 0;
+        openim(num, base, idat, lbuf, "NEW", t);
+        ASSERT_NE(num, 0);
+        put_into_idat_type(idat, type);
+        std::vector<double> data(static_cast<std::size_t>(lbuf));
+        for (std::int64_t loc = 1; loc <= count; ++loc) {
+            for (std::size_t i = 0; i < data.size(); ++i) data[i] = value(loc, static_cast<std::int64_t>(i));
+            if (header) header(idat, loc);
+            write_imag(num, loc, idat, data);
+            write_head(num, loc, idat, type, "loc " + std::to_string(loc), "", "NEW", "made");
+            ASSERT_NE(num, 0);
+        }
+        closeim(num, idat);
+    }
+
+    // Header and data of location loc.
+    static std::vector<double> read_loc(const std::string& base, std::int64_t loc, Idat* head = nullptr,
+                                        std::string* type_out = nullptr) {
+        Idat idat;
+        idat.idat(kReadonly) = 1;
+        std::string type(4, ' '), name(80, ' '), history(228, ' ');
+        std::int64_t num = 0, l = 0;
+        openim(num, base, idat, l, "OLD", type);
+        EXPECT_NE(num, 0) << base;
+        if (num == 0) return {};
+        std::int64_t n = num;
+        read_head(n, loc, idat, type, name, history);
+        std::int64_t count = 0;
+        section_element_count(idat.idat(kIxlp), idat.idat(kIylp), type, count);
+        std::vector<double> data(static_cast<std::size_t>(count));
+        read_imag(n, loc, type, idat, data);
+        EXPECT_NE(n, 0);
+        if (head) *head = idat;
+        if (type_out) *type_out = type;
+        std::int64_t c = num;
+        closeim(c, idat);
+        return data;
+    }
+
+    // Number of locations (IFOL + 1), sizes and type of a pair.
+    static std::int64_t locations(const std::string& base, std::int64_t* ix = nullptr, std::int64_t* iy = nullptr,
+                                  std::string* type = nullptr) {
+        std::int64_t kind = 0, x = 0, y = 0, z = 0, i4 = 0, i5 = 0, n2d = 0;
+        std::string t(4, ' ');
+        get_korvex_file_basics(base, kind, x, y, z, i4, i5, t, n2d);
+        if (ix) *ix = x;
+        if (iy) *iy = y;
+        if (type) *type = t;
+        return n2d;
+    }
+
+    fs::path base_, old_cwd_;
+};
+
+}  // namespace kx::testing_excore

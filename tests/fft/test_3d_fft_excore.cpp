@@ -1,0 +1,119 @@
+// The out-of-core 3D transform of volume files against a naive transform.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "../excore/excore_pairs.h"
+#include "fft/3d_fftlib.h"
+#include "fft/cuda_dummy.h"
+#include "fft_oracle.h"
+
+namespace {
+
+using namespace kx::testing_excore;
+using kx::Idat;
+
+std::int64_t fft3d(const std::string& in, const std::string& out, std::int64_t lbig, bool forward,
+                   std::int64_t ll_dens, std::string entry = std::string(40, ' '), bool print = false) {
+    Idat hi, ho;
+    std::int64_t f = 0, l = 0, fo = 1, lo = 0, ierr = 0;
+    std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), t2(4, ' '), s2(8, ' '),
+        label(40, ' ');
+    std::vector<double> buffer(static_cast<std::size_t>(ll_dens)), big(static_cast<std::size_t>(lbig)), params(8, 0.0);
+    kx::ec_fft3d(6, in, buffer, false, hi, f, l, h1, t1, s1, n1, out, h2, n2, ho, fo, lo, -1, t2, s2, label, "", big,
+                 lbig, forward, !forward, entry, params, ll_dens, print, ierr);
+    return ierr;
+}
+
+class OutOfCoreFft3d : public PairDir {
+protected:
+    void TearDown() override {
+        kx::fftw_module.use_fftw = saved_;
+        PairDir::TearDown();
+    }
+    bool saved_ = kx::fftw_module.use_fftw;
+};
+
+double voxel(std::int64_t loc, std::int64_t i) {
+    return std::sin(0.37 * static_cast<double>(loc * 131 + i)) + 0.25 * static_cast<double>(i % 5);
+}
+
+TEST_F(OutOfCoreFft3d, ForwardEqualsTheNaiveTransformAndReverseReturnsTheVolume) {
+    constexpr std::int64_t n = 8;
+    for (const bool fftw : {true, false})
+        for (const std::int64_t sections : {2, 4, 8}) {
+            SCOPED_TRACE(std::to_string(sections) + (fftw ? " fftw" : " built-in"));
+            kx::fftw_module.use_fftw = fftw;
+            make_pair("vol", "REAL", n, n, n, voxel);
+            const std::int64_t section = 2 * n * n;
+            std::string o;
+            std::int64_t err = 1;
+            o = captured([&] { err = fft3d("vol", "ft", sections * section, true, section, std::string(40, ' '), true); });
+            ASSERT_EQ(err, 0) << o;
+            EXPECT_TRUE(has_line(o, "**WARNING: Input file only contains a series of 2D images")) << o;
+            // f[z][x][y] and its naive transform F[cz][cx][cy]; the file holds section cx, line cy,
+            // element cz, scaled by 1/n.
+            kx::testing_fft::Vec f(static_cast<std::size_t>(2 * n * n * n), 0.0);
+            for (std::int64_t z = 0; z < n; ++z) {
+                const std::vector<double> s = read_loc("vol", z + 1);
+                for (std::int64_t i = 0; i < n * n; ++i) f[static_cast<std::size_t>(2 * (z * n * n + i))] = s[i];
+            }
+            const kx::testing_fft::Vec F = kx::testing_fft::naive_dft(f, {n, n, n}, -1);
+            Idat h;
+            double worst = 0;
+            for (std::int64_t a = 0; a < n; ++a) {
+                const std::vector<double> s = read_loc("ft", a + 1, &h);
+                for (std::int64_t b = 0; b < n; ++b)
+                    for (std::int64_t c = 0; c < n; ++c)
+                        for (int p = 0; p < 2; ++p)
+                            worst = std::max(worst, std::fabs(s[static_cast<std::size_t>(2 * (b * n + c) + p)] -
+                                                              F[static_cast<std::size_t>(2 * ((c * n + a) * n + b) + p)] / n));
+            }
+            EXPECT_LT(worst, 1e-4);
+            std::string hist(228, ' ');
+            kx::idat_get_text(h, 200, 228, hist);
+            EXPECT_NE(hist.find("FFT3D/FORWARD"), std::string::npos) << hist;
+            std::int64_t ix = 0, iy = 0;
+            EXPECT_EQ(locations("ft", &ix, &iy), n);
+
+            ASSERT_EQ(fft3d("ft", "back", sections * section, false, section), 0);
+            std::string t;
+            for (std::int64_t z = 1; z <= n; ++z) {
+                const std::vector<double> r = read_loc("back", z, nullptr, &t), v = read_loc("vol", z);
+                EXPECT_EQ(t, "REAL");
+                double w = 0;
+                for (std::size_t i = 0; i < v.size(); ++i) w = std::max(w, std::fabs(r[i] - v[i]));
+                EXPECT_LT(w, 1e-4) << "section " << z;
+            }
+            kx::close_imfiles();
+            for (const char* p : {"vol", "ft", "back"}) {
+                fs::remove(std::string(p) + ".hed");
+                fs::remove(std::string(p) + ".img");
+            }
+        }
+}
+
+TEST_F(OutOfCoreFft3d, RefusalsWithTheirMessages) {
+    make_pair("one", "REAL", 4, 4, 1, voxel);
+    make_pair("box", "REAL", 4, 6, 4, voxel);
+    make_pair("cube", "REAL", 4, 4, 4, voxel);
+    struct Case {
+        std::string in, out, message;
+        std::int64_t ll_dens;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"one", "o1", "**ERROR: Input only contains one 2D image", 32},
+             {"cube", "o2", "         Memory needed (IXLP1*IYLP1*2): 32", 31},
+             {"cube", "cube", "         The input type MUST be COMP but is: REAL", 32},
+             {"box", "o3", "**ERROR: Only cubic volumes from location 1 can be transformed (EC_BASIC_FFT3D)", 48}}) {
+        std::int64_t err = 0;
+        const std::string o = captured([&] { err = fft3d(c.in, c.out, 1000, true, c.ll_dens); });
+        EXPECT_EQ(err, 1) << c.in;
+        EXPECT_TRUE(has_line(o, c.message)) << o;
+    }
+    EXPECT_FALSE(fs::exists("o1.hed"));
+    EXPECT_FALSE(fs::exists("o2.hed"));
+}
+
+}  // namespace
