@@ -330,6 +330,7 @@ void ic_sinogram(std::string_view input, std::int64_t& first, std::int64_t& last
                   ld_line("         Location = ", fitem::integer8(loc_out)).substr(1)});
             return;
         }
+        idat_out = sino_head;  // the last location written, which closing settles the counts by
         if (print && progress) marktime_percentage(unit, "Sinograms", loc - first + 1, last - first + 1);
         if (print && loc == last) {
             datpr(sino_head);
@@ -408,6 +409,210 @@ void inc2d_sinecorr(std::span<const double> sino_a, std::span<const double> sino
         error_lines(ld_line("**ERROR: Incorrect sinogram range = ", fitem::integer8(range)).substr(1));
         return;
     }
+    ierr = 0;
+}
+
+namespace {
+
+std::vector<double>& sinecorr_scratch() {
+    static std::vector<double> scratch;
+    return scratch;
+}
+
+std::string trimmed(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    return std::string(text.substr(b, e - b));
+}
+
+}  // namespace
+
+std::int64_t ic_sinecorr_scratch_length() { return static_cast<std::int64_t>(sinecorr_scratch().size()); }
+
+void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const bool& progress1, const bool& progress2,
+                 std::string_view sino_file, std::int64_t& num_sino, Idat& idat_sino, std::span<double> sino_buf,
+                 std::int64_t& first, std::int64_t& last, std::string_view out_file, std::int64_t& num_out,
+                 Idat& idat_out, std::int64_t& first_out, std::int64_t& last_out, std::span<double> sinecorr_buf,
+                 const std::string& type, const std::string& status, std::string_view progdat,
+                 std::string_view option, std::int64_t& ierr) {
+    ierr = 1;
+    bool opened_sino = false, opened_out = false;
+    auto close_ours = [&] {
+        if (opened_sino && num_sino != 0) closeim(num_sino, idat_sino);
+        if (opened_out && num_out != 0) closeim(num_out, idat_out);
+        if (opened_sino) num_sino = 0;
+        if (opened_out) num_out = 0;
+    };
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        write_empty(kOut);
+        for (const std::string& line : lines) write_free(kOut, line);
+        close_ours();
+        ierr = 1;
+    };
+    const std::string opt = trimmed(option);
+    static const char* const kOptions[] = {"SELFONLY", "LASTONLY", "LASTSPECIAL", "ANCHOR",
+                                           "ONE_ONLY", "GENERAL", "C1_FIRST3"};
+    if (std::find(std::begin(kOptions), std::end(kOptions), opt) == std::end(kOptions)) {
+        fail({"**ERROR: Unrecognised option = " + opt + " (IC_SINECORR)"});
+        return;
+    }
+    const bool anchor = opt == "ANCHOR" || opt == "ONE_ONLY";
+    const std::int64_t reference = first;
+    if (anchor) first = last = 0;  // the whole file
+
+    const std::string sino_name = trimmed(sino_file), out_name = trimmed(out_file);
+    std::string sino_type(4, ' ');
+    if (num_sino <= 0) {
+        idat_sino = Idat{};
+        put_into_idat(idat_sino, "READONLY", 0.0, 1);
+        std::int64_t lbuf = 0;
+        num_sino = 0;
+        openim(num_sino, sino_name, idat_sino, lbuf, "OLD", sino_type);
+        if (num_sino == 0) {
+            fail({"**ERROR: Cannot open sinogram file (IC_SINECORR)", "         File = " + sino_name});
+            return;
+        }
+        opened_sino = true;
+    }
+    bool is_complex = false;
+    checkup(first, last, idat_sino, sino_type, is_complex);
+    std::int64_t n = 0, nb = 0;
+    get_idat_img_size_2d(idat_sino, n, nb);
+    const std::int64_t buffer = static_cast<std::int64_t>(sino_buf.size());
+    if (n < 1 || nb < 1 || n > kMaxEdge || nb > kMaxEdge || n * nb > buffer) {
+        fail({"**ERROR: Too small buffer size for sinogram (IC_SINECORR)",
+              ld_line("         Max size possible:", fitem::integer8(buffer)).substr(1),
+              ld_line("         but is           :", fitem::integer8(n * nb)).substr(1)});
+        return;
+    }
+    if (is_complex) {
+        fail({"**ERROR: Complex sinograms are not allowed (IC_SINECORR)"});
+        return;
+    }
+    double start = 0.0, end = 0.0;
+    std::int64_t dummy = 0;
+    get_from_idat(idat_sino, "SINOSTRT", start, dummy);
+    get_from_idat(idat_sino, "SINOEND", end, dummy);
+    const double span_deg = end - start;
+    const std::int64_t range = std::isfinite(span_deg) && std::abs(span_deg) < 1e9 ? nint(span_deg) : -1;
+    std::int64_t size = 0;
+    if (range == 180) {
+        size = 2 * n;
+    } else if (range == 360) {
+        size = n;
+    } else if (range > 360) {
+        fail({"**ERROR: Sinogram range > 360 not yet implemented  (IC_SINECORR)"});
+        return;
+    } else {
+        fail({ld_line("**ERROR: Incorrect sinogram range = ", fitem::integer8(range), " (IC_SINECORR)").substr(1)});
+        return;
+    }
+    const std::int64_t sc_buffer = static_cast<std::int64_t>(sinecorr_buf.size());
+    if (size * size > sc_buffer) {
+        fail({"**ERROR: Too small buffer size for sinecorr (IC_SINECORR)",
+              ld_line("         Max size possible:", fitem::integer8(sc_buffer)).substr(1),
+              ld_line("         but needed is    :", fitem::integer8(size * size)).substr(1)});
+        return;
+    }
+
+    const std::string out_type = trimmed(type).empty() ? std::string("REAL") : type;
+    const std::string out_status = trimmed(status).empty() ? std::string("UNKNOWN") : status;
+    const std::string program = trimmed(progdat).empty() ? std::string("SINECORR") : std::string(progdat);
+    if (num_out <= 0) {
+        idat_out = Idat{};
+        put_idat_img_size_2d(idat_out, size, size);
+        std::string t = "REAL";
+        std::int64_t lbuf = 0;
+        num_out = 0;
+        openim(num_out, out_name, idat_out, lbuf, "UNKNOWN", t);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot open sinecorrs file (IC_SINECORR)", "         File = " + out_name});
+            return;
+        }
+        opened_out = true;
+    }
+    std::int64_t ox = 0, oy = 0;
+    get_idat_img_size_2d(idat_out, ox, oy);
+    if (ox != size || oy != size) {
+        // Sinecorrs of another size would be written over the images of the file.
+        fail({"**ERROR: Sinecorrs file holds images of another size (IC_SINECORR)", "         File = " + out_name});
+        return;
+    }
+    checkout(first, last, first_out, last_out);
+
+    const std::int64_t edge = std::max(n, nb);
+    if (!grow(sinecorr_scratch(), 2 * edge * edge)) {
+        fail({"**ERROR: Cannot allocate scratch buffer (IC_SINECORR)",
+              ld_line("         LL_SCRATCH = ", fitem::integer8(edge * edge)).substr(1)});
+        return;
+    }
+    std::span<double> scratch(sinecorr_scratch());
+
+    std::string name(80, ' '), history(228, ' '), name_out(80, ' '), history_out(228, ' ');
+    std::string t(4, ' ');
+    Idat head = idat_sino, partner_head = idat_sino, out_head = idat_out;
+    std::int64_t loc_out = first_out;
+    bool first_pair = true;
+    for (std::int64_t l2 = first; l2 <= last; ++l2) {
+        if (opt == "ANCHOR" && l2 == reference) continue;
+        getplane(num_sino, head, l2, sino_buf, t, name, history);
+        if (num_sino == 0) {
+            fail({"**ERROR: Cannot get first sinogram (IC_SINECORR)"});
+            return;
+        }
+        takeover(head, name, history, out_head, name_out, history_out);
+        put_idat_move(out_head, 0.0, 0.0, 0.0);
+        put_idat_equ_move(out_head, 0.0, 0.0, 0.0);
+        std::int64_t l1_first = l2, l1_last = l2;
+        if (opt == "LASTONLY") {
+            l1_first = l1_last = last;
+        } else if (opt == "LASTSPECIAL") {
+            l1_first = l1_last = last + 1;
+        } else if (anchor) {
+            l1_first = l1_last = reference;
+        } else if (opt == "C1_FIRST3") {
+            l1_first = l2 + 1;
+            l1_last = last;
+        } else if (opt == "GENERAL") {
+            l1_first = 1;
+            l1_last = l2;
+        }
+        for (std::int64_t l1 = l1_first; l1 <= l1_last; ++l1) {
+            if (progress1 && progress2) {
+                if (first_pair) {
+                    datpr(idat_sino);
+                    histpr(idat_sino);
+                }
+                const std::string text = ld_line("Working on sinecorr twixt # ", fitem::integer8(l1), " and # ",
+                                                 fitem::integer8(l2)).substr(1);
+                progress_text = text;
+                marktime(unit, text);
+            }
+            first_pair = false;
+            getplane(num_sino, partner_head, l1, scratch, t, name, history);
+            if (num_sino == 0) {
+                fail({"**ERROR: Cannot get second sinogram (IC_SINECORR)"});
+                return;
+            }
+            std::int64_t lo = 0, bo = 0, serr = 0;
+            inc2d_sinecorr(scratch, sino_buf, n, nb, sinecorr_buf, lo, bo, range, false, serr);
+            if (serr != 0) {
+                fail({"**ERROR: Cannot create sine correlations (IC_SINECORR)"});
+                return;
+            }
+            put_idat_img_size_2d(out_head, size, size);
+            survdens(sinecorr_buf, size, size, out_head);
+            dumplane(num_out, out_head, loc_out, program, out_status, history_out, sinecorr_buf, out_type, name_out);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot dump sine correlations (IC_SINECORR)"});
+                return;
+            }
+            last_out = loc_out++;
+        }
+    }
+    if (opened_out) idat_out = out_head;
+    close_ours();
     ierr = 0;
 }
 

@@ -78,6 +78,27 @@ void sine_corr_180(std::span<const double> sino_a, std::span<const double> sino_
                    const std::int64_t& nb, std::span<double> sinecorr, std::int64_t& lines_out,
                    std::int64_t& bins_out);
 
+// Sinecorrs between the sinograms of the file sino_file (open already when num_sino > 0 on entry),
+// written as REAL images of size x size (size n for 360-degree, 2n for 180-degree sinograms) into
+// out_file (open already when num_out > 0) from location first_out on; last_out is the last
+// location written. option (trimmed, exact) pairs every location L2 of first ... last with:
+// "SELFONLY" L2; "LASTONLY" last; "LASTSPECIAL" last + 1; "ANCHOR" the first location given (L2
+// itself skipped) and "ONE_ONLY" the same, both over the whole file; "C1_FIRST3" L2 + 1 ... last;
+// "GENERAL" 1 ... L2. The sinecorr of a pair takes A = sinogram L1 and B = sinogram L2. With both
+// progress flags each pair is reported on unit through progress_text. Pairs opened here are
+// closed again, pairs open on entry stay open. type and status are the element type and status
+// of the written locations (blank: "REAL" and "UNKNOWN"), progdat their program text (blank:
+// "SINECORR"). ierr 1 on any failure, after its message.
+void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const bool& progress1, const bool& progress2,
+                 std::string_view sino_file, std::int64_t& num_sino, Idat& idat_sino, std::span<double> sino_buf,
+                 std::int64_t& first, std::int64_t& last, std::string_view out_file, std::int64_t& num_out,
+                 Idat& idat_out, std::int64_t& first_out, std::int64_t& last_out, std::span<double> sinecorr_buf,
+                 const std::string& type, const std::string& status, std::string_view progdat,
+                 std::string_view option, std::int64_t& ierr);
+
+// Length in doubles of the scratch sinogram ic_sinecorr keeps for the run (0 before its first use).
+std::int64_t ic_sinecorr_scratch_length();
+
 // Pixel (ix, iy) of an nx x ny image with both indices folded cyclically into the image.
 void inc2d_get_r_rpixel(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                         double& value, const std::int64_t& ix, const std::int64_t& iy);

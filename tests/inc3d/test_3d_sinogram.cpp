@@ -1,14 +1,22 @@
 // Sinograms of images and sinogram correlation functions.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "base/io_clib.h"
 #include "base/unx_io_lib.h"
+#include "imagefile/idat_lib.h"
+#include "imagefile/imagelib.h"
+#include "inc2d/dadadulib.h"
 #include "inc3d/3d_commonlines.h"
 #include "inc3d/3d_sinogram.h"
 #include "inc3d/ang_lib.h"
@@ -386,6 +394,212 @@ TEST(SinecorrLine, CyclicSampling) {
         const std::string out = captured([&] { kx::inc2d_extract_sinecorr_line(img, nx, ny, 1, 1, values, t.dir, t.sampling, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find(t.text), std::string::npos) << out;
+    }
+}
+
+
+// ---- files ---------------------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+using kx::Idat;
+
+class SinogramFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        base_ = fs::temp_directory_path() / ("kx_sino_" + std::to_string(getpid()) + "_" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "work");
+        fs::create_directories(base_ / "root");
+        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
+        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
+        std::ofstream(base_ / "root" / "version_20261216") << "";
+        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
+        setenv("KORVEX_PID", "sinogtest", 1);
+        fs::current_path(base_ / "work");
+    }
+    void TearDown() override {
+        kx::close_imfiles();
+        fs::current_path(old_cwd_);
+        fs::remove_all(base_);
+    }
+
+    static std::vector<double> image(std::int64_t loc, std::int64_t nx, std::int64_t ny) {
+        std::vector<double> img(static_cast<std::size_t>(nx * ny));
+        for (std::size_t i = 0; i < img.size(); ++i) img[i] = std::sin(0.3 * loc + 0.05 * static_cast<double>(i * (loc + 2) % 89));
+        return img;
+    }
+
+    // A stack of `count` REAL images nx x ny.
+    static void write_stack(const std::string& file, std::int64_t nx, std::int64_t ny, std::int64_t count) {
+        Idat idat;
+        std::string t = "REAL";
+        std::int64_t num = 0, lbuf = 0, x = nx, y = ny, n = count;
+        kx::inc2d_openim(num, file, idat, lbuf, "NEW", t, x, y, n);
+        ASSERT_NE(num, 0);
+        for (std::int64_t l = 1; l <= count; ++l) {
+            kx::dumplane(num, idat, l, "WRITER", "NEW", "made;", image(l, nx, ny), "REAL", "image");
+            ASSERT_NE(num, 0);
+        }
+        kx::inc2d_closeim(num, idat);
+    }
+
+    static std::int64_t make_sinograms(const std::string& in, const std::string& out, std::int64_t lines, double start,
+                                       double end, std::int64_t first = 0, std::int64_t last = 0) {
+        std::vector<double> img(64 * 64), sg(400 * 64);
+        Idat hi, ho;
+        std::int64_t first_out = 1, ierr = -1;
+        kx::ic_sinogram(in, first, last, img, hi, ho, out, first_out, sg, false, false, 6, lines, start, end, false,
+                        false, 0, 0, 0, true, 0.8, true, true, 0, ierr);
+        return ierr;
+    }
+
+    // Location loc of a pair: its header and data.
+    static std::vector<double> read(const std::string& file, std::int64_t loc, Idat& head) {
+        Idat idat;
+        put_into_idat(idat, "READONLY", 0.0, 1);
+        std::string t(4, ' '), name(80, ' '), hist(228, ' ');
+        std::int64_t num = 0, lbuf = 0;
+        kx::openim(num, file, idat, lbuf, "OLD", t);
+        EXPECT_NE(num, 0);
+        std::int64_t nx = 0, ny = 0;
+        kx::get_idat_img_size_2d(idat, nx, ny);
+        std::vector<double> d(static_cast<std::size_t>(nx * ny));
+        head = idat;
+        kx::getplane(num, head, loc, d, t, name, hist);
+        EXPECT_NE(num, 0);
+        kx::closeim(num, idat);
+        return d;
+    }
+
+    fs::path base_, old_cwd_;
+};
+
+TEST_F(SinogramFiles, SinogramsOfAStackCarryTheirAngles) {
+    write_stack("imgs", 20, 24, 3);
+    ASSERT_EQ(make_sinograms("imgs", "sinos", 36, 0, 360), 0);
+    for (std::int64_t l = 1; l <= 3; ++l) {
+        Idat head;
+        const auto got = read("sinos", l, head);
+        std::int64_t nx = 0, ny = 0, iv = 0;
+        kx::get_idat_img_size_2d(head, nx, ny);
+        EXPECT_EQ(nx, 36);
+        EXPECT_EQ(ny, 24);
+        double start = -1, end = -1;
+        kx::get_from_idat(head, "SINOSTRT", start, iv);
+        kx::get_from_idat(head, "SINOEND", end, iv);
+        EXPECT_EQ(start, 0.0);
+        EXPECT_EQ(end, 360.0);
+        std::vector<double> want(36 * 24);
+        std::int64_t lo = 0, bo = 0, ierr = -1;
+        kx::inc2d_sinogram(image(l, 20, 24), 20, 24, 36, 0, 360, 2, want, lo, bo, false, false, 0, 0, 0, true, 0.8,
+                           true, true, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-5 * (1 + std::abs(want[i]))) << l;
+    }
+}
+
+TEST_F(SinogramFiles, SinogramRefusals) {
+    write_stack("imgs", 16, 16, 2);
+    std::string out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "imgs", 12, 0, 180), 1); });
+    EXPECT_NE(out.find("**ERROR: Input and output files must be different (IC_SINOGRAM)"), std::string::npos) << out;
+    out = captured([&] { EXPECT_EQ(make_sinograms("nothere", "sinos", 12, 0, 180), 1); });
+    EXPECT_NE(out.find("**ERROR: Cannot open input file (IC_SINOGRAM)"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("sinos.hed"));
+    out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "sinos", 5000, 0, 180), 1); });  // 5000 x 16 > buffer
+    EXPECT_NE(out.find("**ERROR: Too small buffer size for sinogram (IC_SINOGRAM)"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists("sinos.hed"));
+}
+
+struct Sinecorrs {
+    std::int64_t ierr = -1, last_out = 0;
+    std::string printed;
+};
+
+Sinecorrs run_sinecorr(const std::string& sinos, const std::string& out, const std::string& option, std::int64_t first,
+                       std::int64_t last, std::size_t buffer = 80 * 80) {
+    Sinecorrs r;
+    std::vector<double> sg(64 * 64), sc(buffer);
+    Idat hs, ho;
+    std::string text(80, ' ');
+    std::int64_t num_s = 0, num_o = 0, first_out = 1;
+    r.printed = captured([&] {
+        kx::ic_sinecorr(6, text, false, false, sinos, num_s, hs, sg, first, last, out, num_o, ho, first_out, r.last_out,
+                        sc, "REAL", "UNKNOWN", "SINECORR", option, r.ierr);
+    });
+    return r;
+}
+
+TEST_F(SinogramFiles, SinecorrPairingSchemes) {
+    write_stack("imgs", 16, 16, 3);
+    ASSERT_EQ(make_sinograms("imgs", "s360", 24, -90, 270), 0);
+    ASSERT_EQ(make_sinograms("imgs", "s180", 10, 0, 180), 0);
+    const struct {
+        const char* file;
+        const char* option;
+        std::int64_t first, last, range, n;
+        std::vector<std::pair<int, int>> pairs;  // (L1, L2)
+    } cases[] = {
+        {"s360", "GENERAL", 1, 3, 360, 24, {{1, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 3}}},
+        {"s360", "ANCHOR  ", 2, 2, 360, 24, {{2, 1}, {2, 3}}},
+        {"s180", "ONE_ONLY", 3, 3, 180, 10, {{3, 1}, {3, 2}, {3, 3}}},
+        {"s180", "SELFONLY", 2, 3, 180, 10, {{2, 2}, {3, 3}}},
+        {"s360", "C1_FIRST3", 1, 3, 360, 24, {{2, 1}, {3, 1}, {3, 2}}},
+        {"s360", "LASTONLY", 1, 2, 360, 24, {{2, 1}, {2, 2}}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.option);
+        fs::remove("sc.hed");
+        fs::remove("sc.img");
+        const Sinecorrs r = run_sinecorr(t.file, "sc", t.option, t.first, t.last);
+        ASSERT_EQ(r.ierr, 0) << r.printed;
+        EXPECT_EQ(r.last_out, static_cast<std::int64_t>(t.pairs.size()));
+        const std::int64_t size = t.range == 180 ? 2 * t.n : t.n;
+        for (std::size_t i = 0; i < t.pairs.size(); ++i) {
+            Idat h1, h2, ho;
+            const auto a = read(t.file, t.pairs[i].first, h1);
+            const auto b = read(t.file, t.pairs[i].second, h2);
+            std::vector<double> want(static_cast<std::size_t>(size * size));
+            std::int64_t lo = 0, bo = 0, ierr = -1;
+            kx::inc2d_sinecorr(a, b, t.n, 16, want, lo, bo, t.range, false, ierr);
+            ASSERT_EQ(ierr, 0);
+            const auto got = read("sc", static_cast<std::int64_t>(i) + 1, ho);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < want.size(); ++k) ASSERT_NEAR(got[k], want[k], 1e-4 * (1 + std::abs(want[k]))) << i;
+        }
+    }
+    // The scratch sinogram is kept; a file of larger sinograms makes it grow.
+    const std::int64_t kept = kx::ic_sinecorr_scratch_length();
+    EXPECT_GE(kept, 2 * 24 * 24);
+    write_stack("big", 32, 32, 2);
+    ASSERT_EQ(make_sinograms("big", "sbig", 40, 0, 360), 0);
+    fs::remove("sc.hed");
+    fs::remove("sc.img");
+    const Sinecorrs r = run_sinecorr("sbig", "sc", "SELFONLY", 1, 2, 40 * 40);
+    ASSERT_EQ(r.ierr, 0) << r.printed;
+    EXPECT_GE(kx::ic_sinecorr_scratch_length(), 2 * 40 * 40);
+}
+
+TEST_F(SinogramFiles, SinecorrRefusals) {
+    write_stack("imgs", 16, 16, 2);
+    ASSERT_EQ(make_sinograms("imgs", "s90", 10, 0, 90), 0);
+    ASSERT_EQ(make_sinograms("imgs", "s360", 24, 0, 360), 0);
+    const struct {
+        const char *file, *option;
+        std::size_t buffer;
+        const char* text;
+    } cases[] = {
+        {"s90", "GENERAL", 6400, "**ERROR: Incorrect sinogram range ="},
+        {"s360", "EVERYTHING", 6400, "**ERROR: Unrecognised option = EVERYTHING (IC_SINECORR)"},
+        {"s360", "GENERAL", 100, "**ERROR: Too small buffer size for sinecorr (IC_SINECORR)"},
+        {"none", "GENERAL", 6400, "**ERROR: Cannot open sinogram file (IC_SINECORR)"},
+        {"s360", "LASTSPECIAL", 6400, "**ERROR: Cannot get second sinogram (IC_SINECORR)"},
+    };
+    for (const auto& t : cases) {
+        const Sinecorrs r = run_sinecorr(t.file, "sc", t.option, 0, 0, t.buffer);
+        EXPECT_EQ(r.ierr, 1);
+        EXPECT_NE(r.printed.find(t.text), std::string::npos) << r.printed;
     }
 }
 
