@@ -30,6 +30,8 @@ namespace {
 constexpr std::int64_t kOut = 6;
 // Largest sinogram or image edge accepted; keeps every product below overflow.
 constexpr std::int64_t kMaxEdge = std::int64_t{1} << 24;
+// Largest sampling position accepted in a sinecorr; far inside the 64-bit integers.
+constexpr double kMaxPosition = 1e15;
 
 std::size_t at(std::int64_t k) { return static_cast<std::size_t>(k); }
 
@@ -119,7 +121,7 @@ void inc2d_sinogram(std::span<const double> image, const std::int64_t& nx, const
                     const double& radius, const bool& normalise, const bool& subtract_mean, std::int64_t& ierr) {
     ierr = 1;
     if (nx < 1 || ny < 1 || n_lines < 1 || nx > kMaxEdge || ny > kMaxEdge || n_lines > kMaxEdge ||
-        image.size() < at(nx * ny)) {
+        image.size() < at(nx * ny) || !std::isfinite(start) || !std::isfinite(end)) {
         error_lines("**ERROR: Incorrect image or sinogram sizes (INC2D_SINOGRAM)");
         return;
     }
@@ -200,6 +202,7 @@ void inc2d_sinogram(std::span<const double> image, const std::int64_t& nx, const
     // Window about the centre bin.
     double r = radius > 0.0 ? radius : 0.7;
     if (r < 1.0) r *= static_cast<double>(nmax / 2);
+    r = std::min(r, static_cast<double>(nmax));
     const std::int64_t first = std::clamp<std::int64_t>(nint(centre - r), 1, nmax);
     const std::int64_t last = std::clamp<std::int64_t>(nint(centre + r), first, nmax);
     const double count = static_cast<double>(last - first + 1);
@@ -234,11 +237,17 @@ void ic_sinogram(std::string_view input, std::int64_t& first, std::int64_t& last
                  const bool& subtract_mean, const std::int64_t& n_locations, std::int64_t& ierr) {
     ierr = 1;
     std::int64_t num_in = 0, num_out = 0;
+    bool created = false;
     auto fail = [&](std::initializer_list<std::string> lines) {
         write_empty(kOut);
         for (const std::string& line : lines) write_free(kOut, line);
         if (num_in != 0) closeim(num_in, idat_in);
         if (num_out != 0) closeim(num_out, idat_out);
+        // A half-written output of this call does not stay behind looking complete.
+        if (created) {
+            std::int64_t derr = 0;
+            delete_image_files(std::string(output), derr);
+        }
         ierr = 1;
     };
     const std::string in_name(input.substr(0, at(len_ch(input))));
@@ -285,7 +294,10 @@ void ic_sinogram(std::string_view input, std::int64_t& first, std::int64_t& last
     put_idat_img_size_2d(idat_out, n_lines, nmax);
     std::string out_type = "REAL";
     std::int64_t lbuf_out = 0;
+    bool existed = false;
+    filexist(out_name, existed, 1);
     openim(num_out, out_name, idat_out, lbuf_out, "UNKNOWN", out_type);
+    created = num_out != 0 && !existed;
     if (num_out == 0) {
         fail({"**ERROR: Cannot open sinogram file (IC_SINOGRAM)", "         File = " + out_name});
         return;
@@ -437,7 +449,7 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
                  const std::string& type, const std::string& status, std::string_view progdat,
                  std::string_view option, std::int64_t& ierr) {
     ierr = 1;
-    bool opened_sino = false, opened_out = false;
+    bool opened_sino = false, opened_out = false, created = false;
     auto close_ours = [&] {
         if (opened_sino && num_sino != 0) closeim(num_sino, idat_sino);
         if (opened_out && num_out != 0) closeim(num_out, idat_out);
@@ -448,6 +460,11 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
         write_empty(kOut);
         for (const std::string& line : lines) write_free(kOut, line);
         close_ours();
+        // A half-written output of this call does not stay behind looking complete.
+        if (created) {
+            std::int64_t derr = 0;
+            delete_image_files(std::string(out_file), derr);
+        }
         ierr = 1;
     };
     const std::string opt = trimmed(option);
@@ -525,7 +542,10 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
         std::string t = "REAL";
         std::int64_t lbuf = 0;
         num_out = 0;
+        bool existed = false;
+        filexist(out_name, existed, 1);
         openim(num_out, out_name, idat_out, lbuf, "UNKNOWN", t);
+        created = num_out != 0 && !existed;
         if (num_out == 0) {
             fail({"**ERROR: Cannot open sinecorrs file (IC_SINECORR)", "         File = " + out_name});
             return;
@@ -586,7 +606,9 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
                 }
                 const std::string text = ld_line("Working on sinecorr twixt # ", fitem::integer8(l1), " and # ",
                                                  fitem::integer8(l2)).substr(1);
+                const std::size_t length = progress_text.size();  // the caller's text keeps its length
                 progress_text = text;
+                progress_text.resize(length, ' ');
                 marktime(unit, text);
             }
             first_pair = false;
@@ -618,6 +640,8 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
 
 void inc2d_get_r_rpixel(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                         double& value, const std::int64_t& ix, const std::int64_t& iy) {
+    value = 0.0;
+    if (nx < 1 || ny < 1 || image.size() < at(nx * ny)) return;
     // Folded by whole periods (a single addition would leave an index far outside the image).
     const std::int64_t fx = ((ix - 1) % nx + nx) % nx;
     const std::int64_t fy = ((iy - 1) % ny + ny) % ny;
@@ -626,6 +650,8 @@ void inc2d_get_r_rpixel(std::span<const double> image, const std::int64_t& nx, c
 
 void inc2d_get_i_ripixel(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                          double& value, const double& x, const double& y) {
+    value = 0.0;
+    if (!(std::abs(x) < kMaxPosition) || !(std::abs(y) < kMaxPosition)) return;
     const auto ix = static_cast<std::int64_t>(x);
     const auto iy = static_cast<std::int64_t>(y);
     double first[2], second[2];
@@ -659,8 +685,8 @@ void inc2d_extract_sinecorr_line(std::span<const double> image, const std::int64
         write_free(kOut, "**ERROR: No correct interpolation specified:" + sampling + " (INC2D_EXTRACT_SINECORR_LINE)");
         return;
     }
-    if (nx < 1 || ny < 1 || image.size() < at(nx * ny) || values.size() < at(ny) || !std::isfinite(x0) ||
-        !std::isfinite(y0)) {
+    if (nx < 1 || ny < 1 || image.size() < at(nx * ny) || values.size() < at(ny) ||
+        !(std::abs(x0) < kMaxPosition) || !(std::abs(y0) < kMaxPosition)) {
         error_lines("**ERROR: Incorrect sinecorr sizes (INC2D_EXTRACT_SINECORR_LINE)");
         return;
     }

@@ -518,14 +518,14 @@ struct Sinecorrs {
 };
 
 Sinecorrs run_sinecorr(const std::string& sinos, const std::string& out, const std::string& option, std::int64_t first,
-                       std::int64_t last, std::size_t buffer = 80 * 80) {
+                       std::int64_t last, std::size_t buffer = 80 * 80, bool progress = false) {
     Sinecorrs r;
     std::vector<double> sg(64 * 64), sc(buffer);
     Idat hs, ho;
     std::string text(80, ' ');
     std::int64_t num_s = 0, num_o = 0, first_out = 1;
     r.printed = captured([&] {
-        kx::ic_sinecorr(6, text, false, false, sinos, num_s, hs, sg, first, last, out, num_o, ho, first_out, r.last_out,
+        kx::ic_sinecorr(6, text, progress, progress, sinos, num_s, hs, sg, first, last, out, num_o, ho, first_out, r.last_out,
                         sc, "REAL", "UNKNOWN", "SINECORR", option, r.ierr);
     });
     return r;
@@ -552,8 +552,13 @@ TEST_F(SinogramFiles, SinecorrPairingSchemes) {
         SCOPED_TRACE(t.option);
         fs::remove("sc.hed");
         fs::remove("sc.img");
-        const Sinecorrs r = run_sinecorr(t.file, "sc", t.option, t.first, t.last);
+        const Sinecorrs r = run_sinecorr(t.file, "sc", t.option, t.first, t.last, 80 * 80, true);
         ASSERT_EQ(r.ierr, 0) << r.printed;
+        std::size_t reports = 0;
+        for (auto p = r.printed.find("Working on sinecorr twixt #"); p != std::string::npos;
+             p = r.printed.find("Working on sinecorr twixt #", p + 1))
+            ++reports;
+        EXPECT_EQ(reports, t.pairs.size()) << r.printed;
         EXPECT_EQ(r.last_out, static_cast<std::int64_t>(t.pairs.size()));
         const std::int64_t size = t.range == 180 ? 2 * t.n : t.n;
         for (std::size_t i = 0; i < t.pairs.size(); ++i) {
@@ -600,6 +605,8 @@ TEST_F(SinogramFiles, SinecorrRefusals) {
         const Sinecorrs r = run_sinecorr(t.file, "sc", t.option, 0, 0, t.buffer);
         EXPECT_EQ(r.ierr, 1);
         EXPECT_NE(r.printed.find(t.text), std::string::npos) << r.printed;
+        // A failure after the output was made removes it.
+        EXPECT_FALSE(fs::exists("sc.hed")) << t.option;
     }
 }
 
