@@ -533,7 +533,9 @@ void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const boo
         return;
     }
 
-    const std::string out_type = trimmed(type).empty() ? std::string("REAL") : type;
+    // The sinecorrs are real images whatever type the caller names.
+    (void)type;
+    const std::string out_type = "REAL";
     const std::string out_status = trimmed(status).empty() ? std::string("UNKNOWN") : status;
     const std::string program = trimmed(progdat).empty() ? std::string("SINECORR") : std::string(progdat);
     if (num_out <= 0) {

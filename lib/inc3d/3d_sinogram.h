@@ -53,7 +53,8 @@ std::int64_t inc2d_sinogram_scratch_length();
 // image and sinogram are the caller's buffers (their sizes are those of the spans); idat_in and
 // idat_out receive the headers and are cleared at the end. With print the input and output
 // headers are shown, with print and progress a progress bar on unit. A non-zero n_locations is
-// stored in the first slot of the output's first header. ierr 1 on any failure, after its message.
+// stored in the first slot (IMN) of the output header before it is closed. A failure removes an
+// output this call created; ierr 1 on any failure, after its message.
 void ic_sinogram(std::string_view input, std::int64_t& first, std::int64_t& last, std::span<double> image,
                  Idat& idat_in, Idat& idat_out, std::string_view output, std::int64_t& first_out,
                  std::span<double> sinogram, const bool& print, const bool& progress, const std::int64_t& unit,
@@ -86,9 +87,10 @@ void sine_corr_180(std::span<const double> sino_a, std::span<const double> sino_
 // itself skipped) and "ONE_ONLY" the same, both over the whole file; "C1_FIRST3" L2 + 1 ... last;
 // "GENERAL" 1 ... L2. The sinecorr of a pair takes A = sinogram L1 and B = sinogram L2. With both
 // progress flags each pair is reported on unit through progress_text. Pairs opened here are
-// closed again, pairs open on entry stay open. type and status are the element type and status
-// of the written locations (blank: "REAL" and "UNKNOWN"), progdat their program text (blank:
-// "SINECORR"). ierr 1 on any failure, after its message.
+// closed again, pairs open on entry stay open; an output open on entry must hold images of the
+// sinecorr size. The locations are written as REAL (type is not used) with status (blank:
+// "UNKNOWN") and program text progdat (blank: "SINECORR"). A failure removes an output this call
+// created; ierr 1 on any failure, after its message.
 void ic_sinecorr(const std::int64_t& unit, std::string& progress_text, const bool& progress1, const bool& progress2,
                  std::string_view sino_file, std::int64_t& num_sino, Idat& idat_sino, std::span<double> sino_buf,
                  std::int64_t& first, std::int64_t& last, std::string_view out_file, std::int64_t& num_out,
