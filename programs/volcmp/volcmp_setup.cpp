@@ -324,7 +324,8 @@ void volcmp_setup(VolcmpSettings& s) {
         }
         if (s.ANGSTROM_PER_VOXEL <= 0) {
             const double p1 = pixel_size(s.IDAT1), p2 = pixel_size(s.IDAT2);
-            if (p1 == 0 && p2 == 0) {
+            // Sizes below 0 count as not given (a negative size would turn every curve's axis round).
+            if (p1 <= 0 && p2 <= 0) {
                 refuse(s, {"**ERROR: No voxel/pixel sizes specified in headers",
                            kIndent + "File 1 = " + name_of(s.FILENAME1), kIndent + "File 2 = " + name_of(s.FILENAME2)});
             }

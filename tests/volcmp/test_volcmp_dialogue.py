@@ -84,8 +84,10 @@ FSC_ONE = ["FSC", "NO", "ONE", "v", "r,1", "out", "NO", "3", "D7", "66", "0", "N
 
 
 def test_volume_fsc_one_reference_full_run(wd):
-    r = run(wd, FSC_ONE)
+    r = run(wd, ["?"] + FSC_ONE)
     assert r.status == 0, r.stdout[-3000:]
+    # "?" shows the question's help text and asks again.
+    assert "  Which curve to compute between the volumes: FSC (Fourier shell\n" in r.stdout
     s = settings(r)
     assert s["MODE_CRITERION"] == "FSC" and s["FLAGS"] == "TFFFF" and s["HALF_BIT"] == "T"
     assert s["SCHEME"] == "TFFFF" and s["FILE1"] == "v 0 0" and s["FILE2"] == "r 1 1"
@@ -258,6 +260,8 @@ SETUP_REFUSALS = [
     ("no pixel sizes", lambda wd: volumes(wd / "a", 1, pixsize=0) is None or volumes(wd / "b", 1, pixsize=0),
      fsc_one("a", "b,1", voxel="0"),
      [" **ERROR: No voxel/pixel sizes specified in headers", "          File 1 = a", "          File 2 = b"]),
+    ("negative pixel sizes", lambda wd: volumes(wd / "a", 1, pixsize=-2) is None or volumes(wd / "b", 1, pixsize=-2),
+     fsc_one("a", "b,1", voxel="0"), [" **ERROR: No voxel/pixel sizes specified in headers"]),
     ("same file no pixel size", lambda wd: volumes(wd / "a", 2, pixsize=0), fsc_one("a", "a,1", voxel="0"),
      [" **ERROR: No voxel/pixel size specified in header", "          File = a"]),
     ("one location sequential", lambda wd: volumes(wd / "a", 1), fsc_one("a", "", scheme="SEQ"),
