@@ -386,6 +386,13 @@ void volcmp_dialogue(VolcmpSettings& s) {
         s.FILL_DEGREE = ask_real("Filling degree [.66]", "FILL_DEGREE", source);
         if (s.FILL_DEGREE > 1.0) s.FILL_DEGREE /= 100.0;
     }
+    if (s.MODE_FSC && s.MODE_III) {
+        // Ring correlation of sub-images asks for no threshold values: the threshold curves take
+        // the defaults of those questions and images have no symmetry.
+        s.SIGMA_THRESHOLD = 3.0;
+        s.FILL_DEGREE = 0.66;
+        put_text(s.POINTGROUP, "C1");
+    }
     s.ANGSTROM_PER_VOXEL = s.THREED_OPERATION
                                ? ask_real("Voxel size in Angstroms (0:read header) [1]", "ANGSTROM_PER_VOXEL", source)
                                : ask_real("Pixel size in Angstroms (0:read header) [1]", "ANGSTROM_PER_PIXEL", source);

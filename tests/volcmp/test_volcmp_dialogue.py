@@ -203,7 +203,8 @@ def test_information_in_images_cuts_then_refuses_the_missing_alignment(wd, centr
     r = answer_file(wd, iii_codes("big", "8,6", centre))
     s = settings(r)
     assert s["MODE_CRITERION"] == "FSC" and s["FLAGS"] == "TTFFT" and s["III_REF"] == "FTT"
-    assert s["SIGMA"] == "0.000000"
+    # No threshold questions: the threshold curves take the questions' defaults.
+    assert (s["SIGMA"], s["FILL"], s["POINTGROUP"]) == ("3.000000", "0.660000", "C1")
     # The centroid message (the sum of halves sets the centroid flag too), then the refusal.
     assert "** Aligning sub-images to centroid" in r.stdout
     assert "**ERROR: Cannot align 3D volumes/2D images" in r.stdout and "@SETUP" not in r.stdout
