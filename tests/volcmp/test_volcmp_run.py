@@ -1,0 +1,115 @@
+"""volcmp from end to end: generated volumes in, PLT and CSV curves out, checked against an
+independent numpy FSC."""
+import numpy as np
+import pytest
+
+import korvex_pair as kp
+from kxtest import program, run
+
+VOLCMP = program("threed", "volcmp")
+N = 16
+
+
+def numpy_fsc(a, b, nring):
+    """FSC of two volumes held as [z, x, y] by the shell rule: nint(r) + 1, halves away from 0."""
+    f1 = np.fft.fftshift(np.fft.fftn(a.astype(np.float64)))
+    f2 = np.fft.fftshift(np.fft.fftn(b.astype(np.float64)))
+    grids = np.meshgrid(*[np.arange(n) - n // 2 for n in a.shape], indexing="ij")
+    r = np.sqrt(sum(g.astype(np.float64) ** 2 for g in grids))
+    shell = np.floor(r + 0.5).astype(int)
+    fsc = np.zeros(nring)
+    for s in range(nring):
+        m = shell == s
+        x = np.sum((f1[m] * np.conj(f2[m])).real)
+        if s == 0:
+            x = abs(x)
+        t = np.sqrt(np.sum(np.abs(f1[m]) ** 2) * np.sum(np.abs(f2[m]) ** 2))
+        fsc[s] = x / t if t > 0 else 0.0
+    return fsc
+
+
+def write_volumes(base, vols):
+    kp.write_pair(str(base), [s for v in vols for s in v], headers={"IZLP": vols[0].shape[0]})
+
+
+def plt_plots(path):
+    """The plots of a PLT file: (title, [(vertical, horizontal, curve), ...])."""
+    plots, texts = [], []
+    for line in path.read_text().splitlines():
+        try:
+            v = [float(x) for x in line.split()]
+        except ValueError:
+            texts.append(line)
+            continue
+        if texts:
+            plots.append((texts[0] if texts[0] else "", []))
+            texts = []
+        plots[-1][1].append((v[0], v[1], int(v[2])))
+    return plots
+
+
+def answers(scheme, files, csv=True):
+    return ["FSC", "NO", scheme, *files, "out", "YES" if csv else "NO", "3", "C1", ".66", "2", "NO"]
+
+
+@pytest.fixture
+def pair_of_volumes(tmp_path):
+    rng = np.random.default_rng(7)
+    a = rng.standard_normal((N, N, N)).astype(np.float32)
+    b = (a + 1.5 * rng.standard_normal((N, N, N))).astype(np.float32)
+    write_volumes(tmp_path / "va", [a])
+    write_volumes(tmp_path / "vb", [b])
+    return a, b
+
+
+def test_one_reference_curves_match_numpy(tmp_path, pair_of_volumes):
+    a, b = pair_of_volumes
+    r = run([VOLCMP], tmp_path, answers("ONE_REFERENCE", ["va,1", "vb,1"]), env={"KORVEX_BATCH": "T"})
+    assert r.status == 0, r.stdout
+    expect = numpy_fsc(a, b, N // 2)
+    step = 1.0 / (2 * 2.0) / (N // 2)
+
+    csv = (tmp_path / "out.csv").read_text().splitlines()
+    assert csv[0] == ('"Ring in Fourier Space";"1 / Resolution [1/A]";"Fourier Shell Correlation";'
+                      "Half-bit;Sigma")
+    assert len(csv) == N // 2 + 1
+    fields = [line.split(";") for line in csv[1:]]
+    assert [int(f[0]) for f in fields] == list(range(1, N // 2 + 1))
+    np.testing.assert_allclose([float(f[1]) for f in fields], step * np.arange(N // 2), atol=1e-9)
+    np.testing.assert_allclose([float(f[2]) for f in fields], expect, atol=1e-6)
+
+    plots = plt_plots(tmp_path / "out.plt")
+    assert [t for t, _ in plots] == ["FSC - 1/2 Bit (loc #1)", "FSC - 3 Sigma (loc #1)"]
+    for _, points in plots:
+        assert [p[2] for p in points] == [1] * (N // 2) + [2] * (N // 2)
+        np.testing.assert_allclose([p[0] for p in points[: N // 2]], expect, atol=1e-5)
+    assert "Comparing" not in r.stdout  # a batch run prints no progress lines
+    assert " PLT file with resolution curve(s): out.plt" in r.lines
+    assert " CSV file with resolution curve(s): out.csv" in r.lines
+    assert "Next KORVEX command suggested: PLOT" in r.stdout
+
+
+@pytest.mark.parametrize("scheme,pairs", [
+    ("PAIRS_SEQUENTIAL_COMPARISON", [(1, 2), (3, 4)]),
+    ("SEQUENTIAL_COMPARISON", [(1, 2), (2, 3), (3, 4)]),
+])
+def test_neighbour_schemes(tmp_path, scheme, pairs):
+    rng = np.random.default_rng(3)
+    vols = [rng.standard_normal((8, 8, 8)).astype(np.float32) for _ in range(4)]
+    vols[1] += vols[0]
+    write_volumes(tmp_path / "st", vols)
+    r = run([VOLCMP], tmp_path, answers(scheme, ["st,1,4"], csv=False), env={"KORVEX_BATCH": "F"})
+    assert r.status == 0, r.stdout
+    assert [line.split("** ")[1] for line in r.lines if "** Comparing" in line] == [
+        f"Comparing volumes: # {i} and # {j}" for i, j in pairs]
+    plots = plt_plots(tmp_path / "out.plt")
+    titles = []
+    for i, j in pairs:
+        titles += [f"FSC - 1/2 Bit (loc #{i} vs. #{j})", f"FSC - 3 Sigma (loc #{i} vs. #{j})"]
+    assert [t for t, _ in plots] == titles
+    for k, (i, j) in enumerate(pairs):
+        points = plots[2 * k][1]
+        np.testing.assert_allclose([p[0] for p in points if p[2] == 1], numpy_fsc(vols[i - 1], vols[j - 1], 4),
+                                   atol=1e-5)
+    assert not (tmp_path / "out.csv").exists()
+    assert "Results are stored in the following file:" in r.stdout
