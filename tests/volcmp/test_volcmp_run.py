@@ -10,13 +10,17 @@ VOLCMP = program("threed", "volcmp")
 N = 16
 
 
-def numpy_fsc(a, b, nring):
-    """FSC of two volumes held as [z, x, y] by the shell rule: nint(r) + 1, halves away from 0."""
+def numpy_fsc(a, b, nring, low_beta=None):
+    """FSC of two volumes held as [z, x, y] by the shell rule: nint(r) + 1, halves away from 0.
+    low_beta: only the voxels within that many degrees of the z axis (either direction)."""
     f1 = np.fft.fftshift(np.fft.fftn(a.astype(np.float64)))
     f2 = np.fft.fftshift(np.fft.fftn(b.astype(np.float64)))
     grids = np.meshgrid(*[np.arange(n) - n // 2 for n in a.shape], indexing="ij")
     r = np.sqrt(sum(g.astype(np.float64) ** 2 for g in grids))
     shell = np.floor(r + 0.5).astype(int)
+    if low_beta is not None:
+        beta = np.degrees(np.arccos(np.divide(grids[0], r, out=np.ones_like(r), where=r > 0)))
+        shell[(beta > low_beta) & (beta < 180 - low_beta)] = -1
     fsc = np.zeros(nring)
     for s in range(nring):
         m = shell == s
@@ -113,3 +117,52 @@ def test_neighbour_schemes(tmp_path, scheme, pairs):
                                    atol=1e-5)
     assert not (tmp_path / "out.csv").exists()
     assert "Results are stored in the following file:" in r.stdout
+
+
+ADVICE = """
+
+-----------------
+ How to continue 
+-----------------
+
+- Check the FSC and the 1/2-bit curve (first plot):
+
+  Do both curves intersect at a reasonable value?
+  Is the resolution 1/3rd away from the Nyquist frequency?
+  (You should never claim any resolution level beyond
+  2/3rd of the Nyquist frequency = undersampling)
+  Does the FSC fluctuate around zero close to the Nyquist
+  frequency (if not: overfitting or sharp masks used?)
+
+- Also check the FSC and sigma curve (second plot)
+
+  If the curves do not intersect you did not collect a
+  sufficient amount of data to allow a direct structural
+  interpretation at that resolution level.
+"""
+
+
+def test_parallel_side_views_in_a_gui_run(tmp_path):
+    rng = np.random.default_rng(5)
+    stacks = [[rng.standard_normal((8, 8, 8)).astype(np.float32) for _ in range(3)] for _ in range(2)]
+    for k in range(3):
+        stacks[1][k] += stacks[0][k]
+    write_volumes(tmp_path / "pa", stacks[0])
+    write_volumes(tmp_path / "pb", stacks[1])
+    ans = ["FSC", "YES", "60", "SIDE_VIEWS", "PARALLEL_COMPARISON", "pa,1,3", "pb", "out", "NO", "3", "C1",
+           ".66", "2", "NO"]
+    r = run([VOLCMP, "GUI_FSC"], tmp_path, ans, env={"KORVEX_BATCH": "F"})
+    assert r.status == 0, r.stdout
+    assert [line.split("** ")[1] for line in r.lines if "** Comparing" in line] == [
+        f"Comparing volume locations # {k}" for k in (1, 2, 3)]
+    # 179 voxels lie within 4 shells of an 8^3 transform; 87 of them are within 60 degrees of z.
+    assert r.stdout.count("\n Number of side-view voxels (Beta>60) =  87\n"
+                          " Number of top-view  voxels (Beta<60) =  92\n") == 3
+    plots = plt_plots(tmp_path / "out.plt")
+    assert [t for t, _ in plots][:2] == ["FSC - 1/2 Bit (loc#s 1)", "FSC - 3 Sigma (loc#s 1)"]
+    for k in range(3):
+        np.testing.assert_allclose([p[0] for p in plots[2 * k][1] if p[2] == 1],
+                                   numpy_fsc(stacks[0][k], stacks[1][k], 4, low_beta=60), atol=1e-5)
+    tail = r.stdout[r.stdout.index(" PLT file with resolution curve(s): out.plt\n"):]
+    assert tail.split("\n", 1)[1].startswith(ADVICE)
+    assert "suggested: PLOT" not in r.stdout
