@@ -170,7 +170,9 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
         n_ring = images ? std::min(s.IX, s.IY) / 2 : std::min({s.IX, s.IY, s.IZ}) / 2;
         if (s.MAXRING > 0) n_ring = std::min(n_ring, s.MAXRING);
         ensure_shells(s, n_ring);
-        step_size = (1.0 / (2.0 * s.ANGSTROM_PER_VOXEL)) / static_cast<double>(n_ring);
+        step_size = n_ring > 0 && s.ANGSTROM_PER_VOXEL > 0.0
+                        ? (1.0 / (2.0 * s.ANGSTROM_PER_VOXEL)) / static_cast<double>(n_ring)
+                        : 0.0;
         double total_info = 0.0;
         const bool no_debug = false;
         if (!s.TEST_FOR_ANISOTROPIC_RESOLUTION) {

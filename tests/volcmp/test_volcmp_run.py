@@ -10,7 +10,7 @@ VOLCMP = program("threed", "volcmp")
 N = 16
 
 
-def numpy_fsc(a, b, nring, low_beta=None):
+def numpy_fsc(a, b, nring, low_beta=None, with_counts=False):
     """FSC of two volumes held as [z, x, y] by the shell rule: nint(r) + 1, halves away from 0.
     low_beta: only the voxels within that many degrees of the z axis (either direction)."""
     f1 = np.fft.fftshift(np.fft.fftn(a.astype(np.float64)))
@@ -21,15 +21,16 @@ def numpy_fsc(a, b, nring, low_beta=None):
     if low_beta is not None:
         beta = np.degrees(np.arccos(np.divide(grids[0], r, out=np.ones_like(r), where=r > 0)))
         shell[(beta > low_beta) & (beta < 180 - low_beta)] = -1
-    fsc = np.zeros(nring)
+    fsc, count = np.zeros(nring), np.zeros(nring)
     for s in range(nring):
         m = shell == s
+        count[s] = np.count_nonzero(m)
         x = np.sum((f1[m] * np.conj(f2[m])).real)
         if s == 0:
             x = abs(x)
         t = np.sqrt(np.sum(np.abs(f1[m]) ** 2) * np.sum(np.abs(f2[m]) ** 2))
         fsc[s] = x / t if t > 0 else 0.0
-    return fsc
+    return (fsc, count) if with_counts else fsc
 
 
 def write_volumes(base, vols):
@@ -166,3 +167,20 @@ def test_parallel_side_views_in_a_gui_run(tmp_path):
     tail = r.stdout[r.stdout.index(" PLT file with resolution curve(s): out.plt\n"):]
     assert tail.split("\n", 1)[1].startswith(ADVICE)
     assert "suggested: PLOT" not in r.stdout
+
+
+@pytest.mark.parametrize("weigh", [True, False])
+def test_cross_information_curve(tmp_path, pair_of_volumes, weigh):
+    a, b = pair_of_volumes
+    ans = ["FCI", "ONE_REFERENCE", "YES" if weigh else "NO", "va,1", "vb,1", "out", "YES", "2", "NO"]
+    r = run([VOLCMP], tmp_path, ans, env={"KORVEX_BATCH": "T"})
+    assert r.status == 0, r.stdout
+    fsc, count = numpy_fsc(a, b, N // 2, with_counts=True)
+    info = np.where(np.abs(fsc) < 1 - 1e-12, np.log2((1 + fsc) / (1 - fsc)), 0.0)
+    expect = info * count if weigh else info
+    csv = (tmp_path / "out.csv").read_text().splitlines()
+    assert csv[0] == '"Ring in Fourier Space";"1 / Resolution [1/A]";"Fourier Cross Information";'
+    fields = [line.split(";") for line in csv[1:]]
+    assert all(len(f) == 4 and f[3] == "" for f in fields)
+    np.testing.assert_allclose([float(f[2]) for f in fields], expect, rtol=1e-6, atol=1e-9)
+    assert [t for t, _ in plt_plots(tmp_path / "out.plt")] == ["FCI(loc #1)"]
