@@ -184,3 +184,23 @@ def test_cross_information_curve(tmp_path, pair_of_volumes, weigh):
     assert all(len(f) == 4 and f[3] == "" for f in fields)
     np.testing.assert_allclose([float(f[2]) for f in fields], expect, rtol=1e-6, atol=1e-9)
     assert [t for t, _ in plt_plots(tmp_path / "out.plt")] == ["FCI(loc #1)"]
+
+
+def test_ring_correlation_of_an_image_stack(tmp_path):
+    rng = np.random.default_rng(11)
+    ims = [rng.standard_normal((100, 80)).astype(np.float32) for _ in range(3)]
+    ims[1] += ims[0]
+    kp.write_pair(str(tmp_path / "ia"), ims)
+    ans = ["FRC", "SEQUENTIAL_COMPARISON", "ia,1,3", "out", "NO", "3", ".66", "2", "NO"]
+    r = run([VOLCMP, "2D_3D", "2D_IMAGE"], tmp_path, ans, env={"KORVEX_BATCH": "F"})
+    assert r.status == 0, r.stdout
+    assert [line.split("** ")[1] for line in r.lines if "** Comparing" in line] == [
+        "Comparing images: # 1 and # 2", "Comparing images: # 2 and # 3"]
+    plots = plt_plots(tmp_path / "out.plt")
+    assert [t for t, _ in plots] == ["FRC - 1/2 Bit (loc #1 vs. #2)", "FRC - 3 Sigma (loc #1 vs. #2)",
+                                     "FRC - 1/2 Bit (loc #2 vs. #3)", "FRC - 3 Sigma (loc #2 vs. #3)"]
+    for k in range(2):
+        points = [p for p in plots[2 * k][1] if p[2] == 1]
+        assert len(points) == 40  # min(100, 80) / 2 rings
+        np.testing.assert_allclose([p[1] for p in points], np.arange(40) / 160.0, atol=1e-7)
+        np.testing.assert_allclose([p[0] for p in points], numpy_fsc(ims[k], ims[k + 1], 40), atol=1e-5)
