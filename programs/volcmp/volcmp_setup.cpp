@@ -164,6 +164,14 @@ void reconcile_mode(VolcmpSettings& s) {
     }
 }
 
+// The sections of the volume range, after the range was changed.
+void volume_sections(VolcmpSettings& s) {
+    if (s.IZ > 1) {
+        s.I2D_FIRST1 = (s.I3D_FIRST1 - 1) * s.IZ + 1;
+        s.I2D_LAST1 = s.I3D_LAST1 * s.IZ;
+    }
+}
+
 void sequential_range(VolcmpSettings& s) {
     const bool images = s.IZ == 1;
     std::int64_t& first = images ? s.I2D_FIRST1 : s.I3D_FIRST1;
@@ -184,6 +192,7 @@ void sequential_range(VolcmpSettings& s) {
             say(s, kWarnIndent + "The last volume will be ignored");
             say(s, kWarnIndent + "First location    = " + int_text(first));
             say(s, kWarnIndent + "New last location = " + int_text(last));
+            volume_sections(s);
         }
     }
 }
@@ -311,6 +320,7 @@ void volcmp_setup(VolcmpSettings& s) {
             const std::int64_t n1 = last1 - first1 + 1;
             const std::int64_t n2 = images ? s.I2D_LAST2 - s.I2D_FIRST2 + 1 : s.I3D_LAST2 - s.I3D_FIRST2 + 1;
             last1 = first1 + std::min(n1, n2) - 1;
+            volume_sections(s);
         }
         if (s.ANGSTROM_PER_VOXEL <= 0) {
             const double p1 = pixel_size(s.IDAT1), p2 = pixel_size(s.IDAT2);
