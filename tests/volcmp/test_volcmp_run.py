@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import korvex_pair as kp
-from kxtest import program, run
+from kxtest import driver, program, run
 
 VOLCMP = program("threed", "volcmp")
 N = 16
@@ -204,3 +204,24 @@ def test_ring_correlation_of_an_image_stack(tmp_path):
         assert len(points) == 40  # min(100, 80) / 2 rings
         np.testing.assert_allclose([p[1] for p in points], np.arange(40) / 160.0, atol=1e-7)
         np.testing.assert_allclose([p[0] for p in points], numpy_fsc(ims[k], ims[k + 1], 40), atol=1e-5)
+
+
+@pytest.mark.parametrize("weigh", [True, False])
+def test_summed_curves_end_with_their_average(tmp_path, weigh):
+    rng = np.random.default_rng(13)
+    base = rng.standard_normal((32, 32))
+    ims = [(base + rng.standard_normal((32, 32))).astype(np.float32) for _ in range(4)]
+    kp.write_pair(str(tmp_path / "ia"), ims)
+    ans = ["FCI", "SEQUENTIAL_COMPARISON", "YES" if weigh else "NO", "ia,1,4", "out", "NO", "1", "NO"]
+    r = run([driver("kx_volcmp_sum"), "2D_3D", "2D_IMAGE"], tmp_path, ans, env={"KORVEX_BATCH": "T"})
+    assert r.status == 0, r.stdout
+    plots = plt_plots(tmp_path / "out.plt")
+    assert [t for t, _ in plots] == ["FCI(loc #1 vs. #2)", "FCI(loc #2 vs. #3)", "FCI(loc #3 vs. #4)",
+                                     "FCI(loc #3 vs. #4)"]
+    curves = []
+    for k in range(3):
+        fsc, count = numpy_fsc(ims[k], ims[k + 1], 16, with_counts=True)
+        curves.append(np.where(np.abs(fsc) < 1 - 1e-12, np.log2((1 + fsc) / (1 - fsc)), 0.0))
+        w = count if weigh else 1.0
+        np.testing.assert_allclose([p[0] for p in plots[k][1]], curves[k] * w, rtol=1e-5, atol=1e-6)
+    np.testing.assert_allclose([p[0] for p in plots[3][1]], np.mean(curves, axis=0) * w, rtol=1e-5, atol=1e-6)
