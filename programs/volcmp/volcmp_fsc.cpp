@@ -129,6 +129,7 @@ void debug_print(const ShellSet& s, std::int64_t nring) {
     write_empty(6);
     write_free(6, "**DEBUG: CROSS_INFORMATION* N(1-64)");
     write_empty(6);
+    write_empty(6);
     debug_values(nring, [&](std::size_t k) { return static_cast<double>(s.count[k]) * s.info[k]; });
 }
 

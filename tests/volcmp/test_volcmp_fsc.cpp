@@ -1,6 +1,7 @@
 // FSC between two transforms, isotropic and split by the polar angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -129,6 +130,29 @@ TEST(VolcmpFsc, ShortArraysAreRefused) {
     inc3d_find_fsc_twixt_3dfts_x(a, a, n, n, n, nring, c.count, c.p1, c.p2, c.fsc, c.info, total, false, false);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("**ERROR"), std::string::npos);
     EXPECT_EQ(nring, 0);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(VolcmpFsc, DebugBlocks) {
+    const std::int64_t n = 4;
+    std::vector<double> a(2 * n * n * n, 1.0);
+    Curves c(2);
+    std::int64_t nring = 2;
+    double total = 0.0;
+    testing::internal::CaptureStdout();
+    inc3d_find_fsc_twixt_3dfts_x(a, a, n, n, n, nring, c.count, c.p1, c.p2, c.fsc, c.info, total, false, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("\n **DEBUG: FSC (1-64)\n\n", 0), 0u) << out;
+    const std::string second = "\n\n **DEBUG: CROSS_INFORMATION* N(1-64)\n\n\n";
+    const auto p = out.find(second);
+    ASSERT_NE(p, std::string::npos) << out;
+    // One record of the products follows.
+    EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(p + second.size()), out.end(), '\n'), 1) << out;
 }
 
 }  // namespace
