@@ -183,32 +183,41 @@ def test_batch_refusal_ends_the_run(wd):
     assert r.status == 1 and "**ERROR: Option specified incorrectly" in r.stdout and "@SETUP" not in r.stdout
 
 
-def test_answer_file_information_in_images_runs_to_the_missing_alignment(wd):
+def iii_codes(inp, size, centre, ref="SUM_HALF_DATASETS", mode="FRC"):
+    return {"MODE": "III", "III_REF_OPT": ref, "RADIALLY_WEIGH_FCI_CURVE": "NO", "INPUT_FILE_III": inp,
+            "SUB_IMAGES_SIZES": size, "SUB_IMAGES_COORDINATES": centre, "III_MODE": mode,
+            "PLT_OUT_FSC": "iii", "PLT_OUT_FCI": "iii", "USE_CSV": "NO", "ANGSTROM_PER_VOXEL": "1",
+            "FULL_OUT": "NO"}
+
+
+# (centre answered, first pixel of the box counted from 1): the box may leave the image, where it
+# holds zeros.
+CUTS = [("0,0", (17, 13)), ("2,3", (-2, 0)), ("40,30", (36, 27)), ("100,100", (96, 97))]
+
+
+@pytest.mark.parametrize("centre,start", CUTS)
+def test_information_in_images_cuts_then_refuses_the_missing_alignment(wd, centre, start):
     data = images(wd / "big", 3, nx=40, ny=30)
-    codes = {"MODE": "III", "III_REF_OPT": "SUM_HALF_DATASETS", "RADIALLY_WEIGH_FCI_CURVE": "NO",
-             "INPUT_FILE_III": "big", "SUB_IMAGES_SIZES": "8,6", "SUB_IMAGES_COORDINATES": "0,0", "III_MODE": "FRC",
-             "PLT_OUT_FSC": "iii", "USE_CSV": "NO", "ANGSTROM_PER_VOXEL": "1", "FULL_OUT": "NO"}
-    r = answer_file(wd, codes)
+    r = answer_file(wd, iii_codes("big", "8,6", centre))
     s = settings(r)
     assert s["MODE_CRITERION"] == "FSC" and s["FLAGS"] == "TTFFT" and s["III_REF"] == "FTT"
-    assert s["SUB"] == "8 6 1 0 0" and s["SIGMA"] == "0.000000"
-    # The centroid message (sum of halves sets the centroid flag too), then the refusal.
+    assert s["SIGMA"] == "0.000000"
+    # The centroid message (the sum of halves sets the centroid flag too), then the refusal.
     assert "** Aligning sub-images to centroid" in r.stdout
     assert "**ERROR: Cannot align 3D volumes/2D images" in r.stdout and "@SETUP" not in r.stdout
     assert r.status == 1
-    # The cut sub-images stay: centre (21, 16), start (17, 13).
-    scratch = [p for p in wd.glob("scratch_*.hed")]
+    # The cut sub-images stay, one per image, in order.
+    scratch = list(wd.glob("scratch_*.hed"))
     assert len(scratch) == 1
     cut = kp.read_pair(scratch[0]).stack()
-    assert cut.shape == (3, 8, 6)
-    np.testing.assert_array_equal(cut, data[:, 16:24, 12:18])
+    padded = np.zeros((3, 40 + 200, 30 + 200), np.float32)
+    padded[:, 100:140, 100:130] = data
+    x0, y0 = start[0] - 1 + 100, start[1] - 1 + 100
+    np.testing.assert_array_equal(cut, padded[:, x0:x0 + 8, y0:y0 + 6])
 
 
 def test_information_in_images_refuses_volumes(wd):
-    codes = {"MODE": "III", "III_REF_OPT": "FIRST", "RADIALLY_WEIGH_FCI_CURVE": "NO", "INPUT_FILE_III": "v",
-             "SUB_IMAGES_SIZES": "4,4", "SUB_IMAGES_COORDINATES": "0,0", "III_MODE": "FCI", "PLT_OUT_FCI": "iii",
-             "USE_CSV": "NO", "ANGSTROM_PER_VOXEL": "1", "FULL_OUT": "NO"}
-    r = answer_file(wd, codes)
+    r = answer_file(wd, iii_codes("v", "4,4", "0,0", ref="FIRST", mode="FCI"))
     assert r.status == 1
     assert (" **ERROR: INFORMATION_IN_IMAGES is a measure for 2D images\n"
             "          but the input file contains a 3D volume\n") in r.stdout
