@@ -5,20 +5,8 @@
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "volcmp/volcmp_loop.h"
 #include "volcmp/volcmp_settings.h"
-
-namespace kx {
-
-// Stands in for the comparison loop while its own file is not part of the program; the loop's
-// definition replaces this one at link time.
-[[gnu::weak]] void volcmp_comparison_loop(VolcmpSettings& s) {
-    write_line(s.ITOUT, "");
-    write_line(s.ITOUT, " **ERROR: The comparison loop is not available in this build");
-    errline(kVolcmpShortName);
-    stop_process(1);
-}
-
-}  // namespace kx
 
 int main() {
     static kx::VolcmpSettings s;  // large: not on the stack

@@ -107,8 +107,4 @@ void volcmp_iii_prepare(VolcmpSettings& s);
 // work arrays and opens the curve files and both image pairs. Every refusal is fatal.
 void volcmp_setup(VolcmpSettings& s);
 
-// The comparison loop and the results; ends the run through korvex_return. Provided by the
-// comparison-loop file; declared here until its own header takes over.
-void volcmp_comparison_loop(VolcmpSettings& s);
-
 }  // namespace kx
