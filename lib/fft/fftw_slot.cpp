@@ -28,6 +28,102 @@ void report_buffer_failure(std::string_view name, std::int64_t length, std::stri
     write_line(6, ld_line("         Buffer needed = ", fitem::integer8(length)));
 }
 
+namespace {
+
+// Adjacent columns gathered into one block: 16 complex elements are four cache lines of every
+// row the block crosses.
+constexpr std::int64_t kBlockWidth = 16;
+
+// An in-place plan of `howmany` contiguous lines of n complex elements at `at`.
+fftw_plan lines_plan(fftw_complex* at, std::int64_t n, std::int64_t howmany, int sign) {
+    fftw_iodim64 dim = {n, 1, 1};
+    fftw_iodim64 many = {howmany, n, n};
+    return fftw_plan_guru64_dft(1, &dim, 1, &many, at, at, sign, FFTW_ESTIMATE);
+}
+
+void destroy_plans(FftwSlot& slot) {
+    if (slot.plan != nullptr) fftw_destroy_plan(slot.plan);
+    slot.plan = nullptr;
+    for (FftwColumnPlan& c : slot.columns) {
+        if (c.full != nullptr) fftw_destroy_plan(c.full);
+        if (c.rest != nullptr) fftw_destroy_plan(c.rest);
+    }
+    slot.columns.clear();
+}
+
+// Makes the plans of the slot's shape on its scratch array; false when FFTW gives none.
+bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
+    const std::size_t rank = shape.size();
+    const std::int64_t n = shape[rank - 1];
+    slot.plan = lines_plan(slot.tmp, n, slot.count / n, sign);
+    if (slot.plan == nullptr) return false;
+    std::int64_t stride = n;
+    slot.columns.assign(rank - 1, FftwColumnPlan{});
+    for (std::size_t a = rank - 1; a-- > 0;) {
+        FftwColumnPlan& c = slot.columns[a];
+        const std::int64_t m = shape[a];
+        c.stride = stride;
+        stride *= m;
+        if (m == 1) continue;  // nothing to transform along this axis
+        c.width = std::min(kBlockWidth, c.stride);
+        c.rest_width = c.stride % c.width;
+        c.full = lines_plan(slot.block, m, c.width, sign);
+        if (c.full == nullptr) return false;
+        if (c.rest_width > 0) {
+            c.rest = lines_plan(slot.block, m, c.rest_width, sign);
+            if (c.rest == nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// Columns c0 .. c0 + w - 1 of a run of m rows `stride` complex elements apart, into w contiguous
+// lines of m elements of the block region, and back.
+void gather(const double* run, double* block, std::int64_t m, std::int64_t stride, std::int64_t w) {
+    for (std::int64_t i = 0; i < m; ++i) {
+        const double* src = run + 2 * i * stride;
+        double* dst = block + 2 * i;
+        for (std::int64_t k = 0; k < w; ++k) {
+            dst[2 * k * m] = src[2 * k];
+            dst[2 * k * m + 1] = src[2 * k + 1];
+        }
+    }
+}
+void scatter(const double* block, double* run, std::int64_t m, std::int64_t stride, std::int64_t w) {
+    for (std::int64_t i = 0; i < m; ++i) {
+        const double* src = block + 2 * i;
+        double* dst = run + 2 * i * stride;
+        for (std::int64_t k = 0; k < w; ++k) {
+            dst[2 * k] = src[2 * k * m];
+            dst[2 * k + 1] = src[2 * k * m + 1];
+        }
+    }
+}
+
+// The transform of the scratch array, axis by axis.
+void execute_plans(FftwSlot& slot) {
+    fftw_execute(slot.plan);
+    double* tmp = reinterpret_cast<double*>(slot.tmp);
+    double* block = reinterpret_cast<double*>(slot.block);
+    for (std::size_t a = 0; a < slot.columns.size(); ++a) {
+        const FftwColumnPlan& c = slot.columns[a];
+        if (c.full == nullptr) continue;
+        const std::int64_t m = slot.shape[a];
+        const std::int64_t run = m * c.stride;
+        for (std::int64_t r = 0; r < slot.count; r += run) {
+            for (std::int64_t c0 = 0; c0 < c.stride; c0 += c.width) {
+                const std::int64_t w = std::min(c.width, c.stride - c0);
+                double* at = tmp + 2 * (r + c0);
+                gather(at, block, m, c.stride, w);
+                fftw_execute(w == c.width ? c.full : c.rest);
+                scatter(block, at, m, c.stride, w);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
                      std::string_view tag, std::string_view routine) {
     if (slot.plan != nullptr && std::equal(slot.shape.begin(), slot.shape.end(), shape.begin(), shape.end()))
@@ -36,17 +132,18 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     if (slot.plan != nullptr || slot.tmp != nullptr) {
         fftw_free(slot.tmp);
         slot.tmp = nullptr;
+        slot.block = nullptr;
         fftw_debug_line(owner, "TMP" + t + " deallocated");
-        if (slot.plan != nullptr) fftw_destroy_plan(slot.plan);
-        slot.plan = nullptr;
+        destroy_plans(slot);
         fftw_debug_line(owner, "PLAN" + t + " destroyed");
     }
     slot.shape.clear();
     slot.count = 0;
 
     std::int64_t count = 1;
-    std::vector<int> dims;
-    for (std::int64_t n : shape) {
+    std::int64_t longest_column = 0;  // the longest axis but the fastest
+    for (std::size_t a = 0; a < shape.size(); ++a) {
+        const std::int64_t n = shape[a];
         if (n < 1 || n > INT_MAX || count > INT64_MAX / 2 / n) {
             write_empty(6);
             write_free(6, "**ERROR: Transform size " + std::to_string(n) + " out of range for the FFTW engine (" +
@@ -54,26 +151,32 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
             return false;
         }
         count *= n;
-        dims.push_back(static_cast<int>(n));
+        if (a + 1 < shape.size()) longest_column = std::max(longest_column, n);
     }
-    if (ea_size_ok(count, static_cast<std::int64_t>(sizeof(fftw_complex))))
-        slot.tmp = fftw_alloc_complex(static_cast<std::size_t>(count));
+    // The column block region follows the transform's elements, on a 64-byte boundary.
+    const std::int64_t offset = (count + 3) / 4 * 4;
+    const std::int64_t total = offset + kBlockWidth * longest_column;
+    if (ea_size_ok(total, static_cast<std::int64_t>(sizeof(fftw_complex))))
+        slot.tmp = fftw_alloc_complex(static_cast<std::size_t>(total));
     if (slot.tmp == nullptr) {
         report_buffer_failure("TMP" + t, 2 * count, routine);
         return false;
     }
     fftw_debug_line(owner, "TMP" + t + " allocated");
-    slot.plan = fftw_plan_dft(static_cast<int>(dims.size()), dims.data(), slot.tmp, slot.tmp, sign, FFTW_ESTIMATE);
-    if (slot.plan == nullptr) {
+    slot.block = slot.tmp + offset;
+    slot.count = count;
+    if (!make_plans(slot, shape, sign)) {
+        destroy_plans(slot);
         fftw_free(slot.tmp);
         slot.tmp = nullptr;
+        slot.block = nullptr;
+        slot.count = 0;
         write_empty(6);
         write_free(6, "**ERROR: Cannot make the FFTW plan PLAN" + t + " (" + std::string(routine) + ")");
         return false;
     }
     fftw_debug_line(owner, "PLAN" + t + " initialized");
     slot.shape.assign(shape.begin(), shape.end());
-    slot.count = count;
     return true;
 }
 
@@ -113,7 +216,7 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
         if (zero_imag)
             for (std::int64_t k = 1; k < 2 * n; k += 2) dst[k] = 0.0;
     }
-    fftw_execute(slot.plan);
+    execute_plans(slot);
     std::fill(index.begin(), index.end(), 0);
     for (std::int64_t l = 0; l < lines; ++l, next()) {
         const double* src = tmp + l * 2 * n;

@@ -1,12 +1,18 @@
 // The cached FFTW plans of the in-core transforms.
 //
-// Each transform routine keeps one slot per direction for the whole run. A slot holds an
-// in-place double-precision complex plan made with the estimate flag on the slot's own scratch
-// array, and the shape it was made for. A call with another shape replaces the plan of its own
-// direction only; a call with the same shape reuses it. Every transform copies the caller's data
-// into the scratch array (rotating the origin from the centre to the first element on the way),
-// executes the plan there and copies the result back (rotating it back), so one plan serves any
+// Each transform routine keeps one slot per direction for the whole run. A slot holds in-place
+// double-precision complex plans made with the estimate flag on the slot's own scratch array, and
+// the shape they were made for. A call with another shape replaces the plans of its own direction
+// only; a call with the same shape reuses them. Every transform copies the caller's data into the
+// scratch array (rotating the origin from the centre to the first element on the way), executes
+// the plans there and copies the result back (rotating it back), so one set of plans serves any
 // array of its shape and the caller's array is never planned on. Nothing is freed at exit.
+//
+// A multidimensional transform runs axis by axis: one plan for all the contiguous lines of the
+// fastest axis, then, for every other axis, its columns gathered a block of adjacent columns at a
+// time into a small region at the end of the scratch array, transformed there as contiguous lines
+// and scattered back. The estimate plan of the whole array works down the columns at a stride of
+// a power of two, which defeats the caches and is several times slower.
 #pragma once
 
 #include <fftw3.h>
@@ -18,11 +24,21 @@
 
 namespace kx {
 
+// The plans of one slower axis: the columns of the axis, `stride` complex elements apart, are
+// transformed `width` at a time (and the last `rest` of every run of `stride` by themselves).
+struct FftwColumnPlan {
+    fftw_plan full = nullptr;          // `width` contiguous lines of the block region
+    fftw_plan rest = nullptr;          // `rest` lines, when stride is not a multiple of width
+    std::int64_t stride = 0, width = 0, rest_width = 0;
+};
+
 struct FftwSlot {
-    fftw_plan plan = nullptr;
-    fftw_complex* tmp = nullptr;       // the scratch array the plan was made on
+    fftw_plan plan = nullptr;          // the lines of the fastest axis, in place on tmp
+    fftw_complex* tmp = nullptr;       // the scratch array the plans were made on
+    fftw_complex* block = nullptr;     // the column block region at the end of tmp
+    std::vector<FftwColumnPlan> columns;  // one for each axis but the fastest, slowest first
     std::vector<std::int64_t> shape;   // slowest size first; empty while there is no plan
-    std::int64_t count = 0;            // complex elements of the scratch array
+    std::int64_t count = 0;            // complex elements of the transform
 };
 
 // Makes sure the slot holds a plan for `shape` (slowest size first, the last one running
