@@ -34,10 +34,37 @@ namespace {
 // row the block crosses.
 constexpr std::int64_t kBlockWidth = 16;
 
-// An in-place plan of `howmany` contiguous lines of n complex elements at `at`.
-fftw_plan lines_plan(fftw_complex* at, std::int64_t n, std::int64_t howmany, int sign) {
+// The line distance of the block region for columns of m elements: whole 64-byte lines, and
+// no multiple of 512 bytes, so that the lines of one block do not all fall on one cache set.
+std::int64_t block_distance(std::int64_t m) {
+    std::int64_t d = (m + 3) / 4 * 4;
+    if (d % 32 == 0) d += 4;
+    return d;
+}
+
+// w adjacent columns of a run of m rows `stride` complex elements apart, into w lines of the
+// block region `dist` elements apart, and back.
+void gather(const double* run, double* block, std::int64_t m, std::int64_t stride, std::int64_t dist,
+            std::int64_t w) {
+    for (std::int64_t i = 0; i < m; ++i) {
+        const double* src = run + 2 * i * stride;
+        double* dst = block + 2 * i;
+        for (std::int64_t k = 0; k < w; ++k) std::memcpy(dst + 2 * k * dist, src + 2 * k, 2 * sizeof(double));
+    }
+}
+void scatter(const double* block, double* run, std::int64_t m, std::int64_t stride, std::int64_t dist,
+             std::int64_t w) {
+    for (std::int64_t i = 0; i < m; ++i) {
+        const double* src = block + 2 * i;
+        double* dst = run + 2 * i * stride;
+        for (std::int64_t k = 0; k < w; ++k) std::memcpy(dst + 2 * k, src + 2 * k * dist, 2 * sizeof(double));
+    }
+}
+
+// An in-place plan of `howmany` lines of n complex elements `dist` apart at `at`.
+fftw_plan lines_plan(fftw_complex* at, std::int64_t n, std::int64_t howmany, std::int64_t dist, int sign) {
     fftw_iodim64 dim = {n, 1, 1};
-    fftw_iodim64 many = {howmany, n, n};
+    fftw_iodim64 many = {howmany, dist, dist};
     return fftw_plan_guru64_dft(1, &dim, 1, &many, at, at, sign, FFTW_ESTIMATE);
 }
 
@@ -55,7 +82,7 @@ void destroy_plans(FftwSlot& slot) {
 bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
     const std::size_t rank = shape.size();
     const std::int64_t n = shape[rank - 1];
-    slot.plan = lines_plan(slot.tmp, n, slot.count / n, sign);
+    slot.plan = lines_plan(slot.tmp, n, slot.count / n, n, sign);
     if (slot.plan == nullptr) return false;
     std::int64_t stride = n;
     slot.columns.assign(rank - 1, FftwColumnPlan{});
@@ -67,37 +94,14 @@ bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
         if (m == 1) continue;  // nothing to transform along this axis
         c.width = std::min(kBlockWidth, c.stride);
         c.rest_width = c.stride % c.width;
-        c.full = lines_plan(slot.block, m, c.width, sign);
+        c.full = lines_plan(slot.block, m, c.width, block_distance(m), sign);
         if (c.full == nullptr) return false;
         if (c.rest_width > 0) {
-            c.rest = lines_plan(slot.block, m, c.rest_width, sign);
+            c.rest = lines_plan(slot.block, m, c.rest_width, block_distance(m), sign);
             if (c.rest == nullptr) return false;
         }
     }
     return true;
-}
-
-// Columns c0 .. c0 + w - 1 of a run of m rows `stride` complex elements apart, into w contiguous
-// lines of m elements of the block region, and back.
-void gather(const double* run, double* block, std::int64_t m, std::int64_t stride, std::int64_t w) {
-    for (std::int64_t i = 0; i < m; ++i) {
-        const double* src = run + 2 * i * stride;
-        double* dst = block + 2 * i;
-        for (std::int64_t k = 0; k < w; ++k) {
-            dst[2 * k * m] = src[2 * k];
-            dst[2 * k * m + 1] = src[2 * k + 1];
-        }
-    }
-}
-void scatter(const double* block, double* run, std::int64_t m, std::int64_t stride, std::int64_t w) {
-    for (std::int64_t i = 0; i < m; ++i) {
-        const double* src = block + 2 * i;
-        double* dst = run + 2 * i * stride;
-        for (std::int64_t k = 0; k < w; ++k) {
-            dst[2 * k] = src[2 * k * m];
-            dst[2 * k + 1] = src[2 * k * m + 1];
-        }
-    }
 }
 
 // The transform of the scratch array, axis by axis.
@@ -110,13 +114,14 @@ void execute_plans(FftwSlot& slot) {
         if (c.full == nullptr) continue;
         const std::int64_t m = slot.shape[a];
         const std::int64_t run = m * c.stride;
+        const std::int64_t dist = block_distance(m);
         for (std::int64_t r = 0; r < slot.count; r += run) {
             for (std::int64_t c0 = 0; c0 < c.stride; c0 += c.width) {
                 const std::int64_t w = std::min(c.width, c.stride - c0);
                 double* at = tmp + 2 * (r + c0);
-                gather(at, block, m, c.stride, w);
+                gather(at, block, m, c.stride, dist, w);
                 fftw_execute(w == c.width ? c.full : c.rest);
-                scatter(block, at, m, c.stride, w);
+                scatter(block, at, m, c.stride, dist, w);
             }
         }
     }
@@ -155,7 +160,7 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     }
     // The column block region follows the transform's elements, on a 64-byte boundary.
     const std::int64_t offset = (count + 3) / 4 * 4;
-    const std::int64_t total = offset + kBlockWidth * longest_column;
+    const std::int64_t total = offset + kBlockWidth * block_distance(longest_column);
     if (ea_size_ok(total, static_cast<std::int64_t>(sizeof(fftw_complex))))
         slot.tmp = fftw_alloc_complex(static_cast<std::size_t>(total));
     if (slot.tmp == nullptr) {
