@@ -61,6 +61,11 @@ void scatter(const double* block, double* run, std::int64_t m, std::int64_t stri
     }
 }
 
+// Lines of the fastest axis transformed in one chunk: about 128 KiB. Longer lines are
+// transformed in place on the scratch array, all in one plan, so that the block region stays
+// small.
+constexpr std::int64_t kChunkElements = 8192;
+
 // An in-place plan of `howmany` lines of n complex elements `dist` apart at `at`.
 fftw_plan lines_plan(fftw_complex* at, std::int64_t n, std::int64_t howmany, std::int64_t dist, int sign) {
     fftw_iodim64 dim = {n, 1, 1};
@@ -70,7 +75,10 @@ fftw_plan lines_plan(fftw_complex* at, std::int64_t n, std::int64_t howmany, std
 
 void destroy_plans(FftwSlot& slot) {
     if (slot.plan != nullptr) fftw_destroy_plan(slot.plan);
+    if (slot.plan_rest != nullptr) fftw_destroy_plan(slot.plan_rest);
     slot.plan = nullptr;
+    slot.plan_rest = nullptr;
+    slot.chunk = 0;
     for (FftwColumnPlan& c : slot.columns) {
         if (c.full != nullptr) fftw_destroy_plan(c.full);
         if (c.rest != nullptr) fftw_destroy_plan(c.rest);
@@ -78,11 +86,28 @@ void destroy_plans(FftwSlot& slot) {
     slot.columns.clear();
 }
 
+// The lines of the fastest axis in one chunk of the block region; 0 when they are transformed
+// in place on the scratch array (a single axis, or lines too long for the block region).
+std::int64_t rows_chunk(std::size_t rank, std::int64_t n, std::int64_t lines) {
+    if (rank < 2 || n > kChunkElements) return 0;
+    return std::min(lines, kChunkElements / n);
+}
+
 // Makes the plans of the slot's shape on its scratch array; false when FFTW gives none.
 bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
     const std::size_t rank = shape.size();
     const std::int64_t n = shape[rank - 1];
-    slot.plan = lines_plan(slot.tmp, n, slot.count / n, n, sign);
+    const std::int64_t lines = slot.count / n;
+    slot.chunk = rows_chunk(rank, n, lines);
+    if (slot.chunk == 0) {
+        slot.plan = lines_plan(slot.tmp, n, lines, n, sign);
+    } else {
+        slot.plan = lines_plan(slot.block, n, slot.chunk, n, sign);
+        if (lines % slot.chunk != 0) {
+            slot.plan_rest = lines_plan(slot.block, n, lines % slot.chunk, n, sign);
+            if (slot.plan_rest == nullptr) return false;
+        }
+    }
     if (slot.plan == nullptr) return false;
     std::int64_t stride = n;
     slot.columns.assign(rank - 1, FftwColumnPlan{});
@@ -104,24 +129,63 @@ bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
     return true;
 }
 
-// The transform of the scratch array, axis by axis.
-void execute_plans(FftwSlot& slot) {
-    fftw_execute(slot.plan);
+// The columns of axis a of the scratch array, in place.
+void transform_columns(FftwSlot& slot, std::size_t a) {
+    const FftwColumnPlan& c = slot.columns[a];
+    if (c.full == nullptr) return;
     double* tmp = reinterpret_cast<double*>(slot.tmp);
     double* block = reinterpret_cast<double*>(slot.block);
-    for (std::size_t a = 0; a < slot.columns.size(); ++a) {
-        const FftwColumnPlan& c = slot.columns[a];
-        if (c.full == nullptr) continue;
-        const std::int64_t m = slot.shape[a];
-        const std::int64_t run = m * c.stride;
-        const std::int64_t dist = block_distance(m);
-        for (std::int64_t r = 0; r < slot.count; r += run) {
-            for (std::int64_t c0 = 0; c0 < c.stride; c0 += c.width) {
-                const std::int64_t w = std::min(c.width, c.stride - c0);
-                double* at = tmp + 2 * (r + c0);
-                gather(at, block, m, c.stride, dist, w);
-                fftw_execute(w == c.width ? c.full : c.rest);
-                scatter(block, at, m, c.stride, dist, w);
+    const std::int64_t m = slot.shape[a];
+    const std::int64_t run = m * c.stride;
+    const std::int64_t dist = block_distance(m);
+    for (std::int64_t r = 0; r < slot.count; r += run) {
+        for (std::int64_t c0 = 0; c0 < c.stride; c0 += c.width) {
+            const std::int64_t w = std::min(c.width, c.stride - c0);
+            double* at = tmp + 2 * (r + c0);
+            gather(at, block, m, c.stride, dist, w);
+            fftw_execute(w == c.width ? c.full : c.rest);
+            scatter(block, at, m, c.stride, dist, w);
+        }
+    }
+}
+
+// The centring rotation of a position: index t of an axis of length m is index (t + m/2) mod m of
+// the caller's data, both ways.
+std::int64_t rotated(std::int64_t t, std::int64_t m) {
+    const std::int64_t s = m / 2;
+    return t + s < m ? t + s : t + s - m;
+}
+
+// The columns of the slowest axis of the scratch array, transformed and scattered straight into
+// the caller's data at their rotated places, multiplied by factor.
+void transform_columns_out(FftwSlot& slot, double* data, double factor) {
+    const FftwColumnPlan& c = slot.columns[0];
+    const double* tmp = reinterpret_cast<const double*>(slot.tmp);
+    double* block = reinterpret_cast<double*>(slot.block);
+    const std::size_t rank = slot.shape.size();
+    const std::int64_t m = slot.shape[0];
+    const std::int64_t dist = block_distance(m);
+    std::int64_t offset[kBlockWidth];  // the data positions of the block's columns
+    for (std::int64_t c0 = 0; c0 < c.stride; c0 += c.width) {
+        const std::int64_t w = std::min(c.width, c.stride - c0);
+        for (std::int64_t k = 0; k < w; ++k) {
+            std::int64_t rest = c0 + k, place = 0, scale = 1;
+            for (std::size_t a = rank; a-- > 1;) {
+                const std::int64_t n = slot.shape[a];
+                place += rotated(rest % n, n) * scale;
+                rest /= n;
+                scale *= n;
+            }
+            offset[k] = place;
+        }
+        gather(tmp + 2 * c0, block, m, c.stride, dist, w);
+        fftw_execute(w == c.width ? c.full : c.rest);
+        for (std::int64_t i = 0; i < m; ++i) {
+            const double* src = block + 2 * i;
+            double* row = data + 2 * rotated(i, m) * c.stride;
+            for (std::int64_t k = 0; k < w; ++k) {
+                row[2 * offset[k]] = src[2 * k * dist] * factor;
+                row[2 * offset[k] + 1] = src[2 * k * dist + 1] * factor;
             }
         }
     }
@@ -160,7 +224,9 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     }
     // The column block region follows the transform's elements, on a 64-byte boundary.
     const std::int64_t offset = (count + 3) / 4 * 4;
-    const std::int64_t total = offset + kBlockWidth * block_distance(longest_column);
+    const std::int64_t last = shape.back();
+    const std::int64_t chunk = rows_chunk(shape.size(), last, count / last);
+    const std::int64_t total = offset + std::max(kBlockWidth * block_distance(longest_column), chunk * last);
     if (ea_size_ok(total, static_cast<std::int64_t>(sizeof(fftw_complex))))
         slot.tmp = fftw_alloc_complex(static_cast<std::size_t>(total));
     if (slot.tmp == nullptr) {
@@ -193,6 +259,7 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
     const std::size_t head = static_cast<std::size_t>(2 * (n - s));
     const std::size_t tail = static_cast<std::size_t>(2 * s);
     double* tmp = reinterpret_cast<double*>(slot.tmp);
+    double* block = reinterpret_cast<double*>(slot.block);
     double* d = data.data();
 
     // The line of the data that lands on line l of the scratch array: every axis but the last
@@ -202,7 +269,7 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
         std::int64_t line = 0;
         for (std::size_t a = 0; a + 1 < rank; ++a) {
             const std::int64_t m = slot.shape[a];
-            line = line * m + (index[a] + m / 2) % m;
+            line = line * m + rotated(index[a], m);
         }
         return line;
     };
@@ -212,16 +279,33 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
             index[a] = 0;
         }
     };
-
-    for (std::int64_t l = 0; l < lines; ++l, next()) {
+    auto rotate_in = [&](double* dst) {
         const double* src = d + source_line() * 2 * n;
-        double* dst = tmp + l * 2 * n;
         std::memcpy(dst, src + tail, head * sizeof(double));
         std::memcpy(dst + head, src, tail * sizeof(double));
         if (zero_imag)
             for (std::int64_t k = 1; k < 2 * n; k += 2) dst[k] = 0.0;
+        next();
+    };
+
+    if (slot.chunk == 0) {
+        for (std::int64_t l = 0; l < lines; ++l) rotate_in(tmp + l * 2 * n);
+        fftw_execute(slot.plan);
+    } else {
+        // A chunk of lines at a time, rotated into the block region, transformed there and stored.
+        for (std::int64_t l0 = 0; l0 < lines; l0 += slot.chunk) {
+            const std::int64_t k = std::min(slot.chunk, lines - l0);
+            for (std::int64_t l = 0; l < k; ++l) rotate_in(block + l * 2 * n);
+            fftw_execute(k == slot.chunk ? slot.plan : slot.plan_rest);
+            std::memcpy(tmp + l0 * 2 * n, block, static_cast<std::size_t>(k * 2 * n) * sizeof(double));
+        }
     }
-    execute_plans(slot);
+    for (std::size_t a = rank - 1; a-- > 1;) transform_columns(slot, a);
+    if (rank > 1 && slot.columns[0].full != nullptr) {
+        transform_columns_out(slot, d, factor);
+        return;
+    }
+    if (rank > 1) transform_columns(slot, 0);  // nothing to do along an axis of length 1
     std::fill(index.begin(), index.end(), 0);
     for (std::int64_t l = 0; l < lines; ++l, next()) {
         const double* src = tmp + l * 2 * n;

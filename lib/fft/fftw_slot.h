@@ -8,11 +8,14 @@
 // the plans there and copies the result back (rotating it back), so one set of plans serves any
 // array of its shape and the caller's array is never planned on. Nothing is freed at exit.
 //
-// A multidimensional transform runs axis by axis: one plan for all the contiguous lines of the
-// fastest axis, then, for every other axis, its columns gathered a block of adjacent columns at a
-// time into a small region at the end of the scratch array, transformed there as contiguous lines
-// and scattered back. The estimate plan of the whole array works down the columns at a stride of
-// a power of two, which defeats the caches and is several times slower.
+// A multidimensional transform runs axis by axis, through a small block region at the end of the
+// scratch array: the lines of the fastest axis a chunk at a time, rotated straight from the
+// caller's data into the block region, transformed there and stored in the scratch array; then,
+// for every other axis, its columns gathered a block of adjacent columns at a time into the block
+// region, transformed there as contiguous lines and scattered back, those of the slowest axis
+// straight into the caller's data, rotated and scaled. The estimate plan of the whole array works
+// down the columns at a stride of a power of two, which defeats the caches and is several times
+// slower; the fused copies spare two whole passes over memory.
 #pragma once
 
 #include <fftw3.h>
@@ -33,7 +36,10 @@ struct FftwColumnPlan {
 };
 
 struct FftwSlot {
-    fftw_plan plan = nullptr;          // the lines of the fastest axis, in place on tmp
+    fftw_plan plan = nullptr;          // the lines of the fastest axis: `chunk` lines of the block
+                                       // region, or all lines in place on tmp when chunk is 0
+    fftw_plan plan_rest = nullptr;     // the last lines when chunk does not divide their number
+    std::int64_t chunk = 0;
     fftw_complex* tmp = nullptr;       // the scratch array the plans were made on
     fftw_complex* block = nullptr;     // the column block region at the end of tmp
     std::vector<FftwColumnPlan> columns;  // one for each axis but the fastest, slowest first
