@@ -33,6 +33,8 @@ namespace {
 // Adjacent columns gathered into one block: 16 complex elements are four cache lines of every
 // row the block crosses.
 constexpr std::int64_t kBlockWidth = 16;
+// The most complex elements a block of columns takes (16 MiB): fewer columns of a longer axis.
+constexpr std::int64_t kBlockLimit = std::int64_t{1} << 20;
 
 // The line distance of the block region for columns of m elements: whole 64-byte lines, and
 // no multiple of 512 bytes, so that the lines of one block do not all fall on one cache set.
@@ -86,6 +88,13 @@ void destroy_plans(FftwSlot& slot) {
     slot.columns.clear();
 }
 
+// The columns of an axis of length m, `stride` elements apart, gathered in one block (0 when they
+// are contiguous and transformed in place).
+std::int64_t column_width(std::int64_t m, std::int64_t stride) {
+    if (stride == 1) return 0;
+    return std::min({kBlockWidth, stride, std::max<std::int64_t>(1, kBlockLimit / block_distance(m))});
+}
+
 // The lines of the fastest axis in one chunk of the block region; 0 when they are transformed
 // in place on the scratch array (a single axis, or lines too long for the block region).
 std::int64_t rows_chunk(std::size_t rank, std::int64_t n, std::int64_t lines) {
@@ -117,7 +126,13 @@ bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
         c.stride = stride;
         stride *= m;
         if (m == 1) continue;  // nothing to transform along this axis
-        c.width = std::min(kBlockWidth, c.stride);
+        if (c.stride == 1) {
+            // Every faster axis has length 1: the columns are contiguous lines, done in place.
+            c.full = lines_plan(slot.tmp, m, slot.count / m, m, sign);
+            if (c.full == nullptr) return false;
+            continue;
+        }
+        c.width = column_width(m, c.stride);
         c.rest_width = c.stride % c.width;
         c.full = lines_plan(slot.block, m, c.width, block_distance(m), sign);
         if (c.full == nullptr) return false;
@@ -133,6 +148,10 @@ bool make_plans(FftwSlot& slot, std::span<const std::int64_t> shape, int sign) {
 void transform_columns(FftwSlot& slot, std::size_t a) {
     const FftwColumnPlan& c = slot.columns[a];
     if (c.full == nullptr) return;
+    if (c.width == 0) {
+        fftw_execute(c.full);
+        return;
+    }
     double* tmp = reinterpret_cast<double*>(slot.tmp);
     double* block = reinterpret_cast<double*>(slot.block);
     const std::int64_t m = slot.shape[a];
@@ -210,7 +229,7 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
     slot.count = 0;
 
     std::int64_t count = 1;
-    std::int64_t longest_column = 0;  // the longest axis but the fastest
+    std::int64_t block = 0;  // complex elements of the block region
     for (std::size_t a = 0; a < shape.size(); ++a) {
         const std::int64_t n = shape[a];
         if (n < 1 || n > INT_MAX || count > INT64_MAX / 2 / n) {
@@ -220,13 +239,17 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
             return false;
         }
         count *= n;
-        if (a + 1 < shape.size()) longest_column = std::max(longest_column, n);
     }
     // The column block region follows the transform's elements, on a 64-byte boundary.
     const std::int64_t offset = (count + 3) / 4 * 4;
     const std::int64_t last = shape.back();
     const std::int64_t chunk = rows_chunk(shape.size(), last, count / last);
-    const std::int64_t total = offset + std::max(kBlockWidth * block_distance(longest_column), chunk * last);
+    std::int64_t stride = 1;
+    for (std::size_t a = shape.size(); a-- > 0;) {
+        if (a + 1 < shape.size()) block = std::max(block, column_width(shape[a], stride) * block_distance(shape[a]));
+        stride *= shape[a];
+    }
+    const std::int64_t total = offset + std::max(block, chunk * last);
     if (ea_size_ok(total, static_cast<std::int64_t>(sizeof(fftw_complex))))
         slot.tmp = fftw_alloc_complex(static_cast<std::size_t>(total));
     if (slot.tmp == nullptr) {
@@ -301,11 +324,11 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
         }
     }
     for (std::size_t a = rank - 1; a-- > 1;) transform_columns(slot, a);
-    if (rank > 1 && slot.columns[0].full != nullptr) {
+    if (rank > 1 && slot.columns[0].full != nullptr && slot.columns[0].width > 0) {
         transform_columns_out(slot, d, factor);
         return;
     }
-    if (rank > 1) transform_columns(slot, 0);  // nothing to do along an axis of length 1
+    if (rank > 1) transform_columns(slot, 0);  // contiguous columns, or an axis of length 1
     std::fill(index.begin(), index.end(), 0);
     for (std::int64_t l = 0; l < lines; ++l, next()) {
         const double* src = tmp + l * 2 * n;
