@@ -285,6 +285,20 @@ void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero
     double* block = reinterpret_cast<double*>(slot.block);
     double* d = data.data();
 
+    if (rank == 1) {
+        // One line, as the one-dimensional routines call it line after line.
+        std::memcpy(tmp, d + tail, head * sizeof(double));
+        std::memcpy(tmp + head, d, tail * sizeof(double));
+        if (zero_imag)
+            for (std::int64_t k = 1; k < 2 * n; k += 2) tmp[k] = 0.0;
+        fftw_execute(slot.plan);
+        std::memcpy(d + tail, tmp, head * sizeof(double));
+        std::memcpy(d, tmp + head, tail * sizeof(double));
+        if (factor != 1.0)
+            for (std::int64_t k = 0; k < 2 * n; ++k) d[k] *= factor;
+        return;
+    }
+
     // The line of the data that lands on line l of the scratch array: every axis but the last
     // rotated by its size / 2.
     std::vector<std::int64_t> index(rank, 0);
