@@ -60,7 +60,8 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
 // every axis of the slot's shape: the data are rotated into the scratch array with the origin at
 // the first element (every imaginary part set to 0 when zero_imag is set), transformed, and
 // rotated back, every value multiplied by `factor` on the way (1 leaves them as they are): the
-// result of a centring rotation, the transform and the inverse rotation, in two passes.
+// result of a centring rotation, the transform and the inverse rotation, the rotations made on
+// the way into the first pass of the transform and out of its last.
 void fftw_slot_execute_centred(FftwSlot& slot, std::span<double> data, bool zero_imag, double factor);
 
 // The debug line of a plan event of the FFTW engine (printed only with its debug flag set).
