@@ -132,7 +132,7 @@ struct Fft2dState {
     CudaSlot cuda;
 };
 Fft2dState& fft2d_state() {
-    static Fft2dState state;
+    static Fft2dState& state = *new Fft2dState;  // kept to the end: its plans stay reachable
     return state;
 }
 
@@ -141,11 +141,11 @@ struct Fft1dState {
     CudaSlot cuda;
 };
 Fft1dState& incfft1d_state() {
-    static Fft1dState state;
+    static Fft1dState& state = *new Fft1dState;  // kept to the end: its plans stay reachable
     return state;
 }
 Fft1dState& fft1d_state() {
-    static Fft1dState state;
+    static Fft1dState& state = *new Fft1dState;  // kept to the end: its plans stay reachable
     return state;
 }
 

@@ -42,7 +42,13 @@ void set_text(std::string& s, std::string_view text) {
 
 // The plans kept for the run: the line transforms of the passes and the column pass of
 // non-square images, one per direction each.
-FftwSlot shuf_forward, shuf_reverse, column_forward, column_reverse;
+struct ExcoreSlots {
+    FftwSlot shuf_forward, shuf_reverse, column_forward, column_reverse;
+};
+ExcoreSlots& excore_slots() {
+    static ExcoreSlots& slots = *new ExcoreSlots;  // kept to the end: its plans stay reachable
+    return slots;
+}
 
 // The centred transform of one line of n complex elements (2n doubles), multiplied by factor.
 // False after the message when the engine refuses the length or its plan cannot be made.
@@ -50,7 +56,9 @@ bool line_transform(std::span<double> line, std::int64_t n, std::int64_t isn, do
                     const std::string& refusal) {
     if (n < 1) return true;
     if (fftw_module.use_fftw) {
-        FftwSlot& slot = column ? (isn < 0 ? column_forward : column_reverse) : (isn < 0 ? shuf_forward : shuf_reverse);
+        ExcoreSlots& k = excore_slots();
+        FftwSlot& slot = column ? (isn < 0 ? k.column_forward : k.column_reverse)
+                                : (isn < 0 ? k.shuf_forward : k.shuf_reverse);
         const std::array<std::int64_t, 1> shape = {n};
         const char* owner = column ? "EC_BASIC_FFT2D" : "SUB_FT_SHUF";
         if (!fftw_slot_ready(slot, shape, isn < 0 ? -1 : +1, owner, isn < 0 ? "_F" : "_B", owner)) return false;

@@ -55,7 +55,7 @@ struct Fft3dState {
     FftwSlot forward, backward;
 };
 Fft3dState& fft3d_state() {
-    static Fft3dState state;
+    static Fft3dState& state = *new Fft3dState;  // kept to the end: its plans stay reachable
     return state;
 }
 
