@@ -177,4 +177,78 @@ TEST_F(Arithm, RefusalsAreFatalAndLeaveNoOutput) {
     }
 }
 
+
+// Complex data: the parts treated alike, or by the power; the mirror of lines; soft edges.
+TEST_F(Arithm, ComplexDataMirrorAndSoftCircle) {
+    constexpr std::int64_t ix = 4, iy = 4;
+    auto cv = [](std::int64_t loc, std::int64_t i) { return double((i * 3 + loc) % 7) - 3.0; };
+    make_pair("c", "COMP", ix, iy, 2, cv);
+    using F = std::function<std::pair<double, double>(double re, double im, std::int64_t x, std::int64_t y)>;
+    struct Case {
+        std::string mode;
+        std::vector<double> p;
+        F f;
+    };
+    const std::vector<Case> cases = {
+        {"ADD", {2}, [](double a, double b, auto, auto) { return std::pair{a + 2, b + 2}; }},
+        {"MULTIPLY", {3}, [](double a, double b, auto, auto) { return std::pair{3 * a, 3 * b}; }},
+        {"SQUARES", {}, [](double a, double b, auto, auto) { return std::pair{a * a + b * b, 0.0}; }},
+        {"AMPLITUDES", {}, [](double a, double b, auto, auto) { return std::pair{std::hypot(a, b), 0.0}; }},
+        {"BINARIZE", {5}, [](double a, double b, auto, auto) {
+             const double v = a * a + b * b < 5 ? 0.0 : 1.0;
+             return std::pair{v, v};
+         }},
+        {"THRESHOLD", {2, 10, 0, 0, 2}, [](double a, double b, auto, auto) {
+             const double pw = a * a + b * b;
+             return pw < 2 || pw > 10 ? std::pair{0.0, 0.0} : std::pair{a, b};
+         }},
+        {"CORRECT", {1.0 / 2, 1}, [](double a, double b, auto x, auto y) {
+             const double X = double(x - 3), Y = double(y - 3);
+             const double q2 = X * X + Y * Y, r2 = X * X / 4 + Y * Y / 4;
+             return q2 > 1 && r2 <= 1 ? std::pair{-a, -b} : std::pair{a, b};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove("o.hed"), fs::remove("o.img");
+        run("c", "o", 1, 2, 1, c.mode, c.p);
+        for (std::int64_t loc = 1; loc <= 2; ++loc) {
+            const std::vector<double> got = read_loc("o", loc);
+            ASSERT_EQ(got.size(), std::size_t(2 * ix * iy));
+            for (std::int64_t x = 1; x <= ix; ++x)
+                for (std::int64_t y = 1; y <= iy; ++y) {
+                    const std::size_t i = std::size_t(2 * ((x - 1) * iy + y - 1));
+                    const auto [re, im] = c.f(cv(loc, std::int64_t(i)), cv(loc, std::int64_t(i) + 1), x, y);
+                    EXPECT_NEAR(got[i], re, 1e-5) << x << "," << y;
+                    EXPECT_NEAR(got[i + 1], im, 1e-5) << x << "," << y;
+                }
+        }
+    }
+    // MIRROR: an even line keeps its first element and reverses the others; in place the angles
+    // change (ALPHA + 180, BETA -> 180 - BETA).
+    make_pair("m", "REAL", 2, 4, 1, [](auto, std::int64_t i) { return double(i); },
+              [](Idat& h, std::int64_t) { kx::put_into_idat(h, "BETA", 30.0, 30); });
+    run("m", "m", 1, 1, 0, "MIRROR", {});
+    Idat h;
+    EXPECT_EQ(read_loc("m", 1, &h), (std::vector<double>{0, 3, 2, 1, 4, 7, 6, 5}));
+    double beta = 0;
+    std::int64_t ib = 0;
+    kx::get_from_idat(h, "BETA", beta, ib);
+    EXPECT_NEAR(beta, 150.0, 1e-4);
+    // SOFTCIRCLE with radius 10 and no edge: about 1.38 pixels of fall-off, 0 beyond 15.5.
+    make_pair("s", "REAL", 1, 64, 1, [](auto, auto) { return 1.0; });
+    run("s", "s2", 1, 1, 1, "SOFTCIRCLE", {10, 0});
+    const std::vector<double> soft = read_loc("s2", 1);  // line 1 lies 0 lines from the centre line 1
+    const double drop = 10 * 0.41421356237309515 / 3;
+    EXPECT_EQ(soft[32 + 10], 1.0);
+    EXPECT_NEAR(soft[32 + 12], std::exp(-std::pow(2 / drop, 2)), 1e-6);
+    EXPECT_EQ(soft[32 + 16], 0.0);
+    // Results into other locations of the same file.
+    make_pair("f", "REAL", 2, 2, 2, [](std::int64_t loc, auto) { return double(loc); });
+    run("f", "f", 1, 2, 3, "ADD", {1});
+    EXPECT_EQ(locations("f"), 4);
+    EXPECT_EQ(read_loc("f", 4)[0], 3.0);
+    EXPECT_EQ(read_loc("f", 1)[0], 1.0);
+}
+
 }  // namespace
