@@ -81,12 +81,19 @@ void put_real(Idat& h, std::string_view label, double value) {
 
 // ---- Statistics survey ----------------------------------------------------------------------------
 
-void ec_survey(const std::int64_t& unit, const std::int64_t&, const std::int64_t& lbuf, std::string_view file,
-               std::span<double> buffer, std::int64_t& first, std::int64_t& last, std::span<std::int64_t> ixmax,
-               std::span<std::int64_t> iymax, const std::int64_t& npos, std::span<double> params,
-               std::string_view mode, bool& headers, bool& print, std::int64_t& ierr) {
+namespace {
+
+// The worker of both surveys: with `open` it opens `file` itself ("OLD", read-only unless
+// `headers`) and closes it at the end; else fnum is the caller's open pair and h its header.
+void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std::string_view file,
+                    const std::int64_t& lbuf, std::span<double> buffer, Idat& h, std::string type,
+                    std::int64_t& first, std::int64_t& last, std::span<std::int64_t> ixmax,
+                    std::span<std::int64_t> iymax, const std::int64_t& npos, std::span<double> params,
+                    std::int64_t count, std::string_view mode, bool& headers, bool& print, std::int64_t& ierr) {
     ierr = 0;
     auto fail = [&] {
+        // A pair this survey opened is not left open behind a failure.
+        if (open && fnum != 0) closeim(fnum, h);
         say(kTerminal, {"**ERROR: EC_SURVEY_WORK did not terminate correctly"});
         ierr = 1;
     };
@@ -108,13 +115,20 @@ void ec_survey(const std::int64_t& unit, const std::int64_t&, const std::int64_t
         return;
     }
 
-    Idat h;
-    h.idat(kReadonly) = headers ? 0 : 1;
-    std::string type(4, ' ');
-    std::int64_t fnum = 0, l = lbuf;
-    openim(fnum, file, h, l, "OLD", type);
-    if (fnum == 0) {
-        say(kTerminal, {"**ERROR: Cannot open input file (EC_SURVEY_WORK)", "         File = " + tr(file)});
+    if (open) {
+        h = Idat();
+        h.idat(kReadonly) = headers ? 0 : 1;
+        type.assign(4, ' ');
+        std::int64_t l = lbuf;
+        fnum = 0;
+        openim(fnum, file, h, l, "OLD", type);
+        if (fnum == 0) {
+            say(kTerminal, {"**ERROR: Cannot open input file (EC_SURVEY_WORK)", "         File = " + tr(file)});
+            fail();
+            return;
+        }
+    } else if (fnum == 0) {
+        say(kTerminal, {"**ERROR: Cannot read input header (EC_SURVEY_WORK)", "         File = " + tr(file)});
         fail();
         return;
     }
@@ -138,7 +152,7 @@ void ec_survey(const std::int64_t& unit, const std::int64_t&, const std::int64_t
         return;
     }
 
-    const std::int64_t count = static_cast<std::int64_t>(params.size());
+    count = std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(params.size()));
     for (std::int64_t i = 0; i < std::min<std::int64_t>(4, count); ++i) params[static_cast<std::size_t>(i)] = 0;
     auto window = [&](std::int64_t k) {
         return k < count ? static_cast<std::int64_t>(std::llround(params[static_cast<std::size_t>(k)])) : 0;
@@ -293,10 +307,33 @@ void ec_survey(const std::int64_t& unit, const std::int64_t&, const std::int64_t
         write_empty(unit);
         write_line(unit, s);
     }
-    closeim(fnum, h);
+    if (open) closeim(fnum, h);
     const double results[5] = {gmax, gmin, gavg, gvar, gsigma};
     for (std::int64_t i = 0; i < std::min<std::int64_t>(5, count); ++i)
         params[static_cast<std::size_t>(i)] = results[i];
+}
+
+}  // namespace
+
+void ec_survey(const std::int64_t& unit, const std::int64_t&, const std::int64_t& lbuf, std::string_view file,
+               std::span<double> buffer, std::int64_t& first, std::int64_t& last, std::span<std::int64_t> ixmax,
+               std::span<std::int64_t> iymax, const std::int64_t& npos, std::span<double> params,
+               std::string_view mode, bool& headers, bool& print, std::int64_t& ierr) {
+    Idat h;
+    std::int64_t fnum = 0;
+    ec_survey_work(true, unit, fnum, file, lbuf, buffer, h, "    ", first, last, ixmax, iymax, npos, params,
+                   static_cast<std::int64_t>(params.size()), mode, headers, print, ierr);
+}
+
+void ec_survey_file_open(const std::int64_t& unit, std::int64_t& fnum, std::span<double> buffer, Idat& idat,
+                         std::string_view, std::string_view type, std::int64_t& first, std::int64_t& last,
+                         std::string_view mode, bool& headers, bool& print, std::span<std::int64_t> ixmax,
+                         std::span<std::int64_t> iymax, const std::int64_t& npos, std::span<double> params,
+                         const std::int64_t& nparams, std::int64_t& ierr) {
+    Idat h = idat;
+    ec_survey_work(false, unit, fnum, "", h.idat(kLbuf), buffer, h, std::string(type), first, last, ixmax, iymax,
+                   npos, params, nparams, mode, headers, print, ierr);
+    if (ierr == 0) idat = h;
 }
 
 // ---- Copy -----------------------------------------------------------------------------------------

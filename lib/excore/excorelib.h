@@ -39,6 +39,16 @@ void ec_survey(const std::int64_t& unit, const std::int64_t& unused, const std::
                std::span<double> params, std::string_view mode, bool& headers, bool& print,
                std::int64_t& ierr);
 
+// The survey of ec_survey over a pair the caller has open: fnum its handle, idat its header
+// (copied in, and back on success; cleared fnum when a read fails), type its element type
+// ("COMP": moduli). Only the first nparams entries of params are read or written. The pair
+// stays open; the unused status argument is kept for the callers' argument lists.
+void ec_survey_file_open(const std::int64_t& unit, std::int64_t& fnum, std::span<double> buffer, Idat& idat,
+                         std::string_view status, std::string_view type, std::int64_t& first,
+                         std::int64_t& last, std::string_view mode, bool& headers, bool& print,
+                         std::span<std::int64_t> ixmax, std::span<std::int64_t> iymax, const std::int64_t& npos,
+                         std::span<double> params, const std::int64_t& nparams, std::int64_t& ierr);
+
 // Copies the locations first_in..last_in of file_in with their headers to first_out.. of file_out
 // (a new pair, an existing pair of the same image size and type kept and extended, or one of
 // another size or type replaced from location 1), or to other locations of the same file. The

@@ -490,4 +490,74 @@ TEST_F(Survey, GlobalLocalAndMaximaAgainstDirectSums) {
     EXPECT_TRUE(has_line(out, "**ERROR: EC_SURVEY_WORK did not terminate correctly")) << out;
 }
 
+
+// The survey over a pair the caller holds open: the same figures as ec_survey, for real and
+// complex data and both buffer modes; the pair stays open and its header comes back.
+TEST_F(Survey, OverACallersOpenPair) {
+    constexpr std::int64_t ix = 4, iy = 3;
+    make_pair("r", "REAL", ix, iy, 3, ramp);
+    make_pair("c", "COMP", ix, iy, 2, [](std::int64_t loc, std::int64_t i) { return double(loc + i % 5) - 2; });
+    for (const std::string base : {"r", "c"})
+        for (std::int64_t lbuf : {-1, 0}) {
+            SCOPED_TRACE(base + " " + std::to_string(lbuf));
+            std::int64_t first = 1, last = 5, ierr = 1, fnum = 0, l = lbuf;
+            std::vector<std::int64_t> px(5), py(5);
+            std::vector<double> want(8, 0.0);
+            bool headers = false, print = false;
+            kx::ec_survey(6, 0, -1, base, {}, first, last, px, py, 5, want, "GLOBAL", headers, print, ierr);
+            ASSERT_EQ(ierr, 0);
+
+            Idat h;
+            h.idat(kReadonly) = 1;
+            std::string type(4, ' ');
+            kx::openim(fnum, base, h, l, "OLD", type);
+            ASSERT_NE(fnum, 0);
+            const Idat h0 = h;
+            std::vector<double> p = {7, 7, 7, 7, 7, 7};  // only the first 3 are the survey's
+            first = 1, last = 5;
+            kx::ec_survey_file_open(6, fnum, {}, h, "OLD", type, first, last, "GLOBAL", headers, print, px, py, 5,
+                                    p, 3, ierr);
+            ASSERT_EQ(ierr, 0);
+            EXPECT_EQ(last, base == "r" ? 3 : 2);
+            EXPECT_EQ(std::vector<double>(p.begin(), p.begin() + 3), std::vector<double>(want.begin(), want.begin() + 3));
+            EXPECT_EQ(std::vector<double>(p.begin() + 3, p.end()), std::vector<double>(3, 7.0));
+            EXPECT_NE(fnum, 0);
+            EXPECT_EQ(h.idat(kIxlp), ix);
+            // Still open and readable after the survey (the header back is the last location's).
+            std::vector<double> q(8, 0.0);
+            h = h0;
+            first = 1, last = 5;
+            kx::ec_survey_file_open(6, fnum, {}, h, "OLD", type, first, last, "GLOBAL", headers, print, px, py, 5,
+                                    q, 8, ierr);
+            EXPECT_EQ(ierr, 0);
+            EXPECT_EQ(q, want);
+            kx::closeim(fnum, h);
+        }
+    // Complex data count by their moduli.
+    std::vector<double> p(8, 0.0), d1 = read_loc("c", 1);
+    std::vector<std::int64_t> px(2), py(2);
+    std::int64_t first = 1, last = 1, ierr = 1;
+    bool headers = false, print = false;
+    kx::ec_survey(6, 0, -1, "c", {}, first, last, px, py, 1, p, "GLOBAL", headers, print, ierr);
+    double mx = 0;
+    for (std::size_t i = 0; i < d1.size(); i += 2) mx = std::max(mx, std::hypot(d1[i], d1[i + 1]));
+    EXPECT_DOUBLE_EQ(p[0], mx);
+
+    // Position arrays of 2 cannot hold location 3 of the maxima mode: refused, the pair left open.
+    Idat h;
+    h.idat(kReadonly) = 1;
+    std::string type(4, ' ');
+    std::int64_t fnum = 0, l = -1;
+    kx::openim(fnum, "r", h, l, "OLD", type);
+    first = 3, last = 3;
+    const std::string out = captured([&] {
+        kx::ec_survey_file_open(6, fnum, {}, h, "OLD", type, first, last, "MAXIMA", headers, print, px, py, 2, p,
+                                8, ierr);
+    });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_TRUE(has_line(out, "**ERROR: Results array smaller than number of images (EC_SURVEY_WORK)")) << out;
+    EXPECT_NE(fnum, 0);
+    kx::closeim(fnum, h);
+}
+
 }  // namespace

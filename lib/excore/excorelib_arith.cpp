@@ -1,0 +1,637 @@
+// One-image arithmetic over an image file (see excorelib_arith.h).
+#include "excore/excorelib_arith.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "base/system_lib.h"
+#include "base/unx_io_lib.h"
+#include "base/utility_lib.h"
+#include "fft/arraylib.h"
+#include "fft/velorin_lib.h"
+#include "imagefile/imageio_old_lib.h"
+#include "imagefile/imagelib.h"
+#include "imagefile/pairfile_lib.h"
+#include "inc2d/dadadulib.h"
+
+namespace kx {
+
+namespace {
+
+constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kI5lp = 63,
+                       kI6lp = 64, kLbuf = 98, kSlot133 = 133;
+
+std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+void set_text(std::string& s, std::string_view text) {
+    if (s.empty()) {
+        s = std::string(text);
+        return;
+    }
+    const std::size_t n = s.size();
+    s.assign(text.substr(0, std::min(n, text.size())));
+    s.resize(n, ' ');
+}
+
+void say(std::int64_t unit, std::initializer_list<std::string> lines) {
+    write_empty(unit);
+    for (const std::string& l : lines) write_free(unit, l);
+}
+
+std::string type_of(const Idat& h) {
+    std::string t(4, ' ');
+    get_from_idat_type(h, t);
+    return t;
+}
+bool is_comp(std::string_view t) { return tr(t.substr(0, std::min<std::size_t>(4, t.size()))) == "COMP"; }
+
+// The number text of a history label, cut to n characters.
+std::string number_text(double v, std::size_t n, std::int64_t& ierr) {
+    std::string t(41, ' ');
+    std::int64_t len = 41;
+    real_to_text(v, t, len, ierr);
+    t = tr(t);
+    return t.substr(0, std::min(n, t.size()));
+}
+
+enum class Op {
+    Add, AddHeader, Amplitudes, Divide, DivideHeader, Absolute, Multiply, MultiplyHeader, Subtract,
+    SubtractHeader, Squares, SignSquare, SignSqroot, Sqroot, Invert, Bandpass, Highpass, Invhigh, InformPower,
+    Logarithm, Noise, Threshold, Binarize, Mirror, Gaussian, Correct, Rectangle, Circle, SoftCircle, Lorentzian,
+    RingMask, CrossMask, CenterRemove
+};
+
+struct Word {
+    const char* word;
+    Op op;
+};
+constexpr Word kWords[] = {
+    {"ADD", Op::Add},
+    {"ADD_HEADER_VALUE", Op::AddHeader},
+    {"AMPLITUDES", Op::Amplitudes},
+    {"ACF", Op::Squares},
+    {"SCF", Op::Amplitudes},
+    {"DIVIDE", Op::Divide},
+    {"DIVIDE_BY_HEADER_VALUE", Op::DivideHeader},
+    {"ABSOLUTE", Op::Absolute},
+    {"MULTIPLY", Op::Multiply},
+    {"MULTIPLY_BY_HEADER_VALUE", Op::MultiplyHeader},
+    {"SUBTRACT", Op::Subtract},
+    {"SUBTRACT_HEADER_VALUE", Op::SubtractHeader},
+    {"SQUARES", Op::Squares},
+    {"SIGNSQUARE", Op::SignSquare},
+    {"SIGNSQROOT", Op::SignSqroot},
+    {"SQROOT", Op::Sqroot},
+    {"INVERT", Op::Invert},
+    {"BANDPASS", Op::Bandpass},
+    {"HIGHPASS", Op::Highpass},
+    {"INVHIGH", Op::Invhigh},
+    {"INFORM_POWER", Op::InformPower},
+    {"LOGARITHM", Op::Logarithm},
+    {"NOISE", Op::Noise},
+    {"THRESHOLD", Op::Threshold},
+    {"BINARIZE", Op::Binarize},
+    {"MIRROR", Op::Mirror},
+    {"GAUSSIAN", Op::Gaussian},
+    {"LOWPASS", Op::Gaussian},
+    {"CORRECT", Op::Correct},
+    {"RECTANGLE", Op::Rectangle},
+    {"CIRCLE", Op::Circle},
+    {"SOFTCIRCLE", Op::SoftCircle},
+    {"LORENTZIAN", Op::Lorentzian},
+    {"RING_MASK", Op::RingMask},
+    {"CROSS_MASK", Op::CrossMask},
+    {"CENTER_REMOVE", Op::CenterRemove},
+};
+
+bool uses_outer(Op op) {
+    switch (op) {
+        case Op::Gaussian: case Op::Lorentzian: case Op::Bandpass: case Op::Circle: case Op::CenterRemove:
+        case Op::RingMask: case Op::CrossMask: case Op::Correct: case Op::SoftCircle: return true;
+        default: return false;
+    }
+}
+bool uses_inner(Op op) {
+    switch (op) {
+        case Op::Highpass: case Op::Invhigh: case Op::Bandpass: case Op::RingMask: case Op::CrossMask:
+        case Op::Correct: case Op::SoftCircle: return true;
+        default: return false;
+    }
+}
+
+// Semi-axes from a width w: a fraction of the half sizes for 0 < w <= 1, else pixels (w then
+// becomes the fraction w * 2 / IYLP).
+void semi_axes(double& w, std::int64_t ix, std::int64_t iy, std::int64_t iz, bool threed, double& ax, double& ay,
+               double& az) {
+    if (w > 0 && w <= 1) {
+        ax = w * static_cast<double>(ix) / 2;
+        ay = w * static_cast<double>(iy) / 2;
+        az = threed ? w * static_cast<double>(iz) / 2 : 1.0;
+    } else {
+        ax = ay = w;
+        az = threed ? w : 1.0;
+        w = w * 2 / static_cast<double>(iy);
+    }
+}
+
+}  // namespace
+
+void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& lbuf, EcFile& in, EcFile& out,
+               std::string& label, std::string_view mode, std::span<const double> params, const bool& threed,
+               bool& sqroot, std::int64_t& ierr, bool& print) {
+    const std::string routine = "EC_ARITHM";
+    ierr = 0;
+    std::string created;
+    std::int64_t num1 = 0, num3 = 0;
+    auto fatal = [&](std::initializer_list<std::string> lines) {
+        say(unit, lines);
+        if (!created.empty()) {
+            if (num3 != 0) closeim(num3, out.idat);
+            num3 = 0;
+            std::int64_t derr = 0;
+            delete_image_files(created, derr);
+        }
+        errline(routine);
+        ierr = 1;
+    };
+    auto p = [&](std::size_t i) { return i < params.size() ? params[i] : 0.0; };
+    in.idat = Idat{};
+    out.idat = Idat{};
+
+    // The mode and its parameters.
+    const std::string md = tr(mode);
+    const Word* word = nullptr;
+    for (const Word& w : kWords)
+        if (md == w.word) {
+            word = &w;
+            break;
+        }
+    if (word == nullptr) {
+        fatal({"**ERROR in EC_ARITHM: Option not recognised", "                      MODE = " + std::string(mode)});
+        return;
+    }
+    const Op op = word->op;
+    const double constant = p(0);
+    const std::int64_t header_index = static_cast<std::int64_t>(std::trunc(p(0)));
+    double halfwidth = p(0), halflow = p(0), transmit = p(1), radius = p(0), edge = p(1);
+    double cross_width = 0;
+    switch (op) {
+        case Op::Highpass: case Op::Invhigh: halflow = p(0), transmit = p(1); break;
+        case Op::Bandpass: halflow = p(0), transmit = p(1), halfwidth = p(2); break;
+        case Op::SoftCircle: halfwidth = radius = p(0), halflow = edge = p(1); break;
+        case Op::RingMask: case Op::Correct: halflow = p(0), halfwidth = p(1); break;
+        case Op::CrossMask: halflow = p(0), halfwidth = p(1), cross_width = p(2); break;
+        default: break;
+    }
+    const double peak = 1 - transmit;
+    const std::int64_t rect[4] = {std::llround(p(0)), std::llround(p(1)), std::llround(p(2)), std::llround(p(3))};
+    if (op == Op::Divide && constant == 0) {
+        fatal({"**ERROR: Divide by zero is not allowed"});
+        return;
+    }
+    bool global = false;
+    if (op == Op::Invert) {
+        global = p(0) == 2;
+        if (p(0) != 1 && p(0) != 2) {
+            say(unit, {"**ERROR: Option incorrectly specified  ", "         Using local statistics instead"});
+            write_empty(unit);
+        }
+    }
+    if (op == Op::Sqroot) sqroot = true;
+    if (op == Op::Noise) {
+        const std::int64_t seed = std::llround(p(2));
+        if (seed != 0) random_set_fixed_seed(seed);
+        else random_set_random_seed();
+    }
+    double r_min = 0, r_max = 0;
+    if (op == Op::Invert && global) {
+        std::int64_t f = in.first, l = in.last, e = 0;
+        std::vector<double> sp(8, 0.0);
+        std::vector<std::int64_t> px(1), py(1);
+        bool hf = print;
+        ec_survey(unit, 0, lbuf, in.file, {}, f, l, px, py, 1, sp, "GLOBAL    ", hf, print, e);
+        r_max = sp[0];
+        r_min = sp[1];
+    }
+
+    // Input.
+    std::int64_t l1 = lbuf;
+    std::string t1(4, ' ');
+    openim(num1, in.file, in.idat, l1, "OLD", t1);
+    if (num1 == 0) {
+        fatal({"**ERROR: Cannot open input file (EC_ARITHM)", "         File = " + tr(in.file)});
+        return;
+    }
+    set_text(in.type, tr(t1));
+    set_text(in.status, "OLD");
+    bool complex = false;
+    checkup(in.first, in.last, in.idat, in.type, complex);
+    complex = is_comp(t1);
+    if (complex && (op == Op::Invert || op == Op::SignSquare || op == Op::SignSqroot)) {
+        fatal({"**ERROR: Option " + md + " not available for ", "complex images (EC_ARITHM)"});
+        return;
+    }
+    const std::int64_t ix = in.idat.idat(kIxlp), iy = in.idat.idat(kIylp);
+    const std::int64_t izlp = threed ? in.idat.idat(kIfol) + 1 : 1;
+
+    // Output.
+    const bool same = tr(in.file) == tr(out.file);
+    const bool in_place = same && (out.first == 0 || out.first == in.first);
+    std::string tout = tr(t1);
+    const bool keeps_type = op == Op::Absolute || op == Op::Binarize || op == Op::Invert || op == Op::Mirror ||
+                            op == Op::RingMask || op == Op::CrossMask || op == Op::Threshold;
+    if (!same && (tout == "PACK" || tout == "INTG") && !keeps_type) tout = "REAL";
+    tout.resize(4, ' ');
+    num3 = num1;
+    std::int64_t previous = 0;
+    if (same) {
+        out.idat = in.idat;
+        set_text(out.status, "OLD");
+        if (in_place) {
+            out.first = in.first;
+            out.last = in.last;
+        } else {
+            out.last = out.first + in.last - in.first;
+            if (in.first < out.first && out.first <= in.last) {
+                fatal({"**ERROR: Overlapping locations"});
+                return;
+            }
+            if (out.first < 1) {
+                fatal({"**ERROR: Incorrect output location " + num(out.first) + " (EC_ARITHM)"});
+                return;
+            }
+        }
+    } else {
+        bool exists = false;
+        filexist(tr(out.file), exists, 2);
+        std::string status = "NEW";
+        if (exists) {
+            std::int64_t kind = 0, x = 0, y = 0, z = 0, i4 = 0, i5 = 0, n2d = 0;
+            std::string t(4, ' ');
+            get_korvex_file_basics(tr(out.file), kind, x, y, z, i4, i5, t, n2d);
+            if (x == ix && y == iy && tr(t) == tr(tout)) {
+                status = "OLD";
+                previous = n2d;
+            }
+        }
+        (void)flag;
+        put_idat_img_size_2d(out.idat, ix, iy);
+        out.idat.idat(kIzlp) = std::max<std::int64_t>(1, in.idat.idat(kIzlp));
+        std::int64_t l3 = lbuf;
+        openim(num3, out.file, out.idat, l3, status, tout);
+        if (num3 != 0 && !exists) created = tr(out.file);
+        if (num3 == 0) {
+            fatal({"**ERROR: Cannot open output file (EC_ARITHM)", "         File = " + tr(out.file)});
+            return;
+        }
+        set_text(out.status, status);
+        checkout(in.first, in.last, out.first, out.last);
+    }
+    set_text(out.type, tr(tout));
+
+    // Geometry of the radial modes.
+    double ax = 1, ay = 1, az = 1, bx = 1, by = 1, bz = 1;
+    if (uses_outer(op)) semi_axes(halfwidth, ix, iy, izlp, threed, ax, ay, az);
+    if (uses_inner(op)) semi_axes(halflow, ix, iy, izlp, threed, bx, by, bz);
+    double dropoff = 0, check_dropoff = 0;
+    if (op == Op::SoftCircle) {
+        if (radius < 1) radius = static_cast<double>(iy) / 2 * halfwidth;
+        dropoff = edge <= 0 ? radius * 0.41421356237309515 / 3 : static_cast<double>(iy) / 2 * halflow;
+        check_dropoff = 4 * dropoff;
+    }
+    const std::int64_t xc = ix / 2 + 1, yc = iy / 2 + 1, zc = izlp / 2 + 1;
+
+    // The header value of the header-value modes.
+    auto header_value = [&](const Idat& h) {
+        if (header_index < 1 || header_index > 256) return 0.0;
+        return idat_slot_type(header_index) == IdatType::REAL ? h.dat(header_index)
+                                                              : static_cast<double>(h.idat(header_index));
+    };
+    if ((op == Op::AddHeader || op == Op::SubtractHeader || op == Op::MultiplyHeader || op == Op::DivideHeader) &&
+        (header_index < 1 || header_index > 256)) {
+        fatal({"**ERROR: Header index " + num(header_index) + " outside 1 ... 256 (EC_ARITHM)"});
+        return;
+    }
+
+    const std::int64_t vals = complex ? 2 * iy : iy;
+    const std::int64_t need = in.idat.idat(kLbuf) == -1 ? vals : ix * vals;
+    std::vector<double> own1, own3;
+    auto buffer_for = [&](std::span<double> given, std::int64_t n, std::vector<double>& own,
+                          const std::string& name) -> std::span<double> {
+        if (static_cast<std::int64_t>(given.size()) >= n) return given.first(static_cast<std::size_t>(n));
+        ea_alloc(own, n, name, routine);
+        return own;
+    };
+    const std::span<double> b1 = buffer_for(in.buffer, need, own1, "BUFFER");
+    const std::span<double> b3 =
+        in_place ? b1 : buffer_for(out.buffer, out.idat.idat(kLbuf) == -1 ? vals : ix * vals, own3, "BUFFER3");
+
+    // History label, decided once for every written header.
+    const std::string given = tr(label);
+    if (given.starts_with("NONE")) {
+        set_text(label, "");
+    } else if (given.empty()) {
+        std::string s;
+        switch (op) {
+            case Op::Add: s = "/ADD CONST:" + number_text(constant, 41, ierr); break;
+            case Op::Subtract: s = "/SUBTRACT CONST:" + number_text(constant, 36, ierr); break;
+            case Op::Multiply: s = "/MULTIPLY CONST:" + number_text(constant, 36, ierr); break;
+            case Op::Divide: s = "/DIVIDE CONST:" + number_text(1 / constant, 38, ierr); break;
+            case Op::Squares: s = "/SQUARES"; break;
+            case Op::Absolute: s = "/ABSOLUTE"; break;
+            case Op::Invert: s = "/INVERT DENS"; break;
+            case Op::Logarithm: s = "/LOGARITHM"; break;
+            case Op::Noise: s = "/ADD-NOISE SIGM=" + number_text(p(1), 36, ierr); break;
+            case Op::Threshold: s = "/THRESHOLD"; break;
+            case Op::Binarize: s = "/BINARIZE"; break;
+            case Op::Gaussian: s = "/GAUSS SIGM:" + number_text(halfwidth, 40, ierr); break;
+            case Op::Lorentzian: s = "/LORENTZ SIG:" + number_text(halfwidth, 39, ierr); break;
+            case Op::Highpass: s = "/HIGHPASS SIG:" + number_text(halflow, 38, ierr); break;
+            case Op::Bandpass:
+                s = "/BP:LOW=" + number_text(halflow, 10, ierr) + " TRANS=" + number_text(transmit, 10, ierr) +
+                    " HIGH=" + number_text(halfwidth, 10, ierr);
+                break;
+            case Op::Circle: s = "/CIRCLE R=" + number_text(halfwidth, 42, ierr); break;
+            case Op::CenterRemove: s = "/CENTER_REMOVE R=" + number_text(halfwidth, 42, ierr); break;
+            case Op::SoftCircle:
+                s = "/SOFT R=" + number_text(halfwidth, 19, ierr) + " EDGE=" + number_text(edge, 19, ierr);
+                break;
+            case Op::RingMask:
+                s = "/RING IN=" + number_text(halflow, 19, ierr) + " OUT=" + number_text(halfwidth, 19, ierr);
+                break;
+            case Op::Correct:
+                s = "/CORRECT IN=" + number_text(halflow, 17, ierr) + " OUT=" + number_text(halfwidth, 17, ierr);
+                break;
+            case Op::Rectangle: s = "/RECT_MASK"; break;
+            case Op::Mirror: s = "/MIRROR"; break;
+            default: break;
+        }
+        set_text(label, "EC_ARITHM" + s);
+    }
+
+    const std::int64_t nloc = in.last - in.first + 1;
+    const std::int64_t step = nloc >= 10 ? nloc / 10 : 1;
+    std::string t(4, ' '), nm(80, ' '), hs(228, ' ');
+    bool fails = false;
+    for (std::int64_t k = in.first; k <= in.last; ++k) {
+        if (print && (k == in.first || k % step == 0)) mark_progress("Working on image", k);
+        if (op == Op::Invert && !global) {
+            rdatim(num1, in.idat, k, false, false, t, in.name, in.history);
+            r_min = 1e300, r_max = -1e300;
+            for (std::int64_t n = 1; n <= ix && num1 != 0; ++n) {
+                std::int64_t is = 0, ie = 0;
+                readim(num1, b1, n, in.idat, false, false, is, ie);
+                if (num1 == 0) break;
+                for (std::int64_t j = is; j <= ie; ++j) {
+                    r_min = std::min(r_min, b1[static_cast<std::size_t>(j - 1)]);
+                    r_max = std::max(r_max, b1[static_cast<std::size_t>(j - 1)]);
+                }
+            }
+            if (num1 == 0) {
+                fatal({"**ERROR: Cannot read input image (EC_ARITHM)", "         File = " + tr(in.file) + "," + num(k)});
+                return;
+            }
+        }
+        const double z = threed ? static_cast<double>(k - zc) : 0.0;
+        const double z2 = z * z, z2a = z2 / (az * az), z2b = z2 / (bz * bz);
+        rdatim(num1, in.idat, k, false, false, t, in.name, in.history);
+        if (num1 == 0) {
+            fatal({"**ERROR: Cannot read input header (EC_ARITHM)", "         File = " + tr(in.file) + "," + num(k)});
+            return;
+        }
+        if (k == in.first) {
+            datpr(in.idat);
+            histpr(in.idat);
+        }
+        const double h = header_value(in.idat);
+        if (op == Op::DivideHeader && h == 0) {
+            fatal({"**ERROR: Divide by zero is not allowed"});
+            return;
+        }
+        const std::int64_t m = in_place ? k : k + out.first - in.first;
+        if (!in_place) {
+            std::string t3 = type_of(out.idat);
+            rdatim(num3, out.idat, m, true, false, t3, nm, hs);
+            if (num3 == 0) {
+                fatal({"**ERROR: Cannot initialize output header (EC_ARITHM)",
+                       "         File = " + tr(out.file) + "," + num(m)});
+                return;
+            }
+        }
+        for (std::int64_t n = 1; n <= ix; ++n) {
+            std::int64_t is = 0, ie = 0;
+            readim(num1, b1, n, in.idat, false, false, is, ie);
+            if (num1 == 0) {
+                fatal({"**ERROR: Cannot read input image (EC_ARITHM)", "         File = " + tr(in.file) + "," + num(k)});
+                return;
+            }
+            std::int64_t os = is, oe = ie;
+            if (!in_place) newlin(n, out.idat, os, oe);
+            const double* x = b1.data() + (is - 1);
+            double* o = b3.data() + (os - 1);
+            const double X = static_cast<double>(n - xc);
+            const double x2a = X * X / (ax * ax), x2b = X * X / (bx * bx);
+            if (op == Op::Mirror) {
+                std::vector<double> line(x, x + vals);
+                if (complex) c2flip(line, iy);
+                else flip2(line, iy);
+                if (complex && sqroot)
+                    for (std::int64_t j = 0; j < iy; ++j) {
+                        const double a = std::hypot(line[2 * j], line[2 * j + 1]);
+                        const double s = a == 0 ? 0.0 : 1 / std::sqrt(a);
+                        line[2 * j] *= s, line[2 * j + 1] *= s;
+                    }
+                std::copy(line.begin(), line.end(), o);
+            } else {
+                for (std::int64_t y = 1; y <= iy; ++y) {
+                    const double Y = static_cast<double>(y - yc);
+                    const double r2 = x2a + Y * Y / (ay * ay) + z2a, q2 = x2b + Y * Y / (by * by) + z2b;
+                    const std::size_t i = static_cast<std::size_t>(complex ? 2 * (y - 1) : y - 1);
+                    double re = x[i], im = complex ? x[i + 1] : 0.0;
+                    double f = 1;  // a factor applied to both parts (radial modes)
+                    bool factor = true;
+                    switch (op) {
+                        case Op::Add: case Op::AddHeader: {
+                            const double c = op == Op::Add ? constant : h;
+                            re += c, im += complex ? c : 0;
+                            factor = false;
+                            break;
+                        }
+                        case Op::Subtract: case Op::SubtractHeader: {
+                            const double c = op == Op::Subtract ? constant : h;
+                            re -= c, im -= complex ? c : 0;
+                            factor = false;
+                            break;
+                        }
+                        case Op::Multiply: f = constant; break;
+                        case Op::MultiplyHeader: f = h; break;
+                        case Op::Divide: f = 1 / constant; break;
+                        case Op::DivideHeader: f = 1 / h; break;
+                        case Op::Squares:
+                            if (complex) re = re * re + im * im, im = 0;
+                            else re = re * re;
+                            factor = false;
+                            break;
+                        case Op::Amplitudes:
+                            if (complex) re = std::hypot(re, im), im = 0;
+                            else if (sqroot) re = re < 0 ? 0.0 : std::sqrt(re);
+                            else fails = true;
+                            factor = false;
+                            break;
+                        case Op::SignSquare: re = re < 0 ? -re * re : re * re; factor = false; break;
+                        case Op::SignSqroot:
+                            re = re < 0 ? -std::sqrt(-re) : std::sqrt(re);
+                            factor = false;
+                            break;
+                        case Op::Sqroot:
+                        case Op::Absolute:
+                        case Op::InformPower:
+                        case Op::Logarithm:
+                        case Op::Noise:
+                            factor = false;
+                            if (complex) {
+                                fails = true;
+                                break;
+                            }
+                            if (op == Op::Sqroot) re = re < 0 ? 0.0 : std::sqrt(re);
+                            else if (op == Op::Absolute) re = std::fabs(re);
+                            else if (op == Op::InformPower) re = std::log(re + 1);
+                            else if (op == Op::Logarithm) re = std::log(re);
+                            else {
+                                double g = 0;
+                                random_get_gauss(g, p(1));
+                                re += p(0) + g;
+                            }
+                            break;
+                        case Op::Invert: re = (r_max - r_min) - re; factor = false; break;
+                        case Op::Threshold: {
+                            const std::int64_t opt = std::llround(p(4));
+                            const bool upper = opt == 1 || opt == 2, lower = opt != 1;
+                            factor = false;
+                            if (complex) {
+                                const double pw = re * re + im * im;
+                                if ((lower && pw < p(0)) || (upper && pw > p(1))) re = im = 0;
+                            } else if (lower && re < p(0)) {
+                                re = p(2);
+                            } else if (upper && re > p(1)) {
+                                re = p(3);
+                            }
+                            break;
+                        }
+                        case Op::Binarize:
+                            factor = false;
+                            if (complex) re = im = (re * re + im * im < p(0)) ? 0.0 : 1.0;
+                            else re = re < p(0) ? 0.0 : 1.0;
+                            break;
+                        case Op::Gaussian: f = std::exp(-r2); break;
+                        case Op::Lorentzian: f = 1 / (1 + r2); break;
+                        case Op::Highpass: f = 1 - peak * std::exp(-q2); break;
+                        case Op::Invhigh: {
+                            const double c = 1 - peak * std::exp(-q2);
+                            f = c <= 0 ? 1.0 : 1 / c;
+                            break;
+                        }
+                        case Op::Bandpass: f = std::exp(-r2) * (1 - peak * std::exp(-q2)); break;
+                        case Op::Circle: f = r2 > 1 ? 0.0 : 1.0; break;
+                        case Op::CenterRemove: f = r2 <= 1 ? 0.0 : 1.0; break;
+                        case Op::RingMask: f = (q2 < 1 || r2 > 1) ? 0.0 : 1.0; break;
+                        case Op::CrossMask:
+                            f = (q2 < 1 || r2 > 1 || std::fabs(X) < cross_width || std::fabs(Y) < cross_width) ? 0.0
+                                                                                                             : 1.0;
+                            break;
+                        case Op::Correct:
+                            if (!complex && !sqroot) fails = true;
+                            f = (q2 > 1 && r2 <= 1) ? -1.0 : 1.0;
+                            break;
+                        case Op::SoftCircle: {
+                            const double d = std::sqrt(X * X + Y * Y + z2);
+                            if (d * d <= radius * radius) f = 1;
+                            else if (d - radius > check_dropoff) f = 0;
+                            else {
+                                const double e = std::exp(-std::pow((d - radius) / dropoff, 2));
+                                f = complex ? std::sqrt(e) : e;
+                            }
+                            break;
+                        }
+                        case Op::Rectangle:
+                            f = (rect[0] <= n && n <= rect[2] && rect[1] <= y && y <= rect[3]) ? 1.0 : 0.0;
+                            break;
+                        case Op::Mirror: break;
+                    }
+                    if (fails) break;
+                    if (factor) re *= f, im *= f;
+                    o[i] = re;
+                    if (complex) o[i + 1] = im;
+                }
+            }
+            if (fails) {
+                fatal({"** ERROR: option not available " +
+                       std::string(complex ? "for complex input data" : "for REAL input data")});
+                return;
+            }
+            writim(num3, b3, n, in_place ? in.idat : out.idat, false, false);
+            if (num3 == 0) {
+                fatal({"**ERROR: Cannot write output image (EC_ARITHM)", "         File = " + tr(out.file) + "," + num(m)});
+                return;
+            }
+        }
+
+        Idat& oh = in_place ? in.idat : out.idat;
+        auto mirror_angles = [&](Idat& hh) {
+            for (const char* a : {"ALPHA", "GAMMA", "ALPHA2", "GAMMA2"}) {
+                double r = 0;
+                std::int64_t iv = 0;
+                get_from_idat(hh, a, r, iv);
+                r += 180;
+                if (a[0] == 'G') niceangle(r, -180.0, 180.0);
+                put_into_idat(hh, a, r, std::llround(r));
+            }
+            for (const char* b : {"BETA", "BETA2"}) {
+                double r = 0;
+                std::int64_t iv = 0;
+                get_from_idat(hh, b, r, iv);
+                r = 180 - r;
+                niceangle(r, -180.0, 180.0);
+                put_into_idat(hh, b, r, std::llround(r));
+            }
+        };
+        std::string hist_out;
+        if (in_place) {
+            if (op == Op::Mirror) mirror_angles(oh);
+            hist_out = in.history;
+            wdatim(num1, oh, k, label, "OLD", hist_out, b1, false, false, t1, in.name);
+        } else {
+            takeover(in.idat, in.name, in.history, out.idat, out.name, out.history);
+            out.idat.idat(kIzlp) = std::max<std::int64_t>(1, in.idat.idat(kIzlp));
+            out.idat.idat(kI4lp) = std::max<std::int64_t>(1, in.idat.idat(kI4lp));
+            out.idat.idat(kI5lp) = std::max<std::int64_t>(1, in.idat.idat(kI5lp));
+            out.idat.idat(kI6lp) = std::max<std::int64_t>(1, in.idat.idat(kI6lp));
+            if (op == Op::Mirror && in.idat.idat(kSlot133) != 0) mirror_angles(out.idat);
+            wdatim(num3, out.idat, m, label, tr(out.status), out.history, b3, false, false, tout, out.name);
+        }
+        if ((in_place ? num1 : num3) == 0) {
+            fatal({"**ERROR: Cannot write output header (EC_ARITHM)", "         File = " + tr(out.file) + "," + num(m)});
+            return;
+        }
+    }
+    if (print) {
+        datpr(in_place ? in.idat : out.idat);
+        histpr(in_place ? in.idat : out.idat);
+    }
+    if (same) {
+        // The pair's current location becomes the larger of the two ranges' ends.
+        const std::int64_t top = std::max(in.last, out.last);
+        rdatim(num1, in.idat, top, false, false, t, nm, hs);
+        closeim(num1, in.idat);
+    } else {
+        closeim(num1, in.idat);
+        (void)previous;
+        closeim(num3, out.idat);
+    }
+    ierr = 0;
+}
+
+}  // namespace kx
