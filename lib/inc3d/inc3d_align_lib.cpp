@@ -15,9 +15,12 @@
 #include "fft/fft_lib.h"
 #include "fft/velorin_lib.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/dadadulib_geometry.h"
 #include "inc2d/interpol_lib.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib.h"
+#include "inc3d/3d_geometry.h"
+#include "inc3d/3d_threedlib.h"
 #include "inc3d/ang_lib.h"
 #include "inc3d/ang_transforms.h"
 #include "inc3d/inc3d_fft_lib.h"
@@ -94,19 +97,6 @@ void correlate(std::span<const double> vol, std::span<const double> ref, std::sp
     ierr = 0;
 }
 
-// out(i) = in(i - s) with every index wrapped into its range.
-void shift_cyclic(std::span<const double> in, std::span<double> out, std::int64_t nx, std::int64_t ny,
-                  std::int64_t nz, std::int64_t dx, std::int64_t dy, std::int64_t dz) {
-    auto wrap = [](std::int64_t i, std::int64_t n) { return ((i % n) + n) % n; };
-    for (std::int64_t iz = 0; iz < nz; ++iz)
-        for (std::int64_t ix = 0; ix < nx; ++ix)
-            for (std::int64_t iy = 0; iy < ny; ++iy) {
-                const std::int64_t sx = wrap(ix - dx, nx), sy = wrap(iy - dy, ny), sz = wrap(iz - dz, nz);
-                out[static_cast<std::size_t>(iy + ny * (ix + nx * iz))] =
-                    in[static_cast<std::size_t>(sy + ny * (sx + nx * sz))];
-            }
-}
-
 // ---- sections -------------------------------------------------------------------------------------
 
 // The sections perpendicular to an axis: `count` planes of `lines` lines of `pixels` values, and
@@ -116,20 +106,11 @@ void shift_cyclic(std::span<const double> in, std::span<double> out, std::int64_
 struct Sections {
     char axis = 'Z';
     std::int64_t nx = 0, ny = 0, nz = 0, count = 0, lines = 0, pixels = 0;
-    std::size_t at(std::int64_t k, std::int64_t l, std::int64_t q) const {
-        std::int64_t ix = 0, iy = 0, iz = 0;
-        if (axis == 'Z') ix = l, iy = q, iz = k;
-        else if (axis == 'X') ix = k, iy = l, iz = q;
-        else ix = q, iy = k, iz = l;
-        return static_cast<std::size_t>(iy + ny * (ix + nx * iz));
-    }
     void get(std::span<const double> vol, std::int64_t k, Vec& plane) const {
-        for (std::int64_t l = 0; l < lines; ++l)
-            for (std::int64_t q = 0; q < pixels; ++q) plane[static_cast<std::size_t>(q + pixels * l)] = vol[at(k, l, q)];
+        inc3d_get_x_y_or_z_section(vol, nx, ny, nz, axis, k + 1, plane);
     }
     void put(std::span<double> vol, std::int64_t k, const Vec& plane) const {
-        for (std::int64_t l = 0; l < lines; ++l)
-            for (std::int64_t q = 0; q < pixels; ++q) vol[at(k, l, q)] = plane[static_cast<std::size_t>(q + pixels * l)];
+        inc3d_put_x_y_or_z_section(vol, nx, ny, nz, axis, k + 1, plane);
     }
 };
 
@@ -268,29 +249,6 @@ void angle_of_sum(const Vec& sum, std::int64_t q, double& angle, double& peak, d
     fold(angle);
 }
 
-// out(p) = plane(c + R(angle)·(p - c)) in the section's (line, pixel) coordinates, sampled with
-// the kernel of the interpolation text.
-void rotate_plane(const Vec& plane, Vec& out, std::int64_t nx, std::int64_t ny, double angle,
-                  std::string_view interpolation) {
-    const double cx = static_cast<double>(nx / 2 + 1), cy = static_cast<double>(ny / 2 + 1);
-    double c = std::cos(angle * kPi / 180), s = std::sin(angle * kPi / 180);
-    const double turns = angle / 90;
-    if (turns == std::trunc(turns)) {
-        const std::int64_t q = ((static_cast<std::int64_t>(turns) % 4) + 4) % 4;
-        c = q == 0 ? 1 : q == 2 ? -1 : 0;
-        s = q == 1 ? 1 : q == 3 ? -1 : 0;
-    }
-    const InterpolationKernel kernel = interpolation_kernel(interpolation);
-    double wx = 1, wy = 1, w = 1;
-    if (kernel == InterpolationKernel::widening) inc2d_prepare_widening(angle, wx, wy, w);
-    for (std::int64_t ix = 1; ix <= nx; ++ix)
-        for (std::int64_t iy = 1; iy <= ny; ++iy) {
-            const double u = static_cast<double>(ix) - cx, v = static_cast<double>(iy) - cy;
-            out[static_cast<std::size_t>(iy - 1 + ny * (ix - 1))] =
-                inc2d_sample(kernel, cx + c * u - s * v, cy + s * u + c * v, plane, nx, ny, wx, wy, w);
-        }
-}
-
 // out(p) = vol(c + R·(p - c)), trilinear, voxels beyond the volume counting as 0.
 void rotate_volume(std::span<const double> vol, std::span<double> out, std::int64_t nx, std::int64_t ny,
                    std::int64_t nz, const rot_matrix& r) {
@@ -375,7 +333,7 @@ void align_about(char axis, std::span<const double> vol, std::span<const double>
     if (!std::isfinite(angle)) return error_line("**ERROR: Cannot find rotation angle " + tail);
     for (std::int64_t k = 0; k < sec.count; ++k) {
         sec.get(vol, k, cv);
-        rotate_plane(cv, cr, sec.lines, sec.pixels, angle, interpolation);
+        inc2d_rotate_image(cv, cr, sec.lines, sec.pixels, angle, interpolation);
         sec.put(out, k, cr);
     }
     ierr = 0;
@@ -446,7 +404,7 @@ void inc3d_align_translational(std::span<const double> vol, std::span<const doub
         value_line("Alignment shift in Y direction      : ", sy);
         value_line("Alignment shift in Z direction      : ", sz);
     }
-    shift_cyclic(vol, v, nx, ny, nz, -dx, -dy, -dz);
+    inc3d_shift_int(vol, v, nx, ny, nz, -dx, -dy, -dz);
     std::copy_n(v.begin(), n, out.begin());
     double msd = 0, mad = 0;
     inc3d_ccc_non_zero(out, ref, nx, ny, nz, ccc, msd, mad);
