@@ -2,10 +2,18 @@
 // shifted and rotated copies carry no interpolation error.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <string>
 #include <vector>
+
+#include "base/io_clib.h"
 
 #include "fft/arraylib.h"
 #include "fft/fft_lib.h"
@@ -44,5 +52,34 @@ inline Vec transform(const Vec& image, I nx, I ny) {
     inc2d_fft2d(ft, mx, my, true, true, false, err);
     return ft;
 }
+
+// A scratch installation root (logical names and settings) and a work directory that is the
+// current directory while the object lives.
+class TempRoot {
+public:
+    explicit TempRoot(const std::string& tag) {
+        namespace fs = std::filesystem;
+        base_ = fs::temp_directory_path() / ("kx_" + tag + "_" + std::to_string(getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "work");
+        fs::create_directories(base_ / "root");
+        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
+        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
+        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
+        old_ = fs::current_path();
+        fs::current_path(base_ / "work");
+    }
+    ~TempRoot() {
+        close_imfiles();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(base_);
+    }
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+    std::filesystem::path work() const { return base_ / "work"; }
+
+private:
+    std::filesystem::path base_, old_;
+};
 
 }  // namespace kx::align_test

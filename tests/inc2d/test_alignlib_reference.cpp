@@ -8,15 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "fft/arraylib.h"
 #include "fft/fft_lib.h"
-#include "base/io_clib.h"
+#include "align_fixtures.h"
 #include "inc2d/dadadulib_bandpass.h"
 #include "inc2d/interpol_polar.h"
 #include "inc3d/3d_dadadulib_arithm.h"
@@ -27,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Vec = std::vector<double>;
 using I = std::int64_t;
+using align_test::TempRoot;
 
 constexpr I kNx = 64, kNy = 32, kT = 2;
 constexpr double kInner = 2, kOuter = 12;
@@ -66,24 +65,12 @@ void expect_near(const Vec& a, const Vec& b, std::size_t n) {
 class PrepareReference : public testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("kx_prepref_" + std::to_string(::getpid()));
-        dir_ = base_ / "work";
-        fs::remove_all(base_);
-        fs::create_directories(dir_);
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        root_ = std::make_unique<TempRoot>("prepref");
+        dir_ = root_->work();
         I t = kT;
         inc2d_cart2cyl_get_sizes(kNx, kNy, kInner, kOuter, "FULL", t, p_, q_);
     }
-    void TearDown() override {
-        close_imfiles();
-        fs::current_path(old_);
-        fs::remove_all(base_);
-    }
+    void TearDown() override { root_.reset(); }
     struct Flags {
         bool frn = false, lowpass = false, bandpass = false, cutoff = false;
         double radius = 0, edge = 0;
@@ -100,7 +87,8 @@ protected:
         filtered.resize(kNx * kNy);
         return filtered;
     }
-    fs::path base_, dir_, old_;
+    std::unique_ptr<TempRoot> root_;
+    fs::path dir_;
     I p_ = 0, q_ = 0;
 };
 
