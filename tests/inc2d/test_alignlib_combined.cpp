@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "../fft/fft_oracle.h"
 #include "align_fixtures.h"
 #include "inc2d/alignlib_reference.h"
 #include "inc2d/interpol_polar.h"
@@ -71,9 +72,12 @@ protected:
 };
 
 TEST_F(AlignImage, BothSchemesBringARotatedShiftedParticleBack) {
+    using testing_fft::Engine;
     const Vec input = particle(kN, kN, 20, 1.5, -2);
-    for (bool rotation_first : {false, true}) {
-        SCOPED_TRACE(rotation_first ? "rotation first" : "shift first");
+    for (auto [engine, rotation_first] : {std::pair{Engine::Fftw, false}, std::pair{Engine::Fftw, true},
+                                          std::pair{Engine::Builtin, false}, std::pair{Engine::Builtin, true}}) {
+        const testing_fft::EngineScope scope(engine);
+        SCOPED_TRACE(std::string(testing_fft::engine_name(engine)) + (rotation_first ? " rotation first" : " shift first"));
         const Aligned a = run(input, "ALIGN", rotation_first);
         ASSERT_EQ(a.ierr, 0) << a.printed;
         EXPECT_NEAR(a.angle, -20, kStep / 2);
