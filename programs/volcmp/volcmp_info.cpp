@@ -11,6 +11,8 @@
 #include "base/utility_lib.h"
 #include "dialogue/uib_text.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/alignlib_general.h"
+#include "inc2d/alignlib_translational.h"
 #include "volcmp/volcmp_subvolume.h"
 
 namespace kx {
@@ -24,16 +26,14 @@ using uib_text::trimmed;
     stop_process(1);
 }
 
-// The general alignment of the images of a file is not part of this build: the step is refused
-// with its reason instead of handing on unaligned images as aligned ones.
+// The sub-images aligned to each other with the fixed parameters of this mode; the maximum shift
+// is a fraction of half the smaller size of the input stack (nx, ny).
 void align_general(const VolcmpSettings& s, const std::string& input, const std::string& output,
-                   std::int64_t& ierr) {
-    (void)input;
-    (void)output;
-    write_line(s.ITOUT, "");
-    write_line(s.ITOUT, " **ERROR: The alignment of 2D images is not available in this build");
-    write_line(s.ITOUT, "          (INC2DT_ALIGN_GENERAL)");
-    ierr = 1;
+                   std::int64_t nx, std::int64_t ny, std::int64_t images, std::int64_t& ierr) {
+    double max_shift = 0.05;
+    get_maxshift(max_shift, nx, ny);
+    inc2dt_align_general(input, output, "Total_Sum_of_Aligned_Images", 0.8, 0.05, 4, 0.0, 0.8, 0, max_shift,
+                         -180.0, 180.0, 3, s.CENTROID_IS_REFERENCE, s.SUM_HALF_DATASETS, images <= 100, ierr);
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void volcmp_iii_prepare(VolcmpSettings& s) {
         marktime(s.ITOUT, "Aligning sub-images to first location");
         write_line(s.ITOUT, "");
     }
-    align_general(s, scratch, aligned, ierr);
+    align_general(s, scratch, aligned, ix1, iy1, i4lp, ierr);
     if (ierr != 0) {
         write_line(s.ITOUT, "");
         write_line(s.ITOUT, " **ERROR: Cannot align 3D volumes/2D images");

@@ -198,18 +198,21 @@ CUTS = [("0,0", (17, 13)), ("2,3", (-2, 0)), ("40,30", (36, 27)), ("100,100", (9
 
 
 @pytest.mark.parametrize("centre,start", CUTS)
-def test_information_in_images_cuts_then_refuses_the_missing_alignment(wd, centre, start):
+def test_information_in_images_cuts_aligns_and_compares_in_sequence(wd, centre, start):
     data = images(wd / "big", 3, nx=40, ny=30)
     r = answer_file(wd, iii_codes("big", "8,6", centre))
+    assert r.status == 0, r.stdout[-3000:]
     s = settings(r)
     assert s["MODE_CRITERION"] == "FSC" and s["FLAGS"] == "TTFFT" and s["III_REF"] == "FTT"
     # No threshold questions: the threshold curves take the questions' defaults.
     assert (s["SIGMA"], s["FILL"], s["POINTGROUP"]) == ("3.000000", "0.660000", "C1")
-    # The centroid message (the sum of halves sets the centroid flag too), then the refusal.
-    assert "** Aligning sub-images to centroid" in r.stdout
-    assert "**ERROR: Cannot align 3D volumes/2D images" in r.stdout and "@SETUP" not in r.stdout
-    assert r.status == 1
-    # The cut sub-images stay, one per image, in order.
+    # The centroid message (the sum of halves sets the centroid flag too), the alignment, then the
+    # set-up of a sequential comparison of the aligned sub-images.
+    assert "** Aligning sub-images to centroid" in r.stdout and "@SETUP" in r.stdout
+    assert s["OPEN"][0] == "T"  # the set-up opened the aligned file (once: both sides are that file)
+    assert kp.read_pair(wd / "big_align.hed").stack().shape == (3, 8, 6)
+    assert (wd / "Total_Sum_of_Aligned_Images.hed").exists()
+    # The cut sub-images, one per image, in order.
     scratch = list(wd.glob("scratch_*.hed"))
     assert len(scratch) == 1
     cut = kp.read_pair(scratch[0]).stack()
