@@ -8,6 +8,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 
 namespace kx {
@@ -16,11 +17,7 @@ namespace {
 
 constexpr std::int64_t kOut = 6;
 
-// An empty line, then the message as a free-form line.
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
+using inc2d_detail::say;
 
 // A count no buffer can hold: what an overflowing product of sizes becomes, so that the count
 // guard refuses it (and doubling it for complex data cannot overflow).

@@ -15,6 +15,7 @@
 #include "fft/fft_lib.h"
 #include "fft/fft_lib_spectra.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib_filters.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 using I = std::int64_t;
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
+using inc2d_detail::say;
 
 // nx*ny, or 0 after a message when a size is below 1 or the data do not fit.
 I image_count(I nx, I ny, I per, std::initializer_list<std::size_t> sizes, const char* routine) {

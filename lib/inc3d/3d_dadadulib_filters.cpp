@@ -20,6 +20,7 @@
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib.h"
 #include "inc3d/3d_dadadulib_arithm.h"
+#include "inc3d/inc3d_detail.h"
 #include "inc3d/inc3d_fft_lib.h"
 
 namespace kx {
@@ -28,21 +29,8 @@ namespace {
 
 using I = std::int64_t;
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
-
-I volume_count(I nx, I ny, I nz, const std::string& routine) {
-    if (nx < 1 || ny < 1 || nz < 1) {
-        say("**ERROR: Volume sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-            std::to_string(nz) + " must be at least 1 (" + routine + ")");
-        return 0;
-    }
-    I n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n)) return INT64_MAX / 4;
-    return n;
-}
+using inc3d_detail::say;
+using inc3d_detail::volume_count;
 
 bool fits(I n, I per, std::size_t size, const std::string& routine) {
     return vector_count_fits(n, per, size, per == 2 ? "complex elements" : "values", routine.c_str());
