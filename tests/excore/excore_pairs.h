@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -24,13 +25,7 @@ namespace kx::testing_excore {
 namespace fs = std::filesystem;
 constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kReadonly = 99;
 
-inline std::string captured(const std::function<void()>& body) {
-    flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+inline std::string captured(const std::function<void()>& body) { return testing_common::printed(body); }
 
 inline bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;

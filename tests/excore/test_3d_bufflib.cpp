@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -45,13 +46,7 @@ Vec test_volume(std::int64_t v) {
     return d;
 }
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 class PlaneCacheFiles : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -27,13 +28,7 @@ using Vec = std::vector<double>;
 
 constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kReadonly = 99;
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 void spit(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);

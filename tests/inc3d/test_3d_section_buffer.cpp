@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/imagelib.h"
@@ -51,13 +52,7 @@ TEST(inc3dAddress, ForwardAndBackAgreeWithDirectIndexing) {
             }
 }
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 class inc3dSectionBuffer : public testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -25,13 +26,7 @@ namespace {
 
 constexpr double kRad = 0.017453292519943295;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 struct Window {
     double radius = 1.0;  // fraction 1: no window effect on the tests that do not ask for one
@@ -188,13 +183,13 @@ TEST(Sinogram, BadArgumentsAreRefused) {
     } cases[] = {{n, 4, 0}, {n, 4, 5}, {0, 4, 2}, {n, 0, 2}};
     for (const auto& t : cases) {
         std::int64_t ierr = 0;
-        const std::string out = captured([&] { sino(std::vector<double>(n * n, 1.0), t.nx, n, t.lines, 0, 180, t.mode, {}, &ierr); });
+        const std::string out = printed([&] { sino(std::vector<double>(n * n, 1.0), t.nx, n, t.lines, 0, 180, t.mode, {}, &ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find("(INC2D_SINOGRAM)"), std::string::npos) << out;
     }
     std::vector<double> small(10);
     std::int64_t lo = 0, bo = 0, ierr = 0;
-    captured([&] {
+    printed([&] {
         kx::inc2d_sinogram(std::vector<double>(n * n, 1.0), n, n, 4, 0, 180, 2, small, lo, bo, false, false, 0, 0, 0,
                            false, 1, false, false, ierr);
     });
@@ -286,13 +281,13 @@ TEST(Sinecorr, UnhandledRangesAreRefused) {
                  {720, "**ERROR: Sinogram range > 360 not yet implemented"}};
     for (const auto& t : cases) {
         std::int64_t lo = 0, bo = 0, ierr = 0;
-        const std::string out = captured([&] { kx::inc2d_sinecorr(a, a, 4, 8, sc, lo, bo, t.range, false, ierr); });
+        const std::string out = printed([&] { kx::inc2d_sinecorr(a, a, 4, 8, sc, lo, bo, t.range, false, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find(t.text), std::string::npos) << out;
     }
     std::int64_t lo = 0, bo = 0, ierr = 0;
     std::vector<double> tiny(10);
-    captured([&] { kx::inc2d_sinecorr(a, a, 4, 8, tiny, lo, bo, 180, false, ierr); });
+    printed([&] { kx::inc2d_sinecorr(a, a, 4, 8, tiny, lo, bo, 180, false, ierr); });
     EXPECT_EQ(ierr, 1);
 }
 
@@ -391,7 +386,7 @@ TEST(SinecorrLine, CyclicSampling) {
     for (const auto& t : bad) {
         std::vector<double> values(ny);
         std::int64_t ierr = 0;
-        const std::string out = captured([&] { kx::inc2d_extract_sinecorr_line(img, nx, ny, 1, 1, values, t.dir, t.sampling, ierr); });
+        const std::string out = printed([&] { kx::inc2d_extract_sinecorr_line(img, nx, ny, 1, 1, values, t.dir, t.sampling, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find(t.text), std::string::npos) << out;
     }
@@ -502,12 +497,12 @@ TEST_F(SinogramFiles, SinogramsOfAStackCarryTheirAngles) {
 
 TEST_F(SinogramFiles, SinogramRefusals) {
     write_stack("imgs", 16, 16, 2);
-    std::string out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "imgs", 12, 0, 180), 1); });
+    std::string out = printed([&] { EXPECT_EQ(make_sinograms("imgs", "imgs", 12, 0, 180), 1); });
     EXPECT_NE(out.find("**ERROR: Input and output files must be different (IC_SINOGRAM)"), std::string::npos) << out;
-    out = captured([&] { EXPECT_EQ(make_sinograms("nothere", "sinos", 12, 0, 180), 1); });
+    out = printed([&] { EXPECT_EQ(make_sinograms("nothere", "sinos", 12, 0, 180), 1); });
     EXPECT_NE(out.find("**ERROR: Cannot open input file (IC_SINOGRAM)"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("sinos.hed"));
-    out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "sinos", 5000, 0, 180), 1); });  // 5000 x 16 > buffer
+    out = printed([&] { EXPECT_EQ(make_sinograms("imgs", "sinos", 5000, 0, 180), 1); });  // 5000 x 16 > buffer
     EXPECT_NE(out.find("**ERROR: Too small buffer size for sinogram (IC_SINOGRAM)"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("sinos.hed"));
 }
@@ -524,7 +519,7 @@ Sinecorrs run_sinecorr(const std::string& sinos, const std::string& out, const s
     Idat hs, ho;
     std::string text(80, ' ');
     std::int64_t num_s = 0, num_o = 0, first_out = 1;
-    r.printed = captured([&] {
+    r.printed = kx::testing_common::printed([&] {
         kx::ic_sinecorr(6, text, progress, progress, sinos, num_s, hs, sg, first, last, out, num_o, ho, first_out, r.last_out,
                         sc, "REAL", "UNKNOWN", "SINECORR", option, r.ierr);
     });

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -165,13 +166,7 @@ Vec test_volume(std::int64_t v, std::int64_t nx, std::int64_t ny, std::int64_t n
     return d;
 }
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 class volcmpCut : public testing::Test {
 protected:
