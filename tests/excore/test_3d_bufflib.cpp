@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -48,27 +49,14 @@ Vec test_volume(std::int64_t v) {
 
 using kx::testing_common::printed;
 
-class PlaneCacheFiles : public testing::Test {
+class PlaneCacheFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_excore_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "excoregtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_excore_", "excoregtest");
         write_volumes("vols", 2);
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     void write_volumes(const std::string& file, std::int64_t count) {
@@ -117,7 +105,6 @@ protected:
 
     IVec resident() const { return IVec(buf_pointer_.begin(), buf_pointer_.begin() + c_.num_current_sections); }
 
-    fs::path base_, old_cwd_;
     Vec buffer_, section_;
     IVec z_pointer_, buf_pointer_;
     PlaneCache c_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "fft/incfftlib.h"
@@ -34,11 +35,6 @@ using kx::testing_common::printed;
 
 bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
 }
 
 std::string slurp(const fs::path& p) {
@@ -241,26 +237,13 @@ TEST(OldIoLines, NewLinByBufferMode) {
 
 // ---- Line transfers on pairs ----------------------------------------------------------------------
 
-class OldIo : public testing::Test {
+class OldIo : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_oldio_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "oldiogtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_oldio_", "oldiogtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     // Value i (0-based, within the section) of location loc.
@@ -327,8 +310,6 @@ protected:
         kx::closeim(c, idat);
         return data;
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(OldIo, LineModeReadsOneLineAtItsPlace) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -398,26 +399,13 @@ TEST(SinecorrLine, CyclicSampling) {
 namespace fs = std::filesystem;
 using kx::Idat;
 
-class SinogramFiles : public testing::Test {
+class SinogramFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_sino_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216") << "";
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "sinogtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_sino_", "sinogtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     static std::vector<double> image(std::int64_t loc, std::int64_t nx, std::int64_t ny) {
@@ -467,8 +455,6 @@ protected:
         kx::closeim(num, idat);
         return d;
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(SinogramFiles, SinogramsOfAStackCarryTheirAngles) {

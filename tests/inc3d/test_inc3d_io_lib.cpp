@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -37,11 +38,6 @@ bool has_line(const std::string& out, const std::string& line) {
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
 }
 
 // Value of voxel (ix, iy, iz) of volume v in the test volumes.
@@ -151,26 +147,13 @@ TEST(inc3dRanges, CheckoutAppendsAfterTheLastVolumeOrRefusesOtherSizes) {
 
 // ---- Files ----------------------------------------------------------------------------------------
 
-class inc3dFiles : public testing::Test {
+class inc3dFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_inc3d_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "inc3dgtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_inc3d_", "inc3dgtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     // Writes `count` test volumes of nx x ny x nz into a new pair and closes it.
@@ -190,8 +173,6 @@ protected:
         kx::inc3d_closeim(num, idat);
         ASSERT_NE(num, 0);
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(inc3dFiles, VolumesWrittenAreReadBackWithConsistentCounts) {

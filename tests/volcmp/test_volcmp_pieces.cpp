@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -148,11 +149,6 @@ TEST(volcmpInfo, SubImageCornerAndAlignedName) {
 
 // ---- Cutting boxes out of files ------------------------------------------------------------------
 
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
 double voxel_value(std::int64_t v, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
     return 1000.0 * static_cast<double>(v) + 100.0 * static_cast<double>(iz) + 10.0 * static_cast<double>(ix) +
            static_cast<double>(iy);
@@ -168,26 +164,13 @@ Vec test_volume(std::int64_t v, std::int64_t nx, std::int64_t ny, std::int64_t n
 
 using kx::testing_common::printed;
 
-class volcmpCut : public testing::Test {
+class volcmpCut : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_volcmp_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "volcmpgtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_volcmp_", "volcmpgtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
     void write_volumes(const std::string& file, std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t count,
                        const std::string& type = "REAL") {
@@ -205,7 +188,6 @@ protected:
         }
         kx::inc3d_closeim(num, idat);
     }
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(volcmpCut, EveryVolumeIsCutWithZerosOutsideTheInput) {
