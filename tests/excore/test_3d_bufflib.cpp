@@ -35,17 +35,9 @@ using IVec = std::vector<std::int64_t>;
 
 constexpr std::int64_t kNx = 4, kNy = 5, kNz = 6, kPlane = kNx * kNy;
 
-double voxel_value(std::int64_t v, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-    return 1000.0 * double(v) + 100.0 * double(iz) + 10.0 * double(ix) + double(iy);
-}
+using kx::testing_common::voxel_value;
 
-Vec test_volume(std::int64_t v) {
-    Vec d;
-    for (std::int64_t iz = 1; iz <= kNz; ++iz)
-        for (std::int64_t ix = 1; ix <= kNx; ++ix)
-            for (std::int64_t iy = 1; iy <= kNy; ++iy) d.push_back(voxel_value(v, ix, iy, iz));
-    return d;
-}
+Vec test_volume(std::int64_t v) { return kx::testing_common::test_volume(v, kNx, kNy, kNz); }
 
 using kx::testing_common::printed;
 

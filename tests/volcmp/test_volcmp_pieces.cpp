@@ -149,18 +149,8 @@ TEST(volcmpInfo, SubImageCornerAndAlignedName) {
 
 // ---- Cutting boxes out of files ------------------------------------------------------------------
 
-double voxel_value(std::int64_t v, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-    return 1000.0 * static_cast<double>(v) + 100.0 * static_cast<double>(iz) + 10.0 * static_cast<double>(ix) +
-           static_cast<double>(iy);
-}
-
-Vec test_volume(std::int64_t v, std::int64_t nx, std::int64_t ny, std::int64_t nz) {
-    Vec d;
-    for (std::int64_t iz = 1; iz <= nz; ++iz)
-        for (std::int64_t ix = 1; ix <= nx; ++ix)
-            for (std::int64_t iy = 1; iy <= ny; ++iy) d.push_back(voxel_value(v, ix, iy, iz));
-    return d;
-}
+using kx::testing_common::test_volume;
+using kx::testing_common::voxel_value;
 
 using kx::testing_common::printed;
 
@@ -171,22 +161,6 @@ protected:
     }
     void TearDown() override {
         leave();
-    }
-    void write_volumes(const std::string& file, std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t count,
-                       const std::string& type = "REAL") {
-        kx::Idat idat;
-        std::string t = type;
-        std::int64_t num = 0, lbuf = 0, x = nx, y = ny, z = nz, n = count;
-        kx::inc3d_openim(num, file, idat, lbuf, "NEW", t, x, y, z, n);
-        ASSERT_NE(num, 0);
-        for (std::int64_t v = 1; v <= count; ++v) {
-            Vec d = test_volume(v, nx, ny, nz);
-            if (type == "COMP") d.resize(2 * d.size());
-            kx::inc3d_write_dens3d(num, v, type, idat, nx, ny, nz, d);
-            kx::inc3d_write_head(num, v, idat, type, "volume " + std::to_string(v), "WRITER", "NEW", "made;");
-            ASSERT_NE(num, 0);
-        }
-        kx::inc3d_closeim(num, idat);
     }
 };
 
