@@ -96,15 +96,7 @@ void inc2d_bandpass_filter_asq(std::span<const double> in, std::span<double> out
         return;
     }
     std::vector<double> work;
-    bool ok = ea_size_ok(2 * n, static_cast<I>(sizeof(double)));
-    if (ok) {
-        try {
-            work.assign(static_cast<std::size_t>(2 * n), 0.0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (!ea_try_alloc(work, 2 * n)) {
         say("**ERROR: Cannot allocate complex scratch array (INC2D_BANDPASS_FILTER_ASQ)");
         return;
     }

@@ -306,16 +306,7 @@ void inc3d_normalize_radial_spectrum(std::span<const double> in, std::span<doubl
     if (n == 0 || !fits(n, per, in.size(), routine) || !fits(n, per, out.size(), routine)) return;
     // Reported allocations: the caller learns of a volume too large and carries on.
     auto take = [&](std::vector<double>& buffer, I length, const char* name) {
-        bool ok = ea_size_ok(length, static_cast<I>(sizeof(double)));
-        if (ok) {
-            try {
-                buffer.assign(static_cast<std::size_t>(length), 0.0);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            } catch (const std::length_error&) {
-                ok = false;
-            }
-        }
+        const bool ok = ea_try_alloc(buffer, length);
         if (!ok) {
             say(std::string("**ERROR: Cannot allocate ") + name + " (" + routine + ")");
             write_free(6, "         Array size needed = " + int_text(length));
@@ -425,15 +416,7 @@ void inc3d_psf_deconvolute(std::span<const double> rec, std::span<double> out, s
         if (verbose) marktime(unit, label + value_field(v, wide ? 12 : 8, wide ? 4 : 2));
     };
     std::vector<double> work;
-    bool ok = ea_size_ok(2 * n, static_cast<I>(sizeof(double)));
-    if (ok) {
-        try {
-            work.assign(static_cast<std::size_t>(2 * n), 0.0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (!ea_try_alloc(work, 2 * n)) {
         set_message(message, "**ERROR: Cannot allocate density array (INC3D_PSF_INVERT)");
         return;
     }

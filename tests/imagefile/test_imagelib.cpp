@@ -709,3 +709,12 @@ TEST_F(Pairs, OutputStatus) {
 }
 
 }  // namespace
+
+TEST(EaTryAlloc, SizesTheBufferOrReportsWithoutEnding) {
+    std::vector<double> buffer{7.0};
+    EXPECT_TRUE(kx::ea_try_alloc(buffer, 3));
+    EXPECT_EQ(buffer, (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, -1));
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, INT64_MAX / 4));  // the byte count overflows
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, std::int64_t{1} << 60));  // more than memory and swap
+}
