@@ -29,12 +29,10 @@ namespace {
 
 using I = std::int64_t;
 
+using inc3d_detail::fits;
 using inc3d_detail::say;
+using inc3d_detail::transform_3d;
 using inc3d_detail::volume_count;
-
-bool fits(I n, I per, std::size_t size, const std::string& routine) {
-    return vector_count_fits(n, per, size, per == 2 ? "complex elements" : "values", routine.c_str());
-}
 
 std::string int_text(I value) {
     std::string text(24, ' ');
@@ -94,18 +92,9 @@ void fourier_filter(std::span<const double> in, std::span<double> out, I nx, I n
     std::vector<double> work;
     ea_alloc(work, 2 * n, "DENS_LOCAL", routine);
     real_to_complex(in, work, n);
-    I status = 0;
-    inc3d_fft(work, nx, ny, nz, true, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create forward 3D FT (" + routine + ")");
+    if (!transform_3d(work, nx, ny, nz, true, routine) || !mask(work) ||
+        !transform_3d(work, nx, ny, nz, false, routine))
         return;
-    }
-    if (!mask(work)) return;
-    inc3d_fft(work, nx, ny, nz, false, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create reverse 3D FT (" + routine + ")");
-        return;
-    }
     complex_to_real(work, out, n);
     ierr = 0;
 }

@@ -19,12 +19,10 @@ namespace kx {
 
 namespace {
 
+using inc3d_detail::fits;
 using inc3d_detail::say;
+using inc3d_detail::transform_3d;
 using inc3d_detail::volume_count;
-
-bool fits(std::int64_t n, std::int64_t per, std::size_t size, const std::string& routine) {
-    return vector_count_fits(n, per, size, per == 2 ? "complex elements" : "values", routine.c_str());
-}
 
 std::string trimmed(std::string_view text) {
     const std::int64_t len = len_ch(text);
@@ -44,23 +42,12 @@ void spectrum(std::span<const double> in, std::span<double> out, std::int64_t nx
     std::vector<double> work;
     ea_alloc(work, 2 * n, correlation ? "DENS_LOCAL_OUT" : "DENS_LOCAL", routine);
     real_to_complex(in, work, n);
-    std::int64_t status = 0;
-    inc3d_fft(work, nx, ny, nz, true, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create forward 3D FT (" + routine + ")");
-        return;
-    }
+    if (!transform_3d(work, nx, ny, nz, true, routine)) return;
     if (kind == Kind::kAmplitude || kind == Kind::kScf)
         vc_amplitude(work, work, n);
     else
         vc_square(work, work, n);
-    if (correlation) {
-        inc3d_fft(work, nx, ny, nz, false, status);
-        if (status != 0) {
-            say("**ERROR: Cannot create reverse 3D FT (" + routine + ")");
-            return;
-        }
-    }
+    if (correlation && !transform_3d(work, nx, ny, nz, false, routine)) return;
     complex_to_real(work, out, n);
     ierr = 0;
 }
