@@ -22,6 +22,7 @@ namespace {
 constexpr std::int64_t kOut = 6;
 
 using inc2d_detail::count_of;
+using inc2d_detail::mask_sums;
 using inc2d_detail::say;
 
 template <class... Spans>
@@ -412,12 +413,7 @@ void inc2d_norm_variance(std::string_view mode, std::span<const double> in, std:
     const double* a = in.data();
     const double* w = mask.data();
     double sw = 0.0, s1 = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        sw += w[i];
-        s1 += a[i] * w[i];
-    }
-    if (sw <= 0.0) {
-        say("**ERROR: Mask holds no pixel above 0 (INC2D_NORM_VARIANCE)");
+    if (!mask_sums(in, mask, n, "INC2D_NORM_VARIANCE", sw, s1)) {
         ierr = 1;
         return;
     }

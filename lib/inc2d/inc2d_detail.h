@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "base/unx_io_lib.h"
@@ -21,6 +23,21 @@ inline std::int64_t count_of(std::int64_t nx, std::int64_t ny) {
     if (nx < 1 || ny < 1) return 0;
     if (__builtin_mul_overflow(nx, ny, &n)) return INT64_MAX / 4;
     return n;
+}
+
+// The sum of the weights, sw, and of the weighted values, swv, over the first n pixels; false
+// after "**ERROR: Mask holds no pixel above 0 (routine)" when sw is not above 0.
+inline bool mask_sums(std::span<const double> values, std::span<const double> weights, std::int64_t n,
+                      const std::string& routine, double& sw, double& swv) {
+    sw = 0.0;
+    swv = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        sw += weights[i];
+        swv += values[i] * weights[i];
+    }
+    if (sw > 0.0) return true;
+    say("**ERROR: Mask holds no pixel above 0 (" + routine + ")");
+    return false;
 }
 
 }  // namespace kx::inc2d_detail
