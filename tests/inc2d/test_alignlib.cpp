@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "image_index.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -22,7 +23,7 @@ using I = std::int64_t;
 
 using kx::testing_common::printed;
 
-inline std::size_t at(I ix, I iy, I ny) { return static_cast<std::size_t>(iy - 1 + ny * (ix - 1)); }
+using testing_inc2d::at;
 
 // An nx x ny image of f(ix, iy).
 Vec image(I nx, I ny, const std::function<double(double, double)>& f) {

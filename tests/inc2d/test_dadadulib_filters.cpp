@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "image_index.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -22,8 +23,7 @@ using I = std::int64_t;
 
 using kx::testing_common::printed;
 
-// Pixel (ix, iy), 1-based, of an image of nx lines of ny values.
-inline std::size_t at(I ix, I iy, I ny) { return static_cast<std::size_t>(iy - 1 + ny * (ix - 1)); }
+using testing_inc2d::at;
 
 Vec random_image(I nx, I ny, unsigned seed, double lo = -3.0, double hi = 5.0) {
     std::mt19937 gen(seed);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "image_index.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -23,7 +24,7 @@ using I = std::int64_t;
 
 using kx::testing_common::printed;
 
-inline std::size_t at(I ix, I iy, I ny) { return static_cast<std::size_t>(iy - 1 + ny * (ix - 1)); }
+using testing_inc2d::at;
 
 Vec random_image(I nx, I ny, unsigned seed, I per = 1) {
     std::mt19937 gen(seed);
