@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/scratch.h"
 #include "base/unx_io_lib.h"
 
 namespace fs = std::filesystem;
@@ -27,35 +28,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each test runs in a fresh working directory that is also the installation root.
-class Plt : public ::testing::Test {
+class Plt : public kx::testing_common::RootDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("kx_plt_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ::setenv("KORVEX_ROOT", dir_.c_str(), 1);
+        enter("kx_plt_");
     }
     void TearDown() override {
-        kx::flush_all_units();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        leave();
     }
-
-    static void put(const std::string& name, const std::string& text) {
-        std::ofstream(name, std::ios::binary) << text;
-    }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path old_, dir_;
 };
 
 using kx::testing_common::printed;

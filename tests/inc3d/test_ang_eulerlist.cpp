@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/capture.h"
+#include "../common/scratch.h"
 #include "base/unx_io_lib.h"
 #include "inc3d/ang_eulerlist.h"
 #include "inc3d/ang_lib.h"
@@ -22,28 +23,13 @@ namespace {
 
 using kx::testing_common::printed;
 
-class EulerList : public ::testing::Test {
+class EulerList : public kx::testing_common::RootDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kx_eulers_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ::setenv("KORVEX_ROOT", dir_.c_str(), 1);
+        enter("kx_eulers_");
     }
     void TearDown() override {
-        kx::flush_all_units();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void put(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        leave();
     }
     // Reads `file` (a text of 40 characters) without print-out.
     static std::vector<double> read(const std::string& file, std::int64_t max, std::int64_t& ierr) {
@@ -54,8 +40,6 @@ protected:
         if (ierr == 0) list.resize(static_cast<std::size_t>(3 * n));
         return list;
     }
-
-    fs::path old_, dir_;
 };
 
 const std::vector<double> kList = {10, 20.5, -30, 0, 123.456789, -179.99, 1e-3, 90, 1};
