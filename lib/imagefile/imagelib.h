@@ -48,6 +48,22 @@ void ea_alloc(std::vector<T>& buffer, const std::int64_t& length, const std::str
     }
 }
 
+// Sizes `buffer` to `length` elements (value-initialised) as ea_alloc does, but reports an
+// impossible size or a failed allocation by returning false (the buffer then holds no result),
+// for callers that print their own message and carry on.
+template <typename T>
+bool ea_try_alloc(std::vector<T>& buffer, const std::int64_t& length) {
+    if (!ea_size_ok(length, static_cast<std::int64_t>(sizeof(T)))) return false;
+    try {
+        buffer.assign(static_cast<std::size_t>(length), T{});
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 // ---- Units and open actions ---------------------------------------------------------------------
 
 // The first odd unit 1, 3, ..., 99 whose entry of korvex_files_module.of is 0. None free: the

@@ -10,6 +10,7 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "fft/velorin_lib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 
 namespace kx {
@@ -19,10 +20,7 @@ namespace {
 constexpr std::int64_t kOut = 6;
 constexpr std::size_t kMaxCandidates = 1000;
 
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
+using inc2d_detail::say;
 
 std::string int_text(std::int64_t v) {
     std::string text(24, ' ');

@@ -8,19 +8,16 @@
 #include "base/utility_lib.h"
 #include "imagefile/imagedata_lib.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc3d/inc3d_io_lib.h"
 
 namespace kx {
 
 namespace {
 
-constexpr std::int64_t kOut = 6;
 constexpr std::int64_t kIfol = 2, kIzlp = 61, kI4lp = 62;
 
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
+using inc2d_detail::say;
 
 }  // namespace
 

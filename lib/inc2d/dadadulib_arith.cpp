@@ -8,6 +8,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 
 namespace kx {
@@ -16,11 +17,8 @@ namespace {
 
 constexpr std::int64_t kOut = 6;
 
-// An empty line, then the message as a free-form line.
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
+using inc2d_detail::mask_sums;
+using inc2d_detail::say;
 
 // A count no buffer can hold: what an overflowing product of sizes becomes, so that the count
 // guard refuses it (and doubling it for complex data cannot overflow).
@@ -419,12 +417,7 @@ void inc2d_zero_float(std::string_view mode, std::span<const double> in, std::sp
     }
     // Pixels of weight 0 add nothing to either sum, so the three modes share them.
     double sw = 0.0, swv = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        sw += mask[i];
-        swv += in[i] * mask[i];
-    }
-    if (sw <= 0.0) {
-        say("**ERROR: Mask holds no pixel above 0 (INC2D_ZERO_FLOAT)");
+    if (!mask_sums(in, mask, n, "INC2D_ZERO_FLOAT", sw, swv)) {
         ierr = 1;
         return;
     }

@@ -15,6 +15,7 @@
 #include "fft/fft_lib.h"
 #include "fft/fft_lib_spectra.h"
 #include "imagefile/imagelib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib_filters.h"
 
@@ -24,10 +25,7 @@ namespace {
 
 using I = std::int64_t;
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
+using inc2d_detail::say;
 
 // nx*ny, or 0 after a message when a size is below 1 or the data do not fit.
 I image_count(I nx, I ny, I per, std::initializer_list<std::size_t> sizes, const char* routine) {
@@ -98,15 +96,7 @@ void inc2d_bandpass_filter_asq(std::span<const double> in, std::span<double> out
         return;
     }
     std::vector<double> work;
-    bool ok = ea_size_ok(2 * n, static_cast<I>(sizeof(double)));
-    if (ok) {
-        try {
-            work.assign(static_cast<std::size_t>(2 * n), 0.0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (!ea_try_alloc(work, 2 * n)) {
         say("**ERROR: Cannot allocate complex scratch array (INC2D_BANDPASS_FILTER_ASQ)");
         return;
     }

@@ -12,23 +12,15 @@
 #include "fft/fft_lib_spectra.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/dadadulib_rearrange.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 
 namespace kx {
 
 namespace {
 
-std::int64_t count_of(std::int64_t nx, std::int64_t ny) {
-    std::int64_t n = 0;
-    if (nx < 1 || ny < 1) return 0;
-    if (__builtin_mul_overflow(nx, ny, &n)) return INT64_MAX / 4;
-    return n;
-}
-
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
+using inc2d_detail::count_of;
+using inc2d_detail::say;
 
 }  // namespace
 

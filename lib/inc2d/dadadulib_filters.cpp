@@ -11,6 +11,7 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "fft/arraylib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib.h"
 
@@ -20,19 +21,9 @@ namespace {
 
 constexpr std::int64_t kOut = 6;
 
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
-
-// nx*ny, 0 when a size is below 1; an overflowing product becomes a count no buffer can hold,
-// which the count guard refuses.
-std::int64_t count_of(std::int64_t nx, std::int64_t ny) {
-    std::int64_t n = 0;
-    if (nx < 1 || ny < 1) return 0;
-    if (__builtin_mul_overflow(nx, ny, &n)) return INT64_MAX / 4;
-    return n;
-}
+using inc2d_detail::count_of;
+using inc2d_detail::mask_sums;
+using inc2d_detail::say;
 
 template <class... Spans>
 bool fits(std::int64_t values, const char* routine, const Spans&... spans) {
@@ -422,12 +413,7 @@ void inc2d_norm_variance(std::string_view mode, std::span<const double> in, std:
     const double* a = in.data();
     const double* w = mask.data();
     double sw = 0.0, s1 = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        sw += w[i];
-        s1 += a[i] * w[i];
-    }
-    if (sw <= 0.0) {
-        say("**ERROR: Mask holds no pixel above 0 (INC2D_NORM_VARIANCE)");
+    if (!mask_sums(in, mask, n, "INC2D_NORM_VARIANCE", sw, s1)) {
         ierr = 1;
         return;
     }

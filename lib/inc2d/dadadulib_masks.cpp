@@ -11,6 +11,7 @@
 #include "base/utility_lib.h"
 #include "fft/arraylib.h"
 #include "fft/velorin_lib.h"
+#include "inc2d/inc2d_detail.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib.h"
 
@@ -18,21 +19,8 @@ namespace kx {
 
 namespace {
 
-constexpr std::int64_t kOut = 6;
-
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
-
-// nx*ny, 0 when a size is below 1; an overflowing product becomes a count no buffer can hold,
-// which the count guard refuses.
-std::int64_t count_of(std::int64_t nx, std::int64_t ny) {
-    std::int64_t n = 0;
-    if (nx < 1 || ny < 1) return 0;
-    if (__builtin_mul_overflow(nx, ny, &n)) return INT64_MAX / 4;
-    return n;
-}
+using inc2d_detail::count_of;
+using inc2d_detail::say;
 
 // True when the image has pixels and nx*ny elements of per_item doubles fit the span.
 bool image_fits(std::int64_t nx, std::int64_t ny, std::int64_t per_item, std::size_t size, const char* routine) {

@@ -13,6 +13,7 @@
 #include "fft/arraylib.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib_spectra.h"
+#include "inc3d/inc3d_detail.h"
 
 namespace kx {
 
@@ -20,23 +21,8 @@ namespace {
 
 using I = std::int64_t;
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
-
-// nx*ny*nz; 0 (after a message) when a size is below 1; an overflowing product becomes a count
-// no array can hold, which the count guard refuses.
-I volume_count(I nx, I ny, I nz, const char* routine) {
-    if (nx < 1 || ny < 1 || nz < 1) {
-        say("**ERROR: Volume sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-            std::to_string(nz) + " must be at least 1 (" + routine + ")");
-        return 0;
-    }
-    I n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n)) return INT64_MAX / 4;
-    return n;
-}
+using inc3d_detail::say;
+using inc3d_detail::volume_count;
 
 // Checks sizes and both spans; the element count, or 0 after a message.
 I checked_count(std::size_t in_size, std::size_t out_size, I nx, I ny, I nz, bool is_complex, const char* routine) {

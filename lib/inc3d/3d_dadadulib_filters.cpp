@@ -20,6 +20,7 @@
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib.h"
 #include "inc3d/3d_dadadulib_arithm.h"
+#include "inc3d/inc3d_detail.h"
 #include "inc3d/inc3d_fft_lib.h"
 
 namespace kx {
@@ -28,25 +29,10 @@ namespace {
 
 using I = std::int64_t;
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
-
-I volume_count(I nx, I ny, I nz, const std::string& routine) {
-    if (nx < 1 || ny < 1 || nz < 1) {
-        say("**ERROR: Volume sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-            std::to_string(nz) + " must be at least 1 (" + routine + ")");
-        return 0;
-    }
-    I n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n)) return INT64_MAX / 4;
-    return n;
-}
-
-bool fits(I n, I per, std::size_t size, const std::string& routine) {
-    return vector_count_fits(n, per, size, per == 2 ? "complex elements" : "values", routine.c_str());
-}
+using inc3d_detail::fits;
+using inc3d_detail::say;
+using inc3d_detail::transform_3d;
+using inc3d_detail::volume_count;
 
 std::string int_text(I value) {
     std::string text(24, ' ');
@@ -106,18 +92,9 @@ void fourier_filter(std::span<const double> in, std::span<double> out, I nx, I n
     std::vector<double> work;
     ea_alloc(work, 2 * n, "DENS_LOCAL", routine);
     real_to_complex(in, work, n);
-    I status = 0;
-    inc3d_fft(work, nx, ny, nz, true, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create forward 3D FT (" + routine + ")");
+    if (!transform_3d(work, nx, ny, nz, true, routine) || !mask(work) ||
+        !transform_3d(work, nx, ny, nz, false, routine))
         return;
-    }
-    if (!mask(work)) return;
-    inc3d_fft(work, nx, ny, nz, false, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create reverse 3D FT (" + routine + ")");
-        return;
-    }
     complex_to_real(work, out, n);
     ierr = 0;
 }
@@ -318,16 +295,7 @@ void inc3d_normalize_radial_spectrum(std::span<const double> in, std::span<doubl
     if (n == 0 || !fits(n, per, in.size(), routine) || !fits(n, per, out.size(), routine)) return;
     // Reported allocations: the caller learns of a volume too large and carries on.
     auto take = [&](std::vector<double>& buffer, I length, const char* name) {
-        bool ok = ea_size_ok(length, static_cast<I>(sizeof(double)));
-        if (ok) {
-            try {
-                buffer.assign(static_cast<std::size_t>(length), 0.0);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            } catch (const std::length_error&) {
-                ok = false;
-            }
-        }
+        const bool ok = ea_try_alloc(buffer, length);
         if (!ok) {
             say(std::string("**ERROR: Cannot allocate ") + name + " (" + routine + ")");
             write_free(6, "         Array size needed = " + int_text(length));
@@ -437,15 +405,7 @@ void inc3d_psf_deconvolute(std::span<const double> rec, std::span<double> out, s
         if (verbose) marktime(unit, label + value_field(v, wide ? 12 : 8, wide ? 4 : 2));
     };
     std::vector<double> work;
-    bool ok = ea_size_ok(2 * n, static_cast<I>(sizeof(double)));
-    if (ok) {
-        try {
-            work.assign(static_cast<std::size_t>(2 * n), 0.0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (!ea_try_alloc(work, 2 * n)) {
         set_message(message, "**ERROR: Cannot allocate density array (INC3D_PSF_INVERT)");
         return;
     }

@@ -13,6 +13,7 @@
 #include "fft/arraylib.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/vectorlib.h"
+#include "inc3d/inc3d_detail.h"
 #include "inc3d/inc3d_fft_lib.h"
 
 namespace kx {
@@ -22,10 +23,7 @@ namespace {
 constexpr std::int64_t kOut = 6;
 using Wide = __int128;
 
-void say(std::string_view line) {
-    write_empty(kOut);
-    write_free(kOut, line);
-}
+using inc3d_detail::say;
 
 bool fits_int64(Wide v) {
     return v >= std::numeric_limits<std::int64_t>::min() && v <= std::numeric_limits<std::int64_t>::max();

@@ -12,33 +12,17 @@
 #include "imagefile/imagedata_lib.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/vectorlib.h"
+#include "inc3d/inc3d_detail.h"
 #include "inc3d/inc3d_fft_lib.h"
 
 namespace kx {
 
 namespace {
 
-void say(std::string_view line) {
-    write_empty(6);
-    write_free(6, line);
-}
-
-// nx*ny*nz; 0 (after a message) when a size is below 1; an overflowing product becomes a count
-// no array can hold, which the count guard refuses.
-std::int64_t volume_count(std::int64_t nx, std::int64_t ny, std::int64_t nz, const std::string& routine) {
-    if (nx < 1 || ny < 1 || nz < 1) {
-        say("**ERROR: Volume sizes " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
-            std::to_string(nz) + " must be at least 1 (" + routine + ")");
-        return 0;
-    }
-    std::int64_t n = 0;
-    if (__builtin_mul_overflow(nx, ny, &n) || __builtin_mul_overflow(n, nz, &n)) return INT64_MAX / 4;
-    return n;
-}
-
-bool fits(std::int64_t n, std::int64_t per, std::size_t size, const std::string& routine) {
-    return vector_count_fits(n, per, size, per == 2 ? "complex elements" : "values", routine.c_str());
-}
+using inc3d_detail::fits;
+using inc3d_detail::say;
+using inc3d_detail::transform_3d;
+using inc3d_detail::volume_count;
 
 std::string trimmed(std::string_view text) {
     const std::int64_t len = len_ch(text);
@@ -58,23 +42,12 @@ void spectrum(std::span<const double> in, std::span<double> out, std::int64_t nx
     std::vector<double> work;
     ea_alloc(work, 2 * n, correlation ? "DENS_LOCAL_OUT" : "DENS_LOCAL", routine);
     real_to_complex(in, work, n);
-    std::int64_t status = 0;
-    inc3d_fft(work, nx, ny, nz, true, status);
-    if (status != 0) {
-        say("**ERROR: Cannot create forward 3D FT (" + routine + ")");
-        return;
-    }
+    if (!transform_3d(work, nx, ny, nz, true, routine)) return;
     if (kind == Kind::kAmplitude || kind == Kind::kScf)
         vc_amplitude(work, work, n);
     else
         vc_square(work, work, n);
-    if (correlation) {
-        inc3d_fft(work, nx, ny, nz, false, status);
-        if (status != 0) {
-            say("**ERROR: Cannot create reverse 3D FT (" + routine + ")");
-            return;
-        }
-    }
+    if (correlation && !transform_3d(work, nx, ny, nz, false, routine)) return;
     complex_to_real(work, out, n);
     ierr = 0;
 }

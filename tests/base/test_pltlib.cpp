@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/scratch.h"
 #include "base/unx_io_lib.h"
 
 namespace fs = std::filesystem;
@@ -26,45 +28,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // Each test runs in a fresh working directory that is also the installation root.
-class Plt : public ::testing::Test {
+class Plt : public kx::testing_common::RootDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() /
-               ("kx_plt_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ::setenv("KORVEX_ROOT", dir_.c_str(), 1);
+        enter("kx_plt_");
     }
     void TearDown() override {
-        kx::flush_all_units();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        leave();
     }
-
-    static void put(const std::string& name, const std::string& text) {
-        std::ofstream(name, std::ios::binary) << text;
-    }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path old_, dir_;
 };
 
-// Captures what the library writes on standard output during a block.
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 struct Line {
     std::int64_t n;
@@ -162,7 +136,7 @@ TEST_F(Plt, DumpsReplaceAppendAndPickPoints) {
 
 TEST_F(Plt, DumpsRefuseArraysTooShortAndWriteNothing) {
     const std::vector<double> a = {1, 2, 3}, b = {10};
-    std::string out = captured([&] {
+    std::string out = printed([&] {
         EXPECT_FALSE(kx::plt_xdump("short", a, b, {}, {}, {}, 3, 2));
         const std::vector<std::int64_t> bad = {1, 4};
         EXPECT_FALSE(kx::plt_xdump_ipoint("short", a, a, {}, {}, {}, 2, 2, bad));
@@ -183,7 +157,7 @@ TEST_F(Plt, FailedWritesAreReported) {
     kx::plt_open(unit, "ro", "READONLY");
     ASSERT_NE(unit, 0);
     std::int64_t curve = 1;
-    std::string out = captured([&] { EXPECT_FALSE(kx::plt_wcoos(unit, 1, 2, curve)); });
+    std::string out = printed([&] { EXPECT_FALSE(kx::plt_wcoos(unit, 1, 2, curve)); });
     EXPECT_NE(out.find(" **ERROR: Cannot write PLT file (PLT_WCOOS)"), std::string::npos);
     kx::plt_close(unit);
     EXPECT_EQ(get("ro.plt"), "1 2\n");
@@ -191,16 +165,16 @@ TEST_F(Plt, FailedWritesAreReported) {
     // A full device: the data cannot be written when the file is closed.
     fs::create_symlink("/dev/full", "full.plt");
     const std::vector<double> a = {1, 2};
-    out = captured([&] { EXPECT_FALSE(kx::plt_xdump("full", a, a, {}, {}, {}, 2, 2)); });
+    out = printed([&] { EXPECT_FALSE(kx::plt_xdump("full", a, a, {}, {}, {}, 2, 2)); });
     EXPECT_NE(out.find(" **ERROR: Cannot write PLT file (PLT_XDUM_WORK)"), std::string::npos);
-    out = captured([&] { EXPECT_FALSE(kx::plt_dumpplot("t", "", "", a, a, 2, "full")); });
+    out = printed([&] { EXPECT_FALSE(kx::plt_dumpplot("t", "", "", a, a, 2, "full")); });
     EXPECT_NE(out.find(" **ERROR: Cannot dump plot (PLT_DUMPPLOT)"), std::string::npos);
 
     // A write that fails part way removes the file the dump created, and keeps one it did not.
     EXPECT_EXIT(std::_Exit(dumps_over_the_file_size_limit()), ::testing::ExitedWithCode(0), "");
 
     // A directory that does not exist cannot take the file.
-    out = captured([&] { EXPECT_FALSE(kx::plt_xdump("nodir/x", a, a, {}, {}, {}, 2, 2)); });
+    out = printed([&] { EXPECT_FALSE(kx::plt_xdump("nodir/x", a, a, {}, {}, {}, 2, 2)); });
     EXPECT_NE(out.find("\n **ERROR: Cannot open PLT file (PLT_XDUM_WORK)\n"
                        "          File = nodir/x\n"),
               std::string::npos);
@@ -228,7 +202,7 @@ TEST_F(Plt, OpenSetsExtensionResolvesNamesAndAppends) {
               "  1.00000       2.00000                2\n  7.0000000    \n");
 
     EXPECT_TRUE(kx::plt_exist("plt:run.xyz"));
-    std::string out = captured([&] {
+    std::string out = printed([&] {
         EXPECT_FALSE(kx::plt_exist("nothere"));
         unit = 50;
         kx::plt_open(unit, "nothere", "READONLY");
@@ -349,7 +323,7 @@ TEST_F(Plt, XgetReadsWithinTheCallersCapacity) {
     // Arrays shorter than nmax bound the read, with the warning; unused columns may be empty.
     std::vector<double> a2(2, -1), b2(2, -1);
     nvalues = 2;
-    std::string out = captured([&] { kx::plt_xget("c", a2, b2, {}, {}, {}, 10, nread, nvalues); });
+    std::string out = printed([&] { kx::plt_xget("c", a2, b2, {}, {}, {}, 10, nread, nvalues); });
     EXPECT_EQ(nread, 2);
     EXPECT_EQ(a2, (std::vector<double>{1, 4}));
     EXPECT_NE(out.find(" **WARNING in PLT_XGET: Arrays hold fewer than NMAX lines; reading stops at 2"),
@@ -357,21 +331,21 @@ TEST_F(Plt, XgetReadsWithinTheCallersCapacity) {
     // ... but not when the file ends there.
     put("two.plt", "1 2\n3 4\n");
     nvalues = 2;
-    out = captured([&] { kx::plt_xget("two", a2, b2, {}, {}, {}, 10, nread, nvalues); });
+    out = printed([&] { kx::plt_xget("two", a2, b2, {}, {}, {}, 10, nread, nvalues); });
     EXPECT_EQ(nread, 2);
     EXPECT_EQ(out, "");
 
     // Too few values on a line.
     put("f.plt", "1 2 3\n4 5\n6 7 8\n");
     nvalues = 3;
-    out = captured([&] { kx::plt_xget("f", a, b, c, d, e, 10, nread, nvalues); });
+    out = printed([&] { kx::plt_xget("f", a, b, c, d, e, 10, nread, nvalues); });
     EXPECT_EQ(nread, 0);
     EXPECT_EQ(nvalues, 2);
     EXPECT_EQ(out, "\n **ERROR in PLT_XGET: Too few values found\n\n");
 
     // A missing file.
     nread = 5;
-    captured([&] { kx::plt_xget("missing", a, b, c, d, e, 10, nread, nvalues); });
+    printed([&] { kx::plt_xget("missing", a, b, c, d, e, 10, nread, nvalues); });
     EXPECT_EQ(nread, 0);
 }
 
@@ -380,7 +354,7 @@ TEST_F(Plt, XgetColumn) {
     std::vector<double> v(4, -1);
     std::int64_t column = 9, nread = -1;
     bool ok = false;
-    std::string out = captured([&] { kx::plt_xget_column("c", v, 4, column, nread, ok); });
+    std::string out = printed([&] { kx::plt_xget_column("c", v, 4, column, nread, ok); });
     EXPECT_EQ(column, 5);
     EXPECT_EQ(nread, 0);
     EXPECT_FALSE(ok);
@@ -394,13 +368,13 @@ TEST_F(Plt, XgetColumn) {
 
     column = 0;
     std::vector<double> one(1, -1);
-    captured([&] { kx::plt_xget_column("c", one, 4, column, nread, ok); });
+    printed([&] { kx::plt_xget_column("c", one, 4, column, nread, ok); });
     EXPECT_EQ(column, 1);
     EXPECT_TRUE(ok);
     EXPECT_EQ(nread, 1);
     EXPECT_EQ(one[0], 1);
 
-    captured([&] { kx::plt_xget_column("missing", v, 4, column, nread, ok); });
+    printed([&] { kx::plt_xget_column("missing", v, 4, column, nread, ok); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(nread, 0);
 }
@@ -410,7 +384,7 @@ TEST_F(Plt, NumberOfLines) {
     std::int64_t count = -1;
     kx::plt_num_of_lines("n.txt", count);
     EXPECT_EQ(count, 4);
-    captured([&] { kx::plt_num_of_lines("missing", count); });
+    printed([&] { kx::plt_num_of_lines("missing", count); });
     EXPECT_EQ(count, 0);
 }
 

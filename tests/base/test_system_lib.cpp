@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -18,14 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string blank(std::size_t n) { return std::string(n, ' '); }
 

@@ -12,20 +12,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "../common/capture.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

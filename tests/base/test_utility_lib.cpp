@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_state.h"
 
@@ -24,15 +25,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// What a call writes on standard output (unit 6).
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string padded(std::string s, std::size_t size) {
     s.resize(size, ' ');

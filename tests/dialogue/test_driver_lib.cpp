@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_state.h"
 
@@ -28,14 +29,7 @@ std::string trimmed(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-template <class F>
-std::string captured(F f) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // A working directory "work" and a root "root" with the logical names; the driver file is
 // written by each test.
@@ -111,7 +105,7 @@ TEST_F(DriverFile, ValuesAreReadCaseBlindAfterTheExactCode) {
         driver(c.file);
         std::string value(20, 'x');
         std::int64_t ierr = -1;
-        const std::string out = captured([&] { kx::findrv(c.code, value, true, ierr); });
+        const std::string out = printed([&] { kx::findrv(c.code, value, true, ierr); });
         EXPECT_EQ(ierr, 0);
         EXPECT_EQ(trimmed(value), c.value);
         EXPECT_EQ(value.size(), 20u);
@@ -132,7 +126,7 @@ TEST_F(DriverFile, MissingCodeIsReportedOnlyOnRequest) {
         SCOPED_TRACE(code);
         std::string value(20, 'x');
         std::int64_t ierr = -1;
-        std::string out = captured([&] { kx::findrv(code, value, true, ierr); });
+        std::string out = printed([&] { kx::findrv(code, value, true, ierr); });
         EXPECT_EQ(out, std::string("\n"
                                    "**ERROR: Cannot find entry (FINDRV)\n"
                                    "         Entry = ") + code + "\n");
@@ -140,7 +134,7 @@ TEST_F(DriverFile, MissingCodeIsReportedOnlyOnRequest) {
         EXPECT_EQ(value, std::string(20, ' '));
 
         ierr = -1;
-        out = captured([&] { kx::findrv(code, value, false, ierr); });
+        out = printed([&] { kx::findrv(code, value, false, ierr); });
         EXPECT_EQ(out, "");
         EXPECT_EQ(ierr, 1);
     }
@@ -151,7 +145,7 @@ TEST_F(DriverFile, MissingFileIsAlwaysReported) {
     for (const bool printout : {true, false}) {
         std::string value(20, 'x');
         std::int64_t ierr = -1;
-        const std::string out = captured([&] { kx::findrv("fft", value, printout, ierr); });
+        const std::string out = printed([&] { kx::findrv("fft", value, printout, ierr); });
         EXPECT_EQ(out, "\n"
                        " **ERROR: Cannot open " + file + " in OPEN_FILE\n"
                        "\n"
@@ -169,7 +163,7 @@ TEST_F(DriverFile, MissingCodeInGuiMode) {
     spit(base_ / "work" / "acc_drvgtest.gui", "");
     std::string value(20, ' ');
     std::int64_t ierr = -1;
-    const std::string out = captured([&] { kx::findrv("MPI", value, true, ierr); });
+    const std::string out = printed([&] { kx::findrv("MPI", value, true, ierr); });
     EXPECT_EQ(out, "\n"
                    " **ERROR: Cannot find entry (FINDRV)\n"
                    "          Entry = MPI\n");
@@ -190,7 +184,7 @@ TEST_F(DriverFile, InstalledRootChoosesFftw) {
         SCOPED_TRACE(c.code);
         std::string value(80, ' ');
         std::int64_t ierr = -1;
-        const std::string out = captured([&] { kx::findrv(c.code, value, true, ierr); });
+        const std::string out = printed([&] { kx::findrv(c.code, value, true, ierr); });
         EXPECT_EQ(ierr, 0);
         EXPECT_EQ(trimmed(value), c.value);
         EXPECT_EQ(out, "");
@@ -221,7 +215,7 @@ TEST_F(DriverFile, BracketedDefaultOfAPrompt) {
         SCOPED_TRACE(c.text);
         std::string def = c.before;
         const std::string text = c.text;
-        const std::string out = captured([&] { kx::finddef(text, def); });
+        const std::string out = printed([&] { kx::finddef(text, def); });
         EXPECT_EQ(def, c.after);
         EXPECT_EQ(out, c.output);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/korvexlb.h"
 
@@ -16,14 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class F>
-std::string captured(F f) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    f();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string trim(const std::string& s) {
     const auto e = s.find_last_not_of(' ');
@@ -133,7 +127,7 @@ TEST(Matchcom, AbbreviationTable) {
     for (const Case& c : cases) {
         std::string abbrev = pad(c.abbrev, 20);
         bool found = !c.found;
-        const std::string out = captured([&] { kx::matchcom(abbrev, c.name, found); });
+        const std::string out = printed([&] { kx::matchcom(abbrev, c.name, found); });
         EXPECT_EQ(found, c.found) << c.abbrev << " / " << c.name;
         EXPECT_EQ(out, "") << c.abbrev;
         EXPECT_EQ(abbrev.size(), 20u);
@@ -148,19 +142,19 @@ TEST(Matchcom, UpperCasesInPlaceAndLimitsDashes) {
 
     // Six dashes in the abbreviation: no match and nothing printed, even against the same name.
     std::string six = pad("A-B-C-D-E-F-G", 20);
-    std::string out = captured([&] { kx::matchcom(six, "A-B-C-D-E-F-G", found); });
+    std::string out = printed([&] { kx::matchcom(six, "A-B-C-D-E-F-G", found); });
     EXPECT_FALSE(found);
     EXPECT_EQ(out, "");
 
     // Six dashes in the name: no match and the dash error, one line without an empty line.
     std::string a = pad("A", 20);
     found = true;
-    out = captured([&] { kx::matchcom(a, "A-B-C-D-E-F-G", found); });
+    out = printed([&] { kx::matchcom(a, "A-B-C-D-E-F-G", found); });
     EXPECT_FALSE(found);
     EXPECT_EQ(out, " **ERROR: Too many dashes in command\n");
     // The wild cards never look at the dashes.
     std::string star = pad("*", 4);
-    out = captured([&] { kx::matchcom(star, "A-B-C-D-E-F-G", found); });
+    out = printed([&] { kx::matchcom(star, "A-B-C-D-E-F-G", found); });
     EXPECT_TRUE(found);
     EXPECT_EQ(out, "");
 }
@@ -261,7 +255,7 @@ TEST_F(DictionaryTest, RebuiltLocalDictionaryChoosesExactName) {
     std::int64_t lun2com = 0;
     std::string line(72, ' ');
     std::string work(80, ' ');
-    captured([&] { kx::regenerate(luncom, lun2com, line, 72, work, "LOCAL"); });
+    printed([&] { kx::regenerate(luncom, lun2com, line, 72, work, "LOCAL"); });
     ASSERT_EQ(lun2com, 89);  // the default unit of a local dictionary
     ASSERT_TRUE(kx::unit_is_open(lun2com));
     units_.push_back(lun2com);

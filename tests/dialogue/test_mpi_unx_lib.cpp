@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_state.h"
 
@@ -28,14 +29,7 @@ std::string trimmed(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-template <class F>
-std::string captured(F f) {
-  kx::flush_all_units();
-  testing::internal::CaptureStdout();
-  f();
-  kx::flush_all_units();
-  return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // A root with the logical names "kx:" and "zuno:", a working directory whose "lognames.drv"
 // maps "mpi:" to a launcher directory of the test, and the driver file written by each test.
@@ -97,7 +91,7 @@ class MpiLaunch : public testing::Test {
     kx::uib4.accumulate = accumulate;
     bool exists = false;
     std::int64_t nproc = 4;
-    const std::string out = captured([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
+    const std::string out = printed([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
     ASSERT_TRUE(exists) << out;
     ASSERT_EQ(out, "");
     kx::mpi_module.num_hosts = num_hosts;
@@ -140,7 +134,7 @@ TEST_F(MpiLaunch, DriverEntryChoosesTheLauncherFamily) {
     kx::uib4.accumulate = c.accumulate;
     bool exists = false;
     std::int64_t nproc = 4;
-    const std::string out = captured([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
+    const std::string out = printed([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
     EXPECT_EQ(out, "");
     EXPECT_TRUE(exists);
     EXPECT_EQ(nproc, 4);
@@ -166,7 +160,7 @@ TEST_F(MpiLaunch, MissingLauncherLeavesTheSettingsBlankWithoutMessage) {
   launchers({});
   bool exists = true;
   std::int64_t nproc = 4;
-  const std::string out = captured([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
+  const std::string out = printed([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
   EXPECT_EQ(out, "");
   EXPECT_FALSE(exists);
   EXPECT_EQ(nproc, 4);
@@ -218,7 +212,7 @@ TEST_F(MpiLaunch, FailuresGiveTheirBoxesAndTheProcessCountVerdict) {
     launchers(c.files);
     bool exists = true;
     std::int64_t nproc = c.nproc_in;
-    const std::string out = captured([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
+    const std::string out = printed([&] { kx::mpi_figure_out_and_prepare(exists, nproc); });
     EXPECT_EQ(out, c.out);
     EXPECT_FALSE(exists);
     EXPECT_EQ(nproc, c.nproc_out);
@@ -262,7 +256,7 @@ TEST_F(MpiLaunch, LaunchLinesOfEveryFamily) {
     prepare(c.family, c.num_hosts, c.pbs, c.pbs);
     std::string call(200, 'x'), record(300, 'x'), script(300, 'x');
     std::int64_t e1 = -1, e2 = -1, e3 = -1;
-    const std::string out = captured([&] {
+    const std::string out = printed([&] {
       kx::get_mpi_call(c.num_hosts, call, e1);
       kx::get_mpi_call_record(prog, record, e2);
       kx::get_mpi_call_script("  " + prog + " SYM C2   <<EOF  ", script, e3);
@@ -283,7 +277,7 @@ TEST_F(MpiLaunch, CallTakesTheCountOfTheRunAndWarnsOnOneProcess) {
   prepare("OPENMPI", 6);
   std::string call(200, ' ');
   std::int64_t ierr = -1;
-  const std::string out = captured([&] { kx::get_mpi_call(1, call, ierr); });
+  const std::string out = printed([&] { kx::get_mpi_call(1, call, ierr); });
   EXPECT_EQ(out, "\n **WARNING: Only one process specified (GET_MPI_CALL)\n");
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(trimmed(call), bin_ + "mpirun -np 6 -x KORVEX_BATCH");
@@ -300,9 +294,9 @@ TEST_F(MpiLaunch, IncompleteLaunchLinesAreRefused) {
   prepare("OPENMPI", 0);
   std::string call(200, 'x'), record(200, 'x'), script(200, 'x');
   std::int64_t e1 = -1, e2 = -1, e3 = -1;
-  std::string out = captured([&] { kx::get_mpi_call(4, call, e1); });
+  std::string out = printed([&] { kx::get_mpi_call(4, call, e1); });
   EXPECT_EQ(out, no_count);
-  out = captured([&] {
+  out = printed([&] {
     kx::get_mpi_call_record(prog, record, e2);
     kx::get_mpi_call_script(prog + " <<EOF", script, e3);
   });
@@ -318,7 +312,7 @@ TEST_F(MpiLaunch, IncompleteLaunchLinesAreRefused) {
   // No launcher prepared.
   kx::mpi_module_command = kx::MpiModuleCommand{};
   kx::mpi_module.num_hosts = 4;
-  out = captured([&] { kx::get_mpi_call(4, call, e1); });
+  out = printed([&] { kx::get_mpi_call(4, call, e1); });
   EXPECT_EQ(out,
             "\n **ERROR: No MPI launcher has been set up (GET_MPI_CALL)\n"
             "          The MPI entry of the KORVEX driver file was not prepared\n");
@@ -336,7 +330,7 @@ TEST_F(MpiLaunch, IncompleteLaunchLinesAreRefused) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.message);
     std::int64_t ierr = -1;
-    out = captured([&] {
+    out = printed([&] {
       if (!r.program.empty()) kx::get_mpi_call_record(r.program, record, ierr);
       if (!r.command.empty()) kx::get_mpi_call_script(r.command, script, ierr);
     });
@@ -347,7 +341,7 @@ TEST_F(MpiLaunch, IncompleteLaunchLinesAreRefused) {
   // Too little room: nothing half written.
   std::string small(20, 'x');
   std::int64_t ierr = -1;
-  out = captured([&] { kx::get_mpi_call(4, small, ierr); });
+  out = printed([&] { kx::get_mpi_call(4, small, ierr); });
   EXPECT_NE(out.find("Too small array to hold the MPI call (GET_MPI_CALL)"), std::string::npos) << out;
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(small, std::string(20, ' '));
@@ -359,7 +353,7 @@ TEST_F(MpiLaunch, ParallelVariantOfAProgram) {
     SCOPED_TRACE(name);
     std::string a(200, 'x'), b(200, 'x');
     std::int64_t e1 = -1, e2 = -1;
-    const std::string out = captured([&] {
+    const std::string out = printed([&] {
       kx::get_program_name_mpi_command(name, a, e1);
       kx::get_program_name_mpi_program(name, b, e2);
     });
@@ -371,7 +365,7 @@ TEST_F(MpiLaunch, ParallelVariantOfAProgram) {
   }
   std::string small(10, 'x');
   std::int64_t ierr = -1;
-  const std::string out = captured([&] { kx::get_program_name_mpi_command("zuno:darmesk", small, ierr); });
+  const std::string out = printed([&] { kx::get_program_name_mpi_command("zuno:darmesk", small, ierr); });
   EXPECT_EQ(out, "\n **ERROR: Cannot append executable extension\n          (GET_PROGRAM_NAME_MPI_COMMAND)\n");
   EXPECT_EQ(ierr, 1);
 }

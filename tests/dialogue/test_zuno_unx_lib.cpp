@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/mpi_unx_lib.h"
 #include "dialogue/uib_state.h"
@@ -41,14 +42,7 @@ std::string trimmed(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-template <class F>
-std::string captured(F f) {
-  kx::flush_all_units();
-  testing::internal::CaptureStdout();
-  f();
-  kx::flush_all_units();
-  return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // A root with "kx:" and "zuno:", a working directory whose "lognames.drv" maps "mpi:" to a
 // launcher directory holding "mpirun", and fresh dialogue and launcher records.
@@ -127,7 +121,7 @@ TEST_F(Workflow, AnswerLinesOfEveryKind) {
   EXPECT_GE(lun, 15);
   const auto ok = [&](auto&& call) {
     ierr = 1;
-    EXPECT_EQ(captured(call), "");
+    EXPECT_EQ(printed(call), "");
     EXPECT_EQ(ierr, 0);
   };
   ok([&] { kx::zuno_put_answer_filename(lun, "  IN  ", " my file ", 5, 2, ierr); });
@@ -180,7 +174,7 @@ TEST_F(Workflow, AnswerLinesRefused) {
   };
   for (const Case& c : cases) {
     ierr = 0;
-    const std::string out = captured(c.call);
+    const std::string out = printed(c.call);
     EXPECT_EQ(ierr, 1) << c.first_line;
     EXPECT_TRUE(out.starts_with("\n " + std::string(c.first_line) + "\n")) << out;
   }
@@ -192,7 +186,7 @@ TEST_F(Workflow, AnswerLinesRefused) {
 
 TEST_F(Workflow, OpenDeleteAndCount) {
   std::int64_t lun = 7, ierr = 0;
-  std::string out = captured([&] { kx::zuno_open_file(lun, "a", "old", ierr); });
+  std::string out = printed([&] { kx::zuno_open_file(lun, "a", "old", ierr); });
   EXPECT_EQ(out, "\n **ERROR: Incorrect STATUS specified (ZUNO_OPEN_FILE)\n          Status specified = old\n"
                  "          File             = a.zuno\n");
   EXPECT_EQ(lun, 0);
@@ -209,7 +203,7 @@ TEST_F(Workflow, OpenDeleteAndCount) {
   EXPECT_EQ(slurp(work() / "a.zuno"), "X: A: 1\nX: B: 2\n");
   EXPECT_FALSE(fs::exists(work() / "a.txt"));
 
-  out = captured([&] { kx::zuno_open_file(lun, "a", "NEW", ierr); });
+  out = printed([&] { kx::zuno_open_file(lun, "a", "NEW", ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_NE(out.find(" **ERROR: Cannot open ZUNO file (ZUNO_OPEN_FILE)\n          File = a.zuno\n"), std::string::npos);
 
@@ -219,7 +213,7 @@ TEST_F(Workflow, OpenDeleteAndCount) {
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(n, 3);
   n = -1;
-  out = captured([&] { kx::zuno_n_line_in_file("none", n, ierr); });
+  out = printed([&] { kx::zuno_n_line_in_file("none", n, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(n, -1);
   EXPECT_TRUE(out.ends_with("\n **ERROR: Cannot open ZUNO file (ZUNO_N_LINE_IN_FILE)\n          File = none\n")) << out;
@@ -230,7 +224,7 @@ TEST_F(Workflow, OpenDeleteAndCount) {
   EXPECT_FALSE(fs::exists(work() / "a.zuno"));
   kx::zuno_delete_file("a", ierr);
   EXPECT_EQ(ierr, 0);
-  out = captured([&] { kx::zuno_delete_file("  ", ierr); });
+  out = printed([&] { kx::zuno_delete_file("  ", ierr); });
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(out, "\n **WARNING: No name for ZUNO file specified (ZUNO_DELETE_FILE)\n");
 }
@@ -271,7 +265,7 @@ TEST_F(Workflow, ReplaceAnswerKeepsEveryOtherLine) {
     spit(work() / "r.zuno", before);
     ::chmod((work() / "r.zuno").c_str(), 0640);
     std::int64_t ierr = 1;
-    EXPECT_EQ(captured([&] { kx::zuno_replace_answer_text("r", c.code, c.value, ierr); }), "");
+    EXPECT_EQ(printed([&] { kx::zuno_replace_answer_text("r", c.code, c.value, ierr); }), "");
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(slurp(work() / "r.zuno"), after) << "case " << i;
     EXPECT_EQ(fs::status(work() / "r.zuno").permissions() & fs::perms::all,
@@ -282,7 +276,7 @@ TEST_F(Workflow, ReplaceAnswerKeepsEveryOtherLine) {
 
 TEST_F(Workflow, ReplaceAnswerRefusals) {
   std::int64_t ierr = 0;
-  std::string out = captured([&] { kx::zuno_replace_answer_text("missing", "A", "1", ierr); });
+  std::string out = printed([&] { kx::zuno_replace_answer_text("missing", "A", "1", ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_TRUE(out.ends_with("\n **ERROR: Cannot find out number of answers\n          (ZUNO_REPLACE_ANSWER_TEXT)\n"
                             "          File = missing\n"))
@@ -290,12 +284,12 @@ TEST_F(Workflow, ReplaceAnswerRefusals) {
   EXPECT_FALSE(fs::exists(work() / "missing.zuno"));
 
   spit(work() / "r.zuno", "A: 1\n");
-  out = captured([&] { kx::zuno_replace_answer_text("r", "A", "2\nUSEMPI: YES", ierr); });
+  out = printed([&] { kx::zuno_replace_answer_text("r", "A", "2\nUSEMPI: YES", ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_TRUE(out.starts_with("\n **ERROR: A line end cannot stand in an answer\n")) << out;
   EXPECT_EQ(slurp(work() / "r.zuno"), "A: 1\n");
 
-  out = captured([&] {
+  out = printed([&] {
     std::int64_t first = 1, last = 2;
     kx::zuno_replace_answer_filename("missing", "F", "img", first, last, ierr);
   });
@@ -303,7 +297,7 @@ TEST_F(Workflow, ReplaceAnswerRefusals) {
   EXPECT_TRUE(out.ends_with("\n **ERROR: Cannot replace file name in ZUNO file (ZUNO_REPLACE_ANSWER_FILENAME)\n"
                             "          File name = img\n          ZUNO file = missing\n"))
       << out;
-  out = captured([&] { kx::zuno_replace_answer_integer("missing", "N", -12, ierr); });
+  out = printed([&] { kx::zuno_replace_answer_integer("missing", "N", -12, ierr); });
   EXPECT_TRUE(out.ends_with("\n **ERROR: Cannot replace integer value in ZUNO file (ZUNO_REPLACE_ANSWER_INTEGER)\n"
                             "          Value     = -12\n          ZUNO file = missing\n"))
       << out;
@@ -365,7 +359,7 @@ TEST_F(Workflow, ScratchPrefixTakesTheOneLeftFree) {
   EXPECT_EQ(prefix, "_4711_ ");
   EXPECT_EQ(lch, 6);
 
-  const std::string out = captured([&] { kx::zuno_create_prefix(prefix, lch); });
+  const std::string out = printed([&] { kx::zuno_create_prefix(prefix, lch); });
   EXPECT_EQ(out, "\n **ERROR: Cannot reserve a prefix for scratch files (ZUNO_CREATE_PREFIX)\n"
                  "          Every prefix is in use\n");
   EXPECT_EQ(prefix, "       ");
@@ -380,7 +374,7 @@ TEST_F(Workflow, ScratchFilesOfOnePrefixOnly) {
   for (const auto& f : kept) spit(work() / f, "");
 
   for (const char* blank : {"   ", "sub/"}) {
-    const std::string out = captured([&] { kx::delete_zuno_scratch_files(blank); });
+    const std::string out = printed([&] { kx::delete_zuno_scratch_files(blank); });
     EXPECT_TRUE(out.starts_with("\n **WARNING: No prefix of scratch files specified (DELETE_ZUNO_SCRATCH_FILES)\n"))
         << out;
   }
@@ -440,7 +434,7 @@ TEST_F(Workflow, AutoValues) {
     std::int64_t integer = -1, ierr = -1;
     std::string text(12, '#');
     bool logical = !c.logical;
-    const std::string out = captured([&] {
+    const std::string out = printed([&] {
       kx::zuno_get_auto_value("zuno:halvorn", c.code, c.mode, real, integer, text, logical, false, ierr);
     });
     SCOPED_TRACE(std::string(c.file) + " / " + c.code + " / " + c.mode);
@@ -478,7 +472,7 @@ TEST_F(Workflow, AutoMessagesAndWrappers) {
   const std::string file = (auto_file()).string();
   std::int64_t ierr = 0, value = -1;
   // Plain messages from the look-up, the wrapper's box behind them.
-  std::string out = captured([&] { kx::zuno_get_auto_integer("zuno:halvorn", "NITER", value, ierr); });
+  std::string out = printed([&] { kx::zuno_get_auto_integer("zuno:halvorn", "NITER", value, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(out, "\n**ERROR: There is no AUTO file with \"automatic\" values available\n         (ZUNO_GET_AUTO_VALUE)\n"
                  "         File = " + file + "\n\n**ERROR: Cannot get the \"automatic\" INTEGER value (ZUNO_GET_AUTO_INTEGER)\n");
@@ -497,11 +491,11 @@ TEST_F(Workflow, AutoMessagesAndWrappers) {
   EXPECT_EQ(text, "a ti");  // cut to the caller's length
   EXPECT_EQ(ierr, 0);
 
-  out = captured([&] { kx::zuno_get_auto_text("zuno:halvorn", " NONE ", text, ierr); });
+  out = printed([&] { kx::zuno_get_auto_text("zuno:halvorn", " NONE ", text, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(out, "\n**ERROR: No \"automatic\" values found (ZUNO_GET_AUTO_VALUE)\n         Code = NONE:\n         File = " +
                      file + "\n\n**ERROR: Cannot get the \"automatic\" text string (ZUNO_GET_AUTO_TEXT)\n         Code = NONE:\n");
-  out = captured([&] { kx::zuno_get_auto_file_suffix("zuno:halvorn", "", text, ierr); });
+  out = printed([&] { kx::zuno_get_auto_file_suffix("zuno:halvorn", "", text, ierr); });
   EXPECT_EQ(out, "\n **ERROR: No code specified (ZUNO_GET_AUTO_VALUE)\n\n"
                  "**ERROR: Cannot get the \"automatic\" file name suffix (ZUNO_GET_AUTO_FILE_SUFFIX)\n         Code = :\n");
   EXPECT_EQ(slurp(auto_file()), "NITER:12\nPIXEL: 1.25\nFLAG: N\nTITLE:  a title\n");
@@ -519,13 +513,13 @@ TEST_F(Workflow, ResultFileNames) {
   EXPECT_EQ(trimmed(output), "dir/in_x");
 
   output = std::string(20, '#');
-  std::string out = captured([&] { kx::zuno_create_filename("zuno:halvorn", "OTHER", true, "run_", input, output, ierr); });
+  std::string out = printed([&] { kx::zuno_create_filename("zuno:halvorn", "OTHER", true, "run_", input, output, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_TRUE(out.ends_with("\n **ERROR: Cannot get suffix from AUTO file (ZUNO_CREATE_FILENAME)\n"
                             "          Code = OTHER_SUFFIX\n"))
       << out;
   std::string tiny(5, '#');
-  out = captured([&] { kx::zuno_create_filename("zuno:halvorn", "OUTPUT", true, "run_", input, tiny, ierr); });
+  out = printed([&] { kx::zuno_create_filename("zuno:halvorn", "OUTPUT", true, "run_", input, tiny, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(tiny, "#####");
 }
@@ -540,12 +534,12 @@ TEST_F(Workflow, SerialProgramCall) {
   EXPECT_EQ(trimmed(line), root_ + "/zuno/Halvorn.e ZUNO_INP my answers.zuno");  // case kept, extension replaced
 
   line = std::string(10, '#');
-  std::string out = captured([&] { kx::zuno_get_program_call("zuno:halvorn", "a", line, ierr); });
+  std::string out = printed([&] { kx::zuno_get_program_call("zuno:halvorn", "a", line, ierr); });
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(line, std::string(10, '#'));
-  out = captured([&] { kx::zuno_get_program_call(" ", "a", line, ierr); });
+  out = printed([&] { kx::zuno_get_program_call(" ", "a", line, ierr); });
   EXPECT_EQ(out, "\n **ERROR: No program specified (ZUNO_GET_PROGRAM_CALL)\n");
-  out = captured([&] { kx::zuno_get_program_call("p", " ", line, ierr); });
+  out = printed([&] { kx::zuno_get_program_call("p", " ", line, ierr); });
   EXPECT_EQ(out, "\n **ERROR: No ZUNO file specified (ZUNO_GET_PROGRAM_CALL)\n");
   EXPECT_EQ(line, std::string(10, '#'));
 }
@@ -582,7 +576,7 @@ TEST_F(Workflow, ParallelProgramCall) {
     bool use_mpi = c.use_mpi;
     std::int64_t nproc = c.nproc, ierr = 1;
     const std::string out =
-        captured([&] { kx::zuno_get_program_call_mpi("zuno:halvorn", "a.zuno", line, use_mpi, nproc, c.set_batch, ierr); });
+        printed([&] { kx::zuno_get_program_call_mpi("zuno:halvorn", "a.zuno", line, use_mpi, nproc, c.set_batch, ierr); });
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(trimmed(line), c.line);
     EXPECT_EQ(use_mpi, c.use_after);

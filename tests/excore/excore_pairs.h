@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -24,13 +26,7 @@ namespace kx::testing_excore {
 namespace fs = std::filesystem;
 constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kReadonly = 99;
 
-inline std::string captured(const std::function<void()>& body) {
-    flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+inline std::string captured(const std::function<void()>& body) { return testing_common::printed(body); }
 
 inline bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
@@ -44,26 +40,13 @@ inline std::size_t count_of(const std::string& out, const std::string& text) {
 
 using ValueFn = std::function<double(std::int64_t loc, std::int64_t i)>;
 
-class PairDir : public testing::Test {
+class PairDir : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_excore_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216") << "";
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "excoregtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_excore_", "excoregtest");
     }
     void TearDown() override {
-        close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     // A new pair of `count` locations of ix lines of iy pixels; value(loc, i) is element i
@@ -125,8 +108,6 @@ protected:
         if (type) *type = t;
         return n2d;
     }
-
-    fs::path base_, old_cwd_;
 };
 
 }  // namespace kx::testing_excore

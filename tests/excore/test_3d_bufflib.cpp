@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -33,47 +35,20 @@ using IVec = std::vector<std::int64_t>;
 
 constexpr std::int64_t kNx = 4, kNy = 5, kNz = 6, kPlane = kNx * kNy;
 
-double voxel_value(std::int64_t v, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-    return 1000.0 * double(v) + 100.0 * double(iz) + 10.0 * double(ix) + double(iy);
-}
+using kx::testing_common::voxel_value;
 
-Vec test_volume(std::int64_t v) {
-    Vec d;
-    for (std::int64_t iz = 1; iz <= kNz; ++iz)
-        for (std::int64_t ix = 1; ix <= kNx; ++ix)
-            for (std::int64_t iy = 1; iy <= kNy; ++iy) d.push_back(voxel_value(v, ix, iy, iz));
-    return d;
-}
+Vec test_volume(std::int64_t v) { return kx::testing_common::test_volume(v, kNx, kNy, kNz); }
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
-class PlaneCacheFiles : public testing::Test {
+class PlaneCacheFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_excore_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "excoregtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_excore_", "excoregtest");
         write_volumes("vols", 2);
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     void write_volumes(const std::string& file, std::int64_t count) {
@@ -122,7 +97,6 @@ protected:
 
     IVec resident() const { return IVec(buf_pointer_.begin(), buf_pointer_.begin() + c_.num_current_sections); }
 
-    fs::path base_, old_cwd_;
     Vec buffer_, section_;
     IVec z_pointer_, buf_pointer_;
     PlaneCache c_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "fft/cuda_dummy.h"
 
@@ -72,14 +73,7 @@ inline double max_diff(const Vec& a, const Vec& b) {
     return m;
 }
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using testing_common::printed;
 
 enum class Engine { Fftw, Builtin };
 inline const char* engine_name(Engine e) { return e == Engine::Fftw ? "FFTW" : "BUILTIN"; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -17,14 +18,7 @@ namespace {
 
 using Factors = std::array<std::int64_t, kMaxTransposeFactors>;
 
-template <class F>
-std::string printed(F&& f) {
-  flush_all_units();
-  testing::internal::CaptureStdout();
-  f();
-  flush_all_units();
-  return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // The first entries given, the rest of the 20 zero.
 Factors list_of(std::vector<std::int64_t> head) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "fft/arraylib.h"
 
@@ -16,14 +17,7 @@ namespace {
 using Ints = std::vector<std::int64_t>;
 using Reals = std::vector<double>;
 
-template <class F>
-std::string captured(F f) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    f();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 Reals draws(std::int64_t seed, int n) {
     kx::random_set_fixed_seed(seed);
@@ -284,12 +278,12 @@ TEST(Sort, CharTable) {
     // Zero lengths: the message, and nothing sorted.
     std::vector<std::string> s = {"B", "A"};
     std::string none;
-    const std::string out = captured([&] { kx::sortchar(s, 1, 2, none); });
+    const std::string out = printed([&] { kx::sortchar(s, 1, 2, none); });
     EXPECT_EQ(out, "\n **ERROR: Zero length characters in SORTCHAR\n");
     EXPECT_EQ(s, (std::vector<std::string>{"B", "A"}));
     std::vector<std::string> empty = {"", ""};
     std::string w(4, ' ');
-    EXPECT_EQ(captured([&] { kx::sortchar(empty, 4, 2, w); }), "\n **ERROR: Zero length characters in SORTCHAR\n");
+    EXPECT_EQ(printed([&] { kx::sortchar(empty, 4, 2, w); }), "\n **ERROR: Zero length characters in SORTCHAR\n");
 }
 
 TEST(Sort, PointerSorts) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_state.h"
 
@@ -32,14 +33,7 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-template <class F>
-std::string captured(F f) {
-  kx::flush_all_units();
-  testing::internal::CaptureStdout();
-  f();
-  kx::flush_all_units();
-  return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // A root with a driver file and a settings file written by each test; the engine flags are set
 // before every choice, so that a choice that forgets to clear them shows.
@@ -87,7 +81,7 @@ class EngineChoice : public testing::Test {
   std::string choose() {
     kx::cuda_module.use_cuda = kx::cuda_module.dbg_cuda = true;
     kx::fftw_module.use_fftw = kx::fftw_module.dbg_fftw = true;
-    return captured([] { kx::check_for_cuda_and_fftw(); });
+    return printed([] { kx::check_for_cuda_and_fftw(); });
   }
 
   fs::path old_cwd_, base_;
@@ -163,7 +157,7 @@ TEST_F(EngineChoice, MissingFilesLeaveTheBuiltInTransformOrNoDebugLine) {
 
 TEST(CudaStubs, ReportNoDeviceAndEmptyPlans) {
   std::int64_t count = 5;
-  const std::string out = captured([&] { kx::f_cuda_exist(count); });
+  const std::string out = printed([&] { kx::f_cuda_exist(count); });
   EXPECT_EQ(count, 0);
   EXPECT_EQ(out, "\n There is no device supporting CUDA\n");
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -22,14 +23,7 @@ namespace {
 
 using Vec = std::vector<double>;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // ---- niceangle ----------------------------------------------------------------------------------
 

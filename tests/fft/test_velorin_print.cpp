@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/pltlib.h"
 #include "base/unx_io_lib.h"
 
@@ -24,14 +25,7 @@ namespace fs = std::filesystem;
 using Vec = std::vector<double>;
 using IVec = std::vector<std::int64_t>;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string stars(std::size_t n) { return std::string(n, '*'); }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 
@@ -17,13 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string out_of(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string padded(std::string_view s, std::size_t n) {
     std::string t(s);
@@ -85,12 +80,12 @@ TEST_F(Dispatch, UnknownNamesAndHeaderlessExports) {
     std::string name = padded("QQQ", 30), text(800, ' '), type(4, ' ');
     std::int64_t cpu = 0, a = 0, b = 0;
     bool u = false;
-    std::string out = out_of([&] {
+    std::string out = printed([&] {
         kx::get_import_header(unit, name, path("x"), 1, imp, type, u, text, cpu, a, b, false, ierr);
     });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(out, "\n **ERROR: Unknown import image format: QQQ\n          (GET_IMPORT_HEADER)\n");
-    out = out_of([&] {
+    out = printed([&] {
         kx::put_export_header(unit, padded("QQQ", 80), path("x"), imp, exp, text, type, u, ierr);
     });
     EXPECT_EQ(ierr, 1);
@@ -112,7 +107,7 @@ TEST_F(Dispatch, RawExportAndRgbCount) {
 
     icolor = 2;
     unit = 1;
-    const std::string out = out_of([&] {
+    const std::string out = printed([&] {
         kx::close_export(unit, padded("TIFF_RGB", 80), path("c.tif"), exp, 0, 0, 0, 1, icolor, ierr);
     });
     EXPECT_EQ(ierr, 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
 
@@ -18,13 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string capture_out(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // The answers of one run and the state the calls carry from object to object.
 struct HeaderRun {
@@ -53,7 +48,7 @@ struct HeaderRun {
 
     void call(std::int64_t imn) {
         exp.clear();
-        out = capture_out([&] {
+        out = printed([&] {
             kx::set_export_korvex_header(imn, file_import, name_import, text_file, text_fx2fx, text_list, list_name,
                                          text_unit, text_head, frames, set_defocus, defocus_list, defocus_unit, d1,
                                          d2, da, set_em, em_list, em_unit, voltage, focdist, sphaber, aperture,

@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace {
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 TEST(TypeRanges, TableAndUnknownType) {
     struct Case {
@@ -41,7 +36,7 @@ TEST(TypeRanges, TableAndUnknownType) {
         EXPECT_EQ(w, c.width) << c.type;
     }
     double mn = 1, mx = 1, w = 1;
-    const std::string out = captured([&] { kx::get_type_scale_values("DBLE", false, mn, mx, w); });
+    const std::string out = printed([&] { kx::get_type_scale_values("DBLE", false, mn, mx, w); });
     EXPECT_EQ(out, "\n **ERROR: Image type/format not recognized: DBLE (GET_TYPE_SCALE_VALUES)\n");
     EXPECT_EQ(mn + mx + w, 0.0);
 }
@@ -50,7 +45,7 @@ TEST(DensityScaling, LinearFlatAndNoteOnce) {
     std::int64_t ierr = 1;
     bool note = true;
     std::vector<double> d = {10, 15, 20};
-    std::string out = captured([&] {
+    std::string out = printed([&] {
         kx::fx2fx_scale_image_densities(false, "PACK", true, d, 3, 20, 10, true, note, ierr);
     });
     EXPECT_EQ(d, (std::vector<double>{0, 127.5, 255}));
@@ -59,13 +54,13 @@ TEST(DensityScaling, LinearFlatAndNoteOnce) {
     EXPECT_EQ(out, "\n **NOTE: As requested input image(s) are scaled\n         to the output format PACK\n");
 
     d = {10, 20};
-    out = captured([&] { kx::fx2fx_scale_image_densities(true, "INTG", false, d, 2, 20, 10, false, note, ierr); });
+    out = printed([&] { kx::fx2fx_scale_image_densities(true, "INTG", false, d, 2, 20, 10, false, note, ierr); });
     EXPECT_EQ(d, (std::vector<double>{-32768, 32767}));
     EXPECT_EQ(out, "");  // the note was written once already
 
     note = true;
     d = {1, 2};
-    out = captured([&] { kx::fx2fx_scale_image_densities(false, "LONG", true, d, 2, 2, 1, false, note, ierr); });
+    out = printed([&] { kx::fx2fx_scale_image_densities(false, "LONG", true, d, 2, 2, 1, false, note, ierr); });
     EXPECT_EQ(out, "\n **NOTE: To avoid possible format conflicts images are\n"
                    "         scaled to the output format unsigned LONG\n");
 
@@ -80,7 +75,7 @@ TEST(DensityScaling, LinearFlatAndNoteOnce) {
 
     note = true;
     d = {10, 20};
-    out = captured([&] { kx::fx2fx_scale_image_densities(false, "REAL", false, d, 2, 20, 10, true, note, ierr); });
+    out = printed([&] { kx::fx2fx_scale_image_densities(false, "REAL", false, d, 2, 20, 10, true, note, ierr); });
     EXPECT_EQ(d, (std::vector<double>{10, 20}));
     EXPECT_TRUE(note);
     EXPECT_EQ(out, "");
@@ -112,7 +107,7 @@ Choice choose(const char* type, bool is_unsigned, const Export& e, char preferen
     c.thresh = preference == 'T';
     c.shift = preference == 'H';
     c.print = print;
-    c.out = captured([&] {
+    c.out = printed([&] {
         kx::fx2fx_check_image_type(type, is_unsigned, c.type, c.is_unsigned, e.pack, e.intg, e.lng, e.pack_sign,
                                    e.intg_sign, e.long_sign, e.real, c.conflict_none, c.scale, c.thresh, c.tmin,
                                    c.tmax, c.shift, c.shift_value, factor, c.iread, c.print, c.ierr);
@@ -256,12 +251,12 @@ namespace {
 
 TEST(ConversionProgress, LinesAndLongNames) {
     const std::string name50(50, 'n');
-    EXPECT_EQ(captured([&] { kx::fx2fx_print_progress(6, "MRC", name50, 1, 1, 1, 1, 1, 0); }), "");
-    std::string out = captured([&] { kx::fx2fx_print_progress(6, "MRC", name50 + "x", 1, 2, 1, 1, 1, 0); });
+    EXPECT_EQ(printed([&] { kx::fx2fx_print_progress(6, "MRC", name50, 1, 1, 1, 1, 1, 0); }), "");
+    std::string out = printed([&] { kx::fx2fx_print_progress(6, "MRC", name50 + "x", 1, 2, 1, 1, 1, 0); });
     EXPECT_NE(out.find("Converting: ..." + std::string(38, 'n') + "x"), std::string::npos) << out;
-    out = captured([&] { kx::fx2fx_print_progress(6, "TIFF_RGB", "a.tif", 2, 2, 1, 1, 3, 1); });
+    out = printed([&] { kx::fx2fx_print_progress(6, "TIFF_RGB", "a.tif", 2, 2, 1, 1, 3, 1); });
     EXPECT_NE(out.find("Converting: a.tif - green"), std::string::npos) << out;
-    out = captured([&] { kx::fx2fx_print_progress(6, "MRC", "b.mrc", 2, 2, 7, 1, 3, 0); });
+    out = printed([&] { kx::fx2fx_print_progress(6, "MRC", "b.mrc", 2, 2, 7, 1, 3, 0); });
     EXPECT_NE(out.find("Converting: b.mrc,7"), std::string::npos) << out;
 }
 

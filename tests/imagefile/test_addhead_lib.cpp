@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -26,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,7 +143,7 @@ TEST_F(AddHead, BlocksMustLieInsideTheHeaderFile) {
         words.fill(-1);
         bool exists = !c.exists;
         std::int64_t n = 2;
-        EXPECT_EQ(captured([&] { kx::get_add_head_info_block(n, h, c.loc, words, exists, true); }), c.message)
+        EXPECT_EQ(printed([&] { kx::get_add_head_info_block(n, h, c.loc, words, exists, true); }), c.message)
             << c.nblocks << " " << c.loc;
         EXPECT_EQ(exists, c.exists);
         EXPECT_EQ(n, 2);
@@ -156,7 +151,7 @@ TEST_F(AddHead, BlocksMustLieInsideTheHeaderFile) {
             EXPECT_EQ(words[3], 65);
         }
         // Not printing: the same results, silently.
-        EXPECT_EQ(captured([&] { kx::get_add_head_info_block(n, h, c.loc, words, exists, false); }), "");
+        EXPECT_EQ(printed([&] { kx::get_add_head_info_block(n, h, c.loc, words, exists, false); }), "");
         EXPECT_EQ(exists, c.exists);
     }
 }
@@ -174,7 +169,7 @@ TEST_F(AddHead, ReadRangesAreHeldToTheArea) {
                           {10, 9, 300, false}, {200, 257, 300, false}, {1, 256, 255, false}};
     for (const Case& c : cases) {
         std::int64_t num = 2;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             kx::read_data_from_add_head(num, h, 1, std::span<double>(data).first(c.room), c.start, c.end);
         });
         EXPECT_EQ(num, c.ok ? 2 : 0) << c.start << " " << c.end;
@@ -197,7 +192,7 @@ TEST_F(AddHead, WritingIntoAReadOnlyPairFailsAndChangesNothing) {
     num = open_pair(true, 2, idat);
     ASSERT_NE(num, 0);
     const std::int64_t handle = num;
-    const std::string out = captured([&] { kx::write_msa_to_add_head(num, idat, 2, msa, 3); });
+    const std::string out = printed([&] { kx::write_msa_to_add_head(num, idat, 2, msa, 3); });
     EXPECT_EQ(num, 0);
     EXPECT_NE(out.find("\n **ERROR: Cannot write add. header information (WRITE_DATA_TO_ADD_HEAD)\n"),
               std::string::npos) << out;
@@ -221,13 +216,13 @@ TEST_F(AddHead, WritesThatCannotBeDone) {
     const std::int64_t handle = num;
     const std::vector<double> data(4, 1.0);
     // More words than the caller's array holds.
-    std::string out = captured([&] { kx::write_data_to_add_head(num, idat, 1, data, 5, 2, false); });
+    std::string out = printed([&] { kx::write_data_to_add_head(num, idat, 1, data, 5, 2, false); });
     EXPECT_EQ(num, 0);
     EXPECT_EQ(out, "\n **ERROR: Cannot write additional header (WRITE_DATA_TO_ADD_HEAD)\n");
     // Nothing to store: warnings only when asked for, the unit kept.
     num = handle;
-    EXPECT_EQ(captured([&] { kx::write_data_to_add_head(num, idat, 1, data, 0, 2, false); }), "");
-    EXPECT_EQ(captured([&] { kx::write_data_to_add_head(num, idat, 1, data, 4, 0, false); }), "");
+    EXPECT_EQ(printed([&] { kx::write_data_to_add_head(num, idat, 1, data, 0, 2, false); }), "");
+    EXPECT_EQ(printed([&] { kx::write_data_to_add_head(num, idat, 1, data, 4, 0, false); }), "");
     EXPECT_EQ(num, handle);
     EXPECT_EQ(idat.idat(4), 1);
     kx::closeim(num, idat);
@@ -253,7 +248,7 @@ TEST_F(AddHead, TakeoverWithNothingToCopy) {
 
 TEST_F(AddHead, DataFilesOpenTransferAndClose) {
     std::int64_t unit = -1;
-    const std::string out = captured([&] { kx::open_data_file(unit, "absent.dat", "OLD", true); });
+    const std::string out = printed([&] { kx::open_data_file(unit, "absent.dat", "OLD", true); });
     EXPECT_NE(out.find("\n **ERROR: Status check failed (OPEN_DATA_FILE)\n"), std::string::npos) << out;
     EXPECT_EQ(unit, 0);
 

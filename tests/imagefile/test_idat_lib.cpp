@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace {
 
 using kx::Idat;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // A header whose every slot holds a distinct non-zero raw value.
 Idat numbered() {
@@ -107,7 +102,7 @@ TEST(IdatTable, SlotNumbersOutsideTheTableAreReported) {
     };
     for (const Case& c : cases) {
         std::string type(4, '?'), label(8, '?');
-        EXPECT_EQ(captured([&] { kx::find_idat_type_label(c.index, type, label); }), c.message);
+        EXPECT_EQ(printed([&] { kx::find_idat_type_label(c.index, type, label); }), c.message);
         EXPECT_EQ(type, "    ");
         EXPECT_EQ(label, "        ");
     }
@@ -127,7 +122,7 @@ TEST(IdatLookup, AcceptedLabelsAndAliases) {
     };
     for (const Case& c : cases) {
         std::int64_t index = -7;
-        EXPECT_EQ(captured([&] { kx::find_idat_index(c.label, index); }), "") << c.label;
+        EXPECT_EQ(printed([&] { kx::find_idat_index(c.label, index); }), "") << c.label;
         EXPECT_EQ(index, c.index) << c.label;
     }
 }
@@ -135,12 +130,12 @@ TEST(IdatLookup, AcceptedLabelsAndAliases) {
 TEST(IdatLookup, UnknownLabelsGiveZeroWithMessage) {
     for (const char* label : {"NMINUTE", "FREE", "COOSMSA", "imn", " IMN", "IMNX", ""}) {
         std::int64_t index = -7;
-        const std::string out = captured([&] { kx::find_idat_index(label, index); });
+        const std::string out = printed([&] { kx::find_idat_index(label, index); });
         EXPECT_EQ(index, 0) << label;
         EXPECT_NE(out.find("not found (FIND_IDAT_INDEX)"), std::string::npos) << label;
     }
     std::int64_t index = -7;
-    EXPECT_EQ(captured([&] { kx::find_idat_index("imn  ", index); }),
+    EXPECT_EQ(printed([&] { kx::find_idat_index("imn  ", index); }),
               "\n **ERROR: Label = \"imn\" not found (FIND_IDAT_INDEX)\n\n");
 }
 
@@ -347,10 +342,10 @@ TEST(IdatField, UnknownLabelIsReportedAndChangesNothing) {
         "\n **ERROR: Label = \"BOGUS\" not found (FIND_IDAT_INDEX)\n\n"
         "\n **ERROR: No correct header format found\n"
         "          Strange format found = \"    \"\n";
-    EXPECT_EQ(captured([&] { kx::get_from_idat(h, "BOGUS", r, i); }), expected);
+    EXPECT_EQ(printed([&] { kx::get_from_idat(h, "BOGUS", r, i); }), expected);
     EXPECT_EQ(r, 1.25);
     EXPECT_EQ(i, 5);
-    EXPECT_EQ(captured([&] { kx::put_into_idat(h, "BOGUS", 2.0, 2); }), expected);
+    EXPECT_EQ(printed([&] { kx::put_into_idat(h, "BOGUS", 2.0, 2); }), expected);
     EXPECT_EQ(h, before);
 }
 
@@ -491,7 +486,7 @@ TEST(IdatCounts, GetDerivesAndChecksTheCounts) {
     };
     for (const Case& c : cases) {
         Counts got;
-        const std::string out = captured(
+        const std::string out = printed(
             [&] { kx::get_idat_number_of_objects(c.header, got.nimages, got.nstacks, got.nframes, got.nvolumes); });
         EXPECT_EQ(got, c.expected) << c.output_part;
         if (*c.output_part == '\0')
@@ -501,7 +496,7 @@ TEST(IdatCounts, GetDerivesAndChecksTheCounts) {
     }
     // The whole warning block for a volume count that disagrees with I4LP.
     Counts got;
-    EXPECT_EQ(captured([&] {
+    EXPECT_EQ(printed([&] {
                   kx::get_idat_number_of_objects(sized(99, 10, 9), got.nimages, got.nstacks, got.nframes,
                                                  got.nvolumes);
               }),
@@ -529,7 +524,7 @@ TEST(IdatCounts, PutStoresConsistentCounts) {
         Idat h = sized(0, c.izlp, 0, 9);
         std::int64_t nimages = c.nimages;
         const std::string out =
-            captured([&] { kx::put_idat_number_of_objects(h, nimages, c.nstacks, c.nvolumes); });
+            printed([&] { kx::put_idat_number_of_objects(h, nimages, c.nstacks, c.nvolumes); });
         EXPECT_EQ(h.idat(2), c.ifol);
         EXPECT_EQ(h.idat(61), c.izlp_out);
         EXPECT_EQ(h.idat(62), c.i4lp);
@@ -568,7 +563,7 @@ TEST(IdatCounts, PutRefusesInconsistentCountsAndStoresNothing) {
         const Idat before = h;
         std::int64_t nimages = c.nimages;
         const std::string out =
-            captured([&] { kx::put_idat_number_of_objects(h, nimages, c.nstacks, c.nvolumes); });
+            printed([&] { kx::put_idat_number_of_objects(h, nimages, c.nstacks, c.nvolumes); });
         EXPECT_EQ(h, before) << c.output_part;
         EXPECT_EQ(nimages, c.nimages);
         EXPECT_NE(out.find(c.output_part), std::string::npos) << out;
@@ -607,7 +602,7 @@ TEST(IdatTakeover, EachRoutineCopiesExactlyItsSlots) {
     const Idat from = numbered();
     for (const Case& c : cases) {
         Idat to;
-        EXPECT_EQ(captured([&] { c.routine(from, to); }), "") << c.name;
+        EXPECT_EQ(printed([&] { c.routine(from, to); }), "") << c.name;
         std::set<std::int64_t> copied;
         for (std::int64_t k = 1; k <= 256; ++k) {
             if (to.idat(k) == 0) continue;
@@ -628,7 +623,7 @@ TEST(IdatTakeover, SingleSlotCopiesRawBytes) {
     EXPECT_EQ(to.idat(30), from.idat(30));
     EXPECT_EQ(to.idat(104), from.idat(104));
     Idat none;
-    const std::string out = captured([&] { kx::takeover_single("NOSUCH", numbered(), none); });
+    const std::string out = printed([&] { kx::takeover_single("NOSUCH", numbered(), none); });
     EXPECT_EQ(none, Idat{});
     EXPECT_NE(out.find("\"NOSUCH\" not found (FIND_IDAT_INDEX)"), std::string::npos);
 }
@@ -693,8 +688,8 @@ TEST(IdatBytes, PackAndUnpackInPlace) {
 
     // A count beyond the array is refused without touching it.
     std::vector<std::int16_t> w{1, 2};
-    EXPECT_NE(captured([&] { kx::int2_to_byte(w, 3, true); }).find("(INT2_TO_BYTE)"), std::string::npos);
-    EXPECT_NE(captured([&] { kx::byte_to_int2(w, 3, true); }).find("(BYTE_TO_INT2)"), std::string::npos);
+    EXPECT_NE(printed([&] { kx::int2_to_byte(w, 3, true); }).find("(INT2_TO_BYTE)"), std::string::npos);
+    EXPECT_NE(printed([&] { kx::byte_to_int2(w, 3, true); }).find("(BYTE_TO_INT2)"), std::string::npos);
     EXPECT_EQ(w, (std::vector<std::int16_t>{1, 2}));
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
@@ -33,13 +34,7 @@ constexpr std::int64_t kBig = kx::kRealTypeBigEndian;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::vector<std::byte> bytes_of(std::initializer_list<int> values) {
     std::vector<std::byte> out;
@@ -222,10 +217,10 @@ TEST(ElementConverters, InPlaceOverLongArrays) {
 TEST(ElementConverters, CountBeyondTheArrayIsRefused) {
     std::vector<std::byte> data = raw(std::vector<std::int16_t>{1, 2, 3, 4, 5, 6, 7, 8});
     const std::vector<std::byte> before = data;
-    const std::string out = captured([&] { kx::int2_to_real8(data, 3, false); });
+    const std::string out = printed([&] { kx::int2_to_real8(data, 3, false); });
     EXPECT_EQ(out, "\n **ERROR: More values than the array holds (INT2_TO_REAL8)\n          Count = 3\n");
     EXPECT_EQ(data, before);
-    captured([&] { kx::real8_to_int2(data, -1, false); });
+    printed([&] { kx::real8_to_int2(data, -1, false); });
     EXPECT_EQ(data, before);
 }
 
@@ -272,13 +267,13 @@ TEST(Dispatchers, UnknownTypeOrCountIsReported) {
     std::vector<std::byte> data = raw(std::vector<double>{1.5, 2.5});
     const std::vector<std::byte> before = data;
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::korvex_rdata_to_real8(data, 2, "XYZW", false, ierr); });
+    std::string out = printed([&] { kx::korvex_rdata_to_real8(data, 2, "XYZW", false, ierr); });
     EXPECT_EQ(out, "\n **ERROR: Incorrect KORVEX format (KORVEX_RDATA_TO_REAL8)\n          Format = XYZW\n");
     EXPECT_EQ(ierr, 1);
-    out = captured([&] { kx::real8_to_korvex_rdata(data, 2, "HEAD", false, ierr); });
+    out = printed([&] { kx::real8_to_korvex_rdata(data, 2, "HEAD", false, ierr); });
     EXPECT_NE(out.find("(REAL8_TO_KORVEX_RDATA)"), std::string::npos);
     EXPECT_EQ(ierr, 1);
-    captured([&] { kx::real8_to_korvex_rdata(data, 3, "INTG", false, ierr); });
+    printed([&] { kx::real8_to_korvex_rdata(data, 3, "INTG", false, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(data, before);
 }
@@ -348,7 +343,7 @@ TEST(NumberFormats, DoublePrecisionIsReversedAndVaxRefused) {
     EXPECT_EQ(value_at<double>(data, 0), 1.0);
     EXPECT_EQ(value_at<double>(data, 1), -3.141592653589793);
     const std::vector<std::byte> before = data;
-    const std::string out = captured([&] { kx::conv_fp_type_real8(kVax, kLittle, data, 2, ierr); });
+    const std::string out = printed([&] { kx::conv_fp_type_real8(kVax, kLittle, data, 2, ierr); });
     EXPECT_EQ(out, "\n **ERROR: VAX double precision data cannot be converted (CONV_FP_TYPE_REAL8)\n");
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(data, before);
@@ -357,13 +352,13 @@ TEST(NumberFormats, DoublePrecisionIsReversedAndVaxRefused) {
 TEST(NumberFormats, UnknownFormatOrTypeIsRefused) {
     std::vector<std::byte> data = bytes_of({1, 2, 3, 4});
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::conv_fp_type_imag(12345, kLittle, "LONG", data, 1, ierr); });
+    std::string out = printed([&] { kx::conv_fp_type_imag(12345, kLittle, "LONG", data, 1, ierr); });
     EXPECT_EQ(out, "\n **ERROR: Unknown floating point type (CONV_FP_TYPE_INT4)\n          Floating point type = 12345\n");
     EXPECT_EQ(ierr, 1);
-    out = captured([&] { kx::conv_fp_type_imag(kBig, kLittle, "WXYZ", data, 1, ierr); });
+    out = printed([&] { kx::conv_fp_type_imag(kBig, kLittle, "WXYZ", data, 1, ierr); });
     EXPECT_EQ(out, "\n **ERROR: Incorrect KORVEX format (CONV_FP_TYPE_IMAG)\n          Format = WXYZ\n");
     EXPECT_EQ(ierr, 1);
-    captured([&] { kx::conv_fp_type_imag(kBig, kLittle, "REAL", data, 2, ierr); });
+    printed([&] { kx::conv_fp_type_imag(kBig, kLittle, "REAL", data, 2, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(data, bytes_of({1, 2, 3, 4}));
 }
@@ -388,7 +383,7 @@ kx::HeadWords big_endian_header() {
 
 TEST(HeaderConversion, BigEndianHeaderReadsWithOneNote) {
     kx::HeadWords words = big_endian_header();
-    const std::string out = captured([&] { kx::conv_fp_type_head(words, kBig, kLittle, true); });
+    const std::string out = printed([&] { kx::conv_fp_type_head(words, kBig, kLittle, true); });
     EXPECT_EQ(out, "\n **WARNING: Images have SUN/Stardent format\n"
                    "            Am using Sun/Stardent to DEC/RISC conversion\n");
     kx::Idat h;
@@ -401,7 +396,7 @@ TEST(HeaderConversion, BigEndianHeaderReadsWithOneNote) {
     kx::idat_get_text(h, 30, 8, title);
     EXPECT_EQ(title, "SAMPLE  ");
     // Back to big-endian gives the same words; without print nothing is shown.
-    const std::string quiet = captured([&] { kx::conv_fp_type_head(words, kLittle, kBig, false); });
+    const std::string quiet = printed([&] { kx::conv_fp_type_head(words, kLittle, kBig, false); });
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(words, big_endian_header());
 }
@@ -421,13 +416,13 @@ TEST(HeaderConversion, NotesOfTheSixDirections) {
     };
     for (const Case& c : cases) {
         kx::HeadWords words{};
-        const std::string out = captured([&] { kx::conv_fp_type_head(words, c.from, c.to, true); });
+        const std::string out = printed([&] { kx::conv_fp_type_head(words, c.from, c.to, true); });
         EXPECT_EQ(out, std::string("\n **WARNING: ") + c.note + "\n");
     }
     // Nothing for the same format, from 0, or a format that is not one of the three.
     for (std::int64_t from : {kLittle, std::int64_t{0}, std::int64_t{99}}) {
         kx::HeadWords words = big_endian_header();
-        EXPECT_EQ(captured([&] { kx::conv_fp_type_head(words, from, 0, true); }), "");
+        EXPECT_EQ(printed([&] { kx::conv_fp_type_head(words, from, 0, true); }), "");
         EXPECT_EQ(words, big_endian_header());
     }
 }
@@ -461,7 +456,7 @@ protected:
         dir_ = pattern;
     }
     void TearDown() override {
-        captured([] { kx::close_imfiles(); });
+        printed([] { kx::close_imfiles(); });
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -469,7 +464,7 @@ protected:
     // Opens name on unit 2 (action 1 new, 0 read-only, 2 read-write) and returns the unit.
     std::int64_t open(const std::string& name, std::int64_t action) {
         std::int64_t ierr = 0;
-        captured([&] { kx::open_imfile(kUnit, path(name), action, ierr); });
+        printed([&] { kx::open_imfile(kUnit, path(name), action, ierr); });
         EXPECT_EQ(ierr, 0);
         return kUnit;
     }
@@ -504,7 +499,7 @@ TEST_F(Transfers, EveryTypeAndFormatRoundTrips) {
             const bool vax_double = format == kVax && std::string(type) == "DBLE";
             std::int64_t num = open("t.img", 1);
             std::int64_t realtype = format;
-            const std::string out = captured(
+            const std::string out = printed(
                 [&] { kx::write_real_data_to_file(num, values, 6, type, false, realtype, 1); });
             close();
             if (vax_double) {
@@ -579,7 +574,7 @@ TEST_F(Transfers, ReadMeetingTheEndFailsAndClearsTheValues) {
     for (const Case& c : {Case{12, 1}, Case{4, 11}, Case{1, 100}}) {
         std::int64_t num = open("e.img", 0), realtype = kLittle;
         std::vector<double> values(12, 7.0);
-        const std::string out = captured(
+        const std::string out = printed(
             [&] { kx::read_real_data_from_file(num, values, c.count, "REAL", false, realtype, c.start, false); });
         close();
         EXPECT_EQ(num, 0);
@@ -594,7 +589,7 @@ TEST_F(Transfers, UnknownDataFormatIsWarnedAndTakenAsLocal) {
     put_file("u.img", raw(std::vector<std::int32_t>{1, -1}));
     std::int64_t num = open("u.img", 0), realtype = 0;
     std::vector<double> values(2);
-    const std::string out = captured([&] { kx::read_real_data_from_file(num, values, 2, "LONG", false, realtype, 1, false); });
+    const std::string out = printed([&] { kx::read_real_data_from_file(num, values, 2, "LONG", false, realtype, 1, false); });
     EXPECT_EQ(out, "\n **WARNING: Incorrect floating point type\n"
                    "            Trying to use local floating point type = 33686018\n"
                    "            but KORVEX commands can crash or may go wrong\n"
@@ -644,7 +639,7 @@ TEST_F(Transfers, VaxDoublePrecisionIsRefused) {
     put_file("v.img", raw(std::vector<double>{1.0, 2.0}));
     std::int64_t num = open("v.img", 0), realtype = kVax;
     std::vector<double> values(2, 7.0);
-    std::string out = captured([&] { kx::read_real_data_from_file(num, values, 2, "DBLE", false, realtype, 1, false); });
+    std::string out = printed([&] { kx::read_real_data_from_file(num, values, 2, "DBLE", false, realtype, 1, false); });
     close();
     EXPECT_EQ(num, 0);
     EXPECT_EQ(out, "\n **ERROR: VAX double precision data cannot be converted (CONV_FP_TYPE_REAL8)\n");
@@ -688,7 +683,7 @@ TEST_F(Transfers, RequestsThatCannotBeServed) {
     };
     for (const Case& c : cases) {
         num = kUnit;
-        EXPECT_EQ(captured(c.call), c.message);
+        EXPECT_EQ(printed(c.call), c.message);
         EXPECT_EQ(num, 0);
     }
     close();
@@ -703,7 +698,7 @@ TEST_F(Transfers, HeadersThroughTheTransfer) {
     h.idat(69) = kBig;
     kx::idat_put_text(h, 30, 8, "SAMPLE");
     std::int64_t num = open("h.hed", 1), realtype = kBig;
-    std::string out = captured([&] { kx::write_data_to_file(num, {}, 0, h.slot, 256, "HEAD", false, realtype, 1); });
+    std::string out = printed([&] { kx::write_data_to_file(num, {}, 0, h.slot, 256, "HEAD", false, realtype, 1); });
     close();
     EXPECT_EQ(out, "\n **WARNING: Images have DEC/RISC format\n"
                    "            Am using DEC/Risc to Sun/Stardent conversion\n");
@@ -716,7 +711,7 @@ TEST_F(Transfers, HeadersThroughTheTransfer) {
     num = open("h.hed", 0);
     realtype = 0;
     kx::Idat back;
-    out = captured([&] { kx::read_data_from_file(num, {}, 0, back.slot, 256, "HEAD", false, realtype, 1, false); });
+    out = printed([&] { kx::read_data_from_file(num, {}, 0, back.slot, 256, "HEAD", false, realtype, 1, false); });
     close();
     EXPECT_EQ(num, kUnit);
     EXPECT_EQ(realtype, kBig);
@@ -728,10 +723,10 @@ TEST_F(Transfers, HeadersThroughTheTransfer) {
     h.idat(69) = 0;
     num = open("h.hed", 1);
     realtype = kLittle;
-    captured([&] { kx::write_data_to_file(num, {}, 0, h.slot, 256, "HEAD", false, realtype, 1); });
+    printed([&] { kx::write_data_to_file(num, {}, 0, h.slot, 256, "HEAD", false, realtype, 1); });
     close();
     num = open("h.hed", 0);
-    out = captured([&] { kx::read_data_from_file(num, {}, 0, back.slot, 256, "HEAD", false, realtype, 1, false); });
+    out = printed([&] { kx::read_data_from_file(num, {}, 0, back.slot, 256, "HEAD", false, realtype, 1, false); });
     close();
     EXPECT_EQ(out, "\n **WARNING: Incorrect floating point type found. The\n"
                    "            file was probably not created by KORVEX.\n"
@@ -835,7 +830,7 @@ TEST_F(Transfers, LocationFailuresAreReported) {
     };
     for (const Case& c : cases) {
         std::int64_t n = open("f.img", 0);
-        EXPECT_EQ(captured([&] { c.call(n); }), c.message);
+        EXPECT_EQ(printed([&] { c.call(n); }), c.message);
         EXPECT_EQ(n, 0);
         close();
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "fft/incfftlib.h"
@@ -29,21 +31,10 @@ using kx::Idat;
 constexpr std::int64_t kImn = 1, kIfol = 2, kIerror = 3, kIxlp = 13, kIylp = 14, kIzlp = 61,
                        kReadim = 94, kWritim = 95, kLbuf = 98, kReadonly = 99, kRealtype = 69;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
 }
 
 std::string slurp(const fs::path& p) {
@@ -81,7 +72,7 @@ TEST(OldIoRanges, CheckLocCorrectsAndWarnsExactly) {
     const Idat h = header_of(9);
     for (const Case& c : cases) {
         std::int64_t first = c.first, last = c.last;
-        const std::string out = captured([&] { kx::checkloc(first, last, h); });
+        const std::string out = printed([&] { kx::checkloc(first, last, h); });
         EXPECT_EQ(first, c.want_first) << c.first << "," << c.last;
         EXPECT_EQ(last, c.want_last) << c.first << "," << c.last;
         const std::string expected =
@@ -177,7 +168,7 @@ TEST(OldIoCopy, VolumeStructureIsKeptOrLostWithTheWarning) {
         std::int64_t izlp_in = c.izlp_in, i4lp_in = c.i4lp_in, izlp_out = c.izlp_out, i4lp_out = c.i4lp_out;
         std::int64_t ierr = 7;
         bool update = !c.r_update;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             kx::checkout_2d_3d(c.first_in, c.last_in, izlp_in, i4lp_in, c.nout_old, c.first_out, c.last_out,
                                izlp_out, i4lp_out, update, c.same, ierr);
         });
@@ -246,26 +237,13 @@ TEST(OldIoLines, NewLinByBufferMode) {
 
 // ---- Line transfers on pairs ----------------------------------------------------------------------
 
-class OldIo : public testing::Test {
+class OldIo : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_oldio_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "oldiogtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_oldio_", "oldiogtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     // Value i (0-based, within the section) of location loc.
@@ -332,8 +310,6 @@ protected:
         kx::closeim(c, idat);
         return data;
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(OldIo, LineModeReadsOneLineAtItsPlace) {
@@ -563,14 +539,14 @@ TEST_F(OldIo, ErrorFlagAndBadRequestsAreReportedNotFatal) {
     std::int64_t num = open("e", idat, 0, "OLD", true);
     ASSERT_NE(num, 0);
     std::string type(4, ' '), name(80, ' '), history(228, ' ');
-    std::string out = captured([&] { kx::rdatim(num, idat, 2, false, false, type, name, history); });
+    std::string out = printed([&] { kx::rdatim(num, idat, 2, false, false, type, name, history); });
     EXPECT_EQ(num, 0);
     EXPECT_EQ(out, "\n **ERROR: Error flag found (RDATIM)\n          Flag = 7\n");
     EXPECT_EQ(idat.idat(kIerror), 7);
 
     // A location past the end: the header cannot be read.
     num = idat.idat(96);
-    out = captured([&] { kx::rdatim(num, idat, 5, false, false, type, name, history); });
+    out = printed([&] { kx::rdatim(num, idat, 5, false, false, type, name, history); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Cannot read header (RDATIM)")) << out;
 
@@ -589,7 +565,7 @@ TEST_F(OldIo, ErrorFlagAndBadRequestsAreReportedNotFatal) {
                                          {1, 5, "**ERROR: Data array too small (READIM)"}}) {
         num = idat.idat(96);
         std::span<double> room(dens.data(), b.room);
-        out = captured([&] { kx::readim(num, room, b.lineno, idat, false, false, first, last); });
+        out = printed([&] { kx::readim(num, room, b.lineno, idat, false, false, first, last); });
         EXPECT_EQ(num, 0) << b.line;
         EXPECT_TRUE(has_line(out, b.line)) << out;
         EXPECT_TRUE(has_line(out, "**ERROR: Cannot read image data of loc # 1 (READIM)")) << out;
@@ -598,7 +574,7 @@ TEST_F(OldIo, ErrorFlagAndBadRequestsAreReportedNotFatal) {
     // Writing into a read-only pair fails with the message.
     num = idat.idat(96);
     idat.idat(kLbuf) = 0;
-    out = captured([&] { kx::writim(num, dens, 2, idat, false, false); });
+    out = printed([&] { kx::writim(num, dens, 2, idat, false, false); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Cannot dump image data (WRITIM)")) << out;
     EXPECT_NE(out.find("\n\n\n **ERROR: Cannot dump image data (WRITIM)\n"), std::string::npos) << out;
@@ -620,7 +596,7 @@ TEST_F(OldIo, ReadFailureOfATruncatedDataFile) {
         ASSERT_NE(num, 0);
         std::vector<double> dens(6, 1.0);
         std::int64_t first = 0, last = 0;
-        const std::string out = captured([&] { kx::readim(num, dens, 2, idat, false, false, first, last); });
+        const std::string out = printed([&] { kx::readim(num, dens, 2, idat, false, false, first, last); });
         EXPECT_EQ(num, 0) << lbuf;
         EXPECT_TRUE(has_line(out, "**ERROR: Cannot read image data of loc # 2 (READIM)")) << out;
         std::int64_t c = idat.idat(96);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -28,13 +29,7 @@ using kx::Idat;
 constexpr std::int64_t kIfol = 2, kNblocks = 4, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62,
                        kNum = 96, kNumhead = 97, kReadonly = 99;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
@@ -203,7 +198,7 @@ TEST_F(Pairs, OpenActionsByStatus) {
         std::string status = c.status;
         status.resize(8, ' ');
         std::int64_t readonly = c.readonly, action = 99, ierr = 99;
-        const std::string out = captured([&] { kx::get_iopen_action(c.file, status, readonly, action, ierr); });
+        const std::string out = printed([&] { kx::get_iopen_action(c.file, status, readonly, action, ierr); });
         SCOPED_TRACE(c.status + " " + c.file);
         EXPECT_EQ(action, c.action);
         EXPECT_EQ(ierr, c.ierr);
@@ -253,7 +248,7 @@ TEST_F(Pairs, NewPairSizesFromTheCallersHeader) {
     Idat idat;
     std::string type = "REAL";
     std::int64_t num = 0, lbuf = 0;
-    const std::string out = captured([&] { kx::openim(num, "none", idat, lbuf, "NEW", type); });
+    const std::string out = printed([&] { kx::openim(num, "none", idat, lbuf, "NEW", type); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: No dimensions defined for the new image (OPENHEAD)")) << out;
     EXPECT_TRUE(has_line(out, "**ERROR: OPENIM did not terminate correctly"));
@@ -271,7 +266,7 @@ TEST_F(Pairs, BufferLengthsOfAnOldComplexPair) {
     EXPECT_EQ(lbuf_, 128);
     EXPECT_EQ(idat.idat(98), -1);
     kx::close_imfiles();
-    std::string out = captured([&] { EXPECT_EQ(open_old("c", idat, true, 100), 0); });
+    std::string out = printed([&] { EXPECT_EQ(open_old("c", idat, true, 100), 0); });
     EXPECT_TRUE(has_line(out, "**ERROR: Too small buffer size given (OPENHEAD)")) << out;
     EXPECT_TRUE(has_line(out, "         Buffer size sent : 100"));
     EXPECT_TRUE(has_line(out, "         Buffer needed    : 8192"));
@@ -283,7 +278,7 @@ TEST_F(Pairs, StatusWordsAndExistence) {
     Idat idat;
     std::string type(4, ' ');
     std::int64_t num = 0, lbuf = 0;
-    std::string out = captured([&] { kx::openim(num, "s", idat, lbuf, "old", type); });
+    std::string out = printed([&] { kx::openim(num, "s", idat, lbuf, "old", type); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Unknown file status (GET_IOPEN_ACTION)")) << out;
     EXPECT_TRUE(has_line(out, "**ERROR: Incorrect file status (OPENHEAD)"));
@@ -294,11 +289,11 @@ TEST_F(Pairs, StatusWordsAndExistence) {
     kx::closeim(num, idat);
 
     std::string status = " OLD    ";
-    out = captured([&] { kx::openhead(num, "s", idat, lbuf, status, type); });
+    out = printed([&] { kx::openhead(num, "s", idat, lbuf, status, type); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Unknown file status (GET_IOPEN_ACTION)"));
 
-    out = captured([&] { kx::openim(num, "missing", idat, lbuf, "OLD", type); });
+    out = printed([&] { kx::openim(num, "missing", idat, lbuf, "OLD", type); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: File status = OLD but file does not exit (GET_IOPEN_ACTION)")) << out;
     EXPECT_TRUE(no_unit_open());
@@ -311,7 +306,7 @@ TEST_F(Pairs, UnknownOpensAnExistingPairAsNew) {
     std::string type = "INTG";
     std::int64_t num = 0, lbuf = 0;
     // Refused before anything is truncated: no sizes for the new pair.
-    captured([&] { kx::openim(num, "u", idat, lbuf, "UNKNOWN", type); });
+    printed([&] { kx::openim(num, "u", idat, lbuf, "UNKNOWN", type); });
     EXPECT_EQ(num, 0);
     EXPECT_EQ(slurp("u.hed"), hed);
     idat.idat(kIxlp) = 2;
@@ -325,7 +320,7 @@ TEST_F(Pairs, UnknownOpensAnExistingPairAsNew) {
     EXPECT_EQ(idat.idat(kIxlp), 2);
     EXPECT_EQ(type, "INTG");
     // Nothing written: closing has no first header to finish, and still frees both units.
-    const std::string out = captured([&] { kx::closeim(num, idat); });
+    const std::string out = printed([&] { kx::closeim(num, idat); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Cannot read first header info (CLOSEHEAD)")) << out;
     EXPECT_TRUE(no_unit_open());
@@ -347,7 +342,7 @@ TEST_F(Pairs, RepeatedFailuresLeaveNoUnitOpen) {
     }
     const std::string before = slurp("absurd.hed");
     const std::vector<std::string> bad = {"noimg", "short", "absurd", "missing"};
-    captured([&] {
+    printed([&] {
         for (int i = 0; i < 60; ++i) {
             Idat idat;
             EXPECT_EQ(open_old(bad[static_cast<std::size_t>(i) % bad.size()], idat), 0) << i;
@@ -358,7 +353,7 @@ TEST_F(Pairs, RepeatedFailuresLeaveNoUnitOpen) {
     });
     // A new pair whose data file cannot be made: the header file it created goes again.
     fs::create_directory("dir.img");
-    captured([&] { EXPECT_EQ(write_pair("dir", "REAL", 2, 2, 1), 0); });
+    printed([&] { EXPECT_EQ(write_pair("dir", "REAL", 2, 2, 1), 0); });
     EXPECT_FALSE(fs::exists("dir.hed"));
     EXPECT_TRUE(no_unit_open());
     EXPECT_EQ(slurp("absurd.hed"), before);
@@ -453,7 +448,7 @@ TEST_F(Pairs, HeaderOfAnUnknownTypeFailsToRead) {
         f.write("ABCD", 4);
     }
     Idat idat;
-    std::string out = captured([&] { EXPECT_EQ(open_old("t", idat, true), 0); });
+    std::string out = printed([&] { EXPECT_EQ(open_old("t", idat, true), 0); });
     EXPECT_TRUE(has_line(out, "**ERROR: Unknown image format/type: ABCD")) << out;
     EXPECT_TRUE(has_line(out, "         Please check if the header is corrupt."));
     EXPECT_TRUE(no_unit_open());
@@ -549,7 +544,7 @@ TEST_F(Pairs, HeaderBlocksGrowAndShrink) {
 // ---- closing ------------------------------------------------------------------------------------
 
 TEST_F(Pairs, SectionsThatDoNotFillVolumesBecomeAStack) {
-    std::string out = captured([&] { ASSERT_NE(write_pair("v", "REAL", 2, 2, 10, 4), 0); });
+    std::string out = printed([&] { ASSERT_NE(write_pair("v", "REAL", 2, 2, 10, 4), 0); });
     EXPECT_TRUE(has_line(out, "**ERROR: Number 2D sections and Z dimension do not fit (CLOSEHEAD)")) << out;
     EXPECT_TRUE(has_line(out, "         Number of 2D sections = 10"));
     EXPECT_TRUE(has_line(out, "         Z-dimension           = 4"));
@@ -577,7 +572,7 @@ TEST_F(Pairs, ALastLocationOfOtherSizesIsReportedAndBothUnitsClosed) {
     idat.idat(kIxlp) = 8;
     idat.idat(1) = 3;
     std::int64_t num = 2;
-    const std::string out = captured([&] { kx::closeim(num, idat); });
+    const std::string out = printed([&] { kx::closeim(num, idat); });
     EXPECT_EQ(num, 0);
     EXPECT_TRUE(has_line(out, "**ERROR: Dimensions of last and otherimages are different (CLOSEHEAD)")) << out;
     EXPECT_TRUE(has_line(out, "         X,Y of last image   =8,4"));
@@ -610,7 +605,7 @@ TEST_F(Pairs, NumberOfLocationsSetDirectly) {
     ASSERT_NE(write_pair("n", "REAL", 2, 2, 8, 4, "NEW", 1, 1, false), 0);
     Idat idat = last_;
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::update_number_of_2d_images(2, idat, 6, ierr); });
+    std::string out = printed([&] { kx::update_number_of_2d_images(2, idat, 6, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_TRUE(has_line(out, "         do not match (UPDATE_NUMBER_OF_2D_IMAGES)")) << out;
     kx::update_number_of_2d_images(2, idat, 8, ierr);
@@ -619,7 +614,7 @@ TEST_F(Pairs, NumberOfLocationsSetDirectly) {
     EXPECT_EQ(word_at(bytes, (kIfol - 1) * 4), 7);
     EXPECT_EQ(word_at(bytes, (kI4lp - 1) * 4), 2);
     idat.idat(kReadonly) = 1;
-    out = captured([&] { kx::update_number_of_2d_images(2, idat, 8, ierr); });
+    out = printed([&] { kx::update_number_of_2d_images(2, idat, 8, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_TRUE(has_line(out, "**ERROR: File is opened read only. Cannot update number"));
 }
@@ -635,7 +630,7 @@ TEST_F(Pairs, CloseFileStatus) {
         std::int64_t unit = 40, ierr = 9;
         kx::open_text(unit, "t.txt", "OLD", false, false, ierr);
         ASSERT_EQ(ierr, 0);
-        const std::string out = captured([&] { kx::close_file(unit, c.status, ierr); });
+        const std::string out = printed([&] { kx::close_file(unit, c.status, ierr); });
         EXPECT_EQ(ierr, 0);
         EXPECT_EQ(fs::exists("t.txt"), c.kept) << c.status;
         EXPECT_EQ(has_line(out, "**ERROR: Unknown status mode = delete set to KEEP (CLOSE_FILE)"), c.message);
@@ -714,3 +709,12 @@ TEST_F(Pairs, OutputStatus) {
 }
 
 }  // namespace
+
+TEST(EaTryAlloc, SizesTheBufferOrReportsWithoutEnding) {
+    std::vector<double> buffer{7.0};
+    EXPECT_TRUE(kx::ea_try_alloc(buffer, 3));
+    EXPECT_EQ(buffer, (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, -1));
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, INT64_MAX / 4));  // the byte count overflows
+    EXPECT_FALSE(kx::ea_try_alloc(buffer, std::int64_t{1} << 60));  // more than memory and swap
+}

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
 
@@ -22,13 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 void put(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -91,7 +86,7 @@ TEST_F(PairFiles, CopyTakesTheMembersThatExist) {
         for (const std::string& ext : c.present) put("run." + ext, "content of " + ext);
         std::int64_t ierr = -1;
         // The source is named with an extension: it is replaced for every member.
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             if (c.with_plt) kx::copy_image_and_plt_file("  run.img", "out", ierr);
             else kx::copy_image_file("  run.img", "out", ierr);
         });
@@ -125,7 +120,7 @@ TEST_F(PairFiles, CopyRefusesMissingNamesAndSources) {
     for (const Case& c : cases) {
         if (c.with_plt) fs::remove("run.plt");
         std::int64_t ierr = 0;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             if (c.with_plt) kx::copy_image_and_plt_file(c.from, c.to, ierr);
             else kx::copy_image_file(c.from, c.to, ierr);
         });
@@ -141,7 +136,7 @@ TEST_F(PairFiles, CopyIntoAPlaceThatCannotBeWrittenFails) {
     put("afile", "a regular file");
     for (const std::string target : {"missing/out", "afile/out"}) {
         std::int64_t ierr = 0;
-        const std::string out = captured([&] { kx::copy_image_file("run", target, ierr); });
+        const std::string out = printed([&] { kx::copy_image_file("run", target, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find("**ERROR: Cannot copy file (COPY_FILE)"), std::string::npos) << out;
         const std::string tail = "\n **ERROR: Cannot copy header file (COPY_IMAGE_FILE)\n          File = run.hed\n";
@@ -155,7 +150,7 @@ TEST_F(PairFiles, AFailedCopyRemovesOnlyWhatItCreated) {
     put("run.hed", "header");
     fs::create_directory("run.img");  // exists, but cannot be copied as a file
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::copy_image_file("run", "out", ierr); });
+    std::string out = printed([&] { kx::copy_image_file("run", "out", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(out.find("\n **ERROR: Cannot copy image file (COPY_IMAGE_FILE)\n          File = run.img\n"),
               std::string::npos) << out;
@@ -163,7 +158,7 @@ TEST_F(PairFiles, AFailedCopyRemovesOnlyWhatItCreated) {
 
     // A header file that was there before is not this routine's to delete.
     put("out.hed", "older header");
-    out = captured([&] { kx::copy_image_file("run", "out", ierr); });
+    out = printed([&] { kx::copy_image_file("run", "out", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_TRUE(fs::exists("out.hed"));
     EXPECT_TRUE(fs::is_regular_file("run.hed"));
@@ -175,7 +170,7 @@ TEST_F(PairFiles, CopyOntoItselfLeavesThePair) {
     put("run.hed", "header");
     put("run.img", "data");
     std::int64_t ierr = 0;
-    captured([&] { kx::copy_image_file("run", "run", ierr); });
+    printed([&] { kx::copy_image_file("run", "run", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(contents("run.hed"), "header");
     EXPECT_EQ(contents("run.img"), "data");
@@ -185,13 +180,13 @@ TEST_F(PairFiles, NamesThatTakeNoExtensionAreReported) {
     const std::string longname(510, 'x');  // with ".hed" beyond the 512 characters of a name
     put("run.hed", "h");
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::copy_image_file("run", longname, ierr); });
+    std::string out = printed([&] { kx::copy_image_file("run", longname, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(out.find("\n **ERROR: Cannot append header extension (COPY_IMAGE_FILE)\n"), std::string::npos);
-    out = captured([&] { kx::delete_image_files(longname, ierr); });
+    out = printed([&] { kx::delete_image_files(longname, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(out.find("\n **ERROR: Cannot append header extension (DELETE_IMAGE_FILES)\n"), std::string::npos);
-    out = captured([&] { kx::rename_image_files("run", longname, ierr); });
+    out = printed([&] { kx::rename_image_files("run", longname, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(out.find("\n **ERROR: Cannot append header extension to new file\n          (RENAME_IMAGE_FILES)\n"),
               std::string::npos) << out;
@@ -208,7 +203,7 @@ TEST_F(PairFiles, DeleteRemovesTheMembers) {
     for (const Case& c : {Case{false, {"run.plt", "other.hed"}}, Case{true, {"other.hed"}}}) {
         for (const std::string name : {"run.hed", "run.img", "run.plt", "other.hed"}) put(name, "x");
         std::int64_t ierr = -1;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             if (c.with_plt) kx::delete_image_and_plt("run.img", ierr);
             else kx::delete_image_files("run.img", ierr);
         });
@@ -219,10 +214,10 @@ TEST_F(PairFiles, DeleteRemovesTheMembers) {
     }
     // Nothing there, or no name: nothing to do.
     std::int64_t ierr = -1;
-    EXPECT_EQ(captured([&] { kx::delete_image_and_plt("run", ierr); }), "");
+    EXPECT_EQ(printed([&] { kx::delete_image_and_plt("run", ierr); }), "");
     EXPECT_EQ(ierr, 0);
     ierr = -1;
-    EXPECT_EQ(captured([&] { kx::delete_image_files("    ", ierr); }), "");
+    EXPECT_EQ(printed([&] { kx::delete_image_files("    ", ierr); }), "");
     EXPECT_EQ(ierr, 0);
 }
 
@@ -230,14 +225,14 @@ TEST_F(PairFiles, DeleteReportsAMemberThatStays) {
     fs::create_directory("run.hed");
     put("run.img", "data");
     std::int64_t ierr = 0;
-    std::string out = captured([&] { kx::delete_image_files("run", ierr); });
+    std::string out = printed([&] { kx::delete_image_files("run", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(out, "\n **ERROR: Cannot delete header file (DELETE_IMAGE_FILES)\n          File = run.hed\n");
     EXPECT_TRUE(fs::exists("run.img"));
 
     fs::remove("run.hed");
     fs::create_directory("run.plt");
-    out = captured([&] { kx::delete_image_and_plt("run", ierr); });
+    out = printed([&] { kx::delete_image_and_plt("run", ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(out, "\n **ERROR: Cannot delete PLT file (DELETE_IMAGE_AND_PLT)\n");
     EXPECT_FALSE(fs::exists("run.img"));
@@ -262,7 +257,7 @@ TEST_F(PairFiles, RenameMovesTheMembersThatExist) {
         for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
         for (const std::string& ext : c.present) put("a." + ext, ext);
         std::int64_t ierr = -1;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             if (c.with_plt) kx::rename_image_and_plt("a", "b.xyz", ierr);
             else kx::rename_image_files("a", "b.xyz", ierr);
         });
@@ -291,7 +286,7 @@ TEST_F(PairFiles, RenameFailuresAreReported) {
     put("a.hed", "h");
     for (const Case& c : cases) {
         std::int64_t ierr = 0;
-        const std::string out = captured([&] {
+        const std::string out = printed([&] {
             if (c.with_plt) kx::rename_image_and_plt(c.old_name, c.new_name, ierr);
             else kx::rename_image_files(c.old_name, c.new_name, ierr);
         });
@@ -303,7 +298,7 @@ TEST_F(PairFiles, RenameFailuresAreReported) {
     put("a.img", "i");
     put("a.plt", "p");
     std::int64_t ierr = 0;
-    const std::string out = captured([&] { kx::rename_image_and_plt("a", "missing/b", ierr); });
+    const std::string out = printed([&] { kx::rename_image_and_plt("a", "missing/b", ierr); });
     EXPECT_EQ(ierr, 1);
     const std::string tail = "\n **ERROR: Cannot rename header file (RENAME_IMAGE_FILES)\n"
                              "          Old file = a.hed\n          New file = missing/b.hed\n";
@@ -314,7 +309,7 @@ TEST_F(PairFiles, RenameFailuresAreReported) {
     // The curve file alone cannot go: the pair has moved, the failure is reported.
     fs::create_directories("c.plt/a.plt");  // a directory in the way of the curve file
     put("c.plt/a.plt/x", "keeps the directory");
-    const std::string out2 = captured([&] { kx::rename_image_and_plt("a", "c", ierr); });
+    const std::string out2 = printed([&] { kx::rename_image_and_plt("a", "c", ierr); });
     EXPECT_EQ(ierr, 1);
     const std::string tail2 = "\n **ERROR: Cannot rename PLT file (RENAME_IMAGE_AND_PLT)\n          File = a.plt\n";
     ASSERT_GE(out2.size(), tail2.size());
@@ -348,7 +343,7 @@ TEST_F(PairFiles, DeleteByPattern) {
         fs::create_directory("sub");
         put("sub/_4711a.hed", "x");
         fs::create_directory("_4711dir.hed");  // a directory is never removed
-        EXPECT_EQ(captured([&] { kx::del_files_all(c.root, c.ext); }), "");
+        EXPECT_EQ(printed([&] { kx::del_files_all(c.root, c.ext); }), "");
         std::set<std::string> want = c.left;
         want.insert("_4711dir.hed");
         EXPECT_EQ(listing(), want) << c.root << " " << c.ext;
@@ -390,7 +385,7 @@ TEST(HeaderPrintout, IdentificationLine) {
         kx::Idat h = stamped(c.ixlp, c.iylp, c.loc, c.type);
         h.idat(5) = c.month;
         kx::idat_put_text(h, kx::kIdatSlotTitle, kx::kIdatTitleChars, "run1");
-        EXPECT_EQ(captured([&] { kx::datpr(h); }), "\nImage name: run1\n" + c.line + "\n");
+        EXPECT_EQ(printed([&] { kx::datpr(h); }), "\nImage name: run1\n" + c.line + "\n");
     }
 }
 
@@ -399,25 +394,25 @@ TEST(HeaderPrintout, LongNamesStandOnTheirOwnLine) {
     const std::string line = "Size: 4, 4  Loc: 1  Type: REAL  Cre.Date: 05-Mar-2026  Time: 14:03:09\n";
     const std::string n67(67, 'a'), n68 = std::string(67, 'a') + "b";
     kx::idat_put_text(h, kx::kIdatSlotTitle, kx::kIdatTitleChars, n67 + "   ");
-    EXPECT_EQ(captured([&] { kx::datpr(h); }), "\nImage name: " + n67 + "\n" + line);
+    EXPECT_EQ(printed([&] { kx::datpr(h); }), "\nImage name: " + n67 + "\n" + line);
     kx::idat_put_text(h, kx::kIdatSlotTitle, kx::kIdatTitleChars, n68);
-    EXPECT_EQ(captured([&] { kx::datpr(h); }), "\nImage name, parameters [and history]:\n" + n68 + "\n" + line);
+    EXPECT_EQ(printed([&] { kx::datpr(h); }), "\nImage name, parameters [and history]:\n" + n68 + "\n" + line);
     kx::idat_put_text(h, kx::kIdatSlotTitle, kx::kIdatTitleChars, "");
-    EXPECT_EQ(captured([&] { kx::datpr(h); }), "\nImage name: \n" + line);
+    EXPECT_EQ(printed([&] { kx::datpr(h); }), "\nImage name: \n" + line);
 }
 
 TEST(HeaderPrintout, History) {
     kx::Idat h;
-    EXPECT_EQ(captured([&] { kx::histpr(h); }), "\n");
+    EXPECT_EQ(printed([&] { kx::histpr(h); }), "\n");
     std::string text;
     for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
     kx::idat_put_text(h, kx::kIdatSlotHistory, kx::kIdatHistoryChars, text);
-    EXPECT_EQ(captured([&] { kx::histpr(h); }), text.substr(0, 78) + "\n" + text.substr(78) + "\n");
+    EXPECT_EQ(printed([&] { kx::histpr(h); }), text.substr(0, 78) + "\n" + text.substr(78) + "\n");
     // A full history: 78, 78 and 72 characters; blanks inside a line are kept.
     std::string full(228, 'z');
     full[77] = ' ';
     kx::idat_put_text(h, kx::kIdatSlotHistory, kx::kIdatHistoryChars, full);
-    EXPECT_EQ(captured([&] { kx::hist2pr(h.slots(200, 57)); }),
+    EXPECT_EQ(printed([&] { kx::hist2pr(h.slots(200, 57)); }),
               full.substr(0, 78) + "\n" + full.substr(78, 78) + "\n" + full.substr(156) + "\n");
 }
 
@@ -430,7 +425,7 @@ TEST(HeaderPrintout, FullListing) {
     h.idat(97) = 3;         // NUMHEAD
     h.idat(107) = -12;      // REF
     for (const bool show : {false, true}) {
-        const std::string out = captured([&] { kx::print_header_all(h, "  KX_TEST  ", show); });
+        const std::string out = printed([&] { kx::print_header_all(h, "  KX_TEST  ", show); });
         std::vector<std::string> lines;
         for (std::size_t p = 0, q; (q = out.find('\n', p)) != std::string::npos; p = q + 1)
             lines.push_back(out.substr(p, q - p));

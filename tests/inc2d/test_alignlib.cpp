@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "image_index.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -19,16 +21,9 @@ namespace {
 using Vec = std::vector<double>;
 using I = std::int64_t;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
-inline std::size_t at(I ix, I iy, I ny) { return static_cast<std::size_t>(iy - 1 + ny * (ix - 1)); }
+using testing_inc2d::at;
 
 // An nx x ny image of f(ix, iy).
 Vec image(I nx, I ny, const std::function<double(double, double)>& f) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -27,18 +29,7 @@ using Vec = std::vector<double>;
 
 constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kReadonly = 99;
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using kx::testing_common::printed;
 
 Vec image(std::int64_t loc, std::size_t n) {
     Vec d(n);
@@ -46,26 +37,13 @@ Vec image(std::int64_t loc, std::size_t n) {
     return d;
 }
 
-class inc2dPlanes : public testing::Test {
+class inc2dPlanes : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_inc2d_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "inc2dgtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_inc2d_", "inc2dgtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     // Opens a new pair of nx x ny REAL images (IZLP izlp).
@@ -93,8 +71,6 @@ protected:
         kx::read_head(n, 1, h, type, name, history);
         return {h.idat(kIfol), h.idat(kI4lp)};
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(inc2dPlanes, DumplaneUpdatesTheFirstHeaderAtEveryTenthImage) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -19,14 +20,7 @@ namespace {
 using Vec = std::vector<double>;
 using Cx = std::complex<double>;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 void expect_near(const Vec& got, const Vec& want, const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "../common/capture.h"
+#include "image_index.h"
 #include "base/unx_io_lib.h"
 
 namespace kx {
@@ -20,16 +22,9 @@ namespace {
 using Vec = std::vector<double>;
 using I = std::int64_t;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
-inline std::size_t at(I ix, I iy, I ny) { return static_cast<std::size_t>(iy - 1 + ny * (ix - 1)); }
+using testing_inc2d::at;
 
 Vec random_image(I nx, I ny, unsigned seed, I per = 1) {
     std::mt19937 gen(seed);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "inc3d/3d_commonlines.h"
 #include "inc3d/ang_lib.h"
@@ -18,13 +19,7 @@ using kx::vec3;
 
 constexpr double kRad = 0.017453292519943295;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 void common_line(const std::array<double, 3>& e1, const std::array<double, 3>& e2, double& a1, double& a2) {
     std::int64_t unit = 6;
@@ -79,7 +74,7 @@ TEST(CommonLines, PrintOut) {
     double a1 = 0, a2 = 0;
     std::int64_t unit = 0;
     const std::array<double, 3> e1 = {0, 0, 0}, e2 = {0, 90, 0};
-    const std::string printed = captured([&] { kx::comm_line_dir(e1, e2, a1, a2, true, unit); });
+    const std::string printed = kx::testing_common::printed([&] { kx::comm_line_dir(e1, e2, a1, a2, true, unit); });
     EXPECT_EQ(unit, 6);
     const auto row = [](const std::string& label, std::initializer_list<const char*> values) {
         std::string line = " " + label;
@@ -128,7 +123,7 @@ TEST(SinecorrPeaks, PredictedForEveryPointGroupCopy) {
     EXPECT_NEAR(std::fabs(related[5]), 180, 1e-9);
 
     pg = "Q";
-    const std::string printed = captured(
+    const std::string printed = kx::testing_common::printed(
         [&] { kx::predict_sinecorr_peaks(e1, e2, related, n, 8, pg, 360, 360, a1, a2, px, py, false, unit, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(printed.find("\n **ERROR: Cannot calculate symmetry related Euler angles (PREDICT_SINECORR_PEAKS)\n"),

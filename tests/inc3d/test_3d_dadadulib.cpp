@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "inc3d/3d_threedlib.h"
 
@@ -18,13 +19,7 @@ namespace {
 
 using Vec = std::vector<double>;
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // The element number of (ix, iy, iz), written out from the layout rule.
 std::int64_t address(std::int64_t ix, std::int64_t iy, std::int64_t iz, std::int64_t nx, std::int64_t ny) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "../fft/fft_oracle.h"
 #include "base/unx_io_lib.h"
 
@@ -21,14 +22,7 @@ using Vec = std::vector<double>;
 using I = std::int64_t;
 using I3 = std::array<I, 3>;
 
-template <class F>
-std::string printed(F&& f) {
-    flush_all_units();
-    testing::internal::CaptureStdout();
-    f();
-    flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 std::size_t element(const I3& n, I ix, I iy, I iz) {
     return static_cast<std::size_t>(iy - 1 + n[1] * ((ix - 1) + n[0] * (iz - 1)));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/imagelib.h"
@@ -51,31 +53,14 @@ TEST(inc3dAddress, ForwardAndBackAgreeWithDirectIndexing) {
             }
 }
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
-class inc3dSectionBuffer : public testing::Test {
+class inc3dSectionBuffer : public kx::testing_common::PairFilesTest {
 protected:
     static constexpr std::int64_t nx = 3, ny = 4, nz = 5, S = nx * ny;
 
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_secbuf_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216") << "";
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "secbufgtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_secbuf_", "secbufgtest");
         // Two volumes; voxel values tell volume, section and element apart.
         for (std::int64_t v = 1; v <= 2; ++v) {
             Vec d(static_cast<std::size_t>(S * nz));
@@ -89,9 +74,7 @@ protected:
         ASSERT_NE(num, 0);
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
     void open(const char* status = "OLD") {
         std::string type = "REAL";
@@ -105,7 +88,6 @@ protected:
         return Vec(d.begin() + (s - 1) * S, d.begin() + s * S);
     }
 
-    fs::path base_, old_cwd_;
     std::vector<Vec> vols_;
     Idat idat_;
     std::int64_t num_ = 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -25,13 +27,7 @@ namespace {
 
 constexpr double kRad = 0.017453292519943295;
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 struct Window {
     double radius = 1.0;  // fraction 1: no window effect on the tests that do not ask for one
@@ -188,13 +184,13 @@ TEST(Sinogram, BadArgumentsAreRefused) {
     } cases[] = {{n, 4, 0}, {n, 4, 5}, {0, 4, 2}, {n, 0, 2}};
     for (const auto& t : cases) {
         std::int64_t ierr = 0;
-        const std::string out = captured([&] { sino(std::vector<double>(n * n, 1.0), t.nx, n, t.lines, 0, 180, t.mode, {}, &ierr); });
+        const std::string out = printed([&] { sino(std::vector<double>(n * n, 1.0), t.nx, n, t.lines, 0, 180, t.mode, {}, &ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find("(INC2D_SINOGRAM)"), std::string::npos) << out;
     }
     std::vector<double> small(10);
     std::int64_t lo = 0, bo = 0, ierr = 0;
-    captured([&] {
+    printed([&] {
         kx::inc2d_sinogram(std::vector<double>(n * n, 1.0), n, n, 4, 0, 180, 2, small, lo, bo, false, false, 0, 0, 0,
                            false, 1, false, false, ierr);
     });
@@ -286,13 +282,13 @@ TEST(Sinecorr, UnhandledRangesAreRefused) {
                  {720, "**ERROR: Sinogram range > 360 not yet implemented"}};
     for (const auto& t : cases) {
         std::int64_t lo = 0, bo = 0, ierr = 0;
-        const std::string out = captured([&] { kx::inc2d_sinecorr(a, a, 4, 8, sc, lo, bo, t.range, false, ierr); });
+        const std::string out = printed([&] { kx::inc2d_sinecorr(a, a, 4, 8, sc, lo, bo, t.range, false, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find(t.text), std::string::npos) << out;
     }
     std::int64_t lo = 0, bo = 0, ierr = 0;
     std::vector<double> tiny(10);
-    captured([&] { kx::inc2d_sinecorr(a, a, 4, 8, tiny, lo, bo, 180, false, ierr); });
+    printed([&] { kx::inc2d_sinecorr(a, a, 4, 8, tiny, lo, bo, 180, false, ierr); });
     EXPECT_EQ(ierr, 1);
 }
 
@@ -391,7 +387,7 @@ TEST(SinecorrLine, CyclicSampling) {
     for (const auto& t : bad) {
         std::vector<double> values(ny);
         std::int64_t ierr = 0;
-        const std::string out = captured([&] { kx::inc2d_extract_sinecorr_line(img, nx, ny, 1, 1, values, t.dir, t.sampling, ierr); });
+        const std::string out = printed([&] { kx::inc2d_extract_sinecorr_line(img, nx, ny, 1, 1, values, t.dir, t.sampling, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_NE(out.find(t.text), std::string::npos) << out;
     }
@@ -403,26 +399,13 @@ TEST(SinecorrLine, CyclicSampling) {
 namespace fs = std::filesystem;
 using kx::Idat;
 
-class SinogramFiles : public testing::Test {
+class SinogramFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_sino_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        std::ofstream(base_ / "root" / "lognames_unx.drv") << "kx:       $KORVEX_ROOT/\n";
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        std::ofstream(base_ / "root" / "version_20261216") << "";
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "sinogtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_sino_", "sinogtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
 
     static std::vector<double> image(std::int64_t loc, std::int64_t nx, std::int64_t ny) {
@@ -472,8 +455,6 @@ protected:
         kx::closeim(num, idat);
         return d;
     }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(SinogramFiles, SinogramsOfAStackCarryTheirAngles) {
@@ -502,12 +483,12 @@ TEST_F(SinogramFiles, SinogramsOfAStackCarryTheirAngles) {
 
 TEST_F(SinogramFiles, SinogramRefusals) {
     write_stack("imgs", 16, 16, 2);
-    std::string out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "imgs", 12, 0, 180), 1); });
+    std::string out = printed([&] { EXPECT_EQ(make_sinograms("imgs", "imgs", 12, 0, 180), 1); });
     EXPECT_NE(out.find("**ERROR: Input and output files must be different (IC_SINOGRAM)"), std::string::npos) << out;
-    out = captured([&] { EXPECT_EQ(make_sinograms("nothere", "sinos", 12, 0, 180), 1); });
+    out = printed([&] { EXPECT_EQ(make_sinograms("nothere", "sinos", 12, 0, 180), 1); });
     EXPECT_NE(out.find("**ERROR: Cannot open input file (IC_SINOGRAM)"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("sinos.hed"));
-    out = captured([&] { EXPECT_EQ(make_sinograms("imgs", "sinos", 5000, 0, 180), 1); });  // 5000 x 16 > buffer
+    out = printed([&] { EXPECT_EQ(make_sinograms("imgs", "sinos", 5000, 0, 180), 1); });  // 5000 x 16 > buffer
     EXPECT_NE(out.find("**ERROR: Too small buffer size for sinogram (IC_SINOGRAM)"), std::string::npos) << out;
     EXPECT_FALSE(fs::exists("sinos.hed"));
 }
@@ -524,7 +505,7 @@ Sinecorrs run_sinecorr(const std::string& sinos, const std::string& out, const s
     Idat hs, ho;
     std::string text(80, ' ');
     std::int64_t num_s = 0, num_o = 0, first_out = 1;
-    r.printed = captured([&] {
+    r.printed = kx::testing_common::printed([&] {
         kx::ic_sinecorr(6, text, progress, progress, sinos, num_s, hs, sg, first, last, out, num_o, ho, first_out, r.last_out,
                         sc, "REAL", "UNKNOWN", "SINECORR", option, r.ierr);
     });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "fft/arraylib.h"
 #include "inc3d/ang_directions.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-std::string captured(const std::function<void()>& body) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 struct Set {
     std::int64_t n = -1;
@@ -69,7 +64,7 @@ TEST(Icosahedral, AxesInTableOrder) {
     EXPECT_NEAR(s.b[6], 148.2825, 1e-4);
     EXPECT_NEAR(s.g[6], 0, 1e-9);
     Set small(5);
-    EXPECT_NE(captured([&] { kx::icosahedral_eulers(small.n, small.a, small.b, small.g, "5", false); }), "");
+    EXPECT_NE(printed([&] { kx::icosahedral_eulers(small.n, small.a, small.b, small.g, "5", false); }), "");
     EXPECT_EQ(small.n, 0);
 }
 
@@ -89,12 +84,13 @@ TEST(Unsphere, RingsAndCapacity) {
     for (std::int64_t k = 1; k < s.n; ++k) EXPECT_LT(s.b[k], 90);
     const std::int64_t full = s.n;
     Set cut(5);
-    const std::string printed = captured([&] { kx::unsphere(false, 15, 5, cut.n, cut.a, cut.b, cut.g); });
+    const std::string printed = kx::testing_common::printed(
+        [&] { kx::unsphere(false, 15, 5, cut.n, cut.a, cut.b, cut.g); });
     EXPECT_EQ(cut.n, 5);
     EXPECT_LT(5, full);
     EXPECT_EQ(printed, "**ERROR: Number of projections restricted to 5\n");
     // A step of zero is refused instead of adding rings for ever.
-    EXPECT_NE(captured([&] { kx::unsphere(false, 0, 500, s.n, s.a, s.b, s.g); }), "");
+    EXPECT_NE(kx::testing_common::printed([&] { kx::unsphere(false, 0, 500, s.n, s.a, s.b, s.g); }), "");
     EXPECT_EQ(s.n, 0);
 }
 
@@ -116,7 +112,7 @@ TEST(Spisphere, FromThePoleToTheEquator) {
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(one.b[0], s.b[0]);
     kx::vec3 p{};
-    EXPECT_EQ(captured([&] { kx::spiral_spisphere(1.0, 7.0, p, ierr); }), "\n **ERROR: C1 > 1.0 (SPIRAL)\n");
+    EXPECT_EQ(printed([&] { kx::spiral_spisphere(1.0, 7.0, p, ierr); }), "\n **ERROR: C1 > 1.0 (SPIRAL)\n");
     EXPECT_EQ(ierr, 1);
     kx::spiral_spisphere(1.0, 0.0, p, ierr);
     EXPECT_EQ(p, (kx::vec3{0, -1, 1}));
@@ -142,14 +138,14 @@ TEST(RandEuler, BandsFixedAnglesAndFolding) {
     }
     double a = 0, b = 0, g = 0;
     std::int64_t ierr = 0;
-    EXPECT_EQ(captured([&] { kx::rand_euler_with_options(a, b, g, 1, 2, 3, 0, 0, 0, 0, false, "C1", ierr); }),
+    EXPECT_EQ(printed([&] { kx::rand_euler_with_options(a, b, g, 1, 2, 3, 0, 0, 0, 0, false, "C1", ierr); }),
               "\n **ERROR: All Euler angles are fixed (RAND_EULER_WITH_OPTIONS)\n");
     EXPECT_EQ(ierr, 1);
     // A range that lies wholly in the stay-away band is refused instead of drawn for ever.
-    EXPECT_NE(captured([&] { kx::rand_euler_with_options(a, b, g, -999, 90, -999, 0, 5, 0, 20, false, "C1", ierr); }),
+    EXPECT_NE(printed([&] { kx::rand_euler_with_options(a, b, g, -999, 90, -999, 0, 5, 0, 20, false, "C1", ierr); }),
               "");
     EXPECT_EQ(ierr, 1);
-    EXPECT_EQ(captured([&] { kx::rand_euler(a, b, g, 90); }),
+    EXPECT_EQ(printed([&] { kx::rand_euler(a, b, g, 90); }),
               "\n **ERROR: No direction outside the stay-away band (RAND_EULER)\n");
     // A range too narrow for rejection to find in reasonable time is still drawn, within it.
     kx::rand_euler_with_options(a, b, g, -999, 0, -999, 0, 1e-7, 0, 0, false, "C1", ierr);

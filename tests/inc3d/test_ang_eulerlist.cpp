@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/scratch.h"
 #include "base/unx_io_lib.h"
 #include "inc3d/ang_eulerlist.h"
 #include "inc3d/ang_lib.h"
@@ -19,35 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class EulerList : public ::testing::Test {
+using kx::testing_common::printed;
+
+class EulerList : public kx::testing_common::RootDirTest {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("kx_eulers_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-        ::setenv("KORVEX_ROOT", dir_.c_str(), 1);
+        enter("kx_eulers_");
     }
     void TearDown() override {
-        kx::flush_all_units();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static void put(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static std::string captured(const std::function<void()>& body) {
-        kx::flush_all_units();
-        ::testing::internal::CaptureStdout();
-        body();
-        kx::flush_all_units();
-        return ::testing::internal::GetCapturedStdout();
+        leave();
     }
     // Reads `file` (a text of 40 characters) without print-out.
     static std::vector<double> read(const std::string& file, std::int64_t max, std::int64_t& ierr) {
@@ -58,8 +40,6 @@ protected:
         if (ierr == 0) list.resize(static_cast<std::size_t>(3 * n));
         return list;
     }
-
-    fs::path old_, dir_;
 };
 
 const std::vector<double> kList = {10, 20.5, -30, 0, 123.456789, -179.99, 1e-3, 90, 1};
@@ -70,7 +50,8 @@ const std::string kFile =
 
 TEST_F(EulerList, WrittenAndReadBackWithPrintOut) {
     std::int64_t ierr = -1;
-    const std::string printed = captured([&] { kx::plt_dump_eulers("angles.plt", kList, 3, 0, true, ierr); });
+    const std::string printed = kx::testing_common::printed(
+        [&] { kx::plt_dump_eulers("angles.plt", kList, 3, 0, true, ierr); });
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(get("angles.plt"), kFile);
     const std::string listing =
@@ -82,7 +63,8 @@ TEST_F(EulerList, WrittenAndReadBackWithPrintOut) {
     std::string name = "angles.old" + std::string(30, ' ');
     std::vector<double> list(30, -1);
     std::int64_t n = 0;
-    const std::string read_out = captured([&] { kx::plt_get_eulers(name, list, n, 10, true, ierr); });
+    const std::string read_out = kx::testing_common::printed(
+        [&] { kx::plt_get_eulers(name, list, n, 10, true, ierr); });
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(name.substr(0, 11), "angles.plt ");  // the extension replaced in the caller's text
     EXPECT_EQ(n, 3);
@@ -111,7 +93,7 @@ TEST_F(EulerList, ReadingSkipsTextAndStopsAtMax) {
 
 TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
     std::int64_t ierr = -1;
-    EXPECT_EQ(captured([&] { read("nothere", 5, ierr); }),
+    EXPECT_EQ(printed([&] { read("nothere", 5, ierr); }),
               "\n**No (old Euler) file found: nothere.plt\n");
     EXPECT_EQ(ierr, 1);
 
@@ -121,13 +103,13 @@ TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
     for (const std::string in : {"empty", "junk"}) {
         std::string name = in + std::string(20, ' ');
         std::vector<double> a(30), b(30);
-        std::string printed = captured([&] {
+        std::string printed = kx::testing_common::printed([&] {
             kx::plt_rotate_eulers(name, "rotated", 0, 0, 0, 0, 0, 0, 10, a, b, ierr);
         });
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(printed, "\n **ERROR: No entries in Euler angle input file (PLT_ROTATE_EULERS)\n          File = " +
                                in + ".plt\n");
-        printed = captured([&] { kx::plt_mirror_eulers(name, "mirrored", a, 10, ierr); });
+        printed = kx::testing_common::printed([&] { kx::plt_mirror_eulers(name, "mirrored", a, 10, ierr); });
         EXPECT_EQ(ierr, 1);
         EXPECT_EQ(printed, "\n **ERROR: No entries in Eulers input file (PLT_MIRROR_EULERS)\n          File = " + in +
                                ".plt\n");
@@ -138,18 +120,18 @@ TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
     std::string tight = "abcdef";
     std::vector<double> room(3);
     std::int64_t n = 0;
-    EXPECT_NE(captured([&] { kx::plt_get_eulers(tight, room, n, 1, false, ierr); })
+    EXPECT_NE(printed([&] { kx::plt_get_eulers(tight, room, n, 1, false, ierr); })
                   .find("\n**ERROR: Cannot append PLT extension (PLT_GET_EULERS)\n"),
               std::string::npos);
     EXPECT_EQ(ierr, 1);
     std::string name = "gone" + std::string(20, ' ');
     std::vector<double> a(30);
-    EXPECT_EQ(captured([&] { kx::plt_list_eulers(name, a, 10); }),
+    EXPECT_EQ(printed([&] { kx::plt_list_eulers(name, a, 10); }),
               "\n**No (old Euler) file found: gone.plt\n"
               "\n **ERROR: Cannot read input Euler angles (PLT_LIST_EULERS)\n          File = gone.plt\n");
     // A file that cannot be written.
     fs::create_directory("blocked.plt");
-    EXPECT_NE(captured([&] { kx::plt_dump_eulers("blocked", kList, 3, 0, false, ierr); })
+    EXPECT_NE(printed([&] { kx::plt_dump_eulers("blocked", kList, 3, 0, false, ierr); })
                   .find("\n **ERROR: PLT file to store Euler angles (PLT_DUMP_EULERS)\n          File = blocked\n"),
               std::string::npos);
     EXPECT_EQ(ierr, 1);
@@ -161,7 +143,7 @@ TEST_F(EulerList, CopyRotateAndMirror) {
     kx::plt_dump_eulers("in", list, 4, 0, false, ierr);
     std::string name = "in" + std::string(20, ' ');
     std::vector<double> a(30), b(30);
-    const std::string copied = captured([&] { kx::plt_copy_eulers(name, "copy", a, 10); });
+    const std::string copied = printed([&] { kx::plt_copy_eulers(name, "copy", a, 10); });
     EXPECT_EQ(get("copy.plt"), get("in.plt"));
     EXPECT_NE(copied.find("Euler angles written to file: copy   #:"), std::string::npos);
 

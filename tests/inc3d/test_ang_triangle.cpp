@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
 #include "base/unx_io_lib.h"
 #include "inc3d/ang_lib.h"
 #include "inc3d/ang_triangle.h"
@@ -18,13 +19,7 @@ using kx::vec3;
 
 constexpr double kRad = 0.017453292519943295;
 
-std::string captured_stdout_of(const std::function<void()>& f) {
-    kx::flush_all_units();
-    ::testing::internal::CaptureStdout();
-    f();
-    kx::flush_all_units();
-    return ::testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 // The operators of a point group, from the orientations it makes equivalent to the identity.
 std::vector<rot_matrix> operators(const std::string& pg) {
@@ -164,7 +159,7 @@ TEST(AsymmetricTriangle, FoldBackGivesOneRepresentativePerOrientation) {
     EXPECT_EQ(fb, 200);
     EXPECT_EQ(fg, 30);
     EXPECT_EQ(hand, 5);
-    const std::string printed = captured_stdout_of(
+    const std::string printed = kx::testing_common::printed(
         [&] { kx::asymmetric_triangle_fold_back("CY3", 10, 20, 30, fa, fb, fg, hand, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(printed.find(
@@ -189,7 +184,7 @@ Grid grid(const std::string& pg, double incr, std::int64_t max, bool mirror = fa
     g.gammas.assign(static_cast<std::size_t>(max), -1);
     g.incr = incr;
     g.fixed = fixed;
-    g.printed = captured_stdout_of([&] {
+    g.printed = kx::testing_common::printed([&] {
         kx::asymmetric_triangle_set(g.betas, g.gammas, max, g.n, g.incr, g.fixed, fix, band, g.bincr, g.bmin, g.bmax,
                                     g.gincr, g.gmin, g.gmax, pg, mirror, g.ierr);
     });
@@ -312,14 +307,14 @@ TEST(AsymmetricTriangle, FixedAnglesAndErrors) {
         EXPECT_EQ(g.printed, e.printed);
     }
     std::int64_t needed = 0, ierr = 0;
-    EXPECT_EQ(captured_stdout_of([&] { kx::dummy_asymmetric_triangle_set(5, "Q", needed, ierr); }),
+    EXPECT_EQ(printed([&] { kx::dummy_asymmetric_triangle_set(5, "Q", needed, ierr); }),
               "\n **ERROR: Unknown pointgroup = Q (ASYMMETRIC_TRIANGLE_MINMAX)\n"
               "\n **ERROR: Find the independent part of the hemisphere          (DUMMY_ASYMMETRIC_TRIANGLE_SET)\n");
     EXPECT_EQ(ierr, 1);
-    EXPECT_EQ(captured_stdout_of([&] { kx::dummy_asymmetric_triangle_set(-1, "C1", needed, ierr); }),
+    EXPECT_EQ(printed([&] { kx::dummy_asymmetric_triangle_set(-1, "C1", needed, ierr); }),
               "\n **ERROR: The wanted angular increment is zero (DUMMY_ASYMMETRIC_TRIANGLE_SET)\n");
     vec3 c[5];
-    EXPECT_EQ(captured_stdout_of([&] { kx::asymmetric_triangle_find_corners("Z", c[0], c[1], c[2], c[3], c[4], ierr); }),
+    EXPECT_EQ(printed([&] { kx::asymmetric_triangle_find_corners("Z", c[0], c[1], c[2], c[3], c[4], ierr); }),
               "\n **ERROR: Unknown pointgroup (ASYMMETRIC_TRIANGLE_FIND_CORNERS)\n          Point group = Z\n");
     kx::asymmetric_triangle_find_corners("D4", c[0], c[1], c[2], c[3], c[4], ierr);
     EXPECT_EQ(ierr, 0);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/capture.h"
+#include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "imagefile/idat_lib.h"
@@ -27,13 +29,7 @@ using Vec = std::vector<double>;
 
 constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62;
 
-std::string printed(const std::function<void()>& body) {
-    kx::flush_all_units();
-    testing::internal::CaptureStdout();
-    body();
-    kx::flush_all_units();
-    return testing::internal::GetCapturedStdout();
-}
+using kx::testing_common::printed;
 
 bool has_line(const std::string& out, const std::string& line) {
     return ("\n" + out).find("\n " + line + "\n") != std::string::npos;
@@ -44,24 +40,8 @@ std::string slurp(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
-// Value of voxel (ix, iy, iz) of volume v in the test volumes.
-double voxel_value(std::int64_t v, std::int64_t ix, std::int64_t iy, std::int64_t iz) {
-    return 1000.0 * static_cast<double>(v) + 100.0 * static_cast<double>(iz) + 10.0 * static_cast<double>(ix) +
-           static_cast<double>(iy);
-}
-
-Vec test_volume(std::int64_t v, std::int64_t nx, std::int64_t ny, std::int64_t nz) {
-    Vec d;
-    for (std::int64_t iz = 1; iz <= nz; ++iz)
-        for (std::int64_t ix = 1; ix <= nx; ++ix)
-            for (std::int64_t iy = 1; iy <= ny; ++iy) d.push_back(voxel_value(v, ix, iy, iz));
-    return d;
-}
+using kx::testing_common::test_volume;
+using kx::testing_common::voxel_value;
 
 // A header as read from a file of the given sizes (no file needed).
 Idat sized_header(std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t i4lp, std::int64_t ifol) {
@@ -156,47 +136,14 @@ TEST(inc3dRanges, CheckoutAppendsAfterTheLastVolumeOrRefusesOtherSizes) {
 
 // ---- Files ----------------------------------------------------------------------------------------
 
-class inc3dFiles : public testing::Test {
+class inc3dFiles : public kx::testing_common::PairFilesTest {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        base_ = fs::temp_directory_path() / ("kx_inc3d_" + std::to_string(getpid()) + "_" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "work");
-        fs::create_directories(base_ / "root");
-        spit(base_ / "root" / "lognames_unx.drv", "kx:       $KORVEX_ROOT/\n");
-        fs::copy_file(fs::path(KX_SOURCE_DIR) / "root" / "korvex.dim", base_ / "root" / "korvex.dim");
-        spit(base_ / "root" / "version_20261216", "");
-        setenv("KORVEX_ROOT", (base_ / "root").c_str(), 1);
-        setenv("KORVEX_PID", "inc3dgtest", 1);
-        fs::current_path(base_ / "work");
+        enter("kx_inc3d_", "inc3dgtest");
     }
     void TearDown() override {
-        kx::close_imfiles();
-        fs::current_path(old_cwd_);
-        fs::remove_all(base_);
+        leave();
     }
-
-    // Writes `count` test volumes of nx x ny x nz into a new pair and closes it.
-    void write_volumes(const std::string& file, std::int64_t nx, std::int64_t ny, std::int64_t nz, std::int64_t count,
-                       const std::string& type = "REAL") {
-        Idat idat;
-        std::string t = type;
-        std::int64_t num = 0, lbuf = 0, x = nx, y = ny, z = nz, n = count;
-        kx::inc3d_openim(num, file, idat, lbuf, "NEW", t, x, y, z, n);
-        ASSERT_NE(num, 0);
-        for (std::int64_t v = 1; v <= count; ++v) {
-            const Vec d = test_volume(v, nx, ny, nz);
-            kx::inc3d_write_dens3d(num, v, type, idat, nx, ny, nz, d);
-            kx::inc3d_write_head(num, v, idat, type, "volume " + std::to_string(v), "WRITER", "NEW", "made;");
-            ASSERT_NE(num, 0);
-        }
-        kx::inc3d_closeim(num, idat);
-        ASSERT_NE(num, 0);
-    }
-
-    fs::path base_, old_cwd_;
 };
 
 TEST_F(inc3dFiles, VolumesWrittenAreReadBackWithConsistentCounts) {
