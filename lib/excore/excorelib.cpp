@@ -9,6 +9,7 @@
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excore_detail.h"
 #include "fft/velorin_lib.h"
 #include "imagefile/addhead_lib.h"
 #include "imagefile/imageio_old_lib.h"
@@ -20,36 +21,18 @@ namespace kx {
 
 namespace {
 
+using excore_detail::tr;
+using excore_detail::num;
+using excore_detail::set_text;
+using excore_detail::say;
+using excore_detail::type_of;
+using excore_detail::is_comp;
+
 constexpr std::int64_t kTerminal = 6;
 constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kLbuf = 98, kReadonly = 99;
 
-std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
-std::string num(std::int64_t v) { return std::to_string(v); }
 bool same_name(std::string_view a, std::string_view b) { return tr(a) == tr(b); }
 
-// Puts text into s, blank-padded and cut at s's size (an empty s takes the text's length).
-void set_text(std::string& s, std::string_view text) {
-    if (s.empty()) {
-        s = std::string(text);
-        return;
-    }
-    const std::size_t n = s.size();
-    s.assign(text.substr(0, std::min(n, text.size())));
-    s.resize(n, ' ');
-}
-
-// An empty line, then each text as a free-form line.
-void say(std::int64_t unit, std::initializer_list<std::string> lines) {
-    write_empty(unit);
-    for (const std::string& l : lines) write_free(unit, l);
-}
-
-std::string type_of(const Idat& h) {
-    std::string t(4, ' ');
-    get_from_idat_type(h, t);
-    return t;
-}
-bool is_comp(std::string_view type) { return tr(type.substr(0, std::min<std::size_t>(4, type.size()))) == "COMP"; }
 
 // Values a line and a section of the pair, by the element type of its header.
 std::int64_t line_values(const Idat& h) { return h.idat(kIylp) * (is_comp(type_of(h)) ? 2 : 1); }

@@ -9,6 +9,7 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excore_detail.h"
 #include "fft/arraylib.h"
 #include "fft/velorin_lib.h"
 #include "imagefile/imageio_old_lib.h"
@@ -20,33 +21,17 @@ namespace kx {
 
 namespace {
 
+using excore_detail::tr;
+using excore_detail::num;
+using excore_detail::set_text;
+using excore_detail::say;
+using excore_detail::type_of;
+using excore_detail::is_comp;
+
 constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kI5lp = 63,
                        kI6lp = 64, kLbuf = 98, kSlot133 = 133;
 
-std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
-std::string num(std::int64_t v) { return std::to_string(v); }
 
-void set_text(std::string& s, std::string_view text) {
-    if (s.empty()) {
-        s = std::string(text);
-        return;
-    }
-    const std::size_t n = s.size();
-    s.assign(text.substr(0, std::min(n, text.size())));
-    s.resize(n, ' ');
-}
-
-void say(std::int64_t unit, std::initializer_list<std::string> lines) {
-    write_empty(unit);
-    for (const std::string& l : lines) write_free(unit, l);
-}
-
-std::string type_of(const Idat& h) {
-    std::string t(4, ' ');
-    get_from_idat_type(h, t);
-    return t;
-}
-bool is_comp(std::string_view t) { return tr(t.substr(0, std::min<std::size_t>(4, t.size()))) == "COMP"; }
 
 // The number text of a history label, cut to n characters.
 std::string number_text(double v, std::size_t n, std::int64_t& ierr) {

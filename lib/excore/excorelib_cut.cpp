@@ -13,6 +13,7 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excore_detail.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -20,6 +21,12 @@
 namespace kx {
 
 namespace {
+
+using excore_detail::tr;
+using excore_detail::num;
+using excore_detail::set_text;
+using excore_detail::say;
+using excore_detail::is_comp;
 
 constexpr std::int64_t kTerminal = 6, kImn = 1, kIxlp = 13, kIylp = 14, kReadonly = 99;
 constexpr std::int64_t kSquare[] = {
@@ -30,22 +37,6 @@ constexpr std::int64_t kSquare[] = {
     1728, 1800, 1920, 1944, 2000, 2048, 2160, 2304, 2400, 2500, 2560, 2592, 2700, 2880, 2916, 3000, 3072, 3200,
     3240, 3456, 3600, 3840, 3888, 4000, 4096, 4800, 5120, 6144, 7200, 8192, 9216, 10240};
 
-std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
-std::string num(std::int64_t v) { return std::to_string(v); }
-void set_text(std::string& s, std::string_view text) {
-    if (s.empty()) {
-        s = std::string(text);
-        return;
-    }
-    const std::size_t n = s.size();
-    s.assign(text.substr(0, std::min(n, text.size())));
-    s.resize(n, ' ');
-}
-void say(std::int64_t unit, std::initializer_list<std::string> lines) {
-    write_empty(unit);
-    for (const std::string& l : lines) write_free(unit, l);
-}
-bool is_comp(std::string_view t) { return tr(t.substr(0, std::min<std::size_t>(4, t.size()))) == "COMP"; }
 
 }  // namespace
 

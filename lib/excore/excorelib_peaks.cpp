@@ -12,6 +12,7 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excore_detail.h"
 #include "fft/velorin_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
@@ -21,14 +22,11 @@ namespace kx {
 
 namespace {
 
+using excore_detail::tr;
+using excore_detail::say;
+
 constexpr std::int64_t kIxlp = 13, kIylp = 14, kReadonly = 99;
 
-std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
-
-void say(std::int64_t unit, std::initializer_list<std::string> lines) {
-    write_empty(unit);
-    for (const std::string& l : lines) write_free(unit, l);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "base/settings_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "excore/excore_detail.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -16,16 +17,17 @@ namespace kx {
 
 namespace {
 
+using excore_detail::tr;
+using excore_detail::num;
+using excore_detail::is_comp;
+
 constexpr std::int64_t kTerminal = 6, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kLbuf = 98,
                        kReadonly = 99;
 
-std::string tr(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
-std::string num(std::int64_t v) { return std::to_string(v); }
 void say(std::initializer_list<std::string> lines) {
     write_empty(kTerminal);
     for (const std::string& l : lines) write_free(kTerminal, l);
 }
-bool is_comp(std::string_view t) { return tr(t.substr(0, std::min<std::size_t>(4, t.size()))) == "COMP"; }
 
 }  // namespace
 
