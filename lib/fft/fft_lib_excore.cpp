@@ -61,7 +61,10 @@ bool line_transform(std::span<double> line, std::int64_t n, std::int64_t isn, do
                                 : (isn < 0 ? k.shuf_forward : k.shuf_reverse);
         const std::array<std::int64_t, 1> shape = {n};
         const char* owner = column ? "EC_BASIC_FFT2D" : "SUB_FT_SHUF";
-        if (!fftw_slot_ready(slot, shape, isn < 0 ? -1 : +1, owner, isn < 0 ? "_F" : "_B", owner)) return false;
+        // the forward column plan's "destroyed" line is "EC_BASIC_FFT2DD::PLAN_F destroyed"
+        const char* destroyed = column && isn < 0 ? "EC_BASIC_FFT2DD" : owner;
+        if (!fftw_slot_ready(slot, shape, isn < 0 ? -1 : +1, owner, isn < 0 ? "_F" : "_B", owner, destroyed))
+            return false;
         fftw_slot_execute_centred(slot, line.first(static_cast<std::size_t>(2 * n)), false, factor);
         return true;
     }

@@ -213,7 +213,7 @@ void transform_columns_out(FftwSlot& slot, double* data, double factor) {
 }  // namespace
 
 bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
-                     std::string_view tag, std::string_view routine) {
+                     std::string_view tag, std::string_view routine, std::string_view destroyed_owner) {
     if (slot.plan != nullptr && std::equal(slot.shape.begin(), slot.shape.end(), shape.begin(), shape.end()))
         return true;
     const std::string t(tag);
@@ -223,7 +223,7 @@ bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int si
         slot.block = nullptr;
         fftw_debug_line(owner, "TMP" + t + " deallocated");
         destroy_plans(slot);
-        fftw_debug_line(owner, "PLAN" + t + " destroyed");
+        fftw_debug_line(destroyed_owner.empty() ? owner : destroyed_owner, "PLAN" + t + " destroyed");
     }
     slot.shape.clear();
     slot.count = 0;

@@ -53,8 +53,10 @@ struct FftwSlot {
 // (when an old plan is replaced), "<owner>::TMP<tag> allocated", "<owner>::PLAN<tag> initialized".
 // False, after an empty line and a message naming `routine`, when the scratch array cannot be
 // allocated or the plan cannot be made; the slot is then empty and the next call tries again.
+// `destroyed_owner`, when given, names the owner in the "destroyed" line instead (one routine's
+// line carries a name of its own).
 bool fftw_slot_ready(FftwSlot& slot, std::span<const std::int64_t> shape, int sign, std::string_view owner,
-                     std::string_view tag, std::string_view routine);
+                     std::string_view tag, std::string_view routine, std::string_view destroyed_owner = {});
 
 // Transforms data (at least 2*count doubles) in the centred layout, the origin at n/2 + 1 of
 // every axis of the slot's shape: the data are rotated into the scratch array with the origin at

@@ -117,6 +117,28 @@ TEST_F(OutOfCoreFft, EqualsTheInCoreTransformForwardAndReverse) {
         }
 }
 
+// The column pass of non-square images keeps its plan per direction; replacing the forward one
+// names its owner "EC_BASIC_FFT2DD" in the "destroyed" line, every other line "EC_BASIC_FFT2D".
+TEST_F(OutOfCoreFft, ColumnPlanDebugLines) {
+    kx::fftw_module.use_fftw = true;
+    const bool dbg = kx::fftw_module.dbg_fftw;
+    kx::fftw_module.dbg_fftw = true;
+    std::string out;
+    for (const auto& [nx, ny] : {std::pair<std::int64_t, std::int64_t>{16, 12}, {12, 20}}) {
+        make_pair("img", "REAL", nx, ny, 1, noise);
+        out += captured([&] { ASSERT_EQ(fft2d("img", "ft", nx * ny * 2, true).ierr, 0); });
+        kx::close_imfiles();
+        for (const char* n : {"img", "ft"}) {
+            fs::remove(std::string(n) + ".hed");
+            fs::remove(std::string(n) + ".img");
+        }
+    }
+    kx::fftw_module.dbg_fftw = dbg;
+    EXPECT_TRUE(has_line(out, "EC_BASIC_FFT2DD::PLAN_F destroyed")) << out;
+    EXPECT_FALSE(has_line(out, "EC_BASIC_FFT2D::PLAN_F destroyed")) << out;
+    EXPECT_TRUE(has_line(out, "EC_BASIC_FFT2D::PLAN_F initialized")) << out;
+}
+
 TEST_F(OutOfCoreFft, ComplexInputInPlaceAndTheSummary) {
     make_pair("z", "COMP", 8, 8, 1, [](std::int64_t, std::int64_t i) { return i == 2 * (4 * 8 + 4) ? 1.0 : 0.0; });
     std::string out;
