@@ -21,6 +21,10 @@ namespace kx {
 
 namespace {
 
+// The logarithm as the in-core keyword arithmetic takes it: ln(1e-21) for 0, 0 below 0, so
+// that no -inf or NaN reaches the output file.
+double natural_log(double v) { return v > 0.0 ? std::log(v) : (v == 0.0 ? -48.35428695287496 : 0.0); }
+
 using excore_detail::tr;
 using excore_detail::num;
 using excore_detail::set_text;
@@ -483,8 +487,8 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                             }
                             if (op == Op::Sqroot) re = re < 0 ? 0.0 : std::sqrt(re);
                             else if (op == Op::Absolute) re = std::fabs(re);
-                            else if (op == Op::InformPower) re = std::log(re + 1);
-                            else if (op == Op::Logarithm) re = std::log(re);
+                            else if (op == Op::InformPower) re = natural_log(re + 1);
+                            else if (op == Op::Logarithm) re = natural_log(re);
                             else {
                                 double g = 0;
                                 random_get_gauss(g, p(1));

@@ -69,7 +69,9 @@ TEST_F(Arithm, ModesAgainstDirectComputation) {
         {"SIGNSQROOT", {}, [](double v, auto, auto) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); }},
         {"SQROOT", {}, [](double v, auto, auto) { return v < 0 ? 0 : std::sqrt(v); }},
         {"ABSOLUTE", {}, [](double v, auto, auto) { return std::fabs(v); }},
-        {"INFORM_POWER", {}, [](double v, auto, auto) { return v > -1 ? std::log(v + 1) : v == -1 ? -INFINITY : NAN; }},
+        // ln(1e-21) for 0 and 0 below it, as the in-core keyword arithmetic: never -inf or NaN
+        {"INFORM_POWER", {}, [](double v, auto, auto) { return v > -1 ? std::log(v + 1) : v == -1 ? -48.35428695287496 : 0.0; }},
+        {"LOGARITHM", {}, [](double v, auto, auto) { return v > 0 ? std::log(v) : v == 0 ? -48.35428695287496 : 0.0; }},
         {"THRESHOLD", {-2, 3, -9, 9, 0}, [](double v, auto, auto) { return v < -2 ? -9 : v; }},
         {"THRESHOLD", {-2, 3, -9, 9, 1}, [](double v, auto, auto) { return v > 3 ? 9 : v; }},
         {"THRESHOLD", {-2, 3, -9, 9, 2}, [](double v, auto, auto) { return v < -2 ? -9 : v > 3 ? 9 : v; }},
