@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/settings_lib.h"
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "excore/3d_bufflib.h"
@@ -16,6 +17,8 @@
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
 #include "inc2d/dadadulib.h"
+#include "inc2d/dadadulib_arith.h"
+#include "inc2d/dadadulib_geometry.h"
 #include "inc2d/interpol_trilinear.h"
 #include "inc3d/inc3d_io_lib.h"
 
@@ -270,6 +273,173 @@ void ec_translate3d(std::string_view in, std::string_view out, const double& dx,
     closeim(c.num, c.idat);
     closeim(num2, h2);
     ierr = 0;
+}
+
+namespace {
+
+// Brings z into 1..n periodically.
+std::int64_t wrap(std::int64_t z, std::int64_t n) { return ((z - 1) % n + n) % n + 1; }
+
+}  // namespace
+
+void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, std::string_view out,
+                 std::int64_t& first_out, std::int64_t& last_out, EcResample3d& op, const bool& print,
+                 std::int64_t& ierr) {
+    ierr = 0;
+    std::int64_t num1 = 0, num2 = 0;
+    Idat h1, h2;
+    Outputs files;
+    files.open(num1, h1);
+    files.open(num2, h2);
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        if (lines.size() > 0) say(lines);
+        files.abandon();
+        ierr = 1;
+    };
+    h1.idat(kReadonly) = 1;
+    std::int64_t lb = 0;
+    std::string t1(4, ' '), name1(80, ' '), hist1(228, ' ');
+    openim(num1, in, h1, lb, "OLD", t1);
+    if (num1 == 0) return fail({"**ERROR: Cannot open input file (EC_BLOWUP3D)", "         File = " + tr(in)});
+    std::int64_t f2 = 0, l2 = 0, all2d = 0, ix1 = 0, iy1 = 0, iz1 = 0, i4 = 0, i5 = 0;
+    bool comp = false;
+    checkup_3d(h1, t1, first, last, f2, l2, all2d, ix1, iy1, iz1, i4, i5, comp);
+    if (iz1 <= 1) {
+        say({"**ERROR: File contains no 3D volume (EC_BLOWUP3D)",
+             "         X,Y,Z = " + num(ix1) + " " + num(iy1) + " " + num(iz1), "         File  = " + tr(in)});
+        write_empty(kTerminal);
+        return fail({});
+    }
+    if (comp || is_comp(t1)) return fail({"**ERROR: Complex data are not supported (EC_BLOWUP3D)"});
+
+    enum class Mode { blowup, zoom, shift } mode{};
+    const std::string word = tr(op.mode);
+    std::string text;
+    if (word.starts_with("ZOOM")) {
+        mode = Mode::zoom, text = "Zooming";
+    } else if (word.starts_with("SHIFT")) {
+        mode = Mode::shift, text = "Shifting";
+    } else if (word.starts_with("BLOWUP")) {
+        mode = Mode::blowup, text = "Blowing up";
+    } else {
+        return fail({"**ERROR: Unknown resampling mode (EC_BLOWUP3D)", "         Mode = " + word});
+    }
+    const std::string mode_word = mode == Mode::zoom ? "ZOOM" : mode == Mode::shift ? "SHIFT" : "BLOWUP";
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!std::isfinite(op.p[i]) || (mode == Mode::zoom && op.p[i] == 0.0))
+            return fail({"**ERROR: Invalid " + mode_word + " parameters (EC_BLOWUP3D)",
+                         "         Values = " + std::to_string(op.p[0]) + " " + std::to_string(op.p[1]) + " " +
+                             std::to_string(op.p[2])});
+    std::int64_t ix2 = ix1, iy2 = iy1, iz2 = iz1;
+    if (mode == Mode::blowup) {
+        const std::int64_t bound = std::int64_t{1} << 31;
+        for (std::size_t i = 0; i < 3; ++i)
+            if (std::round(op.p[i]) < 1 || std::round(op.p[i]) > bound)
+                return fail({"**ERROR: Invalid BLOWUP parameters (EC_BLOWUP3D)",
+                             "         New X,Y,Z = " + std::to_string(op.p[0]) + " " + std::to_string(op.p[1]) + " " +
+                                 std::to_string(op.p[2])});
+        ix2 = std::llround(op.p[0]), iy2 = std::llround(op.p[1]), iz2 = std::llround(op.p[2]);
+    }
+    const double zc1 = static_cast<double>(iz1 / 2 + 1), zc2 = static_cast<double>(iz2 / 2 + 1);
+    const double sz = double(iz1) / double(iz2);
+    const bool cyclic = op.p[3] >= 1.0;
+
+    std::vector<double> d1, d2, a, b;
+    if (!ea_try_alloc(d1, ix1 * iy1)) return fail({"**ERROR: Cannot allocate input image array (EC_BLOWUP3D)"});
+
+    const bool existed = exists(out);
+    put_idat_img_size_4d(h2, ix2, iy2, iz2, std::max<std::int64_t>(1, last - first + 1));
+    std::string t2 = "REAL";
+    std::int64_t lb2 = 0;
+    openim(num2, out, h2, lb2, "UNKNOWN", t2);
+    if (num2 == 0) return fail({"**ERROR: Cannot open output file (EC_BLOWUP3D)", "         File = " + tr(out)});
+    if (!existed) files.created = tr(out);
+    bool comp2 = false;
+    std::int64_t fo2 = 0, lo2 = 0, ox = ix2, oy = iy2, oz = iz2, o4 = 1, o5 = 1, e = 0;
+    checkout_3d(h2, t2, comp2, first, last, first_out, last_out, f2, l2, fo2, lo2, ox, oy, oz, o4, o5, e);
+    if (e != 0) return fail({"**ERROR: Cannot check output file (EC_BLOWUP3D)", "         File = " + tr(out)});
+    if (!ea_try_alloc(d2, ix2 * iy2)) return fail({"**ERROR: Cannot allocate output image array (EC_BLOWUP3D)"});
+    if (!ea_try_alloc(a, ix2 * iy2)) return fail({"**ERROR: Cannot allocate SCRATCH_1 array (EC_BLOWUP3D)"});
+    if (!ea_try_alloc(b, ix2 * iy2)) return fail({"**ERROR: Cannot allocate SCRATCH_2 array (EC_BLOWUP3D)"});
+    op.ixlp = ix2, op.iylp = iy2, op.izlp = iz2;
+
+    // Input section z of volume l resampled in x and y into dst.
+    auto resample = [&](std::int64_t l, std::int64_t z, std::vector<double>& dst) {
+        const std::int64_t loc = (l - 1) * iz1 + z;
+        getplane(num1, h1, loc, d1, t1, name1, hist1);
+        if (num1 == 0) {
+            say({"**ERROR: Cannot read input section (EC_BLOWUP3D)", "         Section = " + tr(in) + "," + num(loc)});
+            return false;
+        }
+        std::int64_t err = 0;
+        // A section stores IXLP lines of IYLP pixels: the pixel index runs fastest.
+        switch (mode) {
+            case Mode::blowup: inc2d_blow_up(d1, iy1, ix1, dst, iy2, ix2); break;
+            case Mode::zoom: inc2d_zoom(d1, dst, ix1, iy1, op.p[0], op.p[1], err); break;
+            case Mode::shift: inc2d_shift_cyclical(d1, dst, iy1, ix1, op.p[0], op.p[1], cyclic); break;
+        }
+        return err == 0;
+    };
+
+    std::int64_t lout = first_out;
+    for (std::int64_t l = first; l <= last; ++l) {
+        if (print && l == first) datpr(h1), histpr(h1);
+        std::fill(d1.begin(), d1.end(), 0.0), std::fill(a.begin(), a.end(), 0.0), std::fill(b.begin(), b.end(), 0.0);
+        std::int64_t a_from = 0, b_from = 0;
+        lout = l + (first_out - first);
+        for (std::int64_t k = 1; k <= iz2; ++k) {
+            std::fill(d2.begin(), d2.end(), 0.0);
+            const double z = mode == Mode::blowup ? (k - zc2) * sz + zc1
+                             : mode == Mode::zoom ? (k - zc2) / op.p[2] + zc1
+                                                  : k - op.p[2];
+            std::int64_t z0 = static_cast<std::int64_t>(std::trunc(z)), z1 = z0 + 1;
+            const double w = z - static_cast<double>(z0);
+            // A height of exactly the last section needs no upper neighbour.
+            const bool outside = z0 < 1 || z0 > iz1 || (z0 == iz1 && w != 0.0);
+            if (z0 < 1 || z0 > iz1 || z1 > iz1) z0 = wrap(z0, iz1), z1 = wrap(z1, iz1);
+            const bool compute = !outside || mode == Mode::blowup || (mode == Mode::shift && cyclic);
+            if (compute) {
+                if (a_from != z0) {
+                    if (b_from == z0) {
+                        a = b;
+                    } else if (!resample(l, z0, a)) {
+                        return fail(num1 == 0 ? std::initializer_list<std::string>{}
+                                              : std::initializer_list<std::string>{"**ERROR: Zoom operation failed (EC_BLOWUP3D)"});
+                    }
+                    a_from = z0;
+                }
+                if (b_from != z1) {
+                    if (!resample(l, z1, b))
+                        return fail(num1 == 0 ? std::initializer_list<std::string>{}
+                                              : std::initializer_list<std::string>{"**ERROR: Cannot zoom section (EC_BLOWUP3D)"});
+                    b_from = z1;
+                }
+                inc2d_between(a, b, ix2, iy2, d2, w);
+            }
+            std::string name2(80, ' '), hist2(228, ' ');
+            takeover(h1, name1, hist1, h2, name2, hist2);
+            op.label = k == 1 ? "BLOWUP3D/" + mode_word : std::string();
+            put_idat_statistics(h2, 0.0, 0.0, 0.0, 0.0);
+            const double rx = double(ix2) / double(ix1), ry = double(iy2) / double(iy1), rz = double(iz2) / double(iz1);
+            double pix = 0.0;
+            std::int64_t ipix = 0;
+            get_from_idat(h1, "PIXSIZE", pix, ipix);
+            put_into_idat(h2, "PIXSIZE", rx == ry && rz == rx ? pix / rx : 0.0, 0);
+            put_idat_img_size_4d(h2, ix2, iy2, iz2, 0);
+            const std::int64_t loc = (lout - 1) * iz2 + k;
+            put_into_idat(h2, "IMN", static_cast<double>(loc), loc);
+            std::string label(52, ' ');
+            set_text(label, op.label);
+            dumplane(num2, h2, loc, label, "UNKNOWN", hist2, d2, t2, name2);
+            if (num2 == 0)
+                return fail({"**ERROR: Cannot dump output section (EC_BLOWUP3D)",
+                             "         Section = " + tr(out) + "," + num(loc)});
+        }
+        marktime_percentage(op.progress_unit, text, l - first + 1, last - first + 1);
+    }
+    if (print) datpr(h1), histpr(h1);
+    closeim(num1, h1);
+    closeim(num2, h2);
 }
 
 }  // namespace kx

@@ -35,4 +35,27 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
 void ec_translate3d(std::string_view in, std::string_view out, const double& dx, const double& dy,
                     const double& dz, const bool& print, std::int64_t& ierr);
 
+// A section-by-section resampling of ec_blowup3d.
+struct EcResample3d {
+    std::string mode;            // by its first characters: "BLOWUP", "ZOOM" or "SHIFT"
+    std::array<double, 4> p{};   // BLOWUP: new IXLP, IYLP, IZLP (nearest integers); ZOOM: factors
+                                 // along x, y, z; SHIFT: dx, dy, dz and p[3] >= 1 for a cyclic shift
+    std::int64_t progress_unit = 6;
+    std::int64_t ixlp = 0, iylp = 0, izlp = 0;  // out: the output sizes
+    std::string label;                          // out: history label of the last section written
+};
+
+// Resamples the volumes first..last of `in` (corrected by checkup_3d) into REAL volumes from
+// first_out of `out` (last_out set), one output section at a time from the two input sections
+// that bracket it along z, each first resampled in x and y by the mode's 2D operation
+// (inc2d_blow_up, inc2d_zoom, inc2d_shift_cyclical), then blended linearly. Source height of
+// output section k: BLOWUP (k - zc2)·IZLP1/IZLP2 + zc1, ZOOM (k - zc2)/zoom_z + zc1, SHIFT k - dz,
+// with zc = IZLP/2 + 1. A bracket reaching beyond the volume wraps periodically for BLOWUP and
+// a cyclic SHIFT and gives a section of 0 otherwise; a height of exactly IZLP1 is the last
+// section itself. History label "BLOWUP3D/" and the mode, once per volume; statistics 0;
+// PIXSIZE divided by the size ratio when it is the same on every axis, else 0.
+void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, std::string_view out,
+                 std::int64_t& first_out, std::int64_t& last_out, EcResample3d& op, const bool& print,
+                 std::int64_t& ierr);
+
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -254,6 +255,186 @@ TEST_F(VolumeGeometry, ShiftWithAFewResidentPlanesWarnsAndAgrees) {
                 kx::inc3d_intp_backtrilin(src, 4, 4, 6, x - 0.5, y, z + 1.25, want);
                 ASSERT_NEAR(got[static_cast<std::size_t>((z - 1) * 16 + (x - 1) * 4 + y - 1)], want, 1e-9);
             }
+}
+
+// ---- Zoom, shift and blow-up ---------------------------------------------------------------------
+
+class Resample : public VolumeGeometry {
+protected:
+    // Runs ec_blowup3d on volumes first..last of `in` into "o" from first_out; ierr back.
+    static std::int64_t run(const std::string& in, const std::string& mode, std::array<double, 4> p,
+                            std::int64_t first = 1, std::int64_t last = 1, std::int64_t first_out = 1,
+                            std::string* printed_out = nullptr) {
+        kx::EcResample3d op;
+        op.mode = mode, op.p = p;
+        std::int64_t last_out = 0, ierr = 5;
+        const std::string out =
+            captured([&] { kx::ec_blowup3d(in, first, last, "o", first_out, last_out, op, false, ierr); });
+        if (printed_out) *printed_out = out;
+        return ierr;
+    }
+    static double at(const Vec& v, std::int64_t nx, std::int64_t ny, std::int64_t x, std::int64_t y, std::int64_t z) {
+        return v[static_cast<std::size_t>((z - 1) * nx * ny + (x - 1) * ny + y - 1)];
+    }
+};
+
+TEST_F(Resample, BlowupToTheOwnSizesReproducesEveryVolume) {
+    write_volumes("v", 4, 5, 3, 3);
+    ASSERT_EQ(run("v", "BLOWUP", {4, 5, 3, 0}, 2, 3, 1), 0);
+    EXPECT_EQ(locations("o"), 6);
+    for (std::int64_t v = 2; v <= 3; ++v) EXPECT_EQ(grab("o", v - 1), kx::testing_common::test_volume(v, 4, 5, 3));
+    // Each volume's history carries the label once.
+    std::stringstream hed;
+    hed << std::ifstream("o.hed", std::ios::binary).rdbuf();
+    EXPECT_EQ(count_of(hed.str(), "BLOWUP3D/BLOWUP"), 2u);
+}
+
+TEST_F(Resample, ZoomAndBlowupEqualTheInCoreRoutinesInside) {
+    // Non-square sections of a linear ramp: the in-core result wherever its sample lies inside.
+    constexpr std::int64_t nx = 6, ny = 5, nz = 6;
+    write_volumes("v", nx, ny, nz, 1);
+    const Vec src = kx::testing_common::test_volume(1, nx, ny, nz);
+    struct Case {
+        std::string mode;
+        std::array<double, 4> p;
+        std::int64_t mx, my, mz;
+    };
+    for (const Case& c : std::vector<Case>{{"ZOOM", {2, 1.5, 1.25, 0}, nx, ny, nz},
+                                           {"ZOOM", {1, 1, 1, 0}, nx, ny, nz},
+                                           {"BLOWUP", {12, 10, 12, 0}, 12, 10, 12},
+                                           {"BLOWUP", {4, 3, 3, 0}, 4, 3, 3}}) {
+        SCOPED_TRACE(c.mode + " " + std::to_string(c.p[0]));
+        fs::remove("o.hed"), fs::remove("o.img");
+        ASSERT_EQ(run("v", c.mode, c.p), 0);
+        IVec n;
+        const Vec got = grab("o", 1, &n);
+        ASSERT_EQ(n, (IVec{c.mx, c.my, c.mz}));
+        Vec want(got.size());
+        std::int64_t e = 1;
+        if (c.mode == "ZOOM") {
+            kx::inc3d_zoom_3d(src, nx, ny, nz, want, c.p[0], c.p[1], c.p[2], e);
+        } else {
+            kx::inc3d_blowup(src, nx, ny, nz, want, c.mx, c.my, c.mz, e);
+        }
+        ASSERT_EQ(e, 0);
+        const std::int64_t size[3] = {nx, ny, nz}, out[3] = {c.mx, c.my, c.mz};
+        auto source = [&](std::size_t k, std::int64_t j) {
+            const double cn = double(size[k] / 2 + 1), cm = double(out[k] / 2 + 1);
+            return c.mode == "ZOOM" ? (j - cn) / c.p[k] + cn : (j - cm) * double(size[k]) / double(out[k]) + cn;
+        };
+        std::int64_t compared = 0;
+        for (std::int64_t z = 1; z <= c.mz; ++z)
+            for (std::int64_t x = 1; x <= c.mx; ++x)
+                for (std::int64_t y = 1; y <= c.my; ++y) {
+                    const double q[3] = {source(0, x), source(1, y), source(2, z)};
+                    bool inside = true;
+                    for (std::size_t k = 0; k < 3; ++k) inside = inside && q[k] >= 1 && q[k] <= double(size[k]);
+                    const double g = at(got, c.mx, c.my, x, y, z);
+                    if (inside) {
+                        ++compared;
+                        ASSERT_NEAR(g, at(want, c.mx, c.my, x, y, z), 1e-6 * std::abs(g)) << x << "," << y << "," << z;
+                        // The ramp itself.
+                        ASSERT_NEAR(g, 100 * q[2] + 10 * q[0] + q[1] + 1000, 1e-6 * std::abs(g));
+                    } else if (c.mode == "ZOOM" && (q[2] < 1 || q[2] > nz)) {
+                        ASSERT_EQ(g, 0.0);
+                    }
+                }
+        EXPECT_GT(compared, c.mx * c.my);
+        if (c.mode == "ZOOM" && c.p[0] == 1) {
+            EXPECT_EQ(got, src);  // including the last section
+        }
+    }
+}
+
+TEST_F(Resample, ShiftAlongZCyclicAndNot) {
+    constexpr std::int64_t n = 4;
+    write_volumes("v", n, n, n, 1);
+    const Vec src = kx::testing_common::test_volume(1, n, n, n);
+    // Non-cyclic by 1.5: sections 1 and 2 are 0. Cyclic: section 1 is the last input section,
+    // section 2 the mean of the last and the first; a whole-voxel shift in x and y wraps exactly.
+    for (const bool cyclic : {false, true}) {
+        SCOPED_TRACE(cyclic);
+        fs::remove("o.hed"), fs::remove("o.img");
+        ASSERT_EQ(run("v", "SHIFT", {1, -2, 1.5, cyclic ? 1.0 : 0.0}), 0);
+        const Vec got = grab("o", 1);
+        ASSERT_EQ(got.size(), src.size());
+        auto in = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+            const auto w = [&](std::int64_t i) { return ((i - 1) % n + n) % n + 1; };
+            return at(src, n, n, w(x - 1), w(y + 2), z);
+        };
+        for (std::int64_t x = 1; x <= n; ++x)
+            for (std::int64_t y = 1; y <= n; ++y) {
+                if (cyclic) {
+                    ASSERT_EQ(at(got, n, n, x, y, 1), in(x, y, n));
+                    ASSERT_NEAR(at(got, n, n, x, y, 2), 0.5 * (in(x, y, n) + in(x, y, 1)), 1e-3);
+                    ASSERT_NEAR(at(got, n, n, x, y, 3), 0.5 * (in(x, y, 1) + in(x, y, 2)), 1e-3);
+                } else {
+                    ASSERT_EQ(at(got, n, n, x, y, 1), 0.0);
+                    ASSERT_EQ(at(got, n, n, x, y, 2), 0.0);
+                }
+            }
+    }
+}
+
+TEST_F(Resample, PixelSizeFollowsAnEqualRatio) {
+    write_volumes("v", 4, 4, 4, 1);
+    {
+        Idat h;
+        read_loc("v", 1, &h);
+    }
+    // The test volumes carry no pixel size: give them one.
+    kx::testing_common::printed([] {
+        Idat h;
+        h.idat(99) = 0;
+        std::string t(4, ' '), name(80, ' '), hist(228, ' ');
+        std::int64_t num = 0, lb = 0;
+        kx::openim(num, "v", h, lb, "OLD", t);
+        for (std::int64_t loc = 1; loc <= 4; ++loc) {
+            kx::read_head(num, loc, h, t, name, hist);
+            kx::put_into_idat(h, "PIXSIZE", 2.0, 0);
+            kx::write_head(num, loc, h, t, name, hist, "OLD", "");
+        }
+        kx::closeim(num, h);
+    });
+    for (const auto& [p, want] : std::vector<std::pair<std::array<double, 4>, double>>{
+             {{8, 8, 8, 0}, 1.0}, {{8, 8, 4, 0}, 0.0}, {{4, 4, 4, 0}, 2.0}}) {
+        fs::remove("o.hed"), fs::remove("o.img");
+        ASSERT_EQ(run("v", "BLOWUP", p), 0);
+        Idat h;
+        read_loc("o", 1, &h);
+        double pix = -1;
+        std::int64_t ipix = 0;
+        kx::get_from_idat(h, "PIXSIZE", pix, ipix);
+        EXPECT_DOUBLE_EQ(pix, want) << p[0] << " " << p[2];
+    }
+}
+
+TEST_F(Resample, Refusals) {
+    write_volumes("v", 4, 4, 4, 1);
+    write_volumes("c", 4, 4, 4, 1, "COMP");
+    make_pair("flat", "REAL", 4, 4, 1, [](std::int64_t, std::int64_t i) { return double(i); });
+    struct Case {
+        std::string in, mode;
+        std::array<double, 4> p;
+        std::vector<std::string> lines;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : std::vector<Case>{
+             {"none", "ZOOM", {1, 1, 1, 0}, {"**ERROR: Cannot open input file (EC_BLOWUP3D)", "File = none"}},
+             {"flat", "ZOOM", {1, 1, 1, 0}, {"**ERROR: File contains no 3D volume (EC_BLOWUP3D)", "X,Y,Z = 4 4 1"}},
+             {"c", "ZOOM", {1, 1, 1, 0}, {"**ERROR: Complex data are not supported (EC_BLOWUP3D)"}},
+             {"v", "TWIST", {1, 1, 1, 0}, {"**ERROR: Unknown resampling mode (EC_BLOWUP3D)", "Mode = TWIST"}},
+             {"v", "ZOOM", {1, 0, 1, 0}, {"**ERROR: Invalid ZOOM parameters (EC_BLOWUP3D)"}},
+             {"v", "SHIFT", {inf, 0, 1, 0}, {"**ERROR: Invalid SHIFT parameters (EC_BLOWUP3D)"}},
+             {"v", "BLOWUP", {8, 0.4, 8, 0}, {"**ERROR: Invalid BLOWUP parameters (EC_BLOWUP3D)"}},
+             {"v", "BLOWUP", {8, 1e30, 8, 0}, {"**ERROR: Invalid BLOWUP parameters (EC_BLOWUP3D)"}},
+         }) {
+        SCOPED_TRACE(c.in + " " + c.mode);
+        std::string out;
+        EXPECT_EQ(run(c.in, c.mode, c.p, 1, 1, 1, &out), 1);
+        for (const std::string& l : c.lines) EXPECT_NE(out.find(l), std::string::npos) << l << "\n" << out;
+        EXPECT_TRUE(gone("o"));
+    }
 }
 
 }  // namespace
