@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "base/pltlib.h"
 #include "base/settings_lib.h"
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
@@ -438,6 +439,117 @@ void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
         marktime_percentage(op.progress_unit, text, l - first + 1, last - first + 1);
     }
     if (print) datpr(h1), histpr(h1);
+    closeim(num1, h1);
+    closeim(num2, h2);
+}
+
+void ec_zinterpolate3d(std::string_view in, std::int64_t& first, std::int64_t& last, std::string_view out,
+                       std::int64_t& first_out, std::int64_t& last_out, std::int64_t& ixlp, std::int64_t& iylp,
+                       std::string_view plt, std::string_view label, std::string_view routine, const bool& print,
+                       std::int64_t& ierr) {
+    ierr = 0;
+    std::int64_t num1 = 0, num2 = 0;
+    Idat h1, h2;
+    Outputs files;
+    files.open(num1, h1);
+    files.open(num2, h2);
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        if (lines.size() > 0) say(lines);
+        files.abandon();
+        ierr = 1;
+    };
+    h1.idat(kReadonly) = 1;
+    std::int64_t lb = 0;
+    std::string t1(4, ' '), name1(80, ' '), hist1(228, ' ');
+    openim(num1, in, h1, lb, "OLD", t1);
+    if (num1 == 0) return fail({});
+    bool comp = false;
+    checkup(first, last, h1, t1, comp);
+    std::int64_t ix = 0, iy = 0, iz = 0, i4 = 0;
+    get_idat_img_size_4d(h1, ix, iy, iz, i4);
+    if (iz <= 1) {
+        say({"**ERROR: Input file contains no 3D volume.",
+             "         X,Y,Z = " + num(ix) + " " + num(iy) + " " + num(iz)});
+        write_empty(kTerminal);
+        return fail({});
+    }
+    // Sections of complex data would not fit the real section buffers.
+    if (comp || is_comp(t1)) return fail({"**ERROR: Complex data are not supported (EC_ZINTERPOLATE3D)"});
+    first = 1, last = iz;
+
+    const bool existed = exists(out);
+    std::string t2 = t1;
+    put_idat_img_size_4d(h2, ix, iy, iz, 1);
+    std::int64_t lb2 = lb;
+    openim(num2, out, h2, lb2, "UNKNOWN", t2);
+    if (num2 == 0) return fail({});
+    if (!existed) files.created = tr(out);
+    ixlp = ix, iylp = iy, first_out = 1, last_out = iz;
+
+    const std::string rn = tr(routine);
+    std::vector<double> lower, upper, d2, za;
+    ea_alloc(lower, ix * iy, "DENS1", rn);
+    ea_alloc(upper, ix * iy, "DENS1X", rn);
+    ea_alloc(d2, ix * iy, "DENS2", rn);
+    ea_alloc(za, iz, "ZA", rn);
+
+    std::int64_t unit = 0;
+    plt_open(unit, plt, "READONLY");
+    if (unit == 0) return fail({});
+    std::int64_t count = 0;
+    while (count < iz) {
+        double x1 = 0, x2 = 0, x3 = 0, x4 = 0, x5 = 0;
+        std::int64_t n = 0;
+        plt_xrcoos(unit, x1, x2, x3, x4, x5, n);
+        if (unit == 0 || n < 1) break;
+        za[static_cast<std::size_t>(count++)] = x1;
+    }
+    if (unit != 0) plt_close(unit);
+    // Two heights at least make the first bracket.
+    if (count < 2)
+        return fail({"**ERROR: Fewer than two section heights in PLT file (EC_ZINTERPOLATE3D)",
+                     "         File = " + tr(plt), "         Heights = " + num(count)});
+    last = count;
+    auto height = [&](std::int64_t i) { return za[static_cast<std::size_t>(i - 1)]; };
+
+    std::int64_t i = 1;
+    double z_lo = height(1), z_hi = height(2);
+    const double z_last = height(last);
+    getplane(num1, h1, 1, lower, t1, name1, hist1);
+    if (num1 == 0) return fail({});
+    getplane(num1, h1, 2, upper, t1, name1, hist1);
+    if (num1 == 0) return fail({});
+    const Idat head_in = h1;
+    const std::string hname = name1, hhist = hist1;
+    for (std::int64_t k = 1; k <= iz; ++k) {
+        const double h = static_cast<double>(k);
+        if (print) mark_progress("**Am now working on output image #", k);
+        if (k == 1) datpr(head_in), histpr(head_in);
+        if (h < z_lo || h > z_last) {
+            std::fill(d2.begin(), d2.end(), 0.0);
+        } else {
+            // The bracket only moves forward, one section read per step, until it holds h.
+            while (h > z_hi && i + 1 < last) {
+                ++i;
+                z_lo = z_hi, z_hi = height(i + 1);
+                lower.swap(upper);
+                getplane(num1, h1, i + 1, upper, t1, name1, hist1);
+                if (num1 == 0) return fail({});
+            }
+            const double w = z_hi == z_lo ? 0.0 : (h - z_lo) / (z_hi - z_lo);
+            for (std::size_t e = 0; e < d2.size(); ++e) d2[e] = (1.0 - w) * lower[e] + w * upper[e];
+        }
+        std::string name2(80, ' '), hist2(228, ' ');
+        takeover(head_in, hname, hhist, h2, name2, hist2);
+        set_text(name2, "Input file = " + tr(in).substr(0, 67));
+        put_into_idat(h2, "IMN", h, k);
+        put_idat_img_size_4d(h2, ix, iy, iz, 1);
+        std::string lab(52, ' ');
+        set_text(lab, tr(label));
+        dumplane(num2, h2, k, lab, "UNKNOWN", hist2, d2, t2, name2);
+        if (num2 == 0) return fail({});
+        if (k == iz) datpr(h2), histpr(h2);
+    }
     closeim(num1, h1);
     closeim(num2, h2);
 }

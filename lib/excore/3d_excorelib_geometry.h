@@ -58,4 +58,17 @@ void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
                  std::int64_t& first_out, std::int64_t& last_out, EcResample3d& op, const bool& print,
                  std::int64_t& ierr);
 
+// Puts the sections of the first volume of `in`, taken at the heights listed by the first
+// number of each data line of the PLT file `plt` (at most IZLP heights, expected to ascend), onto
+// the integer heights 1..IZLP of the new volume `out` of the input's sizes and type: output
+// section k is the linear blend of the two input sections whose heights bracket k, and 0 below
+// the first height or above the last. first and last come back as 1 and the number of heights
+// used, first_out and last_out as 1 and IZLP, ixlp and iylp as the output's. The headers are
+// printed; `print` adds a progress line per output section. `routine` names the caller in
+// allocation-failure messages.
+void ec_zinterpolate3d(std::string_view in, std::int64_t& first, std::int64_t& last, std::string_view out,
+                       std::int64_t& first_out, std::int64_t& last_out, std::int64_t& ixlp, std::int64_t& iylp,
+                       std::string_view plt, std::string_view label, std::string_view routine, const bool& print,
+                       std::int64_t& ierr);
+
 }  // namespace kx

@@ -437,4 +437,98 @@ TEST_F(Resample, Refusals) {
     }
 }
 
+// ---- Interpolation along z ----------------------------------------------------------------------
+
+class ZInterpolation : public VolumeGeometry {
+protected:
+    static void heights(const std::string& base, const Vec& h) {
+        std::ofstream f(base + ".plt");
+        f << "heights of the sections\n";
+        for (double v : h) f << "  " << v << "  0.0\n";
+    }
+    static std::int64_t run(const std::string& in, const std::string& plt, std::int64_t* last_used = nullptr,
+                            std::string* printed_out = nullptr) {
+        std::int64_t first = 1, last = 1, first_out = 0, last_out = 0, ix = 0, iy = 0, ierr = 5;
+        const std::string out = captured([&] {
+            kx::ec_zinterpolate3d(in, first, last, "o", first_out, last_out, ix, iy, plt, "ZINTERPOL", "TEST", true, ierr);
+        });
+        if (last_used) *last_used = last;
+        if (printed_out) *printed_out = out;
+        return ierr;
+    }
+};
+
+TEST_F(ZInterpolation, LinearRampInZ) {
+    // The test volume is linear in z (100 per section): output section k at height k is the ramp
+    // at the input position j whose height is k, 0 outside the heights.
+    constexpr std::int64_t nx = 3, ny = 4, nz = 10;
+    write_volumes("v", nx, ny, nz, 2);
+    const Vec src = kx::testing_common::test_volume(1, nx, ny, nz);
+    struct Case {
+        Vec h;
+        std::function<double(std::int64_t)> position;  // input section (real) at output height k; 0: none
+        std::int64_t used;
+    };
+    auto upto = [](Vec h, std::int64_t n) { return Vec(h.begin(), h.begin() + n); };
+    Vec one, odd, half, late;
+    for (int j = 1; j <= nz; ++j) one.push_back(j), odd.push_back(2 * j - 1), half.push_back(1 + 0.5 * (j - 1)),
+                                   late.push_back(j + 1.5);
+    for (const Case& c : std::vector<Case>{
+             {one, [](std::int64_t k) { return double(k); }, nz},
+             {odd, [](std::int64_t k) { return k <= 19 ? 0.5 * (k + 1) : 0.0; }, nz},
+             // Heights closer than 1: the bracket moves on until it holds the height.
+             {half, [](std::int64_t k) { return k <= 5 ? 2.0 * k - 1 : 0.0; }, nz},
+             {late, [](std::int64_t k) { return k >= 3 ? k - 1.5 : 0.0; }, nz},
+             {upto(one, 5), [](std::int64_t k) { return k <= 5 ? double(k) : 0.0; }, 5},
+         }) {
+        SCOPED_TRACE(std::to_string(c.h[1]) + " heights " + std::to_string(c.h.size()));
+        fs::remove("o.hed"), fs::remove("o.img");
+        heights("z", c.h);
+        std::int64_t used = 0;
+        ASSERT_EQ(run("v", "z", &used), 0);
+        EXPECT_EQ(used, c.used);
+        IVec n;
+        const Vec got = grab("o", 1, &n);
+        ASSERT_EQ(n, (IVec{nx, ny, nz}));
+        for (std::int64_t k = 1; k <= nz; ++k) {
+            const double j = c.position(k);
+            for (std::int64_t x = 1; x <= nx; ++x)
+                for (std::int64_t y = 1; y <= ny; ++y) {
+                    const double g = got[static_cast<std::size_t>((k - 1) * nx * ny + (x - 1) * ny + y - 1)];
+                    if (j == 0.0) {
+                        ASSERT_EQ(g, 0.0) << k;
+                    } else {
+                        ASSERT_NEAR(g, 1000 + 100 * j + 10 * x + y, 1e-3) << k;
+                    }
+                }
+        }
+        if (c.h == one) {
+            EXPECT_EQ(got, src);
+        }
+    }
+}
+
+TEST_F(ZInterpolation, Refusals) {
+    write_volumes("v", 3, 3, 4, 1);
+    make_pair("flat", "REAL", 3, 3, 1, [](std::int64_t, std::int64_t i) { return double(i); });
+    heights("z", {1, 2, 3, 4});
+    heights("single", {1});
+    struct Case {
+        std::string in, plt;
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"none", "z", {}},
+             {"flat", "z", {"**ERROR: Input file contains no 3D volume.", "X,Y,Z = 3 3 1"}},
+             {"v", "missing", {"PLT"}},
+             {"v", "single", {"**ERROR: Fewer than two section heights in PLT file (EC_ZINTERPOLATE3D)", "Heights = 1"}},
+         }) {
+        SCOPED_TRACE(c.in + " " + c.plt);
+        std::string out;
+        EXPECT_EQ(run(c.in, c.plt, nullptr, &out), 1);
+        for (const std::string& l : c.lines) EXPECT_NE(out.find(l), std::string::npos) << l << "\n" << out;
+        EXPECT_TRUE(gone("o"));
+    }
+}
+
 }  // namespace
