@@ -51,6 +51,11 @@ protected:
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_NEAR(got[i], want[i], 1e-6 * std::abs(want[i]) + 1e-9) << what << " element " << i;
     }
+    static std::string file_text(const std::string& path) {
+        std::stringstream t;
+        t << std::ifstream(path, std::ios::binary).rdbuf();
+        return t.str();
+    }
     static bool gone(const std::string& base) { return !fs::exists(base + ".hed") && !fs::exists(base + ".img"); }
 };
 
@@ -81,6 +86,7 @@ TEST_F(VolumeGeometry, RotationEqualsTheInCoreRotation) {
         captured([&] { kx::ec_rotate3d("v", first, last, "o", first_out, last_out, c.euler, centre, c.inverse, false, ierr); });
         ASSERT_EQ(ierr, 0);
         EXPECT_EQ(last_out, 2);
+        EXPECT_NE(file_text("o.hed").find("ROTATE3D"), std::string::npos);
         if (c.centre == kx::vec3{0, 0, 0}) {
             EXPECT_EQ(centre, (kx::vec3{4, 3.5, 4.5}));
         }
@@ -191,6 +197,7 @@ TEST_F(VolumeGeometry, ShiftEqualsTheInCoreShift) {
         std::int64_t ierr = 5;
         captured([&] { kx::ec_translate3d("v", "o", s[0], s[1], s[2], false, ierr); });
         ASSERT_EQ(ierr, 0);
+        EXPECT_NE(file_text("o.hed").find("THREED-TRANSLATE"), std::string::npos);
         IVec n;
         const Vec got = grab("o", 1, &n);
         EXPECT_EQ(n, (IVec{nx, ny, nz}));
@@ -284,9 +291,7 @@ TEST_F(Resample, BlowupToTheOwnSizesReproducesEveryVolume) {
     EXPECT_EQ(locations("o"), 6);
     for (std::int64_t v = 2; v <= 3; ++v) EXPECT_EQ(grab("o", v - 1), kx::testing_common::test_volume(v, 4, 5, 3));
     // Each volume's history carries the label once.
-    std::stringstream hed;
-    hed << std::ifstream("o.hed", std::ios::binary).rdbuf();
-    EXPECT_EQ(count_of(hed.str(), "BLOWUP3D/BLOWUP"), 2u);
+    EXPECT_EQ(count_of(file_text("o.hed"), "BLOWUP3D/BLOWUP"), 2u);
 }
 
 TEST_F(Resample, ZoomAndBlowupEqualTheInCoreRoutinesInside) {
@@ -486,6 +491,7 @@ TEST_F(ZInterpolation, LinearRampInZ) {
         heights("z", c.h);
         std::int64_t used = 0;
         ASSERT_EQ(run("v", "z", &used), 0);
+        EXPECT_NE(file_text("o.hed").find("ZINTERPOL"), std::string::npos);
         EXPECT_EQ(used, c.used);
         IVec n;
         const Vec got = grab("o", 1, &n);
