@@ -122,6 +122,9 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     openim(c2.num, out, c2.idat, lb2, "UNKNOWN", c2.type);
     if (c2.num == 0) return fail({"**ERROR: Cannot open 3D volume output file", "         File = " + tr(out)});
     if (!existed) files.created = tr(out);
+    // "UNKNOWN" always creates the pair anew: its volumes start at 1, or those before the first
+    // would never be written.
+    first_out = 1;
     bool comp2 = false;
     std::int64_t fo2 = 0, lo2 = 0, e = 0;
     checkout_3d(c2.idat, c2.type, comp2, first, last, first_out, last_out, f2, l2, fo2, lo2, ox, oy, oz, o4, o5, e);
@@ -355,6 +358,8 @@ void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     openim(num2, out, h2, lb2, "UNKNOWN", t2);
     if (num2 == 0) return fail({"**ERROR: Cannot open output file (EC_BLOWUP3D)", "         File = " + tr(out)});
     if (!existed) files.created = tr(out);
+    // Created anew, as above.
+    first_out = 1;
     bool comp2 = false;
     std::int64_t fo2 = 0, lo2 = 0, ox = ix2, oy = iy2, oz = iz2, o4 = 1, o5 = 1, e = 0;
     checkout_3d(h2, t2, comp2, first, last, first_out, last_out, f2, l2, fo2, lo2, ox, oy, oz, o4, o5, e);

@@ -177,6 +177,27 @@ TEST_F(VolumeGeometry, RotationRefusals) {
     }
 }
 
+TEST_F(VolumeGeometry, OutputsAreNewFilesFromTheirFirstVolume) {
+    // The output pair is created anew: a first output location beyond 1 would leave a hole.
+    write_volumes("v", 4, 4, 4, 2);
+    write_volumes("o", 4, 4, 4, 3);
+    std::int64_t first = 1, last = 2, first_out = 3, last_out = 0, ierr = 5;
+    kx::vec3 centre{0, 0, 0};
+    captured([&] { kx::ec_rotate3d("v", first, last, "o", first_out, last_out, {0, 0, 0}, centre, false, false, ierr); });
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ((IVec{first_out, last_out}), (IVec{1, 2}));
+    EXPECT_EQ(locations("o"), 8);
+    EXPECT_EQ(grab("o", 2), kx::testing_common::test_volume(2, 4, 4, 4));
+    fs::remove("o.hed"), fs::remove("o.img");
+    kx::EcResample3d op;
+    op.mode = "ZOOM", op.p = {1, 1, 1, 0};
+    first = 1, last = 2, first_out = 2, last_out = 0, ierr = 5;
+    captured([&] { kx::ec_blowup3d("v", first, last, "o", first_out, last_out, op, false, ierr); });
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ((IVec{first_out, last_out}), (IVec{1, 2}));
+    EXPECT_EQ(grab("o", 1), kx::testing_common::test_volume(1, 4, 4, 4));
+}
+
 TEST_F(VolumeGeometry, FirstLocationAboveTheLastRotatesNothing) {
     write_volumes("v", 4, 4, 4, 3);
     std::int64_t first = 3, last = 2, first_out = 1, last_out = 0, ierr = 5;
