@@ -244,6 +244,29 @@ TEST_F(VolumeGeometry, ShiftEqualsTheInCoreShift) {
     }
 }
 
+TEST_F(VolumeGeometry, ShiftOfASingleImage) {
+    // An image is shifted in x and y only; a whole-section shift in z leaves nothing.
+    make_pair("flat", "REAL", 4, 5, 1, [](std::int64_t, std::int64_t i) { return double(i); });
+    const Vec src = read_loc("flat", 1);
+    for (const kx::vec3& s : std::vector<kx::vec3>{{1, 0.5, 0}, {0, 0, 1}}) {
+        fs::remove("o.hed"), fs::remove("o.img");
+        std::int64_t ierr = 5;
+        captured([&] { kx::ec_translate3d("flat", "o", s[0], s[1], s[2], false, ierr); });
+        ASSERT_EQ(ierr, 0);
+        const Vec got = read_loc("o", 1);
+        ASSERT_EQ(got.size(), src.size());
+        for (std::int64_t x = 1; x <= 4; ++x)
+            for (std::int64_t y = 1; y <= 5; ++y) {
+                double want = 0;
+                kx::inc3d_intp_backtrilin(src, 4, 5, 1, x - s[0], y - s[1], 1 - s[2], want);
+                ASSERT_NEAR(got[static_cast<std::size_t>((x - 1) * 5 + y - 1)], want, 1e-9) << x << "," << y;
+                if (s[2] != 0) {
+                    ASSERT_EQ(want, 0.0);
+                }
+            }
+    }
+}
+
 TEST_F(VolumeGeometry, ShiftRefusals) {
     write_volumes("v", 4, 4, 4, 1);
     write_volumes("c", 4, 4, 4, 1, "COMP");
