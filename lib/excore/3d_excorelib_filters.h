@@ -1,0 +1,60 @@
+// Out-of-core filters of volume files: normalisation, shell mask, smoothing and morphology, and
+// the Fourier filter. Every routine streams its input section by section (or line by line) and
+// writes its output section by section; where random access to a volume is needed it goes
+// through the plane cache (3d_bufflib.h), so memory stays bounded by the cache buffer and a few
+// sections, whatever the length of the file.
+//
+// Failures: ec_norm3d, ec_shell3d and ec_3dfilt print their message, set ierr 1 and leave the
+// decision to the caller; ec_smooth_in_3d ends the program through errline ("SMOOTH3D"). An
+// output pair the failed call created is removed; an input file is never changed, except by
+// ec_norm3d when the output name equals the input name (in place).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "excore/excorelib.h"
+
+namespace kx {
+
+// Brings the first volume of file_in to mean 0 and, with a mode beginning with "N" (NORMVAR), to
+// the standard deviation `target`; any other mode (ZEROFLOAT) only subtracts the mean and sets
+// target to the old deviation. Mean and deviation are those of the locations first..last
+// (ec_survey, global mode); a deviation of 0 scales by 1. The result goes into file_out (type
+// "REAL"), or back into the input when the names are equal. lbuf is the buffer length of both
+// files (-1 line mode, 0 whole sections); buffer is handed to the survey. On return mode holds
+// "GLOBAL", first and last 1 and IZLP. Messages of the survey and the complex-data refusal go to
+// unit. History label "NORM3D(NORMVAR)" or "NORM3D(ZEROFLOAT)". ierr 0 or 1.
+void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<double> buffer,
+               const std::int64_t& lbuf, std::int64_t& first, std::int64_t& last, std::string& mode,
+               double& target, const std::int64_t& unused, const bool& print, const std::int64_t& unit,
+               std::int64_t& ierr);
+
+// Turns the first volume of file_in into a shell mask in file_out: a voxel above `threshold`
+// with a voxel at or below it (0 outside the volume) within diameter/2 gets `shell`, every
+// other voxel `background`. n_above and n_shell count the voxels above the threshold and the
+// shell voxels, n_offsets the neighbourhood's offsets (7 for a diameter of 2). routine names the
+// caller in allocation failures. History label "THREED-SHELL". ierr 0 or 1.
+void ec_shell3d(std::string_view file_in, std::string_view file_out, const double& diameter,
+                const double& threshold, const double& shell, const double& background, std::int64_t& n_above,
+                std::int64_t& n_shell, std::int64_t& n_offsets, std::string_view routine, std::int64_t& ierr);
+
+// One neighbourhood operation on every volume first3d..last3d of file_in into file_out from
+// first3d_out on. mode by its first letters: "L" LOW_PASS_FILTER (params[0] radius: the mean
+// over the neighbours inside the volume), "BL" BLOBBY_FILTER (radius, percentage, threshold,
+// replacement), "BI" BINARY (threshold; params[1] receives the fraction of ones), "S"
+// SOFT_BINARY (radius, threshold: 1 - d/R from the nearest voxel at or above the threshold), "T"
+// THINNING and "D" DILATER (radius, threshold). section (lsec values) holds one output section;
+// big (lbig values) is the cache buffer, iz_pointer (one entry per section) and ibuf_pointer
+// (one per resident plane) its index arrays. History label "SMOOTH3D/<mode>" on the first
+// section of each volume. The output keeps the input's type; its statistics slots are 0.
+void ec_smooth_in_3d(const std::int64_t& unit, std::string_view file_in, std::string_view file_out,
+                     std::int64_t& first3d, std::int64_t& last3d, std::int64_t& first3d_out,
+                     std::int64_t& last3d_out, const std::int64_t& lsec, std::span<double> section,
+                     const std::int64_t& lbig, std::span<double> big, const std::int64_t& unused,
+                     std::span<std::int64_t> iz_pointer, std::span<std::int64_t> ibuf_pointer,
+                     std::string_view mode, std::span<double> params, const bool& print);
+
+}  // namespace kx
