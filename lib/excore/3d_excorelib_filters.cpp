@@ -13,6 +13,8 @@
 #include "base/utility_lib.h"
 #include "excore/3d_bufflib.h"
 #include "excore/excore_detail.h"
+#include "excore/excorelib_arith.h"
+#include "fft/3d_fftlib.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
@@ -531,6 +533,82 @@ void ec_smooth_in_3d(const std::int64_t& unit, std::string_view file_in, std::st
     o.h3.idat(kI4lp) = lout;
     o.created.clear();
     o.close_all();
+}
+
+// ---- Fourier filter ------------------------------------------------------------------------------
+
+void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view mode, std::span<const double> params,
+               EcFile& in, EcFile& out, std::string_view ft_file, std::string& label, const bool& info_flag,
+               const std::int64_t& lbuf, std::span<double> big, const std::int64_t& lbig, const std::int64_t& ll_dens,
+               bool& print, std::int64_t& ierr) {
+    ierr = 1;
+    auto clear = [&] {
+        in.idat = Idat{};
+        out.idat = Idat{};
+        set_text(in.type, "");
+        set_text(out.type, "");
+    };
+    const bool talk = progress || print;
+    const std::string ft = tr(ft_file);
+    std::string conv(40, ' ');
+    std::vector<double> conv_params(8, 0.0);
+
+    clear();
+    if (talk) marktime(unit, "First calculating a forward 3D FFT");
+    const bool ft_existed = pair_exists(ft);
+    std::int64_t e = 0;
+    ec_fft3d(unit, in.file, in.buffer, info_flag, in.idat, in.first, in.last, in.history, in.type, in.status,
+             in.name, ft, out.history, out.name, out.idat, out.first, out.last, lbuf, out.type, out.status, conv, "",
+             big, lbig, true, false, label, conv_params, ll_dens, print, e);
+    if (e != 0) {
+        if (!ft_existed) {
+            std::int64_t d = 0;
+            delete_image_files(ft, d);
+        }
+        say(unit, {"**ERROR: Cannot create Fourier transform (EC_3DFILT)"});
+        clear();
+        return;
+    }
+
+    if (talk) marktime(unit, "Now multiplying the 3D FT with filter function");
+    {
+        // The transform file, filtered in place over the locations the transform wrote.
+        EcFile a, b;
+        a.file = ft, a.buffer = in.buffer, a.first = out.first, a.last = out.last;
+        b.file = ft, b.first = out.first;
+        std::string lab = label;
+        bool sqroot = false, pr = print;
+        const bool threed = true;
+        e = 0;
+        ec_arithm(unit, info_flag, lbuf, a, b, lab, mode, params, threed, sqroot, e, pr);
+        if (e != 0) {
+            say(unit, {"**ERROR: Cannot multiply 3D with filter function (EC_3DFILT)"});
+            clear();
+            return;
+        }
+    }
+
+    if (talk) marktime(unit, "Reverse transforming the 3D filtered FT");
+    clear();
+    const std::string scratch = ft;
+    const bool out_existed = pair_exists(tr(out.file));
+    std::int64_t f1 = out.first, l1 = out.last, fo = out.first, lo = 0;
+    e = 0;
+    ec_fft3d(unit, ft, in.buffer, info_flag, in.idat, f1, l1, in.history, in.type, in.status, in.name, out.file,
+             out.history, out.name, out.idat, fo, lo, lbuf, out.type, out.status, conv, scratch, big, lbig, false,
+             true, label, conv_params, ll_dens, print, e);
+    if (e != 0) {
+        if (!out_existed) {
+            std::int64_t d = 0;
+            delete_image_files(tr(out.file), d);
+        }
+        say(unit, {"**ERROR: Cannot calculate reverse FT (EC_3DFILT)"});
+        clear();
+        return;
+    }
+    out.first = fo, out.last = lo;
+    clear();
+    ierr = 0;
 }
 
 }  // namespace kx

@@ -57,4 +57,22 @@ void ec_smooth_in_3d(const std::int64_t& unit, std::string_view file_in, std::st
                      std::span<std::int64_t> iz_pointer, std::span<std::int64_t> ibuf_pointer,
                      std::string_view mode, std::span<double> params, const bool& print);
 
+// The Fourier filter: the volumes of in.file are transformed (ec_fft3d, forward) into the pair
+// ft_file from out.first on, that pair is multiplied in place by the radial filter or mask
+// `mode` with `params` of the one-image arithmetic in its 3D mode (ec_arithm; CIRCLE, GAUSSIAN,
+// BANDPASS, ...), and the result is transformed back (ec_fft3d, reverse, ft_file its scratch
+// pair) into out.file. ft_file stays with the filtered transform in it. in.buffer is the section
+// buffer of the transforms (ll_dens values), big (lbig values) their transposition buffer; lbuf
+// is the buffer length of the copies and the arithmetic. label: the history label of all three
+// steps ("NONE..." none). With progress or print a time-stamped line on unit announces each
+// step. Only cubic volumes can be transformed; another shape is refused by the transform. The
+// headers and types of in and out are cleared between the steps and at the end. ierr 0, or 1
+// after the failing step's message and "**ERROR: Cannot create Fourier transform (EC_3DFILT)",
+// "**ERROR: Cannot multiply 3D with filter function (EC_3DFILT)" or "**ERROR: Cannot calculate
+// reverse FT (EC_3DFILT)"; only the reverse transform writes out.file.
+void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view mode, std::span<const double> params,
+               EcFile& in, EcFile& out, std::string_view ft_file, std::string& label, const bool& info_flag,
+               const std::int64_t& lbuf, std::span<double> big, const std::int64_t& lbig, const std::int64_t& ll_dens,
+               bool& print, std::int64_t& ierr);
+
 }  // namespace kx

@@ -370,4 +370,100 @@ TEST_F(VolumeFileFilters, SmoothingRefusalsEndTheProgram) {
     }
 }
 
+// ---- Fourier filter ------------------------------------------------------------------------------
+
+struct Filter3d {
+    std::int64_t ierr = -1;
+    std::string printed;
+    void run(const std::string& in, const std::string& out, const std::string& mode, std::vector<double> params,
+             bool progress = false, bool print = false) {
+        constexpr std::int64_t ll_dens = 2 * 8 * 8, lbig = 4096;
+        std::vector<double> buffer(ll_dens), big(lbig);
+        kx::EcFile a, b;
+        a.file = in, a.buffer = buffer, a.first = 0, a.last = 0;
+        b.file = out, b.first = 1;
+        std::string label = std::string(40, ' ');
+        printed = captured([&] {
+            kx::ec_3dfilt(6, progress, mode, params, a, b, "ft", label, false, -1, big, lbig, ll_dens, print, ierr);
+        });
+    }
+};
+
+TEST_F(VolumeFileFilters, FourierFilterAgainstADirectTransform) {
+    constexpr std::int64_t n = 8;
+    const VoxelFn fn = [](auto x, auto y, auto z, auto) {
+        return std::sin(0.7 * double(x) + 0.3 * double(y * z)) + 0.1 * double((x * 7 + y * 3 + z) % 5);
+    };
+    make_volume("v", n, 1, fn);
+    const Vol src = direct(n, 1, fn);
+    // The low-pass of radius 2.5 frequencies, by the direct 3D transform: the frequencies
+    // k = -4..3 on every axis kept where |k| <= 2.5 (none lies on the edge).
+    auto lowpass = [&] {
+        Vol out(src.size(), 0.0);
+        const double w = 2 * M_PI / double(n);
+        for (int kz = -4; kz < 4; ++kz)
+            for (int kx = -4; kx < 4; ++kx)
+                for (int ky = -4; ky < 4; ++ky) {
+                    if (kx * kx + ky * ky + kz * kz > 6.25) continue;
+                    double re = 0, im = 0;
+                    std::size_t i = 0;
+                    for (std::int64_t z = 0; z < n; ++z)
+                        for (std::int64_t x = 0; x < n; ++x)
+                            for (std::int64_t y = 0; y < n; ++y, ++i) {
+                                const double ph = -w * double(kx * x + ky * y + kz * z);
+                                re += src[i] * std::cos(ph), im += src[i] * std::sin(ph);
+                            }
+                    i = 0;
+                    for (std::int64_t z = 0; z < n; ++z)
+                        for (std::int64_t x = 0; x < n; ++x)
+                            for (std::int64_t y = 0; y < n; ++y, ++i) {
+                                const double ph = w * double(kx * x + ky * y + kz * z);
+                                out[i] += (re * std::cos(ph) - im * std::sin(ph)) / double(n * n * n);
+                            }
+                }
+        return out;
+    };
+    struct Case {
+        std::string mode;
+        std::vector<double> params;
+        Vol want;
+    };
+    Vol twice = src;
+    for (double& v : twice) v *= 2;
+    for (const Case& c : std::vector<Case>{{"MULTIPLY", {2, 0, 0, 0}, twice}, {"CIRCLE", {2.5, 0, 0, 0}, lowpass()}}) {
+        SCOPED_TRACE(c.mode);
+        fs::remove("o.hed"), fs::remove("o.img");
+        Filter3d f;
+        f.run("v", "o", c.mode, c.params);
+        ASSERT_EQ(f.ierr, 0) << f.printed;
+        EXPECT_TRUE(exists("ft"));  // the filtered transform stays
+        const Vol got = read_volume("o", n);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], c.want[i], 1e-4) << i;
+    }
+}
+
+TEST_F(VolumeFileFilters, FourierFilterProgressLinesAndRefusals) {
+    make_volume("v", 8, 1, [](auto x, auto y, auto z, auto) { return double(x + y * z); });
+    for (bool progress : {false, true})
+        for (bool print : {false, true}) {
+            Filter3d f;
+            f.run("v", "o", "MULTIPLY", {1, 0, 0, 0}, progress, print);
+            ASSERT_EQ(f.ierr, 0) << f.printed;
+            for (const char* line : {"First calculating a forward 3D FFT", "Now multiplying the 3D FT with filter function",
+                                     "Reverse transforming the 3D filtered FT"})
+                EXPECT_EQ(count_of(f.printed, line), progress || print ? 1u : 0u) << line;
+        }
+    fs::remove("o.hed"), fs::remove("o.img"), fs::remove("ft.hed"), fs::remove("ft.img");
+    // A volume that is not a cube cannot be transformed: nothing is written.
+    make_pair("flat", "REAL", 8, 8, 4, [](auto, std::int64_t i) { return double(i); },
+              [](Idat& h, std::int64_t) { h.idat(61) = 4; });
+    Filter3d f;
+    f.run("flat", "o", "MULTIPLY", {1, 0, 0, 0});
+    EXPECT_EQ(f.ierr, 1);
+    EXPECT_TRUE(has_line(f.printed, "**ERROR: Cannot create Fourier transform (EC_3DFILT)")) << f.printed;
+    EXPECT_FALSE(exists("o"));
+    EXPECT_FALSE(exists("ft"));
+}
+
 }  // namespace
