@@ -248,15 +248,6 @@ void ec_shell3d(std::string_view file_in, std::string_view file_out, const doubl
         write_empty(kTerminal);
         return o.close_all();
     }
-    if (!pair_exists(out)) o.created = out;
-    put_idat_img_size_3d(o.h3, ix, iy, iz);
-    std::string t3 = t1;
-    std::int64_t lb3 = 0;
-    openim(o.num3, out, o.h3, lb3, "UNKNOWN", t3);
-    if (o.num3 == 0) return o.discard();
-    std::int64_t fo = 1, lo = 0;
-    checkout(first, last, fo, lo);
-
     // The cache: the whole volume when it fits the buffer limit, else what does, at least one
     // plane. (The volume itself is the most a cache can use; a larger buffer is never asked for.)
     const std::int64_t m = std::max({ix, iy, iz});
@@ -268,12 +259,21 @@ void ec_shell3d(std::string_view file_in, std::string_view file_out, const doubl
         if (b < p) {
             say(kTerminal, {"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(p),
                             "         Available      : " + num(b)});
-            return o.discard();
+            return o.close_all();
         }
         words = b;
         say(kTerminal, {"**WARNING: Cannot load 3D volume in core", "           Calculations can take some time"});
         write_empty(kTerminal);
     }
+    if (!pair_exists(out)) o.created = out;
+    put_idat_img_size_3d(o.h3, ix, iy, iz);
+    std::string t3 = t1;
+    std::int64_t lb3 = 0;
+    openim(o.num3, out, o.h3, lb3, "UNKNOWN", t3);
+    if (o.num3 == 0) return o.discard();
+    std::int64_t fo = 1, lo = 0;
+    checkout(first, last, fo, lo);
+
     std::vector<double> big, sec;
     std::vector<std::int64_t> izp, ibp;
     ea_alloc(big, words, "BIG_3D_BUFF1", rn);

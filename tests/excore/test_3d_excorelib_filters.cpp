@@ -227,6 +227,37 @@ TEST_F(VolumeFileFilters, ShellMaskRefusals) {
     EXPECT_EQ(read_loc("v", 2)[0], 1.0);  // the input is untouched
 }
 
+TEST_F(VolumeFileFilters, ShellMaskWithALimitedBuffer) {
+    constexpr std::int64_t n = 9;  // M = 9: the cache may use MAX_BUFFER/8 - 18 values
+    make_volume("s", n, 1, [](auto x, auto y, auto z, auto) { return x > 2 && y > 3 && z > 4 ? 1.0 : 0.0; });
+    std::int64_t above = 0, shell = 0, offs = 0, ierr = 1;
+    captured([&] { kx::ec_shell3d("s", "whole", 2.0, 0.5, 1.0, 0.0, above, shell, offs, "TEST", ierr); });
+    ASSERT_EQ(ierr, 0);
+    struct Case {
+        std::int64_t words;  // B
+        std::int64_t ierr;
+        const char* line;
+    };
+    for (const Case& c : std::vector<Case>{{200, 0, "**WARNING: Cannot load 3D volume in core"},
+                                           {50, 1, "**ERROR: Cannot allocate big 3D buffer"}}) {
+        SCOPED_TRACE(c.words);
+        fs::remove("o.hed"), fs::remove("o.img");
+        std::ofstream("../root/korvex.dim") << "ALL::ALL:MEMORY_USE = 0\nALL::ALL:MAX_BUFFER = "
+                                            << (c.words + 18) * 8 << "\n";
+        std::int64_t a2 = 0, s2 = 0, e = -1;
+        const std::string out = captured([&] { kx::ec_shell3d("s", "o", 2.0, 0.5, 1.0, 0.0, a2, s2, offs, "TEST", e); });
+        EXPECT_EQ(e, c.ierr);
+        EXPECT_TRUE(has_line(out, c.line)) << out;
+        if (c.ierr == 0) {
+            EXPECT_EQ((std::vector<std::int64_t>{a2, s2}), (std::vector<std::int64_t>{above, shell}));
+            EXPECT_EQ(read_volume("o", n), read_volume("whole", n));
+        } else {
+            EXPECT_TRUE(has_line(out, "         Minimum needed : 81")) << out;
+            EXPECT_FALSE(exists("o"));
+        }
+    }
+}
+
 // ---- Smoothing and morphology ---------------------------------------------------------------------
 
 struct Smooth {
