@@ -404,6 +404,7 @@ TEST_F(VolumeFileFilters, SmoothingRefusalsEndTheProgram) {
 // ---- Fourier filter ------------------------------------------------------------------------------
 
 struct Filter3d {
+    bool capture = true;
     std::int64_t ierr = -1;
     std::string printed;
     void run(const std::string& in, const std::string& out, const std::string& mode, std::vector<double> params,
@@ -414,9 +415,13 @@ struct Filter3d {
         a.file = in, a.buffer = buffer, a.first = 0, a.last = 0;
         b.file = out, b.first = 1;
         std::string label = std::string(40, ' ');
-        printed = captured([&] {
+        auto call = [&] {
             kx::ec_3dfilt(6, progress, mode, params, a, b, "ft", label, false, -1, big, lbig, ll_dens, print, ierr);
-        });
+        };
+        if (capture)
+            printed = captured(call);
+        else
+            call();
     }
 };
 
@@ -459,9 +464,13 @@ TEST_F(VolumeFileFilters, FourierFilterAgainstADirectTransform) {
         std::vector<double> params;
         Vol want;
     };
+    const Vol low = lowpass();
+    double change = 0;
+    for (std::size_t i = 0; i < src.size(); ++i) change = std::max(change, std::abs(low[i] - src[i]));
+    ASSERT_GT(change, 0.1);  // the filter does change the volume
     Vol twice = src;
     for (double& v : twice) v *= 2;
-    for (const Case& c : std::vector<Case>{{"MULTIPLY", {2, 0, 0, 0}, twice}, {"CIRCLE", {2.5, 0, 0, 0}, lowpass()}}) {
+    for (const Case& c : std::vector<Case>{{"MULTIPLY", {2, 0, 0, 0}, twice}, {"CIRCLE", {2.5, 0, 0, 0}, low}}) {
         SCOPED_TRACE(c.mode);
         fs::remove("o.hed"), fs::remove("o.img");
         Filter3d f;
@@ -495,6 +504,16 @@ TEST_F(VolumeFileFilters, FourierFilterProgressLinesAndRefusals) {
     EXPECT_TRUE(has_line(f.printed, "**ERROR: Cannot create Fourier transform (EC_3DFILT)")) << f.printed;
     EXPECT_FALSE(exists("o"));
     EXPECT_FALSE(exists("ft"));
+    // A failing filter step ends the program before the output is written.
+    auto unknown_filter = [] {
+        dup2(2, 1);
+        Filter3d g;
+        g.capture = false;
+        g.run("v", "o", "NO_SUCH_FILTER", {1, 0, 0, 0});
+        kx::flush_all_units();
+    };
+    EXPECT_EXIT(unknown_filter(), ::testing::ExitedWithCode(1), "EC_ARITHM");
+    EXPECT_FALSE(exists("o"));
 }
 
 }  // namespace
