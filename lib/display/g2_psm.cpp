@@ -69,7 +69,7 @@ void g2_init(std::int64_t& ndev, std::int64_t& ilowx, std::int64_t& ilowy, std::
   if (psm.psopen) g2_exit(ichan);
   std::int64_t in = 5, out = 6;
   getiolun(in, out);
-  std::string source;
+  std::string source(512, ' ');
   getsfile("plot:gl_psm", source);
   ilowx = 1;
   ilowy = 1;
@@ -104,7 +104,7 @@ void g2_init(std::int64_t& ndev, std::int64_t& ilowx, std::int64_t& ilowy, std::
   if (ierr != 0) { ndev = 0; d_g_res.graphics_reserved = false; return; }
   psm.psopen = true;
 
-  std::string date, time;
+  std::string date(10, ' '), time(10, ' ');
   kxdate(date);
   kxtime(time);
   date.resize(10, ' ');

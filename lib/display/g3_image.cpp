@@ -44,7 +44,7 @@ void g3_init(std::int64_t& /*ndev*/, std::int64_t& ilowx, std::int64_t& ilowy,
              std::int64_t& ihighx, std::int64_t& ihighy, double& standasp, std::int64_t& ixcharw,
              std::int64_t& iycharw, std::int64_t& ncolors, bool& hard_copy, bool& iwindev,
              std::int64_t& idevword, std::int64_t& /*ichan*/) {
-  std::string source;
+  std::string source(512, ' ');
   getsfile("plot:g3_image", source);
   standasp = 1.0;
   idevword = 0;
