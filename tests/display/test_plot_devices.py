@@ -122,3 +122,9 @@ def test_placeholder_devices_report_and_leave_no_device(tmp_path, device):
     r = run(tmp_path, device, "line", [])
     assert f" **ERROR: Display device #{device} not implemented" in r.stdout
     assert "PLOTDRV: NDEV=0 ICHAN=0" in r.stdout
+
+
+def test_a_wrong_device_number_is_reported_and_draws_nothing(tmp_path):
+    r = run(tmp_path, 9, "line", [])
+    assert " **ERROR: Wrong (plot) device number NDEVICE =   9\n\nGive \"CR\" or \"ENTER\" to continue" in r.stdout
+    assert not any(p.name.endswith((".ps", ".hed")) for p in tmp_path.iterdir())

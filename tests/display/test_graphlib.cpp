@@ -1,0 +1,311 @@
+// The vector-graphics core and its primitives: channel state, worlds and windows, conversion,
+// clipping, and lines, points, markers and polylines rasterised on the image device's plane.
+#include "display/graphlib.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/g3_image.h"
+
+namespace {
+
+using Point = std::pair<std::int64_t, std::int64_t>;  // (line, pixel)
+
+// Channel 1 on the image device with an in-memory plane of `lines` x `pixels` and no output
+// file: the channel state is what initgraf records from the device start.
+class PlotPlane : public ::testing::Test {
+protected:
+  void open(std::int64_t lines, std::int64_t pixels) {
+    kx::graph = kx::Graph{};
+    kx::ig_com = kx::IgCom{3, 0, 1};
+    auto& g3 = kx::plot_module_g3_image;
+    g3 = kx::PlotG3Image{};
+    g3.ixlp1 = lines;
+    g3.iylp1 = pixels;
+    g3.dens1.assign(static_cast<std::size_t>(lines * pixels), 0.0);
+    auto& g = kx::graph;
+    g.ilowx[1] = 1; g.ihighx[1] = lines; g.nxdev[1] = lines;
+    g.ilowy[1] = 1; g.ihighy[1] = pixels; g.nydev[1] = pixels;
+    g.standasp[1] = 1.0;
+    g.maxworld[1] = 32; g.maxwind[1] = 32;
+    std::int64_t a = 1, b = 1, c = lines, d = pixels;
+    kx::defawindow(0, a, b, c, d, 1);
+    kx::defworld(0, 1.0, 0.0, 0.0, 1.5, 1);
+    kx::setmode(0, 1, 1);
+  }
+  void TearDown() override {
+    kx::plot_module_g3_image = kx::PlotG3Image{};
+    kx::ig_com = kx::IgCom{};
+  }
+  // The pixels drawn, as a set of (line, pixel).
+  static std::set<Point> drawn() {
+    const auto& g3 = kx::plot_module_g3_image;
+    std::set<Point> out;
+    for (std::int64_t i = 0; i < g3.ixlp1 * g3.iylp1; ++i)
+      if (g3.dens1[static_cast<std::size_t>(i)] != 0.0) out.insert({i / g3.iylp1 + 1, i % g3.iylp1 + 1});
+    return out;
+  }
+  static double at(std::int64_t ix, std::int64_t iy) {
+    const auto& g3 = kx::plot_module_g3_image;
+    return g3.dens1[static_cast<std::size_t>((ix - 1) * g3.iylp1 + iy - 1)];
+  }
+};
+
+// ---- worlds, windows, conversion -------------------------------------------------------------
+
+TEST_F(PlotPlane, DefaultWorldRunsXDownTheLinesFromOne) {
+  open(512, 786);
+  std::int64_t ix = 0, iy = 0;
+  kx::toabs(1.0, 0.0, ix, iy, 1);
+  EXPECT_EQ(Point(ix, iy), Point(1, 1));
+  kx::toabs(0.0, 1.5, ix, iy, 1);
+  EXPECT_EQ(Point(ix, iy), Point(512, 786));
+  double x = 0, y = 0;
+  kx::toworld(512, 786, x, y, 1);
+  EXPECT_DOUBLE_EQ(x, 0.0);
+  EXPECT_DOUBLE_EQ(y, 1.5);
+}
+
+TEST_F(PlotPlane, WindowCornersAreOrderedAndStoredWindowsLeaveTheCurrentOne) {
+  open(100, 100);
+  std::int64_t a = 10, b = 20, c = 5, d = 8;
+  kx::defawindow(0, a, b, c, d, 1);
+  EXPECT_EQ((std::array<std::int64_t, 4>{a, b, c, d}), (std::array<std::int64_t, 4>{5, 8, 10, 20}));
+  EXPECT_EQ(kx::graph.ixwid[1], 5);
+  EXPECT_EQ(kx::graph.iywid[1], 12);
+  std::int64_t e = 30, f = 40, h = 60, k = 70;
+  kx::defawindow(3, e, f, h, k, 1);
+  std::int64_t q[4];
+  kx::getawindow(0, q[0], q[1], q[2], q[3], 1);
+  EXPECT_EQ(q[0], 5);
+  kx::slcwind(3, 1);
+  kx::getawindow(0, q[0], q[1], q[2], q[3], 1);
+  EXPECT_EQ((std::array<std::int64_t, 4>{q[0], q[1], q[2], q[3]}), (std::array<std::int64_t, 4>{30, 40, 60, 70}));
+  std::int64_t big1 = 1, big2 = 1, big3 = 2, big4 = 2;
+  kx::defawindow(33, big1, big2, big3, big4, 1);  // beyond the table: ignored
+  kx::getawindow(0, q[0], q[1], q[2], q[3], 1);
+  EXPECT_EQ(q[0], 30);
+}
+
+TEST_F(PlotPlane, SelectedWorldWithZeroRangeGetsRangeTen) {
+  open(101, 101);
+  kx::defworld(2, 4.0, 0.0, 4.0, 50.0, 1);
+  kx::slcworld(2, 1);
+  EXPECT_DOUBLE_EQ(kx::graph.xrange[1], 10.0);
+  EXPECT_DOUBLE_EQ(kx::graph.xhigh[1], 4.0);
+  EXPECT_DOUBLE_EQ(kx::graph.xscale[1], 10.0);
+  EXPECT_DOUBLE_EQ(kx::graph.yscale[1], 2.0);
+}
+
+TEST_F(PlotPlane, FractionWindowAndFindWorld) {
+  open(101, 201);
+  kx::defpwindow(0, 0.25, 0.5, 0.75, 1.0, 1);
+  EXPECT_EQ(kx::graph.ixlw[1], 26);
+  EXPECT_EQ(kx::graph.ixhw[1], 76);
+  EXPECT_EQ(kx::graph.iylw[1], 101);
+  EXPECT_EQ(kx::graph.iyhw[1], 201);
+  const std::vector<double> x = {1, 3, 2}, y = {10, 10, 20};
+  double xl, yl, xh, yh;
+  kx::findworld(x, y, xl, yl, xh, yh, 3, 0.5);
+  EXPECT_EQ((std::array<double, 4>{xl, yl, xh, yh}), (std::array<double, 4>{0, 5, 4, 25}));
+}
+
+TEST(GraphState, MosaicCapsAtSixteen) {
+  std::int64_t n = 40;
+  kx::mosaic(0, 0, n);
+  EXPECT_EQ(n, 16);
+  n = 7;
+  kx::mosaic(0, 0, n);
+  EXPECT_EQ(n, 7);
+}
+
+// ---- clipping --------------------------------------------------------------------------------
+
+TEST_F(PlotPlane, ClipTable) {
+  open(200, 200);
+  struct Case {
+    std::array<std::int64_t, 4> in, out;
+    bool kept;
+  };
+  // Window ix 10..100, iy 1..100.
+  const std::vector<Case> cases = {
+      {{0, 50, 200, 50}, {10, 50, 100, 50}, true},     // along ix, both ends cut
+      {{50, 0, 50, 150}, {50, 1, 50, 100}, true},      // along iy
+      {{20, 20, 30, 40}, {20, 20, 30, 40}, true},      // inside
+      {{0, 10, 5, 90}, {0, 10, 5, 90}, false},         // wholly below ixlw
+      {{20, 101, 90, 180}, {20, 101, 90, 180}, false}, // wholly beyond iyhw
+      {{0, 0, 110, 110}, {10, 10, 100, 100}, true},    // diagonal through two corners
+      {{50, 50, 150, 70}, {50, 50, 100, 60}, true},    // one end out along ix
+  };
+  for (const Case& c : cases) {
+    std::int64_t a = 10, b = 1, d = 100, e = 100;
+    kx::defawindow(0, a, b, d, e, 1);
+    auto v = c.in;
+    EXPECT_EQ(kx::clip(v[0], v[1], v[2], v[3], 1), c.kept) << c.in[0] << "," << c.in[1];
+    EXPECT_EQ(v, c.out) << c.in[0] << "," << c.in[1] << " " << c.in[2] << "," << c.in[3];
+  }
+}
+
+// ---- rasterisation on the image device -------------------------------------------------------
+
+TEST_F(PlotPlane, XlineStepsAlongOneAxisAtATime) {
+  open(10, 10);
+  std::int64_t chan = 1;
+  kx::ig_xline(1, 1, 3, 2, chan);
+  EXPECT_EQ(drawn(), (std::set<Point>{{1, 1}, {2, 1}, {2, 2}, {3, 2}}));
+  open(10, 10);
+  kx::ig_xline(5, 5, 5, 5, chan);
+  EXPECT_EQ(drawn(), (std::set<Point>{{5, 5}}));
+  open(10, 10);
+  kx::ig_xline(4, 7, 1, 7, chan);
+  EXPECT_EQ(drawn(), (std::set<Point>{{1, 7}, {2, 7}, {3, 7}, {4, 7}}));
+  open(10, 10);
+  kx::ig_xline(2, 2, 4, 5, chan);
+  EXPECT_EQ(drawn().size(), 2u + 3u + 1u);
+}
+
+TEST_F(PlotPlane, PointsOutsideThePlaneAreDropped) {
+  open(10, 10);
+  std::int64_t chan = 1;
+  kx::ig_xline(-3, 5, 12, 5, chan);  // unclipped, as polylines reach the device
+  EXPECT_EQ(drawn().size(), 10u);
+  kx::ig_point(0, 0, chan);
+  kx::ig_point(11, 11, chan);
+  EXPECT_EQ(drawn().size(), 10u);
+}
+
+TEST_F(PlotPlane, DrawalineClipsInPlaceAndRemembersTheUnclippedEnd) {
+  open(200, 200);
+  std::int64_t a = 10, b = 1, d = 100, e = 100;
+  kx::defawindow(0, a, b, d, e, 1);
+  std::int64_t x1 = 0, y1 = 50, x2 = 200, y2 = 50;
+  kx::drawaline(x1, y1, x2, y2, 1);
+  EXPECT_EQ((std::array<std::int64_t, 4>{x1, y1, x2, y2}), (std::array<std::int64_t, 4>{10, 50, 100, 50}));
+  EXPECT_EQ(kx::graph.ixlast[1], 200);
+  EXPECT_EQ(drawn().size(), 91u);
+  // A point outside the window but on the device is drawn.
+  kx::drawapoint(150, 150, 1);
+  EXPECT_EQ(at(150, 150), -1.0);
+}
+
+TEST_F(PlotPlane, ModeTwoStartsWithAPointAndSkipsSinglePoints) {
+  open(20, 20);
+  kx::setmode(2, 2, 1);
+  std::int64_t a = 3, b = 3, c = 3, d = 6;
+  kx::drawaline(a, b, c, d, 1);
+  EXPECT_EQ(at(3, 3), -2.0);  // the point and the line's first pixel
+  EXPECT_EQ(at(3, 4), -1.0);
+  std::int64_t e = 9, f = 9, g = 9, h = 9;
+  kx::drawaline(e, f, g, h, 1);
+  EXPECT_EQ(at(9, 9), 0.0);
+}
+
+TEST_F(PlotPlane, MarkersAreDrawnAsTheirLines) {
+  struct Case {
+    void (*draw)(double, double, std::int64_t, std::int64_t);
+    std::set<Point> pixels;
+  };
+  // Marker centred on line 5, pixel 5, half size 1; the world maps (x, y) to (line x, pixel y).
+  const std::vector<Case> cases = {
+      {kx::drawcross, {{4, 5}, {5, 5}, {6, 5}, {5, 4}, {5, 6}}},
+      {kx::drawx, {{4, 4}, {5, 4}, {5, 5}, {6, 5}, {6, 6}, {4, 6}, {5, 6}, {6, 4}}},
+      {kx::drawdiamond, {{4, 5}, {5, 5}, {5, 6}, {6, 6}, {6, 5}, {5, 4}, {4, 4}}},
+      {kx::drawy, {{4, 4}, {4, 5}, {5, 5}, {6, 4}, {5, 4}, {4, 6}}},
+      {kx::drawstar, {{6, 4}, {5, 4}, {5, 5}, {4, 5}, {4, 6}, {4, 4}, {5, 6}, {6, 5}, {6, 6}, {5, 3}, {5, 7}}},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    open(10, 10);
+    kx::defworld(0, 1.0, 1.0, 10.0, 10.0, 1);
+    cases[k].draw(5.0, 5.0, 1, 1);
+    EXPECT_EQ(drawn(), cases[k].pixels) << "marker " << k;
+  }
+}
+
+TEST_F(PlotPlane, PolygonTypesAndSize) {
+  open(400, 400);
+  kx::defworld(0, 1.0, 1.0, 400.0, 400.0, 1);
+  std::vector<double> x = {100.0}, y = {100.0};
+  std::int64_t size = 0;
+  kx::polygon(x, y, 1, 0, size, 1, 1);
+  EXPECT_EQ(drawn(), (std::set<Point>{{100, 100}}));
+  EXPECT_EQ(size, 0);
+
+  open(400, 400);
+  kx::defworld(0, 1.0, 1.0, 400.0, 400.0, 1);
+  std::vector<double> px = {10.0, 10.0, 20.0}, py = {10.0, 20.0, 20.0};
+  kx::polygon(px, py, 3, 0, size, 1, 1);
+  EXPECT_EQ(drawn().size(), 11u + 11u - 1u);
+  EXPECT_EQ(px, (std::vector<double>{10.0, 10.0, 20.0}));  // this world maps onto itself
+
+  open(400, 400);
+  std::int64_t a = 1, b = 1, c = 400, d = 400;
+  kx::defawindow(0, a, b, c, d, 1);
+  kx::defworld(0, 1.0, 1.0, 400.0, 400.0, 1);
+  std::vector<double> cx = {50.0, 60.0}, cy = {50.0, 60.0};
+  size = 0;
+  kx::polygon(cx, cy, 2, 1, size, 3, 1);
+  EXPECT_EQ(size, 1);  // iy extent 399 / 200
+  EXPECT_EQ(drawn().size(), 10u);
+  std::int64_t mode = -1, color = -1;
+  kx::getmode(mode, color, 1);
+  EXPECT_EQ(color, 3);  // a colour of 0 or more stays
+  kx::setmode(4, 7, 1);
+  kx::polygon(cx, cy, 1, 9, size, -2, 1);
+  kx::getmode(mode, color, 1);
+  EXPECT_EQ(mode, 4);   // a negative colour restores mode and colour
+  EXPECT_EQ(color, 7);
+}
+
+TEST_F(PlotPlane, PenPlotBorderAndCircle) {
+  open(50, 50);
+  kx::defworld(0, 1.0, 1.0, 50.0, 50.0, 1);
+  kx::plot(10.0, 10.0, 3, 1);   // pen up: move to x = 10, y = 10
+  kx::plot(20.0, 10.0, -2, 1);  // pen down: line to x = 10, y = 20
+  EXPECT_EQ(drawn().size(), 11u);
+  EXPECT_DOUBLE_EQ(kx::graph.yywlast[1], 20.0);
+  kx::goon(15.0, 20.0, 1);
+  EXPECT_EQ(drawn().size(), 16u);
+
+  for (const auto& [n, rects] : std::vector<std::pair<std::int64_t, std::size_t>>{{0, 1}, {25, 10}}) {
+    open(50, 50);
+    kx::border(n, 1);
+    std::size_t frame = 0;
+    for (std::size_t k = 0; k < rects; ++k) frame += 4 * (49 - 2 * k);
+    EXPECT_EQ(drawn().size(), frame) << n;
+  }
+
+  open(50, 50);
+  kx::defworld(0, 1.0, 1.0, 50.0, 50.0, 1);
+  kx::drawcirkel(25.0, 25.0, 10.0, 1);
+  EXPECT_NE(at(25, 35), 0.0);
+  EXPECT_NE(at(35, 25), 0.0);
+  EXPECT_EQ(at(25, 25), 0.0);
+}
+
+TEST(GraphPoints, RotationAndScaling) {
+  std::array<double, 4> rot{};
+  kx::fillrot(90.0, rot);
+  const std::vector<double> x = {2.0}, y = {1.0};
+  std::vector<double> xo(1), yo(1);
+  kx::rotpoly(x, y, xo, yo, 1, rot, 1.0, 1.0);
+  EXPECT_NEAR(xo[0], 1.0, 1e-6);
+  EXPECT_NEAR(yo[0], 2.0, 1e-6);
+
+  kx::graph = kx::Graph{};
+  kx::graph.maxworld[1] = 32;
+  kx::defworld(5, 10.0, 0.0, 0.0, 1.0, 1);  // x runs backwards
+  const std::vector<double> px = {1.0, 3.0}, py = {0.0, 2.0};
+  std::vector<double> sx(2), sy(2);
+  kx::scalepoly(px, py, sx, sy, 2, 0.0, 5, 1);
+  EXPECT_DOUBLE_EQ(sx[1], 10.0);
+  EXPECT_DOUBLE_EQ(sx[0], 0.0);
+  EXPECT_DOUBLE_EQ(sy[0], 0.0);
+  EXPECT_DOUBLE_EQ(sy[1], 1.0);
+}
+
+}  // namespace
