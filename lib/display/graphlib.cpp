@@ -716,14 +716,3 @@ void scalepoly(std::span<const double> x, std::span<const double> y, std::span<d
 }
 
 }  // namespace kx
-
-namespace kx {
-void drawachar(std::int64_t, std::int64_t, char, std::int64_t) {
-  static bool told = false;
-  if (told) return;
-  told = true;
-  const std::int64_t out = term_out();
-  write_empty(out);
-  write_line(out, " **ERROR: Text cannot be drawn: the stroke font is not available (DRAWACHAR)");
-}
-}  // namespace kx

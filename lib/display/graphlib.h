@@ -141,8 +141,4 @@ void scalepoly(std::span<const double> x, std::span<const double> y, std::span<d
 
 }  // namespace kx
 
-namespace kx {
-// One character of the stroke font at device position (ix, iy). The stroke font is not part of
-// the library yet: the call reports that text cannot be drawn and draws nothing.
-void drawachar(std::int64_t ix, std::int64_t iy, char c, std::int64_t ichan);
-}  // namespace kx
+#include "display/graphlib_text.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -308,4 +309,85 @@ TEST(GraphPoints, RotationAndScaling) {
   EXPECT_DOUBLE_EQ(sy[1], 1.0);
 }
 
+// ---- stroke-font text ----------------------------------------------------------------------
+
+TEST(StrokeFont, CharacterTable) {
+  struct Case {
+    char c;
+    std::int64_t points, strokes;
+  };
+  const std::vector<Case> cases = {{'L', 3, 1}, {'i', 5, 2}, {'?', 8, 2}, {'%', 20, 3}, {'#', 8, 4},
+                                   {'@', 19, 2}, {' ', 0, 0}, {'~', 0, 0}, {'\x7f', 0, 0}, {'\t', 0, 0}};
+  for (const Case& c : cases) {
+    std::array<double, 24> xc{}, yc{};
+    std::array<std::int64_t, 12> ip{};
+    std::int64_t np = -1, ns = -1;
+    kx::char_coos(c.c, xc, yc, ip, np, ns);
+    EXPECT_EQ(np, c.points) << c.c;
+    EXPECT_EQ(ns, c.strokes) << c.c;
+    if (ns > 0) {
+      EXPECT_EQ(ip[static_cast<std::size_t>(ns)], np) << c.c;
+    }
+  }
+  std::array<double, 24> xc{}, yc{};
+  std::array<std::int64_t, 12> ip{};
+  std::int64_t np = 0, ns = 0;
+  kx::char_coos('L', xc, yc, ip, np, ns);  // 0,14 0,6 6,6
+  EXPECT_EQ((std::vector<double>{xc[0], yc[0], xc[1], yc[1], xc[2], yc[2]}),
+            (std::vector<double>{0, 0, 8, 0, 8, 6}));
+  kx::char_coos('i', xc, yc, ip, np, ns);  // the dot is a stroke of one point
+  EXPECT_EQ(ip[1] - ip[0], 1);
+}
+
+class PlotText : public PlotPlane {
+protected:
+  void open_text(std::int64_t lines, std::int64_t pixels) {
+    open(lines, pixels);
+    kx::graph.ixcharw[1] = 12;
+    kx::graph.iycharw[1] = 10;
+    kx::defworld(0, 1.0, 1.0, static_cast<double>(lines), static_cast<double>(pixels), 1);
+  }
+};
+
+TEST_F(PlotText, CharacterIsScaledIntoItsCell) {
+  open_text(300, 300);
+  kx::drawachar(100, 200, 'L', 1);
+  std::set<Point> want;
+  for (std::int64_t x = 100; x <= 109; ++x) want.insert({x, 200});
+  for (std::int64_t y = 200; y <= 208; ++y) want.insert({109, y});
+  EXPECT_EQ(drawn(), want);
+  std::int64_t mode = 0, color = 0;
+  kx::getmode(mode, color, 1);
+  EXPECT_EQ(color, 1);
+}
+
+TEST_F(PlotText, StringsAreDrawnWholeOrNotAtAll) {
+  open_text(100, 100);
+  kx::drawatext(10, 10, 3, "L L", 0, 1);  // along iy: cells at iy 10, 20, 30
+  const auto drawn_cells = drawn();
+  EXPECT_FALSE(drawn_cells.empty());
+  for (const Point& p : drawn_cells) EXPECT_TRUE(p.second < 20 || p.second >= 30) << p.second;
+  EXPECT_TRUE(drawn_cells.count({19, 30}));  // the second L's corner, after the blank's cell
+
+  open_text(100, 100);
+  kx::drawatext(10, 70, 3, "LLL", 0, 1);  // last cell would end at iy 99: fits
+  EXPECT_FALSE(drawn().empty());
+  open_text(100, 100);
+  kx::drawatext(10, 72, 3, "LLL", 0, 1);  // last cell would end at iy 101
+  EXPECT_TRUE(drawn().empty());
+  kx::drawatext(80, 10, 2, "LL", 1, 1);   // along ix: would end at ix 103
+  EXPECT_TRUE(drawn().empty());
+  kx::drawachar(95, 10, 'L', 1);          // a single cell past the edge
+  EXPECT_TRUE(drawn().empty());
+}
+
+TEST_F(PlotText, CentredTextStartsHalfTheStringBack) {
+  for (const auto& [n, text] : std::vector<std::pair<std::int64_t, std::string>>{{5, "LLLLL"}, {4, "LLLL"}}) {
+    open_text(200, 200);
+    kx::drawctext(50.0, 100.0, n, text, 0, 1);
+    std::int64_t lowest = 1000;
+    for (const Point& p : drawn()) lowest = std::min(lowest, p.second);
+    EXPECT_EQ(lowest, 80) << n;  // two cells of 10 before iy 100
+  }
+}
 }  // namespace
