@@ -142,3 +142,4 @@ void scalepoly(std::span<const double> x, std::span<const double> y, std::span<d
 }  // namespace kx
 
 #include "display/graphlib_text.h"
+#include "display/graphlib_axes.h"

@@ -390,4 +390,142 @@ TEST_F(PlotText, CentredTextStartsHalfTheStringBack) {
     EXPECT_EQ(lowest, 80) << n;  // two cells of 10 before iy 100
   }
 }
+// ---- axes and tick choice ------------------------------------------------------------------
+
+TEST(AxisTicks, NeatTicksTable) {
+  struct Case {
+    double begin, end;
+    std::int64_t iexp;
+    double want_begin, want_end;
+    std::int64_t want_ticks;
+  };
+  const std::vector<Case> cases = {
+      {0.3, 9.7, 0, 1, 9, 8},   {9.7, 0.3, 0, 9, 1, 8},     {0, 500, 0, 0, 500, 5},
+      {0, 5000, 3, 0, 5000, 5}, {-0.02, 0.13, -1, -0.02, 0.13, 15}, {2, 3, 0, 2, 3, 10},
+  };
+  for (const Case& c : cases) {
+    double b = c.begin, e = c.end;
+    std::int64_t n = -1;
+    kx::axneat_ticks(b, e, n, c.iexp);
+    EXPECT_NEAR(b, c.want_begin, 1e-12) << c.begin << ".." << c.end;
+    EXPECT_NEAR(e, c.want_end, 1e-12) << c.begin << ".." << c.end;
+    EXPECT_EQ(n, c.want_ticks) << c.begin << ".." << c.end;
+  }
+  // A span beyond 2500 steps of the exponent keeps the ends and the previous count.
+  double b = 0, e = 1e6;
+  std::int64_t n = -1;
+  kx::axneat_ticks(b, e, n, 0);
+  EXPECT_EQ((std::array<double, 2>{b, e}), (std::array<double, 2>{0, 1e6}));
+  EXPECT_EQ(n, 10);
+}
+
+TEST(AxisTicks, ExponentsAndLabels) {
+  const std::vector<std::pair<double, std::int64_t>> exps = {
+      {0.5, -1}, {999.0, 2}, {0.0, -999}, {1.0, 0}, {-5000.0, 3}, {0.05, -2}};
+  for (const auto& [x, e] : exps) EXPECT_EQ(kx::igetexponent(x), e) << x;
+  EXPECT_EQ(kx::axis_label(0.0, 5), "0.000");
+  EXPECT_EQ(kx::axis_label(500.0, 5), "500.0");
+  EXPECT_EQ(kx::axis_label(500.0, 4), "500.");
+  EXPECT_EQ(kx::axis_label(-2.5, 5), "-2.50");
+  EXPECT_EQ(kx::axis_label(1e9, 5), "*****");
+}
+
+TEST_F(PlotText, AxisLeavesTheFrameCurrentAndSmallWindowsAlone) {
+  open_text(64, 200);
+  std::int64_t nx = -7, ny = -7;
+  kx::axis_0(nx, ny, 0, 0, "T", "X", "Y", false, 1);
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_EQ(nx, -7);
+
+  open_text(400, 500);
+  kx::defworld(0, 10.0, 0.0, 0.0, 500.0, 1);
+  kx::axis_0(nx, ny, 0, 0, "TITLE", "COUNT", "POSITION", false, 1);
+  EXPECT_EQ(ny, 5);
+  EXPECT_EQ(nx, 10);
+  std::int64_t a, b, c, d, e, f, g, h;
+  kx::getawindow(0, a, b, c, d, 1);
+  kx::getawindow(32, e, f, g, h, 1);
+  EXPECT_EQ((std::array<std::int64_t, 4>{a, b, c, d}), (std::array<std::int64_t, 4>{e, f, g, h}));
+  EXPECT_GT(a, 1);
+  EXPECT_LT(c, 400);
+  // The frame: its corners are drawn, and world points map into it.
+  EXPECT_NE(at(a, b), 0.0);
+  EXPECT_NE(at(c, d), 0.0);
+  std::int64_t ix, iy;
+  kx::toabs(10.0, 0.0, ix, iy, 1);
+  EXPECT_EQ((std::array<std::int64_t, 2>{ix, iy}), (std::array<std::int64_t, 2>{a, b}));
+  kx::toabs(0.0, 500.0, ix, iy, 1);
+  EXPECT_EQ((std::array<std::int64_t, 2>{ix, iy}), (std::array<std::int64_t, 2>{c, d}));
+  // Labels stand left of the frame and below it.
+  bool left = false, below = false;
+  for (const Point& p : drawn()) {
+    left = left || (p.first > a && p.first < c && p.second < b - 2);
+    below = below || (p.first > c + 1 && p.second > b && p.second < d);
+  }
+  EXPECT_TRUE(left);
+  EXPECT_TRUE(below);
+}
+
+TEST_F(PlotText, AxisThreeDrawsOnlyTheBorderAndInwardTicks) {
+  open_text(400, 500);
+  kx::defworld(0, 10.0, 0.0, 0.0, 500.0, 1);
+  std::int64_t nx = 0, ny = 0;
+  kx::axis_3(nx, ny, 0, 0, "X", "TITLE", false, 1);
+  // The border, ticks of 400/80 = 5 lines and 500/100 = 5 pixels inward, the zero lines on the
+  // window edges, and no text.
+  for (const Point& p : drawn()) {
+    const bool near_edge = p.first <= 6 || p.first >= 395 || p.second <= 6 || p.second >= 495;
+    EXPECT_TRUE(near_edge) << p.first << "," << p.second;
+  }
+}
+
+// ---- histograms ------------------------------------------------------------------------------
+
+TEST(Histogram, OutlineOfBars) {
+  const std::vector<double> x = {4, 7, 2}, y = {1, 2, 3};
+  std::vector<double> xh(10), yh(10);
+  std::int64_t nh = 0;
+  kx::tohist(x, y, 3, xh, yh, nh, 10);
+  EXPECT_EQ(nh, 10);
+  EXPECT_EQ(xh, (std::vector<double>{0, 4, 4, 0, 7, 7, 0, 2, 2, 0}));
+  EXPECT_EQ(yh, (std::vector<double>{0.5, 0.5, 1.5, 1.5, 1.5, 2.5, 2.5, 2.5, 3.5, 3.5}));
+}
+
+TEST(HistogramDeath, TooFewPointsOrTooSmallArrays) {
+  const std::vector<double> x = {4, 7, 2}, y = {1, 2, 3};
+  std::vector<double> xh(10), yh(10);
+  std::int64_t nh = 0;
+  EXPECT_EXIT(kx::tohist(x, y, 3, xh, yh, nh, 9), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(kx::tohist(x, y, 1, xh, yh, nh, 10), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(PlotText, HistogramPlotFitsItsWorld) {
+  open_text(400, 500);
+  std::vector<double> x = {3, 8, 5, 1}, y = {0, 20, 60, 100};
+  double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
+  std::int64_t ierr = 9;
+  kx::disp_hist2(x, y, 4, "H", "POS", "N", ymin, ymax, xmin, xmax, true, 1000, 1, ierr);
+  EXPECT_EQ(ierr, 0);
+  // The outline spans half a bin spacing ((100 - 0) / 3, taken from the ends) beyond the first
+  // and the last position; the margin adds 5 % of that span on each side.
+  const double b = 100.0 / 3.0 / 2.0, lo = -b, hi = 100.0 + b, span = hi - lo;
+  EXPECT_NEAR(ymin, lo - 0.05 * span, 1e-9);
+  EXPECT_NEAR(ymax, hi + 0.05 * span, 1e-9);
+  EXPECT_NEAR(xmin, -0.4, 1e-9);
+  EXPECT_NEAR(xmax, 8.4, 1e-9);
+  EXPECT_FALSE(drawn().empty());
+
+  open_text(400, 500);
+  std::vector<double> cx = {0, 1}, cy = {0, 100};
+  ymin = ymax = 0;
+  xmin = 0;
+  xmax = 200;
+  kx::disp_hist(cx, cy, 2, "", "", "", ymin, ymax, xmin, xmax, false, 0, 1, ierr);
+  EXPECT_DOUBLE_EQ(kx::graph.worlds[1][0][0], 210.0);  // stored world 1: x from the top
+  EXPECT_DOUBLE_EQ(kx::graph.worlds[1][0][2], -10.0);
+  EXPECT_EQ(ymin, 0.0);  // disp_hist returns no fitted limits
+  std::int64_t a, b2, c, d;
+  kx::getawindow(0, a, b2, c, d, 1);
+  EXPECT_EQ((std::array<std::int64_t, 4>{a, b2, c, d}), (std::array<std::int64_t, 4>{1, 1, 400, 500}));
+}
 }  // namespace
