@@ -128,3 +128,26 @@ def test_a_wrong_device_number_is_reported_and_draws_nothing(tmp_path):
     r = run(tmp_path, 9, "line", [])
     assert " **ERROR: Wrong (plot) device number NDEVICE =   9\n\nGive \"CR\" or \"ENTER\" to continue" in r.stdout
     assert not any(p.name.endswith((".ps", ".hed")) for p in tmp_path.iterdir())
+
+
+@pytest.mark.skipif(shutil.which("gs") is None, reason="Ghostscript (gs) is not installed")
+def test_histogram_plot_renders_inside_the_plot_area(tmp_path):
+    run(tmp_path, 2, "hist", ["plot"])
+    text = ps_text(tmp_path / "plot.ps")
+    # The clear before the plot ends an empty first page; the plot is the page that the end prints.
+    assert text.count("showpage") == 2 and text.count("%%Page:") == 2
+    g = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+                        "-g612x792", "-sOutputFile=page%d.pgm", "plot.ps"],
+                       cwd=tmp_path, capture_output=True, timeout=60)
+    assert g.returncode == 0 and b"Error" not in g.stdout + g.stderr
+    pages = sorted(tmp_path.glob("page*.pgm"))
+    page = pages[-1].read_bytes()  # the clear before the plot printed an empty first page
+    m = re.match(rb"P5\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", page)
+    w, h = int(m.group(1)), int(m.group(2))
+    data = page[m.end():]
+    dark = [(i % w, h - 1 - i // w) for i in range(w * h) if data[i] < 128]
+    assert len(dark) > 2000  # frame, ticks, labels, texts and the outline
+    xs = [p[0] for p in dark]
+    ys = [p[1] for p in dark]
+    # Everything lies on the plot area, 0.8 x (101..612) across and 0.8 x (131..916) up.
+    assert min(xs) >= 80 and max(xs) <= 491 and min(ys) >= 104 and max(ys) <= 734

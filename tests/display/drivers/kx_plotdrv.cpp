@@ -5,7 +5,7 @@
 //
 // Scenes: "empty" (nothing), "line" (one line from (1, 1) to the far corner of the plot area in
 // device units), "pages" (a line, a clear, a point), "markers" (a cross, a square and a
-// polyline in world coordinates), "merge" (a frame in colour 1 flushed, then two crossing
+// polyline in world coordinates), "hist" (a bar histogram plot with axes and texts), "merge" (a frame in colour 1 flushed, then two crossing
 // lines in colour 2). After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
 #include <cstdlib>
 #include <string>
@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
       kx::drawasquare(a, b, d, e, c);
       std::vector<double> x = {5.0, 8.0, 8.0}, y = {5.0, 5.0, 9.0};
       kx::drawpoly(x, y, 3, c);
+    }
+    if (scene == "hist") {
+      std::vector<double> x = {3, 8, 5, 1, 6}, y = {10, 20, 30, 40, 50};
+      double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
+      std::int64_t ierr = 0;
+      kx::disp_hist(x, y, 5, "HISTOGRAM", "POSITION", "COUNT", ymin, ymax, xmin, xmax, true, 100, c,
+                    ierr);
     }
     if (scene == "merge") {
       kx::border(1, c);
