@@ -65,10 +65,12 @@ void g3_init(std::int64_t& /*ndev*/, std::int64_t& ilowx, std::int64_t& ilowy,
     std::int64_t changed = 0;
     bool again = false;
     uib_check_minmax_int(lines, 1, "SIZ", 64, kMaxPlotSide, changed, again);
+    if (again) continue;
+    if (pixels < 1) pixels = lines;
+    // The plane is held in memory: its lines are bounded as well.
+    uib_check_minmax_int(pixels, 1, "SIZ", 1, kMaxPlotSide, changed, again);
     if (!again) break;
   }
-  if (pixels < 1) pixels = lines;
-  pixels = std::min(pixels, kMaxPlotSide);
 
   g3.ixlp1 = lines;
   g3.iylp1 = pixels;
@@ -113,6 +115,7 @@ void g3_point(std::int64_t ix, std::int64_t iy, std::int64_t icolor, std::int64_
   double& v = g3.dens1[static_cast<std::size_t>((ix - 1) * g3.iylp1 + iy - 1)];
   v = (icolor == 1) ? -1.0 : v - 1.0;
   g3.ldump = false;
+  g3.drawn = true;
 }
 
 void ig_xline(std::int64_t ix1, std::int64_t iy1, std::int64_t ix2, std::int64_t iy2,
@@ -157,7 +160,9 @@ void g3_dump(std::int64_t& ierr) {
   if (g3.num1 == 0) { ierr = 1; return; }
   std::vector<double> dens2 = allocate(g3.ll_dens1_g3, "DENS2", "SUBROUTINE G3_DUMP");
   const std::int64_t np = g3.ixlp1 * g3.iylp1;
-  if (g3.icolor != 1) {
+  // Accumulated drawing is merged with the page stored at the location; a plane that nothing
+  // was drawn on since is written as it stands (an empty page has nothing to merge).
+  if (g3.icolor != 1 && g3.drawn) {
     Idat stored = g3.idat1;
     std::string type(4, ' '), name, history;
     std::int64_t num = g3.num1;
@@ -188,6 +193,7 @@ void g3_dump(std::int64_t& ierr) {
     return;
   }
   g3.ldump = true;
+  g3.drawn = false;
 }
 
 void g3_clearw(std::int64_t&) {
@@ -197,6 +203,7 @@ void g3_clearw(std::int64_t&) {
   }
   std::fill(g3.dens1.begin(), g3.dens1.end(), 0.0);
   g3.ldump = false;
+  g3.drawn = false;
   g3.imn1 += 1;
 }
 

@@ -25,6 +25,7 @@ struct PlotG3Image {
   std::string status1 = "UNKNOWN ";
   std::int64_t icolor = 0;
   bool ldump = false;
+  bool drawn = false;             // a point has been drawn since the plane was last written
 };
 extern PlotG3Image plot_module_g3_image;
 

@@ -151,3 +151,16 @@ def test_histogram_plot_renders_inside_the_plot_area(tmp_path):
     ys = [p[1] for p in dark]
     # Everything lies on the plot area, 0.8 x (101..612) across and 0.8 x (131..916) up.
     assert min(xs) >= 80 and max(xs) <= 491 and min(ys) >= 104 and max(ys) <= 734
+
+
+def test_image_device_bounds_the_size_of_its_plane(tmp_path):
+    r = run(tmp_path, 3, "empty", ["big,1,1", "64,100000", "64,0"])
+    assert "Value given = 100000" in r.stdout
+    assert korvex_pair.read_pair(str(tmp_path / "big")).locations[0].data.shape == (64, 64)
+
+
+def test_image_device_writes_an_empty_plot_as_an_empty_page(tmp_path):
+    r = run(tmp_path, 3, "empty", ["empty,1,1", "64,32"])
+    assert "**ERROR" not in r.stdout
+    pair = korvex_pair.read_pair(str(tmp_path / "empty"))
+    assert len(pair.locations) == 1 and not pair.locations[0].data.any()
