@@ -164,3 +164,9 @@ def test_image_device_writes_an_empty_plot_as_an_empty_page(tmp_path):
     assert "**ERROR" not in r.stdout
     pair = korvex_pair.read_pair(str(tmp_path / "empty"))
     assert len(pair.locations) == 1 and not pair.locations[0].data.any()
+
+
+def test_screen_device_reports_that_it_is_not_available(tmp_path):
+    r = run(tmp_path, 1, "line", [])
+    assert " **ERROR: The screen plot device (X11 display) is not available (IG_INIT)" in r.stdout
+    assert "PLOTDRV: NDEV=0 ICHAN=0" in r.stdout
