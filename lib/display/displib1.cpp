@@ -24,9 +24,4 @@ void exgraph(const std::int64_t& ichan) {
   exgraph(channel);
 }
 
-void ig_exit(std::int64_t& /*ichan*/) {
-  // No plot device can have been started, so there is no file to close and no window to free.
-  // The plot devices of the display subsystem take their ends from here.
-}
-
 }  // namespace kx

@@ -4,9 +4,8 @@
 // dialogue reads it when a run is aborted with "*" and then releases the display (reldisp with
 // window -1) and ends graphics (exgraph with channel -1) before the program stops.
 //
-// The display process and the plot devices are not part of the library yet, so nothing ever
-// reserves a window or opens graphics and both flags stay false. id_reldisp and ig_exit are the
-// minimal forms for that state: they release nothing; the display subsystem completes them.
+// The display process is not part of the library yet, so nothing reserves a display window;
+// id_reldisp is the minimal form for that state. The plot devices set and clear the graphics flag.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +35,7 @@ void exgraph(std::int64_t& ichan);
 // The same for a channel the caller does not need back.
 void exgraph(const std::int64_t& ichan);
 
-// The exit entry of the current plot device. No plot device exists, so there is nothing to end.
+// The exit entry of the current plot device (the dispatch of the vector graphics, graphlib).
 void ig_exit(std::int64_t& ichan);
 
 }  // namespace kx

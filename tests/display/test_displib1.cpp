@@ -1,5 +1,6 @@
 // The reservation block of the display and of vector graphics, as the dialogue's abort uses it.
 #include "display/displib1.h"
+#include "display/graphlib.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,18 @@ TEST_F(Reservation, ReleaseCountsWindowsDown) {
   }
 }
 
-TEST_F(Reservation, EndOfGraphicsWithoutPlotDeviceIsQuiet) {
+TEST_F(Reservation, EndOfGraphicsOnAPlaceholderDeviceIsQuiet) {
+  // A device that did not start (4 to 7) has nothing to end; only the channel comes back 0.
+  kx::ig_com.ndev = 5;
   std::int64_t channel = -1;
   testing::internal::CaptureStdout();
   kx::exgraph(channel);
   kx::exgraph(-1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(channel, -1);
+  EXPECT_EQ(channel, 0);
   EXPECT_FALSE(kx::d_g_res.display_reserved);
   EXPECT_FALSE(kx::d_g_res.graphics_reserved);
+  kx::ig_com = kx::IgCom{};
 }
 
 }  // namespace
