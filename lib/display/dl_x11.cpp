@@ -1,0 +1,225 @@
+// Display device 1, the X11 display: the device routines the display dispatch calls.
+#include "display/dl_x11.h"
+
+#include "base/system_lib.h"
+#include "base/unx_io_lib.h"
+#include "base/utility_lib.h"
+#include "dialogue/uib_number.h"
+#include "dialogue/uib_questions.h"
+#include "dialogue/uiblib.h"
+#include "display/displib1.h"
+#include "display/displib2.h"
+#include "display/dl_x11c.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kx {
+
+namespace {
+
+bool starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Statics of the reservation: kept from one reservation to the next.
+std::int64_t IWH = 0, IWW = 0, IXS = 0, IYS = 0, ICURSM = 0, ICURSC = 3, ICURSS = 0;
+std::int64_t MAXBLKI = 0, IC = 0, ICOL = 0;
+
+void not_available(std::string_view what, std::int64_t& ierr) {
+  std::printf(" \n **ERROR: %.*s is not available on the X11 display yet\n \n", static_cast<int>(what.size()),
+              what.data());
+  std::fflush(stdout);
+  ierr = 1;
+}
+
+// The reservation questions: window size and, for an image window, the cursor.
+void ask_reservation() {
+  std::string source;
+  getsfile("ds:dl_x11", source);
+  std::int64_t unused = 0;
+  if (xflags != 0) {
+    std::string question = "Size of the graphics window [512,768]";
+    IWH = 512;
+    IWW = 768;
+    input_i(question, IWH, IWW, unused, 2, source, "SIZ0");
+    ICURSM = 0;
+    ICURSC = 3;
+    return;
+  }
+  std::string question = "Size of the display window [768,1024]";
+  IWH = 768;
+  IWW = 1024;
+  input_i(question, IWH, IWW, unused, 2, source, "SIZ1");
+  for (bool redo = true; redo;) {
+    redo = false;
+    std::array<std::string, 3> options = {"CROSS", "SQUARE", "CIRCLE"};
+    std::string type_question = "Type of cursor";
+    std::string choice;
+    inputop(type_question, options, "CROSS", choice, source, "CURS_MODE");
+    if (starts(choice, "CR")) {
+      ICURSM = 0;
+    } else if (starts(choice, "S")) {
+      ICURSM = 1;
+    } else if (starts(choice, "CI")) {
+      ICURSM = 2;
+    } else {
+      uib_option_error(choice, "CURS_MODE", "CROSS", redo);
+    }
+  }
+  if (ICURSM == 1 || ICURSM == 2) {
+    std::string size_question = "Size of cursor (16-64) [64]";
+    ICURSS = 64;
+    std::int64_t dummy = 0;
+    input_i(size_question, ICURSS, dummy, unused, 1, source, ICURSM == 1 ? "CURS_SIZ1" : "CURS_SIZ2");
+  }
+  ICURSC = 4;
+}
+
+}  // namespace
+
+std::int64_t d1_colour_code(std::string_view colour) {
+  std::int64_t code = 9;
+  if (starts(colour, "BLA")) code = 1;
+  if (starts(colour, "W")) {
+    code = 2;
+  } else if (starts(colour, "R")) {
+    code = 3;
+  } else if (starts(colour, "G")) {
+    code = 4;
+  }
+  if (starts(colour, "BLU")) code = 5;
+  if (starts(colour, "Y")) {
+    code = 6;
+  } else if (starts(colour, "M")) {
+    code = 7;
+  } else if (starts(colour, "C")) {
+    code = 8;
+  } else if (starts(colour, "I")) {
+    code = 9;
+  }
+  return code;
+}
+
+std::int64_t d1_read_mode(std::string_view mode) {
+  if (starts(mode, "CI")) return 2;
+  if (starts(mode, "RECT_STA")) return 3;
+  if (starts(mode, "RECT_END")) return 4;
+  if (starts(mode, "LINE_STA")) return 5;
+  if (starts(mode, "LINE_C")) return 6;
+  if (starts(mode, "LINE_END")) return 7;
+  return 1;
+}
+
+void d1_resdisp(const std::int64_t& w, const std::int64_t& screen_line, const std::int64_t& screen_pixel,
+                const std::int64_t& height, const std::int64_t& width, std::int64_t& ierr) {
+  if (height != 0 || width != 0) {
+    IWH = height;
+    IWW = width;
+    ICURSM = 0;
+    ICURSC = 3;
+  } else {
+    ask_reservation();
+  }
+  IXS = screen_pixel - 1;
+  IYS = screen_line - 1;
+  d1c_resdisp_(IWW, IWH, MAXBLKI, IC, ICOL, xflags, w, IXS, IYS, ICURSM, ICURSC, ICURSS, ierr);
+  // The bookkeeping follows every reservation, whatever its status.
+  d_g_res.windows += 1;
+  DispDevices& d = disp_module_devices;
+  if (w >= 1 && w <= 10) {
+    d.nxpixel[w - 1] = IWH;
+    d.nypixel[w - 1] = IWW;
+  }
+  d.numgrey = IC;
+  d.maxblk = MAXBLKI;
+  d.zoomdev = -1;
+  d.graphdev = -1;
+  d.lutdev = d.color3dev = ICOL == 1 ? 0 : -1;
+  d.windev = -1;
+  d.pakdev = 0;
+  xflags = 0;
+  d_g_res.display_reserved = true;
+}
+
+void d1_reldisp(const std::int64_t& w, std::int64_t& ierr) {
+  d1c_reldisp_(w, ierr);
+  d_g_res.windows -= 1;
+  if (d_g_res.windows <= 0) {
+    d_g_res.display_reserved = false;
+    d_g_res.graphics_reserved = false;
+  }
+}
+
+void d1_clear(const std::int64_t& w, std::int64_t& ierr) { d1c_clear_(w, ierr); }
+
+void d1_wwindow(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& lines,
+                const std::int64_t& per_line, const bool& packed, std::span<std::int16_t> values,
+                const std::int64_t& w, std::int64_t& ierr) {
+  const std::int64_t total = lines * per_line;
+  if (lines < 0 || per_line < 0 || static_cast<std::int64_t>(values.size()) < total) {
+    std::printf("\n**ERROR: Image of %lld x %lld values does not fit its buffer\n", static_cast<long long>(lines),
+                static_cast<long long>(per_line));
+    ierr = 1;
+    return;
+  }
+  if (packed) {
+    // One byte a value: the words holding them are unpacked in place, the last word first.
+    std::int64_t words = (total + 1) / 2;
+    if (2 * words > static_cast<std::int64_t>(values.size())) words = total / 2;
+    iunpk(words, values, values);
+  }
+  d1c_wwindow_(line, pixel, lines, per_line, values, w, ierr);
+}
+
+void d1_rwindow(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& lines,
+                const std::int64_t& per_line, const bool& packed, std::span<std::int16_t> values,
+                const std::int64_t& w, std::int64_t& ierr) {
+  d1c_rwindow_(line, pixel, lines, per_line, values, w, ierr);
+  if (ierr == 0 && packed) {
+    std::int64_t words = (lines * per_line + 1) / 2;
+    if (2 * words > static_cast<std::int64_t>(values.size())) words = lines * per_line / 2;
+    ipack(words, values, values);
+  }
+}
+
+void d1_oncursor(const std::int64_t& /*w*/, std::int64_t& ierr) { not_available("The display cursor", ierr); }
+void d1_offcursor(const std::int64_t& /*w*/, std::int64_t& ierr) { not_available("The display cursor", ierr); }
+void d1_rcursor(std::int64_t& /*line*/, std::int64_t& /*pixel*/, const std::string& /*mode*/, std::int64_t& radius,
+                const std::int64_t& /*w*/, std::int64_t& ierr) {
+  radius = 0;
+  not_available("Reading the cursor", ierr);
+}
+void d1_wcursor(const std::int64_t&, const std::int64_t&, const std::int64_t&, std::int64_t& ierr) {
+  not_available("Moving the cursor", ierr);
+}
+void d1_loadlut(std::span<const std::int16_t>, std::span<const std::int16_t>, std::span<const std::int16_t>,
+                const std::int64_t&, std::int64_t& ierr) {
+  not_available("Loading a colour table", ierr);
+}
+void d1_drawbox(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
+                const std::string&, const std::int64_t&, std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_drawline(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
+                 const std::string&, const std::int64_t&, std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_drawcirc(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::string&,
+                 const std::int64_t&, std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_drawarc(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
+                const std::int64_t&, const std::string&, const std::int64_t&, std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_drawpoint(const std::int64_t&, const std::int64_t&, const std::string&, const std::int64_t&,
+                  std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_markpos(const std::int64_t&, const std::int64_t&, const std::string&, const std::int64_t&,
+                std::int64_t& ierr) {
+  not_available("Drawing", ierr);
+}
+void d1_winpaint(const std::int64_t&, std::int64_t& ierr) { not_available("The paint window", ierr); }
+void d1_winzoom(const std::int64_t&, std::int64_t& ierr) { not_available("The zoom window", ierr); }
+
+}  // namespace kx

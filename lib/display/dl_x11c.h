@@ -1,0 +1,112 @@
+// The X11 display device's two processes and the block they share.
+//
+// All X11 work of the display happens in a display process forked at the first reservation. The
+// program writes each request (its name and arguments) into DisplayBlock, a System V shared-memory
+// segment, wakes the display process through semaphore 0 and waits on semaphore 1 for the reply.
+// Between requests the display process polls every 10 ms and serves the X events of its windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+// Grey values of one image chunk the block carries.
+inline constexpr std::int64_t kDisplayChunk = 640000;
+// Polygon points of one request.
+inline constexpr std::int64_t kDisplayPolyChunk = 1000;
+inline constexpr std::size_t kDisplayBlockSize = 1286200;
+
+// The wire layout between the two processes (machine byte order); offsets are fixed.
+struct DisplayBlock {
+  std::int32_t child_pid;
+  std::int32_t parent_pid;
+  char routine[50];
+  char request[50];
+  char title[256];
+  std::int16_t pixels[kDisplayChunk];
+  std::int16_t lut_red[256];
+  std::int16_t lut_green[256];
+  std::int16_t lut_blue[256];
+  std::int32_t name_length;
+  std::int32_t window_count;
+  std::int32_t win_width[10];
+  std::int32_t win_height[10];
+  std::int32_t win_x[10];
+  std::int32_t win_y[10];
+  std::int32_t pos_a, pos_b, end_a, end_b, size_a, size_b;
+  std::int32_t diameter, angle_start, angle_end;
+  std::int32_t cursor_a, cursor_b, cursor_style, cursor_colour, cursor_size;
+  std::int32_t colour;
+  std::int32_t reserved1;
+  std::int32_t read_mode;
+  std::int32_t melt;
+  std::int32_t reserved2;
+  std::int64_t window;
+  std::int64_t res_width, res_height, res_colours, res_depth;
+  std::int64_t reserved3;
+  std::int32_t point_count;
+  std::int16_t points[2 * kDisplayPolyChunk];
+  std::int32_t reserved4;
+};
+static_assert(sizeof(DisplayBlock) == kDisplayBlockSize);
+static_assert(offsetof(DisplayBlock, pixels) == 364);
+static_assert(offsetof(DisplayBlock, lut_red) == 1280364);
+static_assert(offsetof(DisplayBlock, name_length) == 1281900);
+static_assert(offsetof(DisplayBlock, pos_a) == 1282068);
+static_assert(offsetof(DisplayBlock, read_mode) == 1282132);
+static_assert(offsetof(DisplayBlock, window) == 1282144);
+static_assert(offsetof(DisplayBlock, point_count) == 1282192);
+static_assert(offsetof(DisplayBlock, points) == 1282196);
+
+// The request names in the order the display process compares them; -1 for any other name.
+std::int64_t display_request_index(std::string_view request);
+
+// ---- plain computations of the display process ------------------------------------------------
+
+// A requested window size made to fit: each side at least 32; a side beyond the screen scales the
+// window down to the screen, keeping its aspect.
+void display_fit_window(std::int32_t& width, std::int32_t& height, std::int32_t screen_width,
+                        std::int32_t screen_height);
+// Grey value of a true-colour pixel from its channels, each already moved to 0..255.
+std::int32_t display_grey_of_rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
+// The report line of an X error code.
+std::string display_x_error_text(int code);
+// Splits a path into drive, directory, name and extension.
+void split_path(std::string_view path, std::string* drive, std::string* directory, std::string* name,
+                std::string* extension);
+
+// ---- the program's side of the block ----------------------------------------------------------
+
+// True while a display process runs.
+bool display_process_running();
+
+// Reserves window w: starts the display process when none runs. Sizes and positions in X11
+// terms; the granted width, height, number of grey levels and screen depth come back. ierr 1 when
+// the display process could not be started or ended during the request.
+void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxblk, std::int64_t& colours,
+                  std::int64_t& depth, const std::int64_t& xflags, const std::int64_t& w, const std::int64_t& x,
+                  const std::int64_t& y, const std::int64_t& cursor_style, const std::int64_t& cursor_colour,
+                  const std::int64_t& cursor_size, std::int64_t& ierr);
+// Releases window w (-1 or 0: every window); ierr on entry non-zero plays the release effect.
+// Without a display process ierr is left as it was. The last window ends the display process.
+void d1c_reldisp_(const std::int64_t& w, std::int64_t& ierr);
+void d1c_clear_(const std::int64_t& w, std::int64_t& ierr);
+// Writes lines x pixels grey values with the first at (line, pixel), 1-based, chunk by chunk.
+void d1c_wwindow_(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& lines,
+                  const std::int64_t& pixels, std::span<const std::int16_t> values, const std::int64_t& w,
+                  std::int64_t& ierr);
+// Reads such a rectangle back into values.
+void d1c_rwindow_(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& lines,
+                  const std::int64_t& pixels, std::span<std::int16_t> values, const std::int64_t& w,
+                  std::int64_t& ierr);
+// The title the next image write carries.
+void d1c_set_title(std::string_view title);
+
+// Signal handler of the program while the display runs: removes the shared objects and ends.
+void d_interrupt_handler_(int signal);
+
+}  // namespace kx
