@@ -487,8 +487,8 @@ void d_rwindow_() {
         for (std::int64_t j = 0; j < per_line; ++j) {
           const unsigned long p = XGetPixel(image, static_cast<int>(j), static_cast<int>(i));
           Indisp[i * per_line + j] = static_cast<std::int16_t>(
-              display_grey_of_rgb(channel(p, image->red_mask), channel(p, image->green_mask),
-                                  channel(p, image->blue_mask)));
+              display_grey_of_rgb(channel(p, theVisual->red_mask), channel(p, theVisual->green_mask),
+                                  channel(p, theVisual->blue_mask)));
         }
       XDestroyImage(image);
     }
