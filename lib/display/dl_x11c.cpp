@@ -652,14 +652,15 @@ void split_path(std::string_view path, std::string* drive, std::string* director
 
 bool display_process_running() { return Initialize == 0; }
 
-void d_interrupt_handler_(int /*signal*/) {
+void d_interrupt_handler_(int signal) {
   set_routine("d_interrupt_handler");
   if (InChild && theDisplay != nullptr) XCloseDisplay(theDisplay);
   if (ShMPtr != nullptr) shmdt(ShMPtr);
   if (ShMID >= 0) shmctl(ShMID, IPC_RMID, nullptr);
   if (SemID >= 0) semctl(SemID, 0, IPC_RMID);
   if (Debug != 0) std::printf("Child process (PID=%d) terminated\n", static_cast<int>(ChildPID));
-  _exit(0);
+  // An interrupt or a termination ends the program normally; a crash must not look like success.
+  _exit(signal == SIGSEGV ? 128 + SIGSEGV : 0);
 }
 
 void d1c_set_title(std::string_view title) { Title = std::string(title.substr(0, 255)); }

@@ -124,3 +124,23 @@ def test_no_display_gives_a_message(tmp_path):
     assert "\n**ERROR: Cannot open display\n" in r.stdout
     assert "resdisp 1: ierr=1 " in r.stdout
     assert "wwindow" not in r.stdout
+
+
+def test_termination_removes_the_display_process(tmp_path, xdisplay):
+    # SIGTERM while a window is open: the program ends with status 0 and its display process,
+    # finding its parent gone, ends within a poll period.
+    env = kxtest.base_env({"DISPLAY": xdisplay})
+    proc = subprocess.Popen([str(DRV), "hold"], cwd=str(tmp_path), env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    line = b""
+    while not line.startswith(b"rwindow"):
+        line = proc.stdout.readline()
+        assert line, proc.stderr.read()
+    children = subprocess.run(["pgrep", "-P", str(proc.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
+    assert len(children) == 1
+    proc.terminate()
+    assert proc.wait(timeout=10) == 0
+    deadline = time.monotonic() + 5
+    while os.path.exists("/proc/" + children[0]) and time.monotonic() < deadline:
+        time.sleep(0.02)
+    assert not os.path.exists("/proc/" + children[0])
