@@ -6,6 +6,7 @@
 #include "base/utility_lib.h"
 #include "dialogue/uib_number.h"
 #include "dialogue/uib_questions.h"
+#include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
 #include "display/displib1.h"
 #include "display/displib2.h"
@@ -17,6 +18,9 @@
 namespace kx {
 
 namespace {
+
+using uib_text::fixed;
+using uib_text::trimmed;
 
 bool starts(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -33,11 +37,11 @@ void not_available(std::string_view what, std::int64_t& ierr) {
 
 // The reservation questions: window size and, for an image window, the cursor.
 void ask_reservation() {
-  std::string source;
+  std::string source = fixed("", kUibQuestionLength);
   getsfile("ds:dl_x11", source);
   std::int64_t unused = 0;
   if (xflags != 0) {
-    std::string question = "Size of the graphics window [512,768]";
+    std::string question = fixed("Size of the graphics window [512,768]", kUibQuestionLength);
     IWH = 512;
     IWW = 768;
     input_i(question, IWH, IWW, unused, 2, source, "SIZ0");
@@ -45,28 +49,35 @@ void ask_reservation() {
     ICURSC = 3;
     return;
   }
-  std::string question = "Size of the display window [768,1024]";
+  std::string question = fixed("Size of the display window [768,1024]", kUibQuestionLength);
   IWH = 768;
   IWW = 1024;
   input_i(question, IWH, IWW, unused, 2, source, "SIZ1");
-  for (bool redo = true; redo;) {
-    redo = false;
-    std::array<std::string, 3> options = {"CROSS", "SQUARE", "CIRCLE"};
-    std::string type_question = "Type of cursor";
-    std::string choice;
-    inputop(type_question, options, "CROSS", choice, source, "CURS_MODE");
-    if (starts(choice, "CR")) {
+  constexpr std::size_t kOption = 16;
+  // Asked again while the dialogue asks for it after a wrong answer; a bound keeps a dialogue
+  // that can give no other answer from asking for ever.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::array<std::string, 4> options = {fixed("CROSS", kOption), fixed("SQUARE", kOption),
+                                          fixed("CIRCLE", kOption), fixed("", kOption)};
+    std::string type_question = fixed("Type of cursor", kUibQuestionLength);
+    std::string choice(40, ' ');
+    inputop(type_question, options, fixed("CROSS", kOption), choice, source, "CURS_MODE");
+    const std::string answer(trimmed(choice));
+    if (starts(answer, "CR")) {
       ICURSM = 0;
-    } else if (starts(choice, "S")) {
+    } else if (starts(answer, "S")) {
       ICURSM = 1;
-    } else if (starts(choice, "CI")) {
+    } else if (starts(answer, "CI")) {
       ICURSM = 2;
     } else {
+      bool redo = false;
       uib_option_error(choice, "CURS_MODE", "CROSS", redo);
+      if (redo) continue;
     }
+    break;
   }
   if (ICURSM == 1 || ICURSM == 2) {
-    std::string size_question = "Size of cursor (16-64) [64]";
+    std::string size_question = fixed("Size of cursor (16-64) [64]", kUibQuestionLength);
     ICURSS = 64;
     std::int64_t dummy = 0;
     input_i(size_question, ICURSS, dummy, unused, 1, source, ICURSM == 1 ? "CURS_SIZ1" : "CURS_SIZ2");

@@ -144,3 +144,24 @@ def test_termination_removes_the_display_process(tmp_path, xdisplay):
     while os.path.exists("/proc/" + children[0]) and time.monotonic() < deadline:
         time.sleep(0.02)
     assert not os.path.exists("/proc/" + children[0])
+
+
+@pytest.mark.parametrize("scene, answers, asked, not_asked, size", [
+    ("ask", ["100,200", "SQ", "20"],
+     ["Size of the display window [768,1024]", "Type of cursor", "Size of cursor (16-64) [64]"],
+     ["graphics window"], "100x200"),
+    ("ask", ["", ""], ["Size of the display window [768,1024]", "Type of cursor"],
+     ["Size of cursor"], "768x1024"),
+    ("askgraphics", ["300,400"], ["Size of the graphics window [512,768]"],
+     ["Type of cursor", "display window"], "300x400"),
+])
+def test_reservation_asks_for_the_window(tmp_path, xdisplay, scene, answers, asked, not_asked, size):
+    r = kxtest.run([DRV, scene], tmp_path, answers=answers, env={"DISPLAY": xdisplay}, timeout=60)
+    assert r.status == 0, r.stdout + r.stderr
+    for q in asked:
+        assert q in r.stdout
+    for q in not_asked:
+        assert q not in r.stdout
+    assert "resdisp 1: ierr=0 size=" + size + " " in r.stdout
+    assert "xflags=0\n" in r.stdout
+    assert "**ERROR" not in r.stdout

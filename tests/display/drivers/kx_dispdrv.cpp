@@ -5,6 +5,7 @@
 //   kx_dispdrv roundtrip   window 1 of 40 x 60, a 4 x 5 ramp at line 2, pixel 3; read back
 //   kx_dispdrv chunks      window 1 of 800 x 1000, an 800 x 1000 image (two chunks) read back
 //   kx_dispdrv fit         window of 10 x 10 lines and columns; two windows, one process
+//   kx_dispdrv ask        window 1 with the size and cursor asked; askgraphics: a graphics window
 //   kx_dispdrv hold        as roundtrip, then waits for a line on standard input before release
 #include "display/displib1.h"
 #include "display/displib2.h"
@@ -93,6 +94,16 @@ int fit() {
   return 0;
 }
 
+// The reservation asks for the size (and, for an image window, the cursor); graphics: as the
+// screen plot device reserves its window.
+int ask(bool graphics) {
+  kx::xflags = graphics ? 4712 : 0;
+  reserve(1, 0, 0);
+  std::printf("xflags=%lld\n", static_cast<long long>(kx::xflags));
+  release(1);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
   if (scene == "roundtrip" || scene == "hold") return roundtrip(scene == "hold");
   if (scene == "chunks") return chunks();
   if (scene == "fit") return fit();
+  if (scene == "ask" || scene == "askgraphics") return ask(scene == "askgraphics");
   std::fprintf(stderr, "usage: kx_dispdrv roundtrip|chunks|fit|hold\n");
   return 2;
 }
