@@ -373,8 +373,38 @@ void d_resdisp_() {
   sync_if_asked();
 }
 
+// The release effect: random strips of the window copied a little downwards, so that the
+// picture seems to melt.
+void d_melt_down(int k) {
+  srandom(4711);
+  const long w = ShMPtr->win_width[k], h = ShMPtr->win_height[k];
+  for (long i = 2; i < h / 5; ++i) {
+    for (long n = 0; n < w / 40; ++n) {
+      const long r1 = random(), r2 = random(), r3 = random(), r4 = random(), r5 = random();
+      const long shift = r1 % 5 - 2;
+      const long drop = r2 % 4 + 1;
+      if (w / 2 <= 0 || h - i - drop <= 0) continue;
+      const long strip_w = r3 % (w / 2);
+      const long strip_h = r4 % (h - i - drop);
+      const long room = w - strip_w - std::labs(shift);
+      if (room <= 0) continue;
+      long x = r5 % room;
+      if (shift < 0) x += std::labs(shift);
+      XCopyArea(theDisplay, theWindow[k], theWindow[k], theGC[k], static_cast<int>(x), static_cast<int>(i),
+                static_cast<unsigned>(strip_w), static_cast<unsigned>(strip_h), static_cast<int>(x + shift),
+                static_cast<int>(i + drop));
+      sync_if_asked();
+    }
+  }
+  XSync(theDisplay, False);
+}
+
 void d_reldisp_() {
   set_routine("d_reldisp");
+  if (ShMPtr->melt != 0 && ShMPtr->window >= 0 && ShMPtr->window < 10 && theWindow[ShMPtr->window] != 0) {
+    d_melt_down(static_cast<int>(ShMPtr->window));
+    sleep(3);
+  }
   if (ShMPtr->window < 0) ShMPtr->window_count = 0;
   ShMPtr->window_count -= 1;
   if (Debug != 0) std::printf("Number of open windows is %d\n", ShMPtr->window_count);

@@ -165,3 +165,10 @@ def test_reservation_asks_for_the_window(tmp_path, xdisplay, scene, answers, ask
     assert "resdisp 1: ierr=0 size=" + size + " " in r.stdout
     assert "xflags=0\n" in r.stdout
     assert "**ERROR" not in r.stdout
+
+
+def test_release_with_the_release_effect(tmp_path, xdisplay):
+    start = time.monotonic()
+    out = run(tmp_path, "melt", xdisplay)
+    assert "reldisp 1: ierr=0 windows=0 reserved=0 running=0\n" in out
+    assert time.monotonic() - start >= 3  # the effect is followed by a 3 s pause

@@ -4,6 +4,7 @@
 //
 //   kx_dispdrv roundtrip   window 1 of 40 x 60, a 4 x 5 ramp at line 2, pixel 3; read back
 //   kx_dispdrv chunks      window 1 of 800 x 1000, an 800 x 1000 image (two chunks) read back
+//   kx_dispdrv melt       window 1 released with the release effect
 //   kx_dispdrv fit         window of 10 x 10 lines and columns; two windows, one process
 //   kx_dispdrv ask        window 1 with the size and cursor asked; askgraphics: a graphics window
 //   kx_dispdrv hold        as roundtrip, then waits for a line on standard input before release
@@ -37,8 +38,7 @@ Reservation reserve(std::int64_t w, std::int64_t lines, std::int64_t columns) {
   return r;
 }
 
-void release(std::int64_t w) {
-  std::int64_t ierr = 0;
+void release(std::int64_t w, std::int64_t ierr = 0) {
   kx::reldisp(w, ierr);
   std::printf("reldisp %lld: ierr=%lld windows=%lld reserved=%d running=%d\n", static_cast<long long>(w),
               static_cast<long long>(ierr), static_cast<long long>(kx::d_g_res.windows),
@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
   const std::string scene = argc > 1 ? argv[1] : "";
   if (scene == "roundtrip" || scene == "hold") return roundtrip(scene == "hold");
   if (scene == "chunks") return chunks();
+  if (scene == "melt") {
+    if (reserve(1, 64, 64).ierr == 0) release(1, 1);
+    return 0;
+  }
   if (scene == "fit") return fit();
   if (scene == "ask" || scene == "askgraphics") return ask(scene == "askgraphics");
   std::fprintf(stderr, "usage: kx_dispdrv roundtrip|chunks|fit|hold\n");
