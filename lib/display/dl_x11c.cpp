@@ -160,12 +160,15 @@ bool d_sem_lock_parent() {
       continue;
     }
     if (Debug != 0) std::printf("d_sem_lock_parent::error: %s\n", std::strerror(errno));
+    // The display process removed the set on its way out: let it finish its report first.
+    if (ChildPID > 0 && waitpid(ChildPID, nullptr, 0) == ChildPID) ChildPID = 0;
     return false;
   }
 }
 
 // One request cycle; false (and the display gone) when no reply came.
 bool send_request() {
+  std::fflush(stdout);  // the program's output comes before what the display process prints
   d_sem_unlock_child();
   if (d_sem_lock_parent()) return true;
   std::printf("\n**ERROR: The display process ended unexpectedly\n");
@@ -182,7 +185,8 @@ void begin_request(std::string_view name, const std::int64_t& w) {
 // ---- the display process -----------------------------------------------------------------
 
 // Ends the display process without touching the program (used when the display cannot be
-// used at all; the program sees its display process gone and reports the failure).
+// opened or a request cannot be carried out; the program sees its display process gone, and the
+// request fails with status 1).
 [[noreturn]] void d_child_fail() {
   std::fflush(stdout);
   _exit(1);
@@ -449,7 +453,7 @@ void d_wwindow_() {
       Indisp.assign(static_cast<std::size_t>(total), 0);
     } catch (const std::bad_alloc&) {
       std::printf("\n**ERROR: Unable to malloc INDISP array\n");
-      d_exit_();
+      d_child_fail();
     }
   }
   const std::int64_t n = std::min(kDisplayChunk, total - IndispCount);
@@ -469,13 +473,13 @@ void d_wwindow_() {
   }
   if (theDepth != 24 && theDepth != 32) {
     std::printf("\n**ERROR: %d-plane device not supported\n", theDepth);
-    d_exit_();
+    d_child_fail();
   }
   trace("Allocating ImageData");
   char* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(total) * 4));
   if (data == nullptr) {
     std::printf("\n**ERROR: Unable to malloc ImageData\n");
-    d_exit_();
+    d_child_fail();
   }
   trace("XCreateImage");
   XImage* image = XCreateImage(theDisplay, theVisual, theDepth, ZPixmap, 0, data, static_cast<unsigned>(per_line),
@@ -508,7 +512,7 @@ void d_rwindow_() {
       Indisp.assign(static_cast<std::size_t>(total), 0);
     } catch (const std::bad_alloc&) {
       std::printf("\n**ERROR: Unable to malloc INDISP array\n");
-      d_exit_();
+      d_child_fail();
     }
     XImage* image = XGetImage(theDisplay, thePixmap[k], ShMPtr->pos_b - 1, ShMPtr->pos_a - 1,
                               static_cast<unsigned>(per_line), static_cast<unsigned>(lines), AllPlanes, ZPixmap);

@@ -15,14 +15,13 @@ DRV = kxtest.driver("kx_dispdrv")
 RAMP = [0, 12, 24, 36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 156, 168, 180, 192, 204, 216, 255]
 
 
-@pytest.fixture
-def xdisplay():
+def start_xvfb(depth):
     xvfb = shutil.which("Xvfb")
     if not xvfb:
         pytest.skip("Xvfb is not installed")
     read_end, write_end = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-                               "-screen", "0", "1280x1024x24"],
+                               "-screen", "0", "1280x1024x%d" % depth],
                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -37,7 +36,13 @@ def xdisplay():
         server.kill()
         server.wait()
         pytest.skip("Xvfb did not start")
-    yield ":" + number.decode().strip()
+    return server, ":" + number.decode().strip()
+
+
+@pytest.fixture(params=[24])
+def xdisplay(request):
+    server, name = start_xvfb(request.param)
+    yield name
     server.terminate()
     server.wait(timeout=10)
 
@@ -172,3 +177,18 @@ def test_release_with_the_release_effect(tmp_path, xdisplay):
     out = run(tmp_path, "melt", xdisplay)
     assert "reldisp 1: ierr=0 windows=0 reserved=0 running=0\n" in out
     assert time.monotonic() - start >= 3  # the effect is followed by a 3 s pause
+
+
+@pytest.mark.parametrize("xdisplay, reserved", [(16, True), (8, False)], indirect=["xdisplay"])
+def test_screens_of_other_depths_are_refused(tmp_path, xdisplay, reserved):
+    # 16 planes: the window opens, the first image fails; below 16: the reservation fails. The
+    # program goes on with status 1 from the failing request.
+    out = run(tmp_path, "roundtrip", xdisplay)
+    depth = 16 if reserved else 8
+    message = "\n**ERROR: %d-plane device not supported\n" % depth
+    assert message in out
+    if reserved:
+        assert out.index("resdisp 1: ierr=0") < out.index(message) < out.index("wwindow: ierr=1")
+    else:
+        assert "resdisp 1: ierr=1 " in out and "wwindow" not in out
+    assert "reldisp" not in out or "running=0" in out
