@@ -442,20 +442,24 @@ void d_clear_() {
   sync_if_asked();
 }
 
+// Sizes the transfer buffer of one window image (the first chunk of a transfer); a failed
+// allocation fails the request.
+void size_indisp(std::int64_t total) {
+  try {
+    Indisp.assign(static_cast<std::size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    std::printf("\n**ERROR: Unable to malloc INDISP array\n");
+    d_child_fail();
+  }
+}
+
 void d_wwindow_() {
   set_routine("d_wwindow");
   const auto k = static_cast<int>(ShMPtr->window);
   const std::int64_t lines = ShMPtr->size_a, per_line = ShMPtr->size_b;
   const std::int64_t total = lines * per_line;
   if (total <= 0) return;
-  if (IndispCount == 0) {
-    try {
-      Indisp.assign(static_cast<std::size_t>(total), 0);
-    } catch (const std::bad_alloc&) {
-      std::printf("\n**ERROR: Unable to malloc INDISP array\n");
-      d_child_fail();
-    }
-  }
+  if (IndispCount == 0) size_indisp(total);
   const std::int64_t n = std::min(kDisplayChunk, total - IndispCount);
   std::copy_n(ShMPtr->pixels, n, Indisp.begin() + IndispCount);
   IndispCount += n;
@@ -508,12 +512,7 @@ void d_rwindow_() {
   const std::int64_t total = lines * per_line;
   if (total <= 0) return;
   if (IndispCount == 0) {
-    try {
-      Indisp.assign(static_cast<std::size_t>(total), 0);
-    } catch (const std::bad_alloc&) {
-      std::printf("\n**ERROR: Unable to malloc INDISP array\n");
-      d_child_fail();
-    }
+    size_indisp(total);
     XImage* image = XGetImage(theDisplay, thePixmap[k], ShMPtr->pos_b - 1, ShMPtr->pos_a - 1,
                               static_cast<unsigned>(per_line), static_cast<unsigned>(lines), AllPlanes, ZPixmap);
     if (image != nullptr) {
