@@ -1,0 +1,18 @@
+// The project file: key and value lines shared by the front end, the programs it runs and the job
+// scripts. Every operation opens the file by name; a change is one read-modify-write under the
+// advisory lock of the file's directory, written to a temporary file that is renamed over it.
+#pragma once
+
+#include <string>
+
+std::string readProjectFile(const std::string& file, const std::string& key);
+bool writeProjectFile(const std::string& file, const std::string& key, const std::string& value);
+bool reduceProjectFile(const std::string& file, const std::string& key);
+bool sortProjectFile(const std::string& file, const std::string& prefix);
+bool erodeProjectFile(const std::string& file, int page);
+bool removeEntryFromProjectFile(const std::string& file, const std::string& name);
+int indexProjectFile(const std::string& file, const std::string& name, int page);
+bool checkProjectFile(const std::string& file);      // with the job status (shell/job_status.cpp)
+bool clean9000ProjectFile(const std::string& file);
+std::string loadProjectFileSuccess();
+std::string loadProjectFileFailure();

@@ -1,0 +1,37 @@
+#include "shell/dialogs.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+
+#include <cstdio>
+#include <cstdlib>
+
+void DialogLayer::alert(const std::string& message) { fl_alert("%s", message.c_str()); }
+
+int DialogLayer::choice(const std::string& message, const char* b0, const char* b1, const char* b2) {
+    auto label = [](const char* b) -> const char* { return (b && *b) ? b : nullptr; };
+    return fl_choice("%s", label(b0), label(b1), label(b2), message.c_str());
+}
+
+void DialogLayer::popup(const std::string& message, double) { fl_message("%s", message.c_str()); }
+
+std::vector<std::string> DialogLayer::chooseFiles(const FileChooserRequest&) { return {}; }
+
+namespace {
+DialogLayer defaultLayer;
+DialogLayer* currentLayer = &defaultLayer;
+ExitRoutine exitRoutine = nullptr;
+}  // namespace
+
+DialogLayer& dialogs() { return *currentLayer; }
+
+void setDialogLayer(DialogLayer* layer) { currentLayer = layer ? layer : &defaultLayer; }
+
+void setExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
+
+void korvexExit(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (exitRoutine) exitRoutine(status);
+    std::exit(status);
+}

@@ -1,0 +1,41 @@
+// The one dialog layer of the front end: alerts, questions, timed pop-ups and file choosers all go
+// through the current DialogLayer, so that tests can put a recording layer in its place and answer
+// the questions themselves. The default layer shows FLTK's dialogs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FileChooserRequest {
+    std::string directory;
+    std::string title;
+    std::string filter;        // the filter text as built for the chooser
+    std::string proposedName;  // for the save choosers
+    int type = 0;              // 0 one file, 1 a directory, 2 several files, 3 several directories,
+                               // 4 a file to save, 5 a directory to save
+    bool preview = false;
+};
+
+class DialogLayer {
+public:
+    virtual ~DialogLayer() = default;
+    // An alert with the message as it stands (no format expansion).
+    virtual void alert(const std::string& message);
+    // A question with up to three buttons; returns the index of the button pressed (0, 1 or 2).
+    // A null or empty button label leaves that button out, as with fl_choice.
+    virtual int choice(const std::string& message, const char* b0, const char* b1, const char* b2);
+    // A short message shown near the mouse that hides itself after `seconds`.
+    virtual void popup(const std::string& message, double seconds);
+    // A modal file chooser; returns the chosen names (none on cancel).
+    virtual std::vector<std::string> chooseFiles(const FileChooserRequest& request);
+};
+
+// The layer in use (never null); setDialogLayer(nullptr) restores the default.
+DialogLayer& dialogs();
+void setDialogLayer(DialogLayer* layer);
+
+// The one way the front end ends: flushes the standard streams and exits with the status. Tests
+// replace the routine (it then must not return either, e.g. it throws).
+using ExitRoutine = void (*)(int status);
+[[noreturn]] void korvexExit(int status);
+void setExitRoutine(ExitRoutine routine);

@@ -1,0 +1,6 @@
+#include "shell/environment.h"
+
+FrontEnv& frontEnv() {
+    static FrontEnv env;
+    return env;
+}

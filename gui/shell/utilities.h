@@ -1,0 +1,41 @@
+// Text, path and environment utilities of the front end.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+// ---- environment and files ----
+// The installation root (KORVEX_ROOT). Unset or empty: alerts and ends the front end with status 1.
+std::string returnKorvexRootPath();
+std::string returnLognamesFile();
+std::string returnPathPath();
+std::string returnExecutablePath();   // FLTK_HOME, else the running program's directory
+std::string returnHomePath();         // HOME, else the password database's home directory
+int returnProcessID();
+std::optional<std::string> returnEnvironmentVariable(const std::string& name, std::size_t maximumLength);
+std::string setKorvexWorkingDirectory(const std::string& directory);
+std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName);
+std::FILE* returnTemporaryFile(const std::string& directory, const std::string& baseName, const char* mode);
+[[noreturn]] void restartKorvexGUI();
+
+// ---- texts ----
+void ltrim(std::string& text);
+void rtrim(std::string& text);
+void trim(std::string& text);
+int split(const std::string& text, std::vector<std::string>& pieces, char delimiter);
+std::string string_to_hex(const std::string& text);
+std::string hex_to_string(const std::string& hex);   // throws std::invalid_argument
+template <typename T> const char* ToString(T value);
+template <> const char* ToString<int>(int value);
+template <> const char* ToString<double>(double value);
+bool sortByName(const std::string& a, const std::string& b);
+int roundUp(int value, int step);
+
+// ---- file names ----
+bool has_suffix(const std::string& name, const std::string& suffix);
+std::string dirName(const std::string& path);
+std::string baseName(const std::string& path);
+std::string cutExtension(const std::string& name);
+bool verifyExtension(const std::string& name, const std::string& extension);
