@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 
+#include "project/project_lock.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 
@@ -47,15 +47,13 @@ std::map<std::string, std::string> readAutoValuesFile(const std::string& path, c
         dialogs().alert(std::string("**ERROR: ") + word + " parameter file not found: " + path + "\n");
         korvexExit(1);
     }
-    std::ifstream in;
-    if (!S_ISDIR(st.st_mode)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::vector<std::string> lines;
+    if (readTextLines(path, lines) != LinesRead::ok) {
         dialogs().alert("Error opening file: " + path);
         korvexExit(1);
     }
     std::map<std::string, std::string> entries;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : lines) {
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string value = line.substr(colon + 1);

@@ -1,7 +1,6 @@
 // The front end's settings file: "KEY: value" lines in ".korvex_gui_settings" in the home directory.
 #include "shell/settings.h"
 
-#include <fstream>
 #include <vector>
 
 #include "project/project_lock.h"
@@ -17,10 +16,9 @@ bool beginsWith(const std::string& line, const std::string& key) { return line.c
 
 std::string readValueFromGuiSettings(const std::string& key) {
     if (key.size() < 2 || key.compare(key.size() - 2, 2, ": ") != 0) return "";
-    std::ifstream in(settingsPath(), std::ios::binary);
-    if (!in) return "";
-    std::string line;
-    while (std::getline(in, line)) {
+    std::vector<std::string> lines;
+    if (readTextLines(settingsPath(), lines) != LinesRead::ok) return "";
+    for (const std::string& line : lines) {
         if (beginsWith(line, key)) return line.substr(key.size());
     }
     return "";

@@ -122,6 +122,11 @@ TEST_F(GuiProjectFile, WritesThatCannotBeKeptAreRefused) {
     fs::create_directory("a_directory");
     EXPECT_FALSE(writeProjectFile("a_directory", "0010_A", "x"));
     EXPECT_TRUE(fs::is_directory("a_directory"));
+    // Nor does a FIFO in its place hang the front end.
+    ASSERT_EQ(::mkfifo("a_fifo", 0600), 0);
+    EXPECT_EQ(readProjectFile("a_fifo", "0010_A"), "");
+    EXPECT_FALSE(writeProjectFile("a_fifo", "0010_A", "x"));
+    EXPECT_TRUE(fs::is_fifo("a_fifo"));
 }
 
 TEST_F(GuiProjectFile, AFailedWriteLeavesTheFileAsItWas) {
