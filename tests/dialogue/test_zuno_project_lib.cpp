@@ -1,6 +1,9 @@
 // The programs' side of the project file: reading, writing and deleting keys, in process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,6 +360,44 @@ TEST_F(ProjectFile, ALinkedProjectFileStaysALink) {
     EXPECT_EQ(write("0010_A", "a"), 0);
     EXPECT_TRUE(fs::is_symlink(kFile));
     EXPECT_EQ(slurp("target"), "0000_SINGLE_PARTICLES_ANALYIS:\n0010_A: a\n");
+}
+
+// The writers wait for the lock on the file's directory (flock, as the front end and the job
+// scripts take it) and so never write over a holder's new line.
+TEST_F(ProjectFile, WritersWaitForTheDirectoryLock) {
+    spit(kFile, "0000_SINGLE_PARTICLES_ANALYIS:\n");
+    const int dirfd = ::open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(dirfd, LOCK_EX), 0);
+    const std::string seen = slurp(kFile);  // a holder's read ...
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    kx::flush_all_units();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(dirfd);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(3);
+        std::int64_t e1 = -1, e2 = -1;
+        kx::gui_project_file_write(kFile, "0010_PROGRAM", "p", e1);
+        kx::gui_project_file_delete_line(kFile, "0005_GONE", e2);
+        kx::flush_all_units();
+        ::_exit(e1 == 0 && e2 == 0 ? 0 : 1);
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    // ... and, some time later, its rewrite (by rename, as every writer does).
+    ::usleep(150000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program wrote while the directory was locked";
+    spit(".holder_tmp", seen + "0005_GONE: x\n0020_HOLDER: h\n");
+    ASSERT_EQ(std::rename(".holder_tmp", kFile.c_str()), 0);
+    ::flock(dirfd, LOCK_UN);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp(kFile), "0000_SINGLE_PARTICLES_ANALYIS:\n0010_PROGRAM: p\n0020_HOLDER: h\n");
+    ::close(dirfd);
+    ::close(go[0]);
+    ::close(go[1]);
 }
 
 // ---- deleting ----------------------------------------------------------------------------------
