@@ -59,7 +59,7 @@ bool fileExists(const std::string& file) {
 enum class Rewrite { done, unreadable, failed };
 
 // The common cycle of the writers: under the directory's lock read the lines (a missing file has
-// none; `missingCounts` tells whether a missing file may be created), let `change` decide the
+// none; `createMissing` tells whether a missing file may be made), let `change` decide the
 // new lines and replace the file when its text changes. A file that exists but cannot be read is
 // never rewritten.
 Rewrite rewriteProjectFile(const std::string& file, const std::function<void(std::vector<std::string>&)>& change,
