@@ -13,6 +13,9 @@ directory, driven with xdotool and read back with xprop, xwininfo and screenshot
         gui.answer_dialog(key="Return")
         assert gui.wait_exit() == 0 and len(starts()) == 0
 
+transcript(cwd, name) reads what a stand-in of the kit recorded of its runs in cwd (arguments,
+environment, run mode, each answer, outputs, the end), e.g. after korvex_gui ran zuno/halvorn.e.
+
 Nothing here sleeps for a fixed time: every wait polls a condition with a deadline and fails
 with a message naming what it waited for.
 """
@@ -23,6 +26,7 @@ import shutil
 import signal
 import subprocess
 import time
+from dataclasses import dataclass, field
 from io import BytesIO
 from pathlib import Path
 
@@ -527,3 +531,77 @@ class Gui:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+# ---------------------------------------------------------------------------------------------
+# What the stand-ins leave: the transcript ".standin_<name>.log" of their runs
+
+
+@dataclass
+class Record:
+    """One run of a transcript."""
+    pid: int
+    argv0: str = ""
+    args: list = field(default_factory=list)
+    env: dict = field(default_factory=dict)
+    tty: bool = False
+    mode: str = ""
+    answers: list = field(default_factory=list)    # (code, answer), in order
+    events: list = field(default_factory=list)     # (name, value) of the other "@" lines
+    end: tuple = None                               # ("EXIT", n) or ("SIGNAL", n)
+
+    def answer(self, code):
+        found = [a for c, a in self.answers if c == code]
+        return found[-1] if found else None
+
+    def event_values(self, name):
+        return [v for n, v in self.events if n == name]
+
+
+def _unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            out.append({"n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
+            i += 2
+        else:
+            out.append(s[i])
+            i += 1
+    return "".join(out)
+
+
+def transcript(cwd, name):
+    """Every run recorded in cwd/.standin_<name>.log, oldest first."""
+    runs = []
+    path = Path(cwd, ".standin_%s.log" % name)
+    if not path.exists():
+        return runs
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.startswith("@"):
+            key, _, value = line[1:].partition(": ")
+            if key == "RUN":
+                runs.append(Record(int(value)))
+                continue
+            if not runs:
+                continue
+            r = runs[-1]
+            if key == "ARGV0":
+                r.argv0 = _unescape(value)
+            elif key == "ARG":
+                r.args.append(_unescape(value))
+            elif key == "ENV":
+                k, _, v = _unescape(value).partition("=")
+                r.env[k] = v
+            elif key == "TTY":
+                r.tty = value == "yes"
+            elif key == "MODE":
+                r.mode = value
+            elif key in ("EXIT", "SIGNAL"):
+                if r.end is None or key == "SIGNAL":
+                    r.end = (key, int(value))
+            else:
+                r.events.append((key, value))
+        elif runs:
+            code, _, answer = line.partition(": ")
+            runs[-1].answers.append((code, answer))
+    return runs

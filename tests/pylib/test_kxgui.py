@@ -147,3 +147,56 @@ def test_standin_and_recording_wrapper_in_front_of_the_real_fx2fx(tmp_path):
     assert len(runs) == 2 and all(cwd == str(work) for _, cwd in runs)
     # the real program ran: its welcome, not the wrapper's
     assert all("FX2FX" in o.upper() for o in outs)
+
+
+PROBE = r'''
+import sys
+from Xlib import X, XK, display
+d = display.Display()
+s = d.screen()
+w = s.root.create_window(40, 30, 200, 100, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+                         background_pixel=s.white_pixel,
+                         event_mask=X.KeyPressMask | X.ButtonPressMask | X.StructureNotifyMask)
+w.set_wm_name("Input probe")
+w.set_wm_class("kxinput", "KxInput")
+w.map()
+d.flush()
+out = open(sys.argv[1], "a")
+while True:
+    e = d.next_event()
+    if e.type == X.KeyPress:
+        sym = d.keycode_to_keysym(e.detail, 1 if e.state & X.ShiftMask else 0)
+        if 0xffe1 <= sym <= 0xffee:
+            continue                     # modifier keys
+        name = "Escape" if sym == XK.XK_Escape else XK.keysym_to_string(sym) or str(sym)
+        out.write("KEY %s %s\n" % (name, e.send_event))
+    elif e.type == X.ButtonPress:
+        out.write("CLICK %d %d %d %s\n" % (e.detail, e.event_x, e.event_y, e.send_event))
+    out.flush()
+    if e.type == X.KeyPress and d.keycode_to_keysym(e.detail, 0) == XK.XK_Escape:
+        break
+'''
+
+
+def test_keys_text_and_clicks_reach_the_window_as_real_input(x, parts, tmp_path):
+    home, root, work = parts
+    script = tmp_path / "probe.py"
+    script.write_text(PROBE)
+    log = tmp_path / "input.log"
+    log.touch()
+    gui = kxgui.Gui(x, home, root, work, program="/usr/bin/python3", args=[script, log],
+                    env={"PYTHONPATH": os.environ.get("PYTHONPATH", "")})
+    with gui:
+        win = gui.wait_window(cls="KxInput")
+        gui.type(win, "aZ1")
+        gui.click(win, 12, 34)
+        gui.click(win, 150, 80, button=3)
+        gui.close(win, "escape")
+        assert gui.wait_exit() == 0
+    lines = log.read_text().splitlines()
+    # XTEST input, not synthetic events that toolkits may ignore
+    assert lines and all(l.endswith(" False") for l in lines), lines
+    keys = [l.split()[1] for l in lines if l.startswith("KEY")]
+    assert keys == ["a", "Z", "1", "Escape"]
+    clicks = [tuple(map(int, l.split()[1:4])) for l in lines if l.startswith("CLICK")]
+    assert clicks == [(1, 12, 34), (3, 150, 80)]

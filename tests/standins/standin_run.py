@@ -2,7 +2,7 @@
 
 - typed(): the program on a new pseudo-terminal with every answer typed in one go before it asks
   (the terminal echoes them), read until it ends;
-- Transcript: the run records of ".standin_<name>.log";
+- transcript(): the runs recorded in ".standin_<name>.log" (from kxgui);
 - project_keys(): the result keys of a project file.
 """
 import errno
@@ -12,10 +12,11 @@ import select
 import signal
 import subprocess
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
 
 import kxtest
+from kxgui import Record, transcript  # noqa: F401  (the transcript reader lives in the GUI frame)
 
 STANDIN = kxtest.driver("kx_standin")
 
@@ -90,74 +91,6 @@ def env(extra=None):
             e[k] = os.environ[k]
     e.update(extra or {})
     return e
-
-
-@dataclass
-class Record:
-    """One run of a transcript."""
-    pid: int
-    argv0: str = ""
-    args: list = field(default_factory=list)
-    env: dict = field(default_factory=dict)
-    tty: bool = False
-    mode: str = ""
-    answers: list = field(default_factory=list)    # (code, answer), in order
-    events: list = field(default_factory=list)     # (name, value) of the other "@" lines
-    end: tuple = None                               # ("EXIT", n) or ("SIGNAL", n)
-
-    def answer(self, code):
-        found = [a for c, a in self.answers if c == code]
-        return found[-1] if found else None
-
-    def event_values(self, name):
-        return [v for n, v in self.events if n == name]
-
-
-def _unescape(s):
-    out, i = [], 0
-    while i < len(s):
-        if s[i] == "\\" and i + 1 < len(s):
-            out.append({"n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
-            i += 2
-        else:
-            out.append(s[i])
-            i += 1
-    return "".join(out)
-
-
-def transcript(cwd, name):
-    """Every run recorded in cwd/.standin_<name>.log, oldest first."""
-    runs = []
-    path = Path(cwd, ".standin_%s.log" % name)
-    if not path.exists():
-        return runs
-    for line in path.read_text(encoding="latin-1").splitlines():
-        if line.startswith("@"):
-            key, _, value = line[1:].partition(": ")
-            if key == "RUN":
-                runs.append(Record(int(value)))
-                continue
-            r = runs[-1]
-            if key == "ARGV0":
-                r.argv0 = _unescape(value)
-            elif key == "ARG":
-                r.args.append(_unescape(value))
-            elif key == "ENV":
-                k, _, v = _unescape(value).partition("=")
-                r.env[k] = v
-            elif key == "TTY":
-                r.tty = value == "yes"
-            elif key == "MODE":
-                r.mode = value
-            elif key in ("EXIT", "SIGNAL"):
-                if r.end is None or key == "SIGNAL":
-                    r.end = (key, int(value))
-            else:
-                r.events.append((key, value))
-        else:
-            code, _, answer = line.partition(": ")
-            runs[-1].answers.append((code, answer))
-    return runs
 
 
 def project_keys(path):
