@@ -5,7 +5,19 @@
 // and the project file), closes the dialogue (enduib: in the recording modes of a job script the
 // program records its answers there and stops) and then leaves the outputs the page relies on:
 // result keys in the project file, image pairs and PLT files, all made with the processing
-// library. A stand-in program is a table (StandinProgram) handed to runStandin.
+// library. A stand-in program is a table (StandinProgram) handed to runStandin:
+//
+//   int main(int argc, char** argv) {
+//     standin::StandinProgram p;
+//     p.progname = "zuno:halvorn";
+//     p.title = "HALVORN (stand-in)";
+//     p.questions = {{"MODE", "Mode [?]"}, {"PIXEL_SIZE", "Pixel size in Angstroms [?]"}};
+//     p.outputs = [](standin::Run& r) {
+//       r.pair(r.prefix() + "gain", 64, 64, 1);
+//       r.key("0100_GAIN_REFERENCE", r.prefix() + "gain");
+//     };
+//     return standin::runStandin(p, argc, argv);
+//   }
 //
 // Every run appends a transcript to ".standin_<name>.log" in the working directory, <name> being
 // the installed program's name without ".e" (fx2fx/fx2fx.e is "fx2fx"). Each line is written

@@ -551,6 +551,14 @@ class Gui:
 # What the stand-ins leave: the transcript ".standin_<name>.log" of their runs
 
 
+def standin_control(cwd, name, *lines):
+    """Writes the control file .standin_<name>.ctl of a stand-in into the working directory cwd,
+    one directive a line ("QUESTIONS: 3", "EXIT: 2", "KEY: 0100_DONE yes", ...)."""
+    path = Path(cwd, ".standin_%s.ctl" % name)
+    path.write_text("".join(l + "\n" for l in lines))
+    return path
+
+
 @dataclass
 class Record:
     """One run of a transcript."""

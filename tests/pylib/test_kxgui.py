@@ -130,11 +130,12 @@ def test_standin_and_recording_wrapper_in_front_of_the_real_fx2fx(tmp_path):
     work = tmp_path / "w"
     work.mkdir()
     prog = root.add_standin("zuno/halvorn.e")
-    (work / ".standin_halvorn.ctl").write_text("QUESTIONS: 1\n")
+    kxgui.standin_control(work, "halvorn", "QUESTIONS: 1")
     p = subprocess.run([str(prog)], cwd=work, input=b"one\n", capture_output=True,
                        env={"PATH": "/usr/bin:/bin", "KORVEX_ROOT": str(root.path)}, timeout=60)
     assert p.returncode == 0, p.stdout
-    assert "QUESTION_1: one" in (work / ".standin_halvorn.log").read_text()
+    (run,) = kxgui.transcript(work, "halvorn")
+    assert run.answers == [("QUESTION_1", "one")] and run.end == ("EXIT", 0)
 
     if not (kxgui.ROOT / "fx2fx" / "fx2fx.e").exists():
         pytest.skip("fx2fx is not installed")

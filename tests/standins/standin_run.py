@@ -16,7 +16,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 import kxtest
-from kxgui import Record, transcript  # noqa: F401  (the transcript reader lives in the GUI frame)
+from kxgui import Record, standin_control, transcript  # noqa: F401  (shared with the GUI frame)
 
 STANDIN = kxtest.driver("kx_standin")
 
@@ -32,7 +32,7 @@ def install(directory, name):
 
 
 def control(cwd, name, *lines):
-    Path(cwd, ".standin_%s.ctl" % name).write_text("".join(l + "\n" for l in lines))
+    return standin_control(cwd, name, *lines)
 
 
 @dataclass

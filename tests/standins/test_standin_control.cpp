@@ -131,3 +131,47 @@ TEST(StandinLog, RunsAnswersEnvironmentAndEnds) {
 }
 
 }  // namespace
+
+// Outputs of later stand-ins written through a run.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/pltlib.h"
+
+namespace {
+
+class StandinOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 0);
+    dir_ = std::filesystem::path(::testing::TempDir()) / ("standin_outputs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(StandinOutputs, PltCurveReadsBack) {
+  standin::Run run;
+  run.plt("fsc_curve", {0.0, 0.1, 0.2}, {1.0, 0.5, 0.25});
+  std::vector<double> v(3), h(3), c3(3), c4(3), c5(3);
+  std::int64_t nread = 0, nvalues = 2;
+  kx::plt_xget("fsc_curve", v, h, c3, c4, c5, 3, nread, nvalues);
+  ASSERT_EQ(nread, 3);
+  EXPECT_EQ(v, (std::vector<double>{1.0, 0.5, 0.25}));
+  EXPECT_EQ(h, (std::vector<double>{0.0, 0.1, 0.2}));
+}
+
+TEST_F(StandinOutputs, KeyWithoutProjectFileEndsTheRun) {
+  standin::Run run;
+  EXPECT_EXIT(run.key("0100_X", "1"), ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
