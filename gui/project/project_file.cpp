@@ -1,0 +1,260 @@
+// The project file: its line rules and the front end's operations on it. Every change is one
+// read-modify-write under the lock of the file's directory (project/project_lock.h).
+#include "project/project_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#include "project/project_lock.h"
+#include "shell/globals.h"
+#include "shell/utilities.h"
+#include "viewers/file_checks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWhite = " \t\n\v\f\r";
+constexpr const char* kDeleteRequest = "9000_DELETE: ";
+
+// The key of a line: its text before the first ":", the whole line when it has none; never trimmed.
+std::string_view lineKey(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon == std::string_view::npos ? line : line.substr(0, colon);
+}
+
+// The value: after the first ":" up to the first "!" (when that stands behind the ":"), white
+// space cut at both ends. A line without ":" has none.
+std::string lineValue(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return "";
+    std::string_view v = line.substr(colon + 1);
+    const std::size_t bang = line.find('!');
+    if (bang != std::string_view::npos && bang > colon) v = v.substr(0, bang - colon - 1);
+    const std::size_t b = v.find_first_not_of(kWhite);
+    if (b == std::string_view::npos) return "";
+    const std::size_t e = v.find_last_not_of(kWhite);
+    return std::string(v.substr(b, e - b + 1));
+}
+
+std::string pagePrefix(int page) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "PAGE_%02d_", page);
+    return buf;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool fileExists(const std::string& file) {
+    std::error_code ec;
+    return fs::exists(fs::path(file), ec);
+}
+
+enum class Rewrite { done, unreadable, failed };
+
+// The common cycle of the writers: under the directory's lock read the lines (a missing file has
+// none; `missingCounts` tells whether a missing file may be created), let `change` decide the
+// new lines and replace the file when its text changes. A file that exists but cannot be read is
+// never rewritten.
+Rewrite rewriteProjectFile(const std::string& file, const std::function<void(std::vector<std::string>&)>& change,
+                           bool createMissing) {
+    DirectoryLock lock(directoryOfFile(file));
+    if (!lock.locked()) return Rewrite::failed;
+    std::vector<std::string> lines;
+    const LinesRead got = readTextLines(file, lines);
+    if (got == LinesRead::failed) return Rewrite::unreadable;
+    if (got == LinesRead::missing && !createMissing) return Rewrite::done;
+    std::string before;
+    if (got == LinesRead::ok) {
+        // The old text as it was read, to leave an unchanged file alone.
+        before = joinLines(lines);
+    }
+    change(lines);
+    const std::string after = joinLines(lines);
+    if (got == LinesRead::ok && after == before) {
+        // Also when the old file only lacked its last line feed: nothing to write then.
+        return Rewrite::done;
+    }
+    return replaceFileContents(file, after, ".korvex_project_rewrite") ? Rewrite::done : Rewrite::failed;
+}
+
+}  // namespace
+
+std::string readProjectFile(const std::string& file, const std::string& key) {
+    if (file.empty() || key.empty()) return "";
+    std::vector<std::string> lines;
+    if (readTextLines(file, lines) != LinesRead::ok) return "";
+    for (const std::string& l : lines) {
+        if (lineKey(l) == key) return lineValue(l);
+    }
+    return "";
+}
+
+bool writeProjectFile(const std::string& file, const std::string& key, const std::string& value) {
+    if (file.empty() || key.empty()) return false;
+    // A ":" in the key or a line feed anywhere would make up a line of another key (a deletion
+    // request, say) that the next reader takes for real.
+    if (key.find_first_of(":\n") != std::string::npos || value.find('\n') != std::string::npos) return false;
+    const Rewrite r = rewriteProjectFile(
+        file,
+        [&](std::vector<std::string>& lines) {
+            std::erase_if(lines, [&](const std::string& l) { return lineKey(l) == key; });
+            lines.push_back(key + ": " + value);
+        },
+        true);
+    return r == Rewrite::done;
+}
+
+bool reduceProjectFile(const std::string& file, const std::string& key) {
+    if (file.empty() || key.empty()) return false;
+    const Rewrite r = rewriteProjectFile(
+        file,
+        [&](std::vector<std::string>& lines) {
+            std::erase_if(lines, [&](const std::string& l) { return lineKey(l) == key; });
+        },
+        false);
+    return r != Rewrite::failed;
+}
+
+bool sortProjectFile(const std::string& file, const std::string& prefix) {
+    if (file.empty()) return false;
+    const Rewrite r = rewriteProjectFile(
+        file,
+        [&](std::vector<std::string>& lines) {
+            std::vector<std::string> first;
+            std::vector<std::string> second;
+            for (std::string& l : lines) {
+                if (!prefix.empty() && !startsWith(l, prefix)) {
+                    first.push_back(std::move(l));
+                } else {
+                    second.push_back(std::move(l));
+                }
+            }
+            std::sort(second.begin(), second.end(), sortByName);
+            lines = std::move(first);
+            lines.insert(lines.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+        },
+        false);
+    return r != Rewrite::failed;
+}
+
+bool erodeProjectFile(const std::string& file, int page) {
+    if (file.empty() || page <= 0) return false;
+    const std::string prefix = pagePrefix(page);
+    const Rewrite r = rewriteProjectFile(
+        file, [&](std::vector<std::string>& lines) { std::erase_if(lines, [&](const std::string& l) { return startsWith(l, prefix); }); },
+        false);
+    return r != Rewrite::failed;
+}
+
+bool removeEntryFromProjectFile(const std::string& file, const std::string& name) {
+    if (!fileExists(file) || WizardChild <= 0) return false;
+    const std::string prefix = pagePrefix(WizardChild);
+    // "PAGE_nn_ooo_" + name, whatever the ordinal; the name must be the whole rest of the key.
+    auto named = [&](const std::string& l) {
+        const std::string_view key = lineKey(l);
+        return startsWith(key, prefix) && key.size() == prefix.size() + 4 + name.size() && key[prefix.size() + 3] == '_' &&
+               key.substr(prefix.size() + 4) == name;
+    };
+    const Rewrite r = rewriteProjectFile(
+        file, [&](std::vector<std::string>& lines) { std::erase_if(lines, named); }, false);
+    return r != Rewrite::failed;
+}
+
+int indexProjectFile(const std::string& file, const std::string& name, int page) {
+    if (file.empty() || name.empty()) return 0;
+    std::vector<std::string> lines;
+    if (readTextLines(file, lines) != LinesRead::ok) return 0;
+    const std::string prefix = pagePrefix(page);
+    const std::string tail = name + ":";
+    for (const std::string& l : lines) {
+        if (!startsWith(l, prefix) || l.size() < 12 || l.compare(12, tail.size(), tail) != 0) continue;
+        int ordinal = 0;
+        for (std::size_t i = 8; i < 11 && l[i] >= '0' && l[i] <= '9'; ++i) ordinal = ordinal * 10 + (l[i] - '0');
+        return ordinal;
+    }
+    return 0;
+}
+
+namespace {
+
+// The pair's base as an absolute, lexically normal path (relative names against the working
+// directory), for comparing names written in different forms.
+fs::path pairBase(const std::string& name, const fs::path& cwd) {
+    fs::path p(cutExtension(name));
+    if (p.is_relative()) p = cwd / p;
+    return p.lexically_normal();
+}
+
+// Whether a deletion request may be carried out: the image belongs to this project (its file name
+// begins with the project's prefix), lies inside the working directory, and no other entry of the
+// file still names it.
+bool deletionAllowed(const std::string& name, const fs::path& cwd, const std::vector<fs::path>& namedElsewhere) {
+    if (iPrefix.empty() || !startsWith(baseName(name), iPrefix)) return false;
+    std::error_code ec;
+    const fs::path base = pairBase(name, cwd);
+    const fs::path parent = fs::weakly_canonical(base.parent_path(), ec);
+    if (ec) return false;
+    const fs::path rel = parent.lexically_relative(cwd);
+    if (rel.empty() || *rel.begin() == "..") return false;
+    const fs::path realBase = parent / base.filename();
+    for (const fs::path& other : namedElsewhere) {
+        if (other == base || other == realBase) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool clean9000ProjectFile(const std::string& file) {
+    if (!fileExists(file) || WizardChild <= 0) return false;
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) cwd = fs::weakly_canonical(cwd, ec);
+    const bool cwdKnown = !ec;
+    const Rewrite r = rewriteProjectFile(
+        file,
+        [&](std::vector<std::string>& lines) {
+            std::vector<std::string> requests;
+            std::vector<fs::path> namedElsewhere;
+            for (const std::string& l : lines) {
+                if (startsWith(l, kDeleteRequest)) {
+                    if (l.size() > std::string_view(kDeleteRequest).size()) requests.push_back(l.substr(13));
+                } else if (cwdKnown) {
+                    const std::string v = lineValue(l);
+                    if (!v.empty()) {
+                        namedElsewhere.push_back(pairBase(v, cwd));
+                        std::error_code e2;
+                        const fs::path real = fs::weakly_canonical(namedElsewhere.back(), e2);
+                        if (!e2) namedElsewhere.push_back(real);
+                    }
+                }
+            }
+            for (const std::string& name : requests) {
+                if (!cwdKnown || !deletionAllowed(name, cwd, namedElsewhere) || !korvexFileExists(name)) continue;
+                const std::string base = cutExtension(name);
+                std::error_code e3;
+                fs::remove(base + ".hed", e3);
+                fs::remove(base + ".img", e3);
+            }
+            std::erase_if(lines, [](const std::string& l) { return startsWith(l, kDeleteRequest); });
+        },
+        false);
+    return r != Rewrite::failed;
+}
+
+std::string loadProjectFileSuccess() {
+    const std::string bar(75, '=');
+    return "\n\n" + bar + "\n\n" + "Successfully loaded previous results." + "\n\n" + bar + "\n\n";
+}
+
+std::string loadProjectFileFailure() {
+    const std::string bar(75, '=');
+    return "\n\n" + bar + "\n\n" + "Loading old results failed. Appropriate information is missing." + "\n\n" + bar + "\n\n";
+}
