@@ -25,13 +25,6 @@ const char* const kBuildStamp = "2019-09-09 09:52";
 const char* const kMakerAddress = "https://www.velorin.org/";
 const char* const kVelorinTip = "Click here to visit the Velorin web page.";
 
-// The run-mode menu's tooltip while the programs run interactively.
-const char* const kInteractiveTip =
-    "Interactive: Run the programs directly.\n"
-    "Spawn: Spawn the programs as a background process.\n"
-    "Script: Create a job script to be executed outside TAKU.\n"
-    "The currently active option is: INTERACTIVE";
-
 Fl_Menu_Item jobMenuItems[] = {
     {"Interactive: Run the programs directly", 0, jobButton_cb, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
     {"Spawn: Spawn the programs as a background process", 0, jobButton_cb, nullptr, FL_MENU_RADIO, 0, 0, 0, 0},
@@ -96,73 +89,6 @@ void mainWindowClass::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
     if (startPageSharedImage) showStartPicture();
     redraw();
-}
-
-// ---- DateAndTime ----
-
-DateAndTime::DateAndTime(int x, int y, int w, int h, const char* label) : Fl_Box(x, y, w, h, label) {}
-
-void DateAndTime::draw() {
-    draw_box();
-    if (!label()) return;
-    fl_font(labelfont(), labelsize());
-    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
-    fl_draw(label(), x(), y(), w(), h(), align());
-}
-
-std::string dateAndTimeText(std::time_t when) {
-    char text[64] = {};
-    if (!ctime_r(&when, text) || std::strlen(text) < 24) return std::string();
-    // ctime form: "Www Mmm dd hh:mm:ss yyyy\n"
-    const std::string c(text);
-    std::string day = c.substr(8, 2);
-    if (day[0] == ' ' || day[0] == '0') day.erase(0, 1);
-    return c.substr(0, 3) + " " + day + " " + c.substr(4, 3) + " " + c.substr(20, 4) + " " + c.substr(11, 8) + " \n";
-}
-
-void DateAndTimeCallback(void* data) {
-    auto* box = static_cast<DateAndTime*>(data);
-    box->copy_label(dateAndTimeText(frontEnv().now()).c_str());
-    box->redraw();
-    Fl::repeat_timeout(frontEnv().timers.clock, DateAndTimeCallback, data);
-}
-
-// ---- Fl_Fixed_Group ----
-
-Fl_Fixed_Group::Fl_Fixed_Group(int x, int y, int w, int h, const char* label) : Fl_Group(x, y, w, h, label) {
-    record();
-}
-
-void Fl_Fixed_Group::record() {
-    window_ = window();
-    if (!window_) {
-        // Not yet in a window: the group being built into is the window when it is one.
-        Fl_Group* current = Fl_Group::current();
-        if (current && current != this) window_ = current->as_window() ? current->as_window() : current->window();
-    }
-    width_ = w();
-    height_ = h();
-    rightMargin_ = window_ ? window_->w() - x() - w() : 0;
-    bottomMargin_ = window_ ? window_->h() - y() - h() : 0;
-}
-
-void Fl_Fixed_Group::setAnchors(int flags) {
-    flags_ = flags;
-    record();
-}
-
-void Fl_Fixed_Group::init_sizes() {
-    record();
-    Fl_Group::init_sizes();
-}
-
-void Fl_Fixed_Group::resize(int x, int y, int, int) {
-    Fl_Window* win = window_ ? window_ : window();
-    if (flags_ & 8) x = this->x();
-    if (flags_ & 1) y = this->y();
-    if (win && (flags_ & 2)) x = win->w() - width_ - rightMargin_;
-    if (win && (flags_ & 4)) y = win->h() - height_ - bottomMargin_;
-    Fl_Group::resize(x, y, width_, height_);
 }
 
 // ---- the bars ----
@@ -265,8 +191,8 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     jobGroup = new Fl_Group(170, 860, 290, 25);
     jobButton = new Fl_Menu_Button(170, 860, 100, 25, "Interactive");
     jobButton->labelsize(N);
-    jobButton->menu(jobMenuItems);
-    jobButton->tooltip(kInteractiveTip);
+    jobButton->copy(jobMenuItems);
+    setRunMode(RunMode::Interactive);   // the label and tooltip of the mode
     jobActive = new Fl_Box(280, 860, 20, 25, "\u25CF");
     jobActive->labelsize(N + 4);
     jobActive->align(FL_ALIGN_INSIDE);

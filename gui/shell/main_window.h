@@ -6,7 +6,9 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 
-#include <ctime>
+#include "shell/clock.h"
+#include "shell/fixed_group.h"
+
 #include <string>
 
 class Fl_Window;
@@ -16,40 +18,6 @@ public:
     mainWindowClass(int w, int h, const char* label = nullptr);
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
-};
-
-// The clock of the top bar.
-class DateAndTime : public Fl_Box {
-public:
-    DateAndTime(int x, int y, int w, int h, const char* label = nullptr);
-
-protected:
-    void draw() override;
-};
-
-// The clock's text for a moment: "Mon 5 Feb 2024 09:03:07 \n" (weekday, day without a leading
-// zero, month, year, time, a blank and a line feed), in local time.
-std::string dateAndTimeText(std::time_t when);
-// The clock's timer: relabels the box with the current time and runs again after the clock's
-// timer length.
-void DateAndTimeCallback(void* box);
-
-// A group that keeps its width and height when its window is resized. Flags: 8 keeps x, 1 keeps
-// y, 2 keeps the distance to the window's right edge, 4 keeps the distance to its bottom edge.
-class Fl_Fixed_Group : public Fl_Group {
-public:
-    Fl_Fixed_Group(int x, int y, int w, int h, const char* label = nullptr);
-    void resize(int x, int y, int w, int h) override;
-    void setAnchors(int flags);
-    void init_sizes();
-    int anchors() const { return flags_; }
-
-private:
-    void record();
-    int flags_ = 9;
-    Fl_Window* window_ = nullptr;
-    int rightMargin_ = 0, bottomMargin_ = 0;
-    int width_ = 0, height_ = 0;
 };
 
 // The bars of the main window, built into `iWindow` in their order (the wizard and its pages are

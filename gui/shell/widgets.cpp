@@ -2,6 +2,7 @@
 
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/utilities.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -57,14 +58,6 @@ namespace {
 
 Fl_File_Chooser* currentChooser = nullptr;
 
-// The name without the extension of its last path component.
-std::string withoutExtension(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-    return name.substr(0, dot);
-}
-
 }  // namespace
 
 std::string chooserFilter(bool standardBrowser, const std::string& label, const std::string& prefix,
@@ -82,7 +75,7 @@ std::string chooserFilter(bool standardBrowser, const std::string& label, const 
 }
 
 std::string chosenName(const std::string& path, bool cutExtensions) {
-    std::string name = cutExtensions ? withoutExtension(path) : path;
+    std::string name = cutExtensions ? cutExtension(path) : path;
     if (!iCWD.empty()) {
         std::string cwd = iCWD;
         if (cwd.back() != '/') cwd += '/';
