@@ -2,13 +2,16 @@
 #include "dialogue/zuno_project_lib.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <new>
 #include <optional>
@@ -121,6 +124,46 @@ bool exists_as_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
+
+// The advisory lock every writer of the project file takes around its read-modify-write:
+// flock(2) on the file's directory itself, opened read-only. The front end takes the same lock,
+// and the job scripts take it with flock(1) on the directory; being on the directory, it
+// survives the rename that replaces the file. It must stay a flock on the directory (an fcntl
+// lock, or a lock on the file, would not exclude those writers). The wait is bounded, so a holder
+// that never lets go makes the write fail instead of hanging the program.
+class directory_lock {
+public:
+    explicit directory_lock(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string(".")
+                                : slash == 0                ? std::string("/")
+                                                            : path.substr(0, slash);
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        long pause_ns = 100000;
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) break;
+            struct timespec ts {0, pause_ns};
+            ::nanosleep(&ts, nullptr);
+            if (pause_ns < 4000000) pause_ns *= 2;
+        }
+        ::close(fd);
+    }
+    ~directory_lock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    directory_lock(const directory_lock&) = delete;
+    directory_lock& operator=(const directory_lock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 enum class read_status { ok, open_failed, read_failed, no_memory };
 
@@ -320,6 +363,11 @@ void delete_lines(const std::string& file, const std::string& code, const std::s
     ierr = 1;
 
     const std::string path = resolved(file);
+    const directory_lock lock(path);
+    if (!lock.held()) {
+        message(true, {"**ERROR: Cannot lock project file", own, file_line, code_line});
+        return;
+    }
     std::int64_t n = 0;
     if (count_lines(path, n) != count_status::ok) {
         message(true, {"**ERROR: Cannot find out number of lines in project file", own, file_line, code_line});
@@ -485,6 +533,11 @@ void gui_project_file_write(const std::string& file, const std::string& code, co
     }
 
     const std::string path = resolved(file);
+    const directory_lock lock(path);
+    if (!lock.held()) {
+        message(true, {"**ERROR: Cannot lock project file", own, file_line, code_line});
+        return;
+    }
     std::int64_t n = 0;
     std::vector<std::string> lines;
     if (exists_as_file(path)) {

@@ -12,9 +12,11 @@
 //   - a numbered line begins with a decimal digit; its first four characters are its label
 //     number ("0020_MICROGRAPH_IMPORT"). New result entries go in ascending label-number order,
 //     ahead of the page-state entries; "9000_DELETE" lines accumulate, newest first.
-// A change rewrites the whole file into a temporary file in the same directory and renames it
-// over the original, so a failed write leaves the old file as it was. No lock is taken: of two
-// writers (the front end, a job script, a program) the last one wins.
+// A change is one read-modify-write under the advisory lock that every writer of the file takes
+// (the front end, the job scripts and the programs): flock on the file's directory itself. It
+// rewrites the whole file into a temporary file in the same directory, with the old file's mode,
+// and renames it over the original, so no writer loses another's new lines and a failed write
+// leaves the old file as it was ("**ERROR: Cannot lock project file" when the lock cannot be had).
 //
 // Messages go to the terminal (unit 6) in the library's layout; no routine ends the program.
 // Every status is 0 for success and 1 for failure; the warnings about a missing key or value
