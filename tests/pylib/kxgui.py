@@ -1,0 +1,607 @@
+"""Test frame for the front end at program level: a virtual X server, a home directory with the
+settings file, a test installation root, and korvex_gui (or any X program) started in a working
+directory, driven with xdotool and read back with xprop, xwininfo and screenshots.
+
+    with kxgui.Xvfb(1280, 1024) as x:                  # one server per test module (a fixture)
+        home = kxgui.Home(tmp_path / "home", {"FONTSIZE": "14"})
+        root = kxgui.TestRoot(tmp_path / "root")        # the build root, linked entry by entry
+        root.add_standin("zuno/halvorn.e")              # the kit's stand-in in place of a program
+        starts = root.wrap("fx2fx/fx2fx.e")            # the real fx2fx behind a recording wrapper
+        gui = kxgui.Gui(x, home, root, cwd=tmp_path / "work", args=["-c"])
+        win = gui.wait_window(cls="guiKORVEX")
+        gui.key(win, "Escape")
+        gui.answer_dialog(key="Return")
+        assert gui.wait_exit() == 0 and len(starts()) == 0
+
+transcript(cwd, name) reads what a stand-in of the kit recorded of its runs in cwd (arguments,
+environment, run mode, each answer, outputs, the end), e.g. after korvex_gui ran zuno/halvorn.e.
+
+Nothing here sleeps for a fixed time: every wait polls a condition with a deadline and fails
+with a message naming what it waited for.
+"""
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import time
+from dataclasses import dataclass, field
+from io import BytesIO
+from pathlib import Path
+
+ROOT = Path(os.environ.get("KX_TEST_ROOT", "build/root")).resolve()
+DRIVERS = Path(os.environ.get("KX_DRIVERS", "build/tests/drivers")).resolve()
+SOURCE = Path(os.environ.get("KX_SOURCE_DIR", ".")).resolve()
+
+TOOLS = ("Xvfb", "xdotool", "xprop", "xwininfo", "xwd", "xwdtopnm")
+
+
+class GuiError(AssertionError):
+    """A window, dialog or end that did not come within its deadline, or a tool that failed."""
+
+
+def missing_tools(names=TOOLS):
+    return [n for n in names if shutil.which(n) is None]
+
+
+def poll(condition, timeout, what, every=0.02):
+    """Calls condition() until it returns something true; returns that. Fails after timeout s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise GuiError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(every)
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server
+
+
+class Xvfb:
+    """A virtual X server on a free display number (-displayfd), with one screen of the size given."""
+
+    def __init__(self, width=1280, height=1024, depth=24):
+        self.width, self.height, self.depth = width, height, depth
+        self.process = None
+        self.display = None
+
+    def start(self, timeout=20):
+        if shutil.which("Xvfb") is None:
+            raise GuiError("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "%dx%dx%d" % (self.width, self.height, self.depth)],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise GuiError("Xvfb did not give its display number")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise GuiError("Xvfb ended before giving its display number")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def run(self, *args, timeout=20, check=True):
+        """Runs an X tool on this server; its standard output as text."""
+        env = dict(os.environ, DISPLAY=self.display)
+        p = subprocess.run([str(a) for a in args], env=env, capture_output=True, timeout=timeout)
+        if check and p.returncode != 0:
+            raise GuiError("%s failed (%d): %s" % (" ".join(map(str, args)), p.returncode,
+                                                   p.stderr.decode("latin-1").strip()))
+        return p.stdout.decode("latin-1")
+
+    # ---- windows ----
+
+    def search(self, name=None, cls=None, pid=None, visible=True):
+        """Window ids whose title (WM_NAME) matches the regular expression `name` and whose class
+        or instance name (WM_CLASS) matches `cls`; optionally only those of process `pid`
+        (_NET_WM_PID). Mapped windows only unless visible is false."""
+        base = ["xdotool", "search"] + (["--onlyvisible"] if visible else [])
+        if pid is not None:
+            base += ["--pid", str(pid)]
+        if cls is not None:
+            ids = []
+            for how in ("--class", "--classname"):
+                for w in self.run(*(base + [how, cls]), check=False).split():
+                    if int(w) not in ids:
+                        ids.append(int(w))
+            if name is not None:
+                ids = [w for w in ids if re.search(name, self.title(w) or "")]
+            return ids
+        return [int(w) for w in self.run(*(base + ["--name", name or ""]), check=False).split()]
+
+    def wait_window(self, name=None, cls=None, pid=None, timeout=20):
+        """The first window of the search, waiting until one is mapped."""
+        what = "a window" + (" named /%s/" % name if name else "") + (" of class /%s/" % cls if cls else "")
+        return poll(lambda: (self.search(name, cls, pid) or [None])[0], timeout, what)
+
+    def wait_no_window(self, name=None, cls=None, pid=None, timeout=20):
+        poll(lambda: not self.search(name, cls, pid), timeout, "no window /%s/ /%s/" % (name, cls))
+
+    def xprop(self, win, prop):
+        """The value of one property as xprop prints it after "=" (None when it is not set)."""
+        out = self.run("xprop", "-id", str(win), prop, check=False).strip()
+        if "=" not in out:
+            return None
+        return out.split("=", 1)[1].strip()
+
+    def wm_class(self, win):
+        """(instance, class) of WM_CLASS."""
+        value = self.xprop(win, "WM_CLASS")
+        if value is None:
+            return None
+        return tuple(shlex.split(value.replace(",", " ")))
+
+    def title(self, win):
+        value = self.xprop(win, "WM_NAME")
+        return shlex.split(value)[0] if value else None
+
+    def geometry(self, win=None):
+        """xwininfo's figures: x, y (absolute), width, height, border, depth, map_state."""
+        out = self.run("xwininfo", "-root" if win is None else "-id", *([] if win is None else [str(win)]))
+        info = {}
+        keys = {"Absolute upper-left X": "x", "Absolute upper-left Y": "y", "Width": "width",
+                "Height": "height", "Border width": "border", "Depth": "depth", "Map State": "map_state"}
+        for line in out.splitlines():
+            label, colon, value = line.strip().partition(":")
+            if colon and label in keys:
+                value = value.strip()
+                info[keys[label]] = value if keys[label] == "map_state" else int(value)
+        return info
+
+    def screenshot(self, win=None):
+        """A PIL image of the window (or the whole screen) as the server shows it."""
+        from PIL import Image
+        env = dict(os.environ, DISPLAY=self.display)
+        xwd = subprocess.run(["xwd", "-silent", "-nobdrs"] + (["-root"] if win is None else ["-id", str(win)]),
+                             env=env, capture_output=True, timeout=30)
+        if xwd.returncode != 0:
+            raise GuiError("xwd failed: " + xwd.stderr.decode("latin-1"))
+        pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, timeout=30)
+        if pnm.returncode != 0:
+            raise GuiError("xwdtopnm failed: " + pnm.stderr.decode("latin-1"))
+        image = Image.open(BytesIO(pnm.stdout))
+        image.load()
+        return image.convert("RGB")
+
+    # ---- input ----
+
+    def focus(self, win):
+        self.run("xdotool", "windowfocus", "--sync", str(win))
+
+    def key(self, win, *keys):
+        """Presses keys ("Escape", "Return", "ctrl+q", "alt+o") in the window, through XTEST."""
+        self.focus(win)
+        self.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, win, text):
+        self.focus(win)
+        self.run("xdotool", "type", "--clearmodifiers", "--delay", "2", text)
+
+    def click(self, win, x, y, button=1):
+        """A click at (x, y) of the window."""
+        self.run("xdotool", "mousemove", "--sync", "--window", str(win), str(x), str(y))
+        self.run("xdotool", "click", str(button))
+
+    def delete_window(self, win):
+        """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
+        from Xlib import X, display as xdisplay, protocol
+        d = xdisplay.Display(self.display)
+        try:
+            w = d.create_resource_object("window", win)
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            w.send_event(event, event_mask=X.NoEventMask)
+            d.flush()
+        finally:
+            d.close()
+
+
+# ---------------------------------------------------------------------------------------------
+# Home directory and test root
+
+
+class Home:
+    """A home directory with the front end's settings file ".korvex_gui_settings" (a mapping of
+    key to value, or the file's lines as they stand)."""
+
+    def __init__(self, path, settings=None):
+        self.path = Path(path)
+        self.path.mkdir(parents=True, exist_ok=True)
+        if settings is not None:
+            self.write_settings(settings)
+
+    @property
+    def settings_path(self):
+        return self.path / ".korvex_gui_settings"
+
+    def write_settings(self, settings):
+        if isinstance(settings, dict):
+            lines = ["%s: %s" % (k, v) for k, v in settings.items()]
+        else:
+            lines = list(settings)
+        self.settings_path.write_text("".join(l + "\n" for l in lines))
+
+    def settings(self):
+        """The settings file's lines (empty when it does not exist)."""
+        if not self.settings_path.exists():
+            return []
+        return self.settings_path.read_text(encoding="latin-1").split("\n")[:-1]
+
+
+def _shell_word(s):
+    return shlex.quote(str(s))
+
+
+class TestRoot:
+    """An installation root for one test: every entry of the build root linked into it, so that
+    files or programs can be added, replaced or left out without touching the build root.
+    Top-level directories are real directories holding links to their entries; deeper directories
+    become real when something inside them changes. The front end itself (gui/korvex_gui) is
+    hard-linked or copied, so that it finds this root as its own."""
+
+    def __init__(self, path, source=ROOT, leave_out=()):
+        self.path = Path(path)
+        self.source = Path(source)
+        self.path.mkdir(parents=True, exist_ok=True)
+        self.log_dir = self.path.parent / (self.path.name + ".logs")
+        self.log_dir.mkdir(exist_ok=True)
+        for entry in sorted(self.source.iterdir()):
+            target = self.path / entry.name
+            if entry.is_dir() and not entry.is_symlink():
+                target.mkdir(exist_ok=True)
+                for inner in sorted(entry.iterdir()):
+                    (target / inner.name).symlink_to(inner)
+            else:
+                target.symlink_to(entry)
+        gui = self.path / "gui" / "korvex_gui"
+        if gui.is_symlink():
+            self.copy_in("gui/korvex_gui")
+        for rel in leave_out:
+            self.remove(rel)
+
+    def __truediv__(self, rel):
+        return self.path / rel
+
+    def _real_dir(self, rel_dir):
+        """Makes every directory on the way to rel_dir a real one (links to what they held)."""
+        here = self.path
+        for part in Path(rel_dir).parts:
+            here = here / part
+            if here.is_symlink() and here.is_dir():
+                target = here.resolve()
+                here.unlink()
+                here.mkdir()
+                for inner in sorted(target.iterdir()):
+                    (here / inner.name).symlink_to(inner)
+            elif not here.exists():
+                here.mkdir()
+        return here
+
+    def remove(self, rel):
+        """Leaves an entry (file, link or directory) out of the root."""
+        p = self.path / rel
+        self._real_dir(Path(rel).parent)
+        if p.is_symlink() or p.is_file():
+            p.unlink()
+        elif p.is_dir():
+            shutil.rmtree(p)
+
+    def add_file(self, rel, content, mode=None):
+        """A file of our own (text or bytes) in place of whatever stood there."""
+        self.remove(rel)
+        p = self.path / rel
+        if isinstance(content, bytes):
+            p.write_bytes(content)
+        else:
+            p.write_text(content)
+        if mode is not None:
+            p.chmod(mode)
+        return p
+
+    def copy_in(self, rel):
+        """Replaces the link rel by a hard link to (or a copy of) the file it names."""
+        p = self.path / rel
+        target = p.resolve()
+        self.remove(rel)
+        try:
+            os.link(target, p)
+        except OSError:
+            shutil.copy2(target, p)
+        return p
+
+    def add_standin(self, rel, standin=None):
+        """The kit's stand-in (or another program) as rel, e.g. "zuno/halvorn.e"; it runs under
+        that name and writes .standin_<name>.log into its working directory."""
+        self.remove(rel)
+        p = self.path / rel
+        p.symlink_to(Path(standin) if standin else DRIVERS / "kx_standin")
+        return p
+
+    def wrap(self, rel):
+        """Puts a recording wrapper in front of the program rel: each start appends a line
+        "START <pid> <working directory>" to a log outside the root, then the real program runs
+        (exec, same arguments, same standard files). Returns a function giving the logged starts
+        as a list of (pid, cwd)."""
+        real = (self.path / rel).resolve()
+        if not real.is_file():
+            raise GuiError("no program %s to wrap" % rel)
+        log = self.log_dir / (str(rel).replace("/", "_") + ".starts")
+        log.touch()
+        script = "#!/bin/sh\nprintf 'START %%s %%s\\n' \"$$\" \"$(pwd)\" >> %s\nexec %s \"$@\"\n" % (
+            _shell_word(log), _shell_word(real))
+        self.add_file(rel, script, mode=0o755)
+
+        def starts():
+            out = []
+            for line in log.read_text().splitlines():
+                word, pid, cwd = line.split(" ", 2)
+                out.append((int(pid), cwd))
+            return out
+        return starts
+
+
+# ---------------------------------------------------------------------------------------------
+# The program under test
+
+
+class Gui:
+    """korvex_gui of the test root (or another X program) started with the options `args` in the
+    working directory `cwd`, on the X server x, with HOME, KORVEX_ROOT, FLTK_HOME (the root's gui
+    directory, where the front end's pictures are) and a PATH whose first directory holds a
+    recording xdg-open; `env` adds or replaces entries, `unset` removes them. Its standard output
+    and error go to files."""
+
+    def __init__(self, x, home, root, cwd, args=(), program=None, env=None, unset=(), start=True):
+        self.x, self.home, self.root = x, home, root
+        self.cwd = Path(cwd)
+        self.cwd.mkdir(parents=True, exist_ok=True)
+        self.program = Path(program) if program else Path(root.path) / "gui" / "korvex_gui"
+        self.args = [str(a) for a in args]
+        self.run_dir = Path(home.path).parent / ("gui-run-%d" % id(self))
+        self.run_dir.mkdir(parents=True, exist_ok=True)
+        self.bin = self.run_dir / "bin"
+        self.bin.mkdir(exist_ok=True)
+        self.opened_log = self.run_dir / "xdg-open.log"
+        self.opened_log.touch()
+        opener = self.bin / "xdg-open"
+        opener.write_text("#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\" >> %s; done\nexit 0\n"
+                          % _shell_word(self.opened_log))
+        opener.chmod(0o755)
+        self.env = {
+            "PATH": "%s:/usr/bin:/bin" % self.bin,
+            "HOME": str(home.path),
+            "FLTK_HOME": str(Path(root.path) / "gui"),
+            "KORVEX_ROOT": str(root.path),
+            "DISPLAY": x.display,
+            "LANG": "C",
+        }
+        for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if k in os.environ:
+                self.env[k] = os.environ[k]
+        self.env.update(env or {})
+        for k in unset:
+            self.env.pop(k, None)
+        self.stdout_path = self.run_dir / "stdout"
+        self.stderr_path = self.run_dir / "stderr"
+        self.process = None
+        if start:
+            self.start()
+
+    def start(self):
+        if not self.program.exists():
+            raise GuiError("program %s does not exist" % self.program)
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([str(self.program)] + self.args, cwd=str(self.cwd), env=self.env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            start_new_session=True)
+        return self
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stdout(self):
+        return self.stdout_path.read_text(encoding="latin-1")
+
+    def stderr(self):
+        return self.stderr_path.read_text(encoding="latin-1")
+
+    def opened(self):
+        """What xdg-open was asked to open, in order."""
+        return self.opened_log.read_text().splitlines()
+
+    def _alive_or_fail(self, what):
+        if self.process.poll() is not None:
+            raise GuiError("%s ended (status %d) while waiting for %s\nstdout: %s\nstderr: %s" % (
+                self.program.name, self.process.returncode, what, self.stdout()[-2000:], self.stderr()[-2000:]))
+
+    def wait_window(self, name=None, cls=None, timeout=20):
+        """A mapped window of this program (by title and/or class regular expression)."""
+        what = "window /%s/ /%s/" % (name, cls)
+
+        def look():
+            self._alive_or_fail(what)
+            found = self.x.search(name, cls)
+            return found[0] if found else None
+        return poll(look, timeout, what)
+
+    def windows(self, name=None, cls=None):
+        return self.x.search(name, cls)
+
+    # the X tools, for convenience on this program's windows
+    def key(self, win, *keys):
+        self.x.key(win, *keys)
+
+    def type(self, win, text):
+        self.x.type(win, text)
+
+    def click(self, win, x, y, button=1):
+        self.x.click(win, x, y, button)
+
+    def xprop(self, win, prop):
+        return self.x.xprop(win, prop)
+
+    def geometry(self, win):
+        return self.x.geometry(win)
+
+    def screenshot(self, win=None):
+        return self.x.screenshot(win)
+
+    def answer_dialog(self, name=None, cls=None, key=None, click=None, timeout=20, exclude=()):
+        """Waits for a dialog (a new window matching name/cls, not one of `exclude`), then
+        presses `key` in it or clicks at `click` = (x, y) of it. Returns the dialog's id."""
+        def look():
+            self._alive_or_fail("a dialog")
+            found = [w for w in self.x.search(name, cls) if w not in exclude]
+            return found[-1] if found else None
+        win = poll(look, timeout, "dialog /%s/ /%s/" % (name, cls))
+        if key:
+            self.x.key(win, key)
+        if click:
+            self.x.click(win, *click)
+        return win
+
+    def close(self, win, how="escape"):
+        """Closes a window by Escape or as a window manager does ("delete")."""
+        if how == "escape":
+            self.x.key(win, "Escape")
+        elif how == "delete":
+            self.x.delete_window(win)
+        else:
+            raise ValueError(how)
+
+    def wait_exit(self, timeout=20):
+        """The exit status (negative: the signal that ended it)."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise GuiError("%s did not end within %.1f s" % (self.program.name, timeout)) from None
+
+    def stop(self):
+        """Ends the program and its process group if it still runs."""
+        if self.process and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+# ---------------------------------------------------------------------------------------------
+# What the stand-ins leave: the transcript ".standin_<name>.log" of their runs
+
+
+@dataclass
+class Record:
+    """One run of a transcript."""
+    pid: int
+    argv0: str = ""
+    args: list = field(default_factory=list)
+    env: dict = field(default_factory=dict)
+    tty: bool = False
+    mode: str = ""
+    answers: list = field(default_factory=list)    # (code, answer), in order
+    events: list = field(default_factory=list)     # (name, value) of the other "@" lines
+    end: tuple = None                               # ("EXIT", n) or ("SIGNAL", n)
+
+    def answer(self, code):
+        found = [a for c, a in self.answers if c == code]
+        return found[-1] if found else None
+
+    def event_values(self, name):
+        return [v for n, v in self.events if n == name]
+
+
+def _unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            out.append({"n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
+            i += 2
+        else:
+            out.append(s[i])
+            i += 1
+    return "".join(out)
+
+
+def transcript(cwd, name):
+    """Every run recorded in cwd/.standin_<name>.log, oldest first."""
+    runs = []
+    path = Path(cwd, ".standin_%s.log" % name)
+    if not path.exists():
+        return runs
+    for line in path.read_text(encoding="latin-1").splitlines():
+        if line.startswith("@"):
+            key, _, value = line[1:].partition(": ")
+            if key == "RUN":
+                runs.append(Record(int(value)))
+                continue
+            if not runs:
+                continue
+            r = runs[-1]
+            if key == "ARGV0":
+                r.argv0 = _unescape(value)
+            elif key == "ARG":
+                r.args.append(_unescape(value))
+            elif key == "ENV":
+                k, _, v = _unescape(value).partition("=")
+                r.env[k] = v
+            elif key == "TTY":
+                r.tty = value == "yes"
+            elif key == "MODE":
+                r.mode = value
+            elif key in ("EXIT", "SIGNAL"):
+                if r.end is None or key == "SIGNAL":
+                    r.end = (key, int(value))
+            else:
+                r.events.append((key, value))
+        elif runs:
+            code, _, answer = line.partition(": ")
+            runs[-1].answers.append((code, answer))
+    return runs

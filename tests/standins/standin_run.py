@@ -1,0 +1,104 @@
+"""Running a stand-in as the front end does, and reading back what it left.
+
+- typed(): the program on a new pseudo-terminal with every answer typed in one go before it asks
+  (the terminal echoes them), read until it ends;
+- transcript(): the runs recorded in ".standin_<name>.log" (from kxgui);
+- project_keys(): the result keys of a project file.
+"""
+import errno
+import os
+import pty
+import select
+import signal
+import subprocess
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import kxtest
+from kxgui import Record, transcript  # noqa: F401  (the transcript reader lives in the GUI frame)
+
+STANDIN = kxtest.driver("kx_standin")
+
+
+def install(directory, name):
+    """The kit's stand-in as directory/name.e (a symbolic link, as a test root holds it)."""
+    directory = Path(directory)
+    directory.mkdir(parents=True, exist_ok=True)
+    link = directory / (name + ".e")
+    if not link.exists():
+        link.symlink_to(STANDIN)
+    return link
+
+
+def control(cwd, name, *lines):
+    Path(cwd, ".standin_%s.ctl" % name).write_text("".join(l + "\n" for l in lines))
+
+
+@dataclass
+class Typed:
+    status: int
+    out: str
+    pid: int
+
+
+def typed(cmd, cwd, answers, env, timeout=60, on_start=None):
+    """Starts cmd on a new pseudo-terminal in its own session with exactly the environment `env`,
+    types all answers at once and reads until the terminal closes. on_start(pid) runs once the
+    program has shown its first bytes. Returns the exit status (negative: signal) and the print-out."""
+    master, slave = pty.openpty()
+    p = subprocess.Popen([str(c) for c in cmd], cwd=str(cwd), stdin=slave, stdout=slave, stderr=slave,
+                         env=env, start_new_session=True, close_fds=True)
+    os.close(slave)
+    pending = "".join(a + "\n" for a in answers).encode()
+    out = bytearray()
+    deadline = time.monotonic() + timeout
+    started = False
+    try:
+        while True:
+            if time.monotonic() > deadline:
+                os.killpg(p.pid, signal.SIGKILL)
+                raise TimeoutError(out.decode("latin-1")[-2000:])
+            w = [master] if pending else []
+            r, w, _ = select.select([master], w, [], 0.1)
+            if w:
+                n = os.write(master, pending[:1024])
+                pending = pending[n:]
+            if r:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError as e:
+                    if e.errno == errno.EIO:
+                        break
+                    raise
+                if not chunk:
+                    break
+                out += chunk
+                if not started and on_start:
+                    started = True
+                    on_start(p.pid)
+    finally:
+        os.close(master)
+    status = p.wait(timeout=timeout)
+    return Typed(status, out.decode("latin-1").replace("\r\n", "\n"), p.pid)
+
+
+def env(extra=None):
+    """A small environment, as the front end gives its programs."""
+    e = {"PATH": "/usr/bin:/bin", "KORVEX_ROOT": str(kxtest.ROOT)}
+    for k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        if k in os.environ:
+            e[k] = os.environ[k]
+    e.update(extra or {})
+    return e
+
+
+def project_keys(path):
+    """key -> value of a project file's lines "key: value" (the value up to a "!" comment)."""
+    keys = {}
+    for line in Path(path).read_text(encoding="latin-1").splitlines():
+        key, colon, rest = line.partition(":")
+        if not colon or ("!" in key):
+            continue
+        keys[key] = rest.split("!", 1)[0].strip()
+    return keys
