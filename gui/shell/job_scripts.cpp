@@ -170,6 +170,8 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     const std::string pf = shellQuote(projectFile);
     std::string s;
     s += "#!/bin/sh\n";
+    // Quoted paths may hold "$" on purpose, and the error handler runs from the trap.
+    s += "# shellcheck disable=SC2016,SC2172,SC2317\n";
     s += "#\n";
     s += "# KORVEX BATCH FILE - DO NOT EDIT\n";
     s += "#\n";
@@ -211,7 +213,6 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     s += "   kx_job_status " + key + " failure\n";
     s += "   exit 1\n";
     s += "}\n";
-    s += "# shellcheck disable=SC2172\n";
     s += "trap error_handler 1 2 3 6 10 11 14 15\n";
     s += "#\n";
     s += "#\n";
@@ -446,6 +447,17 @@ bool moveJobScript(const std::string& script, const std::string& target, std::st
     return true;
 }
 
+std::vector<std::string> scriptSavedReport(const std::string& script) {
+    const std::string logName = cutExtension(script) + ".log";
+    // "./" makes a bare name a command; a name with a directory part runs as it stands.
+    const std::string shown = script.find('/') == std::string::npos ? "./" + script : script;
+    const std::string rule(75, '=');
+    return {"\n\n\n", rule + "\n", "SCRIPT FILE CREATED\n", rule + "\n", "\n", "Script/batch file created: " + script,
+            "\n", "\n", "To use the script/batch file open a Terminal Window\n", "\n", "Run the script giving the command\n",
+            "   " + shown, "\n", "\n", "To run the script as a background process you can give\n",
+            "   " + shown + " >& " + logName, "\n\n"};
+}
+
 bool korvexJobTrailer(int jobId) {
     if (jobId < 0) return false;
     const RunMode mode = currentRunMode();
@@ -514,17 +526,7 @@ bool korvexJobTrailer(int jobId) {
                                     reason + "\nIt is kept as " + script + "\n");
             }
         }
-        const std::string logName = cutExtension(script) + ".log";
-        const std::string shown = script.find('/') == std::string::npos ? "./" + script : script;
-        const std::string rule(75, '=');
-        for (const std::string& piece :
-             {std::string("\n\n\n"), rule + "\n", std::string("SCRIPT FILE CREATED\n"), rule + "\n",
-              std::string("\n"), "Script/batch file created: " + script, std::string("\n"), std::string("\n"),
-              std::string("To use the script/batch file open a Terminal Window\n"), std::string("\n"),
-              std::string("Run the script giving the command\n"), "   " + shown, std::string("\n"),
-              std::string("\n"), std::string("To run the script as a background process you can give\n"),
-              "   " + shown + " >& " + logName, std::string("\n\n")})
-            panelAppend(page, piece);
+        for (const std::string& piece : scriptSavedReport(script)) panelAppend(page, piece);
     }
     if (loadButton) loadButton->deactivate();
     restartJobTracker();

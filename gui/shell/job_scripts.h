@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Fl_Widget;
 
@@ -37,6 +38,9 @@ bool appendJobResultCheck(int jobId, std::string& failure);
 // Starts the script in the background: a new session, SIGHUP ignored, standard input, output and
 // error on /dev/null, by its path (no shell line). False with the reason when it cannot be started.
 bool spawnJobScript(const std::string& script, std::string& reason);
+
+// The pieces the page's panel gets after a Script job has been saved under `script`.
+std::vector<std::string> scriptSavedReport(const std::string& script);
 
 // Moves the script to `target` (across file systems by copy and removal); false with the reason.
 bool moveJobScript(const std::string& script, const std::string& target, std::string& reason);
