@@ -39,6 +39,9 @@ protected:
     }
 };
 
+// The installed programs themselves.
+using KorvexExecuteInstalled = RunnerTest;
+
 TEST_F(StandinRun, TakesTheListTypedBeforeItsFirstQuestion) {
     control("PRINT_BEFORE: 20000\n");
     ASSERT_TRUE(run({"first", "second value", "*"})) << dialogs_.allAlerts() << readText(work + "/run.log");
@@ -88,4 +91,22 @@ TEST_F(StandinRun, ProgramIgnoringHangupAndTermIsEndedWithinTheLimits) {
     EXPECT_FALSE(run({"x"}));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
     EXPECT_FALSE(lastRun().exited);
+}
+
+TEST_F(KorvexExecuteInstalled, RealFx2fxConvertsWithItsListTypedBeforeItsFirstPrompt) {
+    const std::string fx2fx = std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e";
+    if (!fs::exists(fx2fx)) GTEST_SKIP() << "fx2fx is not installed";
+    ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 1);
+    // A 5 x 4 MRC image written by the field's own library.
+    ASSERT_EQ(std::system("/usr/bin/python3 -c \"import mrcfile, numpy as np\n"
+                          "with mrcfile.new('in.mrc') as m: m.set_data(np.arange(20, dtype=np.float32).reshape(4, 5))\""),
+              0);
+    std::vector<std::string> command = {"fx2fx", "fx2fx"};
+    std::vector<std::string> answers = {"2D", "MRC", "MRC_2000/2014", "SINGLE_IMAGE_FILE", "in.mrc", "KORVEX",
+                                        "out", "1.5", "YES", "THRESHOLD_DENSITIES", "NO", "*"};
+    EXPECT_TRUE(korvexExecute(command, answers, {}, false, 0, work + "/run.log", 0, false, true, false))
+        << dialogs_.allAlerts() << readText(work + "/run.log");
+    EXPECT_NE(readText(work + "/run.log").find("Converted image: out"), std::string::npos);
+    EXPECT_EQ(fs::file_size(work + "/out.img"), 20u * 4u);
+    EXPECT_TRUE(fs::exists(work + "/out.hed"));
 }
