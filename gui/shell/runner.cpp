@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -324,13 +325,29 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
             break;
         }
         if (s == ProgramRun::Step::Ended) break;
-        cleanPrintOut(chunk);
-        if (chunk.empty()) continue;
-        scope.showChunk(chunk);
-        if (!ignoreErrors && scanner.feed(chunk)) {
-            errorFound = true;
-            break;
+        // A busy program's print-out arrives in reads of a few KiB: what arrives within 50 ms (up
+        // to 1 MiB) goes to the panel in one piece, each read cleaned and tested on its own.
+        std::string shown;
+        const auto batchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        bool ended = false;
+        for (;;) {
+            cleanPrintOut(chunk);
+            shown += chunk;
+            if (!ignoreErrors && scanner.feed(chunk)) {
+                errorFound = true;
+                break;
+            }
+            if (shown.size() >= (1u << 20) || std::chrono::steady_clock::now() >= batchEnd) break;
+            chunk.clear();
+            const double left =
+                std::chrono::duration<double>(batchEnd - std::chrono::steady_clock::now()).count();
+            s = run.step(chunk, left);
+            if (s == ProgramRun::Step::WriteFailed) failedWrite = true;
+            if (s == ProgramRun::Step::Ended) ended = true;
+            if (s != ProgramRun::Step::Output) break;
         }
+        if (!shown.empty()) scope.showChunk(shown);
+        if (errorFound || failedWrite || ended) break;
     }
 
     const TimerLengths& timers = frontEnv().timers;
