@@ -65,7 +65,7 @@ TEST_F(Stopping, AbortEndsChildGrandchildAndProgramAndTheRunReportsIt) {
     program("busy",
             "sleep 60 & echo $! > child.pid\n"
             "sh -c 'sleep 60 & echo $! > grandchild.pid; wait' &\n"
-            "echo started; wait\n");
+            "echo started; exec sleep 60\n");
     Fl::add_timeout(0.05, abortOnceStarted);
     std::vector<std::string> command = {"zuno", "busy"}, answers = {"*"};
     const auto t0 = std::chrono::steady_clock::now();

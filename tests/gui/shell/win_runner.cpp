@@ -160,7 +160,7 @@ TEST_F(RunnerWindowTest, PrintOutFollowsLiveAndTheFilterKeepsThePageAway) {
 }
 
 TEST_F(RunnerWindowTest, AbortLineComesBeforeTheReport) {
-    program("busy", "echo started; sleep 60 & wait\n");
+    program("busy", "sleep 60 & echo started; exec sleep 60\n");
     current = this;
     Fl::add_timeout(0.05, abortOnceStarted);
     EXPECT_FALSE(run("busy", {"*"}));
