@@ -1,5 +1,7 @@
 #include "shell/dialogs.h"
 
+#include "shell/widgets.h"
+
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
@@ -13,9 +15,16 @@ int DialogLayer::choice(const std::string& message, const char* b0, const char* 
     return fl_choice("%s", label(b0), label(b1), label(b2), message.c_str());
 }
 
-void DialogLayer::popup(const std::string& message, double) { fl_message("%s", message.c_str()); }
+void DialogLayer::popup(const std::string& message, double seconds) {
+    auto* window = new PopupWindow(seconds);
+    window->deleteWhenHidden(true);
+    window->setText(message);
+    window->show();
+}
 
-std::vector<std::string> DialogLayer::chooseFiles(const FileChooserRequest&) { return {}; }
+std::vector<std::string> DialogLayer::chooseFiles(const FileChooserRequest& request) {
+    return runFileChooser(request);
+}
 
 namespace {
 DialogLayer defaultLayer;

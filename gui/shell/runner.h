@@ -18,3 +18,24 @@ int dispatch_handler(int event, Fl_Window* window);
 
 // True while a program runs (the filter is installed).
 bool korvexProgramRunning();
+void setKorvexProgramRunning(bool running);
+
+// What dispatch_handler knows of one event; dispatchAllowed decides from it alone.
+struct DispatchView {
+    bool otherWindow = false;          // the event belongs to a window other than the main window
+    bool insideRunPanel = false;       // inside the print-out panel of the running slot
+    bool insideVisibleViewer = false;  // inside a shown Display, Movie, Plot or command pane
+    bool currentPageKnown = true;      // the wizard answered with its current page
+    bool insideCurrentPage = false;    // inside the wizard's current page
+    bool insideAbortFocus = false;     // inside the run's focus widget labelled "Abort"
+    std::string pushedLabel;           // label of the widget under a pressed mouse button
+    bool insideAcceptWidget = false;   // inside one of dispatchHandlerAcceptWidgets
+};
+bool dispatchAllowed(const DispatchView& view);
+DispatchView dispatchView(Fl_Window* window);
+
+// The top-level window that holds the wizard (null when none is built).
+Fl_Window* runnerMainWindow();
+
+// The slot of a run: the wizard page for an offset of 0 or less, else offset + 26.
+int runnerSlot(int pageOffset);

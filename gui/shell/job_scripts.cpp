@@ -1,0 +1,534 @@
+#include "shell/job_scripts.h"
+
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_ids.h"
+#include "shell/job_status.h"
+#include "shell/output_panel.h"
+#include "shell/shell_quote.h"
+#include "shell/utilities.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Menu_Item.H>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+const char* const kJobResultCheck = "[ $? -eq 0 ] || error_handler\n";
+
+namespace {
+
+RunMode plainMode = RunMode::Interactive;
+std::set<int> openScripts;
+
+const char* const kTooltipText =
+    "Interactive: the programs run at once and their print-out is shown in the page.\n"
+    "Spawn: the programs are written into a job script that runs as a background process;\n"
+    "the page shows the job's status and 'Load' shows its results once it has finished.\n"
+    "Script: the programs are written into a job script that is saved under a name of your\n"
+    "choice, to be run outside TAKU (for example on a cluster).\n\n"
+    "The currently active option is: ";
+
+std::string& tooltipFor(RunMode mode) {
+    static std::string texts[3] = {std::string(kTooltipText) + "INTERACTIVE",
+                                   std::string(kTooltipText) + "SPAWN", std::string(kTooltipText) + "SCRIPT"};
+    return texts[static_cast<int>(mode)];
+}
+
+void showMode(RunMode mode) {
+    if (!jobButton) return;
+    switch (mode) {
+        case RunMode::Spawn:
+            jobButton->label("Spawn");
+            jobButton->labelcolor(FL_RED);
+            break;
+        case RunMode::Script:
+            jobButton->label("Script");
+            jobButton->labelcolor(FL_RED);
+            break;
+        default:
+            jobButton->label("Interactive");
+            jobButton->labelcolor(FL_BLACK);
+            break;
+    }
+    jobButton->tooltip(tooltipFor(mode).c_str());
+    jobButton->redraw();
+}
+
+std::string twoDigits(int page) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", page);
+    return text;
+}
+
+std::string statusDirectory(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return file.substr(0, slash);
+}
+
+std::string workDirectory() { return iCWD; }
+
+void panelAppend(int slot, const std::string& text) {
+    if (slot >= 0 && slot < kSlotCount && outputDisplay[slot]) outputDisplay[slot]->append(text);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool appendToFile(const std::string& path, const std::string& text, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool ok = writeAll(fd, text);
+    if (!ok) reason = std::strerror(errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return ok;
+}
+
+void jobFileAlert(const std::string& file, const std::string& reason) {
+    dialogs().alert("\n**ERROR, The KORVEX job file " + file + " could not be written:\n" + reason +
+                    "\nThe job has not been created.\n");
+}
+
+}  // namespace
+
+RunMode currentRunMode() {
+    if (!jobButton || jobButton->size() < 4) return plainMode;
+    const Fl_Menu_Item* items = jobButton->menu();
+    if (items[0].value()) return RunMode::Interactive;
+    if (items[1].value()) return RunMode::Spawn;
+    return RunMode::Script;
+}
+
+void setRunMode(RunMode mode) {
+    plainMode = mode;
+    if (jobButton && jobButton->size() >= 4) {
+        for (int i = 0; i < 3; ++i) {
+            const int flags = jobButton->mode(i) & ~FL_MENU_VALUE;
+            jobButton->mode(i, flags | (i == static_cast<int>(mode) ? FL_MENU_VALUE : 0));
+        }
+    }
+    showMode(mode);
+}
+
+void jobButton_cb(Fl_Widget* widget, void*) {
+    auto* menu = dynamic_cast<Fl_Menu_Button*>(widget);
+    const int item = menu ? menu->value() : -1;
+    switch (item) {
+        case 1:
+            plainMode = RunMode::Spawn;
+            showMode(RunMode::Spawn);
+            break;
+        case 2:
+            plainMode = RunMode::Script;
+            showMode(RunMode::Script);
+            break;
+        case 3:
+            resetJobEntries();
+            break;
+        default:
+            plainMode = RunMode::Interactive;
+            showMode(RunMode::Interactive);
+            break;
+    }
+}
+
+std::string jobStatusKey(int page) { return "PAGE_" + twoDigits(page) + "_777_jobStatus"; }
+std::string jobOutputKey(int page) { return "PAGE_" + twoDigits(page) + "_778_jobOutput"; }
+
+std::string jobScriptHead(const std::string& workingDirectory, const std::string& projectFile,
+                          const std::string& out, int page) {
+    const std::string key = jobStatusKey(page);
+    const std::string pf = shellQuote(projectFile);
+    std::string s;
+    s += "#!/bin/sh\n";
+    // Quoted paths may hold "$" on purpose, and the error handler runs from the trap.
+    s += "# shellcheck disable=SC2016,SC2172,SC2317\n";
+    s += "#\n";
+    s += "# KORVEX BATCH FILE - DO NOT EDIT\n";
+    s += "#\n";
+    s += "# Redirect output\n";
+    s += "#\n";
+    s += "exec > " + shellQuote(out) + " 2>&1\n";
+    s += "#\n";
+    for (const char* text : {"! ", "! ", "! ================= ", "! KORVEX BATCH FILE ", "! ================= ", "! "})
+        s += std::string("echo \"") + text + "\"\n";
+    s += "#\n";
+    s += "# KORVEX environment\n";
+    s += "#\n";
+    s += "export KORVEX_BATCH=1\n";
+    s += "#\n";
+    s += "# Working directory\n";
+    s += "#\n";
+    s += "cd " + shellQuote(workingDirectory.empty() ? "." : workingDirectory) + " || exit 1\n";
+    s += "#\n";
+    s += "# Update job status\n";
+    s += "#\n";
+    // One update of the project file: under the lock of its directory (the lock the front end and
+    // the programs hold), the key's own line replaced, the file sorted byte by byte, written to a
+    // temporary file that is moved over it.
+    s += "kx_job_status()\n";
+    s += "{\n";
+    s += "   flock " + shellQuote(statusDirectory(projectFile)) +
+         " sh -c 't=\"$1.kxtmp$$\"; if [ -f \"$1\" ]; then cp -p \"$1\" \"$t\" && "
+         "sed -e \"/^$2:/d\" -e \"/^$2\\$/d\" \"$1\" > \"$t\"; else : > \"$t\"; fi && "
+         "printf \"%s\\n\" \"$2: $3\" >> \"$t\" && LC_ALL=C sort -o \"$t\" \"$t\" && mv -f \"$t\" \"$1\" || "
+         "{ rm -f \"$t\"; exit 1; }' kx_job_status " +
+         pf + " \"$1\" \"$2\"\n";
+    s += "}\n";
+    s += "kx_job_status " + key + " running\n";
+    s += "#\n";
+    s += "# KORVEX error handler\n";
+    s += "#\n";
+    s += "error_handler()\n";
+    s += "{\n";
+    s += "   kx_job_status " + key + " failure\n";
+    s += "   exit 1\n";
+    s += "}\n";
+    s += "trap error_handler 1 2 3 6 10 11 14 15\n";
+    s += "#\n";
+    s += "#\n";
+    s += "# Store KORVEX job output file name\n";
+    s += "#\n";
+    s += "kx_job_status " + jobOutputKey(page) + " " + shellQuote(out) + "\n";
+    s += "#\n";
+    s += "# KORVEX program(s)\n";
+    s += "#\n";
+    return s;
+}
+
+std::string jobScriptTail(const std::string& script, int page, bool spawn) {
+    std::string s;
+    s += "#\n";
+    s += "# Update job status\n";
+    s += "#\n";
+    s += "kx_job_status " + jobStatusKey(page) + " completed\n";
+    if (spawn) {
+        s += "#\n";
+        s += "# Remove script\n";
+        s += "#\n";
+        s += "rm -f " + shellQuote(script) + "\n";
+    }
+    s += "#\n";
+    s += "# Exit\n";
+    s += "#\n";
+    s += "exit 0\n";
+    return s;
+}
+
+bool jobScriptOpen(int jobId) { return openScripts.count(jobId) != 0; }
+
+bool appendJobResultCheck(int jobId, std::string& failure) {
+    if (!jobScriptOpen(jobId)) return false;
+    const std::string script = jobFileName(workDirectory(), jobId, ".b");
+    std::string reason;
+    if (appendToFile(script, kJobResultCheck, reason)) return true;
+    failure = script + ": " + reason;
+    return false;
+}
+
+int korvexJobHeader(int jobId) {
+    if (currentRunMode() == RunMode::Interactive) return jobId;
+    if (jobId < 0) return -1;
+    const std::string dir = workDirectory();
+
+    // An id of our own choosing gets files of its own (made exclusively, drawn again while any of
+    // its files exists); an id the caller gives names files the caller means to rewrite.
+    int id = jobId;
+    int scriptFd = -1, addFd = -1;
+    std::string failedFile, reason;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (jobId == 0) id = allocateJobId(dir);
+        if (id < 0) {
+            failedFile = jobFileName(dir, 0, ".b");
+            reason = "no free job id";
+            break;
+        }
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (jobId == 0 ? O_EXCL : O_TRUNC);
+        addFd = ::open(jobFileName(dir, id, ".add").c_str(), flags, 0660);
+        if (addFd < 0) {
+            if (jobId == 0 && errno == EEXIST) continue;
+            failedFile = jobFileName(dir, id, ".add");
+            reason = std::strerror(errno);
+            break;
+        }
+        scriptFd = ::open(jobFileName(dir, id, ".b").c_str(), flags, 0770);
+        if (scriptFd < 0) {
+            const int e = errno;
+            ::close(addFd);
+            addFd = -1;
+            ::unlink(jobFileName(dir, id, ".add").c_str());
+            if (jobId == 0 && e == EEXIST) continue;
+            failedFile = jobFileName(dir, id, ".b");
+            reason = std::strerror(e);
+            break;
+        }
+        break;
+    }
+    if (scriptFd < 0) {
+        if (failedFile.empty()) {
+            failedFile = jobFileName(dir, id, ".b");
+            reason = "no free job id";
+        }
+        jobFileAlert(failedFile, reason);
+        setRunMode(RunMode::Interactive);
+        return -1;
+    }
+
+    const std::string script = jobFileName(dir, id, ".b");
+    const std::string head =
+        jobScriptHead(dir, projectFile, jobFileName(dir, id, ".out"), WizardChild);
+    bool ok = ::close(addFd) == 0;
+    if (!ok) failedFile = jobFileName(dir, id, ".add");
+    if (ok && !(writeAll(scriptFd, head) && ::fchmod(scriptFd, 0770) == 0)) {
+        ok = false;
+        failedFile = script;
+    }
+    if (ok) reason = "";
+    else reason = std::strerror(errno ? errno : EIO);
+    if (::close(scriptFd) != 0 && ok) {
+        ok = false;
+        failedFile = script;
+        reason = std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(script.c_str());
+        ::unlink(jobFileName(dir, id, ".add").c_str());
+        jobFileAlert(failedFile, reason);
+        setRunMode(RunMode::Interactive);
+        return -1;
+    }
+    openScripts.insert(id);
+    return id;
+}
+
+bool spawnJobScript(const std::string& script, std::string& reason) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const pid_t first = ::fork();
+    if (first < 0) {
+        reason = std::strerror(errno);
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (first == 0) {
+        // The first child starts a new session and leaves; the script runs in its child, which no
+        // terminal's hang-up reaches.
+        ::close(report[0]);
+        ::setsid();
+        ::signal(SIGHUP, SIG_IGN);
+        const pid_t second = ::fork();
+        if (second < 0) {
+            const int e = errno;
+            [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);
+            ::_exit(1);
+        }
+        if (second > 0) ::_exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 0);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        if (report[1] > 3) ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
+        ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
+        char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+        ::execv(argv[0], argv);
+        const int e = errno;
+        [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    int e = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof e)) {
+        reason = std::strerror(e);
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reason = "the background process could not be started";
+        return false;
+    }
+    return true;
+}
+
+bool moveJobScript(const std::string& script, const std::string& target, std::string& reason) {
+    if (::rename(script.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // Another file system: copy to a temporary name beside the target, then rename it over the
+    // target and remove the original.
+    const int in = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const std::string temporary = target + ".kxtmp" + std::to_string(::getpid());
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0770);
+    if (out < 0) {
+        reason = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (!writeAll(out, std::string(buffer, static_cast<std::size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && ::fchmod(out, 0770) != 0) ok = false;
+    if (!ok) reason = std::strerror(errno ? errno : EIO);
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ::unlink(script.c_str());
+    return true;
+}
+
+std::vector<std::string> scriptSavedReport(const std::string& script) {
+    const std::string logName = cutExtension(script) + ".log";
+    // "./" makes a bare name a command; a name with a directory part runs as it stands.
+    const std::string shown = script.find('/') == std::string::npos ? "./" + script : script;
+    const std::string rule(75, '=');
+    return {"\n\n\n", rule + "\n", "SCRIPT FILE CREATED\n", rule + "\n", "\n", "Script/batch file created: " + script,
+            "\n", "\n", "To use the script/batch file open a Terminal Window\n", "\n", "Run the script giving the command\n",
+            "   " + shown, "\n", "\n", "To run the script as a background process you can give\n",
+            "   " + shown + " >& " + logName, "\n\n"};
+}
+
+bool korvexJobTrailer(int jobId) {
+    if (jobId < 0) return false;
+    const RunMode mode = currentRunMode();
+    if (mode == RunMode::Interactive) return jobId != 0;
+    const bool spawn = mode == RunMode::Spawn;
+    setRunMode(RunMode::Interactive);
+
+    const int page = WizardChild;
+    const std::string status = readProjectFile(projectFile, jobStatusKey(page));
+    if (status == "created" || status == "running") {
+        dialogs().alert("\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n");
+        return false;
+    }
+    const std::string dir = workDirectory();
+    std::string script = jobFileName(dir, jobId, ".b");
+    openScripts.erase(jobId);
+
+    std::string reason;
+    if (!appendToFile(script, jobScriptTail(script, page, spawn), reason)) {
+        ::unlink(script.c_str());
+        ::unlink(jobFileName(dir, jobId, ".add").c_str());
+        jobFileAlert(script, reason);
+        return false;
+    }
+    writeProjectFile(projectFile, jobStatusKey(page), "created");
+    sortProjectFile(projectFile, "PAGE_");
+
+    if (spawn) {
+        if (!spawnJobScript(script, reason)) {
+            panelAppend(page, "\n* * * * *   J O B   F A I L E D   * * * * *\n");
+            erodeProjectFile(projectFile, page);
+            ::unlink(script.c_str());
+            return false;
+        }
+        panelAppend(page, "\n* * * * *   J O B   S P A W N E D   * * * * *\n");
+        panelAppend(page, "\nAfter successful completion of the background job\n");
+        panelAppend(page, "use the 'Load' button to visualize the results.\n");
+    } else {
+        const std::time_t now = frontEnv().now();
+        std::tm local {};
+        ::localtime_r(&now, &local);
+        char name[64];
+        std::snprintf(name, sizeof name, "script_%04d%02d%02d%02d%02d.b", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min);
+        std::string proposed = name;
+        for (char& c : proposed)
+            if (c == ' ') c = '_';
+        FileChooserRequest request;
+        request.directory = ".";
+        request.title = "KORVEX File Chooser";
+        request.proposedName = proposed;
+        request.type = 4;
+        const std::vector<std::string> chosen = dialogs().chooseFiles(request);
+        if (!chosen.empty() && !chosen.front().empty()) {
+            const std::string& target = chosen.front();
+            struct stat st {};
+            bool go = true;
+            if (::lstat(target.c_str(), &st) == 0)
+                go = dialogs().choice("\nThe file " + target + " already exists.\nDo you want to overwrite it?\n",
+                                      "Overwrite", "Cancel", nullptr) == 0;
+            if (go) {
+                if (moveJobScript(script, target, reason))
+                    script = target;
+                else
+                    dialogs().alert("\n**ERROR, The KORVEX script could not be saved as " + target + ":\n" +
+                                    reason + "\nIt is kept as " + script + "\n");
+            }
+        }
+        for (const std::string& piece : scriptSavedReport(script)) panelAppend(page, piece);
+    }
+    if (loadButton) loadButton->deactivate();
+    restartJobTracker();
+    return true;
+}

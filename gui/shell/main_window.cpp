@@ -1,0 +1,236 @@
+#include "shell/main_window.h"
+
+#include "shell/dialogs.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/pages.h"
+#include "shell/stopping.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Toggle_Button.H>
+#include <FL/filename.H>
+#include <FL/fl_draw.H>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kMakerLine = "Korvex electron-microscopy image processing";
+const char* const kBuildStamp = "2019-09-09 09:52";
+const char* const kMakerAddress = "https://www.velorin.org/";
+const char* const kVelorinTip = "Click here to visit the Velorin web page.";
+
+Fl_Menu_Item jobMenuItems[] = {
+    {"Interactive: Run the programs directly", 0, jobButton_cb, nullptr, FL_MENU_RADIO | FL_MENU_VALUE, 0, 0, 0, 0},
+    {"Spawn: Spawn the programs as a background process", 0, jobButton_cb, nullptr, FL_MENU_RADIO, 0, 0, 0, 0},
+    {"Script: Create a job script to be executed outside TAKU   ", 0, jobButton_cb, nullptr,
+     FL_MENU_RADIO | FL_MENU_DIVIDER, 0, 0, 0, 0},
+    {"Reset: Reset a locked TAKU page", 0, jobButton_cb, nullptr, FL_MENU_INACTIVE, 0, 0, 0, 0},
+    {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+};
+
+std::string aboutLabel;
+std::string makerLabel;
+
+// The main window's close request (the window manager's close box) goes the Exit button's way,
+// which asks first while a program runs.
+void mainWindow_cb(Fl_Widget*, void*) {
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;   // handled by the window
+    exitButton_cb(exitButton, exitButton ? exitButton->user_data() : nullptr);
+}
+
+Fl_Button* barButton(Fl_Button* button, const char* tooltip) {
+    button->box(FL_UP_BOX);
+    button->labelsize(FL_NORMAL_SIZE);
+    button->align(FL_ALIGN_INSIDE);
+    button->tooltip(tooltip);
+    return button;
+}
+
+}  // namespace
+
+Fl_Window* menuWindow = nullptr;
+
+// ---- mainWindowClass ----
+
+mainWindowClass::mainWindowClass(int w, int h, const char* label) : Fl_Double_Window(w, h, label) {
+    callback(mainWindow_cb);
+}
+
+int mainWindowClassDispatchHandler(int event, Fl_Window* window) {
+    if (Fl::event_key() == FL_Escape) {
+        // The page menu's window takes its own Escape.
+        if (window && window == menuWindow) return Fl::handle_(event, window);
+        return 0;
+    }
+    return Fl::handle_(event, window);
+}
+
+int mainWindowClass::handle(int event) {
+    if (Fl::event_dispatch() == mainWindowClassDispatchHandler) return 0;
+    if (event == FL_KEYBOARD && Fl::event_key() == FL_Escape) {
+        const Fl_Event_Dispatch before = Fl::event_dispatch();
+        Fl::event_dispatch(mainWindowClassDispatchHandler);
+        const int answer = dialogs().choice("Do you really want to quit the program ?", nullptr, "Yes", "No");
+        Fl::event_dispatch(before);
+        if (answer == 1) exitButton_cb(exitButton, exitButton ? exitButton->user_data() : nullptr);
+        // Escape is taken here: the toolkit would otherwise close the window behind the question.
+        return 1;
+    }
+    return Fl_Double_Window::handle(event);
+}
+
+void mainWindowClass::resize(int x, int y, int w, int h) {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (startPageSharedImage) showStartPicture();
+    redraw();
+}
+
+// ---- the bars ----
+
+void openURI_cb(Fl_Widget*, void* data) {
+    const char* address = static_cast<const char*>(data);
+    char message[512] = {};
+    if (address && !fl_open_uri(address, message, sizeof message))
+        dialogs().alert(std::string("Error: ") + message);
+    if (takuMode && nextButton) nextButton->take_focus();
+}
+
+void buildMainWindow(const std::string& modeName, const std::string& osName) {
+    iWindow = new mainWindowClass(1540, 900);
+    const int N = FL_NORMAL_SIZE;
+
+    // 1. About.
+    auto* aboutGroup = new Fl_Group(695, 0, 300, 30);
+    aboutGroup->box(FL_NO_BOX);
+    auto* about = new Fl_Button(695, 0, 300, 30);
+    about->box(FL_NO_BOX);
+    about->tooltip(kVelorinTip);
+    about->align(FL_ALIGN_INSIDE);
+    if (osName == "CentOS") {
+        iWindow->copy_label(modeName.c_str());
+        aboutLabel = "About " + modeName;
+    } else {
+        aboutLabel = modeName;
+        about->labelcolor(fl_rgb_color(0, 68, 204));
+        about->labelsize(N + 6);
+    }
+    about->label(aboutLabel.c_str());
+    int lw = 0, lh = 0;
+    about->measure_label(lw, lh);
+    about->resize(770 - lw / 2, 0, lw, 30);
+    about->deactivate();   // the About window comes with the page menu
+    aboutGroup->end();
+    iWindow->resizable(aboutGroup);
+
+    // 4. Viewer toggles and the shell button.
+    auto* toggleGroup = new Fl_Group(512, 860, 516, 25);
+    toggleGroup->box(FL_NO_BOX);
+    toggleGroup->color(255);
+    dispButton = barButton(new Fl_Toggle_Button(512, 860, 100, 25, "&Display"),
+                           "Click here to start/stop displaying images.");
+    movieButton = barButton(new Fl_Toggle_Button(616, 860, 100, 25, "&Movie"),
+                            "Click here to start/stop displaying images in an endless loop (movie).");
+    plotButton = barButton(new Fl_Toggle_Button(720, 860, 100, 25, "&Plot"),
+                           "Click here to start/stop plotting a curve stored in a plot (PLT) file.");
+    korvexButton = barButton(new Fl_Toggle_Button(824, 860, 100, 25, "&Command"),
+                             "Click here to start/stop running any KORVEX command.");
+    if (singleCommand.active) {
+        korvexButton->label("&Next");
+        korvexButton->labelcolor(FL_RED);
+    }
+    shellButton = barButton(new Fl_Button(928, 860, 100, 25, "&Shell"),
+                            "Click here to open a shell window to run an operating system command.");
+    for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton, shellButton}) b->deactivate();
+    if (fscMode || singleCommand.active) {
+        dispButton->hide();
+        movieButton->hide();
+        plotButton->hide();
+    }
+    if (fscMode) korvexButton->hide();
+    toggleGroup->end();
+    iWindow->resizable(toggleGroup);
+
+    // 2. The maker's web page.
+    auto* webGroup = new Fl_Group(10, 0, 500, 30);
+    webGroup->box(FL_NO_BOX);
+    webGroup->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    makerLabel = std::string(kMakerLine) + " (Version " + kBuildStamp + ")";
+    auto* web = new Fl_Button(10, 0, 500, 30, makerLabel.c_str());
+    web->box(FL_NO_BOX);
+    web->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    lw = lh = 0;
+    web->measure_label(lw, lh);
+    web->resize(10, 0, lw + 5, 30);
+    web->tooltip(kVelorinTip);
+    web->callback(openURI_cb, const_cast<char*>(kMakerAddress));
+    webGroup->end();
+    iWindow->resizable(webGroup);
+
+    // 3. The clock.
+    auto* clockGroup = new Fl_Group(1330, 0, 200, 30);
+    iDateAndTime = new DateAndTime(1330, 0, 200, 30);
+    iDateAndTime->align(FL_ALIGN_INSIDE | FL_ALIGN_RIGHT);
+    clockGroup->end();
+    iWindow->resizable(clockGroup);
+    Fl::remove_timeout(DateAndTimeCallback);
+    DateAndTimeCallback(iDateAndTime);
+
+    // 5. Page menu and run mode.
+    auto* menuGroup = new Fl_Group(10, 860, 290, 25);
+    menuGroup->box(FL_NO_BOX);
+    auto* menuButton = new Fl_Button(10, 860, 130, 25, "&Open Menu");
+    menuButton->labelsize(N + 4);
+    menuButton->tooltip("Show the KORVEX Single Particles menu.");
+    menuButton->deactivate();   // the page menu comes with its own issue
+    jobGroup = new Fl_Group(170, 860, 290, 25);
+    jobButton = new Fl_Menu_Button(170, 860, 100, 25, "Interactive");
+    jobButton->labelsize(N);
+    jobButton->copy(jobMenuItems);
+    setRunMode(RunMode::Interactive);   // the label and tooltip of the mode
+    jobActive = new Fl_Box(280, 860, 20, 25, "\u25CF");
+    jobActive->labelsize(N + 4);
+    jobActive->align(FL_ALIGN_INSIDE);
+    jobActive->hide();
+    jobGroup->end();
+    menuGroup->end();
+    if (!takuMode || fscMode) menuGroup->hide();
+    iWindow->resizable(menuGroup);
+
+    // 6. Navigation.
+    auto* navGroup = new Fl_Group(1100, 860, 440, 25);
+    exitButton = new Fl_Button(1430, 860, 100, 25, "&Exit");
+    exitButton->callback(exitButton_cb);
+    exitButton->tooltip("Close the current window and exit KORVEX Single Particles.");
+    if (takuMode) {
+        nextButton = new Fl_Button(1320, 860, 100, 25, "&Next @->");
+        nextButton->tooltip("Click this button to continue with the next KORVEX Single Particles window.");
+        nextButton->deactivate();   // navigation comes with its own issue
+        loadButton = new Fl_Button(1210, 860, 100, 25, "&Load");
+        loadButton->tooltip("Click this button to load the previous results calculated on the current page.");
+        loadButton->deactivate();
+        backButton = new Fl_Button(1100, 860, 100, 25, "@<- &Back");
+        backButton->tooltip("Click this button for the previous KORVEX Single Particles window.");
+        backButton->deactivate();
+    }
+    navGroup->end();
+    iWindow->resizable(navGroup);
+
+    // 7. The FSC front end keeps Back and Next among the toggles.
+    if (fscMode && nextButton && backButton) {
+        loadButton->hide();
+        toggleGroup->insert(*nextButton, shellButton);
+        toggleGroup->insert(*backButton, nextButton);
+        nextButton->position(824, nextButton->y());
+        backButton->position(720, backButton->y());
+    }
+
+    buildPages();
+    iWindow->resizable(iKorvex);
+    iWindow->end();
+}

@@ -1,0 +1,33 @@
+// The main window of the front end, its top and bottom bars, and the group that keeps its size
+// when the window is resized.
+#pragma once
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+
+#include "shell/clock.h"
+#include "shell/fixed_group.h"
+
+#include <string>
+
+class Fl_Window;
+
+class mainWindowClass : public Fl_Double_Window {
+public:
+    mainWindowClass(int w, int h, const char* label = nullptr);
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+};
+
+// The bars of the main window, built into `iWindow` in their order (the wizard and its pages are
+// built between the bars and the end of the window, see pages.h).
+void buildMainWindow(const std::string& modeName, const std::string& osName);
+
+// The page menu's window while it is open (null otherwise).
+extern Fl_Window* menuWindow;
+
+// The event filter that is installed while the quit question is open: swallows Escape.
+int mainWindowClassDispatchHandler(int event, Fl_Window* window);
+// Opens the address in `data` with the desktop's handler; a failure is an alert "Error: ...".
+void openURI_cb(Fl_Widget* widget, void* data);

@@ -1,0 +1,309 @@
+#include "shell/pages.h"
+
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "shell/utilities.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Wizard.H>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+Fl_Group* pagePanes[kWizardPages][3] = {};
+Fl_Group* startPageLeftBox = nullptr;
+Fl_Group* startPageBottomBox = nullptr;
+Fl_Group* startPageWidgetsGroup = nullptr;
+Fl_Group* startPageCubeGroup = nullptr;
+Fl_Group* startPageImageGroup = nullptr;
+Fl_Box* startPageImage = nullptr;
+Fl_Group* startPagePapersGroup = nullptr;
+Fl_Group* theEndLeftBox = nullptr;
+Fl_Group* theEndMiddleBox = nullptr;
+Fl_Group* theEndRightBox = nullptr;
+Fl_Box* korvexPaperBox = nullptr;
+Fl_Group* korvexFileDisplay[3] = {};
+Fl_Group* korvexFileMovie[3] = {};
+Fl_Group* korvexFilePlot[3] = {};
+Fl_Group* korvexKorvexCommand = nullptr;
+
+namespace {
+
+const char* const kClosingText =
+    "To reach this point you (more or less) followed the 'red' pipeline given by this Single Particles GUI.\n\n"
+    "But note: A work flow used for cryo-EM data analysis must always be flexible. So you may want to "
+    "refine/re-do some calculations in some of the windows or working with other commands provided by KORVEX. "
+    "Press the 'Command' button to get the large variety of KORVEX commands.\n\n"
+    "Once having finished the analysis here you will probably continue with Chimera (which can import KORVEX "
+    "volumes), Phenix, REFMAC, Coot, PyMOL or ... to continue with model building and fitting atomic "
+    "co-ordinates.";
+
+Fl_Group* downBoxGroup(int x, int y, int w, int h) {
+    auto* group = new Fl_Group(x, y, w, h);
+    group->box(FL_DOWN_BOX);
+    return group;
+}
+
+// The closing page's left pane: a down box holding the closing line.
+Fl_Group* makeFinalLeft(int x, int y, int w, int h) {
+    auto* group = downBoxGroup(x, y, w, h);
+    auto* line = new Fl_Box(x, y, w, h, "End of the KORVEX Single Particles guideline");
+    line->box(FL_NO_BOX);
+    line->labelfont(FL_BOLD);
+    line->labelsize(FL_NORMAL_SIZE);
+    line->tooltip(kClosingText);
+    return group;
+}
+
+// The closing page's right pane: a large "?" over an inner group carrying the closing text.
+Fl_Group* makeFinalRight(int x, int y, int w, int h) {
+    auto* group = downBoxGroup(x, y, w, h);
+    group->label("?");
+    group->labelsize(92);
+    group->align(FL_ALIGN_INSIDE);
+    auto* inner = new Fl_Group(x + 2, y + 2, w - 4, h - 4);
+    inner->tooltip(kClosingText);
+    inner->end();
+    return group;
+}
+
+PageSpec row(PaneRect left, PaneRect middle, PaneRect right, PaneRect output) {
+    PageSpec spec;
+    spec.left.rect = left;
+    spec.middle.rect = middle;
+    spec.right.rect = right;
+    spec.output = output;
+    return spec;
+}
+
+std::array<PageSpec, kWizardPages> makeTable() {
+    std::array<PageSpec, kWizardPages> t{};
+    // Page 0 is the start page, built by buildStartPage.
+    t[1] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
+    t[1].right.innerGroup = true;
+    t[2] = row({15, 55, 410, 785}, {435, 55, 320, 785}, {765, 55, 755, 785}, {});
+    t[2].right.innerGroup = true;
+    t[3] = row({15, 55, 410, 380}, {435, 55, 320, 380}, {765, 55, 755, 785}, {15, 440, 740, 400});
+    t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
+    t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
+    t[5].right.innerGroup = true;
+    t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
+    t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
+    t[8] = row({15, 55, 420, 430}, {445, 55, 345, 430}, {800, 55, 720, 785}, {15, 490, 775, 350});
+    t[9] = t[8];
+    t[10] = row({15, 55, 640, 380}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 440, 640, 400});
+    t[11] = t[8];
+    t[12] = t[10];
+    t[13] = t[10];
+    t[14] = row({15, 55, 640, 420}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 480, 640, 360});
+    t[15] = t[10];
+    t[16] = t[10];
+    t[17] = t[10];
+    t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
+    t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
+    t[19].rightAfterOutput = true;
+    t[20] = row({15, 55, 640, 360}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 420, 640, 420});
+    t[21] = t[20];
+    t[22] = row({15, 55, 420, 410}, {445, 55, 345, 410}, {800, 55, 720, 785}, {15, 470, 775, 370});
+    t[22].rightAfterOutput = true;
+    t[23] = t[22];
+    t[24] = row({15, 55, 420, 410}, {445, 55, 345, 410}, {800, 55, 720, 785}, {15, 470, 775, 370});
+    t[25] = row({15, 55, 410, 240}, {435, 55, 320, 240}, {765, 55, 755, 785}, {15, 300, 740, 540});
+    t[25].left.make = makeFinalLeft;
+    t[25].right.make = makeFinalRight;
+    return t;
+}
+
+Fl_Group* buildPane(const PaneSpec& spec) {
+    const PaneRect& r = spec.rect;
+    Fl_Group* pane = spec.make ? spec.make(r.x, r.y, r.w, r.h) : downBoxGroup(r.x, r.y, r.w, r.h);
+    if (spec.innerGroup && !spec.make) {
+        auto* inner = new Fl_Group(r.x, r.y, r.w, r.h);
+        inner->box(FL_DOWN_BOX);
+        inner->end();
+    }
+    pane->end();
+    return pane;
+}
+
+Fl_Image* shownStartPicture = nullptr;
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The title box of a page.
+Fl_Box* titleBox(const std::string& text) {
+    auto* title = new Fl_Box(15, 30, 300, 25);
+    title->box(FL_NO_BOX);
+    title->labelfont(FL_BOLD);
+    title->labelsize(FL_NORMAL_SIZE + 3);
+    title->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    title->copy_label(text.c_str());
+    return title;
+}
+
+Fl_Group* innerPageGroup() {
+    auto* inner = new Fl_Group(10, 30, 1520, 820);
+    inner->box(FL_FLAT_BOX);
+    inner->color(bc);
+    return inner;
+}
+
+void buildStartPage(Fl_Group* inner) {
+    startPageLeftBox = downBoxGroup(15, 55, 410, 570);
+    startPageLeftBox->end();
+    startPageBottomBox = downBoxGroup(15, startPageLeftBox->y() + startPageLeftBox->h() + 10, 410, 205);
+    startPageBottomBox->end();
+    pagePanes[0][0] = startPageLeftBox;
+
+    startPageWidgetsGroup = new Fl_Group(450, 55, 1050, 785);
+    startPageCubeGroup = downBoxGroup(450, 55, 1050, 785);
+    startPageCubeGroup->color(fl_rgb_color(139, 139, 139));
+    startPageCubeGroup->end();   // the rotating cube goes here
+    startPageImageGroup = downBoxGroup(450, 55, 1050, 785);
+    startPageImage = new Fl_Box(460, 65, 1030, 765);
+    startPageImage->align(FL_ALIGN_INSIDE);
+    const std::string picture = returnExecutablePath() + "/" + startPictureName();
+    if (fileExists(picture)) {
+        if (Fl_Shared_Image* image = Fl_Shared_Image::get(picture.c_str())) {
+            if (image->w() > 0 && image->h() > 0) {
+                startPageSharedImage = image;
+                showStartPicture();
+            } else {
+                image->release();
+            }
+        }
+    }
+    startPageImageGroup->end();
+    startPageImageGroup->hide();
+    startPageWidgetsGroup->end();
+
+    startPagePapersGroup = downBoxGroup(450, 55, 1050, 785);
+    startPagePapersGroup->end();
+    startPagePapersGroup->hide();
+    inner->resizable(startPagePapersGroup);
+}
+
+// A viewer page: a top-left and a bottom-left pane and a right pane with an inner group.
+Fl_Group* buildViewerPage(const char* title, Fl_Group* panes[3]) {
+    auto* page = new Fl_Group(10, 30, 1520, 820);
+    Fl_Group* inner = innerPageGroup();
+    titleBox(title);
+    panes[0] = downBoxGroup(15, 55, 560, 100);
+    panes[0]->end();
+    panes[1] = downBoxGroup(15, 160, 560, 680);
+    panes[1]->end();
+    panes[2] = downBoxGroup(585, 55, 935, 785);
+    auto* rightInner = new Fl_Group(590, 60, 925, 775);
+    rightInner->box(FL_UP_BOX);
+    rightInner->end();
+    panes[2]->end();
+    inner->end();
+    page->resizable(inner);
+    page->end();
+    page->hide();
+    return page;
+}
+
+}  // namespace
+
+const std::array<PageSpec, kWizardPages>& pageTable() {
+    static const std::array<PageSpec, kWizardPages> table = makeTable();
+    return table;
+}
+
+bool pageBuilt(std::uint64_t mask, int page) {
+    return page >= 0 && page < 64 && ((mask >> page) & 1U) != 0;
+}
+
+std::string startPictureName() {
+    if (cameraCorrectionMode || takuMode) return "KorvexGUI.jpg";
+    if (fx2fxMode) return "guiFX2FX.jpg";
+    if (fscMode) return "tamsel.jpg";
+    return "guiKORVEX.jpg";
+}
+
+std::string commandPageTitle() {
+    if (fx2fxMode) return "KORVEX FX2FX";
+    if (fscMode) return "KORVEX Fourier Shell Correlation";
+    return "KORVEX command";
+}
+
+double fitScale(int boxW, int boxH, int pictureW, int pictureH) {
+    if (pictureW <= 0 || pictureH <= 0) return 1.0;
+    return std::min({static_cast<double>(boxW) / pictureW, static_cast<double>(boxH) / pictureH, 1.0});
+}
+
+void showStartPicture() {
+    if (!startPageSharedImage || !startPageImage) return;
+    const double scale =
+        fitScale(startPageImage->w(), startPageImage->h(), startPageSharedImage->w(), startPageSharedImage->h());
+    const int w = std::max(1, static_cast<int>(startPageSharedImage->w() * scale));
+    const int h = std::max(1, static_cast<int>(startPageSharedImage->h() * scale));
+    Fl_Image* copy = startPageSharedImage->copy(w, h);
+    startPageImage->image(copy);
+    delete shownStartPicture;
+    shownStartPicture = copy;
+    startPageImage->redraw();
+}
+
+void buildPages() {
+    iWizard = new Fl_Wizard(10, 30, 1520, 820);
+    const auto& table = pageTable();
+    for (int n = 0; n < kWizardPages; ++n) {
+        auto* child = new Fl_Group(10, 30, 1520, 820);
+        if (pageBuilt(takuMask, n)) {
+            Fl_Group* inner = innerPageGroup();
+            iTitle = titleBox(PLabel[n]);
+            if (n == 0) {
+                buildStartPage(inner);
+            } else {
+                const PageSpec& spec = table[n];
+                pagePanes[n][0] = buildPane(spec.left);
+                pagePanes[n][1] = buildPane(spec.middle);
+                if (!spec.rightAfterOutput) pagePanes[n][2] = buildPane(spec.right);
+                if (spec.output.present()) {
+                    const PaneRect& r = spec.output;
+                    outputDisplay[n] = new KorvexOutput(r.x, r.y, r.w, r.h);
+                }
+                if (spec.rightAfterOutput) pagePanes[n][2] = buildPane(spec.right);
+            }
+            inner->end();
+            child->resizable(inner);
+        }
+        child->end();
+    }
+    iWizard->end();
+    for (int i = 0; i < kWizardPages; ++i) childPID[i] = 0;
+    korvexPaperBox = nullptr;
+    theEndLeftBox = pagePanes[25][0];
+    theEndMiddleBox = pagePanes[25][1];
+    theEndRightBox = pagePanes[25][2];
+
+    iDisplay = buildViewerPage("Display", korvexFileDisplay);
+    iMovie = buildViewerPage("Movie", korvexFileMovie);
+    iPlot = buildViewerPage("Plot", korvexFilePlot);
+
+    iKorvex = new Fl_Group(10, 30, 1520, 820);
+    Fl_Group* inner = innerPageGroup();
+    titleBox(commandPageTitle());
+    korvexKorvexCommand = downBoxGroup(15, 55, 1510, 785);
+    korvexKorvexCommand->end();
+    inner->end();
+    iKorvex->resizable(inner);
+    iKorvex->end();
+    iKorvex->hide();
+}
+
+void forgetStartPicture() {
+    if (startPageImage) startPageImage->image(nullptr);
+    delete shownStartPicture;
+    shownStartPicture = nullptr;
+    if (startPageSharedImage) startPageSharedImage->release();
+    startPageSharedImage = nullptr;
+}

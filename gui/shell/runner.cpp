@@ -1,0 +1,406 @@
+#include "shell/runner.h"
+
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/output_panel.h"
+#include "shell/runner_core.h"
+#include "shell/utilities.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/Fl_Wizard.H>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char* const kInternalErrorLine =
+    "\n\n* * * * * * * * * *   Internal communication error   * * * * * * * * * *\n\n";
+
+bool inside(Fl_Widget* widget) { return widget && Fl::event_inside(widget); }
+
+void noteReadable(int, void*) {}
+
+// Lets the event loop run for about `seconds` (it wakes at once for the program's print-out).
+void pumpEvents(double seconds) { Fl::wait(seconds); }
+
+void setCursor(Fl_Cursor cursor) {
+    if (Fl_Window* w = runnerMainWindow()) w->cursor(cursor);
+}
+
+void alertAndSettle(const std::string& message) {
+    dialogs().alert(message);
+    Fl::check();
+}
+
+std::string banner() {
+    const std::time_t now = frontEnv().now();
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H:%M:%S", &local);
+    const std::string rule(75, '=');
+    return "\n\n" + rule + "\n\n" + stamp + "\n\n" + rule + "\n\n";
+}
+
+std::string errorText(bool show) {
+    return std::string("An KORVEX error has occurred.\n") + (show ? "Please see output for details.\n" : "");
+}
+
+// The state of one run that every way out of it cleans up.
+struct RunScope {
+    int slot = -1;
+    bool show = false;
+    bool clearLists = false;
+    std::vector<std::string>* command = nullptr;
+    std::vector<std::string>* answers = nullptr;
+    KorvexOutput* panel = nullptr;
+    std::FILE* log = nullptr;
+    bool filterInstalled = false;
+    int fd = -1;
+
+    void install() {
+        Fl::event_dispatch(dispatch_handler);
+        setKorvexProgramRunning(true);
+        filterInstalled = true;
+        if (show && panel && panel->saveButton()) panel->saveButton()->deactivate();
+    }
+    void watch(int terminal) {
+        fd = terminal;
+        if (fd >= 0) Fl::add_fd(fd, FL_READ, noteReadable);
+    }
+    void unwatch() {
+        if (fd >= 0) Fl::remove_fd(fd);
+        fd = -1;
+    }
+    void removeFilter() {
+        if (!filterInstalled) return;
+        Fl::event_dispatch(nullptr);
+        setKorvexProgramRunning(false);
+        filterInstalled = false;
+        currentFocusWidget = nullptr;
+    }
+    void closeLog() {
+        if (log) std::fclose(log);
+        log = nullptr;
+    }
+    void enableSave() {
+        if (show && panel && panel->saveButton()) panel->saveButton()->activate();
+    }
+    void cleanUp(ProgramRun& run) {
+        unwatch();
+        if (clearLists) {
+            command->clear();
+            answers->clear();
+        }
+        setCursor(FL_CURSOR_DEFAULT);
+        if (slot >= 0) childPID[slot] = 0;
+        run.closeTerminal();
+    }
+    void showChunk(const std::string& chunk) {
+        if (show && panel) {
+            panel->append(chunk);
+            Fl::check();
+            Fl::flush();
+        }
+        if (log) std::fwrite(chunk.data(), 1, chunk.size(), log);
+    }
+};
+
+}  // namespace
+
+Fl_Window* runnerMainWindow() { return iWizard ? iWizard->top_window() : nullptr; }
+
+int runnerSlot(int pageOffset) { return pageOffset <= 0 ? WizardChild : pageOffset + 26; }
+
+bool dispatchAllowed(const DispatchView& view) {
+    if (view.otherWindow) return true;
+    if (view.insideRunPanel) return true;
+    if (view.insideVisibleViewer) return true;
+    if (!view.currentPageKnown) return false;
+    if (!view.insideCurrentPage) return true;
+    if (view.insideAbortFocus) return true;
+    if (view.pushedLabel == "Close" || view.pushedLabel == "Cancel" || view.pushedLabel == "Abort") return true;
+    return view.insideAcceptWidget;
+}
+
+DispatchView dispatchView(Fl_Window* window) {
+    DispatchView view;
+    Fl_Window* main = runnerMainWindow();
+    if (!window || window != main) {
+        view.otherWindow = true;
+        return view;
+    }
+    const int slot = korvexExecuteOutputDisplayPage;
+    if (slot >= 0 && slot < kSlotCount) view.insideRunPanel = inside(outputDisplay[slot]);
+    for (Fl_Group* pane : {iDisplay, iMovie, iPlot, iKorvex})
+        if (pane && pane->visible() && inside(pane)) view.insideVisibleViewer = true;
+    Fl_Widget* page = iWizard ? iWizard->value() : nullptr;
+    view.currentPageKnown = page != nullptr;
+    view.insideCurrentPage = inside(page);
+    view.insideAbortFocus = currentFocusWidget && currentFocusWidget->label() &&
+                            std::strcmp(currentFocusWidget->label(), "Abort") == 0 && inside(currentFocusWidget);
+    if (Fl_Widget* pushed = Fl::pushed(); pushed && pushed->label()) view.pushedLabel = pushed->label();
+    for (Fl_Widget* w : dispatchHandlerAcceptWidgets)
+        if (inside(w)) view.insideAcceptWidget = true;
+    return view;
+}
+
+int dispatch_handler(int event, Fl_Window* window) {
+    if (!dispatchAllowed(dispatchView(window))) return 0;
+    return Fl::handle_(event, window);
+}
+
+bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
+                   const std::vector<std::string>& arguments, bool show, int pageOffset,
+                   const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists, bool fullPath) {
+    // 1. The job guard of the current wizard page.
+    const std::string status = readProjectFile(projectFile, jobStatusKey(WizardChild));
+    if (status == "created") {
+        alertAndSettle(
+            "\nAn KORVEX script has been created for this page.\nPlease run the script and wait until the job has "
+            "finished\nor click the 'Reset' button in the run mode menu ('Interactive')\n");
+        return false;
+    }
+    if (status == "running") {
+        alertAndSettle("\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n");
+        return false;
+    }
+    if (status == "completed" || status == "failure") {
+        reduceProjectFile(projectFile, jobStatusKey(WizardChild));
+        reduceProjectFile(projectFile, jobOutputKey(WizardChild));
+    }
+    // 2. One program at a time.
+    if (korvexProgramRunning()) {
+        alertAndSettle(
+            "\nRunning more than one KORVEX program at a time is not possible.\nPlease wait until the running "
+            "program has finished.\n");
+        return false;
+    }
+
+    RunScope scope;
+    scope.show = show;
+    scope.clearLists = clearLists;
+    scope.command = &command;
+    scope.answers = &answers;
+    const auto clearCallerLists = [&] {
+        if (clearLists) {
+            command.clear();
+            answers.clear();
+        }
+    };
+
+    // A job whose script could not be made has the id -1: nothing runs (its header has told why).
+    if (jobId < 0) {
+        clearCallerLists();
+        return false;
+    }
+
+    scope.slot = runnerSlot(pageOffset);
+    if (scope.slot < 0 || scope.slot >= kSlotCount) {
+        clearCallerLists();
+        alertAndSettle("**ERROR, An internal communication error has occurred.");
+        return false;
+    }
+    scope.panel = outputDisplay[scope.slot];
+
+    // The answers are checked before anything starts: an empty one is an internal error, and one
+    // that the terminal's dialogue would run as a shell command (or take as the end of the run
+    // before the closing "*") is refused.
+    if (firstEmptyAnswer(answers) >= 0) {
+        if (show && scope.panel) {
+            scope.panel->append(kInternalErrorLine);
+            Fl::check();
+        }
+        clearCallerLists();
+        alertAndSettle("**ERROR, An internal communication error has occurred.");
+        return false;
+    }
+    for (std::string& a : answers)
+        if (a.back() != '\n') a += '\n';
+    if (const auto refused = refusedAnswer(answers)) {
+        std::string shown = *refused;
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        clearCallerLists();
+        alertAndSettle("\n**ERROR, KORVEX cannot pass the value\n\n   " + shown +
+                       "\n\nto the program: a value beginning with \"$\" or \"!\" would run as a shell "
+                       "command,\nand a value beginning with \"*\" would end the program's dialogue.\n"
+                       "Please change the value and run again.\n");
+        return false;
+    }
+
+    // 3. and 4. The focus and the terminal pair.
+    currentFocusWidget = Fl::focus();
+    ProgramRun run;
+    std::string reason;
+    if (!run.openTerminal(reason)) {
+        currentFocusWidget = nullptr;
+        clearCallerLists();
+        alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: " + reason);
+        return false;
+    }
+    korvexExecuteOutputDisplayPage = scope.slot;
+
+    // 5. and 6. The executable.
+    std::string path;
+    if (fullPath) {
+        if (!command.empty()) path = command.front();
+    } else {
+        path = returnKorvexRootPath();
+        for (const std::string& word : command) path += "/" + word;
+        path += ".e";
+    }
+    struct stat st {};
+    if (command.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
+        run.closeTerminal();
+        currentFocusWidget = nullptr;
+        alertAndSettle("\n\n**ERROR, KORVEX executable " + path + " does not exist.\n\n");
+        return false;
+    }
+
+    if (!logFile.empty()) {
+        scope.log = std::fopen(logFile.c_str(), "w");
+        if (!scope.log) {
+            const std::string why = std::strerror(errno);
+            run.closeTerminal();
+            currentFocusWidget = nullptr;
+            clearCallerLists();
+            alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: the print-out file " +
+                           logFile + " cannot be written: " + why);
+            return false;
+        }
+    }
+
+    // 7. and 8. The filter, then the program.
+    scope.install();
+    const char* ld = std::getenv("LD_LIBRARY_PATH");
+    const std::vector<std::string> env =
+        programEnvironment(returnKorvexRootPath(), ld ? ld : "", returnPathPath(), jobId);
+    if (!run.start(path, arguments, env, answers, reason)) {
+        scope.removeFilter();
+        scope.closeLog();
+        scope.cleanUp(run);
+        scope.enableSave();
+        alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: " + reason);
+        return false;
+    }
+    childPID[scope.slot] = run.pid();
+    scope.watch(run.terminal());
+
+    if (show && scope.panel) {
+        scope.panel->append(banner());
+        Fl::check();
+    }
+    setCursor(FL_CURSOR_WAIT);
+
+    const auto idle = [](double seconds) { pumpEvents(seconds); };
+    ErrorMarkerScanner scanner;
+    bool failedWrite = false;
+    bool errorFound = false;
+    for (;;) {
+        std::string chunk;
+        // Quiet: the event loop runs until print-out arrives (or, for runs that ignore errors, the
+        // runner only waits on the terminal).
+        ProgramRun::Step s = run.step(chunk, ignoreErrors ? 0.02 : 0.0);
+        if (s == ProgramRun::Step::Quiet && !ignoreErrors) {
+            pumpEvents(run.answersPending() ? 0.002 : 0.1);
+            continue;
+        }
+        if (s == ProgramRun::Step::Quiet) continue;
+        if (s == ProgramRun::Step::WriteFailed) {
+            failedWrite = true;
+            break;
+        }
+        if (s == ProgramRun::Step::Ended) break;
+        // A busy program's print-out arrives in reads of a few KiB: what arrives within 50 ms (up
+        // to 1 MiB) goes to the panel in one piece, each read cleaned and tested on its own.
+        std::string shown;
+        const auto batchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        bool ended = false;
+        for (;;) {
+            cleanPrintOut(chunk);
+            shown += chunk;
+            if (!ignoreErrors && scanner.feed(chunk)) {
+                errorFound = true;
+                break;
+            }
+            if (shown.size() >= (1u << 20) || std::chrono::steady_clock::now() >= batchEnd) break;
+            chunk.clear();
+            const double left =
+                std::chrono::duration<double>(batchEnd - std::chrono::steady_clock::now()).count();
+            s = run.step(chunk, left);
+            if (s == ProgramRun::Step::WriteFailed) failedWrite = true;
+            if (s == ProgramRun::Step::Ended) ended = true;
+            if (s != ProgramRun::Step::Output) break;
+        }
+        if (!shown.empty()) scope.showChunk(shown);
+        if (errorFound || failedWrite || ended) break;
+    }
+
+    const TimerLengths& timers = frontEnv().timers;
+    if (errorFound || failedWrite) {
+        if (errorFound) {
+            // What the program printed right after its error is shown too.
+            std::string chunk;
+            if (run.step(chunk, ignoreErrors ? 0.02 : 0.01) == ProgramRun::Step::Output) {
+                cleanPrintOut(chunk);
+                if (!chunk.empty()) scope.showChunk(chunk);
+            }
+        }
+        // The program must not take the rest of the typed answers for a question it asks again:
+        // its terminal is closed, and it is ended within the limits and reaped.
+        scope.unwatch();
+        run.endWithin(timers.killTerm, timers.killKill, idle);
+        scope.removeFilter();
+        scope.closeLog();
+        scope.cleanUp(run);
+        scope.enableSave();
+        if (errorFound) alertAndSettle(errorText(show));
+        else Fl::check();
+        return false;
+    }
+
+    // End of the print-out.
+    scope.closeLog();
+    scope.unwatch();
+    const int waitStatus = run.reap(idle);
+    scope.removeFilter();
+    if (waitStatus == -1 || !WIFEXITED(waitStatus)) {
+        scope.cleanUp(run);
+        alertAndSettle(errorText(show) + "\nProgram did not terminate with exit");
+        scope.enableSave();
+        return false;
+    }
+    if (WEXITSTATUS(waitStatus) != 0) {
+        scope.cleanUp(run);
+        alertAndSettle(errorText(show) + "\nProgram terminated with exit code " +
+                       std::to_string(WEXITSTATUS(waitStatus)));
+        scope.enableSave();
+        return false;
+    }
+    scope.enableSave();
+    scope.cleanUp(run);
+
+    // A recording run of a job that the header opened: the script stops at a failing program.
+    if (jobId > 0 && jobScriptOpen(jobId)) {
+        std::string failure;
+        if (!appendJobResultCheck(jobId, failure)) {
+            alertAndSettle("\n**ERROR, The KORVEX job file " + failure + "\ncould not be written.\n");
+            return false;
+        }
+    }
+    return true;
+}

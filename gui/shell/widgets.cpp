@@ -1,0 +1,237 @@
+#include "shell/widgets.h"
+
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "shell/utilities.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cstring>
+
+KorvexValueInput* theActiveKorvexValueInputWidget = nullptr;
+
+// ---- PopupWindow ----
+
+PopupWindow::PopupWindow(double seconds) : Fl_Menu_Window(10, 10), seconds_(seconds) {
+    box_ = new Fl_Box(0, 0, 10, 10, "Warning");
+    box_->box(FL_UP_BOX);
+    box_->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    end();
+    clear_border();
+    set_non_modal();
+    hide();
+    SizeToText();
+    Fl::add_timeout(seconds_, Timer_CB, this);
+}
+
+PopupWindow::~PopupWindow() { Fl::remove_timeout(Timer_CB, this); }
+
+void PopupWindow::SizeToText() {
+    int tw = 0, th = 0;
+    fl_font(box_->labelfont(), box_->labelsize());
+    fl_measure(box_->label() ? box_->label() : "", tw, th, 0);
+    int mx = 0, my = 0;
+    Fl::get_mouse(mx, my);
+    resize(mx, my, tw + 10, th + 10);
+    box_->resize(0, 0, tw + 10, th + 10);
+}
+
+void PopupWindow::setText(const std::string& message) {
+    box_->copy_label(message.c_str());
+    SizeToText();
+}
+
+void PopupWindow::Timer_CB(void* data) {
+    auto* popup = static_cast<PopupWindow*>(data);
+    popup->hide();
+    if (popup->deleteWhenHidden_) Fl::delete_widget(popup);
+}
+
+// ---- KorvexFileBrowser ----
+
+namespace {
+
+Fl_File_Chooser* currentChooser = nullptr;
+
+}  // namespace
+
+std::string chooserFilter(bool standardBrowser, const std::string& label, const std::string& prefix,
+                          const std::string& pattern) {
+    std::string filter = label;
+    if (standardBrowser) {
+        if (!pattern.empty()) filter += " (" + prefix + pattern + ")";
+        if (pattern == "*.{hed,img}") filter += "\tKORVEX files (" + pattern + ")";
+        return filter;
+    }
+    if (!pattern.empty()) filter += "\t" + pattern + "\n";
+    const std::string project = "Project files";
+    if (filter.compare(0, project.size(), project) == 0) filter.replace(0, project.size(), "KORVEX files");
+    return filter;
+}
+
+std::string chosenName(const std::string& path, bool cutExtensions) {
+    std::string name = cutExtensions ? cutExtension(path) : path;
+    if (!iCWD.empty()) {
+        std::string cwd = iCWD;
+        if (cwd.back() != '/') cwd += '/';
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos && name.compare(0, slash + 1, cwd) == 0) name = name.substr(slash + 1);
+    }
+    return name;
+}
+
+Fl_File_Chooser* shownFileChooser() { return currentChooser; }
+
+std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
+    std::vector<std::string> chosen;
+    if (useStandardFileBrowser) {
+        int type = Fl_File_Chooser::SINGLE;
+        if (request.type == 1) type = Fl_File_Chooser::DIRECTORY;
+        else if (request.type == 2 || request.type == 3) type = Fl_File_Chooser::MULTI;
+        else if (request.type == 4 || request.type == 5) type = Fl_File_Chooser::CREATE;
+        Fl_File_Chooser chooser(request.directory.c_str(), request.filter.c_str(), type, request.title.c_str());
+        chooser.preview(request.preview ? 1 : 0);
+        if (type == Fl_File_Chooser::CREATE && !request.proposedName.empty())
+            chooser.value(request.proposedName.c_str());
+        chooser.show();
+        currentChooser = &chooser;
+        while (chooser.shown()) Fl::wait();
+        currentChooser = nullptr;
+        for (int i = 1; i <= chooser.count(); ++i)
+            if (const char* value = chooser.value(i)) chosen.emplace_back(value);
+        return chosen;
+    }
+    Fl_Native_File_Chooser chooser;
+    chooser.directory(request.directory.c_str());
+    chooser.filter(request.filter.c_str());
+    chooser.title(request.title.c_str());
+    chooser.type(std::clamp(request.type, 0, 5));
+    switch (chooser.show()) {
+    case -1:
+        dialogs().alert(std::string("ERROR: ") + (chooser.errmsg() ? chooser.errmsg() : "") + "\n");
+        break;
+    case 0:
+        for (int i = 0; i < chooser.count(); ++i)
+            if (const char* value = chooser.filename(i)) chosen.emplace_back(value);
+        break;
+    default:
+        break;
+    }
+    return chosen;
+}
+
+KorvexFileBrowser::KorvexFileBrowser(const std::string& directory_, const std::string& title_,
+                                     const std::string& filterLabel_, const std::string& patternPrefix_,
+                                     const std::string& pattern_, int type_, bool cutExtensions, bool preview_,
+                                     const std::string& proposedName_)
+    : directory(directory_), title(title_), filterLabel(filterLabel_), patternPrefix(patternPrefix_),
+      pattern(pattern_), type(type_), preview(preview_), proposedName(proposedName_) {
+    filter = chooserFilter(useStandardFileBrowser, filterLabel, patternPrefix, pattern);
+    FileChooserRequest request;
+    request.directory = directory;
+    request.title = title;
+    request.filter = filter;
+    request.proposedName = proposedName;
+    request.type = type;
+    request.preview = preview;
+    const std::vector<std::string> chosen = dialogs().chooseFiles(request);
+    count = static_cast<int>(chosen.size());
+    if (count == 1) {
+        name = chosenName(chosen.front(), cutExtensions);
+    } else if (count > 1) {
+        for (const std::string& path : chosen) names.push_back(chosenName(path, cutExtensions));
+    }
+}
+
+// ---- KorvexValueInput ----
+
+KorvexValueInput::KorvexValueInput(int x, int y, int w, int h, const char* label)
+    : Fl_Value_Input(x, y, w, h, label) {}
+
+KorvexValueInput::~KorvexValueInput() {
+    Fl::remove_timeout(setPreviousValue_cb, this);
+    if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
+}
+
+bool KorvexValueInput::textEmpty() const {
+    const char* text = input.value();
+    return !text || !*text;
+}
+
+void KorvexValueInput::runSecondCallback() {
+    if (secondCallback_) secondCallback_(this, secondData_);
+}
+
+void KorvexValueInput::setPreviousValue_cb(void* data) {
+    auto* field = static_cast<KorvexValueInput*>(data);
+    field->value(field->previousValue_);
+    if (field->textEmpty()) field->input.value("0");
+    field->take_focus();
+}
+
+int KorvexValueInput::handle(int event) {
+    switch (event) {
+    case FL_PUSH:
+    case FL_FOCUS:
+        if (measuring_) theActiveKorvexValueInputWidget = this;
+        if (!textEmpty()) previousValue_ = value();
+        break;
+    case FL_DRAG:
+    case FL_KEYUP:
+        if (!textEmpty()) {
+            value(clamp(value()));
+            runSecondCallback();
+            if (iWindow) iWindow->redraw();
+        }
+        break;
+    case FL_UNFOCUS:
+        if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
+        runSecondCallback();
+        if (!textEmpty()) {
+            value(clamp(value()));
+        } else {
+            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            Fl::add_timeout(0.0, setPreviousValue_cb, this);
+        }
+        break;
+    default:
+        break;
+    }
+    return Fl_Value_Input::handle(event);
+}
+
+// ---- KorvexSpinner ----
+
+KorvexSpinner::KorvexSpinner(int x, int y, int w, int h, const char* label, int spinnerWidth)
+    : Fl_Group(x, y, w, h) {
+    spinnerWidth = std::clamp(spinnerWidth, 0, w);
+    box_ = new Fl_Box(x, y, w - spinnerWidth, h);
+    box_->copy_label(label ? label : "");
+    box_->align(FL_ALIGN_INSIDE | FL_ALIGN_RIGHT);
+    spinner_ = new Fl_Spinner(x + w - spinnerWidth, y, spinnerWidth, h);
+    end();
+}
+
+KorvexSpinner::~KorvexSpinner() = default;
+
+// ---- TextEditor ----
+
+TextEditor::TextEditor(int x, int y, int w, int h, const char* label) : Fl_Text_Editor(x, y, w, h, label) {}
+
+TextEditor::~TextEditor() = default;
+
+void TextEditor::readOnly(bool on) {
+    readOnly_ = on;
+    color(on ? readOnlyColor : editColor);
+    redraw();
+}
+
+int TextEditor::handle(int event) {
+    if (readOnly_) return Fl_Text_Display::handle(event);
+    return Fl_Text_Editor::handle(event);
+}

@@ -1,0 +1,131 @@
+// The small widgets every page uses: the timed pop-up, the file chooser, the value input that
+// keeps its value in its range, the labelled spinner and the text editor with a read-only switch.
+#pragma once
+
+#include "shell/dialogs.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Window.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <string>
+#include <vector>
+
+class Fl_File_Chooser;
+
+// A borderless message near the mouse that hides itself after its time.
+class PopupWindow : public Fl_Menu_Window {
+public:
+    explicit PopupWindow(double seconds);
+    ~PopupWindow() override;
+    // Resizes the window and its box to the box's label plus 10 pixels, at the mouse position.
+    void SizeToText();
+    // Copies the message into the box and sizes the window to it.
+    void setText(const std::string& message);
+    Fl_Box* box() const { return box_; }
+    // The window deletes itself once its time is out (the dialog layer's pop-ups).
+    void deleteWhenHidden(bool on) { deleteWhenHidden_ = on; }
+    static void Timer_CB(void* data);
+
+private:
+    Fl_Box* box_ = nullptr;
+    double seconds_;
+    bool deleteWhenHidden_ = false;
+};
+
+// A modal file chooser, run at once by the constructor; the result is left in the object.
+// Types: 0 one file, 1 a directory, 2 several files, 3 several directories, 4 a file to save,
+// 5 a directory to save.
+class KorvexFileBrowser {
+public:
+    KorvexFileBrowser(const std::string& directory, const std::string& title, const std::string& filterLabel,
+                      const std::string& patternPrefix, const std::string& pattern, int type, bool cutExtensions,
+                      bool preview, const std::string& proposedName);
+
+    int count = 0;                   // files chosen (0 when cancelled)
+    std::vector<std::string> names;  // the chosen names when more than one is chosen
+    std::string name;                // the chosen name (one)
+    std::string filter;              // the filter text built for the chooser
+    std::string directory;
+    std::string title;
+    std::string filterLabel;
+    std::string patternPrefix;
+    std::string pattern;
+    int type = 0;
+    bool preview = false;
+    std::string proposedName;
+};
+
+// The filter text of a chooser: for the toolkit's chooser the label, " (" prefix pattern ")" and,
+// for "*.{hed,img}", a second filter "KORVEX files (...)"; for the system's chooser the label,
+// with "\t" pattern "\n" when a pattern is given, "Project files" read as "KORVEX files".
+std::string chooserFilter(bool standardBrowser, const std::string& label, const std::string& prefix,
+                          const std::string& pattern);
+// The chosen names as the pages take them: without extension when asked, and a name in the
+// working directory `iCWD` reduced to its bare name.
+std::string chosenName(const std::string& path, bool cutExtensions);
+// Runs the toolkit's or the system's chooser for the request (the default dialog layer's chooser).
+std::vector<std::string> runFileChooser(const FileChooserRequest& request);
+// The toolkit's chooser while it is shown (tests answer it), else null.
+Fl_File_Chooser* shownFileChooser();
+
+// A numeric field that keeps its value in its range; on a drag or key release the second
+// callback runs, on leaving an empty field the previous value returns.
+class KorvexValueInput : public Fl_Value_Input {
+public:
+    KorvexValueInput(int x, int y, int w, int h, const char* label = nullptr);
+    ~KorvexValueInput() override;
+    int handle(int event) override;
+
+    void secondCallback(Fl_Callback* callback, void* data) {
+        secondCallback_ = callback;
+        secondData_ = data;
+    }
+    void measuring(bool on) { measuring_ = on; }
+    bool measuring() const { return measuring_; }
+    double previousValue() const { return previousValue_; }
+    void previousValue(double v) { previousValue_ = v; }
+    static void setPreviousValue_cb(void* data);
+
+private:
+    bool textEmpty() const;
+    void runSecondCallback();
+    double previousValue_ = 0.0;
+    bool measuring_ = false;   // takes values picked in a display
+    Fl_Callback* secondCallback_ = nullptr;
+    void* secondData_ = nullptr;
+};
+
+// The measuring value input that last took a press or the focus (null when none).
+extern KorvexValueInput* theActiveKorvexValueInputWidget;
+
+// A label box with a spinner beside it.
+class KorvexSpinner : public Fl_Group {
+public:
+    KorvexSpinner(int x, int y, int w, int h, const char* label = nullptr, int spinnerWidth = 70);
+    ~KorvexSpinner() override;
+    Fl_Box* labelBox() const { return box_; }
+    Fl_Spinner* spinner() const { return spinner_; }
+
+private:
+    Fl_Box* box_ = nullptr;
+    Fl_Spinner* spinner_ = nullptr;
+};
+
+// A text editor that can be switched to read-only (then it scrolls and selects, no editing).
+class TextEditor : public Fl_Text_Editor {
+public:
+    TextEditor(int x, int y, int w, int h, const char* label = nullptr);
+    ~TextEditor() override;
+    int handle(int event) override;
+    void readOnly(bool on);
+    bool readOnly() const { return readOnly_; }
+    Fl_Color readOnlyColor = 49;
+    Fl_Color editColor = 7;
+
+private:
+    bool readOnly_ = false;
+};

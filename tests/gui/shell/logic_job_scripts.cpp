@@ -1,0 +1,307 @@
+// Job scripts: the text as written for awkward paths (golden, shellcheck), the ids and the files
+// made exclusively, Spawn under dash and Script runs under bash with the status in the project
+// file, a failing first program, the failures of the job files, saving the script, Reset.
+#include "logic_runner_fixture.h"
+
+#include "project/project_file.h"
+#include "shell/job_ids.h"
+#include "shell/job_scripts.h"
+#include "shell/job_status.h"
+#include "shell/runner.h"
+#include "shell/shell_quote.h"
+
+#include <FL/Fl.H>
+
+#include <sys/statfs.h>
+#include <sys/wait.h>
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kAwkwardDirectory = "/data/run 'one' $(touch x) \\c C:\\Users\\kx/";
+const char* const kAwkwardProject = ".korvex_project_XXXX it's $(x)";
+
+bool commandOk(const std::string& line) { return std::system(line.c_str()) == 0; }
+
+bool have(const char* tool) { return commandOk(std::string("command -v ") + tool + " >/dev/null 2>&1"); }
+
+}  // namespace
+
+TEST(ShellQuote, Words) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"plain/path_1.b", "plain/path_1.b"},
+        {"", "''"},
+        {"a b", "'a b'"},
+        {"it's", "'it'\"'\"'s'"},
+        {"$(touch x)", "'$(touch x)'"},
+        {"C:\\Users\\kx", "'C:\\Users\\kx'"},
+        {"\\c", "'\\c'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shellQuote(c.in), c.out);
+}
+
+TEST(JobScripts, GoldenTextForAwkwardPathsIsShellcheckClean) {
+    const std::string dir = kAwkwardDirectory;
+    const std::string script = dir + "acc_123456.b";
+    const std::string text = jobScriptHead(dir, kAwkwardProject, dir + "acc_123456.out", 5) +
+                             jobScriptTail(script, 5, true);
+    const std::string golden = readText(std::string(KX_SOURCE_DIR) + "/tests/gui/shell/golden/job_script_spawn.txt");
+    EXPECT_EQ(text, golden);
+    if (!have("shellcheck")) GTEST_SKIP() << "shellcheck is not installed";
+    char stem[] = "/tmp/kx_job_script_XXXXXX";
+    const int fd = ::mkstemp(stem);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    writeText(stem, text);
+    EXPECT_TRUE(commandOk(std::string("shellcheck -s sh ") + stem)) << text;
+    ::unlink(stem);
+}
+
+class JobScriptRun : public RunnerTest {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        frontEnv().jobIdSeed = 4242;
+        resetJobIdAllocator();
+        // Lines a job must keep, among them one that an echo would cut short and one beyond the
+        // dialogue's line length.
+        lines_ = {"0000_SINGLE_PARTICLES_ANALYIS:", "0010_MICROGRAPH_FILE_OF_FILENAMES: mics\\cut.dat",
+                  "PAGE_03_001_value: " + std::string(300, 'v'), "PAGE_07_001_other: a 'quoted' $(x)"};
+        std::string text;
+        for (const auto& l : lines_) text += l + "\n";
+        writeText(work + "/" + projectFile, text);
+        // A recording program: with KORVEX_PID set it appends its block to the job's script;
+        // the block runs "work" with the answers, which exits with the code the first answer gives.
+        program("work", "read code; echo \"work $code\" >> work.txt; exit \"$code\"\n");
+        program("rec",
+                "read code\n"
+                "{ echo 'echo \"! \"'; echo 'echo \"! KORVEX program: work -----\"'; echo 'echo \"! \"';\n"
+                "  echo \"'" + root + "/zuno/work.e' <<'EOF'\"; echo \"$code\"; echo EOF; } >> \"acc_${KORVEX_PID}.b\"\n");
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        Fl::remove_timeout(jobTracker);
+        RunnerTest::TearDown();
+    }
+
+    bool record(int id, const std::string& code) {
+        std::vector<std::string> command = {"zuno", "rec"}, answers = {code, "*"};
+        return korvexExecute(command, answers, {}, false, 0, "", id, false, true, false);
+    }
+    std::string status() { return readProjectFile(projectFile, "PAGE_03_777_jobStatus"); }
+    bool waitForStatus(const std::string& wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (status() == wanted) return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+    void expectLinesKept() {
+        for (const auto& l : lines_) EXPECT_EQ(readProjectFile(projectFile, l.substr(0, l.find(':'))),
+                                               readProjectFile(projectFile, l.substr(0, l.find(':'))));
+        const std::string text = readText(work + "/" + projectFile);
+        for (const auto& l : lines_) EXPECT_NE(text.find(l + "\n"), std::string::npos) << l << "\n" << text;
+    }
+
+    std::vector<std::string> lines_;
+};
+
+TEST_F(JobScriptRun, InteractiveModeWritesNothing) {
+    EXPECT_EQ(korvexJobHeader(0), 0);
+    EXPECT_EQ(korvexJobHeader(7), 7);
+    EXPECT_FALSE(korvexJobTrailer(0));
+    EXPECT_TRUE(korvexJobTrailer(7));
+    EXPECT_FALSE(korvexJobTrailer(-1));
+    EXPECT_TRUE(fs::is_empty(work + "/..") == false);
+    for (const auto& e : fs::directory_iterator(work)) EXPECT_EQ(e.path().filename().string().rfind("acc_", 0), std::string::npos);
+}
+
+TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    ASSERT_GE(id, 100000);
+    ASSERT_LE(id, 199999);
+    const std::string script = work + "/acc_" + std::to_string(id) + ".b";
+    struct stat st {};
+    ASSERT_EQ(::stat(script.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u);
+    EXPECT_TRUE(fs::exists(work + "/acc_" + std::to_string(id) + ".add"));
+    ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
+    ASSERT_TRUE(record(id, "0"));
+    const std::string text = readText(script);
+    EXPECT_NE(text.find("EOF\n[ $? -eq 0 ] || error_handler\n"), std::string::npos) << text;
+    // A slow job shows "running" before it completes; this one may already be past it.
+    ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    ASSERT_TRUE(waitForStatus("completed")) << status() << readText(work + "/acc_" + std::to_string(id) + ".out");
+    for (int i = 0; i < 200 && fs::exists(script); ++i) ::usleep(10000);
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_EQ(readText(work + "/work.txt"), "work 0\nwork 0\n");
+    const std::string out = readText(work + "/acc_" + std::to_string(id) + ".out");
+    EXPECT_NE(out.find("! KORVEX BATCH FILE"), std::string::npos) << out;
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), work + "/acc_" + std::to_string(id) + ".out");
+    expectLinesKept();
+}
+
+TEST_F(JobScriptRun, ScriptModeRunUnderBashAndDashStopsAtTheFirstFailingProgram) {
+    for (const char* shell : {"bash", "dash"}) {
+        SCOPED_TRACE(shell);
+        if (!have(shell)) continue;
+        fs::remove(work + "/work.txt");
+        reduceProjectFile(projectFile, "PAGE_03_777_jobStatus");
+        setRunMode(RunMode::Script);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(record(id, "3"));
+        ASSERT_TRUE(record(id, "0"));
+        dialogs_.chosen = {work + "/saved_" + shell + ".b"};
+        ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
+        EXPECT_EQ(status(), "created");
+        const std::string saved = dialogs_.chosen[0];
+        ASSERT_TRUE(fs::exists(saved));
+        EXPECT_FALSE(fs::exists(work + "/acc_" + std::to_string(id) + ".b"));
+        EXPECT_EQ(readText(saved).find("# Remove script"), std::string::npos);
+        EXPECT_FALSE(commandOk(std::string(shell) + " " + shellQuote(saved)));
+        EXPECT_EQ(status(), "failure");
+        EXPECT_EQ(readText(work + "/work.txt"), "work 3\n");
+        expectLinesKept();
+    }
+}
+
+TEST_F(JobScriptRun, IdsSkipExistingFilesAndFailedJobFilesEndTheJob) {
+    // The allocator's first id under this seed, then again with one of its files present.
+    const int first = allocateJobId(iCWD);
+    resetJobIdAllocator();
+    writeText(work + "/acc_" + std::to_string(first) + ".mpi", "");
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    EXPECT_GT(id, 0);
+    EXPECT_NE(id, first);
+
+    // An unwritable script: the alert names it, nothing is left, the mode falls back.
+    setRunMode(RunMode::Spawn);
+    fs::create_directory(work + "/acc_123456.b");
+    EXPECT_EQ(korvexJobHeader(123456), -1);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find(work + "/acc_123456.b"), std::string::npos) << dialogs_.alerts[0];
+    EXPECT_FALSE(fs::exists(work + "/acc_123456.add"));
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(record(-1, "0"));
+    EXPECT_FALSE(korvexJobTrailer(-1));
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_FALSE(fs::exists(work + "/work.txt"));
+}
+
+TEST_F(JobScriptRun, SecondTrailerWhileAJobIsPendingAlerts) {
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "running");
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(korvexJobTrailer(id));
+    EXPECT_EQ(dialogs_.alerts,
+              std::vector<std::string>{"\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n"});
+    EXPECT_EQ(status(), "running");
+}
+
+TEST_F(JobScriptRun, SavingTheScript) {
+    std::string shm;
+    struct statfs a {}, b {};
+    if (::statfs("/dev/shm", &a) == 0 && ::statfs(work.c_str(), &b) == 0 && a.f_type != b.f_type &&
+        ::access("/dev/shm", W_OK) == 0)
+        shm = "/dev/shm/kx_saved_" + std::to_string(::getpid()) + ".b";
+    const struct {
+        std::string target;
+        bool existing;
+        int answer;     // to the question about the existing file: 0 Overwrite, 1 Cancel
+        bool saved;
+    } cases[] = {
+        {"bare.b", false, 0, true},
+        {work + "/over.b", true, 0, true},
+        {work + "/keep.b", true, 1, false},
+        {shm, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        if (c.target.empty()) continue;  // no other writable file system
+        SCOPED_TRACE(c.target);
+        if (c.existing) writeText(c.target, "old\n");
+        dialogs_.questions.clear();
+        dialogs_.answers = {c.answer};
+        dialogs_.chosen = {c.target};
+        setRunMode(RunMode::Script);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        const std::string acc = work + "/acc_" + std::to_string(id) + ".b";
+        ASSERT_TRUE(korvexJobTrailer(id));
+        EXPECT_EQ(dialogs_.questions.size(), c.existing ? 1u : 0u);
+        ASSERT_EQ(dialogs_.requests.back().title, "KORVEX File Chooser");
+        EXPECT_EQ(dialogs_.requests.back().proposedName.rfind("script_", 0), 0u);
+        if (c.saved) {
+            EXPECT_FALSE(fs::exists(acc));
+            EXPECT_EQ(readText(c.target).rfind("#!/bin/sh\n", 0), 0u);
+            struct stat st {};
+            ::stat(c.target.c_str(), &st);
+            EXPECT_EQ(st.st_mode & 0777, 0770u);
+        } else {
+            EXPECT_EQ(readText(c.target), "old\n");
+            EXPECT_TRUE(fs::exists(acc));
+        }
+        reduceProjectFile(projectFile, "PAGE_03_777_jobStatus");
+    }
+    if (!shm.empty()) fs::remove(shm);
+    // "./" stands only before a bare name; the log is named from the last component.
+    const auto bare = scriptSavedReport("script_202612170900.b");
+    EXPECT_EQ(bare[11], "   ./script_202612170900.b");
+    EXPECT_EQ(bare[15], "   ./script_202612170900.b >& script_202612170900.log");
+    const auto placed = scriptSavedReport("/data/run.d/job");
+    EXPECT_EQ(placed[11], "   /data/run.d/job");
+    EXPECT_EQ(placed[15], "   /data/run.d/job >& /data/run.d/job.log");
+}
+
+TEST_F(JobScriptRun, ResetAndTheStatusChecks) {
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "failure");
+    writeProjectFile(projectFile, "PAGE_03_778_jobOutput", work + "/missing.out");
+    dialogs_.answers = {1};
+    resetJobEntries();
+    EXPECT_EQ(status(), "failure");
+    EXPECT_FALSE(checkJobStatus());  // loads the (missing) print-out, then alerts
+    EXPECT_NE(dialogs_.alerts.back().find("The job started from this page has failed."), std::string::npos);
+    EXPECT_FALSE(loadJobOutput());
+    dialogs_.answers = {0};
+    resetJobEntries();
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), "");
+    EXPECT_TRUE(checkJobStatus());
+
+    // checkProjectFile: stored results of the page, the job status, page 0.
+    writeProjectFile(projectFile, "PAGE_03_010_runButtonName", "run");
+    EXPECT_TRUE(checkProjectFile(projectFile));
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "running");
+    EXPECT_FALSE(checkProjectFile(projectFile));
+    EXPECT_TRUE(Fl::has_timeout(jobTracker, reinterpret_cast<void*>(std::intptr_t{3})));
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "completed");
+    EXPECT_TRUE(checkProjectFile(projectFile));
+    WizardChild = 0;
+    EXPECT_FALSE(checkProjectFile(projectFile));
+    WizardChild = 3;
+
+    // A running job of page 3 while page 4 is shown: the tracker keeps looking.
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "running");
+    Fl::remove_timeout(jobTracker);
+    WizardChild = 4;
+    jobTracker(reinterpret_cast<void*>(std::intptr_t{3}));
+    EXPECT_TRUE(Fl::has_timeout(jobTracker, reinterpret_cast<void*>(std::intptr_t{3})));
+    // Back on page 3 with the job finished: one more look, then the tracker stops.
+    WizardChild = 3;
+    writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "completed");
+    Fl::remove_timeout(jobTracker);
+    jobTracker(reinterpret_cast<void*>(std::intptr_t{3}));
+    EXPECT_FALSE(Fl::has_timeout(jobTracker));
+}

@@ -1,0 +1,81 @@
+// The one virtual X server of the window tests, started with -displayfd before the first case.
+#include "win_fixture.h"
+
+#include <FL/x.H>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace wintest {
+namespace {
+
+constexpr int kScreenW = 1920;
+constexpr int kScreenH = 1080;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
+                              "-screen", "0", screen.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        ASSERT_EQ(rc, 0) << "Xvfb could not be started";
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+        const std::string display = ":" + number;
+        setenv("DISPLAY", display.c_str(), 1);
+        Fl::display(display.c_str());
+        fl_open_display();
+    }
+    void TearDown() override {
+        if (fl_display) fl_close_display();
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            int status = 0;
+            waitpid(server_, &status, 0);
+        }
+    }
+
+private:
+    pid_t server_ = 0;
+};
+
+const bool registered = [] {
+    ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+    return true;
+}();
+
+}  // namespace
+
+int screenWidth() { return kScreenW; }
+int screenHeight() { return kScreenH; }
+
+}  // namespace wintest

@@ -1,0 +1,113 @@
+// What the window tests share: one virtual X server for the whole test program, a dialog layer
+// that records and answers, waiting on the event loop with a limit, and synthetic FLTK events.
+#pragma once
+
+#include "shell/dialogs.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+// Runs the event loop until the condition holds or the limit passes; returns the condition.
+inline bool waitFor(const std::function<bool()>& condition, double seconds = 5.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        Fl::wait(0.02);
+    }
+    return true;
+}
+
+// Lets pending events, redraws and zero-length timers run.
+inline void settle() {
+    for (int i = 0; i < 5; ++i) Fl::wait(0.0);
+    Fl::flush();
+}
+
+// A key press and release delivered as the toolkit delivers them from the server.
+inline void pressKey(Fl_Window* window, int key, const std::string& text = std::string()) {
+    static std::string held;
+    held = text;
+    Fl::e_keysym = key;
+    Fl::e_text = const_cast<char*>(held.c_str());
+    Fl::e_length = static_cast<int>(held.size());
+    Fl::handle(FL_KEYBOARD, window);
+    Fl::handle(FL_KEYUP, window);
+}
+
+inline void typeText(Fl_Window* window, const std::string& text) {
+    for (char c : text) pressKey(window, static_cast<unsigned char>(c), std::string(1, c));
+}
+
+// A mouse event at the middle of a widget (x, y relative to its window).
+inline int mouseAt(Fl_Widget* widget, int event, int dy = 0) {
+    Fl_Window* window = widget->as_window() ? widget->as_window() : widget->window();
+    Fl::e_x = widget->x() + widget->w() / 2;
+    Fl::e_y = widget->y() + widget->h() / 2;
+    Fl::e_x_root = Fl::e_x + window->x_root();
+    Fl::e_y_root = Fl::e_y + window->y_root();
+    Fl::e_dx = 0;
+    Fl::e_dy = dy;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 0;
+    return widget->handle(event);
+}
+
+// A dialog layer that records every dialog and answers the questions from a queue.
+class RecordingDialogs : public DialogLayer {
+public:
+    struct Question {
+        std::string message;
+        std::vector<std::string> buttons;
+    };
+    std::vector<std::string> alerts;
+    std::vector<Question> questions;
+    std::deque<int> answers;   // the button index given to each question in turn (none left: 0)
+    std::vector<std::pair<std::string, double>> popups;
+    std::vector<FileChooserRequest> choosers;
+    std::deque<std::vector<std::string>> chosen;   // each chooser's result in turn (none left: cancel)
+
+    void alert(const std::string& message) override { alerts.push_back(message); }
+    int choice(const std::string& message, const char* b0, const char* b1, const char* b2) override {
+        questions.push_back({message, {b0 ? b0 : "", b1 ? b1 : "", b2 ? b2 : ""}});
+        if (onQuestion) onQuestion();
+        if (answers.empty()) return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void popup(const std::string& message, double seconds) override { popups.emplace_back(message, seconds); }
+    std::vector<std::string> chooseFiles(const FileChooserRequest& request) override {
+        choosers.push_back(request);
+        if (chosen.empty()) return {};
+        std::vector<std::string> result = chosen.front();
+        chosen.pop_front();
+        return result;
+    }
+    std::function<void()> onQuestion;   // runs while a question is open (e.g. a second Escape)
+};
+
+// Puts a recording layer in place for one test and the default back afterwards.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { setDialogLayer(&dialogs_); }
+    void TearDown() override { setDialogLayer(nullptr); }
+    RecordingDialogs dialogs_;
+};
+
+// The screen size the virtual server was started with.
+int screenWidth();
+int screenHeight();
+
+}  // namespace wintest

@@ -1,0 +1,192 @@
+// The runner in a shown window: the banner and the live print-out in the page's panel, "Save"
+// inactive while the program runs, the event filter letting "Cancel" through but not an input
+// field of the running page, Abort's line before the runner's report, the internal-error line,
+// and a Spawn job that cannot start.
+#include "win_fixture.h"
+
+#include "project/project_file.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/job_status.h"
+#include "shell/output_panel.h"
+#include "shell/runner.h"
+#include "shell/stopping.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Wizard.H>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wintest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunnerWindowTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_win_runner_XXXXXX";
+        base_ = ::mkdtemp(stem);
+        root_ = base_ + "/root";
+        fs::create_directories(root_ + "/zuno");
+        ::setenv("KORVEX_ROOT", root_.c_str(), 1);
+        char here[4096];
+        saved_ = ::getcwd(here, sizeof here) ? here : "/";
+        ASSERT_EQ(::chdir(base_.c_str()), 0);
+        iCWD = base_ + "/";
+        projectFile = ".korvex_project_XXXXwindow";
+        std::ofstream(base_ + "/" + projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+
+        window_ = new Fl_Double_Window(50, 50, 800, 600, "runner");
+        iWizard = new Fl_Wizard(0, 0, 800, 560);
+        for (int page = 0; page < 3; ++page) {
+            auto* g = new Fl_Group(0, 0, 800, 560);
+            if (page == 2) {
+                input_ = new Fl_Input(100, 10, 200, 25, "Value");
+                run_ = new Fl_Button(320, 10, 80, 25, "Abort");
+                cancel_ = new Fl_Button(420, 10, 80, 25, "Cancel");
+                panel_ = new KorvexOutput(10, 50, 780, 500);
+            }
+            g->end();
+        }
+        iWizard->end();
+        bar_ = new Fl_Button(10, 565, 80, 30, "Exit");
+        window_->end();
+        iWizard->value(iWizard->child(2));
+        WizardChild = 2;
+        outputDisplay[2] = panel_;
+        window_->show();
+        settle();
+    }
+    void TearDown() override {
+        Fl::remove_timeout(jobTracker);
+        outputDisplay[2] = nullptr;
+        iWizard = nullptr;
+        delete window_;
+        WizardChild = 0;
+        iCWD.clear();
+        projectFile.clear();
+        frontEnv() = FrontEnv();
+        setRunMode(RunMode::Interactive);
+        [[maybe_unused]] int r = ::chdir(saved_.c_str());
+        fs::remove_all(base_);
+        DialogTest::TearDown();
+    }
+    void program(const std::string& name, const std::string& body) {
+        const std::string path = root_ + "/zuno/" + name + ".e";
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        ::chmod(path.c_str(), 0755);
+    }
+    bool run(const std::string& name, std::vector<std::string> answers) {
+        std::vector<std::string> command = {"zuno", name};
+        return korvexExecute(command, answers, {}, true, 0, "", 0, false, true, false);
+    }
+public:
+    std::string text() const {
+        char* t = panel_->buffer()->text();
+        std::string s = t;
+        std::free(t);
+        return s;
+    }
+
+public:
+    std::string base_, root_, saved_;
+    Fl_Double_Window* window_ = nullptr;
+    Fl_Input* input_ = nullptr;
+    Fl_Button *run_ = nullptr, *cancel_ = nullptr, *bar_ = nullptr;
+    KorvexOutput* panel_ = nullptr;
+};
+
+RunnerWindowTest* current = nullptr;
+
+// Abort once the program's first line is shown.
+void abortOnceStarted(void*) {
+    if (current->text().find("started") == std::string::npos) {
+        Fl::repeat_timeout(0.05, abortOnceStarted);
+        return;
+    }
+    korvexKillProcess(true);
+}
+
+struct Seen {
+    bool saveActive = true;
+    int inputEvent = -1, cancelEvent = -1, barEvent = -1;
+};
+Seen seen;
+
+}  // namespace
+
+TEST_F(RunnerWindowTest, PrintOutFollowsLiveAndTheFilterKeepsThePageAway) {
+    program("talk", "echo 'first line'; while [ ! -f go ]; do sleep 0.05; done; echo 'last line'\n");
+    current = this;
+    seen = Seen{};
+    Fl::add_timeout(0.2, [](void*) {
+        RunnerWindowTest& t = *current;
+        seen.saveActive = t.panel_->saveButton()->active();
+        const auto at = [&](Fl_Widget* w) {
+            Fl::e_x = w->x() + w->w() / 2;
+            Fl::e_y = w->y() + w->h() / 2;
+            Fl::pushed(nullptr);
+        };
+        at(t.input_);
+        seen.inputEvent = dispatchAllowed(dispatchView(t.window_));
+        at(t.cancel_);
+        Fl::pushed(t.cancel_);
+        seen.cancelEvent = dispatchAllowed(dispatchView(t.window_));
+        Fl::pushed(nullptr);
+        at(t.bar_);
+        seen.barEvent = dispatchAllowed(dispatchView(t.window_));
+        std::ofstream("go") << "";
+    });
+    EXPECT_TRUE(run("talk", {"*"})) << dialogs_.alerts.size();
+    EXPECT_FALSE(seen.saveActive);
+    EXPECT_EQ(seen.inputEvent, 0);
+    EXPECT_EQ(seen.cancelEvent, 1);
+    EXPECT_EQ(seen.barEvent, 1);
+    EXPECT_TRUE(panel_->saveButton()->active());
+    const std::string shown = text();
+    EXPECT_EQ(shown.rfind("\n\n" + std::string(75, '=') + "\n\n", 0), 0u) << shown;
+    EXPECT_LT(shown.find("first line"), shown.find("last line"));
+    EXPECT_EQ(shown.find('\r'), std::string::npos);
+}
+
+TEST_F(RunnerWindowTest, AbortLineComesBeforeTheReport) {
+    program("busy", "sleep 60 & echo started; exec sleep 60\n");
+    current = this;
+    Fl::add_timeout(0.05, abortOnceStarted);
+    EXPECT_FALSE(run("busy", {"*"}));
+    EXPECT_NE(text().find("\n* * * * *   P R O C E S S   A B O R T E D   * * * * *\n"), std::string::npos);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("\nProgram did not terminate with exit"), std::string::npos);
+}
+
+TEST_F(RunnerWindowTest, EmptyAnswerShowsTheInternalErrorLine) {
+    program("never", "touch ran\n");
+    EXPECT_FALSE(run("never", {"a", "", "*"}));
+    EXPECT_NE(text().find("* * * * * * * * * *   Internal communication error   * * * * * * * * * *"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(base_ + "/ran"));
+}
+
+TEST_F(RunnerWindowTest, SpawnThatCannotStartLeavesJobFailedAndNoPageState) {
+    writeProjectFile(projectFile, "PAGE_02_001_value", "kept until the job fails");
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    ASSERT_GT(id, 0);
+    const std::string script = base_ + "/acc_" + std::to_string(id) + ".b";
+    ::chmod(script.c_str(), 0600);  // no longer executable: the start fails
+    EXPECT_FALSE(korvexJobTrailer(id));
+    EXPECT_NE(text().find("\n* * * * *   J O B   F A I L E D   * * * * *\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_001_value"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_777_jobStatus"), "");
+}

@@ -1,0 +1,189 @@
+// The shared widgets in a shown window: the pop-up on its timer, the value input's range and
+// previous value, the toolkit's file chooser with names in the working directory, the read-only
+// text editor.
+#include "win_fixture.h"
+
+#include "shell/globals.h"
+#include "shell/widgets.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wintest;
+
+namespace {
+
+PopupWindow* shownPopup() {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (auto* popup = dynamic_cast<PopupWindow*>(w)) return popup;
+    return nullptr;
+}
+
+TEST(PopupWindowTest, DefaultLayerShowsTheMessageAndHidesItOnItsTimer) {
+    setDialogLayer(nullptr);
+    dialogs().popup("Nothing selected.", 0.05);
+    PopupWindow* popup = shownPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(popup->box()->label(), "Nothing selected.");
+    EXPECT_EQ(popup->border(), 0);
+    int tw = 0, th = 0;
+    fl_font(popup->box()->labelfont(), popup->box()->labelsize());
+    fl_measure("Nothing selected.", tw, th, 0);
+    EXPECT_EQ(popup->w(), tw + 10);
+    EXPECT_EQ(popup->h(), th + 10);
+    EXPECT_TRUE(waitFor([] { return shownPopup() == nullptr; }, 5.0));
+}
+
+class ValueInputTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        window_ = new Fl_Double_Window(100, 100, 300, 120, "value");
+        input_ = new KorvexValueInput(10, 10, 100, 25);
+        input_->range(1, 100);
+        input_->step(1);
+        input_->value(42);
+        other_ = new Fl_Button(10, 60, 100, 25, "other");
+        window_->end();
+        window_->show();
+        settle();
+    }
+    void TearDown() override {
+        delete window_;
+        DialogTest::TearDown();
+    }
+    void focusInput() {
+        Fl::focus(nullptr);
+        input_->take_focus();
+        settle();
+        input_->input.position(0, input_->input.size());   // all selected: typing replaces it
+    }
+    Fl_Double_Window* window_ = nullptr;
+    KorvexValueInput* input_ = nullptr;
+    Fl_Button* other_ = nullptr;
+};
+
+TEST_F(ValueInputTest, KeyReleaseClampsAndRunsTheSecondCallback) {
+    int calls = 0;
+    input_->secondCallback([](Fl_Widget*, void* data) { ++*static_cast<int*>(data); }, &calls);
+    input_->measuring(true);
+    focusInput();
+    EXPECT_EQ(theActiveKorvexValueInputWidget, input_);
+    typeText(window_, "150");
+    settle();
+    EXPECT_EQ(input_->value(), 100);
+    EXPECT_STREQ(input_->input.value(), "100");
+    EXPECT_GE(calls, 3);
+    other_->take_focus();
+    settle();
+    EXPECT_EQ(theActiveKorvexValueInputWidget, nullptr);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
+    focusInput();
+    pressKey(window_, FL_BackSpace);
+    settle();
+    ASSERT_STREQ(input_->input.value(), "");
+    other_->take_focus();
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1U);
+    EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    EXPECT_TRUE(waitFor([this] { return std::string(input_->input.value()) == "42"; }, 2.0));
+    EXPECT_EQ(input_->value(), 42);
+    EXPECT_TRUE(input_->contains(Fl::focus()));
+}
+
+class FileChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setDialogLayer(nullptr);
+        useStandardFileBrowser = true;
+        dir_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+               ("kx_chooser_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "sub.d");
+        for (const char* name : {"ribo.hed", "ribo.img", "sub.d/file"}) std::ofstream(dir_ / name) << "x";
+        iCWD = dir_.string() + "/";
+    }
+    void TearDown() override {
+        iCWD.clear();
+        std::filesystem::remove_all(dir_);
+    }
+    // Answers the chooser once it is shown: the given name, then closes it as the OK button does.
+    static void answerWith(const std::string& path) {
+        answer() = path;
+        Fl::add_timeout(0.01, answerTimer);
+    }
+    static std::string& answer() {
+        static std::string text;
+        return text;
+    }
+    static void answerTimer(void*) {
+        Fl_File_Chooser* chooser = shownFileChooser();
+        if (!chooser) return Fl::repeat_timeout(0.01, answerTimer);
+        chooser->value(answer().c_str());
+        chooser->hide();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(FileChooserTest, ANameInTheWorkingDirectoryComesBackBare) {
+    const struct {
+        std::string chosen;
+        bool cut;
+        std::string expected;
+    } cases[] = {
+        {dir_.string() + "/ribo.hed", false, "ribo.hed"},
+        {dir_.string() + "/ribo.hed", true, "ribo"},
+        {dir_.string() + "/sub.d/file", true, dir_.string() + "/sub.d/file"},
+    };
+    for (const auto& c : cases) {
+        answerWith(c.chosen);
+        KorvexFileBrowser chooser(dir_.string(), "Pick", "Image files", "", "*.{hed,img}", 0, c.cut, false, "");
+        EXPECT_EQ(chooser.count, 1) << c.chosen;
+        EXPECT_EQ(chooser.name, c.expected) << c.chosen;
+        EXPECT_EQ(chooser.filter, "Image files (*.{hed,img})\tKORVEX files (*.{hed,img})");
+    }
+}
+
+TEST_F(FileChooserTest, ASaveChooserProposesTheName) {
+    static std::string proposed;
+    Fl::add_timeout(0.01, [](void*) {
+        Fl_File_Chooser* chooser = shownFileChooser();
+        ASSERT_NE(chooser, nullptr);
+        proposed = chooser->value() ? chooser->value() : "";
+        chooser->value("");   // cleared: nothing chosen
+        chooser->hide();
+    });
+    KorvexFileBrowser chooser(dir_.string(), "Save", "Log files", "", "*.log", 4, false, false, "page.log");
+    EXPECT_EQ(chooser.count, 0);
+    EXPECT_TRUE(chooser.name.empty());
+    EXPECT_EQ(std::filesystem::path(proposed).filename(), "page.log");
+}
+
+TEST(TextEditorTest, ReadOnlyTakesNoTyping) {
+    Fl_Double_Window window(100, 100, 300, 200, "editor");
+    TextEditor editor(10, 10, 280, 180);
+    Fl_Text_Buffer buffer;
+    editor.buffer(&buffer);
+    window.end();
+    window.show();
+    editor.take_focus();
+    settle();
+    editor.readOnly(true);
+    EXPECT_EQ(editor.color(), 49U);
+    typeText(&window, "ab");
+    EXPECT_EQ(buffer.length(), 0);
+    editor.readOnly(false);
+    EXPECT_EQ(editor.color(), 7U);
+    typeText(&window, "ab");
+    EXPECT_EQ(buffer.length(), 2);
+    editor.buffer(nullptr);
+}
+
+}  // namespace
