@@ -105,6 +105,7 @@ TEST_P(Correlation, PaddedAcfIsTheAcfOfTheCentredPaddedImage) {
 }
 
 TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
+    std::int64_t st = -1;
     const I nx = 12, ny = 10, n = nx * ny;
     const Vec a = random_values(static_cast<std::size_t>(n), 8);
     Vec b(a.size());  // a moved by one line and two pixels towards higher indices
@@ -117,7 +118,8 @@ TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
     ASSERT_EQ(ierr, 0);
     for (bool mcf : {false, true}) {
         Vec work(2 * n);
-        inc2d_ccf(a, nx, ny, work, ref, mcf);
+        inc2d_ccf(a, nx, ny, work, ref, mcf, st);
+        EXPECT_EQ(st, 0);
         EXPECT_EQ(std::max_element(work.begin(), work.begin() + n) - work.begin(), (nx / 2 - 1) * ny + ny / 2 - 2)
             << (mcf ? "mcf" : "ccf");
     }
