@@ -128,6 +128,19 @@ TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
 INSTANTIATE_TEST_SUITE_P(Engines, Correlation, ::testing::Values(Engine::Fftw, Engine::Builtin),
                          [](const auto& info) { return std::string(engine_name(info.param)); });
 
+// A line length the built-in engine refuses (58 = 2 x 29) fails the correlation with the
+// reference instead of handing back an unusable work array as a result.
+TEST(CorrelationFailures, RefusedLengthFailsTheReferenceCorrelation) {
+    EngineScope builtin(Engine::Builtin);
+    const I nx = 4, ny = 58;
+    const Vec a(nx * ny, 1.0), ref(2 * nx * ny, 0.5);
+    Vec work(2 * nx * ny);
+    I ierr = 0;
+    EXPECT_NE(printed([&] { inc2d_ccf(a, nx, ny, work, ref, false, ierr); }).find("(INC2D_FFT2D)"),
+              std::string::npos);
+    EXPECT_EQ(ierr, 1);
+}
+
 TEST(CorrelationFailures, PaddingAndTransformFailuresAreReported) {
     const Vec a(36, 1.0);
     Vec out(2 * 36, -7.0);

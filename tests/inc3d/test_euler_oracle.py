@@ -84,7 +84,7 @@ def generated(group, inputs):
 
 @pytest.mark.parametrize("group", list(GENERATORS))
 def test_point_group_orientations(tmp_path, group):
-    inputs = triples(3, seed=9)
+    inputs = triples(3, seed=9)[:3]
     got = run_routine(tmp_path, "sym_e_all", inputs, group, 200)
     assert got.shape == (3 * ORDER[group], 3)
     np.testing.assert_allclose(rotation(got).as_matrix(), generated(group, inputs).as_matrix(), atol=1e-9)
