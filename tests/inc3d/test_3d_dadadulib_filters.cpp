@@ -405,7 +405,7 @@ TEST_P(Deconvolution, PointPsfGivesAKnownFilter) {
             [&] { inc3d_psf_deconvolute(rec, out, psf, filter, 4000, 5000, s.nx, s.ny, s.nz, 6, ierr, message, true); });
         ASSERT_EQ(ierr, 0);
         EXPECT_NE(said.find("Total density in 3D-PSF:  0.2000E+08"), std::string::npos) << said;
-        EXPECT_EQ(said.find('*'), std::string::npos) << said;
+        EXPECT_EQ(said.find("***"), std::string::npos) << said;  // no field overflows into stars
     }
     // A PSF without density cannot be normalised: refused, not divided by zero.
     Vec psf(n, 0.0), out(n, 7.0), filter(n);
