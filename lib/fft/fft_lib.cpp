@@ -273,10 +273,13 @@ void inc2d_fft1d(std::span<double> data, const std::int64_t& nlines, const std::
     ierr = 0;
 }
 
-void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, const bool& scale) {
+void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, const bool& scale,
+           std::int64_t& ierr) {
     static const char* const kRoutine = "FFT1D";
+    ierr = 0;
     const std::int64_t mn = n;
     if (mn < 1) return;
+    ierr = 1;
     if (!vector_count_fits(mn, 2, data.size(), "complex elements", kRoutine)) return;
     const std::int64_t one_line = 1;
     const double factor = scale ? 1.0 / static_cast<double>(mn) : 1.0;
@@ -285,9 +288,11 @@ void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, c
         FftwSlot& slot = forward ? state.forward : state.backward;
         const std::int64_t shape[1] = {mn};
         // Nothing is transformed when the plan cannot be made (the message says why).
-        if (fftw_slot_ready(slot, shape, forward ? FFTW_FORWARD : FFTW_BACKWARD, "FFT1D", forward ? "_F" : "_B",
-                            kRoutine))
-            fftw_slot_execute_centred(slot, data, false, factor);
+        if (!fftw_slot_ready(slot, shape, forward ? FFTW_FORWARD : FFTW_BACKWARD, "FFT1D", forward ? "_F" : "_B",
+                             kRoutine))
+            return;
+        fftw_slot_execute_centred(slot, data, false, factor);
+        ierr = 0;
         return;
     }
     inc2d_sectorize_1d_comp(data, one_line, mn, true);
@@ -297,21 +302,27 @@ void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, c
     }
     if (scale) scale_values(data, 2 * mn, factor);
     inc2d_sectorize_1d_comp(data, one_line, mn, false);
+    ierr = 0;
 }
 
-void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n) {
+void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n,
+                 std::int64_t& ierr) {
     static const char* const kRoutine = "ASQ_FILT_1D";
+    ierr = 0;
     const std::int64_t mn = n;
     if (mn < 1) return;
+    ierr = 1;
     if (!vector_count_fits(mn, 1, signal.size(), "values", kRoutine) ||
         !vector_count_fits(mn, 2, work.size(), "values (doubled)", kRoutine))
         return;
     vr_set(work, 2 * mn, 0.0);
     vr_move(signal, work, mn);
     real_to_complex(work, work, mn);
-    fft1d(work, mn, true, false);
+    fft1d(work, mn, true, false, ierr);
+    if (ierr != 0) return;
     vc_amp_sqrt(work, work, mn);
-    fft1d(work, mn, false, true);
+    fft1d(work, mn, false, true, ierr);
+    if (ierr != 0) return;
     complex_to_real(work, work, mn);
 }
 

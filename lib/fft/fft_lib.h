@@ -40,14 +40,18 @@ void inc2d_fft1d(std::span<double> data, const std::int64_t& nlines, const std::
                  const bool& forward, const bool& scale, std::int64_t& ierr);
 
 // Transforms one complex line of n elements in place, origin n/2 + 1; with scale set every
-// value is divided by n. There is no error result: a failure is only printed (after a refusal
-// by the built-in engine the line is lost, with its origin at the first element).
-void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, const bool& scale);
+// value is divided by n. ierr 0 when done (n < 1 is nothing to do), 1 on failure, after the
+// message: after a refusal by the built-in engine the line is lost (its origin at the first
+// element), after a plan or a line that does not fit it is untouched.
+void fft1d(std::span<double> data, const std::int64_t& n, const bool& forward, const bool& scale,
+           std::int64_t& ierr);
 
 // Filters the real signal (n values, unchanged) by replacing the amplitude of every Fourier
 // coefficient by its square root, the phases kept; work holds at least 2n doubles and returns
-// the filtered signal in its first n values.
-void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n);
+// the filtered signal in its first n values. ierr 0 when done, 1 when a transform failed (the
+// message of fft1d is printed; work then holds no result).
+void asq_filt_1d(std::span<const double> signal, std::span<double> work, const std::int64_t& n,
+                 std::int64_t& ierr);
 
 // The older entry of the built-in mixed-radix transform, with the arguments of singleton
 // (fft/singleton_lib.h) but no status. n < 2 returns at once. A size the engine refuses sets isn

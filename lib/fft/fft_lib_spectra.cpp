@@ -46,9 +46,12 @@ bool transform(std::span<double> data, std::int64_t nx, std::int64_t ny, bool fo
 enum class Spectrum { kAmplitude, kPower, kPhases };
 
 void spectrum(std::span<double> image, std::int64_t nx, std::int64_t ny, Spectrum kind, double lower,
-              double upper, const char* routine) {
+              double upper, const char* routine, std::int64_t& ierr) {
+    ierr = 0;
     const std::int64_t n = count_of(nx, ny);
-    if (n == 0 || !fits(n, 1, image.size(), routine)) return;
+    if (n == 0) return;
+    ierr = 1;
+    if (!fits(n, 1, image.size(), routine)) return;
     std::vector<double> local;
     ea_alloc(local, 2 * n, "DENS_LOCAL", routine);
     real_to_complex(image, local, n);
@@ -73,11 +76,13 @@ void spectrum(std::span<double> image, std::int64_t nx, std::int64_t ny, Spectru
         }
     }
     complex_to_real(local, image, n);
+    ierr = 0;
 }
 
 // work := its own transform times conj(reference) (times |reference|^2 with triple), mutual when
-// asked, transformed back; packed to real parts unless complex_result.
-void correlate(std::span<double> work, std::span<const double> reference, std::int64_t nx, std::int64_t ny,
+// asked, transformed back; packed to real parts unless complex_result. False when the backward
+// transform failed.
+bool correlate(std::span<double> work, std::span<const double> reference, std::int64_t nx, std::int64_t ny,
                bool mcf, bool triple, bool complex_result) {
     const std::int64_t n = nx * ny;
     if (triple)
@@ -85,8 +90,9 @@ void correlate(std::span<double> work, std::span<const double> reference, std::i
     else
         vc_conjmult(work, reference, work, n);
     if (mcf) vc_amp_sqrt(work, work, n);
-    transform(work, nx, ny, false);
+    if (!transform(work, nx, ny, false)) return false;
     if (!complex_result) complex_to_real(work, work, n);
+    return true;
 }
 
 // The band-pass semi-axes (across the lines, within a line) of a radius.
@@ -110,54 +116,59 @@ double gauss(double x, double y, double a, double b) {
 
 }  // namespace
 
-void inc2d_amplitude(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny) {
-    spectrum(image, nx, ny, Spectrum::kAmplitude, 0.0, 0.0, "INC2D_AMPLITUDE");
+void inc2d_amplitude(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny, std::int64_t& ierr) {
+    spectrum(image, nx, ny, Spectrum::kAmplitude, 0.0, 0.0, "INC2D_AMPLITUDE", ierr);
 }
 
-void inc2d_power(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny) {
-    spectrum(image, nx, ny, Spectrum::kPower, 0.0, 0.0, "INC2D_POWER");
+void inc2d_power(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny, std::int64_t& ierr) {
+    spectrum(image, nx, ny, Spectrum::kPower, 0.0, 0.0, "INC2D_POWER", ierr);
 }
 
 void inc2d_phases(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny,
-                  const double& lower, const double& upper) {
-    spectrum(image, nx, ny, Spectrum::kPhases, lower, upper, "INC2D_PHASES");
+                  const double& lower, const double& upper, std::int64_t& ierr) {
+    spectrum(image, nx, ny, Spectrum::kPhases, lower, upper, "INC2D_PHASES", ierr);
 }
 
 void inc2d_ccf_mcf(std::span<const double> image_a, std::string_view type_a,
                    std::span<const double> image_b, std::string_view type_b, std::span<double> work_a,
                    std::span<double> work_b, const std::int64_t& nx, const std::int64_t& ny,
-                   const bool& mcf, const bool& complex_result) {
+                   const bool& mcf, const bool& complex_result, std::int64_t& ierr) {
     constexpr const char* kRoutine = "INC2D_CCF_MCF";
+    ierr = 0;
     const std::int64_t n = count_of(nx, ny);
     const bool comp_a = is_comp(type_a), comp_b = is_comp(type_b);
-    if (n == 0 || !fits(n, comp_a ? 2 : 1, image_a.size(), kRoutine) ||
+    if (n == 0) return;
+    ierr = 1;
+    if (!fits(n, comp_a ? 2 : 1, image_a.size(), kRoutine) ||
         !fits(n, comp_b ? 2 : 1, image_b.size(), kRoutine) || !fits(n, 2, work_a.size(), kRoutine) ||
         !fits(n, 2, work_b.size(), kRoutine))
         return;
     const auto prepare = [&](std::span<const double> image, bool comp, std::span<double> work) {
         if (comp) {
             vr_move(image, work, 2 * n);
-        } else {
-            real_to_complex(image, work, n);
-            transform(work, nx, ny, true);
+            return true;
         }
+        real_to_complex(image, work, n);
+        return transform(work, nx, ny, true);
     };
-    prepare(image_a, comp_a, work_a);
-    prepare(image_b, comp_b, work_b);
-    correlate(work_a, work_b, nx, ny, mcf, false, complex_result);
+    if (!prepare(image_a, comp_a, work_a) || !prepare(image_b, comp_b, work_b)) return;
+    if (correlate(work_a, work_b, nx, ny, mcf, false, complex_result)) ierr = 0;
 }
 
 void inc2d_ccf_reference(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                          std::span<double> work, std::span<const double> reference, const bool& mcf,
-                         const bool& triple) {
+                         const bool& triple, std::int64_t& ierr) {
     constexpr const char* kRoutine = "INC2D_CCF_REFERENCE";
+    ierr = 0;
     const std::int64_t n = count_of(nx, ny);
-    if (n == 0 || !fits(n, 1, image.size(), kRoutine) || !fits(n, 2, work.size(), kRoutine) ||
+    if (n == 0) return;
+    ierr = 1;
+    if (!fits(n, 1, image.size(), kRoutine) || !fits(n, 2, work.size(), kRoutine) ||
         !fits(n, 2, reference.size(), kRoutine))
         return;
     real_to_complex(image, work, n);
-    transform(work, nx, ny, true);
-    correlate(work, reference, nx, ny, mcf, triple, false);
+    if (!transform(work, nx, ny, true)) return;
+    if (correlate(work, reference, nx, ny, mcf, triple, false)) ierr = 0;
 }
 
 void inc2d_bandpass_mask_impose(std::span<const double> in, std::span<double> out, const std::int64_t& nx,

@@ -10,11 +10,12 @@
 // Type words are the 4-character element types of the suite's header: "COMP" (trailing blanks
 // ignored) marks a complex image that already is a centred transform, any other word a real image.
 //
-// None of these routines has a status argument. Sizes below 1 do nothing; a size whose data do
-// not fit the spans passed is refused with the count-guard message of the vector primitives
-// (inc2d/vectorlib.h), outputs untouched. A transform the engine refuses prints the engine's
-// message; the spectra then leave the image as it was, the correlation functions leave their
-// work arrays unusable. A scratch image that cannot be allocated ends the program (ea_buf).
+// The spectra and correlation functions return ierr 0 when done and 1 on failure. Sizes below 1
+// do nothing (ierr 0); a size whose data do not fit the spans passed is refused with the
+// count-guard message of the vector primitives (inc2d/vectorlib.h), outputs untouched, ierr 1. A
+// transform the engine refuses prints the engine's message and gives ierr 1; the spectra then
+// leave the image as it was, the correlation functions leave their work arrays unusable. A
+// scratch image that cannot be allocated ends the program (ea_buf).
 // Not reentrant (the transform plans are shared).
 #pragma once
 
@@ -27,14 +28,14 @@ namespace kx {
 // ---- spectra of a real image ------------------------------------------------------------------
 
 // image := |F|, F the scaled forward transform of the real image (scratch "DENS_LOCAL").
-void inc2d_amplitude(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny);
+void inc2d_amplitude(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny, std::int64_t& ierr);
 // image := |F|^2, the power spectrum.
-void inc2d_power(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny);
+void inc2d_power(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny, std::int64_t& ierr);
 // image := the phases of F in degrees (-180 ... 180), folded by niceangle into the closed window
 // lower ... upper, which must be 360 degrees wide. Another width prints niceangle's message once
 // and leaves the phases unfolded.
 void inc2d_phases(std::span<double> image, const std::int64_t& nx, const std::int64_t& ny,
-                  const double& lower, const double& upper);
+                  const double& lower, const double& upper, std::int64_t& ierr);
 
 // ---- correlation functions --------------------------------------------------------------------
 
@@ -48,14 +49,14 @@ void inc2d_phases(std::span<double> image, const std::int64_t& nx, const std::in
 void inc2d_ccf_mcf(std::span<const double> image_a, std::string_view type_a,
                    std::span<const double> image_b, std::string_view type_b, std::span<double> work_a,
                    std::span<double> work_b, const std::int64_t& nx, const std::int64_t& ny,
-                   const bool& mcf, const bool& complex_result);
+                   const bool& mcf, const bool& complex_result, std::int64_t& ierr);
 // Cross-correlation of the real image with a reference given as its centred transform
 // (2*nx*ny values): work := backward(F * conj(R)), with triple set backward(F * conj(R) * |R|^2),
 // with mcf set each product z first becomes z/sqrt|z|; the real parts in the first nx*ny values
 // of work (2*nx*ny values).
 void inc2d_ccf_reference(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
                          std::span<double> work, std::span<const double> reference, const bool& mcf,
-                         const bool& triple);
+                         const bool& triple, std::int64_t& ierr);
 
 // ---- band-pass factor in Fourier space --------------------------------------------------------
 

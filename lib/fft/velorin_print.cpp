@@ -461,7 +461,7 @@ void printfunc(const std::int64_t& unit, const std::string& title, std::span<con
 
     if (axmax == axmin) {
         write_empty(unit);
-        write_free(unit, "**ERROR: All values are equal (" + real_text(axmax) + ")");
+        write_free(unit, "**WARNING: All values are equal (" + real_text(axmax) + ")");
         write_empty(unit);
         return;
     }

@@ -93,7 +93,7 @@ extern PrintfuncModule printfunc_module;
 // value, but at least -1e20, as maximum when the two are equal); option 0 the smallest (at most
 // 1e20) and largest (at least -1e20) value; any other option the range of the last call. Two
 // empty lines, " " and the title, an empty line before the points, one empty line after them.
-// An empty axis range prints "**ERROR: All values are equal (<axmax>)" between empty lines
+// An empty axis range prints "**WARNING: All values are equal (<axmax>)" between empty lines
 // instead. The width is corrected to 80 when below 1 and to 132 when above, and comes back.
 void printfunc(const std::int64_t& unit, const std::string& title, std::span<const double> values,
                const std::int64_t& n, std::int64_t& width, const std::int64_t& option,

@@ -88,8 +88,8 @@ void inc2d_acf_scf(std::span<const double> in, std::span<double> out, const std:
 }
 
 void inc2d_ccf(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
-               std::span<double> work, std::span<const double> reference, const bool& mcf) {
-    inc2d_ccf_reference(image, nx, ny, work, reference, mcf, false);
+               std::span<double> work, std::span<const double> reference, const bool& mcf, std::int64_t& ierr) {
+    inc2d_ccf_reference(image, nx, ny, work, reference, mcf, false, ierr);
 }
 
 void inc2d_comp_to_herm(std::span<const double> comp, std::span<double> herm, const std::int64_t& nx,

@@ -32,9 +32,10 @@ void inc2d_acf_scf(std::span<const double> in, std::span<double> out, const std:
 // Cross-correlation of the real image with a reference given as its centred transform
 // (2*nx*ny values): work (2*nx*ny values) := backward(F * conj(R)), with mcf set every product z
 // first becomes z/sqrt|z| (the mutual correlation function); the real parts in the first nx*ny
-// values of work. A failed transform is only printed.
+// values of work. ierr 0 when done, 1 when a transform failed (after the engine's message) or
+// the data do not fit the spans.
 void inc2d_ccf(std::span<const double> image, const std::int64_t& nx, const std::int64_t& ny,
-               std::span<double> work, std::span<const double> reference, const bool& mcf);
+               std::span<double> work, std::span<const double> reference, const bool& mcf, std::int64_t& ierr);
 
 // Packs the centred transform (2*nx*ny values) into the Hermitian image (nx*ny values); the two
 // may be the same array.

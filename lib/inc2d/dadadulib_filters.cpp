@@ -418,16 +418,14 @@ void inc2d_norm_variance(std::string_view mode, std::span<const double> in, std:
         return;
     }
     const double mean = s1 / sw;
-    // S2/W - mean^2 with S2 = sum (in*w)^2, taken about the mean so that a large common offset
-    // costs no precision under a mask of ones and zeros.
-    double q = 0.0, r = 0.0, sw2 = 0.0;
+    // The weighted variance S2/W - mean^2 with S2 = sum w*in^2, taken as sum w*(in - mean)^2 / W
+    // (the same value, as sum w*in = mean*W), so that a large common offset costs no precision.
+    double q = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double d = (a[i] - mean) * w[i];
-        q += d * d;
-        r += d * w[i];
-        sw2 += w[i] * w[i];
+        const double d = a[i] - mean;
+        q += w[i] * d * d;
     }
-    const double variance = (q + 2.0 * mean * r + mean * mean * (sw2 - sw)) / sw;
+    const double variance = q / sw;
     const double sd = variance > 0.0 ? std::sqrt(variance) : 0.0;
     const double factor = (sigma > 0.0 && sd != 0.0) ? sigma / sd : 1.0;
     if (c == 'M') {

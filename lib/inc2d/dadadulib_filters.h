@@ -71,8 +71,8 @@ void inc2d_dust_off(std::span<const double> in, std::span<double> out, const std
                     const std::int64_t& ny, const double& threshold, std::int64_t& ierr);
 // out = (in - mean)*factor, times the mask for mode "M". mode by its first character: "M" and
 // "S" take the statistics over the pixels whose mask value is not 0, "N" and "W" over all
-// pixels, weighted by the mask: W = sum w, mean = sum(in*w)/W, sigma = sqrt(sum (in*w)^2/W -
-// mean^2) (0 when not positive). factor = sigma_wanted/sigma, or 1 when sigma_wanted <= 0 or
+// pixels, weighted by the mask: W = sum w, mean = sum(in*w)/W, sigma = sqrt(sum w*in^2/W -
+// mean^2) (0 when not positive), the weighted standard deviation. factor = sigma_wanted/sigma, or 1 when sigma_wanted <= 0 or
 // sigma is 0. Failures (ierr 1, out not written): another mode, a mask value above 1 or below 0
 // (the first met), a mask without weight ("**ERROR: Mask holds no pixel above 0
 // (INC2D_NORM_VARIANCE)").

@@ -202,8 +202,9 @@ void weight_mask(std::span<double> dens, std::int64_t nx, std::int64_t ny, doubl
         for (std::int64_t iy = 1; iy <= ny; ++iy) {
             const double qy = (static_cast<double>(iy) - yc) / ry;
             const std::size_t k = at(ix, iy, ny) * static_cast<std::size_t>(per);
-            dens[k] *= w(qx * qx + qy * qy);
-            if (is_complex) dens[k + 1] = 0.0;
+            const double f = w(qx * qx + qy * qy);
+            dens[k] *= f;
+            if (is_complex) dens[k + 1] *= f;
         }
     }
 }
@@ -289,16 +290,17 @@ void inc2d_contour_mask(std::span<double> mask, const std::int64_t& nx, const st
 
     std::copy_n(points.begin(), static_cast<std::size_t>(2 * np), egg.begin());
     setplane(mask, nx, ny, 0.0);
-    ierr = 0;
 
-    // A contour that never leaves one line ix encloses nothing, and would rotate for ever below.
+    // A contour that never leaves one line ix encloses nothing, and would rotate for ever below:
+    // it is refused (the mask all 0).
     bool flat = true;
     for (std::int64_t k = 1; k < np; ++k)
         if (egg[static_cast<std::size_t>(2 * k)] != egg[0]) flat = false;
     if (flat) {
-        say("**WARNING: Contour encloses no area (" + routine + ")");
+        say("**ERROR: Contour encloses no area (" + routine + ")");
         return;
     }
+    ierr = 0;
     while (egg[0] == egg[2]) shif(egg, np);
     egg[static_cast<std::size_t>(2 * np)] = egg[0];
     egg[static_cast<std::size_t>(2 * np + 1)] = egg[1];

@@ -74,7 +74,7 @@ void inc2d_rectangular_mask(std::span<double> dens, const bool& is_complex, cons
 // ---- weights ------------------------------------------------------------------------------------
 // rx and ry are converted to pixels in place by get2radius (rx against nx, ry against ny; ry <= 0
 // first takes rx). A real image is multiplied by the weight w; for a complex image the real part
-// of each pair is multiplied by w and the imaginary part set to 0. Default centre.
+// and the imaginary part of each pair are both multiplied by w (the phase kept). Default centre.
 
 // w = exp(-((x/rx)^2 + (y/ry)^2)).
 void inc2d_gauss_mask(std::span<double> dens, const std::int64_t& nx, const std::int64_t& ny, double& rx,
@@ -101,10 +101,10 @@ void inc2d_mask_takeover(std::span<const double> in, std::span<double> out, std:
 // pixels from the first to the second crossing, the third to the fourth, ... are set (bounds
 // included, within the contour's bounding box rounded to integers). Points outside the image only
 // limit the fill. A contour of fewer than two points, or whose points all lie on one line ix,
-// encloses no area: the mask is all 0, with "**WARNING: Contour encloses no area
-// (INC2D_CONTOUR_MASK)". ierr 1 when a work array cannot be obtained ("**ERROR: Cannot allocate
-// EGG array (INC2D_CONTOUR_MASK)" or the CROSS array) or the sizes do not fit the spans (count
-// guard), the mask then not written; else 0.
+// encloses no area and is refused: the mask is all 0, "**ERROR: Contour encloses no area
+// (INC2D_CONTOUR_MASK)", ierr 1. ierr 1 also when a work array cannot be obtained ("**ERROR:
+// Cannot allocate EGG array (INC2D_CONTOUR_MASK)" or the CROSS array) or the sizes do not fit
+// the spans (count guard), the mask then not written; else 0.
 void inc2d_contour_mask(std::span<double> mask, const std::int64_t& nx, const std::int64_t& ny,
                         std::span<const double> points, const std::int64_t& n, std::int64_t& ierr);
 

@@ -66,6 +66,7 @@ void for_each_shell(I nx, I ny, I nz, F&& f) {
 // The low-frequency radii of the last band-pass mask.
 struct BandpassState {
     double rx = 0.0, ry = 0.0, rz = 0.0;
+    bool set = false;  // a call has given the radii
 };
 BandpassState bandpass_state;
 
@@ -117,11 +118,16 @@ void inc3d_bandpass_mask_impose(std::span<const double> in, std::span<double> ou
         st.rx = hx0 * low;
         st.ry = hy0 * low;
         st.rz = nz > 1 ? hz0 * low : st.ry;
+        st.set = true;
     } else if (low > 1.0) {
         st.ry = low;
         st.rx = low * dx / dy;
         st.rz = nz > 1 ? low * dz / dy : 0.0;
+        st.set = true;
     }
+    // A negative low keeps the radii of an earlier call; before any, there are none to keep and
+    // it acts as low 0.
+    const bool no_low = low == 0.0 || (low < 0.0 && !st.set);
     double hx = 0.0, hy = 0.0, hz = 0.0;
     if (high >= 0.0 && high <= 1.0) {
         hx = hx0 * high;
@@ -148,10 +154,10 @@ void inc3d_bandpass_mask_impose(std::span<const double> in, std::span<double> ou
                     const double h = 1.0 - (1.0 - t) * g_low;
                     w = h > 0.0 ? 1.0 / h : 1.0;
                 } else {
-                    const double g_high = (low == 0.0 || high != 0.0)
+                    const double g_high = (no_low || high != 0.0)
                                               ? std::exp(-(ratio2(x, hx) + ratio2(y, hy) + ratio2(z, hz)))
                                               : 1.0;
-                    const double pass = low == 0.0
+                    const double pass = no_low
                                             ? 1.0
                                             : 1.0 - (1.0 - t) * std::exp(-(ratio2(x, rx) + ratio2(y, ry) + ratio2(z, rz)));
                     w = g_high * pass;
@@ -402,7 +408,8 @@ void inc3d_psf_deconvolute(std::span<const double> rec, std::span<double> out, s
         return;
     }
     auto mark = [&](const std::string& label, double v, bool wide) {
-        if (verbose) marktime(unit, label + value_field(v, wide ? 12 : 8, wide ? 4 : 2));
+        // The four value lines take E12.4, which holds any total (10^7 and more included).
+        if (verbose) marktime(unit, label + (wide ? fmt_e(v, 12, 4) : value_field(v, 8, 2)));
     };
     std::vector<double> work;
     if (!ea_try_alloc(work, 2 * n)) {

@@ -29,8 +29,8 @@ namespace kx {
 
 // out = w*in for every voxel (both parts when complex). Low-frequency radii: 0 <= low <= 1 gives
 // (nx/2, ny/2, nz/2)*low (RZ = RY when nz = 1); low > 1 gives RY = low, RX = low*nx/ny,
-// RZ = low*nz/ny (0 when nz = 1); low < 0 keeps the radii of the previous call (all 0 before the
-// first). High-frequency radii: 0 <= high <= 1 gives (nx/2, ny/2, nz/2)*high, otherwise
+// RZ = low*nz/ny (0 when nz = 1); low < 0 keeps the radii of the previous call (before any call
+// that gave radii it acts as low = 0). High-frequency radii: 0 <= high <= 1 gives (nx/2, ny/2, nz/2)*high, otherwise
 // HY = high, HX = high*nx/ny, HZ = high*nz/ny. G = exp(-[(x/RX)^2 + (y/RY)^2 + (z/RZ)^2]), a
 // radius of 0 giving the limit (1 on its centre plane, 0 off it); z terms 0 when nz = 1.
 // Weight, t = transmit: inverse set: 1/h, h = 1 - (1 - t)*G_low, 1 where h <= 0; else low = 0:

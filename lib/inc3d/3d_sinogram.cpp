@@ -194,7 +194,12 @@ void inc2d_sinogram(std::span<const double> image, const std::int64_t& nx, const
             vr_move(scratch, line, nmax);
         }
         if (amplitude_filter) {
-            asq_filt_1d(line, scratch, nmax);
+            std::int64_t ferr = 0;
+            asq_filt_1d(line, scratch, nmax, ferr);
+            if (ferr != 0) {
+                error_lines("**ERROR: Cannot calculate 1D filter (INC2D_SINOGRAM)");
+                return;
+            }
             vr_move(scratch, line, nmax);
         }
     }

@@ -180,6 +180,11 @@ void spisphere(const std::int64_t& n, const std::int64_t& turns, std::span<doubl
     if (!vector_count_fits(count, 1, std::min({alpha.size(), beta.size(), gamma.size()}), "directions", "SPISPHERE")) {
         return;
     }
+    if (count < 1) {
+        write_empty(6);
+        write_line(6, ld_line("**ERROR: A spiral needs at least one direction (SPISPHERE)", count));
+        return;
+    }
     if (turns < 1) {
         write_empty(6);
         write_line(6, ld_line("**ERROR: A spiral needs at least one turn (SPISPHERE)", turns));
@@ -275,8 +280,14 @@ void unsphere(const bool& rotate_alpha, const double& delta, const std::int64_t&
     }
 }
 
-void icosahedral_eulers(std::int64_t& count, std::span<double> alpha, std::span<double> beta, std::span<double> gamma,
-                        std::string_view axis, const bool& both) {
+void projections_capped(const std::int64_t& capacity) {
+    uib_write_bline();
+    uib_write_itout("**ERROR: Too many projections", 1, 2, "ERROR");
+    uib_write_itout("         Max projections corrected to: " + std::to_string(capacity), 2, 2, "ERROR");
+}
+
+void icosahedral_eulers(std::int64_t& count, const std::int64_t& capacity, std::span<double> alpha,
+                        std::span<double> beta, std::span<double> gamma, std::string_view axis, const bool& both) {
     constexpr double a = 0.525731, b = 0.850651;
     static constexpr std::array<vec3, 12> vertex = {{{a, 0, b},
                                                      {-a, 0, b},
@@ -340,11 +351,16 @@ void icosahedral_eulers(std::int64_t& count, std::span<double> alpha, std::span<
         count = 0;
         return;
     }
-    const std::int64_t n = static_cast<std::int64_t>(set.size());
-    if (!vector_count_fits(n, 1, std::min({alpha.size(), beta.size(), gamma.size()}), "directions",
+    const std::int64_t cap = std::max<std::int64_t>(capacity, 0);
+    if (!vector_count_fits(cap, 1, std::min({alpha.size(), beta.size(), gamma.size()}), "directions",
                            "ICOSAHEDRAL_EULERS")) {
         count = 0;
         return;
+    }
+    std::int64_t n = static_cast<std::int64_t>(set.size());
+    if (n > cap) {
+        projections_capped(cap);
+        n = cap;
     }
     for (std::int64_t k = 0; k < n; ++k) {
         alpha[at(k)] = set[at(k)][0];

@@ -29,7 +29,8 @@ void rand_euler_with_options(double& alpha, double& beta, double& gamma, const d
                              const bool& fold, std::string_view pointgroup, std::int64_t& ierr);
 
 // n directions along a spiral of `turns` turns from near the pole (beta 0) to the equator, spaced
-// by equal path length along the curve of spiral_spisphere.
+// by equal path length along the curve of spiral_spisphere. ierr 1 (after a message) when n or
+// turns is below 1 or the arrays hold fewer than n entries.
 void spisphere(const std::int64_t& n, const std::int64_t& turns, std::span<double> alpha, std::span<double> beta,
                std::span<double> gamma, std::int64_t& ierr);
 
@@ -46,8 +47,15 @@ void unsphere(const bool& rotate_alpha, const double& delta, const std::int64_t&
 
 // The 5-fold ("5": 6 or, with both, 12), 2-fold ("2": 15 or 30) or 3-fold ("3": 10 or 20) axes
 // of the icosahedron chosen by the first character of `axis`; with both the second hemisphere
-// too. Arrays too short for the set, or another axis, give count 0 after a message.
-void icosahedral_eulers(std::int64_t& count, std::span<double> alpha, std::span<double> beta, std::span<double> gamma,
-                        std::string_view axis, const bool& both);
+// too. At most `capacity` entries: a larger set is cut to its first `capacity` entries after the
+// box of projections_capped. Arrays shorter than the capacity, or another axis, give count 0
+// after a message.
+void icosahedral_eulers(std::int64_t& count, const std::int64_t& capacity, std::span<double> alpha,
+                        std::span<double> beta, std::span<double> gamma, std::string_view axis, const bool& both);
+
+// The message box of a set of directions cut to the capacity: an empty line, then
+// "**ERROR: Too many projections" and "         Max projections corrected to: " with the
+// capacity, as a two-line ERROR box of the dialogue.
+void projections_capped(const std::int64_t& capacity);
 
 }  // namespace kx

@@ -222,7 +222,7 @@ void geteuler(std::int64_t& count, const std::int64_t& capacity, std::span<doubl
             static const char* axes[] = {"5", "3", "2"};
             const std::size_t k = d.choose("Wanted icosahedral axes", {"5-FOLD", "3-FOLD", "2-FOLD"}, "5-FOLD",
                                            "ICOSAHEDRON");
-            icosahedral_eulers(count, a, b, g, axes[k], false);
+            icosahedral_eulers(count, cap, a, b, g, axes[k], false);
             return;
         }
         case Set::File: {
@@ -268,13 +268,7 @@ void geteuler(std::int64_t& count, const std::int64_t& capacity, std::span<doubl
             checkloc(first, last, idat);
             std::int64_t n = last - first + 1;
             if (n > cap) {
-                uib_write_bline();
-                std::string cut(20, ' ');
-                std::int64_t len = 0, ierr = 0;
-                integer_to_text(cap, cut, len, ierr);
-                uib_write_itout("**ERROR: Too many projections", 1, 2, "ERROR");
-                uib_write_itout("         Max projections corrected to: " + cut.substr(0, static_cast<std::size_t>(len)),
-                                2, 2, "ERROR");
+                projections_capped(cap);
                 last = first + cap - 1;
                 n = cap;
             }
@@ -395,9 +389,16 @@ void geteuler(std::int64_t& count, const std::int64_t& capacity, std::span<doubl
                                                         : "Start and stop angles [0,180]";
                 const auto v = d.reals(prompt, 2, "TMG3");
                 const double start = v[0], span = v[1] - v[0];
-                // A stereo pair of equal angles still gives one direction, and no more than fit.
-                if (set == Set::Stereo)
-                    n = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::nearbyint(std::abs(span) / 6)), 1, cap);
+                // A stereo pair of equal angles still gives one direction. A series larger than the
+                // capacity is said in the box and spread over the capacity, so that it still runs
+                // from the start to the stop angle.
+                if (set == Set::Stereo) {
+                    n = std::max<std::int64_t>(static_cast<std::int64_t>(std::nearbyint(std::abs(span) / 6)), 1);
+                    if (n > cap) {
+                        projections_capped(cap);
+                        n = cap;
+                    }
+                }
                 const double step = (std::abs(span) >= 180 || n == 1) ? span / static_cast<double>(n)
                                                                        : span / static_cast<double>(n - 1);
                 for (std::int64_t k = 0; k < n; ++k) {
@@ -411,10 +412,9 @@ void geteuler(std::int64_t& count, const std::int64_t& capacity, std::span<doubl
             }
             if (set == Set::Cone) {
                 const double beta0 = d.reals("Fixed value of beta [45.0]", 1, "TMG4")[0];
-                // One direction of a cone has no gamma step: it lies at gamma 0.
+                // One direction of a cone has no gamma step: it is the first entry, at gamma -180.
                 const double step = n > 1 ? 360.0 / static_cast<double>(n - 1) : 0.0;
-                for (std::int64_t k = 0; k < n; ++k)
-                    put_entry(a, b, g, k, 0, beta0, n > 1 ? static_cast<double>(k) * step - 180 : 0.0);
+                for (std::int64_t k = 0; k < n; ++k) put_entry(a, b, g, k, 0, beta0, static_cast<double>(k) * step - 180);
                 count = n;
                 return;
             }

@@ -47,6 +47,7 @@ void list_lines(std::span<const double> list, std::int64_t n) {
 void plt_get_eulers(std::string& name, std::span<double> list, std::int64_t& n, const std::int64_t& max,
                     const bool& print, std::int64_t& ierr) {
     ierr = 1;
+    n = 0;  // a failure leaves no orientations, whatever the caller preset
     const std::int64_t nmax = std::max<std::int64_t>(max, 0);
     if (!vector_count_fits(nmax, 3, list.size(), "orientations", "PLT_GET_EULERS")) return;
     std::int64_t jerr = 0;

@@ -18,7 +18,7 @@ namespace kx {
 
 // Reads name.plt (the extension set or replaced in the caller's text) into the list; n = the
 // orientations read. ierr 1 when the extension cannot be set, the file does not exist (the box
-// "**No (old Euler) file found: " with the resolved name) or cannot be opened.
+// "**No (old Euler) file found: " with the resolved name) or cannot be opened; n is then 0.
 void plt_get_eulers(std::string& name, std::span<double> list, std::int64_t& n, const std::int64_t& max,
                     const bool& print, std::int64_t& ierr);
 // Writes the n orientations to name.plt, replacing a file of that name; `max` is not used.

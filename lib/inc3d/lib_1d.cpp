@@ -327,19 +327,22 @@ void inc1d_power(std::span<const double> line, std::span<double> work, const std
     ierr = 0;
 }
 
-void inc1d_asq_filt(std::span<const double> in, std::span<double> out, const std::int64_t& n) {
+void inc1d_asq_filt(std::span<const double> in, std::span<double> out, const std::int64_t& n, std::int64_t& ierr) {
     static const char* const kRoutine = "INC1D_ASQ_FILT";
+    ierr = 0;
     const std::int64_t m = n;
     if (m < 1) return;
+    ierr = 1;
     if (!line_fits(m, in, 1, "values", kRoutine) || !line_fits(m, out, 1, "values", kRoutine)) return;
     if (out.size() / 2 >= static_cast<std::size_t>(m)) {
-        asq_filt_1d(in, out, m);
+        asq_filt_1d(in, out, m, ierr);
         return;
     }
     // The filter works on 2n values; a result array of n values gets it through a scratch line.
     std::vector<double> work;
     ea_alloc(work, 2 * m, "DENS_LOCAL", kRoutine);
-    asq_filt_1d(in, work, m);
+    asq_filt_1d(in, work, m, ierr);
+    if (ierr != 0) return;
     vr_move(work, out, m);
 }
 

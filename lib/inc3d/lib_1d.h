@@ -80,7 +80,8 @@ void inc1d_ccf(std::span<const double> a, std::span<const double> b, std::span<d
 void inc1d_power(std::span<const double> line, std::span<double> work, const std::int64_t& n, std::int64_t& ierr);
 
 // The amplitude-square-root filter asq_filt_1d of the line; the result in the first n values of
-// out, which needs only n values.
-void inc1d_asq_filt(std::span<const double> in, std::span<double> out, const std::int64_t& n);
+// out, which needs only n values. ierr 0 when done, 1 when the filter failed (its message is
+// printed; out then holds no result).
+void inc1d_asq_filt(std::span<const double> in, std::span<double> out, const std::int64_t& n, std::int64_t& ierr);
 
 }  // namespace kx

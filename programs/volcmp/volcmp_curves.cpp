@@ -57,6 +57,14 @@ bool abscissae(std::int64_t nring, double step, std::vector<double>& x, const ch
     return true;
 }
 
+// False (after the message) when the writer does not know the mode word.
+bool known_mode(bool known, const std::string& mode, const char* routine) {
+    if (known) return true;
+    write_empty(6);
+    write_free(6, "**ERROR: Unknown curve mode " + trim(mode) + " (" + routine + ")");
+    return false;
+}
+
 bool curves_fit(std::int64_t nring, bool thresholds, std::span<const double> bit, std::span<const double> sigma,
                 std::span<const double> curve, const char* routine) {
     if (!vector_count_fits(nring, 1, curve.size(), "shells", routine)) return false;
@@ -86,11 +94,13 @@ CurveTexts curve_texts(const std::string& mode) {
     };
     for (const Row& r : rows) {
         if (!begins(m, r.prefix)) continue;
-        CurveTexts t{r.short_text, r.long_text, r.long_text, r.thresholds};
+        const bool spectrum = r.prefix[0] == 'R';
+        CurveTexts t{r.short_text, r.long_text, r.long_text, r.thresholds, !spectrum, true, true};
         if (t.short_text == "DPR") t.plt_long_text = "Differential Phase Residual - Bad criterion";
         return t;
     }
-    return CurveTexts{"RESOL", m, m, false};
+    if (begins(m, "A")) return CurveTexts{};
+    return CurveTexts{"RESOL", m, m, false, false, false, true};
 }
 
 void print_resolution_curve(const std::int64_t& unit, const std::string& file1, const std::int64_t& loc1,
@@ -101,6 +111,7 @@ void print_resolution_curve(const std::int64_t& unit, const std::string& file1, 
     static const char* const kRoutine = "PRINT_RESOLUTION_CURVE";
     const CurveTexts texts = curve_texts(mode);
     const std::span<const double> bit = half_bit ? half_bit_curve : one_bit_curve;
+    if (!known_mode(texts.printed, mode, kRoutine)) return;
     if (!curves_fit(nring, texts.thresholds, bit, sigma_curve, curve, kRoutine)) return;
     const std::string text1 = trim(file1) + "," + int_text(loc1);
     const std::string text2 = trim(file2) + "," + int_text(loc2);
@@ -131,7 +142,7 @@ void store_curve_in_csv(std::int64_t& unit, const std::string& mode, const bool&
     const CurveTexts texts = curve_texts(mode);
     const std::span<const double> bit = half_bit ? half_bit_curve : one_bit_curve;
     std::vector<double> x;
-    if (!curves_fit(nring, texts.thresholds, bit, sigma_curve, curve, kRoutine) ||
+    if (!known_mode(texts.csv, mode, kRoutine) || !curves_fit(nring, texts.thresholds, bit, sigma_curve, curve, kRoutine) ||
         !abscissae(nring, step, x, kRoutine)) {
         unit = 0;
         return;
@@ -162,7 +173,7 @@ void store_curve_in_plt(std::int64_t& unit, const std::string& mode, const bool&
     const CurveTexts texts = curve_texts(mode);
     const std::span<const double> bit = half_bit ? half_bit_curve : one_bit_curve;
     std::vector<double> x;
-    if (!curves_fit(nring, texts.thresholds, bit, sigma_curve, curve, kRoutine) ||
+    if (!known_mode(texts.plt, mode, kRoutine) || !curves_fit(nring, texts.thresholds, bit, sigma_curve, curve, kRoutine) ||
         !abscissae(nring, step, x, kRoutine)) {
         unit = 0;
         return;

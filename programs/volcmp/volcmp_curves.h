@@ -4,11 +4,14 @@
 // Curves are nring values, element s - 1 belonging to shell (ring) s; shell s lies at the spatial
 // frequency (s - 1)*step in 1/A. The mode word chooses the texts and whether the threshold
 // curves go with the curve (FSC and FRC words): the half-bit curve when half_bit is set, else the
-// one-bit curve, and the sigma curve. Mode words the table does not know take the short text
-// "RESOL" and the trimmed word itself as the long text, without threshold curves.
+// one-bit curve, and the sigma curve. Words beginning with "R" (rotational power spectrum) are
+// known to the CSV and PLT writers only; any other word the table does not know only to the PLT
+// writer, as the short text "RESOL" with the trimmed word itself as the long text, without
+// threshold curves. A writer given a word it does not know (words beginning with "A" none does)
+// prints "**ERROR: Unknown curve mode " with the word and the routine's name and writes nothing.
 //
 // The CSV and PLT units are opened and closed by the caller; every call appends. A writer that
-// fails reports it and sets its unit to 0.
+// fails (a word it does not know included) reports it and sets its unit to 0.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,9 @@ struct CurveTexts {
     std::string long_text;      // printed title and CSV header
     std::string plt_long_text;  // titles of PLT plots without a location text
     bool thresholds = false;
+    bool printed = false;  // known to print_resolution_curve
+    bool csv = false;      // known to store_curve_in_csv
+    bool plt = false;      // known to store_curve_in_plt
 };
 CurveTexts curve_texts(const std::string& mode);
 

@@ -20,6 +20,7 @@
 #include "inc3d/inc3d_io_lib.h"
 #include "volcmp/volcmp_curves.h"
 #include "volcmp/volcmp_fsc.h"
+#include "volcmp/volcmp_setup.h"
 
 namespace kx {
 namespace {
@@ -30,11 +31,12 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// Prints the message lines (each after one blank, the first after an empty line) and ends the
-// program; false only when errline returned.
-bool fatal(const VolcmpSettings& s, std::initializer_list<std::string> lines) {
+// Prints the message lines (each after one blank, the first after an empty line), removes the
+// curve files this run created and ends the program; false only when errline returned.
+bool fatal(VolcmpSettings& s, std::initializer_list<std::string> lines) {
     write_empty(s.ITOUT);
     for (const std::string& l : lines) write_free(s.ITOUT, l);
+    volcmp_discard_outputs(s);
     errline(kVolcmpShortName);
     return false;
 }
@@ -264,11 +266,15 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
 
     if (s.NUM1 != 0) closeim(s.NUM1, s.IDAT1);
     if (!s.SAME_FILE && s.NUM2 != 0) closeim(s.NUM2, s.IDAT2);
-    if (s.PLT_OUTPUT && s.PLT_UNIT != 0 && !plt_close(s.PLT_UNIT))
-        return fatal(s, {"**ERROR: Cannot store " + mode_trimmed + " curve in PLT file"});
+    if (s.PLT_OUTPUT && s.PLT_UNIT != 0) {
+        const bool closed = plt_close(s.PLT_UNIT);
+        s.PLT_UNIT = 0;
+        if (!closed) return fatal(s, {"**ERROR: Cannot store " + mode_trimmed + " curve in PLT file"});
+    }
     if (s.CSV_OUTPUT && s.CSV_UNIT != 0) {
         std::int64_t ierr = 0;
         close_unit(s.CSV_UNIT, false, ierr);
+        s.CSV_UNIT = 0;
         if (ierr != 0) return fatal(s, {"**ERROR: Cannot store " + mode_trimmed + " curve in CSV file"});
     }
     return true;

@@ -40,7 +40,7 @@ std::string int_text(std::int64_t v) {
 
 bool begins(std::string_view text, std::string_view head) { return text.substr(0, head.size()) == head; }
 
-// Curve files this run created, removed again when the run fails before it starts comparing.
+// Curve files this run created, removed again when the run fails.
 struct CreatedOutputs {
     std::string plt, csv;
 } g_created;
@@ -52,11 +52,7 @@ void say(const VolcmpSettings& s, std::string_view line) {
 [[noreturn]] void refuse(VolcmpSettings& s, std::initializer_list<std::string> lines) {
     write_line(s.ITOUT, "");
     for (const std::string& l : lines) say(s, l);
-    std::error_code ec;
-    if (s.CSV_OUTPUT && s.CSV_UNIT > 0) close_unit(s.CSV_UNIT);
-    if (s.PLT_OUTPUT && s.PLT_UNIT > 0) plt_close(s.PLT_UNIT);
-    if (!g_created.csv.empty()) std::filesystem::remove(g_created.csv, ec);
-    if (!g_created.plt.empty()) std::filesystem::remove(g_created.plt, ec);
+    volcmp_discard_outputs(s);
     errline(kVolcmpShortName);
     stop_process(1);
 }
@@ -260,6 +256,17 @@ std::string volcmp_real_text(double v) {
     std::int64_t n = 0, ierr = 0;
     real_to_text(v, t, n, ierr);
     return t.substr(0, static_cast<std::size_t>(n));
+}
+
+void volcmp_discard_outputs(VolcmpSettings& s) {
+    std::error_code ec;
+    if (s.CSV_OUTPUT && s.CSV_UNIT > 0) close_unit(s.CSV_UNIT);
+    if (s.PLT_OUTPUT && s.PLT_UNIT > 0) plt_close(s.PLT_UNIT);
+    if (s.CSV_OUTPUT) s.CSV_UNIT = 0;
+    if (s.PLT_OUTPUT) s.PLT_UNIT = 0;
+    if (!g_created.csv.empty()) std::filesystem::remove(g_created.csv, ec);
+    if (!g_created.plt.empty()) std::filesystem::remove(g_created.plt, ec);
+    g_created = CreatedOutputs{};
 }
 
 void volcmp_setup(VolcmpSettings& s) {

@@ -130,6 +130,7 @@ class Fft1d : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(Fft1d, LinesMatchNaiveTransform) {
+    std::int64_t st = -1;
     for (std::int64_t n : {1, 2, 7, 8, 63, 64, 100}) {
         const std::int64_t nlines = 3;
         const Vec input = random_values(static_cast<std::size_t>(2 * nlines * n), static_cast<unsigned>(n));
@@ -148,7 +149,8 @@ TEST_P(Fft1d, LinesMatchNaiveTransform) {
             EXPECT_LT(max_diff(batch, want), tol) << "inc2d_fft1d n=" << n;
 
             Vec single(input.begin(), input.begin() + 2 * n);
-            fft1d(single, n, forward, false);
+            fft1d(single, n, forward, false, st);
+            EXPECT_EQ(st, 0);
             EXPECT_LT(max_diff(single, Vec(want.begin(), want.begin() + 2 * n)), tol) << "fft1d n=" << n;
         }
         // Forward unscaled, backward scaled: the complex input comes back.
@@ -158,17 +160,18 @@ TEST_P(Fft1d, LinesMatchNaiveTransform) {
         inc2d_fft1d(batch, nlines, n, false, true, ierr);
         EXPECT_LT(max_diff(batch, input), 1e-14 * static_cast<double>(n) + 1e-15) << n;
         Vec single(input.begin(), input.begin() + 2 * n);
-        fft1d(single, n, true, false);
-        fft1d(single, n, false, true);
+        fft1d(single, n, true, false, st);
+        fft1d(single, n, false, true, st);
         EXPECT_LT(max_diff(single, Vec(input.begin(), input.begin() + 2 * n)), 1e-14 * static_cast<double>(n) + 1e-15);
     }
 }
 
 TEST_P(Fft1d, CentreImpulseScaled) {
+    std::int64_t st = -1;
     const std::int64_t n = 63;
     Vec line(2 * n, 0.0);
     line[2 * (n / 2)] = 1.0;
-    fft1d(line, n, true, true);
+    fft1d(line, n, true, true, st);
     for (std::int64_t i = 0; i < n; ++i) {
         EXPECT_NEAR(line[static_cast<std::size_t>(2 * i)], 1.0 / n, 1e-15);
         EXPECT_NEAR(line[static_cast<std::size_t>(2 * i + 1)], 0.0, 1e-15);
@@ -214,6 +217,7 @@ TEST(FftEngines, AgreeToRounding) {
 
 // Sizes the built-in engine refuses: the pass is named, the next call of a good size works.
 TEST(FftBuiltin, RefusedSizes) {
+    std::int64_t st = -1;
     EngineScope scope(Engine::Builtin);
     struct Bad {
         std::int64_t nx, ny;
@@ -242,17 +246,31 @@ TEST(FftBuiltin, RefusedSizes) {
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(text.find("\n **ERROR: SINGLETON not terminated successfully (INC2D_FFT1D)\n"), std::string::npos) << text;
 
-    text = printed([&] { fft1d(lines, 58, true, false); });
+    text = printed([&] { fft1d(lines, 58, true, false, st); });
+    EXPECT_EQ(st, 1);
     EXPECT_NE(text.find("\n **ERROR: SINGLETON not terminated successfully (FFT1D)\n"), std::string::npos) << text;
     Vec line = random_values(2 * 64, 9);
     const Vec want = naive_dft(line, {64}, -1);
-    EXPECT_EQ(printed([&] { fft1d(line, 64, true, false); }), "");
+    EXPECT_EQ(printed([&] { fft1d(line, 64, true, false, st); }), "");
+    EXPECT_EQ(st, 0);
     EXPECT_LT(max_diff(line, want), 1e-11);
+
+    // The filter on a refused length says so instead of handing back a result: a signal of
+    // ones would otherwise come back as its element-wise square root, ones.
+    const Vec ones(58, 1.0);
+    Vec work(2 * 58, 0.0);
+    text = printed([&] { asq_filt_1d(ones, work, 58, st); });
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(text.find("(FFT1D)"), std::string::npos) << text;
+    Vec room(2 * 64, 0.0);
+    asq_filt_1d(Vec(64, 1.0), room, 64, st);
+    EXPECT_EQ(st, 0);
 }
 
 // ---- The amplitude-square-root filter and the older entry -----------------------------------
 
 TEST_P(Fft1d, AmplitudeSquareRootFilter) {
+    std::int64_t st = -1;
     for (std::int64_t n : {16, 15}) {
         // 4 at one element: a transform of amplitude 4 everywhere with a linear phase; the filter
         // halves the amplitude and keeps the phase, so 2 at the same element comes back.
@@ -260,14 +278,15 @@ TEST_P(Fft1d, AmplitudeSquareRootFilter) {
         signal[3] = 4.0;
         const Vec kept = signal;
         Vec work(static_cast<std::size_t>(2 * n), 99.0);
-        asq_filt_1d(signal, work, n);
+        asq_filt_1d(signal, work, n, st);
+        EXPECT_EQ(st, 0);
         EXPECT_EQ(signal, kept);
         Vec want(static_cast<std::size_t>(n), 0.0);
         want[3] = 2.0;
         EXPECT_LT(max_diff(Vec(work.begin(), work.begin() + n), want), 1e-13) << n;
 
         Vec zeros(static_cast<std::size_t>(n), 0.0);
-        asq_filt_1d(zeros, work, n);
+        asq_filt_1d(zeros, work, n, st);
         EXPECT_EQ(Vec(work.begin(), work.begin() + n), zeros);
     }
 }
@@ -320,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, Fft1d, ::testing::Values(Engine::Fftw, Engine:
 // The plans of each routine and direction: made once per shape, replaced only for the direction of
 // a call with other sizes, each step printed with the FFTW debug flag.
 TEST(FftPlans, DebugLinesPerShapeAndDirection) {
+    std::int64_t st = -1;
     EngineScope scope(Engine::Fftw);
     std::int64_t ierr = 0;
     auto fwd2 = [&](std::int64_t sx, std::int64_t sy, bool forward) {
@@ -351,7 +371,7 @@ TEST(FftPlans, DebugLinesPerShapeAndDirection) {
     std::string text = printed([&] { inc2d_fft1d(line, 1, 9, true, false, ierr); inc2d_fft1d(line, 1, 9, true, false, ierr); });
     EXPECT_NE(text.find(" INCFFT1D::TMP_F allocated\n INCFFT1D::PLAN_F initialized\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("INCFFT1D::PLAN_F initialized"), text.rfind("INCFFT1D::PLAN_F initialized"));
-    text = printed([&] { fft1d(line, 9, false, true); fft1d(line, 9, false, true); });
+    text = printed([&] { fft1d(line, 9, false, true, st); fft1d(line, 9, false, true, st); });
     EXPECT_NE(text.find(" FFT1D::TMP_B allocated\n FFT1D::PLAN_B initialized\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("FFT1D::PLAN_B initialized"), text.rfind("FFT1D::PLAN_B initialized"));
     EXPECT_EQ(text.find("INCFFT1D"), std::string::npos);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "fft_oracle.h"
@@ -50,14 +53,15 @@ class Spectra : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(Spectra, AmplitudePowerAndPhasesMatchTheNaiveTransform) {
+    std::int64_t st = -1;
     for (const auto& s : std::vector<Size2>{{8, 8}, {5, 7}, {6, 9}, {64, 32}}) {
         const std::int64_t n = s.nx * s.ny;
         const Vec image = random_values(static_cast<std::size_t>(n), static_cast<unsigned>(n));
         const Vec f = oracle_transform(image, s.nx, s.ny);
         Vec amp = image, power = image, phases = image;
-        inc2d_amplitude(amp, s.nx, s.ny);
-        inc2d_power(power, s.nx, s.ny);
-        inc2d_phases(phases, s.nx, s.ny, 0.0, 360.0);
+        inc2d_amplitude(amp, s.nx, s.ny, st);
+        inc2d_power(power, s.nx, s.ny, st);
+        inc2d_phases(phases, s.nx, s.ny, 0.0, 360.0, st);
         for (std::int64_t k = 0; k < n; ++k) {
             const double re = f[2 * k], im = f[2 * k + 1];
             EXPECT_NEAR(amp[k], std::hypot(re, im), 1e-12) << s.nx << "x" << s.ny << " element " << k;
@@ -71,18 +75,19 @@ TEST_P(Spectra, AmplitudePowerAndPhasesMatchTheNaiveTransform) {
 }
 
 TEST_P(Spectra, KnownImages) {
+    std::int64_t st = -1;
     const std::int64_t nx = 16, ny = 12, n = nx * ny;
     const double root = std::sqrt(static_cast<double>(n));
     // One non-zero value anywhere: a flat amplitude spectrum |v|/sqrt(N).
     for (std::int64_t at : {0L, 7L, (nx / 2) * ny + ny / 2, n - 1}) {
         Vec image(static_cast<std::size_t>(n), 0.0);
         image[at] = -3.0;
-        inc2d_amplitude(image, nx, ny);
+        inc2d_amplitude(image, nx, ny, st);
         for (double v : image) ASSERT_NEAR(v, 3.0 / root, 1e-13) << "delta at " << at;
     }
     // A constant: the power c^2 N at the centre only.
     Vec constant(static_cast<std::size_t>(n), 1.5);
-    inc2d_power(constant, nx, ny);
+    inc2d_power(constant, nx, ny, st);
     const std::size_t centre = static_cast<std::size_t>((nx / 2) * ny + ny / 2);
     for (std::size_t k = 0; k < constant.size(); ++k)
         EXPECT_NEAR(constant[k], k == centre ? 2.25 * static_cast<double>(n) : 0.0, 1e-11) << k;
@@ -92,7 +97,7 @@ TEST_P(Spectra, KnownImages) {
     for (std::int64_t ix = 0; ix < nx; ++ix)
         for (std::int64_t iy = 0; iy < ny; ++iy)
             wave[ix * ny + iy] = std::cos(2 * M_PI * (2.0 * ix / nx + 3.0 * iy / ny));
-    inc2d_amplitude(wave, nx, ny);
+    inc2d_amplitude(wave, nx, ny, st);
     const std::size_t up = static_cast<std::size_t>((nx / 2 + 2) * ny + ny / 2 + 3);
     const std::size_t down = static_cast<std::size_t>((nx / 2 - 2) * ny + ny / 2 - 3);
     for (std::size_t k = 0; k < wave.size(); ++k)
@@ -100,6 +105,7 @@ TEST_P(Spectra, KnownImages) {
 }
 
 TEST_P(Spectra, CrossCorrelationPeaksAtTheMoveWithTheCentreAsZeroShift) {
+    std::int64_t st = -1;
     struct Case {
         std::int64_t nx, ny, dx, dy;
     };
@@ -114,7 +120,7 @@ TEST_P(Spectra, CrossCorrelationPeaksAtTheMoveWithTheCentreAsZeroShift) {
         for (double v : a) sum_sq += v * v;
         for (bool mcf : {false, true}) {
             Vec wa(2 * n), wb(2 * n);
-            inc2d_ccf_mcf(a, "REAL", b, "REAL", wa, wb, c.nx, c.ny, mcf, false);
+            inc2d_ccf_mcf(a, "REAL", b, "REAL", wa, wb, c.nx, c.ny, mcf, false, st);
             EXPECT_EQ(peak_of(wa, n), static_cast<std::size_t>(px * c.ny + py))
                 << c.nx << "x" << c.ny << " moved " << c.dx << "," << c.dy << (mcf ? " mcf" : " ccf");
             if (!mcf) {
@@ -125,8 +131,8 @@ TEST_P(Spectra, CrossCorrelationPeaksAtTheMoveWithTheCentreAsZeroShift) {
             // complex result kept: real parts as before, imaginary parts 0 for real images.
             Vec fa(2 * n), fb = wb, wa2(2 * n), wb2(2 * n);
             Vec dummy(2 * n);
-            inc2d_ccf_mcf(b, "REAL", a, "REAL", dummy, fa, c.nx, c.ny, mcf, false);
-            inc2d_ccf_mcf(fa, "COMP", fb, "COMP    ", wa2, wb2, c.nx, c.ny, mcf, true);
+            inc2d_ccf_mcf(b, "REAL", a, "REAL", dummy, fa, c.nx, c.ny, mcf, false, st);
+            inc2d_ccf_mcf(fa, "COMP", fb, "COMP    ", wa2, wb2, c.nx, c.ny, mcf, true, st);
             EXPECT_EQ(wb2, fb);
             for (std::int64_t k = 0; k < n; ++k) {
                 ASSERT_NEAR(wa2[2 * k], wa[k], 1e-12);
@@ -135,49 +141,101 @@ TEST_P(Spectra, CrossCorrelationPeaksAtTheMoveWithTheCentreAsZeroShift) {
 
             // With the reference transform given: the same function.
             Vec w(2 * n);
-            inc2d_ccf_reference(a, c.nx, c.ny, w, fb, mcf, false);
+            inc2d_ccf_reference(a, c.nx, c.ny, w, fb, mcf, false, st);
             for (std::int64_t k = 0; k < n; ++k) ASSERT_NEAR(w[k], wa[k], 1e-12);
         }
     }
 }
 
 TEST_P(Spectra, TripleCorrelationWeighsByTheReferencePower) {
+    std::int64_t st = -1;
     const std::int64_t nx = 10, ny = 6, n = nx * ny;
     const Vec a = random_values(static_cast<std::size_t>(n), 5), b = random_values(static_cast<std::size_t>(n), 6);
     Vec wa(2 * n), fb(2 * n);
-    inc2d_ccf_mcf(a, "REAL", b, "REAL", wa, fb, nx, ny, false, false);
+    inc2d_ccf_mcf(a, "REAL", b, "REAL", wa, fb, nx, ny, false, false, st);
     // Weighted reference R |R|^2 as a "COMP" input gives the triple product.
     Vec power(static_cast<std::size_t>(n)), weighted(2 * n);
     for (std::int64_t k = 0; k < n; ++k) power[k] = fb[2 * k] * fb[2 * k] + fb[2 * k + 1] * fb[2 * k + 1];
     vr_c2r_multiply(fb, power, weighted, n);
     Vec want(2 * n), scratch(2 * n), got(2 * n);
-    inc2d_ccf_mcf(a, "REAL", weighted, "COMP", want, scratch, nx, ny, false, false);
-    inc2d_ccf_reference(a, nx, ny, got, fb, false, true);
+    inc2d_ccf_mcf(a, "REAL", weighted, "COMP", want, scratch, nx, ny, false, false, st);
+    inc2d_ccf_reference(a, nx, ny, got, fb, false, true, st);
     for (std::int64_t k = 0; k < n; ++k) EXPECT_NEAR(got[k], want[k], 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Spectra, ::testing::Values(Engine::Fftw, Engine::Builtin),
                          [](const auto& info) { return std::string(engine_name(info.param)); });
 
+// Every routine returns status 1 on a line length the built-in engine refuses (58 = 2 x 29), and
+// 0 on one it takes.
+TEST(SpectraFailures, RefusedLengthGivesStatusOne) {
+    EngineScope builtin(Engine::Builtin);
+    using Run = std::function<void(std::int64_t ny, std::int64_t& st)>;
+    const std::int64_t nx = 4;
+    const std::vector<std::pair<const char*, Run>> routines = {
+        {"amplitude", [&](std::int64_t ny, std::int64_t& st) {
+             Vec image = random_values(static_cast<std::size_t>(nx * ny), 1);
+             inc2d_amplitude(image, nx, ny, st);
+         }},
+        {"power", [&](std::int64_t ny, std::int64_t& st) {
+             Vec image = random_values(static_cast<std::size_t>(nx * ny), 1);
+             inc2d_power(image, nx, ny, st);
+         }},
+        {"phases", [&](std::int64_t ny, std::int64_t& st) {
+             Vec image = random_values(static_cast<std::size_t>(nx * ny), 1);
+             inc2d_phases(image, nx, ny, -180.0, 180.0, st);
+         }},
+        {"ccf_mcf real", [&](std::int64_t ny, std::int64_t& st) {
+             const Vec a = random_values(static_cast<std::size_t>(nx * ny), 1);
+             Vec wa(static_cast<std::size_t>(2 * nx * ny)), wb(wa.size());
+             inc2d_ccf_mcf(a, "REAL", a, "REAL", wa, wb, nx, ny, true, false, st);
+         }},
+        {"ccf_mcf transforms", [&](std::int64_t ny, std::int64_t& st) {
+             // Only the backward transform is left to fail.
+             const Vec f = random_values(static_cast<std::size_t>(2 * nx * ny), 1);
+             Vec wa(f.size()), wb(f.size());
+             inc2d_ccf_mcf(f, "COMP", f, "COMP", wa, wb, nx, ny, false, true, st);
+         }},
+        {"ccf_reference", [&](std::int64_t ny, std::int64_t& st) {
+             const Vec a = random_values(static_cast<std::size_t>(nx * ny), 1);
+             const Vec r = random_values(static_cast<std::size_t>(2 * nx * ny), 2);
+             Vec w(r.size());
+             inc2d_ccf_reference(a, nx, ny, w, r, false, true, st);
+         }},
+    };
+    for (const auto& [name, run] : routines) {
+        std::int64_t st = -1;
+        const std::string out = printed([&] { run(58, st); });
+        EXPECT_EQ(st, 1) << name;
+        EXPECT_NE(out.find("(INC2D_FFT2D)"), std::string::npos) << name << out;
+        st = -1;
+        EXPECT_EQ(printed([&] { run(64, st); }), "") << name;
+        EXPECT_EQ(st, 0) << name;
+    }
+}
+
 TEST(SpectraFailures, RefusedTransformLeavesTheImageAndABadPhaseWindowIsSaidOnce) {
+    std::int64_t st = -1;
     const Vec image = random_values(29 * 29, 3);
     {
         EngineScope builtin(Engine::Builtin);  // 29 is no size of the built-in engine
         Vec amp = image;
-        const std::string out = printed([&] { inc2d_amplitude(amp, 29, 29); });
+        const std::string out = printed([&] { inc2d_amplitude(amp, 29, 29, st); });
+        EXPECT_EQ(st, 1);
         EXPECT_NE(out.find("(INC2D_FFT2D)"), std::string::npos) << out;
         EXPECT_EQ(amp, image);
     }
     EngineScope fftw(Engine::Fftw);
     Vec phases(image.begin(), image.begin() + 64);
-    const std::string out = printed([&] { inc2d_phases(phases, 8, 8, 0.0, 180.0); });
+    const std::string out = printed([&] { inc2d_phases(phases, 8, 8, 0.0, 180.0, st); });
     std::size_t count = 0;
     for (std::size_t p = out.find("NICEANGLE"); p != std::string::npos; p = out.find("NICEANGLE", p + 1)) ++count;
     EXPECT_EQ(count, 1u) << out;
     for (double p : phases) EXPECT_TRUE(p >= -180.0 && p <= 180.0);
     // A size that does not fit the image is refused, the image untouched.
     Vec small(10, 1.0);
-    EXPECT_NE(printed([&] { inc2d_power(small, 4, 4); }).find("(INC2D_POWER)"), std::string::npos);
+    EXPECT_NE(printed([&] { inc2d_power(small, 4, 4, st); }).find("(INC2D_POWER)"), std::string::npos);
+    EXPECT_EQ(st, 1);
     EXPECT_EQ(small, Vec(10, 1.0));
 }
 

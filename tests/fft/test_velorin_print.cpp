@@ -66,7 +66,7 @@ TEST(PrintFunc, AnEmptyAxisRangeDrawsNothing) {
     };
     for (const auto& c : cases) {
         std::int64_t width = 0;
-        EXPECT_EQ(curve(c.values, width, c.option, c.lo, c.hi), "\n **ERROR: All values are equal (" + c.text + ")\n\n")
+        EXPECT_EQ(curve(c.values, width, c.option, c.lo, c.hi), "\n **WARNING: All values are equal (" + c.text + ")\n\n")
             << c.text;
         EXPECT_EQ(width, 0);
     }

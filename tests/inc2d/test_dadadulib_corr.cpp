@@ -105,6 +105,7 @@ TEST_P(Correlation, PaddedAcfIsTheAcfOfTheCentredPaddedImage) {
 }
 
 TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
+    std::int64_t st = -1;
     const I nx = 12, ny = 10, n = nx * ny;
     const Vec a = random_values(static_cast<std::size_t>(n), 8);
     Vec b(a.size());  // a moved by one line and two pixels towards higher indices
@@ -117,7 +118,8 @@ TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
     ASSERT_EQ(ierr, 0);
     for (bool mcf : {false, true}) {
         Vec work(2 * n);
-        inc2d_ccf(a, nx, ny, work, ref, mcf);
+        inc2d_ccf(a, nx, ny, work, ref, mcf, st);
+        EXPECT_EQ(st, 0);
         EXPECT_EQ(std::max_element(work.begin(), work.begin() + n) - work.begin(), (nx / 2 - 1) * ny + ny / 2 - 2)
             << (mcf ? "mcf" : "ccf");
     }
@@ -125,6 +127,19 @@ TEST_P(Correlation, CcfWithAReferenceTransformPeaksAtTheMove) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Correlation, ::testing::Values(Engine::Fftw, Engine::Builtin),
                          [](const auto& info) { return std::string(engine_name(info.param)); });
+
+// A line length the built-in engine refuses (58 = 2 x 29) fails the correlation with the
+// reference instead of handing back an unusable work array as a result.
+TEST(CorrelationFailures, RefusedLengthFailsTheReferenceCorrelation) {
+    EngineScope builtin(Engine::Builtin);
+    const I nx = 4, ny = 58;
+    const Vec a(nx * ny, 1.0), ref(2 * nx * ny, 0.5);
+    Vec work(2 * nx * ny);
+    I ierr = 0;
+    EXPECT_NE(printed([&] { inc2d_ccf(a, nx, ny, work, ref, false, ierr); }).find("(INC2D_FFT2D)"),
+              std::string::npos);
+    EXPECT_EQ(ierr, 1);
+}
 
 TEST(CorrelationFailures, PaddingAndTransformFailuresAreReported) {
     const Vec a(36, 1.0);

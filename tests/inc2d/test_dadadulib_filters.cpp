@@ -366,6 +366,36 @@ TEST(NormVariance, KnownStatistics) {
     EXPECT_EQ(out, Vec(in.size(), 0.0));
 }
 
+// Soft weights: the weighted mean and standard deviation, sum w*in / W and
+// sqrt(sum w*(in - mean)^2 / W); a uniform weight of 0.5 normalises as a mask of ones does.
+TEST(NormVariance, SoftWeights) {
+    const I nx = 9, ny = 7;
+    const Vec in = random_image(nx, ny, 4);
+    Vec soft(in.size());
+    for (std::size_t i = 0; i < soft.size(); ++i) soft[i] = 0.1 + 0.8 * static_cast<double>(i % 5) / 4.0;
+    for (const Vec& mask : {Vec(in.size(), 0.5), soft}) {
+        double w = 0, s1 = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            w += mask[i];
+            s1 += mask[i] * in[i];
+        }
+        const double mean = s1 / w;
+        double q = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) q += mask[i] * (in[i] - mean) * (in[i] - mean);
+        const double sd = std::sqrt(q / w);
+        for (const char* mode : {"N", "W", "M"}) {
+            Vec out(in.size());
+            I ierr = 7;
+            inc2d_norm_variance(mode, in, out, mask, nx, ny, 1.5, ierr);
+            ASSERT_EQ(ierr, 0);
+            Vec want(in.size());
+            for (std::size_t i = 0; i < in.size(); ++i)
+                want[i] = (in[i] - mean) * 1.5 / sd * (mode[0] == 'M' ? mask[i] : 1.0);
+            expect_near(out, want, 1e-10, mode);
+        }
+    }
+}
+
 TEST(NormVariance, Refusals) {
     const Vec in = {1, 2, 3, 4};
     struct Case {

@@ -213,7 +213,11 @@ TEST(OtherMasks, GaussAndLorentzWeightsWriteRadiiBack) {
                 const std::size_t k = at(ix, iy, c.ny) * static_cast<std::size_t>(per);
                 EXPECT_NEAR(out[k], in[k] * w, 1e-14);
                 if (c.cplx) {
-                    EXPECT_EQ(out[k + 1], 0.0);
+                    // Both parts weighted: the phase of the element is kept.
+                    EXPECT_NEAR(out[k + 1], in[k + 1] * w, 1e-14);
+                    if (in[k] != 0.0 || in[k + 1] != 0.0) {
+                        EXPECT_NEAR(std::atan2(out[k + 1], out[k]), std::atan2(in[k + 1], in[k]), 1e-12);
+                    }
                 }
             }
     }
@@ -324,13 +328,13 @@ TEST(ContourMask, DegenerateContoursAndBadSizes) {
         const Vec mask = contour_mask(20, 20, {5, 1, 5, 9, 5, 15}, ierr);
         for (const double v : mask) EXPECT_EQ(v, 0.0);
     });
-    EXPECT_EQ(ierr, 0);
-    EXPECT_EQ(out, "\n **WARNING: Contour encloses no area (INC2D_CONTOUR_MASK)\n");
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(out, "\n **ERROR: Contour encloses no area (INC2D_CONTOUR_MASK)\n");
     out = printed([&] {
         const Vec mask = contour_mask(20, 20, {}, ierr);
         for (const double v : mask) EXPECT_EQ(v, 0.0);
     });
-    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(ierr, 1);
 
     // More points than the array holds: refused, mask not written.
     Vec mask(400, 7.0);

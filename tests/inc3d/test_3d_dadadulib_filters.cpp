@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -87,6 +88,20 @@ TEST(Inc3dBandpassMask, WeightsAtTheOriginAndCutOffs) {
     Vec real(8 * 16, 2.0);
     inc3d_bandpass_mask_impose(real, real, 8, 16, 1, false, 0.5, 0.3, 0.7, false);
     for (I k = 0; k < 8 * 16; ++k) EXPECT_DOUBLE_EQ(real[k], 2 * img[k]);
+}
+
+// A negative low before any call that gave radii acts as low 0: weight 1 at the origin, not the
+// transmit factor. Run in a fresh process, since the radii are kept for the run.
+TEST(Inc3dBandpassMask, NegativeLowOnTheFirstCallActsAsZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Size3 box{8, 16, 4};
+    EXPECT_EXIT(
+        {
+            const Vec got = mask_weights(box, -1.0, 0.3, 0.5, false);
+            const Vec want = mask_weights(box, 0.0, 0.3, 0.5, false);
+            std::exit(got == want && got[index_of(box, 0, 0, 0)] == 1.0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A real volume of two plane waves along x, of frequencies k1 and k2.
@@ -373,12 +388,24 @@ TEST_P(Deconvolution, PointPsfGivesAKnownFilter) {
             ASSERT_NEAR(filter[k], soft[k] / double(ca * cb), 1e-12);
             ASSERT_NEAR(out[k], sphere[2 * k] / double(ca * cb), 1e-12);
         }
-        for (const char* label : {"Central voxel density in 3D-PSF:    6.00", "Total density in 3D-PSF:      6.0000",
-                                  "Applying SCALE_FACTOR:      1.0000", "Now calculating FT of the 3D-RECONSTRUCTION",
-                                  "Now calculating filtered 3D-REC (Reverse 3D-FFT)"})
-            if (ca == 2 || std::string(label).find("6.0") == std::string::npos) {
-                EXPECT_NE(said.find(label), std::string::npos) << label;
-            }
+        // The four value lines in E12.4: a total of 10^7 and more still fits its field.
+        const std::string total = ca == 2 ? "0.6000E+01" : "0.1000E+01";
+        const std::vector<std::string> labels = {
+            ca == 2 ? "Central voxel density in 3D-PSF:    6.00" : "Central voxel density in 3D-PSF:    1.00",
+            "Total density in 3D-PSF:  " + total, "Actual central density in FT of 3D-PSF:  " + total,
+            "Applying SCALE_FACTOR:  0.1000E+01", "Applying THRESHOLD:  0.1000E+01",
+            "Now calculating FT of the 3D-RECONSTRUCTION", "Now calculating filtered 3D-REC (Reverse 3D-FFT)"};
+        for (const std::string& label : labels) EXPECT_NE(said.find(label), std::string::npos) << label << said;
+    }
+    {
+        Vec psf(n, 0.0), out(n), filter(n);
+        psf[index_of(s, 0, 0, 0)] = 2e7;
+        std::string message(80, ' ');
+        const std::string said = printed(
+            [&] { inc3d_psf_deconvolute(rec, out, psf, filter, 4000, 5000, s.nx, s.ny, s.nz, 6, ierr, message, true); });
+        ASSERT_EQ(ierr, 0);
+        EXPECT_NE(said.find("Total density in 3D-PSF:  0.2000E+08"), std::string::npos) << said;
+        EXPECT_EQ(said.find("***"), std::string::npos) << said;  // no field overflows into stars
     }
     // A PSF without density cannot be normalised: refused, not divided by zero.
     Vec psf(n, 0.0), out(n, 7.0), filter(n);

@@ -16,6 +16,7 @@
 #include "../common/pairs.h"
 #include "base/io_clib.h"
 #include "base/unx_io_lib.h"
+#include "fft/cuda_dummy.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/dadadulib.h"
@@ -195,6 +196,22 @@ TEST(Sinogram, BadArgumentsAreRefused) {
                            false, 1, false, false, ierr);
     });
     EXPECT_EQ(ierr, 1);
+}
+
+// The amplitude filter on a line length the built-in engine refuses (58 = 2 x 29) fails the call.
+TEST(Sinogram, RefusedFilterLengthFails) {
+    const bool fftw = kx::fftw_module.use_fftw;
+    kx::fftw_module.use_fftw = false;
+    const std::int64_t n = 58;
+    std::vector<double> s(static_cast<std::size_t>(4 * n));
+    std::int64_t lo = 0, bo = 0, ierr = 0;
+    const std::string out = printed([&] {
+        kx::inc2d_sinogram(point(n, n, 3, 1), n, n, 4, 0, 180, 2, s, lo, bo, true, false, 0, 0, 0, false, 1, false,
+                           false, ierr);
+    });
+    kx::fftw_module.use_fftw = fftw;
+    EXPECT_EQ(ierr, 1);
+    EXPECT_NE(out.find("\n **ERROR: Cannot calculate 1D filter (INC2D_SINOGRAM)\n"), std::string::npos) << out;
 }
 
 TEST(Sinogram, ScratchLineIsKeptAndGrows) {

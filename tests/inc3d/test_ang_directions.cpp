@@ -43,7 +43,7 @@ TEST(Icosahedral, AxesInTableOrder) {
     };
     for (const auto& c : cases) {
         Set s(40);
-        kx::icosahedral_eulers(s.n, s.a, s.b, s.g, c.axis, c.both);
+        kx::icosahedral_eulers(s.n, 40, s.a, s.b, s.g, c.axis, c.both);
         ASSERT_EQ(s.n, c.count) << c.axis;
         for (std::size_t k = 0; k < c.first.size(); ++k) {
             EXPECT_EQ(s.a[k], 0);
@@ -60,11 +60,27 @@ TEST(Icosahedral, AxesInTableOrder) {
     }
     // Vertex 7 follows vertex 6 with both: not the antipode of vertex 1.
     Set s(12);
-    kx::icosahedral_eulers(s.n, s.a, s.b, s.g, "5", true);
+    kx::icosahedral_eulers(s.n, 12, s.a, s.b, s.g, "5", true);
     EXPECT_NEAR(s.b[6], 148.2825, 1e-4);
     EXPECT_NEAR(s.g[6], 0, 1e-9);
+}
+
+// A set larger than the capacity is cut to it after the box; arrays shorter than the capacity
+// are refused.
+TEST(Icosahedral, CutToTheCapacity) {
+    Set full(15), cut(10);
+    kx::icosahedral_eulers(full.n, 15, full.a, full.b, full.g, "2", false);
+    const std::string out = printed([&] { kx::icosahedral_eulers(cut.n, 10, cut.a, cut.b, cut.g, "2", false); });
+    EXPECT_EQ(cut.n, 10);
+    EXPECT_NE(out.find("**ERROR: Too many projections\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("         Max projections corrected to: 10\n"), std::string::npos) << out;
+    for (std::size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(cut.b[k], full.b[k]) << k;
+        EXPECT_EQ(cut.g[k], full.g[k]) << k;
+    }
+    EXPECT_EQ(printed([&] { kx::icosahedral_eulers(full.n, 15, full.a, full.b, full.g, "2", false); }), "");
     Set small(5);
-    EXPECT_NE(printed([&] { kx::icosahedral_eulers(small.n, small.a, small.b, small.g, "5", false); }), "");
+    EXPECT_NE(printed([&] { kx::icosahedral_eulers(small.n, 6, small.a, small.b, small.g, "5", false); }), "");
     EXPECT_EQ(small.n, 0);
 }
 
@@ -111,6 +127,13 @@ TEST(Spisphere, FromThePoleToTheEquator) {
     kx::spisphere(1, 4, one.a, one.b, one.g, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(one.b[0], s.b[0]);
+    // No direction at all is refused, not returned as a success with nothing filled.
+    for (std::int64_t n : {0, -3}) {
+        ierr = 0;
+        EXPECT_NE(printed([&] { kx::spisphere(n, 4, one.a, one.b, one.g, ierr); }).find("(SPISPHERE)"),
+                  std::string::npos);
+        EXPECT_EQ(ierr, 1) << n;
+    }
     kx::vec3 p{};
     EXPECT_EQ(printed([&] { kx::spiral_spisphere(1.0, 7.0, p, ierr); }), "\n **ERROR: C1 > 1.0 (SPIRAL)\n");
     EXPECT_EQ(ierr, 1);

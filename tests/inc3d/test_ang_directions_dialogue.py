@@ -50,7 +50,7 @@ FIXED = [
      [(0, 70, 0), (0, 70, 90), (0, 70, 180), (0, 70, 270)]),
     ("STEREO", [("TMG0", "TOMO"), ("TMG3", "360,0")], [(-90, 360 - 6 * k, 90) for k in range(60)]),
     ("CONE", [("INTX", "5"), ("TMG4", "45")], [(0, 45, -180), (0, 45, -90), (0, 45, 0), (0, 45, 90), (0, 45, 180)]),
-    ("CONE", [("INTX", "1"), ("TMG4", "30")], [(0, 30, 0)]),
+    ("CONE", [("INTX", "1"), ("TMG4", "30")], [(0, 30, -180)]),
 ]
 
 
@@ -77,8 +77,13 @@ def test_interactive_triples_typed_one_by_one(tmp_path):
 def test_stereo_of_equal_angles_gives_one_direction_and_stays_within_the_capacity(tmp_path):
     count, rows = result(run(tmp_path, [opt("STEREO"), ("TMG0", "BETA_VARIES"), ("TMG1", "0"), ("TMG3", "10,10")]))
     assert count == 1 and rows.tolist() == [[0, 10, 0]]
-    count, rows = result(run(tmp_path, [opt("STEREO"), ("TMG0", "TOMO"), ("TMG3", "360,0")], capacity=20))
+    r = run(tmp_path, [opt("STEREO"), ("TMG0", "TOMO"), ("TMG3", "360,0")], capacity=20)
+    count, rows = result(r)
     assert count == 20 and rows[0, 1] == 360 and rows[-1, 1] == pytest.approx(360 - 19 * 18)
+    assert "**ERROR: Too many projections\n" in r.stdout
+    assert "         Max projections corrected to: 20\n" in r.stdout
+    r = run(tmp_path, [opt("STEREO"), ("TMG0", "TOMO"), ("TMG3", "360,0")], capacity=60)
+    assert result(r)[0] == 60 and "Too many projections" not in r.stdout
 
 
 def test_number_of_projections_is_kept_within_the_capacity(tmp_path):
@@ -95,6 +100,13 @@ def test_uniform_random_spiral_and_icosahedral_sets(tmp_path):
         count, rows = result(run(tmp_path, [opt("ICOSAHEDRON"), ("ICOSAHEDRON", axes)]))
         assert count == n, axes
         assert np.all(rows[:, 1] <= 90 + 1e-4)
+    # more axes than room: the box, and the set cut to the capacity
+    r = run(tmp_path, [opt("ICOSAHEDRON"), ("ICOSAHEDRON", "2-FOLD")], capacity=10)
+    count, rows = result(r)
+    assert r.status == 0 and count == 10, r.stdout
+    assert "**ERROR: Too many projections\n" in r.stdout
+    assert "         Max projections corrected to: 10\n" in r.stdout
+    np.testing.assert_allclose(rows[:2], [[0, 0, 0], [0, 36, 58.2825]], atol=1e-4)
     count, rows = result(run(tmp_path, [opt("SPIRAL"), ("INTX", "10"), ("SPI", "5")]))
     assert count == 10
     # the same seed gives the same random set; alpha 0 with ZERO

@@ -119,11 +119,23 @@ TEST_F(EulerList, MissingAndDamagedFilesAreRefused) {
     // A name text too short to take the extension.
     std::string tight = "abcdef";
     std::vector<double> room(3);
-    std::int64_t n = 0;
+    std::int64_t n = 7;
     EXPECT_NE(printed([&] { kx::plt_get_eulers(tight, room, n, 1, false, ierr); })
                   .find("\n**ERROR: Cannot append PLT extension (PLT_GET_EULERS)\n"),
               std::string::npos);
     EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(n, 0);
+    // Every failure leaves n at 0, whatever the caller preset: a missing file, a list too short.
+    std::string missing = "nothere" + std::string(20, ' ');
+    std::vector<double> list(30);
+    n = 7;
+    printed([&] { kx::plt_get_eulers(missing, list, n, 10, false, ierr); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(n, 0);
+    n = 7;
+    printed([&] { kx::plt_get_eulers(missing, room, n, 10, false, ierr); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(n, 0);
     std::string name = "gone" + std::string(20, ' ');
     std::vector<double> a(30);
     EXPECT_EQ(printed([&] { kx::plt_list_eulers(name, a, 10); }),

@@ -156,6 +156,14 @@ TEST(Line1dChecks, TransformFailureIsReported) {
     const std::string out = printed([&] { inc1d_fft(f, 29, true, false, ierr); });
     EXPECT_EQ(ierr, 1);
     EXPECT_NE(out.find("\n **ERROR: Cannot calculate 1D FT (INC1D_FFT)\n"), std::string::npos) << out;
+    // The amplitude-square-root filter of a refused length reports it, into either result size.
+    for (std::size_t size : {58u, 116u}) {
+        Vec result(size, 0.0);
+        ierr = 0;
+        const std::string said = printed([&] { inc1d_asq_filt(f, result, 58, ierr); });
+        EXPECT_EQ(ierr, 1) << size;
+        EXPECT_NE(said.find("(FFT1D)"), std::string::npos) << said;
+    }
 }
 
 TEST(Line1dChecks, BandimFactors) {
@@ -293,6 +301,7 @@ TEST_P(Line1d, CrossCorrelation) {
 }
 
 TEST_P(Line1d, PowerSpectrumAndAmplitudeSquareRoot) {
+    std::int64_t st = -1;
     const std::int64_t n = 20;
     const Vec line = random_values(static_cast<std::size_t>(n), 17);
     Vec work(static_cast<std::size_t>(2 * n));
@@ -307,9 +316,10 @@ TEST_P(Line1d, PowerSpectrumAndAmplitudeSquareRoot) {
     }
     // The filter, into a result of n values and into a work line of 2n.
     Vec want(static_cast<std::size_t>(2 * n)), small(static_cast<std::size_t>(n)), big(static_cast<std::size_t>(2 * n));
-    asq_filt_1d(line, want, n);
-    inc1d_asq_filt(line, small, n);
-    inc1d_asq_filt(line, big, n);
+    asq_filt_1d(line, want, n, st);
+    inc1d_asq_filt(line, small, n, st);
+    inc1d_asq_filt(line, big, n, st);
+    EXPECT_EQ(st, 0);
     EXPECT_EQ(small, Vec(want.begin(), want.begin() + n));
     EXPECT_EQ(Vec(big.begin(), big.begin() + n), small);
 }

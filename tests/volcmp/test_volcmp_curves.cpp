@@ -181,5 +181,57 @@ TEST_F(VolcmpCurves, PrintedTitles) {
     }
 }
 
+// Words a writer does not know are refused with a message: nothing is written and a file
+// writer's unit becomes 0. "R" words are known to the file writers, other words to the PLT writer.
+TEST_F(VolcmpCurves, UnknownModeWordsAreRefused) {
+    struct Case {
+        const char* mode;
+        bool printed, csv, plt;
+    } cases[] = {
+        {"ANISO", false, false, false},
+        {"RPS", false, true, true},
+        {"XYZ", false, false, true},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        print_resolution_curve(6, "a", 1, "b", 2, c.mode, true, kHalf, kOne, kSigma, kCurve, 3);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.printed) {
+            EXPECT_EQ(out.find("**ERROR"), std::string::npos) << c.mode << out;
+        } else {
+            EXPECT_EQ(out, std::string("\n **ERROR: Unknown curve mode ") + c.mode + " (PRINT_RESOLUTION_CURVE)\n")
+                << c.mode;
+        }
+
+        const fs::path csv = dir_ / "u.csv";
+        fs::remove(csv);
+        std::int64_t unit = 40, ierr = 0;
+        open_text(unit, csv.string(), "UNKNOWN", false, false, ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::int64_t opened = unit;
+        testing::internal::CaptureStdout();
+        store_curve_in_csv(unit, c.mode, true, kHalf, kOne, kSigma, kCurve, 3, 0.25);
+        const std::string said = testing::internal::GetCapturedStdout();
+        close_unit(opened);
+        EXPECT_EQ(unit != 0, c.csv) << c.mode;
+        EXPECT_EQ(slurp(csv).empty(), !c.csv) << c.mode;
+        EXPECT_EQ(said.find("(STORE_CURVE_IN_CSV)") != std::string::npos, !c.csv) << said;
+
+        const fs::path plt = dir_ / "u.plt";
+        fs::remove(plt);
+        unit = 83;
+        plt_open(unit, plt.string(), "UNKNOWN");
+        ASSERT_NE(unit, 0);
+        const std::int64_t plt_unit = unit;
+        testing::internal::CaptureStdout();
+        store_curve_in_plt(unit, c.mode, true, kHalf, kOne, kSigma, kCurve, 3.0, 3, 0.25, 0, 0);
+        const std::string plt_said = testing::internal::GetCapturedStdout();
+        plt_close(plt_unit);
+        EXPECT_EQ(unit != 0, c.plt) << c.mode;
+        EXPECT_EQ(slurp(plt).empty(), !c.plt) << c.mode;
+        EXPECT_EQ(plt_said.find("(STORE_CURVE_IN_PLT)") != std::string::npos, !c.plt) << plt_said;
+    }
+}
+
 }  // namespace
 }  // namespace kx

@@ -225,3 +225,26 @@ def test_summed_curves_end_with_their_average(tmp_path, weigh):
         w = count if weigh else 1.0
         np.testing.assert_allclose([p[0] for p in plots[k][1]], curves[k] * w, rtol=1e-5, atol=1e-6)
     np.testing.assert_allclose([p[0] for p in plots[3][1]], np.mean(curves, axis=0) * w, rtol=1e-5, atol=1e-6)
+
+
+def test_a_stack_cut_short_fails_and_leaves_no_curve_files(tmp_path):
+    rng = np.random.default_rng(17)
+    vols = [rng.standard_normal((8, 8, 8)).astype(np.float32) for _ in range(3)]
+    write_volumes(tmp_path / "st", vols)
+    img = tmp_path / "st.img"
+    img.write_bytes(img.read_bytes()[:-3 * 8 * 8 * 4])   # the last volume loses three sections
+    r = run([VOLCMP], tmp_path, answers("SEQUENTIAL_COMPARISON", ["st,1,3"]), env={"KORVEX_BATCH": "T"})
+    assert r.status == 1, r.stdout
+    assert "**ERROR" in r.stdout
+    assert not (tmp_path / "out.plt").exists()
+    assert not (tmp_path / "out.csv").exists()
+
+
+def test_phase_residual_of_equal_volumes_warns_of_its_flat_curve(tmp_path, pair_of_volumes):
+    write_volumes(tmp_path / "vc", [pair_of_volumes[0]])
+    ans = ["FSPR", "ONE_REFERENCE", "va,1", "vc,1", "out", "NO", "2", "YES"]
+    r = run([VOLCMP], tmp_path, ans, env={"KORVEX_BATCH": "T"})
+    assert r.status == 0, r.stdout
+    assert "**WARNING: All values are equal (0.0)" in r.stdout
+    assert "**ERROR" not in r.stdout
+    assert [t for t, _ in plt_plots(tmp_path / "out.plt")] == ["FSPR(loc #1)"]
