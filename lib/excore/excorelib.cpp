@@ -467,6 +467,8 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     bool update = false;
     std::int64_t cerr = 0;
     checkout_2d_3d(first_in, last_in, iz, i4, earlier, first_out, last_out, oz, o4, update, in_file, cerr);
+    // A file whose images do not make whole volumes is a stack of 2D images.
+    if (oz > 1 && oz * o4 != std::max(earlier, last_out)) oz = 1;
 
     std::string t(4, ' '), nm(80, ' '), hs(228, ' ');
     if (update) {
