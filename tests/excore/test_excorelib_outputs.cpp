@@ -205,7 +205,9 @@ TEST_F(Outputs, ExistingOutputsThatDoNotFitAreReplacedOrRefused) {
     std::int64_t ix = 0, iy = 0;
     EXPECT_EQ(locations("other", &ix, &iy), 2);
     EXPECT_EQ(ix, 3);
-    EXPECT_EQ(read_loc("other", 2)[0], 21.0);
+    const Vec second = read_loc("other", 2);
+    ASSERT_EQ(second.size(), 12u);
+    EXPECT_EQ(second[0], 21.0);
 
     // An output whose header cannot be read is refused by the copy and by the arithmetic, and its
     // files stay as they were.
