@@ -11,7 +11,8 @@
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR rotate A B G       ec_rotate3d of DIR/vol by the Euler angles A, B, G
 //   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol
-// Each timed job prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
+// The 2D jobs move whole sections (LBUF 0; KX_BENCH_LBUF -1 for line by line). Each timed job
+// prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
 // wrote and ends with status 0, or prints its failure and ends with status 1. Needs KORVEX_ROOT
 // (logical names, the settings with the buffer limit the 3D jobs size their caches from).
 // Without arguments it only says so: it is not a Google Benchmark program.
@@ -103,6 +104,11 @@ bool stream(const std::string& from, const std::string& to) {
     return ok;
 }
 
+std::int64_t lbuf() {
+    const char* v = std::getenv("KX_BENCH_LBUF");
+    return v ? std::atoll(v) : 0;
+}
+
 int report(const std::string& job, Clock::time_point t0, std::int64_t bytes, bool ok) {
     const double s = seconds_since(t0);
     if (!ok) {
@@ -143,7 +149,7 @@ int main(int argc, char** argv) {
         bool sq = false, print = false;
         std::int64_t ierr = 1;
         const auto t0 = Clock::now();
-        kx::ec_arithm(6, false, -1, a, b, label, "MULTIPLY", std::vector<double>{2}, false, sq, ierr, print);
+        kx::ec_arithm(6, false, lbuf(), a, b, label, "MULTIPLY", std::vector<double>{2}, false, sq, ierr, print);
         rc = report(job, t0, data_bytes("stack"), ierr == 0);
         remove_pair("out");
     } else if (job == "convert") {
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
         std::vector<double> pr(8, 0.0);
         bool scale = true;
         const auto t0 = Clock::now();
-        kx::ec_convert(6, -1, lab, false, "stack", {}, a, f, l, h1, t1, s1, n1, "intg", {}, b, fo, lo, h2, to, st, n2,
+        kx::ec_convert(6, lbuf(), lab, false, "stack", {}, a, f, l, h1, t1, s1, n1, "intg", {}, b, fo, lo, h2, to, st, n2,
                        md, pr, scale, false, ierr);
         rc = report(job, t0, data_bytes("stack"), ierr == 0 && scale);
         remove_pair("intg");

@@ -162,8 +162,6 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
             return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                          "         Available      : " + num(b)});
         set_text(c2.progdat, "ROTATE3D");
-        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
-        excore_detail::clear_statistics(c2.idat);
         const std::int64_t s = std::min(c1.max_sections, c2.max_sections);
         const std::int64_t r = static_cast<std::int64_t>(static_cast<double>(s) / 1.7320508075688772);
         if (r < 1)
@@ -185,6 +183,10 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
                                 put_voxel_buf(lout, v, x, y, z, c2, st);
                                 if (st != 0) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
                             }
+        // The header the sections are flushed with: every plane read through the cache has
+        // replaced it, so the inherited fields go in now.
+        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
+        excore_detail::clear_statistics(c2.idat);
         exit_3d_buffer(lout, c2, e);
         if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
     }

@@ -61,6 +61,7 @@ protected:
                   [](std::int64_t loc, std::int64_t i) { return double(loc + (i % 5)); },
                   [=](Idat& h, std::int64_t) {
                       kx::put_idat_statistics(h, 5.0, 2.0, -1.0, 9.0);
+                      h.set_dat(104, 0.75);  // CCC, inherited
                       h.idat(61) = izlp;
                   });
     }
@@ -135,8 +136,12 @@ TEST_F(Outputs, StatisticsSlotsOfOutputsThatAreNeitherComputedNorSurveyedHoldZer
         with_statistics("v", 4, 4, 4);
         with_statistics("w", 4, 4, 4);
         c.run();
-        for (std::int64_t loc = c.first; loc <= c.last; ++loc)
+        for (std::int64_t loc = c.first; loc <= c.last; ++loc) {
             EXPECT_EQ(statistics(c.file, loc), Vec(4, 0.0)) << c.file << " location " << loc;
+            Idat h;
+            read_loc(c.file, loc, &h);
+            EXPECT_EQ(h.dat(104), 0.75) << c.file << " location " << loc << ": the inherited fields";
+        }
         kx::close_imfiles();
         for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
     }
