@@ -83,6 +83,15 @@ std::int64_t resident_voxel(std::int64_t& loc3d, PlaneCache& c, std::int64_t ix,
     return e;
 }
 
+// A voxel of a complex volume is no single value: the voxel routines refuse such a volume.
+bool refused_complex(const PlaneCache& c, std::string_view routine, std::int64_t& ierr) {
+    if (!c.is_complex && c.type.substr(0, std::min<std::size_t>(4, c.type.size())) != "COMP") return false;
+    write_empty(6);
+    write_free(6, "**ERROR: No voxel access to complex volumes (" + std::string(routine) + ")");
+    ierr = 1;
+    return true;
+}
+
 }  // namespace
 
 void init_3d_buffer(std::int64_t& loc3d, PlaneCache& c, std::span<double> section) {
@@ -132,6 +141,10 @@ void init_3d_buffer(std::int64_t& loc3d, PlaneCache& c, std::span<double> sectio
 void get_voxel_buf(std::int64_t& loc3d, double& value, const std::int64_t& ix, const std::int64_t& iy,
                    const std::int64_t& iz, PlaneCache& c, std::int64_t& ierr) {
     at_least_one(loc3d);
+    if (refused_complex(c, "GET_VOXEL_BUF", ierr)) {
+        value = 0.0;
+        return;
+    }
     if (!inside(c, ix, iy, iz)) {
         value = 0.0;
         return;
@@ -148,6 +161,7 @@ void get_voxel_buf(std::int64_t& loc3d, double& value, const std::int64_t& ix, c
 void put_voxel_buf(std::int64_t& loc3d, const double& value, const std::int64_t& ix, const std::int64_t& iy,
                    const std::int64_t& iz, PlaneCache& c, std::int64_t& ierr) {
     at_least_one(loc3d);
+    if (refused_complex(c, "PUT_VOXEL_BUF", ierr)) return;
     if (!inside(c, ix, iy, iz)) return;
     const std::int64_t e = resident_voxel(loc3d, c, ix, iy, iz, ierr);
     if (e < 0) return;

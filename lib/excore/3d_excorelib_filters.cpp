@@ -199,10 +199,12 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
             }
         }
         if (same) {
+            excore_detail::clear_statistics(o.h1);
             wdatim(o.num1, o.h1, k, label, "OLD", hs, b1, false, false, t, nm);
             if (o.num1 == 0) return o.discard();
         } else {
             takeover(o.h1, nm, hs, o.h3, oname, ohist);
+            excore_detail::clear_statistics(o.h3);
             if (print && k == iz) {
                 datpr(o.h3);
                 histpr(o.h3);

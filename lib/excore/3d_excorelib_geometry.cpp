@@ -162,7 +162,6 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
             return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                          "         Available      : " + num(b)});
         set_text(c2.progdat, "ROTATE3D");
-        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
         const std::int64_t s = std::min(c1.max_sections, c2.max_sections);
         const std::int64_t r = static_cast<std::int64_t>(static_cast<double>(s) / 1.7320508075688772);
         if (r < 1)
@@ -184,6 +183,10 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
                                 put_voxel_buf(lout, v, x, y, z, c2, st);
                                 if (st != 0) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
                             }
+        // The header the sections are flushed with: every plane read through the cache has
+        // replaced it, so the inherited fields go in now.
+        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
+        excore_detail::clear_statistics(c2.idat);
         exit_3d_buffer(lout, c2, e);
         if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
     }
@@ -267,6 +270,7 @@ void ec_translate3d(std::string_view in, std::string_view out, const double& dx,
                 section[static_cast<std::size_t>((x - 1) * iy + y - 1)] = val;
             }
         takeover(head_in, name_in, hist_in, h2, name2, hist2);
+        excore_detail::clear_statistics(h2);
         set_text(name2, tr(out));
         put_into_idat(h2, "IMN", static_cast<double>(z), z);
         put_into_idat(h2, "IFOL", static_cast<double>(iz - z), iz - z);
@@ -330,7 +334,7 @@ void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     }
     const std::string mode_word = mode == Mode::zoom ? "ZOOM" : mode == Mode::shift ? "SHIFT" : "BLOWUP";
     for (std::size_t i = 0; i < 3; ++i)
-        if (!std::isfinite(op.p[i]) || (mode == Mode::zoom && op.p[i] == 0.0))
+        if (!std::isfinite(op.p[i]) || (mode == Mode::zoom && op.p[i] <= 0.0))
             return fail({"**ERROR: Invalid " + mode_word + " parameters (EC_BLOWUP3D)",
                          "         Values = " + std::to_string(op.p[0]) + " " + std::to_string(op.p[1]) + " " +
                              std::to_string(op.p[2])});
@@ -398,7 +402,8 @@ void ec_blowup3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
             const double z = mode == Mode::blowup ? (k - zc2) * sz + zc1
                              : mode == Mode::zoom ? (k - zc2) / op.p[2] + zc1
                                                   : k - op.p[2];
-            std::int64_t z0 = static_cast<std::int64_t>(std::trunc(z)), z1 = z0 + 1;
+            // The lower section of the bracket: the floor, so that the weight lies in 0 ... 1 also below 1.
+            std::int64_t z0 = static_cast<std::int64_t>(std::floor(z)), z1 = z0 + 1;
             const double w = z - static_cast<double>(z0);
             // A height of exactly the last section needs no upper neighbour.
             const bool outside = z0 < 1 || z0 > iz1 || (z0 == iz1 && w != 0.0);
@@ -514,6 +519,12 @@ void ec_zinterpolate3d(std::string_view in, std::int64_t& first, std::int64_t& l
     if (count < 2)
         return fail({"**ERROR: Fewer than two section heights in PLT file (EC_ZINTERPOLATE3D)",
                      "         File = " + tr(plt), "         Heights = " + num(count)});
+    // The bracket only moves forward: heights that do not strictly ascend cannot be bracketed.
+    for (std::int64_t j = 1; j < count; ++j)
+        if (!(za[static_cast<std::size_t>(j)] > za[static_cast<std::size_t>(j - 1)]))
+            return fail({"**ERROR: Section heights do not ascend (EC_ZINTERPOLATE3D)", "         File = " + tr(plt),
+                         "         Height " + num(j) + " = " + std::to_string(za[static_cast<std::size_t>(j - 1)]) +
+                             ", height " + num(j + 1) + " = " + std::to_string(za[static_cast<std::size_t>(j)])});
     last = count;
     auto height = [&](std::int64_t i) { return za[static_cast<std::size_t>(i - 1)]; };
 

@@ -6,9 +6,12 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 
 namespace kx::excore_detail {
@@ -40,6 +43,35 @@ inline std::string type_of(const Idat& h) {
     get_from_idat_type(h, t);
     return t;
 }
+// The statistics slots (AVDENS, SIGMA, DENSMIN, DENSMAX) of an output header that the routine
+// neither computes nor surveys: 0, never the figures of the image it came from.
+inline void clear_statistics(Idat& h) { put_idat_statistics(h, 0.0, 0.0, 0.0, 0.0); }
+
+// Closes a pair behind a refusal or a failure without rewriting its first header (a pair the
+// routine did not finish is left as it was found); the handle becomes 0.
+// A handle that a failed read or write has cleared is found again in the header (NUM, slot 96).
+inline void release_pair(std::int64_t& num, Idat& h) {
+    std::int64_t n = num != 0 ? num : h.idat(96);
+    num = 0;
+    if (n == 0 && h.idat(97) == 0) return;
+    h.idat(99) = 1;  // READONLY: nothing is written back at closing
+    closeim(n, h);
+}
+
+// release_pair for each (handle, header) in turn, a pair that two of them share closed once.
+inline void release_pairs(std::initializer_list<std::pair<std::int64_t*, Idat*>> pairs) {
+    std::vector<std::int64_t> done;
+    for (const auto& [num, h] : pairs) {
+        const std::int64_t n = *num != 0 ? *num : h->idat(96);
+        if (n != 0 && std::find(done.begin(), done.end(), n) != done.end()) {
+            *num = 0;
+            continue;
+        }
+        done.push_back(n);
+        release_pair(*num, *h);
+    }
+}
+
 inline bool is_comp(std::string_view type) { return tr(type.substr(0, std::min<std::size_t>(4, type.size()))) == "COMP"; }
 
 }  // namespace kx::excore_detail

@@ -27,6 +27,7 @@ using excore_detail::set_text;
 using excore_detail::say;
 using excore_detail::type_of;
 using excore_detail::is_comp;
+using excore_detail::clear_statistics;
 
 constexpr std::int64_t kTerminal = 6;
 constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kLbuf = 98, kReadonly = 99;
@@ -151,9 +152,11 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
 
     std::vector<double> own;
     const std::span<double> buf = work_buffer(buffer, buffer_need(h), own, "BUFFER", "EC_SURVEY");
-    double gmin = 1e10, gmax = -1e10, gsum = 0, gsq = 0;
+    // Extremes start from the first value of the window; the moments are summed about the first
+    // value of the image (and of the range), so that a large common offset costs no precision.
+    double gmin = 0, gmax = 0, gsum = 0, gshift = 0, gs1 = 0, gs2 = 0;
     std::int64_t imn_global = 0;
-    double best = -1e10;
+    double best = 0;
     std::string t(4, ' '), name(80, ' '), history(228, ' ');
     const std::int64_t n = (x2 - x1 + 1) * (y2 - y1 + 1);
     auto heading = [&] {
@@ -171,7 +174,8 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
         return std::string(s);
     };
     for (std::int64_t loc = first; loc <= last; ++loc) {
-        double lmin = 1e10, lmax = -1e10, sum = 0, sq = 0;
+        double lmin = 0, lmax = 0, sum = 0, shift = 0, s1 = 0, s2 = 0;
+        bool started = false;
         rdatim(fnum, h, loc, false, false, t, name, history);
         if (fnum == 0) {
             say(kTerminal, {"**ERROR: Cannot read input header (EC_SURVEY_WORK)", "         File = " + tr(file)});
@@ -205,9 +209,22 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
                 } else {
                     v = buf[static_cast<std::size_t>(is - 1 + (p - 1))];
                 }
+                if (!started) {
+                    started = true;
+                    lmin = lmax = shift = v;
+                    if (loc == first) gshift = v;
+                    if (m == Mode::Maxima) {
+                        ixmax[static_cast<std::size_t>(loc - 1)] = line;
+                        iymax[static_cast<std::size_t>(loc - 1)] = p;
+                    }
+                }
                 lmin = std::min(lmin, v);
                 sum += v;
-                sq += v * v;
+                const double d = v - shift, g = v - gshift;
+                s1 += d;
+                s2 += d * d;
+                gs1 += g;
+                gs2 += g * g;
                 if (v > lmax) {
                     lmax = v;
                     if (m == Mode::Maxima) {
@@ -217,8 +234,9 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
                 }
             }
         }
-        const double avg = sum / static_cast<double>(n);
-        const double var = n > 1 ? (sq - static_cast<double>(n) * avg * avg) / static_cast<double>(n - 1) : 0.0;
+        const double avg = shift + s1 / static_cast<double>(n);
+        const double var =
+            n > 1 ? std::max(0.0, (s2 - s1 * s1 / static_cast<double>(n)) / static_cast<double>(n - 1)) : 0.0;
         const double sigma = var <= 1e-6 ? 0.0 : std::sqrt(var);
         if (m == Mode::Local && headers) {
             put_idat_statistics(h, avg, sigma, lmin, lmax);
@@ -245,7 +263,7 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
             }
             write_line(unit, row);
         }
-        if (m == Mode::Maxima && lmax > best) {
+        if (m == Mode::Maxima && (loc == first || lmax > best)) {
             best = lmax;
             imn_global = loc;
         }
@@ -254,7 +272,6 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
             gmax = lmax;
         }
         gsum += sum;
-        gsq += sq;
         if (m == Mode::Common) {
             gmin = std::max(gmin, lmin);
             gmax = std::min(gmax, lmax);
@@ -271,8 +288,8 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
     double gavg = 0, gvar = 0, gsigma = 0;
     if (m == Mode::Global || m == Mode::Common) {
         const double mm = static_cast<double>(nloc * n);
-        gavg = gsum / mm;
-        gvar = mm > 1 ? (gsq - mm * gavg * gavg) / (mm - 1) : 0.0;
+        gavg = gshift + gs1 / mm;
+        gvar = mm > 1 ? std::max(0.0, (gs2 - gs1 * gs1 / mm) / (mm - 1)) : 0.0;
         gsigma = gvar <= 1e-6 ? 0.0 : std::sqrt(gvar);
         headers = false;
         if (print) {
@@ -330,8 +347,11 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     const std::string routine = "EC_COPY";
     ierr = 0;
     std::string created;  // an output this call creates, removed again after a failure
+    std::int64_t num_in = 0, num_out = 0;
     auto fatal = [&](std::initializer_list<std::string> lines, std::int64_t u = kTerminal) {
         say(u, lines);
+        // Every pair this call opened is closed (a pair shared by input and output once).
+        excore_detail::release_pairs({{&num_in, &idat_in}, {&num_out, &idat_out}});
         if (!created.empty()) {
             std::int64_t derr = 0;
             delete_image_files(created, derr);
@@ -347,7 +367,7 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     bool in_file = false;
     idat_in.idat(kReadonly) = same ? 0 : 1;
     set_text(status_in, "OLD");
-    std::int64_t num_in = 0, l = lbuf;
+    std::int64_t l = lbuf;
     std::string tin(4, ' ');
     openim(num_in, file_in, idat_in, l, "OLD", tin);
     if (num_in == 0) {
@@ -365,7 +385,6 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     set_text(type_in, tr(tin));
     set_text(type_out, tr(tin));
 
-    std::int64_t num_out = 0;
     std::int64_t earlier = 0, kept = 0;
     std::int64_t ox = ix, oy = iy, oz = iz, o4 = i4;
     if (same) {
@@ -395,8 +414,11 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
             std::string qh(228, ' '), qt(4, ' '), qn(80, ' ');
             std::int64_t loc1 = 1, qx = 0, qy = 0, n2d = 0, kind = 0, qerr = 0;
             get_korvex_file_info(unit, loc1, file_out, q, qh, qt, qn, flag, qx, qy, n2d, kind, qerr);
-            if (qerr != 0) say(kTerminal, {"**ERROR: Cannot get file information (" + routine + ")",
-                                           "         File = " + tr(file_out)});
+            if (qerr != 0 || n2d < 1) {
+                // An output whose header cannot be read is neither replaced nor written into.
+                fatal({"**ERROR: Cannot get file information (" + routine + ")", "         File = " + tr(file_out)});
+                return;
+            }
             earlier = n2d;
             if (tr(qt) != tr(tin) || qx != ix || qy != iy) {
                 set_text(status_out, "NEW");
@@ -445,6 +467,8 @@ void ec_copyim(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     bool update = false;
     std::int64_t cerr = 0;
     checkout_2d_3d(first_in, last_in, iz, i4, earlier, first_out, last_out, oz, o4, update, in_file, cerr);
+    // A file whose images do not make whole volumes is a stack of 2D images.
+    if (oz > 1 && oz * o4 != std::max(earlier, last_out)) oz = 1;
 
     std::string t(4, ' '), nm(80, ' '), hs(228, ' ');
     if (update) {
@@ -594,8 +618,11 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
     enum class Kind { None, Real, Imag, Amplitude, Power, Phase } kind = Kind::None;
     bool warn_high = true, warn_low = true;
     std::string created;  // an output this call creates, removed again after a failure
+    std::int64_t num_in = 0, num_out = 0;
     auto failed = [&](std::initializer_list<std::string> lines) {
         say(kTerminal, lines);
+        // Every pair this call opened is closed again, the input first.
+        excore_detail::release_pairs({{&num_in, &idat_in}, {&num_out, &idat_out}});
         if (!created.empty()) {
             std::int64_t derr = 0;
             delete_image_files(created, derr);
@@ -605,7 +632,7 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
 
     idat_in.idat(kReadonly) = 1;
     set_text(status_in, "OLD");
-    std::int64_t num_in = 0, l = lbuf;
+    std::int64_t l = lbuf;
     std::string tin = type_in.substr(0, std::min<std::size_t>(4, type_in.size()));
     tin.resize(4, ' ');
     openim(num_in, file_in, idat_in, l, "OLD", tin);
@@ -688,7 +715,7 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
     if (tr(status_out) != "OLD") set_text(status_out, "UNKNOWN");
     if (first_out >= 2) set_text(status_out, "OLD");
     put_idat_img_size_3d(idat_out, idat_in.idat(kIxlp), idat_in.idat(kIylp), std::max<std::int64_t>(1, idat_in.idat(kIzlp)));
-    std::int64_t num_out = 0, lo = lbuf;
+    std::int64_t lo = lbuf;
     std::string to = out4;
     to.resize(4, ' ');
     bool out_exists = false;
@@ -873,8 +900,11 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     const std::string routine = "EC_TWOIMAG";
     ierr = false;
     std::string created;  // an output this call creates, removed again after a failure
+    std::int64_t num1 = 0, num2 = 0, num3 = 0;
     auto fatal = [&](std::initializer_list<std::string> lines) {
         say(unit, lines);
+        // Every pair this call opened is closed, a shared one once.
+        excore_detail::release_pairs({{&num1, &in1.idat}, {&num2, &in2.idat}, {&num3, &out.idat}});
         if (!created.empty()) {
             std::int64_t derr = 0;
             delete_image_files(created, derr);
@@ -904,6 +934,11 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
         {"SUM", Op::Sum, "TWOIMAG/SUM"},
         {"SUBTRACT", Op::Subtract, "TWOIMAG/SUBTRACT"},
     };
+    // Headers start empty, so that a failure never takes a handle of an earlier call for one of
+    // this call's pairs.
+    in1.idat = Idat{};
+    in2.idat = Idat{};
+    out.idat = Idat{};
     const std::string md = tr(mode);
     if (md.empty()) {
         fatal({"**ERROR in EC_TWOIMAG: No MODE specified", std::string(mode)});
@@ -928,7 +963,7 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     // Input 1.
     in1.idat = Idat{};
     set_text(in1.status, "OLD");
-    std::int64_t num1 = 0, l = lbuf;
+    std::int64_t l = lbuf;
     std::string t1(4, ' ');
     openim(num1, in1.file, in1.idat, l, "OLD", t1);
     if (num1 == 0) {
@@ -944,7 +979,6 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     }
 
     // Input 2.
-    std::int64_t num2 = 0;
     if (!sum) {
         if (two_is_1) {
             write_free(unit, " **WARNING: Input file #1 and input file #2 are the same");
@@ -978,7 +1012,6 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     }
 
     // Output.
-    std::int64_t num3 = 0;
     if (out_is_1 || out_is_2) {
         EcFile& src = out_is_1 ? in1 : in2;
         num3 = out_is_1 ? num1 : num2;
@@ -1215,6 +1248,7 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
                 for (std::int64_t s = 100; s <= 199; ++s) out.idat.idat(s) = in2.idat.idat(s);
             put_real(out.idat, "CCC", std::fabs(ccc1 - ccc2) * 100.0);
         }
+        clear_statistics(out.idat);
         const std::string t3w = type_of(out.idat);
         wdatim(num3, out.idat, m, label, tr(out.status), out.history, b3, false, false, t3w, out.name);
         if (num3 == 0) {

@@ -137,9 +137,9 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     std::int64_t num1 = 0, num3 = 0;
     auto fatal = [&](std::initializer_list<std::string> lines) {
         say(unit, lines);
+        // Every pair this call opened is closed (the input file once when it is the output too).
+        excore_detail::release_pairs({{&num1, &in.idat}, {&num3, &out.idat}});
         if (!created.empty()) {
-            if (num3 != 0) closeim(num3, out.idat);
-            num3 = 0;
             std::int64_t derr = 0;
             delete_image_files(created, derr);
         }
@@ -180,6 +180,20 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     if (op == Op::Divide && constant == 0) {
         fatal({"**ERROR: Divide by zero is not allowed"});
         return;
+    }
+    // The radii of the radial modes are semi-axes: a width of 0 or below gives none. (SOFTCIRCLE
+    // works on its own radius and fall-off; an edge of 0 there is its default fall-off.)
+    if (op != Op::SoftCircle) {
+        if (uses_outer(op) && !(halfwidth > 0)) {
+            fatal({"**ERROR: Radius must be > 0 for " + md + " (EC_ARITHM)",
+                   "         HALFWIDTH = " + number_text(halfwidth, 41, ierr)});
+            return;
+        }
+        if (uses_inner(op) && !(halflow > 0)) {
+            fatal({"**ERROR: Radius must be > 0 for " + md + " (EC_ARITHM)",
+                   "         HALFLOW = " + number_text(halflow, 41, ierr)});
+            return;
+        }
     }
     bool global = false;
     if (op == Op::Invert) {
@@ -258,15 +272,30 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         filexist(tr(out.file), exists, 2);
         std::string status = "NEW";
         if (exists) {
-            std::int64_t kind = 0, x = 0, y = 0, z = 0, i4 = 0, i5 = 0, n2d = 0;
-            std::string t(4, ' ');
-            get_korvex_file_basics(tr(out.file), kind, x, y, z, i4, i5, t, n2d);
-            if (x == ix && y == iy && tr(t) == tr(tout)) {
+            Idat q;
+            std::string qh(228, ' '), qt(4, ' '), qn(80, ' ');
+            std::int64_t loc1 = 1, x = 0, y = 0, n2d = 0, kind = 0, qerr = 0;
+            get_korvex_file_info(unit, loc1, out.file, q, qh, qt, qn, flag, x, y, n2d, kind, qerr);
+            if (qerr != 0 || kind < 2) {
+                // An output whose header cannot be read is neither overwritten nor replaced.
+                fatal({"**ERROR: Cannot read the header of the existing output file (EC_ARITHM)",
+                       "         File = " + tr(out.file)});
+                return;
+            }
+            if (x == ix && y == iy && tr(qt) == tr(tout)) {
                 status = "OLD";
                 previous = n2d;
+            } else if (out.first > 1) {
+                say(unit, {"**WARNING: Existing output file does not match with input", "           (EC_ARITHM)",
+                           "           Input file  = " + tr(in.file),
+                           "           Dimensions  = " + num(ix) + " " + num(iy) + " " + tr(tout),
+                           "           Output file = " + tr(out.file),
+                           "           Dimensions  = " + num(x) + " " + num(y) + " " + tr(qt),
+                           "           Output file will be overwritten starting with output location = 1"});
+                if (out.last != 0) out.last = out.last - out.first + 1;
+                out.first = 1;
             }
         }
-        (void)flag;
         put_idat_img_size_2d(out.idat, ix, iy);
         out.idat.idat(kIzlp) = std::max<std::int64_t>(1, in.idat.idat(kIzlp));
         std::int64_t l3 = lbuf;
@@ -280,6 +309,50 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         checkout(in.first, in.last, out.first, out.last);
     }
     set_text(out.type, tr(tout));
+
+    // Volume bookkeeping: 2D images and volume sections reconciled between input and output; the
+    // output's IZLP and I4LP go into every written header and, where the file's structure
+    // changes, into the headers of its other locations. Processing in place keeps the file's
+    // structure as it is.
+    std::int64_t oz = std::max<std::int64_t>(1, in.idat.idat(kIzlp)), o4 = std::max<std::int64_t>(1, in.idat.idat(kI4lp));
+    if (!in_place) {
+        std::int64_t iz_in = std::max<std::int64_t>(1, in.idat.idat(kIzlp)), i4_in = in.idat.idat(kI4lp);
+        const std::int64_t earlier = same ? in.idat.idat(kIfol) + 1 : previous;
+        oz = std::max<std::int64_t>(1, out.idat.idat(kIzlp));
+        o4 = out.idat.idat(kI4lp);
+        bool update = false;
+        std::int64_t cerr = 0;
+        checkout_2d_3d(in.first, in.last, iz_in, i4_in, earlier, out.first, out.last, oz, o4, update, same, cerr);
+        ierr = 0;
+        const std::int64_t count = std::max(earlier, out.last);
+        // A file whose images do not make whole volumes is a stack of 2D images.
+        if (oz > 1 && oz * o4 != count) {
+            oz = 1;
+            o4 = count;
+        }
+        if (update) {
+            if (!tr(label).starts_with("NONE")) set_text(label, "");
+            std::string ut(4, ' '), un(80, ' '), uh(228, ' ');
+            for (std::int64_t loc = 1; loc <= std::min(earlier, count); ++loc) {
+                if (loc >= out.first && loc <= out.last) continue;
+                Idat u = out.idat;
+                read_head(num3, loc, u, ut, un, uh);
+                if (num3 == 0) {
+                    fatal({"**ERROR: Cannot read output header (EC_ARITHM)",
+                           "         File = " + tr(out.file) + "," + num(loc)});
+                    return;
+                }
+                u.idat(kIzlp) = oz;
+                u.idat(kI4lp) = o4;
+                write_head(num3, loc, u, ut, un, "", "OLD", uh);
+                if (num3 == 0) {
+                    fatal({"**ERROR: Cannot update output header (EC_ARITHM)",
+                           "         File = " + tr(out.file) + "," + num(loc)});
+                    return;
+                }
+            }
+        }
+    }
 
     // Geometry of the radial modes.
     double ax = 1, ay = 1, az = 1, bx = 1, by = 1, bz = 1;
@@ -590,12 +663,14 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         std::string hist_out;
         if (in_place) {
             if (op == Op::Mirror) mirror_angles(oh);
+            excore_detail::clear_statistics(oh);
             hist_out = in.history;
             wdatim(num1, oh, k, label, "OLD", hist_out, b1, false, false, t1, in.name);
         } else {
             takeover(in.idat, in.name, in.history, out.idat, out.name, out.history);
-            out.idat.idat(kIzlp) = std::max<std::int64_t>(1, in.idat.idat(kIzlp));
-            out.idat.idat(kI4lp) = std::max<std::int64_t>(1, in.idat.idat(kI4lp));
+            excore_detail::clear_statistics(out.idat);
+            out.idat.idat(kIzlp) = oz;
+            out.idat.idat(kI4lp) = std::max<std::int64_t>(1, o4);
             out.idat.idat(kI5lp) = std::max<std::int64_t>(1, in.idat.idat(kI5lp));
             out.idat.idat(kI6lp) = std::max<std::int64_t>(1, in.idat.idat(kI6lp));
             if (op == Op::Mirror && in.idat.idat(kSlot133) != 0) mirror_angles(out.idat);
@@ -617,7 +692,6 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         closeim(num1, in.idat);
     } else {
         closeim(num1, in.idat);
-        (void)previous;
         closeim(num3, out.idat);
     }
     ierr = 0;

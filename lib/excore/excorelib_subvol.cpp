@@ -68,9 +68,10 @@ void ec_subfile3d(EcSubVolume& box, std::string_view in, std::int64_t& first, st
     if (b.sz < 1 || b.sz > iz) b.sz = iz;
     std::int64_t x1 = 0, y1 = 0, z1 = 0;
     if (tr(b.mode).starts_with("C")) {
-        b.x0 = ix / 2 - b.sx / 2 + 1, x1 = ix / 2 + b.sx / 2;
-        b.y0 = iy / 2 - b.sy / 2 + 1, y1 = iy / 2 + b.sy / 2;
-        b.z0 = iz / 2 - b.sz / 2 + 1, z1 = iz / 2 + b.sz / 2;
+        // A box of s lines about the centre, also for an odd s.
+        b.x0 = ix / 2 - b.sx / 2 + 1, x1 = b.x0 + b.sx - 1;
+        b.y0 = iy / 2 - b.sy / 2 + 1, y1 = b.y0 + b.sy - 1;
+        b.z0 = iz / 2 - b.sz / 2 + 1, z1 = b.z0 + b.sz - 1;
     } else {
         x1 = b.x0 + b.sx - 1, y1 = b.y0 + b.sy - 1, z1 = b.z0 + b.sz - 1;
     }

@@ -458,10 +458,22 @@ void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<doub
               "         Memory reserved (LL_DENS)   : " + std::to_string(ll_dens)});
         return;
     }
+    const bool same = trim3(file_in) == trim3(file_out);
+    // What the transform cannot do is refused before anything is copied or converted.
+    if (forward == reverse) {
+        say3({"**ERROR: FT option (forw/reverse) not specified"});
+        return;
+    }
+    if (ix != iy || iy != nz || first_in != 1 || last_in - first_in + 1 != nz || (!same && first_out > 1)) {
+        say3({"**ERROR: Only cubic volumes from location 1 can be transformed (EC_FFT3D)",
+              "         Sizes = " + std::to_string(ix) + " x " + std::to_string(iy) + " x " + std::to_string(nz) +
+                  ", locations " + std::to_string(first_in) + " ... " + std::to_string(last_in) +
+                  (same ? std::string() : ", first output location " + std::to_string(first_out))});
+        return;
+    }
     const std::string in_type = trim3(type_in);
     const bool complex_slot = idat_in.idat(kSlotComplex) != 0;
     std::string work;
-    const bool same = trim3(file_in) == trim3(file_out);
     std::int64_t cerr = 0;
     if (same) {
         if (in_type != "COMP") {
@@ -502,6 +514,16 @@ void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<doub
                    ll_dens, print, cerr);
     if (cerr != 0) return;
     put3(type_out, "COMP");
+    if (forward && work != trim3(file_out)) {
+        // A transform made in the scratch pair is brought into the output.
+        Idat a, b;
+        std::int64_t fo = 1, lo = 0, f2 = f, l2 = l;
+        std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), st(8, ' '),
+            tout = "COMP";
+        ec_copyim(unit, info_flag, lbuf, work, buffer, a, f2, l2, h1, t1, s1, n1, file_out, b, fo, lo, h2, tout, st,
+                  n2, "", cerr);
+        if (cerr != 0) return;
+    }
     if (reverse) {
         // The result into the output; a work pair that is the output goes through a pair beside it.
         const bool onto_itself = work == trim3(file_out);

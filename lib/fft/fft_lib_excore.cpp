@@ -377,7 +377,10 @@ void ec_fft2d(const std::int64_t& unit, std::string_view file_in, std::span<doub
                 fail();
                 return;
             }
-            delete_image_and_plt(std::string(tr(scratch)), ierr);
+            // The first deletion that fails is what the caller learns; later ones do not hide it.
+            std::int64_t derr = 0;
+            delete_image_and_plt(std::string(tr(scratch)), derr);
+            if (ierr == 0) ierr = derr;
         }
         (void)scale;
         return;
@@ -450,6 +453,13 @@ void ec_crosscor(const std::int64_t& unit, std::string_view file_in, std::span<d
     }
     bool complex = false;
     checkup(first_in, last_in, idat, type, complex);
+    const bool same_out = tr(file_out) == tr(file_in);
+    // Written into the input file, a first output location behind the first input location
+    // would overwrite images not yet correlated.
+    if (same_out && first_in < first_out && first_out <= last_in) {
+        fatal({" **ERROR: Overlapping locations"});
+        return;
+    }
     checkout(first_in, last_in, first_out, last_out);
     if (ix != rx || iy != ry) {
         if (ix * iy > rx * ry)
@@ -485,7 +495,6 @@ void ec_crosscor(const std::int64_t& unit, std::string_view file_in, std::span<d
                "        EC_FFT2D did not terminate correctly"});
         return;
     }
-    const bool same_out = tr(file_out) == tr(file_in);
     for (std::int64_t n = first_in; n <= last_in; ++n) {
         const std::int64_t m = first_out + (n - first_in);
         if (print && last_in > 1) {

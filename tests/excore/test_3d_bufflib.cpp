@@ -4,9 +4,11 @@
 #include "excore/3d_bufflib.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -283,6 +285,64 @@ TEST_F(PlaneCacheFiles, BufferShorterThanAPlaneMakesTheCacheUnusable) {
     c.mode_3d_buff = 0;
     kx::init_3d_buffer(loc, c, section_);
     EXPECT_EQ(c.mode_3d_buff, -1);
+}
+
+TEST_F(PlaneCacheFiles, VoxelsOfAComplexVolumeAreRefused) {
+    // A complex plane holds value pairs: a voxel of it is no single value.
+    Vec pairs;
+    for (double v : test_volume(1)) pairs.push_back(v), pairs.push_back(-v);
+    {
+        Idat idat;
+        std::string t = "COMP";
+        std::int64_t num = 0, lbuf = 0, x = kNx, y = kNy, z = kNz, n = 1;
+        kx::inc3d_openim(num, "comp", idat, lbuf, "NEW", t, x, y, z, n);
+        ASSERT_NE(num, 0);
+        kx::inc3d_write_dens3d(num, 1, "COMP", idat, kNx, kNy, kNz, pairs);
+        kx::inc3d_write_head(num, 1, idat, "COMP", "volume", "WRITER", "NEW", "made;");
+        kx::inc3d_closeim(num, idat);
+    }
+    buffer_.assign(static_cast<std::size_t>(4 * kPlane), -5.0);
+    z_pointer_.assign(kNz, 0);
+    buf_pointer_.assign(kNz, 0);
+    c_ = PlaneCache{};
+    c_.big_3d_buff = buffer_, c_.i_z_pointer = z_pointer_, c_.i_buf_pointer = buf_pointer_;
+    c_.max_buff_size = 4 * kPlane;
+    c_.is_complex = true;
+    c_.status.replace(0, 3, "OLD");
+    c_.idat.idat(99) = 1;
+    std::int64_t lbuf = 0;
+    kx::openim(c_.num, "comp", c_.idat, lbuf, "OLD", c_.type);
+    ASSERT_NE(c_.num, 0);
+    kx::init_3d_buffer(loc3d_, c_, section_);
+    ASSERT_EQ(c_.mode_3d_buff, 1);
+    std::int64_t ierr = 0;
+    double v = -1.0;
+    std::string out = printed([&] { v = get(2, 1, 1, ierr); });
+    EXPECT_EQ(out, "\n **ERROR: No voxel access to complex volumes (GET_VOXEL_BUF)\n");
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(v, 0.0);
+    ierr = 0;
+    out = printed([&] { kx::put_voxel_buf(loc3d_, 7.0, 1, 1, 1, c_, ierr); });
+    EXPECT_EQ(out, "\n **ERROR: No voxel access to complex volumes (PUT_VOXEL_BUF)\n");
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(resident(), IVec{});  // nothing was loaded
+}
+
+TEST_F(PlaneCacheFiles, AFailingWriteBackIsAnError) {
+    // The data file cannot grow beyond 64 bytes: planes written back behind that fail.
+    open_cache("new", "NEW", 1, true);
+    auto body = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = 64;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        std::int64_t ierr = 0;
+        kx::put_voxel_buf(loc3d_, 3.0, 1, 1, kNz, c_, ierr);  // the last plane, far behind 64 bytes
+        std::int64_t e = 0;
+        kx::exit_3d_buffer(loc3d_, c_, e);
+        std::_Exit(ierr == 0 && e == 1 ? 0 : 3);
+    };
+    EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
 }
 
 TEST(PlaneCacheDeathTest, ComplexFlagWithAnotherTypeIsFatalAtTheEnd) {

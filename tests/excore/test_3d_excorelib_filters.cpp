@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <csignal>
 #include <cmath>
 #include <numeric>
 
@@ -377,6 +380,7 @@ TEST_F(VolumeFileFilters, SmoothingRefusalsEndTheProgram) {
         const char* mode;
         std::int64_t lbig;
         const char* message;
+        rlim_t file_limit = RLIM_INFINITY;  // bytes a file may reach
     };
     for (const Case& c : std::vector<Case>{
              {"v", "QUUX", 27, "**ERROR: Unknown mode of 3D smoothing"},
@@ -384,10 +388,18 @@ TEST_F(VolumeFileFilters, SmoothingRefusalsEndTheProgram) {
              {"cx", "LOW", 54, "**ERROR: Complex data in input file are not supported"},
              {"v", "LOW", 5, "**ERROR: Cache buffer too small to fit one 2D section"},
              {"missing", "LOW", 27, "**ERROR: Cannot open 3D input volume"},
+             // the header file cannot grow to the third section's header
+             {"v", "LOW", 27, "**ERROR: Cannot write 3D output volume", 2048},
          }) {
         SCOPED_TRACE(std::string(c.in) + " " + c.mode);
         auto body = [&] {
             dup2(2, 1);
+            if (c.file_limit != RLIM_INFINITY) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit lim{};
+                lim.rlim_cur = lim.rlim_max = c.file_limit;
+                setrlimit(RLIMIT_FSIZE, &lim);
+            }
             const std::int64_t n = std::string(c.in) == "flat" ? 4 : 3;
             std::vector<double> params(4), sec(std::size_t(2 * n * n)), big(std::size_t(c.lbig));
             std::vector<std::int64_t> izp(3), ibp(3);

@@ -399,8 +399,9 @@ TEST_F(Resample, ShiftAlongZCyclicAndNot) {
     constexpr std::int64_t n = 4;
     write_volumes("v", n, n, n, 1);
     const Vec src = kx::testing_common::test_volume(1, n, n, n);
-    // Non-cyclic by 1.5: sections 1 and 2 are 0. Cyclic: section 1 is the last input section,
-    // section 2 the mean of the last and the first; a whole-voxel shift in x and y wraps exactly.
+    // Non-cyclic by 1.5: sections 1 and 2 are 0. Cyclic: section 1 blends the last two input
+    // sections (its source height -0.5 lies between them), section 2 the last and the first; a
+    // whole-voxel shift in x and y wraps exactly.
     for (const bool cyclic : {false, true}) {
         SCOPED_TRACE(cyclic);
         fs::remove("o.hed"), fs::remove("o.img");
@@ -414,7 +415,7 @@ TEST_F(Resample, ShiftAlongZCyclicAndNot) {
         for (std::int64_t x = 1; x <= n; ++x)
             for (std::int64_t y = 1; y <= n; ++y) {
                 if (cyclic) {
-                    ASSERT_EQ(at(got, n, n, x, y, 1), in(x, y, n));
+                    ASSERT_NEAR(at(got, n, n, x, y, 1), 0.5 * (in(x, y, n - 1) + in(x, y, n)), 1e-3);
                     ASSERT_NEAR(at(got, n, n, x, y, 2), 0.5 * (in(x, y, n) + in(x, y, 1)), 1e-3);
                     ASSERT_NEAR(at(got, n, n, x, y, 3), 0.5 * (in(x, y, 1) + in(x, y, 2)), 1e-3);
                 } else {
@@ -474,6 +475,8 @@ TEST_F(Resample, Refusals) {
              {"c", "ZOOM", {1, 1, 1, 0}, {"**ERROR: Complex data are not supported (EC_BLOWUP3D)"}},
              {"v", "TWIST", {1, 1, 1, 0}, {"**ERROR: Unknown resampling mode (EC_BLOWUP3D)", "Mode = TWIST"}},
              {"v", "ZOOM", {1, 0, 1, 0}, {"**ERROR: Invalid ZOOM parameters (EC_BLOWUP3D)"}},
+             {"v", "ZOOM", {1, 1, -2, 0}, {"**ERROR: Invalid ZOOM parameters (EC_BLOWUP3D)"}},
+             {"v", "ZOOM", {-0.5, 1, 1, 0}, {"**ERROR: Invalid ZOOM parameters (EC_BLOWUP3D)"}},
              {"v", "SHIFT", {inf, 0, 1, 0}, {"**ERROR: Invalid SHIFT parameters (EC_BLOWUP3D)"}},
              {"v", "BLOWUP", {8, 0.4, 8, 0}, {"**ERROR: Invalid BLOWUP parameters (EC_BLOWUP3D)"}},
              {"v", "BLOWUP", {8, 1e30, 8, 0}, {"**ERROR: Invalid BLOWUP parameters (EC_BLOWUP3D)"}},
@@ -563,6 +566,8 @@ TEST_F(ZInterpolation, Refusals) {
     make_pair("flat", "REAL", 3, 3, 1, [](std::int64_t, std::int64_t i) { return double(i); });
     heights("z", {1, 2, 3, 4});
     heights("single", {1});
+    heights("down", {1, 3, 2, 4});
+    heights("twice", {1, 2, 2, 3});
     struct Case {
         std::string in, plt;
         std::vector<std::string> lines;
@@ -572,6 +577,8 @@ TEST_F(ZInterpolation, Refusals) {
              {"flat", "z", {"**ERROR: Input file contains no 3D volume.", "X,Y,Z = 3 3 1"}},
              {"v", "missing", {"PLT"}},
              {"v", "single", {"**ERROR: Fewer than two section heights in PLT file (EC_ZINTERPOLATE3D)", "Heights = 1"}},
+             {"v", "down", {"**ERROR: Section heights do not ascend (EC_ZINTERPOLATE3D)", "Height 2 = 3"}},
+             {"v", "twice", {"**ERROR: Section heights do not ascend (EC_ZINTERPOLATE3D)", "height 3 = 2"}},
          }) {
         SCOPED_TRACE(c.in + " " + c.plt);
         std::string out;

@@ -93,6 +93,26 @@ TEST_F(Copy, ExistingPairsAreExtendedOrReplaced) {
     EXPECT_EQ(read_loc("fresh", 1), read_loc("in", 2));
 }
 
+TEST_F(Copy, SectionsThatMakeNoWholeVolumeBecomeAStack) {
+    make_pair("vol", "REAL", 3, 3, 8, small, [](Idat& h, std::int64_t) { h.idat(61) = 4; });
+    CopyCall c;
+    const std::string out = captured([&] { c = copy("vol", 1, 3, "part", 1, -1); });
+    EXPECT_EQ(c.ierr, 0);
+    EXPECT_TRUE(has_line(out, "**WARNING: Input and output locations do not fit")) << out;
+    EXPECT_EQ(out.find("CLOSEHEAD"), std::string::npos) << out;
+    ASSERT_EQ(locations("part"), 3);
+    for (std::int64_t loc = 1; loc <= 3; ++loc) {
+        Idat h;
+        EXPECT_EQ(read_loc("part", loc, &h), read_loc("vol", loc));
+        EXPECT_EQ(h.idat(61), 1) << loc;
+    }
+    // Whole volumes stay volumes.
+    c = copy("vol", 5, 8, "whole", 1, 0);
+    Idat h;
+    read_loc("whole", 4, &h);
+    EXPECT_EQ(h.idat(61), 4);
+}
+
 TEST_F(Copy, WithinOneFileAndTheOriginOfEachImage) {
     make_pair("in", "INTG", 3, 3, 10, small);
     const std::vector<double> before = read_loc("in", 6);

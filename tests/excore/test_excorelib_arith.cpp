@@ -154,6 +154,7 @@ TEST_F(Arithm, RefusalsAreFatalAndLeaveNoOutput) {
     struct Case {
         std::string in, out, mode, message;
         std::int64_t ofirst;
+        std::vector<double> p = {0};
     };
     for (const Case& c : std::vector<Case>{
              {"r", "x", "NOPE", "**ERROR in EC_ARITHM: Option not recognised", 1},
@@ -162,6 +163,15 @@ TEST_F(Arithm, RefusalsAreFatalAndLeaveNoOutput) {
              {"c", "x", "LOGARITHM", "** ERROR: option not available for complex input data", 1},
              {"r", "x", "AMPLITUDES", "** ERROR: option not available for REAL input data", 1},
              {"r", "r", "ADD", "**ERROR: Overlapping locations", 2},
+             // radial modes need semi-axes above 0
+             {"r", "x", "LOWPASS", "**ERROR: Radius must be > 0 for LOWPASS (EC_ARITHM)", 1},
+             {"r", "x", "GAUSSIAN", "         HALFWIDTH = -0.5", 1, {-0.5}},
+             {"c", "x", "LORENTZIAN", "**ERROR: Radius must be > 0 for LORENTZIAN (EC_ARITHM)", 1},
+             {"r", "x", "CIRCLE", "**ERROR: Radius must be > 0 for CIRCLE (EC_ARITHM)", 1},
+             {"r", "x", "HIGHPASS", "         HALFLOW = 0.0", 1, {0, 0.5}},
+             {"r", "x", "BANDPASS", "         HALFWIDTH = 0.0", 1, {0.1, 0.5, 0}},
+             {"r", "x", "RING_MASK", "         HALFLOW = -2.0", 1, {-2, 0.5}},
+             {"r", "x", "CROSS_MASK", "         HALFWIDTH = 0.0", 1, {0.1, 0, 1}},
          }) {
         SCOPED_TRACE(c.mode);
         auto body = [&] {
@@ -172,7 +182,7 @@ TEST_F(Arithm, RefusalsAreFatalAndLeaveNoOutput) {
             std::string label(80, ' ');
             bool sq = false, print = false;
             std::int64_t ierr = 0;
-            kx::ec_arithm(6, false, -1, a, b, label, c.mode, std::vector<double>{0}, false, sq, ierr, print);
+            kx::ec_arithm(6, false, -1, a, b, label, c.mode, c.p, false, sq, ierr, print);
         };
         EXPECT_EXIT(body(), testing::ExitedWithCode(1), quoted(c.message));
         EXPECT_FALSE(fs::exists("x.hed"));

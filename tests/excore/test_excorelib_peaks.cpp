@@ -116,6 +116,19 @@ TEST_F(AllPeak, ComplexFilesByTheirModuliAndAMissingFile) {
         kx::ec_allpeak(6, false, -1, f, s, false, ierr);
     };
     EXPECT_EXIT(body(), testing::ExitedWithCode(1), "Cannot open input file \\(EC_ALLPEAK\\)");
+    // A PLT file that cannot be opened (its directory does not exist).
+    auto no_plt = [] {
+        dup2(2, 1);
+        kx::EcFile f;
+        f.file = "c", f.first = 1, f.last = 1;
+        kx::EcPeakSearch s;
+        s.plt = "nowhere/p";
+        std::int64_t ierr = 0;
+        kx::ec_allpeak(6, false, -1, f, s, false, ierr);
+    };
+    EXPECT_EXIT(no_plt(), testing::ExitedWithCode(1),
+                "Cannot open PLT file \\(EC_ALLPEAK\\)\n +File = nowhere/p");
+    EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST_F(SubVolume, BoxesWithBordersAgainstTheVolume) {
     for (const Case& c : std::vector<Case>{
              {"START", 1, 1, 1, 6, 6, 6, 0, 1, 1, 1, 6, 6, 6},     // a copy
              {"START", 2, 3, 2, 3, 2, 4, 2, 2, 3, 2, 3, 2, 4},     // border 2 around 3 x 2 x 4
-             {"CENTER", 0, 0, 0, 5, 5, 5, 0, 2, 2, 2, 4, 4, 4},    // odd sizes give one less
+             {"CENTER", 0, 0, 0, 5, 5, 5, 0, 2, 2, 2, 5, 5, 5},    // an odd size: s lines from n/2 - s/2 + 1
+             {"CENTER", 0, 0, 0, 3, 4, 1, 1, 3, 2, 4, 3, 4, 1},    // odd and even sizes, with a border
              {"START", 9, 1, 1, 0, 0, 3, 1, 1, 1, 1, 6, 6, 3},     // start beyond the axis, size 0
              {"START", 1, 1, 5, 2, 2, 6, 0, 1, 1, 5, 2, 2, 6},     // from the first volume into the next
          }) {

@@ -14,6 +14,25 @@ namespace {
 using namespace kx::testing_excore;
 using kx::Idat;
 
+struct Range {
+    std::int64_t first = 0, last = 0, first_out = 1;
+    bool forward, reverse;
+    std::string scratch;
+};
+
+std::int64_t fft3d(const std::string& in, const std::string& out, std::int64_t lbig, const Range& r,
+                   std::int64_t ll_dens) {
+    Idat hi, ho;
+    std::int64_t f = r.first, l = r.last, fo = r.first_out, lo = 0, ierr = 0;
+    std::string h1(228, ' '), t1(4, ' '), s1(8, ' '), n1(80, ' '), h2(228, ' '), n2(80, ' '), t2(4, ' '), s2(8, ' '),
+        label(40, ' '), entry(40, ' ');
+    std::vector<double> buffer(static_cast<std::size_t>(ll_dens)), big(static_cast<std::size_t>(lbig)), params(8, 0.0);
+    bool print = false;
+    kx::ec_fft3d(6, in, buffer, false, hi, f, l, h1, t1, s1, n1, out, h2, n2, ho, fo, lo, -1, t2, s2, label, r.scratch,
+                 big, lbig, r.forward, r.reverse, entry, params, ll_dens, print, ierr);
+    return ierr;
+}
+
 std::int64_t fft3d(const std::string& in, const std::string& out, std::int64_t lbig, bool forward,
                    std::int64_t ll_dens, std::string entry = std::string(40, ' '), bool print = false) {
     Idat hi, ho;
@@ -98,22 +117,51 @@ TEST_F(OutOfCoreFft3d, RefusalsWithTheirMessages) {
     make_pair("one", "REAL", 4, 4, 1, voxel);
     make_pair("box", "REAL", 4, 6, 4, voxel);
     make_pair("cube", "REAL", 4, 4, 4, voxel);
+    make_pair("two", "REAL", 4, 4, 8, voxel, [](Idat& h, std::int64_t) { h.idat(61) = 4; });
     struct Case {
         std::string in, out, message;
         std::int64_t ll_dens;
+        Range r = {0, 0, 1, true, false, ""};
     };
+    // Every refusal comes before anything is written: no output pair is left.
     for (const Case& c : std::vector<Case>{
              {"one", "o1", "**ERROR: Input only contains one 2D image", 32},
              {"cube", "o2", "         Memory needed (IXLP1*IYLP1*2): 32", 31},
              {"cube", "cube", "         The input type MUST be COMP but is: REAL", 32},
-             {"box", "o3", "**ERROR: Only cubic volumes from location 1 can be transformed (EC_BASIC_FFT3D)", 48}}) {
+             {"box", "o3", "**ERROR: Only cubic volumes from location 1 can be transformed (EC_FFT3D)", 48},
+             {"cube", "o4", "         Sizes = 4 x 4 x 3, locations 2 ... 4, first output location 1", 32,
+              {2, 4, 1, true, false, ""}},
+             {"two", "o5", "         Sizes = 4 x 4 x 4, locations 1 ... 8, first output location 1", 32},
+             {"cube", "o6", "         Sizes = 4 x 4 x 4, locations 1 ... 4, first output location 3", 32,
+              {0, 0, 3, true, false, ""}},
+             {"cube", "o7", "**ERROR: FT option (forw/reverse) not specified", 32, {0, 0, 1, false, false, ""}},
+             {"cube", "o8", "**ERROR: FT option (forw/reverse) not specified", 32, {0, 0, 1, true, true, ""}}}) {
         std::int64_t err = 0;
-        const std::string o = captured([&] { err = fft3d(c.in, c.out, 1000, true, c.ll_dens); });
+        const std::string o = captured([&] { err = fft3d(c.in, c.out, 1000, c.r, c.ll_dens); });
         EXPECT_EQ(err, 1) << c.in;
         EXPECT_TRUE(has_line(o, c.message)) << o;
+        if (c.out != c.in) {
+            EXPECT_FALSE(fs::exists(c.out + ".hed")) << c.out;
+            EXPECT_FALSE(fs::exists(c.out + ".img")) << c.out;
+        }
     }
-    EXPECT_FALSE(fs::exists("o1.hed"));
-    EXPECT_FALSE(fs::exists("o2.hed"));
+}
+
+TEST_F(OutOfCoreFft3d, ForwardThroughTheScratchPairFillsTheOutput) {
+    // A complex volume whose COMPLEX slot is 0 with a scratch name: the transform is made in the
+    // scratch pair and brought into the output; it equals the transform made in the output.
+    constexpr std::int64_t n = 4, section = 2 * n * n;
+    make_pair("z", "COMP", n, n, n, voxel);
+    ASSERT_EQ(fft3d("z", "direct", 4 * section, Range{0, 0, 1, true, false, ""}, section), 0);
+    std::string o;
+    std::int64_t err = 1;
+    o = captured([&] { err = fft3d("z", "viascratch", 4 * section, Range{0, 0, 1, true, false, "scr"}, section); });
+    ASSERT_EQ(err, 0) << o;
+    std::string t;
+    ASSERT_EQ(locations("viascratch", nullptr, nullptr, &t), n);
+    EXPECT_EQ(t, "COMP");
+    for (std::int64_t loc = 1; loc <= n; ++loc) EXPECT_EQ(read_loc("viascratch", loc), read_loc("direct", loc));
+    EXPECT_TRUE(fs::exists("scr.hed"));  // the scratch pair stays for the caller
 }
 
 }  // namespace

@@ -272,6 +272,37 @@ TEST_F(OutOfCoreCorrelation, RefusesOtherSizesAndModes) {
     };
     EXPECT_EXIT(bad_mode(), testing::ExitedWithCode(1), "No MODE specified");
     EXPECT_FALSE(fs::exists("o.hed"));
+    // A reference range of two images is no reference image.
+    make_pair("refs", "REAL", 8, 8, 2, noise);
+    auto two_references = [] {
+        dup2(2, 1);
+        Idat h;
+        std::int64_t f = 1, l = 1, fr = 1, lr = 2, fo = 1, lo = 0, ierr = 0;
+        std::string hs(228, ' '), t(4, ' '), s(8, ' '), n(80, ' '), to(4, ' '), e(40, ' ');
+        std::vector<double> big(4096);
+        kx::ec_crosscor(6, "small", {}, h, f, l, hs, t, s, n, "refs", fr, lr, to, "o", fo, lo, "scr_ref", "scr_prod",
+                        true, big, 4096, e, "CCF", false, ierr);
+    };
+    EXPECT_EXIT(two_references(), testing::ExitedWithCode(1),
+                "The reference must be one image \\(EC_CROSSCOR\\)\n  +Reference locations = 1,2");
+    EXPECT_FALSE(fs::exists("o.hed"));
+}
+
+TEST_F(OutOfCoreCorrelation, RefusesAnOutputBehindTheFirstInputInTheSameFile) {
+    make_pair("ref", "REAL", 8, 8, 1, noise);
+    make_pair("in", "REAL", 8, 8, 4, noise);
+    const std::vector<double> third = read_loc("in", 3);
+    auto overlap = [] {
+        dup2(2, 1);
+        crosscor("in", 1, 4, "ref", "in", 2, "CCF", true);
+    };
+    EXPECT_EXIT(overlap(), testing::ExitedWithCode(1), "\n  \\*\\*ERROR: Overlapping locations\n");
+    EXPECT_EQ(read_loc("in", 3), third);
+    EXPECT_FALSE(fs::exists("scr_ref.hed"));
+    // Behind the last input location, or in place, is no overlap.
+    ASSERT_EQ(crosscor("in", 1, 2, "ref", "in", 3, "CCF", true), 0);
+    EXPECT_EQ(locations("in"), 4);
+    EXPECT_NE(read_loc("in", 3), third);
 }
 
 }  // namespace
@@ -282,6 +313,17 @@ namespace {
 using namespace kx::testing_excore;
 
 class OutOfCoreFftScratch : public PairDir {};
+
+TEST_F(OutOfCoreFftScratch, AScratchPairThatCannotBeDeletedIsReported) {
+    // Its ".plt" member is a directory that is not empty: every deletion fails; the run goes on
+    // and the first failure's status is what the caller gets.
+    make_pair("z", "COMP", 4, 4, 2, noise);
+    fs::create_directories("scr.plt/keep");
+    const FftCall f = fft2d("z", "o", 64, true, "scr");
+    EXPECT_EQ(f.ierr, 1);
+    EXPECT_EQ(locations("o"), 2);
+    EXPECT_TRUE(fs::exists("scr.plt/keep"));
+}
 
 TEST_F(OutOfCoreFftScratch, ComplexInputThroughTheScratchPairKeepsTheRealParts) {
     constexpr std::int64_t nx = 8, ny = 6;
