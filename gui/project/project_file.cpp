@@ -96,16 +96,65 @@ std::string readProjectFile(const std::string& file, const std::string& key) {
     return "";
 }
 
+namespace {
+
+// A ":" in the key or a line feed anywhere would make up a line of another key (a deletion
+// request, say) that the next reader takes for real.
+bool entryFits(const std::string& key, const std::string& value) {
+    return !key.empty() && key.find_first_of(":\n") == std::string::npos && value.find('\n') == std::string::npos;
+}
+
+void setEntry(std::vector<std::string>& lines, const std::string& key, const std::string& value) {
+    std::erase_if(lines, [&](const std::string& l) { return lineKey(l) == key; });
+    lines.push_back(key + ": " + value);
+}
+
+void sortLines(std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (std::string& l : lines) {
+        if (!prefix.empty() && !startsWith(l, prefix)) {
+            first.push_back(std::move(l));
+        } else {
+            second.push_back(std::move(l));
+        }
+    }
+    std::sort(second.begin(), second.end(), sortByName);
+    lines = std::move(first);
+    lines.insert(lines.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+}
+
+}  // namespace
+
 bool writeProjectFile(const std::string& file, const std::string& key, const std::string& value) {
-    if (file.empty() || key.empty()) return false;
-    // A ":" in the key or a line feed anywhere would make up a line of another key (a deletion
-    // request, say) that the next reader takes for real.
-    if (key.find_first_of(":\n") != std::string::npos || value.find('\n') != std::string::npos) return false;
+    if (file.empty() || !entryFits(key, value)) return false;
+    return rewriteProjectFile(file, [&](std::vector<std::string>& lines) { setEntry(lines, key, value); }, true) ==
+           Rewrite::done;
+}
+
+bool writeProjectFileEntries(const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries,
+                             const char* sortPrefix) {
+    if (file.empty()) return false;
+    for (const auto& [key, value] : entries) {
+        if (!entryFits(key, value)) return false;
+    }
     const Rewrite r = rewriteProjectFile(
         file,
         [&](std::vector<std::string>& lines) {
-            std::erase_if(lines, [&](const std::string& l) { return lineKey(l) == key; });
-            lines.push_back(key + ": " + value);
+            // Each key's old lines go, then the entries are appended in their order (a key given
+            // twice keeps its last value, as with one write after the other).
+            std::vector<std::string> keys;
+            for (const auto& e : entries) keys.push_back(e.first);
+            std::sort(keys.begin(), keys.end());
+            std::erase_if(lines, [&](const std::string& l) {
+                return std::binary_search(keys.begin(), keys.end(), std::string(lineKey(l)));
+            });
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                bool later = false;
+                for (std::size_t j = i + 1; j < entries.size() && !later; ++j) later = entries[j].first == entries[i].first;
+                if (!later) lines.push_back(entries[i].first + ": " + entries[i].second);
+            }
+            if (sortPrefix) sortLines(lines, sortPrefix);
         },
         true);
     return r == Rewrite::done;
@@ -124,24 +173,8 @@ bool reduceProjectFile(const std::string& file, const std::string& key) {
 
 bool sortProjectFile(const std::string& file, const std::string& prefix) {
     if (file.empty()) return false;
-    const Rewrite r = rewriteProjectFile(
-        file,
-        [&](std::vector<std::string>& lines) {
-            std::vector<std::string> first;
-            std::vector<std::string> second;
-            for (std::string& l : lines) {
-                if (!prefix.empty() && !startsWith(l, prefix)) {
-                    first.push_back(std::move(l));
-                } else {
-                    second.push_back(std::move(l));
-                }
-            }
-            std::sort(second.begin(), second.end(), sortByName);
-            lines = std::move(first);
-            lines.insert(lines.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
-        },
-        false);
-    return r != Rewrite::failed;
+    return rewriteProjectFile(file, [&](std::vector<std::string>& lines) { sortLines(lines, prefix); }, false) !=
+           Rewrite::failed;
 }
 
 bool erodeProjectFile(const std::string& file, int page) {

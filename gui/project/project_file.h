@@ -4,9 +4,16 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 std::string readProjectFile(const std::string& file, const std::string& key);
 bool writeProjectFile(const std::string& file, const std::string& key, const std::string& value);
+// A whole page dump in one locked rewrite: the same file as `writeProjectFile` for each entry in
+// turn followed by `sortProjectFile(file, sortPrefix)` (no sort when `sortPrefix` is null), but
+// other writers never see half of it. False, with the file unchanged, when any entry is refused.
+bool writeProjectFileEntries(const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries,
+                             const char* sortPrefix);
 bool reduceProjectFile(const std::string& file, const std::string& key);
 bool sortProjectFile(const std::string& file, const std::string& prefix);
 bool erodeProjectFile(const std::string& file, int page);

@@ -153,11 +153,11 @@ class Xvfb:
         poll(lambda: not self.search(name, cls, pid), timeout, "no window /%s/ /%s/" % (name, cls))
 
     def xprop(self, win, prop):
-        """The value of one property as xprop prints it after "=" (None when it is not set)."""
+        """The value of one property as xprop prints it after "=" or ":" (None when it is not set)."""
         out = self.run("xprop", "-id", str(win), prop, check=False).strip()
-        if "=" not in out:
-            return None
-        return out.split("=", 1)[1].strip()
+        # "NAME(TYPE) = value", "NAME(TYPE): value"; a property not set: "NAME:  not found."
+        m = re.match(r"[^(\s]+\([^)]*\)\s*[=:]\s?(.*)$", out, re.S)
+        return m.group(1).strip() if m else None
 
     def wm_class(self, win):
         """(instance, class) of WM_CLASS."""
@@ -198,6 +198,14 @@ class Xvfb:
         image.load()
         return image.convert("RGB")
 
+    def wait_drawn(self, win, timeout=20):
+        """Waits until the window shows more than one colour: the program has handled its first
+        expose, so its event loop runs and takes input and messages."""
+        def drawn():
+            colours = self.screenshot(win).getcolors(2)   # None: more than two
+            return colours is None or len(colours) > 1
+        poll(drawn, timeout, "window %d to be drawn" % win, every=0.05)
+
     # ---- input ----
 
     def focus(self, win):
@@ -220,6 +228,9 @@ class Xvfb:
     def delete_window(self, win):
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
         from Xlib import X, display as xdisplay, protocol
+        # as a window manager, only once the window takes part in the protocol
+        poll(lambda: "WM_DELETE_WINDOW" in (self.xprop(win, "WM_PROTOCOLS") or ""), 20,
+             "window %d to take WM_DELETE_WINDOW" % win)
         d = xdisplay.Display(self.display)
         try:
             w = d.create_resource_object("window", win)
@@ -227,7 +238,7 @@ class Xvfb:
             delete = d.intern_atom("WM_DELETE_WINDOW")
             event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             w.send_event(event, event_mask=X.NoEventMask)
-            d.flush()
+            d.sync()
         finally:
             d.close()
 
@@ -348,9 +359,12 @@ class TestRoot:
     def add_standin(self, rel, standin=None):
         """The kit's stand-in (or another program) as rel, e.g. "zuno/halvorn.e"; it runs under
         that name and writes .standin_<name>.log into its working directory."""
+        program = Path(standin) if standin else DRIVERS / "kx_standin"
+        if not program.is_file():
+            raise GuiError("no stand-in program %s (not built?)" % program)
         self.remove(rel)
         p = self.path / rel
-        p.symlink_to(Path(standin) if standin else DRIVERS / "kx_standin")
+        p.symlink_to(program)
         return p
 
     def wrap(self, rel):

@@ -45,6 +45,8 @@ def test_window_found_read_shot_and_answered_by_key(x, parts):
         assert x.search(name="Probe", cls="Xmessage") == [win]
         assert x.wm_class(win) == ("kxprobe", "Xmessage")
         assert x.title(win) == "Probe dialog"
+        assert x.xprop(win, "WM_PROTOCOLS") == "protocols  WM_DELETE_WINDOW"
+        assert x.xprop(win, "_NO_SUCH_PROPERTY") is None
         g = gui.geometry(win)
         assert (g["width"], g["height"], g["map_state"]) == (300, 120, "IsViewable")
         shot = gui.screenshot(win)
@@ -63,6 +65,7 @@ def test_close_as_a_window_manager_does_and_exit_status(x, parts):
     home, root, work = parts
     with kxgui.Gui(x, home, root, work, program="/usr/bin/xlogo", args=["-name", "kxlogo"]) as gui:
         win = gui.wait_window(cls="kxlogo")
+        x.wait_drawn(win)
         gui.close(win, "delete")
         assert gui.wait_exit() == 0
 

@@ -304,3 +304,25 @@ TEST_F(GuiProjectFile, TheLockIsAFlockOnTheDirectory) {
     EXPECT_EQ(directoryOfFile("/x"), "/");
     EXPECT_EQ(directoryOfFile("a/b/x"), "a/b");
 }
+
+TEST_F(GuiProjectFile, AWholeDumpInOneRewriteEqualsOneWriteAfterTheOther) {
+    const std::vector<std::pair<std::string, std::string>> dump = {
+        {"PAGE_02_000_title", "Import"}, {"PAGE_02_001_a", "1"},  {"0010_A", "result"},
+        {"PAGE_02_001_a", "again"},      {"PAGE_02_002_b", ""},   {"PAGE_02_003_runButtonName", "Run"}};
+    for (const char* prefix : {"PAGE_", "", static_cast<const char*>(nullptr)}) {
+        put(kHandEdited);
+        for (const auto& [k, v] : dump) ASSERT_TRUE(writeProjectFile(kFile, k, v));
+        if (prefix) {
+            ASSERT_TRUE(sortProjectFile(kFile, prefix));
+        }
+        const std::string oneByOne = now();
+        put(kHandEdited);
+        ASSERT_TRUE(writeProjectFileEntries(kFile, dump, prefix));
+        EXPECT_EQ(now(), oneByOne) << (prefix ? prefix : "no sort");
+    }
+    const std::string before = now();
+    EXPECT_FALSE(writeProjectFileEntries(kFile, {{"PAGE_02_004_c", "fine"}, {"PAGE_02_005_d", "x\ny"}}, "PAGE_"));
+    EXPECT_EQ(now(), before);  // nothing of a refused dump is written
+    ASSERT_TRUE(writeProjectFileEntries("fresh", {{"PAGE_01_000_title", "t"}}, "PAGE_"));
+    EXPECT_EQ(slurp("fresh"), "PAGE_01_000_title: t\n");
+}
