@@ -77,6 +77,10 @@ def test_saved_window_size_and_window_manager_close(tmp_path):
                 win = gui.wait_window(cls="^guiKORVEX$")
                 g = gui.geometry(win)
                 assert (g["width"], g["height"]) == size, settings
+                if n == 0:
+                    gui.click(win, 30, 15)        # the maker line opens the maker's web page
+                    kxgui.poll(gui.opened, 10, "the web page opened")
+                    assert gui.opened() == ["https://www.velorin.org/"]
                 gui.close(win, "delete")          # no program runs: ends at once
                 assert gui.wait_exit() == 0
             # reading the settings never changes them

@@ -138,7 +138,12 @@ TEST_F(MainWindowTest, EachModeBuildsItsBarsAndTheMaskedPages) {
         EXPECT_TRUE(exitButton->active());
         EXPECT_EQ(jobGroup->parent()->visible() != 0, c.runModes);
         EXPECT_STREQ(jobButton->label(), "Interactive");
-        EXPECT_EQ(jobButton->size(), 5);   // four items and the end
+        ASSERT_EQ(jobButton->size(), 5);   // four items and the end
+        EXPECT_STREQ(jobButton->menu()[0].label(), "Interactive: Run the programs directly");
+        EXPECT_TRUE(jobButton->menu()[0].value());
+        EXPECT_STREQ(jobButton->menu()[2].label(), "Script: Create a job script to be executed outside TAKU   ");
+        EXPECT_TRUE(jobButton->menu()[2].flags & FL_MENU_DIVIDER);
+        EXPECT_FALSE(jobButton->menu()[3].active());
         EXPECT_FALSE(jobActive->visible());
         for (Fl_Button* b : {dispButton, movieButton, plotButton}) EXPECT_EQ(b->visible() != 0, c.viewers);
         EXPECT_EQ(korvexButton->visible() != 0, c.command);
