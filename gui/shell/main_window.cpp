@@ -73,7 +73,9 @@ int mainWindowClassDispatchHandler(int event, Fl_Window* window) {
 
 int mainWindowClass::handle(int event) {
     if (Fl::event_dispatch() == mainWindowClassDispatchHandler) return 0;
-    if (event == FL_KEYBOARD && Fl::event_key() == FL_Escape) {
+    // Escape reaches the window as a key press through the focus widget's parents, or as a
+    // shortcut when no widget has the focus.
+    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
         const Fl_Event_Dispatch before = Fl::event_dispatch();
         Fl::event_dispatch(mainWindowClassDispatchHandler);
         const int answer = dialogs().choice("Do you really want to quit the program ?", nullptr, "Yes", "No");

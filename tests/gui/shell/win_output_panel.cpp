@@ -124,6 +124,9 @@ TEST_F(OutputPanelTest, ZoomMovesTheDisplayAndEscapeBringsItBack) {
     EXPECT_EQ(d->h(), zoom->h() - 30);
     panel_->append("while zoomed\n");
     settle();
+    // The panel without its display takes presses and does nothing with them.
+    EXPECT_EQ(mouseAt(panel_, FL_PUSH), 1);
+    EXPECT_TRUE(panel_->autoScroll());
 
     pressKey(zoom, FL_Escape);
     settle();
