@@ -923,7 +923,14 @@ void mrc_standard_order(std::span<double> data, const FormatHeaderBuffer& head, 
     const std::int64_t step_c = axis_step[static_cast<std::size_t>(order[0])];
     const std::int64_t step_r = axis_step[static_cast<std::size_t>(order[1])];
     const std::int64_t step_s = axis_step[static_cast<std::size_t>(order[2])];
-    std::vector<double> copy(data.begin(), data.begin() + count);
+    std::vector<double> copy;
+    try {
+        copy.assign(data.begin(), data.begin() + count);
+    } catch (const std::bad_alloc&) {
+        report({"**ERROR: Not enough memory to bring the MRC axes into the standard order (MRC_STANDARD_ORDER)"});
+        ierr = 1;
+        return;
+    }
     const double* from = copy.data();
     for (std::int64_t s = 0; s < stored[2]; ++s) {
         for (std::int64_t r = 0; r < stored[1]; ++r) {
