@@ -26,6 +26,13 @@
 
 std::string kx_fuzz_format(const std::uint8_t* data, std::size_t size);
 
+// The byte-order question of the dialogue: the fuzz runs are not interactive, so the question is
+// never asked (get_import_cpu asks it only in interactive runs). Reaching it is a fault.
+namespace kx {
+inline void ask_import_cpu_unreachable() { std::abort(); }
+void ask_import_cpu(std::int64_t&) { ask_import_cpu_unreachable(); }
+}  // namespace kx
+
 namespace kx_fuzz {
 
 // Values read at most per object, and objects per file: enough to reach every path of a reader.
