@@ -2,7 +2,7 @@
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build build-asan deps demo test test-normal test-asan bench clean
+.PHONY: all build build-asan deps demo test test-normal test-asan bench fuzz clean
 
 all: build
 
@@ -40,5 +40,13 @@ bench: deps
 	@cmake --install build-bench --prefix build-bench/root >/dev/null
 	@KORVEX_ROOT=$(CURDIR)/build-bench/root tools/bench build-bench
 
+# The fuzz targets of the import readers (clang, libFuzzer, address and undefined-behaviour
+# sanitizers), each run for FUZZ_TIME seconds; not part of `make test`.
+FUZZ_TIME ?= 60
+fuzz: deps
+	@[ -f build-fuzz/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j$(JOBS)
+	@tests/fuzz/run_fuzz build-fuzz $(FUZZ_TIME)
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

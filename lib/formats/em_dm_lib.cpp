@@ -284,6 +284,7 @@ struct Dm34Walk {
     std::int64_t data_bytes = 0;           // bytes of the "Data" array found there
     std::optional<std::int64_t> dim1, dim2, images;
     std::int64_t element_code = 0;
+    std::int64_t refused_code = -1;  // the type code of the last image passed over (RGB, RGBA), -1 none
     double low = 0.0;
     double high = 0.0;
 
@@ -383,6 +384,7 @@ struct Dm34Walk {
         if (label == "DataType" && data_pos && !dim1 && !dim2) {
             const std::int64_t code = iv.value_or(-1);
             if (code == 8 || code > 14) {
+                refused_code = code;  // told when no other image follows
                 data_pos.reset();  // a thumbnail: look for the next image's data
                 data_bytes = 0;
                 data_serial = 0;  // and its calibration
@@ -515,6 +517,14 @@ struct Dm34Walk {
                 if (!total) {
                     stop = Stop::kRead;
                     return false;
+                }
+                // Complex pixels are stored as structures: the image is found, so that its data
+                // type is refused as such.
+                if (label == "Data" && !data_pos && file.inside(pos, *total)) {
+                    data_pos = pos;
+                    data_bytes = *total;
+                    data_serial = 0;
+                    taken = DmCalibration{};
                 }
                 return skip(*total);
             }
@@ -928,6 +938,11 @@ void get_header_dm34(std::int64_t& unit, const std::string& file_name, std::stri
         }
     }
     if (!walk.data_pos) {
+        // Images passed over for their type (RGB) are refused by it, not as missing.
+        if (walk.refused_code >= 0) {
+            refuse_element(walk.refused_code, true);
+            return fail(unit, ierr);
+        }
         say_empty();
         say("**ERROR: No image data found in Digital Micrograph file (GET_HEADER_DM34)");
         return fail(unit, ierr);

@@ -74,6 +74,9 @@ inline constexpr std::int64_t kCarriedMrcValid = 287;        // integer: 1 = 258
 inline constexpr std::int64_t kCarriedMrcFirst = 288;        // 288..310: the carried MRC values
 inline constexpr std::int64_t kCarriedSitusValid = 311;      // integer: 1 = 312..314 hold a SITUS origin
 inline constexpr std::int64_t kCarriedSitusOrigin = 312;     // real: 312..314 first coordinate along y, x, z
+inline constexpr std::int64_t kCarriedMrcReorder = 319;      // integer: 1 = the MRC data are stored in another axis order
+inline constexpr std::int64_t kCarriedMrcStoredOrder = 320;  // integer: 320..322 the file's MAPC, MAPR, MAPS
+inline constexpr std::int64_t kCarriedMrcStoredSize = 323;   // integer: 323..325 columns, rows, sections of one object
 
 // ---- Capability record ------------------------------------------------------------------------
 

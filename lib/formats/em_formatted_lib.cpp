@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
@@ -178,7 +179,8 @@ public:
     bool new_record() {
         pos_ = 0;
         const int status = next_(record_);
-        if (status == 0) return true;
+        cut_ = status == 2;
+        if (status == 0 || status == 2) return true;
         end_ = status < 0 ? ReadEnd::kEndOfFile : ReadEnd::kError;
         return false;
     }
@@ -197,7 +199,7 @@ public:
                 for (std::int64_t r = 0; r < node.repeat; ++r) {
                     if (k_ == n_) return Step::kStop;
                     if (!field(node)) {
-                        end_ = ReadEnd::kError;
+                        end_ = cut_short_ ? ReadEnd::kCut : ReadEnd::kError;
                         return Step::kFail;
                     }
                     ++k_;
@@ -234,12 +236,15 @@ private:
             pos_ += comma + 1;
             return rest.substr(0, comma);
         }
+        // Blanks stand for the rest of a short line, but not where the file ends inside the line.
+        if (cut_ && pos_ + w > record_.size()) cut_short_ = true;
         pos_ += w;
         return rest;
     }
 
     bool field(const LayoutNode& node) {
         const std::string_view text = take(node.width);
+        if (cut_short_) return false;
         if (integer_) {
             if (node.letter != 'I' && node.letter != 'G') return false;
             std::int64_t v = 0;
@@ -261,6 +266,8 @@ private:
     std::int64_t k_ = 0;
     std::string record_;
     std::size_t pos_ = 0;
+    bool cut_ = false;        // the record is the file's last and has no line end
+    bool cut_short_ = false;  // a field reached beyond such a record
     ReadEnd end_ = ReadEnd::kDone;
 };
 
@@ -350,7 +357,7 @@ ReadEnd read_free_value(const RecordSource& next, double& out) {
     std::string line;
     while (true) {
         const int status = next(line);
-        if (status != 0) return status < 0 ? ReadEnd::kEndOfFile : ReadEnd::kError;
+        if (status != 0 && status != 2) return status < 0 ? ReadEnd::kEndOfFile : ReadEnd::kError;
         std::size_t i = 0;
         while (i < line.size() && (is_blank(line[i]) || line[i] == '\r')) ++i;
         if (i < line.size()) {
@@ -532,7 +539,10 @@ void read_format_data(std::int64_t& unit, const std::string& form, std::span<dou
     const RecordSource next = [file_unit](std::string& line) {
         std::int64_t ios = 0;
         read_line_full(file_unit, line, ios);
-        return ios == 0 ? 0 : (ios < 0 ? -1 : 1);
+        if (ios != 0) return ios < 0 ? -1 : 1;
+        // A line read up to the end of the file had no line end.
+        std::FILE* stream = unit_stream(file_unit);
+        return stream != nullptr && std::feof(stream) != 0 ? 2 : 0;
     };
 
     LayoutKind kind = LayoutKind::kUnknown;
@@ -572,6 +582,10 @@ void read_format_data(std::int64_t& unit, const std::string& form, std::span<dou
             fail(unit, ierr,
                  {"**ERROR: Format and number of values found do not fit (READ_FORMAT_DATA)",
                   "         Form              = " + shown, "         No more available = " + behind});
+        } else if (end == ReadEnd::kCut) {
+            fail(unit, ierr,
+                 {"**ERROR: Formatted file is truncated inside its last line (READ_FORMAT_DATA)",
+                  "         Form              = " + shown, "         Values expected   = " + std::to_string(count)});
         } else {
             fail(unit, ierr,
                  {"**ERROR: Cannot read data from formatted file(READ_FORMAT_DATA)",

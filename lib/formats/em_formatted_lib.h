@@ -78,10 +78,12 @@ private:
     std::size_t reversion_ = 0;
 };
 
-// Where one read of values ends.
-enum class ReadEnd { kDone, kEndOfFile, kError };
+// Where one read of values ends; kCut: a field reaches beyond the file's last line, which the
+// end of the file cut off (no line end).
+enum class ReadEnd { kDone, kEndOfFile, kError, kCut };
 
-// The next line of the file: 0 and the line, -1 at the end of the file, 1 on a read error.
+// The next line of the file: 0 and the line, -1 at the end of the file, 1 on a read error, 2 and
+// the line when it is the file's last and has no line end (the file may be cut inside it).
 using RecordSource = std::function<int(std::string&)>;
 
 // One read of n values under the layout, starting on a new line (integer: the values must be

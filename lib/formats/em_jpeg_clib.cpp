@@ -1,6 +1,8 @@
 // The JPEG layer between libjpeg and the conversion, and the JPEG family.
 #include "formats/em_jpeg_clib.h"
 
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdio>
 // clang-format off
@@ -31,6 +33,7 @@ struct JpegErrorManager {
     std::jmp_buf jump;
     bool data_lost;
     int lost_code;
+    bool after_image;  // every line has been decoded: what follows cannot harm the image
 };
 
 void report_message(j_common_ptr cinfo, const char* kind) {
@@ -42,8 +45,9 @@ void report_message(j_common_ptr cinfo, const char* kind) {
 }
 
 [[noreturn]] void jpeg_error_exit(j_common_ptr cinfo) {
-    report_message(cinfo, "**ERROR: ");
     auto* err = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    // A fault behind the complete image (a stray marker before its end) leaves the image intact.
+    report_message(cinfo, err->after_image && !err->data_lost ? "**WARNING: " : "**ERROR: ");
     std::longjmp(err->jump, 1);
 }
 
@@ -71,6 +75,7 @@ void install_error_manager(JpegErrorManager& mgr) {
     mgr.pub.emit_message = jpeg_emit_message;
     mgr.data_lost = false;
     mgr.lost_code = 0;
+    mgr.after_image = false;
 }
 
 // Module state: one input and one output.
@@ -124,6 +129,21 @@ int guarded_header() {
     rcreated = true;
     jpeg_stdio_src(&JPEGrcinfo, JPEGrfile);
     jpeg_read_header(&JPEGrcinfo, TRUE);
+    // The frame's sizes come from the header alone: they must be what the file's bytes can
+    // code before any buffer is sized for them. A sequential Huffman scan codes at least two bits
+    // per block of 64 pixels (256 pixels a byte); progressive and arithmetic scans code runs of
+    // empty blocks, for which a generous bound stands.
+    {
+        struct stat st {};
+        const long double size = ::fstat(::fileno(JPEGrfile), &st) == 0 ? static_cast<long double>(st.st_size) : -1.0L;
+        const bool sequential = JPEGrcinfo.progressive_mode == FALSE && JPEGrcinfo.arith_code == FALSE;
+        const long double per_byte = sequential ? 256.0L : 65536.0L;
+        const long double pixels = static_cast<long double>(JPEGrcinfo.image_width) * JPEGrcinfo.image_height;
+        if (size < 0 || pixels > per_byte * size) {
+            fail("The JPEG image sizes do not fit the file size");
+            return 1;
+        }
+    }
     JPEGrcomponents = JPEGrcinfo.num_components;
     JPEGrcolors = JPEGrcinfo.jpeg_color_space;
     if (JPEGrcinfo.jpeg_color_space != JCS_GRAYSCALE && JPEGrcinfo.jpeg_color_space != JCS_YCbCr &&
@@ -162,14 +182,17 @@ int guarded_lines(double* dens, std::uint32_t lines) {
     return 0;
 }
 
+// 1 when the image lost data (a premature end, a corrupt scan); a fault that libjpeg meets behind
+// the complete image has been shown as a warning and counts as success.
 int guarded_finish_read() {
-    if (setjmp(JPEGrerr.jump) != 0) return 1;
-    if (JPEGrcinfo.output_scanline == JPEGrcinfo.output_height) {
+    if (setjmp(JPEGrerr.jump) != 0) return JPEGrerr.after_image && !JPEGrerr.data_lost ? 0 : 1;
+    if (JPEGrcinfo.output_scanline == JPEGrcinfo.output_height && !JPEGrerr.data_lost) {
+        JPEGrerr.after_image = true;
         jpeg_finish_decompress(&JPEGrcinfo);
     } else {
         jpeg_abort_decompress(&JPEGrcinfo);
     }
-    return 0;
+    return JPEGrerr.data_lost ? 1 : 0;
 }
 
 int guarded_start_write(std::uint32_t width, std::uint32_t height) {

@@ -536,7 +536,6 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
             float_type(realtype);
         }
     }
-    const bool fei = var.fei || fei_mark;
     const std::int64_t nx = as_int(w1[0]);
     const std::int64_t ny = as_int(w1[1]);
     const std::int64_t nz = as_int(w1[2]);
@@ -568,6 +567,27 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
         ispg = as_int(sg[0]);
         nsymbt = as_int(sg[1]);
     }
+    // An FEI mark alone does not make the records: they are read only from an extended header
+    // that holds one for every image; otherwise the file is a plain MRC file (words 23 and 24 in
+    // the standard layout, the pixel size from the cell).
+    if (var.fei || fei_mark) {
+        const std::int64_t have = fei_name ? fei_ext_bytes : nsymbt;
+        std::int64_t need = 0;
+        if (!mul_ok(std::max<std::int64_t>(nz, 1), kFeiRecordBytes, need) || have < need) {
+            if (var.fei) {
+                set_name(name, starts(name, "MRC_FEI_OLD") ? "MRC_OLD" : "MRC_2000");
+                var = classify(name);
+                std::array<double, 2> sg{};
+                if (!read_words(unit, 88, 2, "LONG", realtype, sg.data())) return read_failed();
+                ispg = as_int(sg[0]);
+                nsymbt = as_int(sg[1]);
+                fei_ext_bytes = 0;
+            }
+            fei_mark = false;
+        }
+    }
+    const bool fei_records = var.fei || fei_mark;
+    const bool fei_file = starts(name, "MRC_FEI");
     // 6. IMOD stamp and flags.
     std::int64_t imod_stamp = 0;
     std::int64_t imod_flags = 0;
@@ -616,11 +636,55 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
         return fail();
     }
 
+    // Axis order: which of x, y, z the columns, rows and sections of the file run along. The words
+    // left at 0 (files from before the words were used) stand for the standard order.
+    std::array<std::int64_t, 3> order{as_int(axes[0]), as_int(axes[1]), as_int(axes[2])};
+    if (order == std::array<std::int64_t, 3>{0, 0, 0}) order = {1, 2, 3};
+    {
+        std::array<bool, 3> seen{};
+        bool valid = true;
+        for (std::int64_t a : order) {
+            valid = valid && a >= 1 && a <= 3 && !seen[static_cast<std::size_t>(a - 1)];
+            if (valid) seen[static_cast<std::size_t>(a - 1)] = true;
+        }
+        if (!valid) {
+            report({"**ERROR: Incorrect axis order in MRC header (GET_HEADER_MRC)",
+                    "         MAPC, MAPR, MAPS = " + itxt(order[0]) + ", " + itxt(order[1]) + ", " + itxt(order[2])});
+            return fail();
+        }
+    }
+    const bool reorder = order != std::array<std::int64_t, 3>{1, 2, 3};
+    // One object of the file as stored: its columns, rows and sections. A stack of images whose
+    // sections stay along z is reordered image by image; with the sections along x or y the file
+    // holds a volume (or, for the volume-stack groups, volumes of MZ sections).
+    const bool volume_groups = ispg >= 401 && ispg <= 630;
+    const bool stack = ispg == 0 && !want_3d && order[2] == 3;
+    const std::int64_t object_sections = stack ? 1 : (volume_groups ? mz : nz);
+    // Sizes along x, y, z of one object and the file's starts in that order.
+    std::array<std::int64_t, 3> size{nx, ny, object_sections};
+    std::array<std::int64_t, 3> start{as_int(w1[4]), as_int(w1[5]), as_int(w1[6])};
+    if (reorder) {
+        if (object_sections < 1 || nz < 1 || (volume_groups && nz % object_sections != 0)) {
+            report({"**ERROR: Incorrect number of sections for the axis order in MRC header (GET_HEADER_MRC)",
+                    "         NZ = " + itxt(nz) + ", MZ = " + itxt(mz) + ", space group = " + itxt(ispg)});
+            return fail();
+        }
+        const std::array<std::int64_t, 3> stored_size = size;
+        const std::array<std::int64_t, 3> stored_start = start;
+        for (std::size_t i = 0; i < 3; ++i) {
+            size[static_cast<std::size_t>(order[i] - 1)] = stored_size[i];
+            start[static_cast<std::size_t>(order[i] - 1)] = stored_start[i];
+        }
+    }
+
     // 9. The import header.
     head.clear();
     std::int64_t izlp = 1;
     std::int64_t i4lp = 1;
-    if (ispg == 0 && !want_3d) {
+    if (reorder) {
+        izlp = size[2];
+        i4lp = stack ? std::max<std::int64_t>(nz, 1) : nz / object_sections;
+    } else if (ispg == 0 && !want_3d) {
         i4lp = std::max<std::int64_t>(nz, 1);
     } else if (ispg >= 401 && ispg <= 630) {
         if (mz < 1 || (nz >= 1 && mz > nz)) {
@@ -633,8 +697,8 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     } else {
         izlp = std::max<std::int64_t>(nz, 1);  // 1, 0 with 3D expected, and every other group: one volume
     }
-    put_idat_img_size_4d(head.head, ny, nx, izlp, i4lp);
-    put_into_idat(head.head, "IFOL", 0.0, nz - 1);
+    put_idat_img_size_4d(head.head, size[1], size[0], izlp, i4lp);
+    put_into_idat(head.head, "IFOL", 0.0, reorder ? izlp * i4lp - 1 : nz - 1);
     if (mrc2014 && rms < 0.0) rms = 0.0;
     put_idat_statistics(head.head, stats[2], rms, stats[0], stats[1]);
     // The suite's rows are MRC's Y axis: alpha and beta exchange places.
@@ -643,9 +707,12 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     double ang_c = cell[5];
     const bool angles_zero = cell[3] == 0.0 && cell[4] == 0.0 && cell[5] == 0.0;
     if (angles_zero) ang_a = ang_b = ang_c = 90.0;
+    // The pixel size is the cell's length over its sampling (MY intervals along y); a map may
+    // cover a part of its cell only. The size of the map stands in for a sampling of 0.
     double pixel = 0.0;
+    const std::int64_t my = as_int(w1[8]);
     if (cell[1] > 0.0) {
-        pixel = cell[1] / static_cast<double>(ny);
+        pixel = cell[1] / static_cast<double>(my > 0 ? my : size[1]);
     } else if (remembered_pixel_size > 0.0) {
         pixel = remembered_pixel_size;
     } else if (user_pixel_size > 0.0) {
@@ -655,9 +722,9 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     put_into_idat(head.head, "PIXSIZE", pixel, 0);
     head.iword(kCarriedMrcNsymbt) = nsymbt;
     head.iword(kCarriedMrcValid) = 1;
-    head.iword(288) = as_int(w1[5]);
-    head.iword(289) = as_int(w1[4]);
-    head.iword(290) = as_int(w1[6]);
+    head.iword(288) = start[1];
+    head.iword(289) = start[0];
+    head.iword(290) = start[2];
     head.iword(291) = as_int(w1[8]);
     head.iword(292) = as_int(w1[7]);
     head.iword(293) = mz;
@@ -667,9 +734,19 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     head.set_rword(297, ang_a);
     head.set_rword(298, ang_b);
     head.set_rword(299, ang_c);
-    head.iword(300) = as_int(axes[0]);
-    head.iword(301) = as_int(axes[1]);
-    head.iword(302) = as_int(axes[2]);
+    // The data reach the suite in the standard order, so the order carried on is 1, 2, 3.
+    head.iword(300) = 1;
+    head.iword(301) = 2;
+    head.iword(302) = 3;
+    if (reorder) {
+        head.iword(kCarriedMrcReorder) = 1;
+        for (std::size_t i = 0; i < 3; ++i) {
+            head.iword(kCarriedMrcStoredOrder + static_cast<std::int64_t>(i)) = order[i];
+        }
+        head.iword(kCarriedMrcStoredSize) = nx;
+        head.iword(kCarriedMrcStoredSize + 1) = ny;
+        head.iword(kCarriedMrcStoredSize + 2) = object_sections;
+    }
     head.set_rword(303, stats[0]);
     head.set_rword(304, stats[1]);
     head.set_rword(305, stats[2]);
@@ -703,7 +780,7 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     }
 
     // 11. Header length, checked with the data against the file.
-    const std::int64_t ext_bytes = fei_name ? fei_ext_bytes : nsymbt;
+    const std::int64_t ext_bytes = fei_file ? fei_ext_bytes : nsymbt;
     if (ext_bytes < 0 || ext_bytes > fsize - kMrcHeaderBytes) {
         report({"**ERROR: Incorrect extended header size in MRC header (GET_HEADER_MRC)",
                 "         Extended header bytes = " + itxt(ext_bytes) + ", file size = " + itxt(fsize)});
@@ -799,7 +876,7 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     }
 
     // 13. The FEI record of image 1: its pixel size, defocus and high tension.
-    if (fei) {
+    if (fei_records) {
         if (print) {
             pempty();
             pline("Extended FEI header (first image only)");
@@ -816,6 +893,51 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     text.resize(text_length, ' ');
     type.resize(type_length, ' ');
     ierr = 0;
+}
+
+void mrc_standard_order(std::span<double> data, const FormatHeaderBuffer& head, std::int64_t& ierr) {
+    ierr = 0;
+    if (head.iword(kCarriedMrcReorder) != 1) return;
+    const std::array<std::int64_t, 3> stored{head.iword(kCarriedMrcStoredSize), head.iword(kCarriedMrcStoredSize + 1),
+                                             head.iword(kCarriedMrcStoredSize + 2)};
+    std::array<std::int64_t, 3> order{};
+    for (std::size_t i = 0; i < 3; ++i) order[i] = head.iword(kCarriedMrcStoredOrder + static_cast<std::int64_t>(i)) - 1;
+    std::int64_t count = 0;
+    const bool sized = stored[0] >= 1 && stored[1] >= 1 && stored[2] >= 1 && mul_ok(stored[0], stored[1], count) &&
+                       mul_ok(count, stored[2], count) && count <= static_cast<std::int64_t>(data.size());
+    std::array<bool, 3> seen{};
+    bool valid = sized;
+    for (std::int64_t a : order) {
+        valid = valid && a >= 0 && a <= 2 && !seen[static_cast<std::size_t>(a)];
+        if (valid) seen[static_cast<std::size_t>(a)] = true;
+    }
+    if (!valid) {
+        ierr = 1;
+        return;
+    }
+    // Sizes along x, y, z and the step in the standard layout of one step along the file's
+    // columns, rows and sections.
+    std::array<std::int64_t, 3> size{};
+    for (std::size_t i = 0; i < 3; ++i) size[static_cast<std::size_t>(order[i])] = stored[i];
+    const std::array<std::int64_t, 3> axis_step{1, size[0], size[0] * size[1]};
+    const std::int64_t step_c = axis_step[static_cast<std::size_t>(order[0])];
+    const std::int64_t step_r = axis_step[static_cast<std::size_t>(order[1])];
+    const std::int64_t step_s = axis_step[static_cast<std::size_t>(order[2])];
+    std::vector<double> copy;
+    try {
+        copy.assign(data.begin(), data.begin() + count);
+    } catch (const std::bad_alloc&) {
+        report({"**ERROR: Not enough memory to bring the MRC axes into the standard order (MRC_STANDARD_ORDER)"});
+        ierr = 1;
+        return;
+    }
+    const double* from = copy.data();
+    for (std::int64_t s = 0; s < stored[2]; ++s) {
+        for (std::int64_t r = 0; r < stored[1]; ++r) {
+            double* to = data.data() + s * step_s + r * step_r;
+            for (std::int64_t c = 0; c < stored[0]; ++c) to[c * step_c] = *from++;
+        }
+    }
 }
 
 // ---- Export header --------------------------------------------------------------------------------
@@ -929,18 +1051,24 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
     std::array<double, 3> start{};
     std::array<double, 3> cella{};
     std::array<double, 3> cellb{90.0, 90.0, 90.0};
-    std::array<double, 3> axes{1.0, 2.0, 3.0};
+    // The data are written in the standard order whatever the input's was.
+    const std::array<double, 3> axes{1.0, 2.0, 3.0};
     std::array<double, 3> stat{};
     std::array<double, 3> origin{};
     double rms = 0.0;
     if (carried) {
         start = {static_cast<double>(imp.iword(289)), static_cast<double>(imp.iword(288)),
                  static_cast<double>(imp.iword(290))};
+        // The map is written with a sampling of its own sizes (MX, MY, MZ below): the cell goes
+        // with it so that each voxel keeps the size of the input's cell over its sampling.
+        const std::array<std::int64_t, 3> sampling{imp.iword(292), imp.iword(291), imp.iword(293)};
+        const std::array<std::int64_t, 3> written{iylp, ixlp, izlp};
         cella = {imp.rword(295), imp.rword(294), imp.rword(296)};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (sampling[i] > 0) cella[i] = cella[i] / static_cast<double>(sampling[i]) * static_cast<double>(written[i]);
+        }
         // Word 298 holds MRC's alpha and word 297 its beta (rows before columns).
         cellb = {imp.rword(298), imp.rword(297), imp.rword(299)};
-        axes = {static_cast<double>(imp.iword(300)), static_cast<double>(imp.iword(301)),
-                static_cast<double>(imp.iword(302))};
         stat = {imp.rword(303), imp.rword(304), imp.rword(305)};
         origin = {imp.rword(308), imp.rword(307), imp.rword(309)};
         rms = imp.rword(310);

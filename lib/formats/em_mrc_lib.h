@@ -57,6 +57,10 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                     bool& is_unsigned, std::int64_t& realtype, FormatHeaderBuffer& head,
                     std::string& text, std::int64_t& header_length, const bool& print, std::int64_t& ierr);
 
+// One object (image or volume) of an MRC or CCP4 file read as stored, brought into the standard
+// order (columns along x, rows along y, sections along z) in place. Does nothing unless the
+// header reader found another axis order; ierr 1 when the carried sizes do not fit `data`.
+void mrc_standard_order(std::span<double> data, const FormatHeaderBuffer& head, std::int64_t& ierr);
 // Reads the 128-byte FEI extended-header record of image `image` (from 1) and stores its defocus
 // (DEFOCUS1; DEFOCUS2 and DEFANGLE 0), pixel size (PIXSIZE) and high tension (VOLTAGE). ierr 1
 // (and unit 0) when the record cannot be read.

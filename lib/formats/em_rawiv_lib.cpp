@@ -78,25 +78,34 @@ void get_header_rawiv(std::int64_t& unit, const std::string& file, std::string& 
         report({"**ERROR: Cannot findout RAWIV file size (GET_HEADER_RAWIV)"});
         return fail();
     }
-    // 5. Bytes per voxel, to the nearest integer.
+    // 5. Bytes per voxel: the data's length over the voxels, to the nearest integer.
     const std::int64_t data_bytes = fsize - kRawivHeaderBytes;
     const std::int64_t bpv = static_cast<std::int64_t>(
         std::llround(static_cast<long double>(data_bytes) / static_cast<long double>(product)));
-    const char* name = nullptr;
-    if (bpv == 1) name = "PACK";
-    else if (bpv == 2) name = "INTG";
-    else if (bpv == 4) name = "REAL";
+    auto type_name = [](std::int64_t bytes) -> const char* {
+        return bytes == 1 ? "PACK" : bytes == 2 ? "INTG" : bytes == 4 ? "REAL" : nullptr;
+    };
+    const char* name = type_name(bpv);
     if (name == nullptr) {
         report({"**ERROR: Unknown RAWIV data format found: " + std::to_string(bpv) + " (GET_HEADER_RAWIV)"});
         return fail();
     }
-    // The rounding absorbs a few missing bytes, but the volume must be in the file.
-    if (product > data_bytes / bpv) {
+    // The type is told by the length only when the voxels fill the data exactly: a file cut
+    // short (or grown) would otherwise be read as another type, its values garbled.
+    if (data_bytes < 0 || data_bytes % product != 0 || type_name(data_bytes / product) == nullptr) {
+        std::int64_t fits = 4;
+        for (std::int64_t b : {1, 2, 4}) {
+            if (b * product >= data_bytes) {
+                fits = b;
+                break;
+            }
+        }
         report({"**ERROR: RAWIV file is shorter than its volume (GET_HEADER_RAWIV)",
-                "         Data type = " + std::string(name) + ", bytes missing = " +
-                    std::to_string(product * bpv - data_bytes)});
+                "         Data type = " + std::string(type_name(fits)) + ", bytes missing = " +
+                    std::to_string(fits * product - data_bytes)});
         return fail();
     }
+    name = type_name(data_bytes / product);
     put_fixed(type, name);
     is_unsigned = true;
     // 6. Sizes.

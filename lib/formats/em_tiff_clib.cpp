@@ -245,6 +245,48 @@ std::uint64_t file_bytes(TIFF* tif) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// The most bytes one byte of a strip or tile can decode to under the compression: 1 for none,
+// the format's best ratio for the common schemes (PackBits 128 bytes from 2, Deflate 1032:1, LZW
+// codes of at least 9 bits for at most 4096 bytes), a generous bound for the others.
+std::uint64_t best_ratio(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        case COMPRESSION_LZW: return 3641;
+        default: return 65536;
+    }
+}
+
+// True when the current directory's strips or tiles can hold `decoded` bytes of pixels and one
+// tile of `tile` bytes (0 for strips): uncompressed pixels must lie in the file, compressed ones
+// come from at most the bytes the strips or tiles have in the file times the best ratio.
+bool pixels_fit_file(TIFF* tif, std::uint16_t compression, std::uint64_t decoded, std::uint64_t tile) {
+    const std::uint64_t file = file_bytes(tif);
+    if (compression == COMPRESSION_NONE) return decoded <= file && tile <= file;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    std::uint64_t* counts = nullptr;
+    if (TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) == 0 || counts == nullptr) {
+        return false;
+    }
+    const std::uint64_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint64_t stored = 0;
+    std::uint64_t largest = 0;
+    for (std::uint64_t i = 0; i < n && stored < file; ++i) {
+        const std::uint64_t c = std::min(counts[i], file);
+        stored += c;
+        largest = std::max(largest, c);
+    }
+    stored = std::min(stored, file);
+    const std::uint64_t ratio = best_ratio(compression);
+    std::uint64_t bound = 0;
+    std::uint64_t tile_bound = 0;
+    if (__builtin_mul_overflow(stored, ratio, &bound)) bound = std::numeric_limits<std::uint64_t>::max();
+    if (__builtin_mul_overflow(largest, ratio, &tile_bound)) tile_bound = std::numeric_limits<std::uint64_t>::max();
+    return decoded <= bound && tile <= tile_bound;
+}
+
 // Reads the pixels of the current directory into raw (width x length x samples samples of
 // bits / 8 bytes, lines in file order). False after the message.
 bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& raw) {
@@ -257,8 +299,13 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
     const bool overflow = __builtin_mul_overflow(line_bytes, static_cast<std::uint64_t>(f.length), &total) ||
                           total > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const bool fits_memory = !overflow && ea_size_ok(static_cast<std::int64_t>(total), 1);
-    // Uncompressed pixels must lie in the file.
-    const bool fits_file = !overflow && (f.compression != 1 || total <= file_bytes(tif));
+    // The pixels (and a tile) must come from what the file holds.
+    const std::uint64_t tile_bytes = TIFFIsTiled(tif) != 0 ? static_cast<std::uint64_t>(std::max<tmsize_t>(TIFFTileSize(tif), 0)) : 0;
+    const bool fits_file = !overflow && pixels_fit_file(tif, f.compression, total, tile_bytes);
+    if (!overflow && !fits_file) {
+        c_tiff_error(fmt("TIFF image %lld needs more data than the file holds", image));
+        return false;
+    }
 
     if (TIFFIsTiled(tif) != 0) {
         const tmsize_t tile_size = TIFFTileSize(tif);
@@ -281,8 +328,14 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
             c_tiff_error("Can not allocate memory for tiled TIFF image");
             return false;
         }
-        std::vector<unsigned char> tile(static_cast<std::size_t>(tile_size));
-        raw.assign(static_cast<std::size_t>(total), 0);
+        std::vector<unsigned char> tile;
+        try {
+            tile.resize(static_cast<std::size_t>(tile_size));
+            raw.assign(static_cast<std::size_t>(total), 0);
+        } catch (const std::exception&) {
+            c_tiff_error("Can not allocate memory for tiled TIFF image");
+            return false;
+        }
         for (std::uint32_t y = 0; y < f.length; y += f.tile_length) {
             for (std::uint32_t x = 0; x < f.width; x += f.tile_width) {
                 if (TIFFReadTile(tif, tile.data(), x, y, 0, 0) < 0 || library_error) {
@@ -317,8 +370,14 @@ bool read_pixels(TiffState& s, std::int64_t image, std::vector<unsigned char>& r
         c_tiff_error(fmt("Can not allocate memory for %d-bit TIFF image", f.bits));
         return false;
     }
-    std::vector<unsigned char> line(static_cast<std::size_t>(scan));
-    raw.assign(static_cast<std::size_t>(total), 0);
+    std::vector<unsigned char> line;
+    try {
+        line.resize(static_cast<std::size_t>(scan));
+        raw.assign(static_cast<std::size_t>(total), 0);
+    } catch (const std::exception&) {
+        c_tiff_error(fmt("Can not allocate memory for %d-bit TIFF image", f.bits));
+        return false;
+    }
     const std::uint64_t copy = std::min<std::uint64_t>(static_cast<std::uint64_t>(scan), line_bytes);
     for (std::uint32_t r = 0; r < f.length; ++r) {
         if (TIFFReadScanline(tif, line.data(), r, 0) < 0 || library_error) {
@@ -431,11 +490,21 @@ void c_read_tiff_head_(std::int64_t& width, std::int64_t& length, std::int64_t& 
     {
         ReadHandlerGuard guard;
         const tdir_t ndirs = TIFFNumberOfDirectories(tif);
-        for (tdir_t d = 0; d < ndirs; ++d) {
-            if (TIFFSetDirectory(tif, d) == 0) break;
+        bool complete = !library_error;
+        for (tdir_t d = 0; d < ndirs && complete; ++d) {
+            if (TIFFSetDirectory(tif, d) == 0) {
+                complete = false;
+                break;
+            }
             std::uint32_t subfile = 0;
             TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &subfile);
             if ((subfile & FILETYPE_REDUCEDIMAGE) == 0) s.image_dirs.push_back(d);
+        }
+        // A chain of directories that breaks off (a file cut short) would lose the images behind
+        // the break without a word.
+        if (!complete || library_error) {
+            c_tiff_error("The TIFF file is damaged or cut short: not all of its images can be read");
+            return;
         }
         if (s.image_dirs.empty() || TIFFSetDirectory(tif, s.image_dirs.front()) == 0) {
             c_tiff_error("The TIFF file holds no image");
@@ -521,11 +590,16 @@ void c_read_tiff_head_(std::int64_t& width, std::int64_t& length, std::int64_t& 
         dump_fields(s);
         return;
     }
-    // Uncompressed pixels lie in the file: sizes that say otherwise are not taken.
-    if (s.f.compression == 1) {
+    // The pixels come from what the file holds: sizes that say otherwise are not taken (they
+    // size the conversion's buffers).
+    {
         std::uint64_t bytes = 0;
         const std::uint64_t pixel_bytes = static_cast<std::uint64_t>(s.f.samples) * (s.f.bits / 8U);
-        if (__builtin_mul_overflow(static_cast<std::uint64_t>(w) * l, pixel_bytes, &bytes) || bytes > file_bytes(tif)) {
+        ReadHandlerGuard guard;
+        const std::uint64_t tile_bytes =
+            TIFFIsTiled(tif) != 0 ? static_cast<std::uint64_t>(std::max<tmsize_t>(TIFFTileSize(tif), 0)) : 0;
+        if (__builtin_mul_overflow(static_cast<std::uint64_t>(w) * l, pixel_bytes, &bytes) ||
+            !pixels_fit_file(tif, s.f.compression, bytes, tile_bytes)) {
             c_tiff_error("The TIFF image sizes do not fit the file size");
             return;
         }

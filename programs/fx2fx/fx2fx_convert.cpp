@@ -143,6 +143,11 @@ struct OpenExport {
 };
 OpenExport pending_export;
 
+// The export files this run made and completed (one file per image or volume, or the files of
+// the objects before the open one): a run that fails removes them with the open one, since a
+// part of the output is no result. Files that were there before the run are never among them.
+std::vector<std::string> completed_exports;
+
 bool text_export(std::string_view name) {
     return format_is(name, "FORMAT") || format_is(name, "PGM_P2") || format_is(name, "SITUS") ||
            format_is(name, "X-PLOR") || format_is(name, "POSTSCRIPT");
@@ -199,6 +204,8 @@ void close_abandoned_export() {
 // an export that was to replace existing files removed, so that those files stay as they were.
 void abandon_export() {
     close_abandoned_export();
+    for (const std::string& file : completed_exports) remove_quietly(file);
+    completed_exports.clear();
     for (const auto& member : pending_export.replaced) remove_quietly(member.first);
     pending_export.replaced.clear();
 }
@@ -761,11 +768,17 @@ struct Conversion {
         if (r.exp_colour_2d && !check_loop) colour_count();
         movie_frames();
 
-        if (!check_loop) {
-            convert_objects(index);
-            if (!r.import_many_files && !r.exp_to_many_files) close_single_export();
-        }
+        if (!check_loop) convert_objects(index);
         close_import(num1, r.name_import, imp, ierr);
+        if (ierr != 0) {
+            // The close is the last read of some formats (the rest of a JPEG stream): a failure
+            // there means the image read is not what the file holds, and the export goes.
+            gap();
+            say("**ERROR: Cannot close input file");
+            file_line(r.file_import);
+            fail();
+        }
+        if (!check_loop && !r.import_many_files && !r.exp_to_many_files) close_single_export();
         history_line(r.file_import, " - converted");
         return false;
     }
@@ -1339,6 +1352,12 @@ struct Conversion {
             read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
                                      fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
             failed = num1 == 0;
+            if (!failed && (import_is("MRC") || import_is("CC"))) {
+                // A map stored in another axis order comes in as columns x, rows y, sections z.
+                std::int64_t ierr_order = 0;
+                mrc_standard_order(buffer.subspan(at, static_cast<std::size_t>(count)), imp, ierr_order);
+                failed = ierr_order != 0;
+            }
         }
         if (failed) {
             gap();
@@ -1656,8 +1675,9 @@ struct Conversion {
                     fx2fx_module_formats.exp_istack = (r.imexport_3d || ifol_imexport < 1) ? 0 : 2;
                 }
             }
-            // The pixel size the user gave replaces the header's only when it is to be used.
-            if (pixel_size_use == 1.0) {
+            // The pixel size the user gave replaces the header's only when it is to be used. A PIF
+            // header gives its own; its reader takes the given one only where the header's is 0.
+            if (pixel_size_use == 1.0 && !import_is("PIF")) {
                 put_into_idat(imp.head, "PIXSIZE", std::max(0.0, r.pixel_size_by_user), 0);
             }
             restore_export_options();
@@ -1873,6 +1893,15 @@ struct Conversion {
         // A file that could not be closed correctly does not take the place of an existing one.
         if (ierr == 2 && !pending_export.replaced.empty()) refuse_replacement();
         replace_existing_export();
+        if (pending_export.created) {
+            const std::string file = trimmed(r.file_export);
+            if (export_is("KORVEX")) {
+                completed_exports.push_back(file + std::string(kPairHeaderExtension));
+                completed_exports.push_back(file + std::string(kPairDataExtension));
+            } else {
+                completed_exports.push_back(file);
+            }
+        }
     }
 
     void close_single_export() { close_one_export(); }

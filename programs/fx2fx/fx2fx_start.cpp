@@ -264,8 +264,10 @@ void type_conflicts(Fx2fxRun& r) {
     }
     if (r.yesyes) {
         r.scale_dens_user = fx2fx_ask_yes_no("Scale densities to output format [YES]", "ASK_SCALE_DENS", r.sourcefile);
-        r.if_conflict_scale_dens = true;
-        r.if_conflict_shift_dens = r.if_conflict_thresh_dens = false;
+        // NO keeps the values as they are: only those outside the export type's range are cut to it.
+        r.if_conflict_scale_dens = r.scale_dens_user;
+        r.if_conflict_thresh_dens = !r.scale_dens_user;
+        r.if_conflict_shift_dens = false;
         return;
     }
     r.scale_dens_user = false;

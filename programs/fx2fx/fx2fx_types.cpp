@@ -228,10 +228,11 @@ const NoteCase kNoteCases[] = {
     {"REAL", 'S', "uINTG", "scaled", {75, 12, 77, 63}},
     {"REAL", 'S', "sLONG", "scaled", {75, 80, 77, 81, 10, 71}},
     {"REAL", 'S', "uLONG", "scaled", {75, 8, 77, 81, 10, 26}},
-    {"REAL", 'T', "sPACK", "scaled (forced)", {75, 35, 77, 33, 89, 5, 34}},
-    {"REAL", 'T', "uPACK", "scaled (forced)", {75, 43, 77, 33, 89, 5, 44}},
-    {"REAL", 'T', "sINTG", "scaled (forced)", {87, 59, 77, 61, 4, 5, 62}},
-    {"REAL", 'T', "uINTG", "scaled (forced)", {87, 12, 77, 61, 4, 5}},
+    // A NO to scaling keeps the values: only those outside the type's range are cut to it.
+    {"REAL", 'T', "sPACK", "threshold", {75, 35, 77, 36, 21, 40}},
+    {"REAL", 'T', "uPACK", "threshold", {75, 43, 77, 36, 7}},
+    {"REAL", 'T', "sINTG", "threshold", {75, 59, 77, 63, 51, 66}},
+    {"REAL", 'T', "uINTG", "threshold", {75, 12, 77, 63, 7}},
     {"REAL", 'T', "sLONG", "threshold", {75, 80, 77, 81, 72, 82}},
     {"REAL", 'T', "uLONG", "threshold", {75, 8, 77, 81, 86, 7}},
     {"REAL", 'H', "sPACK", "scaled (forced)", {83, 35, 67, 34}},
@@ -549,7 +550,7 @@ void fx2fx_check_image_type(std::string_view type_import, const bool& unsigned_i
             if (t != nullptr) {
                 Kind k = Kind::kForcedScaling;
                 if (preference == 'S') k = Kind::kScaled;
-                if (preference == 'T' && t == &lng) k = Kind::kThresholded;
+                if (preference == 'T') k = Kind::kThresholded;
                 choose(*t, k);
             }
         }

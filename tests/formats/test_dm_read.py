@@ -302,8 +302,15 @@ def _hostile(version=3, little=True):
         "label past the end": (entry_after([fx.Raw(bytes([21]) + struct.pack(">H", 65535) + b"abc")]), read_msg),
         "deep nesting": (entry_after([fx.Raw(deep)]),
                          "**ERROR: No image data found in Digital Micrograph file (GET_HEADER_DM34)"),
+        # an image passed over for its type is refused by that type, not as missing
         "thumbnail only": (entry_after([fx.Group("ImageList", [fx.image_group(np.zeros((2, 2)), 23, little)])]),
-                           "**ERROR: No image data found in Digital Micrograph file (GET_HEADER_DM34)"),
+                           "**ERROR: RGBA cannot be converted (GET_HEADER_DM34)"),
+        "rgb": (fx.micrograph(version, np.zeros((2, 3)), 8, little=little),
+                "**ERROR: RGB images cannot be converted (GET_HEADER_DM34)"),
+        "complex as structures": (entry_after([fx.Group("ImageList", [fx.Group("", [fx.Group("ImageData", [
+            fx.struct_array("Data", [6, 6], [(1.0, -1.0)] * 6), fx.simple("DataType", 3, 3),
+            fx.Group("Dimensions", [fx.simple("", 3, 3), fx.simple("", 3, 2)])])])])]),
+            "**ERROR: Complex images cannot be converted (GET_HEADER_DM34)"),
         "no dimensions": (entry_after([fx.array("Data", 2, [1, 2]), fx.simple("DataType", 3, 1)]),
                           "**ERROR: No image dimensions found in Digital Micrograph file (GET_HEADER_DM34)"),
         "more pixels than data": (fx.micrograph(version, pixels, 1, little=little, dims=[3, 2000]),

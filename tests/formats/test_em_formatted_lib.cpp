@@ -267,6 +267,20 @@ TEST_F(FormattedFiles, ReadsLinesAndRefusesMismatchedCounts) {
     EXPECT_EQ(v[1], 34.0);
     EXPECT_EQ(v[29], 0.0);
 
+    // The same short line at the end of a file without its line end: the file was cut inside it.
+    out = captured([&] { v = read("  12  34", "30I4", 30, ierr, unit); });
+    EXPECT_EQ(ierr, 1);
+    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(out, "\n **ERROR: Formatted file is truncated inside its last line (READ_FORMAT_DATA)\n"
+                   "          Form              = 30I4\n          Values expected   = 30\n");
+    // A complete last line without its line end is read; short lines before it stay padded.
+    v = read(twelve.substr(0, twelve.size() - 1), "4F8.2", 12, ierr, unit);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v[11], 12.0);
+    v = read("  12\n  34\n  56  78  90   1", "4I4", 12, ierr, unit);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(v, (std::vector<double>{12, 0, 0, 0, 34, 0, 0, 0, 56, 78, 90, 1}));
+
     out = captured([&] { v = read(twelve, "4F8.2", 16, ierr, unit); });
     EXPECT_EQ(ierr, 1);
     EXPECT_EQ(out, "\n **ERROR: Format and number of values found do not fit (READ_FORMAT_DATA)\n"

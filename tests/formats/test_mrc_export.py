@@ -96,7 +96,8 @@ def test_carried_values_keep_their_own_words(tmp_path):
     assert words(path, "<fff", 40) == (50.0, 40.0, 60.0)
     # alpha from word 298 and beta from word 297: the reader exchanged them, the writer undoes it
     assert words(path, "<fff", 52) == (80.0, 120.0, 70.0)
-    assert words(path, "<iii", 64) == (2, 1, 3)
+    # the data are written in the standard order whatever the carried axis order says
+    assert words(path, "<iii", 64) == (1, 2, 3)
     assert words(path, "<fff", 196) == (2.5, 1.5, 3.5)
 
 

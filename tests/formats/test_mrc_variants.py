@@ -74,14 +74,16 @@ def test_fei_pattern_recognised_without_marks(tmp_path):
     assert " Auto-detected a FEI EPU file" in r.stdout  # printed whatever the first-call flag
 
 
-def test_fei_header_fails_when_the_first_record_cannot_be_read(tmp_path):
+def test_fei_mark_without_an_extended_header_is_a_plain_mrc_file(tmp_path):
+    # no records at all: none is taken from the pixel data, the cell gives the pixel size
     path = tmp_path / "short.mrc"
-    head = mrc_header(2, 2, 1, 2, fei_words=(0, 0, 0), map_stamp=False, label=b"Fei Company")
-    path.write_bytes(head + np.zeros(4, "<f4").tobytes())
-    f, _, out = mu.read(tmp_path, "MRC_FEI_2000", path)
-    assert "**WARNING: Cannot read FEI extended header" in out
-    assert "**ERROR: Cannot read MRC header (GET_HEADER_MRC)" in out
-    assert (f["ierr"], f["unit"]) == ("1", "0")
+    head = mrc_header(2, 2, 1, 2, fei_words=(0, 0, 0), map_stamp=False, label=b"Fei Company", cell=(3.0, 3.0, 1.5))
+    path.write_bytes(head + np.full(4, 2e5, "<f4").tobytes())
+    f, values, out = mu.read(tmp_path, "MRC_FEI_2000", path)
+    assert "FEI extended header" not in out and "**ERROR" not in out
+    assert (f["ierr"], f["hlen"]) == ("0", "1024")
+    assert float(f["PIXSIZE"]) == pytest.approx(1.5) and float(f["VOLTAGE"]) == 0.0
+    np.testing.assert_array_equal(values, np.full(4, 2e5))
 
 
 def test_epu_mrc_2014_file_is_marked_fei(tmp_path):

@@ -71,16 +71,18 @@ def test_cube_of_floats_and_rounding(tmp_path):
     r, _ = read(tmp_path, p)
     f = fields(r)
     assert r.status == 0 and (f["type"], f["IXLP"], f["IYLP"], f["IZLP"], f["IFOL"]) == ("REAL", "64", "64", "64", "63")
-    # a few bytes more than two a voxel: still INTG by rounding
-    p.write_bytes(header(64, 64, 64) + bytes(2 * 262144 + 10))
+    # the type follows from the length only where the voxels fill it exactly: ten bytes missing
+    # (or ten more) is a file cut short, whichever type the rounding would give
+    for extra, typ, missing in ((-10, "INTG", 10), (10, "REAL", 2 * 262144 - 10)):
+        p.write_bytes(header(64, 64, 64) + bytes(2 * 262144 + extra))
+        r, _ = read(tmp_path, p)
+        assert r.status == 1
+        assert " **ERROR: RAWIV file is shorter than its volume (GET_HEADER_RAWIV)" in r.lines
+        assert " Data type = %s, bytes missing = %d" % (typ, missing) in r.stdout
+    # floats cut after 33 of 60 voxels: round(132 / 60) = 2 would make them 16-bit values
+    p.write_bytes(header(3, 4, 5) + bytes(132))
     r, _ = read(tmp_path, p)
-    assert r.status == 0 and fields(r)["type"] == "INTG"
-    # ten bytes missing: the type is INTG by rounding, but the volume is not all there
-    p.write_bytes(header(64, 64, 64) + bytes(2 * 262144 - 10))
-    r, _ = read(tmp_path, p)
-    assert r.status == 1
-    assert " **ERROR: RAWIV file is shorter than its volume (GET_HEADER_RAWIV)" in r.lines
-    assert " Data type = INTG, bytes missing = 10" in r.stdout
+    assert r.status == 1 and " Data type = REAL, bytes missing = 108" in r.stdout
 
 
 def test_hostile_headers(tmp_path):

@@ -27,6 +27,7 @@ L = {
     59: "        Output format is INTG/short.",
     63: "        the range of the output INTG values",
     75: "**NOTE: Input format is REAL/float.",
+    66: "        Too small densities will be set to -32768",
     77: "        The range of the input REAL values is larger than",
     88: "        to -32768 to 32767 (INTG/short)",
 }
@@ -77,8 +78,9 @@ CASES = [
     ("uintg-scale", ("UINTG", UINTG), ("INTG", "SIGNED"), "SCALE_DENSITIES", "<i2",
      lambda v: scale(v, -32768, 32767), [[47, 25, 10, 50], scaled_note("INTG")]),
     # an integer export of real data asks the scale question in place of the preference
+    # NO keeps the values: only those outside the type's range would be cut to it
     ("real-scale-not-requested", ("REAL", REAL), ("INTG", "STANDARD"), "NO", "<i2",
-     lambda v: scale(v, -32768, 32767), [[75, 59, 77, 63, 10, 88], scaled_note("INTG")]),
+     lambda v: v, [[75, 59, 77, 63, 51, 66]]),
     ("real-scale-requested", ("REAL", REAL), ("INTG", "STANDARD"), "YES", "<i2",
      lambda v: scale(v, -32768, 32767),
      [["**NOTE: As requested input image(s) are scaled", "        to the output format INTG"]]),

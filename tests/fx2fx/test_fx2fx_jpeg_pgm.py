@@ -145,7 +145,9 @@ EXPORTS = [
 @pytest.mark.parametrize("kind, data, info", EXPORTS, ids=["P5_bytes", "P5_shorts", "P2"])
 def test_korvex_to_pgm_read_by_netpbm_pil_and_fx2fx(tmp_path, kind, data, info):
     kp.write_pair(str(tmp_path / "in"), data)
-    ok(convert(tmp_path, "KORVEX", "in", "PGM", "out.pgm", PGMMOD=kind))
+    # the signed shorts are scaled as asked (a NO keeps the counts: test_fx2fx_damaged_inputs.py)
+    scale = "YES" if data.dtype == np.int16 else "NO"
+    ok(convert(tmp_path, "KORVEX", "in", "PGM", "out.pgm", PGMMOD=kind, ASK_SCALE_DENS=scale))
     path = tmp_path / "out.pgm"
     assert info in tool(["pamfile", path]).decode()
     magic, size, samples = plain_numbers(tool(["pamtopnm", "-plain", path]))

@@ -155,6 +155,14 @@ def test_pif_stack_import(tmp_path, mode, order):
     np.testing.assert_allclose(values(p), np.array(imgs, np.float64) * scale, rtol=1e-6)
 
 
+@pytest.mark.parametrize("cell, pixel", [(30, 6.0), (0, 7.0)], ids=["from_header", "given"])
+def test_pif_pixel_size_comes_from_its_header_and_the_answer_only_without_one(tmp_path, cell, pixel):
+    img = RNG.normal(size=(3, 5)).astype("f4")
+    pif.pif_file(tmp_path / "p.pif", [img], mode=9, headers=[{"words": {48: cell}}])
+    p = to_korvex(tmp_path, "PIF", "p.pif", PIXEL_SIZE="7")
+    assert p.headers[0]["PIXSIZE"] == pytest.approx(pixel)   # 30 along 5 columns
+
+
 def test_pif_volume_import(tmp_path):
     vol = RNG.normal(size=(4, 6, 7)).astype("f4")
     pif.pif_file(tmp_path / "v.pif", [vol], mode=9, nimages=9)
@@ -418,7 +426,7 @@ def test_pif_volume_to_situs_takes_the_carried_origin(tmp_path, words, origin):
 def test_real_image_to_postscript_is_scaled_into_bytes(tmp_path):
     img = RNG.normal(size=(4, 6)).astype("f4")
     korvex_in(tmp_path, [img])
-    ok(fx2fx(tmp_path, "KORVEX", "in", "POSTSCRIPT", "r.ps"))
+    ok(fx2fx(tmp_path, "KORVEX", "in", "POSTSCRIPT", "r.ps", ASK_SCALE_DENS="YES"))
     pages = ps.render(tmp_path, tmp_path / "r.ps")
     assert len(pages) == 1
     expect = (img.astype(np.float64) - img.min()) / (img.max() - img.min()) * 255
@@ -647,10 +655,14 @@ def test_refused_exports(tmp_path, fmt, message):
 
 
 def test_real_image_to_kontron_is_scaled_into_bytes(tmp_path):
-    # KONTRON holds bytes only: a REAL image is scaled into them, never written as reals
+    # KONTRON holds bytes only: a REAL image is scaled into them when asked, never written as
+    # reals; without scaling its values are cut to the bytes' range
     img = RNG.normal(size=(5, 7)).astype("f4")
     korvex_in(tmp_path, [img])
-    ok(fx2fx(tmp_path, "KORVEX", "in", "KONTRON", "k.img"))
+    ok(fx2fx(tmp_path, "KORVEX", "in", "KONTRON", "k.img", ASK_SCALE_DENS="YES"))
     _, _, _, data = kon.read_kontron(tmp_path / "k.img")
     expect = (img - img.min()) / (img.max() - img.min()) * 255
     np.testing.assert_allclose(data.astype(float), expect.ravel(), atol=1.01)
+    ok(fx2fx(tmp_path, "KORVEX", "in", "KONTRON", "k.img", ASK_SCALE_DENS="NO"))
+    _, _, _, data = kon.read_kontron(tmp_path / "k.img")
+    np.testing.assert_array_equal(data, np.trunc(np.clip(img, 0, 255)).ravel())

@@ -297,12 +297,14 @@ def test_mrc_to_mrc_keeps_the_carried_words(tmp_path):
         np.testing.assert_array_equal(m.data, data)
         for field in ("nxstart", "nystart", "nzstart", "mapc", "mapr", "maps", "ispg"):
             assert int(h[field]) == int(src[field]), field
-        for field in ("cella", "cellb", "origin"):
+        for field in ("cellb", "origin"):
             assert [float(v) for v in h[field].item()] == [float(v) for v in src[field].item()], field
         for field in ("dmin", "dmax", "dmean", "rms"):
             assert float(h[field]) == pytest.approx(float(src[field]), rel=1e-5), field
-        # MX, MY, MZ become the sizes of the written map
+        # MX, MY, MZ become the sizes of the written map, and the cell goes with them: each voxel
+        # keeps the input's size (10 / 10, 20 / 12, 30 / 6)
         assert (int(h.mx), int(h.my), int(h.mz)) == (5, 6, 3)
+        assert [float(v) for v in h.cella.item()] == pytest.approx([5.0, 10.0, 15.0])
 
 
 # ---- FEI, IMOD and pre-2000 files laid out after the published layouts ------------------------------
@@ -333,19 +335,21 @@ def test_fei_file_gives_every_image_its_own_record(tmp_path):
     assert np.allclose(got, want, rtol=1e-5), got
 
 
-def test_fei_file_whose_records_end_early_is_refused(tmp_path):
-    # the extended header holds the records of two images, the stack three
-    head = mrc_header(2, 2, 3, 2, fei_words=(0, 0, 256), map_stamp=False, label=b"Fei Company")
-    ext = fei_record(-1e-6, 1e-10, 2e5) * 2
-    (tmp_path / "in.mrc").write_bytes(head + ext + np.zeros(12, "<f4").tobytes())
-    r = fx(tmp_path, FORMAT_INP="FEI", WHICH_FEI="FEI_EPU")
-    assert r.status == 1, r.stdout[-2000:]
-    assert " **WARNING: Cannot read FEI extended header" in r.stdout
-    assert " **ERROR: READ_MRC_FEI_EXTENDED_HEADER did not terminate successfully" in r.stdout
-    # the half-written pair is removed; the history log tells which images were converted
-    logs = [n for n in leftovers(tmp_path) if n.startswith("fx2fx_")]
-    assert leftovers(tmp_path) == logs and len(logs) == 1
-    assert (tmp_path / logs[0]).read_text().count("in.mrc - converted") == 2
+@pytest.mark.parametrize("records", [0, 2], ids=["none", "two_of_three"])
+def test_fei_mark_without_the_records_of_every_image_is_a_plain_mrc_file(tmp_path, records):
+    # the maker's label, but an extended header without a record for each image: the values of the
+    # records must not come from the pixel data; the cell gives the pixel size
+    data = (np.arange(2 * 2 * 3, dtype="<f4") * 1e-10 + 2e5).reshape(3, 2, 2)
+    ext = fei_record(-1e-6, 1e-10, 2e5) * records
+    head = mrc_header(2, 2, 3, 2, cell=(5.0, 5.0, 7.5), fei_words=(0, 0, len(ext)), map_stamp=False,
+                      label=b"Fei Company")
+    (tmp_path / "in.mrc").write_bytes(head + ext + data.tobytes())
+    r = ok(fx(tmp_path, FORMAT_INP="FEI", WHICH_FEI="FEI_EPU"))
+    assert "Extended FEI header" not in r.stdout
+    pair = kp.read_pair(tmp_path / "out")
+    np.testing.assert_array_equal(pair.stack(), data)
+    assert [h["PIXSIZE"] for h in pair.headers] == pytest.approx([2.5] * 3)
+    assert {h["VOLTAGE"] for h in pair.headers} == {0.0} and {h["DEFOCUS1"] for h in pair.headers} == {0.0}
 
 
 @pytest.mark.parametrize("flags, unsigned", [(0, True), (1, False)])
@@ -376,13 +380,15 @@ def test_pre_2000_file(tmp_path, order, stamp):
     r = ok(fx(tmp_path))
     assert " Auto-detected a pre-2000 MRC file" in r.stdout
     np.testing.assert_array_equal(kp.read_pair(tmp_path / "out").stack(), data)
-    # to MRC 2014: the origin of the pre-2000 layout counts as 0, the cell is kept
+    # to MRC 2014: the origin of the pre-2000 layout counts as 0; the cell keeps the voxel size
+    # (2 x 2 x 1) with the sampling of the stack written (MZ 1 where the input had 3)
     ok(fx(tmp_path, FORMAT_OUT="MRC"))
     validate(tmp_path / "out.mrc")
     with mrcfile.open(str(tmp_path / "out.mrc")) as m:
         np.testing.assert_array_equal(m.data, data)
         assert [float(v) for v in m.header.origin.item()] == [0.0, 0.0, 0.0]
-        assert [float(v) for v in m.header.cella.item()] == [10.0, 8.0, 3.0]
+        assert [float(v) for v in m.header.cella.item()] == [10.0, 8.0, 1.0]
+        assert int(m.header.mz) == 1
 
 
 # ---- EM and FEI raw round trips, Brookhaven STEM import ----------------------------------------------
@@ -627,3 +633,105 @@ def test_set_of_mrc_files_with_a_file_of_another_size_converts_nothing(tmp_path)
     assert r.status == 1
     assert " **ERROR: Input images do not have the same size" in r.stdout
     assert not [n for n in leftovers(tmp_path) if n.startswith("out")]
+
+
+# ---- axis orders, part-of-cell maps and the voxel size, against gemmi -------------------------------
+
+gemmi = pytest.importorskip("gemmi")
+
+AXIS_ORDERS = [(1, 2, 3), (1, 3, 2), (2, 1, 3), (2, 3, 1), (3, 1, 2), (3, 2, 1)]
+
+
+def axis_map(path, volume, order, cell, sampling, start_xyz=(0, 0, 0)):
+    """A CCP4 map (MRC 2014 layout, mode 2) of `volume` (indexed [z][y][x]) with its columns, rows
+    and sections along the axes of `order` (MAPC, MAPR, MAPS); cell and sampling along x, y, z."""
+    xyz = volume.transpose(2, 1, 0)                      # [x][y][z]
+    crs = xyz.transpose([a - 1 for a in order])          # [column][row][section]
+    n = crs.shape
+    h = bytearray(1024)
+    struct.pack_into("<4i", h, 0, n[0], n[1], n[2], 2)
+    struct.pack_into("<3i", h, 16, *[start_xyz[a - 1] for a in order])
+    struct.pack_into("<3i", h, 28, *sampling)
+    struct.pack_into("<6f", h, 40, *cell, 90.0, 90.0, 90.0)
+    struct.pack_into("<3i", h, 64, *order)
+    struct.pack_into("<3f", h, 76, volume.min(), volume.max(), volume.mean())
+    struct.pack_into("<2i", h, 88, 1, 0)
+    h[104:108] = b"CCP4"
+    struct.pack_into("<i", h, 108, 20140)
+    h[208:212] = b"MAP "
+    h[212:216] = LITTLE_STAMP
+    path.write_bytes(bytes(h) + crs.transpose(2, 1, 0).astype("<f4").tobytes())
+
+
+def gemmi_xyz(path):
+    """The map as gemmi reads it: values indexed [x][y][z] in the standard order, and its header."""
+    m = gemmi.read_ccp4_map(str(path))
+    m.setup(float("nan"), gemmi.MapSetup.ReorderOnly)
+    return np.array(m.grid, copy=True), m
+
+
+VOLUME = (np.arange(4 * 5 * 6, dtype="f4") * 0.5 - 7).reshape(4, 5, 6)   # 4 sections, 5 rows, 6 columns
+
+
+@pytest.mark.parametrize("order", AXIS_ORDERS, ids=["".join(map(str, o)) for o in AXIS_ORDERS])
+def test_every_axis_order_comes_in_as_the_standard_order(tmp_path, order):
+    axis_map(tmp_path / "in.mrc", VOLUME, order, cell=(9.0, 7.5, 6.0), sampling=(6, 5, 4), start_xyz=(3, -2, 7))
+    got, _ = gemmi_xyz(tmp_path / "in.mrc")
+    np.testing.assert_array_equal(got, VOLUME.transpose(2, 1, 0))  # the generator, checked by gemmi
+    ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="CCP4"))
+    pair = kp.read_pair(tmp_path / "out")
+    np.testing.assert_array_equal(pair.stack(), VOLUME)
+    assert (pair.headers[0]["IXLP"], pair.headers[0]["IYLP"], pair.headers[0]["IZLP"]) == (5, 6, 4)
+    assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5)
+    # exported again: the standard order, the starts along x, y, z, and gemmi's values
+    ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="CCP4", FORMAT_OUT="CCP4"))
+    back, m = gemmi_xyz(tmp_path / "out.mrc")
+    np.testing.assert_array_equal(back, VOLUME.transpose(2, 1, 0))
+    assert [m.header_i32(w) for w in (17, 18, 19)] == [1, 2, 3]
+    assert [m.header_i32(w) for w in (5, 6, 7)] == [3, -2, 7]
+
+
+def test_an_order_that_is_no_permutation_is_refused(tmp_path):
+    for order in ((1, 1, 3), (0, 2, 3), (1, 2, 4)):
+        axis_map(tmp_path / "in.mrc", VOLUME, (1, 2, 3), cell=(6.0, 5.0, 4.0), sampling=(6, 5, 4))
+        raw = bytearray((tmp_path / "in.mrc").read_bytes())
+        struct.pack_into("<3i", raw, 64, *order)
+        (tmp_path / "in.mrc").write_bytes(bytes(raw))
+        r = fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="CCP4")
+        assert r.status == 1, order
+        assert " **ERROR: Incorrect axis order in MRC header (GET_HEADER_MRC)" in r.stdout
+        assert " MAPC, MAPR, MAPS = %d, %d, %d" % order in r.stdout
+        assert leftovers(tmp_path) == [], order
+
+
+def test_a_map_on_part_of_its_cell_keeps_its_voxel_size(tmp_path):
+    # gemmi writes a map of 12 x 10 x 8 voxels of 1.5 A cut from a 60 x 42 x 36 A cell (sampling 40, 28, 24)
+    full = gemmi.Ccp4Map()
+    cell_values = (np.arange(40 * 28 * 24, dtype="f4") % 97).reshape(40, 28, 24)
+    full.grid = gemmi.FloatGrid(cell_values, gemmi.UnitCell(60, 42, 36, 90, 90, 90), gemmi.SpaceGroup("P1"))
+    full.update_ccp4_header(2, True)
+    full.set_extent(_part_box())
+    full.write_ccp4_map(str(tmp_path / "in.mrc"))
+    src, m = gemmi_xyz(tmp_path / "in.mrc")
+    assert m.header_i32(8) == 40 and m.header_i32(1) != 40       # part of the cell
+    ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="CCP4"))
+    pair = kp.read_pair(tmp_path / "out")
+    assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5)
+    np.testing.assert_array_equal(pair.stack(), src.transpose(2, 1, 0))
+    # CCP4 to CCP4: gemmi finds the same voxel size in the copy
+    ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP="CCP4", FORMAT_OUT="CCP4"))
+    back, c = gemmi_xyz(tmp_path / "out.mrc")
+    np.testing.assert_array_equal(back, src)
+    for w in range(3):
+        assert c.header_float(11 + w) / c.header_i32(8 + w) == pytest.approx(1.5)
+    assert [c.header_i32(w) for w in (5, 6, 7)] == [m.header_i32(w) for w in (5, 6, 7)]
+
+
+def _part_box():
+    """A box of 12 x 10 x 8 grid points from point (2, 3, 1), in fractions of the cell."""
+    lo = gemmi.Fractional(2 / 40, 3 / 28, 1 / 24)
+    hi = gemmi.Fractional((2 + 11) / 40, (3 + 9) / 28, (1 + 7) / 24)
+    box = gemmi.FractionalBox()
+    box.extend(lo)
+    box.extend(hi)
+    return box

@@ -56,8 +56,8 @@ def test_korvex_to_smv_and_back(tmp_path):
     back = pair_values(tmp_path, "back")[0]
     got = np.frombuffer(raw[512:], "<u2").reshape(a.shape)
     np.testing.assert_array_equal(back, got)
-    # the densities come through within the scaling into unsigned shorts
-    np.testing.assert_allclose(got, (a - a.min()) / float(a.max() - a.min()) * 65535, atol=1.01)
+    # NO to scaling: the values, all within the unsigned shorts, come through as they are
+    np.testing.assert_array_equal(got, a)
 
 
 def test_damaged_smv_files_end_with_the_error_exit(tmp_path):

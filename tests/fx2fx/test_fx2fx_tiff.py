@@ -260,6 +260,22 @@ def test_damaged_tiffs_end_with_the_error_exit_and_leave_no_output(tmp_path):
         assert (tmp_path / name).read_bytes() == data, name
 
 
+def test_a_damaged_page_removes_the_files_of_the_pages_before_it(tmp_path):
+    # one export file per image: the complete files of pages 1 and 2 are no result either
+    pages = RNG.integers(0, 255, (3, 32, 32)).astype(np.uint8)
+    tifffile.imwrite(tmp_path / "in.tif", pages, photometric="minisblack", compression="zlib", metadata=None)
+    data = bytearray((tmp_path / "in.tif").read_bytes())
+    with tifffile.TiffFile(tmp_path / "in.tif") as t:
+        o, c = t.pages[2].dataoffsets[0], t.pages[2].databytecounts[0]
+    data[o:o + c] = bytes(c)
+    (tmp_path / "in.tif").write_bytes(bytes(data))
+    (tmp_path / "img7.pgm").write_bytes(b"P5\n1 1\n255\n\0")   # not this run's: it stays
+    r = refused(convert(tmp_path, "TIFF", "in.tif", "PGM", "img", stack=True, PGMMOD="P5",
+                        OUT2D_MULT_EXTENSION="pgm", OUT2D_MULT_NUMBERS="1", OUT2D_MULT_LOC_LENGTH="0"))
+    assert "**ERROR: Cannot read TIFF input image" in r.stdout
+    assert sorted(p.name for p in tmp_path.glob("img*")) == ["img7.pgm"]
+
+
 def test_a_damaged_page_of_a_stack_removes_the_pages_already_converted(tmp_path):
     pages = RNG.integers(0, 255, (3, 32, 32)).astype(np.uint8)
     tifffile.imwrite(tmp_path / "in.tif", pages, photometric="minisblack", compression="zlib", metadata=None)

@@ -187,10 +187,15 @@ TEST(TypeChoice, OutcomesOfTheRules) {
     EXPECT_EQ(c.out, "");
     EXPECT_TRUE(c.print);
 
-    // REAL into INTG "BOTH", signed: forced scaling under the threshold preference.
+    // REAL into INTG "BOTH", signed: the threshold preference (a NO to scaling) keeps the values
+    // and cuts only those outside the type's range; without a preference the scaling is forced.
     c = choose("REAL", false, both_intg, 'T');
     EXPECT_EQ(c.type, "INTG");
     EXPECT_FALSE(c.is_unsigned);
+    EXPECT_FALSE(c.scale);
+    EXPECT_TRUE(c.thresh);
+    c = choose("REAL", false, both_intg, 'C');
+    EXPECT_EQ(c.type, "INTG");
     EXPECT_TRUE(c.scale);
     EXPECT_FALSE(c.thresh);
 

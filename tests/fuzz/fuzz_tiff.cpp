@@ -1,0 +1,4 @@
+// Fuzz target: the TIFF import of fx2fx.
+#include "fuzz_reader.h"
+
+std::string kx_fuzz_format(const std::uint8_t*, std::size_t) { return "TIFF"; }
