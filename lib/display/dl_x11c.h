@@ -83,8 +83,16 @@ void split_path(std::string_view path, std::string* drive, std::string* director
 
 // True while a display process runs.
 bool display_process_running();
+// True while window w is reserved on the running display process.
+bool display_window_open(const std::int64_t& w);
+// The number of windows the display process holds open (0 without a display process).
+std::int64_t display_window_count();
+// Identifiers of the shared segment and the semaphore set and the display process's id (-1, -1
+// and 0 without a display process), for reports.
+void display_ipc_ids(int& shm_id, int& sem_id, int& child_pid);
 
-// Reserves window w: starts the display process when none runs. Sizes and positions in X11
+// Reserves window w: starts the display process when none runs; a window that is open already
+// is made anew. Sizes and positions in X11
 // terms; the granted width, height, number of grey levels and screen depth come back. ierr 1 when
 // the display process could not be started or ended during the request.
 void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxblk, std::int64_t& colours,
@@ -106,7 +114,9 @@ void d1c_rwindow_(const std::int64_t& line, const std::int64_t& pixel, const std
 // The title the next image write carries.
 void d1c_set_title(std::string_view title);
 
-// Signal handler of the program while the display runs: removes the shared objects and ends.
+// Handler of SIGINT, SIGSEGV and SIGTERM while the display runs: removes the shared objects,
+// gives the signal its previous action back and raises it again. Prints nothing. The program's
+// own handlers come back when the last window is released.
 void d_interrupt_handler_(int signal);
 
 }  // namespace kx
