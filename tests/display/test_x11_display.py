@@ -57,12 +57,14 @@ def run(tmp_path, scene, display):
     return r.stdout
 
 
-def test_image_written_and_read_back(tmp_path, xdisplay):
-    out = run(tmp_path, "roundtrip", xdisplay)
-    assert "resdisp 1: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=1 running=1\n" in out
+@pytest.mark.parametrize("scene, w", [("roundtrip", 1), ("window2", 2)])
+def test_image_written_and_read_back(tmp_path, xdisplay, scene, w):
+    # Window 2 alone opens the connection too, with its grey levels.
+    out = run(tmp_path, scene, xdisplay)
+    assert "resdisp %d: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=1 running=1\n" % w in out
     assert "wwindow: ierr=0\n" in out
     assert "rwindow: ierr=0 values= " + " ".join(map(str, RAMP)) + "\n" in out
-    assert out.endswith("reldisp 1: ierr=0 windows=0 reserved=0 running=0\n")
+    assert out.endswith("reldisp %d: ierr=0 windows=0 reserved=0 running=0\n" % w)
 
 
 def test_image_of_two_chunks(tmp_path, xdisplay):

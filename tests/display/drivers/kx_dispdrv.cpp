@@ -8,6 +8,7 @@
 //   kx_dispdrv fit         window of 10 x 10 lines and columns; two windows, one process
 //   kx_dispdrv ask        window 1 with the size and cursor asked; askgraphics: a graphics window
 //   kx_dispdrv hold        as roundtrip, then waits for a line on standard input before release
+//   kx_dispdrv window2     as roundtrip, in window 2 (no window 1 reserved)
 //   kx_dispdrv again       windows 1, 2 and 1 again; window 2 released; an image into window 1
 //   kx_dispdrv pidkey      as roundtrip, with a segment keyed by the driver's process id in place
 //   kx_dispdrv released    window 1 reserved and released, then waits for a line
@@ -132,12 +133,12 @@ void own_handler(int) {
   _exit(3);
 }
 
-int roundtrip(bool hold) {
-  if (reserve(1, 40, 60).ierr != 0) return 0;
-  if (write_ramp(1) != 0) return 0;
-  read_ramp(1);
+int roundtrip(bool hold, std::int64_t w = 1) {
+  if (reserve(w, 40, 60).ierr != 0) return 0;
+  if (write_ramp(w) != 0) return 0;
+  read_ramp(w);
   if (hold) wait_for_line();
-  release(1);
+  release(w);
   return 0;
 }
 
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     }
   }
   if (scene == "roundtrip" || scene == "hold") return roundtrip(scene == "hold");
+  if (scene == "window2") return roundtrip(false, 2);
   if (scene == "again") return again();
   if (scene == "textunit") return textunit();
   if (scene == "released") {
@@ -219,6 +221,6 @@ int main(int argc, char** argv) {
   }
   if (scene == "fit") return fit();
   if (scene == "ask" || scene == "askgraphics") return ask(scene == "askgraphics");
-  std::fprintf(stderr, "usage: kx_dispdrv roundtrip|chunks|melt|fit|ask|askgraphics|hold|again|pidkey|released|textunit\n");
+  std::fprintf(stderr, "usage: kx_dispdrv roundtrip|window2|chunks|melt|fit|ask|askgraphics|hold|again|pidkey|released|textunit\n");
   return 2;
 }
