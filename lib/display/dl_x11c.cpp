@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -289,12 +290,6 @@ void sync_if_asked() {
   if (SyncX != 0) XSync(theDisplay, False);
 }
 
-int highbit(unsigned long mask) {
-  int bit = -1;
-  for (int i = 0; i < 64; ++i)
-    if ((mask >> i) & 1UL) bit = i;
-  return bit;
-}
 
 int lowbit(unsigned long mask) {
   for (int i = 0; i < 64; ++i)
@@ -304,7 +299,7 @@ int lowbit(unsigned long mask) {
 
 // An 8-bit intensity placed into the channel of a true-colour mask.
 unsigned long compose(unsigned long mask, unsigned value8) {
-  const int bits = highbit(mask) - lowbit(mask) + 1;
+  const int bits = display_highbit(mask) - lowbit(mask) + 1;
   const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value8) << (bits - 8) : value8 >> (8 - bits);
   return (v << lowbit(mask)) & mask;
 }
@@ -312,7 +307,7 @@ unsigned long compose(unsigned long mask, unsigned value8) {
 // A channel of a pixel moved so that its highest bit lands on bit 7.
 int channel(unsigned long pixel, unsigned long mask) {
   const unsigned long v = pixel & mask;
-  const int shift = highbit(mask) - 7;
+  const int shift = display_highbit(mask) - 7;
   return static_cast<int>(shift >= 0 ? v >> shift : v << -shift) & 0xff;
 }
 
@@ -725,6 +720,62 @@ std::string display_x_error_text(int code) {
       "ErrorCode=BadImplementation; server is defective"};
   if (code < 0 || code >= static_cast<int>(kLines.size())) return "ErrorCode=Unknown; unknown error code detected";
   return kLines[static_cast<std::size_t>(code)];
+}
+
+int display_highbit(unsigned long mask) {
+  for (int bit = 31; bit >= 0; --bit)
+    if ((mask >> bit) & 1UL) return bit;
+  return -1;
+}
+
+std::int64_t display_reserved_colours(std::int64_t setting, bool motif) {
+  const std::int64_t reserved = std::clamp<std::int64_t>(setting, 0, 120);
+  if (reserved != 0) return reserved;
+  return motif ? 24 : 8;
+}
+
+std::vector<std::int64_t> display_ramp_levels(std::int64_t cells, std::int64_t reserved) {
+  std::vector<std::int64_t> levels;
+  if (cells < 1 || reserved < 1) return levels;
+  const std::int64_t step = cells == 16 ? 16 / reserved : cells / (reserved + 8);
+  for (std::int64_t i = 0; i < cells; ++i)
+    if (step < 1 || i != step / 2 + (i / step) * step) levels.push_back(i);
+  return levels;
+}
+
+void display_ditherize(std::int64_t width, std::int64_t height, std::span<std::int16_t> values,
+                       std::int64_t colours) {
+  if (width < 1 || height < 1 || static_cast<std::int64_t>(values.size()) < width * height) return;
+  const std::int64_t half = colours / 2;
+  auto push = [&](std::int64_t index, double share) {
+    const double sum = static_cast<double>(values[static_cast<std::size_t>(index)]) + share;
+    values[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(std::clamp(std::trunc(sum), -32768.0, 32767.0));
+  };
+  for (std::int64_t y = 0; y < height; ++y)
+    for (std::int64_t x = 0; x < width; ++x) {
+      const std::int64_t at = y * width + x;
+      const std::int64_t v = values[static_cast<std::size_t>(at)];
+      const double error = static_cast<double>(v <= half ? v : v - (colours - 1));
+      if (x + 1 < width) push(at + 1, error * 7.0 / 16.0);
+      if (y + 1 < height) {
+        if (x > 0) push(at + width - 1, error * 3.0 / 16.0);
+        push(at + width, error * 5.0 / 16.0);
+        if (x + 1 < width) push(at + width + 1, error * 1.0 / 16.0);
+      }
+    }
+}
+
+void display_pack(std::int64_t width, std::int64_t height, std::span<const std::int16_t> values,
+                  std::span<std::uint8_t> bytes) {
+  const std::int64_t per_line = (width + 7) / 8;
+  if (width < 1 || height < 1 || static_cast<std::int64_t>(values.size()) < width * height ||
+      static_cast<std::int64_t>(bytes.size()) < per_line * height)
+    return;
+  std::fill_n(bytes.begin(), per_line * height, std::uint8_t{0});
+  for (std::int64_t y = 0; y < height; ++y)
+    for (std::int64_t x = 0; x < width; ++x)
+      if (values[static_cast<std::size_t>(y * width + x)] >= 128)
+        bytes[static_cast<std::size_t>(y * per_line + x / 8)] |= static_cast<std::uint8_t>(1U << (x % 8));
 }
 
 void split_path(std::string_view path, std::string* drive, std::string* directory, std::string* name,
