@@ -132,9 +132,11 @@ void d1_resdisp(const std::int64_t& w, const std::int64_t& screen_line, const st
   }
   IXS = screen_pixel - 1;
   IYS = screen_line - 1;
+  // A window reserved again while it is open stays one window in the count.
+  const bool again = display_window_open(w);
   d1c_resdisp_(IWW, IWH, MAXBLKI, IC, ICOL, xflags, w, IXS, IYS, ICURSM, ICURSC, ICURSS, ierr);
   // The bookkeeping follows every reservation, whatever its status.
-  d_g_res.windows += 1;
+  if (!again) d_g_res.windows += 1;
   DispDevices& d = disp_module_devices;
   if (w >= 1 && w <= 10) {
     d.nxpixel[w - 1] = IWH;

@@ -2,7 +2,7 @@
 #include "display/dl_x11c.h"
 
 #include "base/settings_lib.h"
-#include "base/tecla_lib.h"
+#include "base/unx_io_lib.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,13 @@ DisplayBlock* ShMPtr = nullptr;
 int ParentPID = 0;
 int SemID = -1;
 pid_t ChildPID = 0;  // the parent's own record of its display process
-bool InChild = false;
+// The parent's view of the windows it holds reserved.
+std::array<bool, 10> WindowOpen{};
+// The program's own actions for the signals the display handles while it runs, given back at
+// the last release.
+constexpr std::array<int, 3> kHandledSignals = {SIGINT, SIGSEGV, SIGTERM};
+std::array<struct sigaction, 3> PreviousAction{};
+bool HandlersInstalled = false;
 int Request = 0;
 int theXPos = 0, theYPos = 0;
 std::string Title;
@@ -125,11 +132,53 @@ void d_sem_remove() {
   SemID = -1;
 }
 
-// The parent's side when its display process is gone: detach, remove, forget.
+// True once process pid has ended. With SIGCHLD ignored the kernel reaps the child itself and
+// waitpid answers ECHILD; then only the existence of the process can tell.
+bool child_gone(pid_t pid) {
+  int status = 0;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == pid) return true;
+  if (r == 0) return false;
+  if (errno == ECHILD) return kill(pid, 0) != 0 && errno == ESRCH;
+  return false;
+}
+
+// Waits in steps of 10 ms, at most `limit_ms`, for process pid to end.
+bool wait_child_gone(pid_t pid, int limit_ms) {
+  for (int waited = 0;; waited += 10) {
+    if (child_gone(pid)) return true;
+    if (waited >= limit_ms) return false;
+    timespec step{0, 10000000};
+    nanosleep(&step, nullptr);
+  }
+}
+
+// A signal the program ignores (a job started in the background ignores SIGINT) stays ignored.
+void install_handlers() {
+  if (HandlersInstalled) return;
+  struct sigaction action {};
+  action.sa_handler = d_interrupt_handler_;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    sigaction(kHandledSignals[i], nullptr, &PreviousAction[i]);
+    const bool ignored = (PreviousAction[i].sa_flags & SA_SIGINFO) == 0 && PreviousAction[i].sa_handler == SIG_IGN;
+    if (!ignored) sigaction(kHandledSignals[i], &action, nullptr);
+  }
+  HandlersInstalled = true;
+}
+
+void restore_handlers() {
+  if (!HandlersInstalled) return;
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) sigaction(kHandledSignals[i], &PreviousAction[i], nullptr);
+  HandlersInstalled = false;
+}
+
+// The parent's side when its display process is gone: detach, remove, forget, and give the
+// program its own signal handling back.
 void drop_display_process() {
   if (ChildPID > 0) {
     kill(ChildPID, SIGKILL);
-    waitpid(ChildPID, nullptr, 0);
+    wait_child_gone(ChildPID, 5000);
   }
   ChildPID = 0;
   if (ShMPtr != nullptr) shmdt(ShMPtr);
@@ -137,11 +186,13 @@ void drop_display_process() {
   ShMPtr = nullptr;
   ShMID = -1;
   d_sem_remove();
+  WindowOpen.fill(false);
   Initialize = 1;
+  restore_handlers();
 }
 
-// Waits for the reply of the display process. Returns false when the display process ended
-// before replying (it then has released nothing, so the parent cleans up).
+// Waits in timed steps for the reply of the display process. Returns false when the display
+// process ended before replying (it then has released nothing, so the parent cleans up).
 bool d_sem_lock_parent() {
   for (;;) {
     sembuf op{1, -1, 0};
@@ -152,16 +203,15 @@ bool d_sem_lock_parent() {
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN) {
-      int status = 0;
-      if (ChildPID > 0 && waitpid(ChildPID, &status, WNOHANG) == ChildPID) {
+      if (ChildPID > 0 && child_gone(ChildPID)) {
         ChildPID = 0;
         return false;
       }
       continue;
     }
     if (Debug != 0) std::printf("d_sem_lock_parent::error: %s\n", std::strerror(errno));
-    // The display process removed the set on its way out: let it finish its report first.
-    if (ChildPID > 0 && waitpid(ChildPID, nullptr, 0) == ChildPID) ChildPID = 0;
+    // The set is gone (the display process removed it on its way out): let it finish its report.
+    if (ChildPID > 0 && wait_child_gone(ChildPID, 2000)) ChildPID = 0;
     return false;
   }
 }
@@ -192,22 +242,20 @@ void begin_request(std::string_view name, const std::int64_t& w) {
   _exit(1);
 }
 
+// Ends the display process and the program: the window was closed by the window manager, the
+// parent is gone, a request is outside the table or a fatal X error came under DEBUG. The
+// program gets SIGTERM (never SIGKILL), so that its handler removes the shared objects and its
+// output is not lost.
 [[noreturn]] void d_exit_() {
   d_sem_remove();
-  std::int64_t tecla = 0;
-  c_is_tecla_available_(tecla);
   if (getppid() == ParentPID) {
-    if (tecla == 1) {
-      if (Debug != 0) std::printf("Sending SIGTERM to parent process (PID=%d)\n", ParentPID);
-      kill(ParentPID, SIGTERM);
-    } else {
-      if (Debug != 0) std::printf("Sending SIGKILL to parent process (PID=%d)\n", ParentPID);
-      kill(ParentPID, SIGKILL);
-    }
+    if (Debug != 0) std::printf("Sending SIGTERM to parent process (PID=%d)\n", ParentPID);
+    std::fflush(stdout);
+    kill(ParentPID, SIGTERM);
   }
   if (Debug != 0) std::printf("Child process (PID=%d) exiting\n", static_cast<int>(getpid()));
   std::fflush(stdout);
-  _exit(0);
+  _exit(1);
 }
 
 int ErrorFunction(Display* display, XErrorEvent* event) {
@@ -219,13 +267,16 @@ int ErrorFunction(Display* display, XErrorEvent* event) {
   d_exit_();
 }
 
+// The connection to the X server is lost. Returning would let the X library call exit(), which
+// runs the program's exit handlers and flushes its buffers a second time in this process.
 int IOErrorFunction(Display* /*display*/) {
   if (Debug != 0) {
     std::printf("ErrorFunction called from PID=%d Routine=%s Request=%d ", static_cast<int>(getpid()),
                 ShMPtr != nullptr ? ShMPtr->routine : "", Request);
     d_exit_();
   }
-  return 0;
+  std::fflush(stdout);
+  _exit(1);
 }
 
 int SyncFunction(Display* /*display*/) {
@@ -239,12 +290,6 @@ void sync_if_asked() {
   if (SyncX != 0) XSync(theDisplay, False);
 }
 
-int highbit(unsigned long mask) {
-  int bit = -1;
-  for (int i = 0; i < 64; ++i)
-    if ((mask >> i) & 1UL) bit = i;
-  return bit;
-}
 
 int lowbit(unsigned long mask) {
   for (int i = 0; i < 64; ++i)
@@ -254,7 +299,7 @@ int lowbit(unsigned long mask) {
 
 // An 8-bit intensity placed into the channel of a true-colour mask.
 unsigned long compose(unsigned long mask, unsigned value8) {
-  const int bits = highbit(mask) - lowbit(mask) + 1;
+  const int bits = display_highbit(mask) - lowbit(mask) + 1;
   const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value8) << (bits - 8) : value8 >> (8 - bits);
   return (v << lowbit(mask)) & mask;
 }
@@ -262,7 +307,7 @@ unsigned long compose(unsigned long mask, unsigned value8) {
 // A channel of a pixel moved so that its highest bit lands on bit 7.
 int channel(unsigned long pixel, unsigned long mask) {
   const unsigned long v = pixel & mask;
-  const int shift = highbit(mask) - 7;
+  const int shift = display_highbit(mask) - 7;
   return static_cast<int>(shift >= 0 ? v >> shift : v << -shift) & 0xff;
 }
 
@@ -328,10 +373,20 @@ void open_display() {
 
 void d_resdisp_() {
   const auto k = static_cast<int>(ShMPtr->window);
-  if (k == 0 || theDisplay == nullptr) open_display();
+  const bool opening = theDisplay == nullptr;
+  if (opening) open_display();
   set_routine("d_resdisp");
   theMappingFlag[k] = 0;
-  ShMPtr->window_count += 1;
+  if (theWindow[k] != 0) {
+    // A window reserved again while it is open is made anew on the same connection; it is
+    // still one window.
+    XDestroyWindow(theDisplay, theWindow[k]);
+    XFreePixmap(theDisplay, thePixmap[k]);
+    XFreeGC(theDisplay, theGC[k]);
+    theWindow[k] = 0;
+  } else {
+    ShMPtr->window_count += 1;
+  }
   std::int32_t width = ShMPtr->win_width[k], height = ShMPtr->win_height[k];
   const int sw = DisplayWidth(theDisplay, theScreen), sh = DisplayHeight(theDisplay, theScreen);
   display_fit_window(width, height, sw, sh);
@@ -367,7 +422,7 @@ void d_resdisp_() {
   wm.input = False;
   XSetWMHints(theDisplay, theWindow[k], &wm);
   theGC[k] = XCreateGC(theDisplay, theWindow[k], 0, nullptr);
-  if (k == 0) d_create_colors_();
+  if (k == 0 || opening) d_create_colors_();
   XSetForeground(theDisplay, theGC[k], BlackPixel(theDisplay, theScreen));
   XFillRectangle(theDisplay, thePixmap[k], theGC[k], 0, 0, width, height);
   ShMPtr->res_width = width;
@@ -422,6 +477,9 @@ void d_reldisp_() {
     trace("Closing theDisplay");
     XCloseDisplay(theDisplay);
     theDisplay = nullptr;
+    theWindow.fill(0);
+    thePixmap.fill(0);
+    theGC.fill(nullptr);
   }
 }
 
@@ -664,6 +722,62 @@ std::string display_x_error_text(int code) {
   return kLines[static_cast<std::size_t>(code)];
 }
 
+int display_highbit(unsigned long mask) {
+  for (int bit = 31; bit >= 0; --bit)
+    if ((mask >> bit) & 1UL) return bit;
+  return -1;
+}
+
+std::int64_t display_reserved_colours(std::int64_t setting, bool motif) {
+  const std::int64_t reserved = std::clamp<std::int64_t>(setting, 0, 120);
+  if (reserved != 0) return reserved;
+  return motif ? 24 : 8;
+}
+
+std::vector<std::int64_t> display_ramp_levels(std::int64_t cells, std::int64_t reserved) {
+  std::vector<std::int64_t> levels;
+  if (cells < 1 || reserved < 1) return levels;
+  const std::int64_t step = cells == 16 ? 16 / reserved : cells / (reserved + 8);
+  for (std::int64_t i = 0; i < cells; ++i)
+    if (step < 1 || i != step / 2 + (i / step) * step) levels.push_back(i);
+  return levels;
+}
+
+void display_ditherize(std::int64_t width, std::int64_t height, std::span<std::int16_t> values,
+                       std::int64_t colours) {
+  if (width < 1 || height < 1 || static_cast<std::int64_t>(values.size()) < width * height) return;
+  const std::int64_t half = colours / 2;
+  auto push = [&](std::int64_t index, double share) {
+    const double sum = static_cast<double>(values[static_cast<std::size_t>(index)]) + share;
+    values[static_cast<std::size_t>(index)] = static_cast<std::int16_t>(std::clamp(std::trunc(sum), -32768.0, 32767.0));
+  };
+  for (std::int64_t y = 0; y < height; ++y)
+    for (std::int64_t x = 0; x < width; ++x) {
+      const std::int64_t at = y * width + x;
+      const std::int64_t v = values[static_cast<std::size_t>(at)];
+      const double error = static_cast<double>(v <= half ? v : v - (colours - 1));
+      if (x + 1 < width) push(at + 1, error * 7.0 / 16.0);
+      if (y + 1 < height) {
+        if (x > 0) push(at + width - 1, error * 3.0 / 16.0);
+        push(at + width, error * 5.0 / 16.0);
+        if (x + 1 < width) push(at + width + 1, error * 1.0 / 16.0);
+      }
+    }
+}
+
+void display_pack(std::int64_t width, std::int64_t height, std::span<const std::int16_t> values,
+                  std::span<std::uint8_t> bytes) {
+  const std::int64_t per_line = (width + 7) / 8;
+  if (width < 1 || height < 1 || static_cast<std::int64_t>(values.size()) < width * height ||
+      static_cast<std::int64_t>(bytes.size()) < per_line * height)
+    return;
+  std::fill_n(bytes.begin(), per_line * height, std::uint8_t{0});
+  for (std::int64_t y = 0; y < height; ++y)
+    for (std::int64_t x = 0; x < width; ++x)
+      if (values[static_cast<std::size_t>(y * width + x)] >= 128)
+        bytes[static_cast<std::size_t>(y * per_line + x / 8)] |= static_cast<std::uint8_t>(1U << (x % 8));
+}
+
 void split_path(std::string_view path, std::string* drive, std::string* directory, std::string* name,
                 std::string* extension) {
   std::size_t start = 0;
@@ -685,15 +799,31 @@ void split_path(std::string_view path, std::string* drive, std::string* director
 
 bool display_process_running() { return Initialize == 0; }
 
+bool display_window_open(const std::int64_t& w) { return w >= 1 && w <= 10 && WindowOpen[w - 1]; }
+
+std::int64_t display_window_count() { return Initialize == 0 && ShMPtr != nullptr ? ShMPtr->window_count : 0; }
+
+void display_ipc_ids(int& shm_id, int& sem_id, int& child_pid) {
+  shm_id = ShMID;
+  sem_id = SemID;
+  child_pid = static_cast<int>(ChildPID);
+}
+
 void d_interrupt_handler_(int signal) {
+  // Only calls that are safe in a signal handler: no output, no X.
   set_routine("d_interrupt_handler");
-  if (InChild && theDisplay != nullptr) XCloseDisplay(theDisplay);
-  if (ShMPtr != nullptr) shmdt(ShMPtr);
-  if (ShMID >= 0) shmctl(ShMID, IPC_RMID, nullptr);
   if (SemID >= 0) semctl(SemID, 0, IPC_RMID);
-  if (Debug != 0) std::printf("Child process (PID=%d) terminated\n", static_cast<int>(ChildPID));
-  // An interrupt or a termination ends the program normally; a crash must not look like success.
-  _exit(signal == SIGSEGV ? 128 + SIGSEGV : 0);
+  SemID = -1;
+  if (ShMID >= 0) shmctl(ShMID, IPC_RMID, nullptr);
+  struct sigaction previous {};
+  previous.sa_handler = SIG_DFL;
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
+    if (kHandledSignals[i] == signal && HandlersInstalled) previous = PreviousAction[i];
+  // With the default action the process ends when this handler returns; a handler of the
+  // program's own may let it go on, and then the mapping must stay until the display is dropped.
+  if (previous.sa_handler == SIG_DFL && (previous.sa_flags & SA_SIGINFO) == 0 && ShMPtr != nullptr) shmdt(ShMPtr);
+  sigaction(signal, &previous, nullptr);
+  raise(signal);
 }
 
 void d1c_set_title(std::string_view title) { Title = std::string(title.substr(0, 255)); }
@@ -725,7 +855,7 @@ void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxbl
       return;
     }
     SyncX = d_getdim("DISPLAY::X11:XSYNC");
-    ShMID = shmget(static_cast<key_t>(getpid()), kDisplayBlockSize, IPC_CREAT | IPC_EXCL | 0600);
+    ShMID = shmget(IPC_PRIVATE, kDisplayBlockSize, IPC_CREAT | IPC_EXCL | 0600);
     if (ShMID < 0) {
       std::printf("\n**ERROR: Failed to create shared memory\n         %s\n", std::strerror(errno));
       d_sem_remove();
@@ -745,7 +875,8 @@ void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxbl
     ShMPtr->parent_pid = ParentPID;
     trace("InterProcessCommunication via shared memory");
     write_request();
-    std::fflush(stdout);
+    // The display process inherits the buffers of stdio; what is pending is written now, once.
+    flush_all_units();
     const pid_t pid = fork();
     if (pid < 0) {
       std::printf("\n**ERROR: Cannot start child process\n");
@@ -753,16 +884,13 @@ void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxbl
       return;
     }
     if (pid == 0) {
-      InChild = true;
       ShMPtr->child_pid = static_cast<std::int32_t>(getpid());
       if (Debug != 0) std::printf("Child process (PID=%d) is calling d_check_events()\n", static_cast<int>(getpid()));
       d_check_events_();
     }
     ChildPID = pid;
     if (Debug != 0) std::printf("Child process (PID=%d) created\n", static_cast<int>(pid));
-    std::signal(SIGINT, d_interrupt_handler_);
-    std::signal(SIGSEGV, d_interrupt_handler_);
-    std::signal(SIGTERM, d_interrupt_handler_);
+    install_handlers();
     // The display process finds semaphore 0 at its first value and takes the reservation at once.
     if (!d_sem_lock_parent()) {
       std::printf("\n**ERROR: The display process ended unexpectedly\n");
@@ -780,6 +908,7 @@ void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxbl
   maxblk = kDisplayChunk;
   colours = ShMPtr->res_colours;
   depth = ShMPtr->res_depth;
+  WindowOpen[w - 1] = true;
   ierr = 0;
 }
 
@@ -792,6 +921,11 @@ void d1c_reldisp_(const std::int64_t& w, std::int64_t& ierr) {
     return;
   }
   ierr = 0;
+  if (w >= 1 && w <= 10) {
+    WindowOpen[w - 1] = false;
+  } else {
+    WindowOpen.fill(false);
+  }
   if (ShMPtr->window_count < 1) {
     if (Debug != 0) std::printf("Killing child process (by PID=%d)\n", ShMPtr->child_pid);
     trace("Releasing shared memory");

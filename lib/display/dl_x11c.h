@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kx {
 
@@ -75,6 +76,26 @@ void display_fit_window(std::int32_t& width, std::int32_t& height, std::int32_t 
 std::int32_t display_grey_of_rgb(std::int32_t red, std::int32_t green, std::int32_t blue);
 // The report line of an X error code.
 std::string display_x_error_text(int code);
+// Number of the highest set bit among the low 32 bits of a colour mask (31 down to 0), -1 for
+// an empty mask.
+int display_highbit(unsigned long mask);
+// Cells an 8-plane screen leaves to other programs' colours: the setting "DISPLAY::X11:RES_COL"
+// limited to 0..120, where 0 means 8, or 24 under a Motif window manager.
+std::int64_t display_reserved_colours(std::int64_t setting, bool motif);
+// The grey ramp of a private colour map of `cells` cells (256 on 8 planes, 16 on 4) with
+// `reserved` low cells kept: the levels i of 0..cells-1 that go, in order, into the cells from
+// `reserved` up. One level of every block of `step` levels is left out, step = cells / (reserved
+// + 8) on 8 planes and 16 / reserved on 4.
+std::vector<std::int64_t> display_ramp_levels(std::int64_t cells, std::int64_t reserved);
+// Error diffusion (Floyd-Steinberg) of width x height grey values in place, line after line, for
+// a screen of one plane: a value up to colours / 2 passes itself on as its error, a larger one
+// its distance from colours - 1; 7/16 to the right, 3/16, 5/16 and 1/16 to the line below.
+void display_ditherize(std::int64_t width, std::int64_t height, std::span<std::int16_t> values,
+                       std::int64_t colours);
+// One bit a value (128 or more: 1), least significant bit first, each line in whole bytes:
+// height x ((width + 7) / 8) bytes; the bits past a line's last value are 0.
+void display_pack(std::int64_t width, std::int64_t height, std::span<const std::int16_t> values,
+                  std::span<std::uint8_t> bytes);
 // Splits a path into drive, directory, name and extension.
 void split_path(std::string_view path, std::string* drive, std::string* directory, std::string* name,
                 std::string* extension);
@@ -83,8 +104,16 @@ void split_path(std::string_view path, std::string* drive, std::string* director
 
 // True while a display process runs.
 bool display_process_running();
+// True while window w is reserved on the running display process.
+bool display_window_open(const std::int64_t& w);
+// The number of windows the display process holds open (0 without a display process).
+std::int64_t display_window_count();
+// Identifiers of the shared segment and the semaphore set and the display process's id (-1, -1
+// and 0 without a display process), for reports.
+void display_ipc_ids(int& shm_id, int& sem_id, int& child_pid);
 
-// Reserves window w: starts the display process when none runs. Sizes and positions in X11
+// Reserves window w: starts the display process when none runs; a window that is open already
+// is made anew. Sizes and positions in X11
 // terms; the granted width, height, number of grey levels and screen depth come back. ierr 1 when
 // the display process could not be started or ended during the request.
 void d1c_resdisp_(std::int64_t& width, std::int64_t& height, std::int64_t& maxblk, std::int64_t& colours,
@@ -106,7 +135,9 @@ void d1c_rwindow_(const std::int64_t& line, const std::int64_t& pixel, const std
 // The title the next image write carries.
 void d1c_set_title(std::string_view title);
 
-// Signal handler of the program while the display runs: removes the shared objects and ends.
+// Handler of SIGINT, SIGSEGV and SIGTERM while the display runs: removes the shared objects,
+// gives the signal its previous action back and raises it again. Prints nothing. The program's
+// own handlers come back when the last window is released.
 void d_interrupt_handler_(int signal);
 
 }  // namespace kx

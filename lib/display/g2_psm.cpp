@@ -2,6 +2,7 @@
 #include "display/g2_psm.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
@@ -124,16 +125,14 @@ void g2_init(std::int64_t& ndev, std::int64_t& ilowx, std::int64_t& ilowy, std::
 
 void g2_exit(std::int64_t& /*ichan*/) {
   if (!psm.psopen) return;
-  if (!psm.pageopen) {
+  // The open page is printed by its own "showpage"; the trailer gives the number of pages that
+  // "%%Pages: (atend)" in the header promised.
+  if (psm.pageopen) {
     put("showpage");
     put(" ");
   }
-  psm.npage += 1;
-  page_line(psm.npage);
-  put(" ");
-  put("newpath");
-  put("showpage");
-  put(" ");
+  put("%%Trailer");
+  put("%%Pages: " + std::to_string(psm.npage));
   close_unit(psm.lunps);
   psm.psopen = false;
   psm.pageopen = false;
@@ -146,7 +145,8 @@ void g2_exit(std::int64_t& /*ichan*/) {
 }
 
 void g2_clearw(std::int64_t& /*ichan*/) {
-  if (!psm.psopen) return;
+  // Only a started page is ended: a clear before any drawing prints no empty page.
+  if (!psm.psopen || !psm.pageopen) return;
   put("showpage");
   put(" ");
   psm.pageopen = false;

@@ -31,6 +31,18 @@ std::string trimmed_name(const std::string& s) {
   return s.substr(0, static_cast<std::size_t>(len_ch(s)));
 }
 
+// Slots of an open pair's header: header blocks per location and the header unit.
+constexpr std::int64_t kSlotNblocks = 4;
+constexpr std::int64_t kSlotNumhead = 97;
+
+// True when the output file already holds a header for location loc.
+bool location_stored(std::int64_t loc) {
+  std::int64_t words = 0;
+  get_size_of_open_file(g3.idat1.idat(kSlotNumhead), words);
+  const std::int64_t blocks = std::max<std::int64_t>(g3.idat1.idat(kSlotNblocks), 1);
+  return loc >= 1 && words >= loc * blocks * 256;
+}
+
 std::vector<double> allocate(std::int64_t n, const char* buffer, const char* routine) {
   try {
     return std::vector<double>(static_cast<std::size_t>(n), 0.0);
@@ -162,11 +174,13 @@ void g3_dump(std::int64_t& ierr) {
   const std::int64_t np = g3.ixlp1 * g3.iylp1;
   // Accumulated drawing is merged with the page stored at the location; a plane that nothing
   // was drawn on since is written as it stands (an empty page has nothing to merge).
+  // A location the file does not hold yet has nothing drawn on it: the plot merges with zeros.
   if (g3.icolor != 1 && g3.drawn) {
+    const std::int64_t loc = std::max<std::int64_t>(g3.imn1, 1);
     Idat stored = g3.idat1;
     std::string type(4, ' '), name, history;
     std::int64_t num = g3.num1;
-    getplane(num, stored, std::max<std::int64_t>(g3.imn1, 1), dens2, type, name, history);
+    if (location_stored(loc)) getplane(num, stored, loc, dens2, type, name, history);
     if (num == 0) {
       write_empty(6);
       write_free(6, "**ERROR: Cannot read axis already stored in output file (G3_DUMP)");

@@ -232,6 +232,9 @@ void defworld(std::int64_t iw, double xlow, double ylow, double xhigh, double yh
   graph.ylow[c] = ylow;
   graph.yhigh[c] = yhigh;
   graph.yrange[c] = yhigh - ylow;
+  // A world of no extent would give an infinite scale: it gets the range 10, as a selected one.
+  if (graph.xrange[c] == 0.0) graph.xrange[c] = 10.0;
+  if (graph.yrange[c] == 0.0) graph.yrange[c] = 10.0;
   graph.xscale[c] = static_cast<double>(graph.ixwid[c]) / graph.xrange[c];
   graph.yscale[c] = static_cast<double>(graph.iywid[c]) / graph.yrange[c];
 }

@@ -298,15 +298,25 @@ namespace {
 constexpr std::int64_t kHistBuffer = 262144;
 constexpr double kMargin = 0.05;
 
-void hist_plot(AxisKind kind, bool keep_frame, std::span<double> x, std::span<double> y,
+void hist_plot(AxisKind kind, bool keep_frame, std::span<const double> x, std::span<const double> y,
                std::int64_t n, std::string_view title, std::string_view texty,
                std::string_view textx, double& ymin, double& ymax, double& xmin, double& xmax,
                bool lhist, std::int64_t nmax, std::int64_t ichan, std::int64_t& ierr) {
   ierr = 0;
   std::vector<double> xh, yh;
-  std::span<double> px = x, py = y;
+  std::span<double> px, py;
   std::int64_t np = n;
-  if (lhist) {
+  if (!lhist) {
+    // polygon turns its points into device coordinates in place: the curve is drawn from a copy,
+    // so that the caller's values stay as they were.
+    const auto room = static_cast<std::int64_t>(std::min(x.size(), y.size()));
+    const auto m = static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, room));
+    xh.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(m));
+    yh.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(m));
+    np = static_cast<std::int64_t>(m);
+    px = xh;
+    py = yh;
+  } else {
     const std::int64_t size = std::clamp<std::int64_t>(3 * std::max<std::int64_t>(n, 0) + 1, 1, kHistBuffer);
     xh.assign(static_cast<std::size_t>(size), 0.0);
     yh.assign(static_cast<std::size_t>(size), 0.0);
@@ -347,7 +357,7 @@ void hist_plot(AxisKind kind, bool keep_frame, std::span<double> x, std::span<do
 
 }  // namespace
 
-void disp_hist(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+void disp_hist(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                std::int64_t& ierr) {
@@ -355,7 +365,7 @@ void disp_hist(std::span<double> x, std::span<double> y, std::int64_t n, std::st
             nmax, ichan, ierr);
 }
 
-void disp_hist2(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+void disp_hist2(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                 std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                 double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                 std::int64_t& ierr) {
@@ -363,7 +373,7 @@ void disp_hist2(std::span<double> x, std::span<double> y, std::int64_t n, std::s
             nmax, ichan, ierr);
 }
 
-void disp_hist3(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+void disp_hist3(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                 std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                 double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                 std::int64_t& ierr) {

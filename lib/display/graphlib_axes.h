@@ -47,16 +47,16 @@ void tohist(std::span<const double> x, std::span<const double> y, std::int64_t n
 // A complete plot of a curve (or, with lhist, a bar histogram) of values x at positions y. Limits
 // of 0 and 0 ask for limits fitted to the data. disp_hist leaves the whole device area as the
 // window; disp_hist2 and disp_hist3 return the fitted limits and leave the frame current;
-// disp_hist3 draws no line at x = 0.
-void disp_hist(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+// disp_hist3 draws no line at x = 0. The caller's values are left as they are.
+void disp_hist(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                std::int64_t& ierr);
-void disp_hist2(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+void disp_hist2(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                 std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                 double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                 std::int64_t& ierr);
-void disp_hist3(std::span<double> x, std::span<double> y, std::int64_t n, std::string_view title,
+void disp_hist3(std::span<const double> x, std::span<const double> y, std::int64_t n, std::string_view title,
                 std::string_view texty, std::string_view textx, double& ymin, double& ymax,
                 double& xmin, double& xmax, bool lhist, std::int64_t nmax, std::int64_t ichan,
                 std::int64_t& ierr);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -215,6 +218,58 @@ TEST_F(Devices, TransfersNeedAReservedWindow) {
   kx::id_rwindow(1, 1, 3, 3, false, values, 1, ierr);  // 9 values into a buffer of 6
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n**ERROR: Image of 3 x 3 values does not fit its buffer\n");
   EXPECT_EQ(ierr, 1);
+}
+
+TEST(X11Colours, HighBitOfTheLowWord) {
+  EXPECT_EQ(kx::display_highbit(0xff0000UL), 23);
+  EXPECT_EQ(kx::display_highbit(0x1UL), 0);
+  EXPECT_EQ(kx::display_highbit(0x80000000UL), 31);
+  EXPECT_EQ(kx::display_highbit(0UL), -1);
+  EXPECT_EQ(kx::display_highbit(0x100000000UL), -1);  // above the low 32 bits
+}
+
+TEST(X11Colours, ReservedCellsOfEightPlanes) {
+  // (setting, Motif window manager, reserved cells)
+  const std::vector<std::tuple<std::int64_t, bool, std::int64_t>> cases = {
+      {0, false, 8}, {0, true, 24}, {200, false, 120}, {-5, false, 8}, {50, true, 50}, {120, false, 120}};
+  for (const auto& [setting, motif, reserved] : cases)
+    EXPECT_EQ(kx::display_reserved_colours(setting, motif), reserved) << setting << " " << motif;
+}
+
+TEST(X11Colours, GreyRampOfPrivateColourMaps) {
+  const auto eight = kx::display_ramp_levels(256, 8);  // step 16: level 8 of every 16 left out
+  ASSERT_EQ(eight.size(), 240U);                       // cells 8 to 247
+  EXPECT_EQ((std::vector<std::int64_t>(eight.begin(), eight.begin() + 9)),
+            (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 9}));
+  EXPECT_EQ(std::count(eight.begin(), eight.end(), 248), 0);
+  EXPECT_EQ(eight.back(), 255);
+  const auto most = kx::display_ramp_levels(256, 120);  // step 2: every odd level left out
+  ASSERT_EQ(most.size(), 128U);
+  EXPECT_TRUE(std::all_of(most.begin(), most.end(), [](std::int64_t i) { return i % 2 == 0; }));
+  EXPECT_EQ(kx::display_ramp_levels(16, 4), (std::vector<std::int64_t>{0, 1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 15}));
+}
+
+TEST(X11Colours, ErrorDiffusionOfOnePlane) {
+  // 128 passes itself on (it is at most 256 / 2); 200 passes 200 - 255 = -55.
+  std::vector<std::int16_t> two = {128, 0};
+  kx::display_ditherize(2, 1, two, 256);
+  EXPECT_EQ(two, (std::vector<std::int16_t>{128, 56}));
+  std::vector<std::int16_t> square = {200, 0, 0, 0};
+  kx::display_ditherize(2, 2, square, 256);
+  // right: trunc(-55 x 7/16) = -24; below: -17; below right: -3; then -24 passes 3/16 to the
+  // lower left (-21) and 5/16 below (-10), and -21 passes 7/16 to the right (-19).
+  EXPECT_EQ(square, (std::vector<std::int16_t>{200, -24, -21, -19}));
+}
+
+TEST(X11Colours, OneBitAValueInWholeBytesALine) {
+  std::vector<std::int16_t> values(20, 0);
+  values[0] = 128;   // set: 128 or more
+  values[1] = 127;   // clear
+  values[8] = 255;   // first bit of the second byte
+  values[19] = 300;  // second line, tenth value
+  std::vector<std::uint8_t> bytes(4, 0xff);
+  kx::display_pack(10, 2, values, bytes);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x01, 0x01, 0x00, 0x02}));
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST_F(PlotPlane, SelectedWorldWithZeroRangeGetsRangeTen) {
   EXPECT_DOUBLE_EQ(kx::graph.yscale[1], 2.0);
 }
 
+TEST_F(PlotPlane, DefinedWorldWithZeroRangeGetsRangeTen) {
+  open(101, 101);
+  kx::defworld(0, 4.0, 3.0, 4.0, 3.0, 1);
+  EXPECT_DOUBLE_EQ(kx::graph.xrange[1], 10.0);
+  EXPECT_DOUBLE_EQ(kx::graph.yrange[1], 10.0);
+  EXPECT_DOUBLE_EQ(kx::graph.xhigh[1], 4.0);
+  EXPECT_DOUBLE_EQ(kx::graph.xscale[1], 10.0);
+  EXPECT_DOUBLE_EQ(kx::graph.yscale[1], 10.0);
+  std::int64_t ix = 0, iy = 0;
+  kx::toabs(5.0, 4.0, ix, iy, 1);  // finite: one world unit is ten device units
+  EXPECT_EQ(ix, 11);
+  EXPECT_EQ(iy, 11);
+}
+
 TEST_F(PlotPlane, FractionWindowAndFindWorld) {
   open(101, 201);
   kx::defpwindow(0, 0.25, 0.5, 0.75, 1.0, 1);
@@ -527,5 +541,22 @@ TEST_F(PlotText, HistogramPlotFitsItsWorld) {
   std::int64_t a, b2, c, d;
   kx::getawindow(0, a, b2, c, d, 1);
   EXPECT_EQ((std::array<std::int64_t, 4>{a, b2, c, d}), (std::array<std::int64_t, 4>{1, 1, 400, 500}));
+}
+
+TEST_F(PlotText, CurvePlotsLeaveTheCallersArrays) {
+  for (int which = 0; which < 3; ++which) {
+    open_text(400, 500);
+    const std::vector<double> x0 = {3, 8, 5, 1}, y0 = {0, 20, 60, 100};
+    std::vector<double> x = x0, y = y0;
+    double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
+    std::int64_t ierr = 9;
+    if (which == 0) kx::disp_hist(x, y, 4, "C", "POS", "N", ymin, ymax, xmin, xmax, false, 0, 1, ierr);
+    if (which == 1) kx::disp_hist2(x, y, 4, "C", "POS", "N", ymin, ymax, xmin, xmax, false, 0, 1, ierr);
+    if (which == 2) kx::disp_hist3(x, y, 4, "C", "POS", "N", ymin, ymax, xmin, xmax, false, 0, 1, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(x, x0) << which;
+    EXPECT_EQ(y, y0) << which;
+    EXPECT_FALSE(drawn().empty());
+  }
 }
 }  // namespace

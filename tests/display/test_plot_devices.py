@@ -23,7 +23,9 @@ HEADER = (
     " \n"
 )
 PAGE1 = " \n%%Page:     1     1\n \n 0.8 0.8 scale\n \n"
-CLOSE2 = "%%Page:     2     2\n \nnewpath\nshowpage\n \n"
+
+def trailer(pages):
+    return "%%Trailer\n%%Pages: " + str(pages) + "\n"
 
 
 def run(tmp_path, device, scene, answers):
@@ -48,13 +50,14 @@ def test_one_line_plot_is_written_byte_for_byte(tmp_path):
         "          101          131 moveto\n"
         "          612          916 lineto\n"
         "[] 0 setdash\n"
-        "stroke\n") + CLOSE2
+        "stroke\n"
+        "showpage\n \n") + trailer(1)
 
 
 @pytest.mark.parametrize("answer,name", [("plot", "plot.ps"), ("plot.eps", "plot.eps")])
-def test_an_empty_plot_closes_its_only_page(tmp_path, answer, name):
+def test_an_empty_plot_has_no_page(tmp_path, answer, name):
     run(tmp_path, 2, "empty", [answer])
-    assert ps_text(tmp_path / name) == HEADER + "showpage\n \n" + "%%Page:     1     1\n \nnewpath\nshowpage\n \n"
+    assert ps_text(tmp_path / name) == HEADER + trailer(0)
 
 
 def test_a_clear_starts_a_new_page_and_a_point_is_a_unit_path(tmp_path):
@@ -64,20 +67,41 @@ def test_a_clear_starts_a_new_page_and_a_point_is_a_unit_path(tmp_path):
     assert text.endswith(
         "stroke\nshowpage\n \n \n%%Page:     2     2\n \n 0.8 0.8 scale\n \n"
         "newpath\n[1] 0 setdash\n          110          149 moveto\n          110          150 lineto\n"
-        "stroke\n%%Page:     3     3\n \nnewpath\nshowpage\n \n")
+        "stroke\nshowpage\n \n" + trailer(2))
+
+
+def render(tmp_path, name="plot.ps"):
+    """Ghostscript's pages of the file at 72 dpi (one pixel a point, letter size), each as
+    (width, height, grey bytes from the top row)."""
+    g = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+                        "-g612x792", "-sOutputFile=page%d.pgm", name],
+                       cwd=tmp_path, capture_output=True, timeout=60)
+    assert g.returncode == 0 and b"Error" not in g.stdout + g.stderr, g.stdout + g.stderr
+    pages = []
+    for path in sorted(tmp_path.glob("page*.pgm"), key=lambda p: int(p.stem[4:])):
+        data = path.read_bytes()
+        m = re.match(rb"P5\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", data)
+        pages.append((int(m.group(1)), int(m.group(2)), data[m.end():]))
+    return pages
+
+
+@pytest.mark.skipif(shutil.which("gs") is None, reason="Ghostscript (gs) is not installed")
+@pytest.mark.parametrize("scene, pages, drawn", [
+    ("empty", 0, []), ("line", 1, [True]), ("pages", 2, [True, True]), ("hist", 1, [True])])
+def test_ghostscript_prints_exactly_the_pages_the_trailer_counts(tmp_path, scene, pages, drawn):
+    run(tmp_path, 2, scene, ["plot"])
+    text = ps_text(tmp_path / "plot.ps")
+    assert text.count("%%Page: ") == pages and text.endswith(trailer(pages))
+    rendered = render(tmp_path)
+    assert len(rendered) == pages
+    assert [any(b < 128 for b in data) for _, _, data in rendered] == drawn
 
 
 @pytest.mark.skipif(shutil.which("gs") is None, reason="Ghostscript (gs) is not installed")
 def test_ghostscript_renders_the_line_where_the_page_places_it(tmp_path):
     run(tmp_path, 2, "line", ["plot"])
-    # 72 dpi: one pixel a point; the page is 612 x 792 points (letter) and drawn from its bottom.
-    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
-                    "-g612x792", "-sOutputFile=page%d.pgm", "plot.ps"],
-                   cwd=tmp_path, check=True, capture_output=True, timeout=60)
-    page = (tmp_path / "page1.pgm").read_bytes()
-    m = re.match(rb"P5\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", page)
-    w, h = int(m.group(1)), int(m.group(2))
-    data = page[m.end():]
+    # The page is 612 x 792 points (letter) and drawn from its bottom.
+    [(w, h, data)] = render(tmp_path)
 
     def dark(x, y):  # x, y in points from the lower left corner
         return data[(h - 1 - y) * w + x] < 128
@@ -107,6 +131,21 @@ def test_image_device_merges_accumulated_drawing_with_the_flushed_page(tmp_path)
     assert img[50, 50] == 0.0
 
 
+def test_image_device_writes_a_plot_of_colour_2_alone_on_new_locations(tmp_path):
+    # Nothing is stored at locations 1 and 2 when the clear and the end write them: the drawing
+    # merges with an empty page, -2 at the crossing and -1 on the lines divided by 2.
+    r = run(tmp_path, 3, "colour2", ["plt,1,2", "64,64"])
+    assert "**ERROR" not in r.stdout
+    pair = korvex_pair.read_pair(str(tmp_path / "plt"))
+    assert len(pair.locations) == 2
+    for location in pair.locations:
+        img = location.data
+        assert img[9, 19] == -1.0
+        assert img[9, 4] == -0.5 and img[9, 39] == -0.5 and img[2, 19] == -0.5 and img[29, 19] == -0.5
+        assert (img == -0.5).sum() == (36 - 1) + (28 - 1) and (img == -1.0).sum() == 1
+        assert (img != 0).sum() == 36 + 28 - 1
+
+
 def test_image_device_asks_again_for_too_few_lines(tmp_path):
     r = run(tmp_path, 3, "line", ["small,1,1", "40,80", "64,80"])
     assert "**ERROR: The desired value has to be > or = 64" in r.stdout
@@ -133,18 +172,8 @@ def test_a_wrong_device_number_is_reported_and_draws_nothing(tmp_path):
 @pytest.mark.skipif(shutil.which("gs") is None, reason="Ghostscript (gs) is not installed")
 def test_histogram_plot_renders_inside_the_plot_area(tmp_path):
     run(tmp_path, 2, "hist", ["plot"])
-    text = ps_text(tmp_path / "plot.ps")
-    # The clear before the plot ends an empty first page; the plot is the page that the end prints.
-    assert text.count("showpage") == 2 and text.count("%%Page:") == 2
-    g = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
-                        "-g612x792", "-sOutputFile=page%d.pgm", "plot.ps"],
-                       cwd=tmp_path, capture_output=True, timeout=60)
-    assert g.returncode == 0 and b"Error" not in g.stdout + g.stderr
-    pages = sorted(tmp_path.glob("page*.pgm"))
-    page = pages[-1].read_bytes()  # the clear before the plot printed an empty first page
-    m = re.match(rb"P5\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", page)
-    w, h = int(m.group(1)), int(m.group(2))
-    data = page[m.end():]
+    # The clear before the plot finds no page started and prints none: the plot is the one page.
+    [(w, h, data)] = render(tmp_path)
     dark = [(i % w, h - 1 - i // w) for i in range(w * h) if data[i] < 128]
     assert len(dark) > 2000  # frame, ticks, labels, texts and the outline
     xs = [p[0] for p in dark]
@@ -170,3 +199,16 @@ def test_screen_device_reports_that_it_is_not_available(tmp_path):
     r = run(tmp_path, 1, "line", [])
     assert " **ERROR: The screen plot device (X11 display) is not available (IG_INIT)" in r.stdout
     assert "PLOTDRV: NDEV=0 ICHAN=0" in r.stdout
+
+
+@pytest.mark.parametrize("device, answers, shown", [
+    (2, ["?", "plot"], ["  The file into which the plot is written as PostScript, one page for\n"]),
+    (3, ["?", "plt,1,1", "?", "64,64"],
+     ["  The image file (\".hed\"/\".img\") into which the plot is drawn, followed by\n",
+      "  Two numbers: the lines and the pixels per line of the plot images, for\n"]),
+])
+def test_the_questions_of_the_plot_devices_have_help(tmp_path, device, answers, shown):
+    r = run(tmp_path, device, "empty", answers)
+    for text in shown:
+        assert text in r.stdout
+    assert "**ERROR" not in r.stdout and "**SORRY" not in r.stdout

@@ -1,8 +1,12 @@
 """The X11 display device on a virtual X server: reservation and release, an image written and
-read back through the display process, the same pixels as the server shows them (xwd), and the
-message when no display can be opened."""
+read back through the display process, the same pixels as the server shows them (xwd), the
+message when no display can be opened, and how the program and its display process end: by a
+signal, by the window manager, when the display process dies, when the X server dies. The shared
+objects are looked up with ipcs while the display runs and after."""
 import os
+import select
 import shutil
+import signal
 import struct
 import subprocess
 import time
@@ -53,12 +57,14 @@ def run(tmp_path, scene, display):
     return r.stdout
 
 
-def test_image_written_and_read_back(tmp_path, xdisplay):
-    out = run(tmp_path, "roundtrip", xdisplay)
-    assert "resdisp 1: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=1 running=1\n" in out
+@pytest.mark.parametrize("scene, w", [("roundtrip", 1), ("window2", 2)])
+def test_image_written_and_read_back(tmp_path, xdisplay, scene, w):
+    # Window 2 alone opens the connection too, with its grey levels.
+    out = run(tmp_path, scene, xdisplay)
+    assert "resdisp %d: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=1 running=1\n" % w in out
     assert "wwindow: ierr=0\n" in out
     assert "rwindow: ierr=0 values= " + " ".join(map(str, RAMP)) + "\n" in out
-    assert out.endswith("reldisp 1: ierr=0 windows=0 reserved=0 running=0\n")
+    assert out.endswith("reldisp %d: ierr=0 windows=0 reserved=0 running=0\n" % w)
 
 
 def test_image_of_two_chunks(tmp_path, xdisplay):
@@ -70,7 +76,7 @@ def test_window_sizes_and_display_process_lifetime(tmp_path, xdisplay):
     # 10 x 10 grows to 32 x 32; 30 x 4000 on a 1280-wide screen shrinks to 10 x 1280; a second
     # window shares the display process, the last release ends it, a new reservation starts one.
     out = run(tmp_path, "fit", xdisplay)
-    lines = [l for l in out.splitlines() if l]
+    lines = [l for l in out.splitlines() if l and not l.startswith("ipc:")]
     assert lines == [
         "resdisp 1: ierr=0 size=32x32 grey=256 maxblk=640000 pak=0 windows=1 running=1",
         "resdisp 2: ierr=0 size=10x1280 grey=256 maxblk=640000 pak=0 windows=2 running=1",
@@ -123,32 +129,224 @@ def test_the_server_shows_the_grey_levels(tmp_path, xdisplay):
     assert at(7, 1) == (0, 0, 0)
 
 
-def test_no_display_gives_a_message(tmp_path):
-    r = kxtest.run([DRV, "roundtrip"], tmp_path, unset=("DISPLAY",), timeout=60)
+@pytest.mark.parametrize("options", [[], ["nochld"]])
+def test_no_display_gives_a_message(tmp_path, options):
+    # Also with SIGCHLD ignored, when the display process is reaped without a trace.
+    r = kxtest.run([DRV, "roundtrip"] + options, tmp_path, unset=("DISPLAY",), timeout=20)
     assert r.status == 0, r.stdout + r.stderr
     assert "\n**ERROR: Cannot open display\n" in r.stdout
+    assert "\n**ERROR: The display process ended unexpectedly\n" in r.stdout
     assert "resdisp 1: ierr=1 " in r.stdout
     assert "wwindow" not in r.stdout
 
 
-def test_termination_removes_the_display_process(tmp_path, xdisplay):
-    # SIGTERM while a window is open: the program ends with status 0 and its display process,
-    # finding its parent gone, ends within a poll period.
-    env = kxtest.base_env({"DISPLAY": xdisplay})
-    proc = subprocess.Popen([str(DRV), "hold"], cwd=str(tmp_path), env=env, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    line = b""
-    while not line.startswith(b"rwindow"):
-        line = proc.stdout.readline()
-        assert line, proc.stderr.read()
-    children = subprocess.run(["pgrep", "-P", str(proc.pid)], stdout=subprocess.PIPE, text=True).stdout.split()
-    assert len(children) == 1
-    proc.terminate()
-    assert proc.wait(timeout=10) == 0
-    deadline = time.monotonic() + 5
-    while os.path.exists("/proc/" + children[0]) and time.monotonic() < deadline:
+def ipcs():
+    """The shared-memory segments and semaphore sets that ipcs lists, as two sets of ids."""
+    out = subprocess.run(["ipcs", "-m", "-s"], stdout=subprocess.PIPE, text=True, check=True).stdout
+    found = {"m": set(), "s": set()}
+    section = None
+    for line in out.splitlines():
+        if line.startswith("------ Shared Memory"):
+            section = "m"
+        elif line.startswith("------ Semaphore"):
+            section = "s"
+        elif section and line.startswith("0x"):
+            found[section].add(int(line.split()[1]))
+    return found["m"], found["s"]
+
+
+class Driver:
+    """The driver started in the background, its print-out read line by line as it comes."""
+
+    def __init__(self, tmp_path, display, scene, options=()):
+        env = kxtest.base_env({"DISPLAY": display} if display else None, unset=() if display else ("DISPLAY",))
+        # Signals the test sends reach the driver with their default action.
+        self.proc = subprocess.Popen([str(DRV), scene] + list(options), cwd=str(tmp_path), env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        self.out = b""
+        self.shm = self.sem = self.child = None
+
+    def until(self, prefix, timeout=30):
+        """Reads up to and including the first line that starts with prefix; returns it."""
+        deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
+        while True:
+            lines = self.out.decode("latin-1").split("\n")
+            for line in lines[:-1]:
+                if line.startswith(prefix):
+                    if line.startswith("ipc:"):
+                        fields = dict(f.split("=") for f in line.split()[1:])
+                        self.shm, self.sem, self.child = int(fields["shm"]), int(fields["sem"]), int(fields["child"])
+                    return line
+            left = deadline - time.monotonic()
+            assert left > 0, "no line " + prefix + " in:\n" + self.out.decode("latin-1")
+            if select.select([fd], [], [], left)[0]:
+                chunk = os.read(fd, 65536)
+                assert chunk, "ended before " + prefix + ":\n" + self.out.decode("latin-1")
+                self.out += chunk
+
+    def finish(self, send=None, timeout=20):
+        """Waits for the end; with `send`, that text goes to standard input first (and the input
+        is closed). Without, the input stays open until the driver has ended by itself."""
+        if send is None:
+            self.proc.wait(timeout=timeout)
+        rest, err = self.proc.communicate(send or b"", timeout=timeout)
+        self.out += rest
+        return self.proc.returncode, self.out.decode("latin-1"), err.decode("latin-1")
+
+
+def alive(pid):
+    """True while process pid runs (a zombie waiting to be reaped has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def gone(pid, timeout=5):
+    deadline = time.monotonic() + timeout
+    while alive(pid) and time.monotonic() < deadline:
         time.sleep(0.02)
-    assert not os.path.exists("/proc/" + children[0])
+    return not alive(pid)
+
+
+def assert_removed(drv):
+    shm, sem = ipcs()
+    assert drv.shm not in shm and drv.sem not in sem, (drv.shm, drv.sem, shm, sem)
+
+
+def held_with_its_objects(tmp_path, display, scene="hold", options=()):
+    before = ipcs()
+    drv = Driver(tmp_path, display, scene, options)
+    drv.until("ipc:")
+    drv.until("rwindow" if scene == "hold" else "released")
+    during = ipcs()
+    assert drv.shm not in before[0] and drv.sem not in before[1]
+    if scene == "hold":
+        assert drv.shm in during[0] and drv.sem in during[1]
+    return drv
+
+
+@pytest.mark.parametrize("scene, options, sig, status", [
+    ("hold", [], signal.SIGINT, -signal.SIGINT),
+    ("hold", [], signal.SIGTERM, -signal.SIGTERM),
+    ("hold", ["own"], signal.SIGTERM, 3),        # the program's own handler runs after the removal
+    ("released", [], signal.SIGTERM, -signal.SIGTERM),
+    ("released", ["own"], signal.SIGTERM, 3),    # the last release gave the program its handler back
+])
+def test_a_signal_ends_the_program_as_its_own_handling_says(tmp_path, xdisplay, scene, options, sig, status):
+    drv = held_with_its_objects(tmp_path, xdisplay, scene, options)
+    drv.proc.send_signal(sig)
+    code, out, err = drv.finish()
+    assert code == status, out + err
+    assert ("own handler" in out) == (status == 3)
+    # The display process, finding its parent gone, ends within a poll period and signals nobody.
+    assert gone(drv.child)
+    assert_removed(drv)
+
+
+def test_a_window_closed_by_the_window_manager_ends_the_program_with_a_failure(tmp_path, xdisplay):
+    from Xlib import X, display as xlib_display, protocol
+    drv = held_with_its_objects(tmp_path, xdisplay)
+    conn = xlib_display.Display(xdisplay)
+    try:
+        windows = [w for w in conn.screen().root.query_tree().children
+                   if (w.get_wm_name() or "").startswith("KORVEX display")]
+        assert len(windows) == 1
+        protocols = conn.intern_atom("WM_PROTOCOLS")
+        delete = conn.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=windows[0], client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        windows[0].send_event(event, event_mask=0)
+        conn.flush()
+        code, out, err = drv.finish()
+    finally:
+        conn.close()
+    assert code == -signal.SIGTERM, out + err
+    assert "\nWM_DELETE_WINDOW event received... Exit forced\n" in out
+    assert gone(drv.child)
+    assert_removed(drv)
+
+
+@pytest.mark.parametrize("options", [[], ["nochld"]])
+def test_the_display_process_killed_during_a_request_fails_the_request(tmp_path, xdisplay, options):
+    # The release with its effect keeps the display process busy for more than 3 s.
+    drv = Driver(tmp_path, xdisplay, "melt", options)
+    drv.until("ipc:")
+    os.kill(drv.child, signal.SIGKILL)
+    code, out, err = drv.finish()
+    assert code == 0, out + err
+    assert "\n**ERROR: The display process ended unexpectedly\n" in out
+    assert "reldisp 1: ierr=1 windows=0 reserved=0 running=0\n" in out
+    assert_removed(drv)
+
+
+@pytest.mark.parametrize("kill_server", [False, True])
+def test_buffered_output_is_written_once(tmp_path, kill_server):
+    # A line on a text unit and one of the print-out wait in their buffers when the display
+    # process starts; neither may come out of the display process as well, also not when it ends
+    # because its X server died.
+    server, name = start_xvfb(24)
+    try:
+        drv = Driver(tmp_path, name, "textunit")
+        drv.until("ipc:")
+        drv.until("wwindow: ierr=0")
+        if kill_server:
+            server.kill()
+            server.wait(timeout=10)
+            assert gone(drv.child)
+        code, out, err = drv.finish(b"\n")
+    finally:
+        if server.poll() is None:
+            server.terminate()
+            server.wait(timeout=10)
+    assert code == 0, out + err
+    assert out.count("line of the print-out\n") == 1
+    assert (tmp_path / "unit.txt").read_text() == "line of the text unit\n"
+    assert out.endswith("wwindow: ierr=1\n" if kill_server else "wwindow: ierr=0\n")
+    assert ("The display process ended unexpectedly" in out) == kill_server
+
+
+def test_a_segment_keyed_by_the_process_id_does_not_stop_a_reservation(tmp_path, xdisplay):
+    out = run(tmp_path, "pidkey", xdisplay)
+    assert "own segment: made\n" in out
+    assert "**ERROR" not in out
+    assert "rwindow: ierr=0 values= " + " ".join(map(str, RAMP)) + "\n" in out
+
+
+def test_window_1_reserved_again_while_window_2_is_open(tmp_path, xdisplay):
+    out = run(tmp_path, "again", xdisplay)
+    lines = [l for l in out.splitlines() if l and not l.startswith("ipc:")]
+    assert lines == [
+        "resdisp 1: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=1 running=1",
+        "resdisp 2: ierr=0 size=32x32 grey=256 maxblk=640000 pak=0 windows=2 running=1",
+        "resdisp 1: ierr=0 size=40x60 grey=256 maxblk=640000 pak=0 windows=2 running=1",
+        "open windows: 2",
+        "reldisp 2: ierr=0 windows=1 reserved=1 running=1",
+        "open windows: 1",
+        "wwindow: ierr=0",
+        "rwindow: ierr=0 values= " + " ".join(map(str, RAMP)),
+        "reldisp 1: ierr=0 windows=0 reserved=0 running=0",
+    ]
+    assert len({l for l in out.splitlines() if l.startswith("ipc:")}) == 1  # one display process
+
+
+@pytest.mark.parametrize("scene, answers, shown", [
+    ("ask", ["?", "100,200", "?", "SQ", "?", "20"],
+     ["  Two numbers: the height (lines) and the width (pixels per line) of the\n  window in which the images",
+      "  The shape of the cursor in the display window:\n", "  The side of the square cursor in pixels"]),
+    ("ask", ["", "CI", "?", "20"], ["  The diameter of the circle cursor in pixels"]),
+    ("askgraphics", ["?", "300,400"],
+     ["  Two numbers: the height (lines) and the width (pixels per line) of the\n  window in which the plots"]),
+])
+def test_the_reservation_questions_have_help(tmp_path, scene, answers, shown):
+    r = kxtest.run([DRV, scene], tmp_path, answers=answers, unset=("DISPLAY",), timeout=20)
+    assert r.status == 0, r.stdout + r.stderr
+    for text in shown:
+        assert text in r.stdout
+    assert "**SORRY" not in r.stdout and "Cannot find source/help file" not in r.stdout
 
 
 @pytest.mark.parametrize("scene, answers, asked, not_asked, size", [
@@ -179,11 +377,14 @@ def test_release_with_the_release_effect(tmp_path, xdisplay):
     assert time.monotonic() - start >= 3  # the effect is followed by a 3 s pause
 
 
-@pytest.mark.parametrize("xdisplay, reserved", [(16, True), (8, False)], indirect=["xdisplay"])
-def test_screens_of_other_depths_are_refused(tmp_path, xdisplay, reserved):
+@pytest.mark.parametrize("xdisplay, reserved, options",
+                         [(16, True, []), (16, True, ["nochld"]), (8, False, [])], indirect=["xdisplay"])
+def test_screens_of_other_depths_are_refused(tmp_path, xdisplay, reserved, options):
     # 16 planes: the window opens, the first image fails; below 16: the reservation fails. The
-    # program goes on with status 1 from the failing request.
-    out = run(tmp_path, "roundtrip", xdisplay)
+    # program goes on with status 1 from the failing request, also with SIGCHLD ignored.
+    r = kxtest.run([DRV, "roundtrip"] + options, tmp_path, env={"DISPLAY": xdisplay}, timeout=20)
+    assert r.status == 0, r.stdout + r.stderr
+    out = r.stdout
     depth = 16 if reserved else 8
     message = "\n**ERROR: %d-plane device not supported\n" % depth
     assert message in out

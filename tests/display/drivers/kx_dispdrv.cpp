@@ -8,10 +8,25 @@
 //   kx_dispdrv fit         window of 10 x 10 lines and columns; two windows, one process
 //   kx_dispdrv ask        window 1 with the size and cursor asked; askgraphics: a graphics window
 //   kx_dispdrv hold        as roundtrip, then waits for a line on standard input before release
+//   kx_dispdrv window2     as roundtrip, in window 2 (no window 1 reserved)
+//   kx_dispdrv again       windows 1, 2 and 1 again; window 2 released; an image into window 1
+//   kx_dispdrv pidkey      as roundtrip, with a segment keyed by the driver's process id in place
+//   kx_dispdrv released    window 1 reserved and released, then waits for a line
+//   kx_dispdrv textunit    a line on a text unit and one on standard output left in their buffers,
+//                          window 1 reserved, an image; waits for a line, then a second image
+// A further argument "nochld" ignores SIGCHLD first (as the wait for a changed file does); "own"
+// installs a SIGTERM handler of the driver's own that prints "own handler" and ends with 3.
+// While a display process runs, "ipc: shm=S sem=M child=C" names its shared objects.
+#include "base/unx_io_lib.h"
 #include "display/displib1.h"
 #include "display/displib2.h"
 #include "display/dl_x11c.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -35,6 +50,12 @@ Reservation reserve(std::int64_t w, std::int64_t lines, std::int64_t columns) {
               static_cast<long long>(r.ny), static_cast<long long>(r.numgrey), static_cast<long long>(r.maxblk),
               static_cast<long long>(r.pak), static_cast<long long>(kx::d_g_res.windows),
               kx::display_process_running() ? 1 : 0);
+  if (kx::display_process_running()) {
+    int shm = 0, sem = 0, child = 0;
+    kx::display_ipc_ids(shm, sem, child);
+    std::printf("ipc: shm=%d sem=%d child=%d\n", shm, sem, child);
+  }
+  std::fflush(stdout);
   return r;
 }
 
@@ -43,27 +64,81 @@ void release(std::int64_t w, std::int64_t ierr = 0) {
   std::printf("reldisp %lld: ierr=%lld windows=%lld reserved=%d running=%d\n", static_cast<long long>(w),
               static_cast<long long>(ierr), static_cast<long long>(kx::d_g_res.windows),
               kx::d_g_res.display_reserved ? 1 : 0, kx::display_process_running() ? 1 : 0);
+  std::fflush(stdout);
 }
 
-int roundtrip(bool hold) {
-  if (reserve(1, 40, 60).ierr != 0) return 0;
-  std::vector<std::int16_t> ramp(20);
-  for (int i = 0; i < 20; ++i) ramp[i] = static_cast<std::int16_t>(i * 12);
-  ramp[19] = 300;  // beyond the grey levels: shown as the brightest
+void wait_for_line() {
+  std::string line;
+  std::getline(std::cin, line);
+}
+
+std::vector<std::int16_t> ramp() {
+  std::vector<std::int16_t> values(20);
+  for (int i = 0; i < 20; ++i) values[i] = static_cast<std::int16_t>(i * 12);
+  values[19] = 300;  // beyond the grey levels: shown as the brightest
+  return values;
+}
+
+std::int64_t write_ramp(std::int64_t w) {
+  std::vector<std::int16_t> values = ramp();
   std::int64_t ierr = 0;
-  kx::id_wwindow(2, 3, 4, 5, false, ramp, 1, ierr);
+  kx::id_wwindow(2, 3, 4, 5, false, values, w, ierr);
   std::printf("wwindow: ierr=%lld\n", static_cast<long long>(ierr));
+  std::fflush(stdout);
+  return ierr;
+}
+
+void read_ramp(std::int64_t w) {
   std::vector<std::int16_t> back(20, -1);
-  kx::id_rwindow(2, 3, 4, 5, false, back, 1, ierr);
+  std::int64_t ierr = 0;
+  kx::id_rwindow(2, 3, 4, 5, false, back, w, ierr);
   std::printf("rwindow: ierr=%lld values=", static_cast<long long>(ierr));
   for (auto v : back) std::printf(" %d", v);
   std::printf("\n");
   std::fflush(stdout);
-  if (hold) {
-    std::string line;
-    std::getline(std::cin, line);
-  }
+}
+
+// Window 1 again while window 2 is open: the same display process, still two windows.
+int again() {
+  reserve(1, 40, 60);
+  reserve(2, 30, 30);
+  reserve(1, 40, 60);
+  std::printf("open windows: %lld\n", static_cast<long long>(kx::display_window_count()));
+  release(2);
+  std::printf("open windows: %lld\n", static_cast<long long>(kx::display_window_count()));
+  write_ramp(1);
+  read_ramp(1);
   release(1);
+  return 0;
+}
+
+// Text on a unit and on standard output still in their buffers when the display process starts.
+int textunit() {
+  std::int64_t unit = 40, ierr = 0;
+  kx::open_text(unit, "unit.txt", "UNKNOWN", false, false, ierr);
+  if (ierr != 0) return 1;
+  kx::write_line(unit, "line of the text unit");
+  std::printf("line of the print-out\n");
+  if (reserve(1, 40, 60).ierr != 0) return 0;
+  write_ramp(1);
+  wait_for_line();
+  write_ramp(1);
+  kx::close_unit(unit);
+  return 0;
+}
+
+void own_handler(int) {
+  const char text[] = "own handler\n";
+  if (write(1, text, sizeof text - 1) < 0) _exit(4);
+  _exit(3);
+}
+
+int roundtrip(bool hold, std::int64_t w = 1) {
+  if (reserve(w, 40, 60).ierr != 0) return 0;
+  if (write_ramp(w) != 0) return 0;
+  read_ramp(w);
+  if (hold) wait_for_line();
+  release(w);
   return 0;
 }
 
@@ -108,7 +183,37 @@ int ask(bool graphics) {
 
 int main(int argc, char** argv) {
   const std::string scene = argc > 1 ? argv[1] : "";
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "nochld") {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(SIGCHLD, &ignore, nullptr);
+    } else if (option == "own") {
+      std::signal(SIGTERM, own_handler);
+    }
+  }
   if (scene == "roundtrip" || scene == "hold") return roundtrip(scene == "hold");
+  if (scene == "window2") return roundtrip(false, 2);
+  if (scene == "again") return again();
+  if (scene == "textunit") return textunit();
+  if (scene == "released") {
+    reserve(1, 40, 60);
+    release(1);
+    std::printf("released\n");
+    std::fflush(stdout);
+    wait_for_line();
+    return 0;
+  }
+  if (scene == "pidkey") {
+    // A segment that another holder keyed with this process's id.
+    const int id = shmget(static_cast<key_t>(getpid()), 4096, IPC_CREAT | IPC_EXCL | 0600);
+    std::printf("own segment: %s\n", id >= 0 ? "made" : "not made");
+    roundtrip(false);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    return 0;
+  }
   if (scene == "chunks") return chunks();
   if (scene == "melt") {
     if (reserve(1, 64, 64).ierr == 0) release(1, 1);
@@ -116,6 +221,6 @@ int main(int argc, char** argv) {
   }
   if (scene == "fit") return fit();
   if (scene == "ask" || scene == "askgraphics") return ask(scene == "askgraphics");
-  std::fprintf(stderr, "usage: kx_dispdrv roundtrip|chunks|fit|hold\n");
+  std::fprintf(stderr, "usage: kx_dispdrv roundtrip|window2|chunks|melt|fit|ask|askgraphics|hold|again|pidkey|released|textunit\n");
   return 2;
 }

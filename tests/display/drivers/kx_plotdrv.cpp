@@ -6,7 +6,8 @@
 // Scenes: "empty" (nothing), "line" (one line from (1, 1) to the far corner of the plot area in
 // device units), "pages" (a line, a clear, a point), "markers" (a cross, a square and a
 // polyline in world coordinates), "hist" (a bar histogram plot with axes and texts), "merge" (a frame in colour 1 flushed, then two crossing
-// lines in colour 2). After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
+// lines in colour 2), "colour2" (two crossing lines in colour 2, a clear, the same lines again).
+// After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +66,16 @@ int main(int argc, char** argv) {
       kx::drawaline(a, b, d, e, c);
       a = 3; b = 20; d = 30; e = 20;
       kx::drawaline(a, b, d, e, c);
+    }
+    if (scene == "colour2") {
+      kx::setmode(0, 2, c);
+      for (int page = 0; page < 2; ++page) {
+        if (page == 1) kx::clrwind(c);
+        std::int64_t a = 10, b = 5, d = 10, e = 40;
+        kx::drawaline(a, b, d, e, c);
+        a = 3; b = 20; d = 30; e = 20;
+        kx::drawaline(a, b, d, e, c);
+      }
     }
     kx::exgraph(ichan);
   }
