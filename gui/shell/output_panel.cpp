@@ -139,7 +139,9 @@ int KorvexOutput::handle(int event) {
     case FL_PUSH:
     case FL_DRAG:
     case FL_MOUSEWHEEL:
-        if (!Fl::event_inside(display_)) return 1;
+        // Outside the display, or while the display is shown in the zoom window, a press is
+        // taken and changes nothing.
+        if (display_->parent() != this || !Fl::event_inside(display_)) return 1;
         autoScroll_ = false;   // the user reads back
         return Fl_Group::handle(event);
     case FL_ENTER:
