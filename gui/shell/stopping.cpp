@@ -62,9 +62,12 @@ void korvexKillProcess(bool print) {
     const int slot = WizardChild;
     if (slot >= 0 && slot < kSlotCount && childPID[slot] > 0) {
         const pid_t pid = childPID[slot];
-        korvexKillChildProcesses(pid);
-        // Grandchildren (the ranks of a parallel launcher) share the program's process group.
+        // The program's process group first: it holds the program with the children and
+        // grandchildren it keeps there (the ranks of a parallel launcher), so a program that only
+        // waits for its children cannot see them end and exit 0 before its own signal arrives.
+        // Then the direct children that left the group, then the program itself.
         terminateProcessGroup(pid);
+        korvexKillChildProcesses(pid);
         ::kill(pid, SIGTERM);
         childPID[slot] = 0;
     }

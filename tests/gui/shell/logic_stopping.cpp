@@ -78,6 +78,21 @@ TEST_F(Stopping, AbortEndsChildGrandchildAndProgramAndTheRunReportsIt) {
     EXPECT_EQ(childPID[WizardChild], 0);
 }
 
+TEST_F(Stopping, AProgramWaitingForItsChildIsReportedAsAbortedNotAsSuccess) {
+    // A shell in `wait` returns as soon as its child ends; signalled after its child it could
+    // end with status 0 and the aborted run would pass as a success.
+    for (int round = 0; round < 5; ++round) {
+        ::unlink("grandchild.pid");
+        program("waiter", "sleep 60 & echo $! > grandchild.pid\necho started\nwait\n");
+        dialogs_.alerts.clear();
+        Fl::add_timeout(0.05, abortOnceStarted);
+        std::vector<std::string> command = {"zuno", "waiter"}, answers = {"*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, true, 0, "", 0, false, true, false)) << round;
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << round;
+        EXPECT_NE(dialogs_.alerts[0].find("\nProgram did not terminate with exit"), std::string::npos) << round;
+    }
+}
+
 TEST_F(Stopping, KillingAProcessWithoutChildrenOrAnEmptySlotSendsNothingElse) {
     // An empty slot: nothing is signalled (the test would end by SIGTERM otherwise).
     childPID[WizardChild] = 0;
