@@ -253,8 +253,7 @@ void top_peak_2d(const std::int64_t& loc, std::span<const double> data, const st
     const double r = maxshift;
     const std::int64_t w = ceil_radius(r);
     const std::int64_t x1 = std::max<std::int64_t>(1, xc - w), x2 = std::min(nx, xc + w);
-    const std::int64_t ylow = std::max<std::int64_t>(1, yc - w);
-    const std::int64_t y1 = ylow + 1, y2 = ny - ylow;
+    const std::int64_t y1 = std::max<std::int64_t>(1, yc - w), y2 = std::min(ny, yc + w);
 
     Candidates& list = candidates();
     list.count = 0;
@@ -285,11 +284,11 @@ void top_peak_2d(const std::int64_t& loc, std::span<const double> data, const st
         }
     }
     if (!accepted) {
-        // No pixel of the window lies within the maximum shift: no shift.
-        top = value_at(xc, yc);
-        list.x[0] = xc;
-        list.y[0] = yc;
-        list.count = 1;
+        // No pixel of the window lies within the maximum shift: no shift and no peak.
+        ixshift = iyshift = 0;
+        peak = xshift = yshift = 0.0;
+        ierr = 0;
+        return;
     }
     std::int64_t px = list.x[list.count - 1], py = list.y[list.count - 1];
     if (several) {

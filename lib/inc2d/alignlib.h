@@ -19,8 +19,8 @@ namespace kx {
 // The highest value within the converted maximum shift R of the centre; of several equal maxima
 // the one nearest the centre (the first in scan order among equally near ones); refined with
 // peaklsq when the offsets stay within one pixel. Scans lines max(1, xc - w) ... min(nx, xc + w)
-// and pixels max(1, yc - w) + 1 ... ny - max(1, yc - w), w = ceil(R); when no pixel of that window
-// lies within R the centre is the peak. Results: peak height (the fitted one when not 0, else the
+// and pixels max(1, yc - w) ... min(ny, yc + w), w = ceil(R); when no pixel of that window lies
+// within R (a maximum shift that is not a number) the shifts and the height are 0. Results: peak height (the fitted one when not 0, else the
 // maximum), x and y shifts, integer shifts xc - px and yc - py; ierr 0. With the horizontal or the
 // vertical flag set the search is that of hor_vert_peak (on the amplitudes of complex data).
 void top_peak_2d(const std::int64_t& loc, std::span<const double> data, const std::int64_t& nx,

@@ -147,7 +147,6 @@ void bf_prepare_ref_rots(const std::int64_t& nx, const std::int64_t& ny, const s
         say2("**ERROR: Rotation range does not fit its arrays", kRoutine);
         return;
     }
-    const std::string_view mode = interpolation.substr(0, std::min<std::size_t>(1, interpolation.size()));
     for (std::int64_t i = first; i <= last; ++i) {
         const double a = midpoint - offset + static_cast<double>(i - 1) * step;
         angles[i - 1] = a;
@@ -156,7 +155,8 @@ void bf_prepare_ref_rots(const std::int64_t& nx, const std::int64_t& ny, const s
             line("**debug: generating ref rotated by", a);
         }
         const std::span<double> slot = stack.subspan(static_cast<std::size_t>(2 * n * (i - first)), 2 * n);
-        inc2d_move_image(reference, slot, nx, ny, a, 0.0, 0.0, mode);
+        // The whole word: "SI" and "SP" must not fall back to bilinear.
+        inc2d_move_image(reference, slot, nx, ny, a, 0.0, 0.0, interpolation);
         real_to_complex(slot, slot, n);
         std::int64_t mx = nx, my = ny, err = 0;
         inc2d_fft2d(slot, mx, my, true, true, false, err);

@@ -35,7 +35,7 @@ void align_bf_image(std::span<const double> input, const std::int64_t& loc, cons
 
 // For rotation numbers i = first ... last: angles(i) (1-based, so angles holds at least last
 // values) = midpoint - offset + (i - 1)*step; slot i - first + 1 of the stack (2*nx*ny doubles a
-// slot) is the reference rotated by angles(i) with the first letter of the interpolation word,
+// slot) is the reference rotated by angles(i) with the interpolation word (its kernel letters),
 // transformed forward (centred, scaled). Debug lines when the file "korvex.dbg" exists. Failures:
 // "**ERROR: Cannot create 2D FT of rotated reference" and "         (BF_PREPARE_REF_ROTS)"; a
 // range or arrays that do not fit: "**ERROR: Rotation range does not fit its arrays" and the same

@@ -65,24 +65,37 @@ void inc1d_peak_lsq(const std::int64_t& loc, std::span<const double> values, con
     index = k;
     position = static_cast<double>(k);
     height = top;
-    if (n_fit != 3 && n_fit != 5 && n_fit != 7 && n_fit != 9) return;
+    if (n_fit < 3) return;
 
-    // Least-squares parabola in u = x - (n_fit/2 + 1), symmetric about 0: the odd moments vanish.
+    // Least-squares parabola c1 + c2 u + c3 u^2 in u = x - (n_fit/2 + 1), x = 1 ... n_fit; for an
+    // odd n_fit u is symmetric about 0, for an even one it runs from -n_fit/2 to n_fit/2 - 1. The
+    // normal equations are solved by Cramer's rule on the moments of u.
     const std::int64_t half = n_fit / 2;
-    double s2 = 0, s4 = 0, sv = 0, suv = 0, su2v = 0;
+    double m0 = 0, m1 = 0, m2 = 0, m3 = 0, m4 = 0, sv = 0, suv = 0, su2v = 0;
     for (std::int64_t i = 1; i <= n_fit; ++i) {
         const double u = static_cast<double>(i - half - 1);
         const double v = values[wrap(k + i - half - 1, n) - 1] / top;
-        s2 += u * u;
-        s4 += u * u * u * u;
+        m0 += 1.0;
+        m1 += u;
+        m2 += u * u;
+        m3 += u * u * u;
+        m4 += u * u * u * u;
         sv += v;
         suv += u * v;
         su2v += u * u * v;
     }
-    const double s0 = static_cast<double>(n_fit);
-    const double c3 = (s0 * su2v - s2 * sv) / (s0 * s4 - s2 * s2);
-    const double c2 = suv / s2;
-    const double c1 = (sv - s2 * c3) / s0;
+    // | m0 m1 m2 | |c1|   | sv   |
+    // | m1 m2 m3 | |c2| = | suv  |
+    // | m2 m3 m4 | |c3|   | su2v |
+    const auto det3 = [](double a11, double a12, double a13, double a21, double a22, double a23, double a31,
+                         double a32, double a33) {
+        return a11 * (a22 * a33 - a23 * a32) - a12 * (a21 * a33 - a23 * a31) + a13 * (a21 * a32 - a22 * a31);
+    };
+    const double det = det3(m0, m1, m2, m1, m2, m3, m2, m3, m4);
+    if (det == 0.0) return;
+    const double c1 = det3(sv, m1, m2, suv, m2, m3, su2v, m3, m4) / det;
+    const double c2 = det3(m0, sv, m2, m1, suv, m3, m2, su2v, m4) / det;
+    const double c3 = det3(m0, m1, sv, m1, m2, suv, m2, m3, su2v) / det;
     if (std::abs(c3) > 1e-12) {
         const double vertex = -c2 / (2.0 * c3);
         position = static_cast<double>(k) + vertex;

@@ -47,10 +47,10 @@ void angles_2d_cyl(const std::int64_t& loc, std::span<const double> correlations
 
 // The maximum of the cyclic line values(1 ... n) within start ... end (brought into 1 ... n; a
 // window with start > end wraps; the last of equal maxima wins; a maximum of exactly 0 becomes
-// -99999), refined by the least-squares parabola through the n_fit (3, 5, 7 or 9) values around it,
-// taken cyclically and divided by the maximum: position k + vertex offset and the parabola's
-// height at its vertex (in units of the maximum). A flat fit (|c3| <= 1e-12) or another n_fit
-// gives position k and the maximum itself.
+// -99999), refined by the least-squares parabola through the n_fit (3 or more) values around it,
+// samples k + i - n_fit/2 - 1 for i = 1 ... n_fit, taken cyclically and divided by the maximum:
+// position k + vertex offset and the parabola's height at its vertex (in units of the maximum). A
+// flat fit (|c3| <= 1e-12) or an n_fit below 3 gives position k and the maximum itself.
 void inc1d_peak_lsq(const std::int64_t& loc, std::span<const double> values, const std::int64_t& n,
                     const std::int64_t& n_fit, const std::int64_t& start, const std::int64_t& end, std::int64_t& index,
                     double& position, double& height, const bool& print);

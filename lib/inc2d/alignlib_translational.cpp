@@ -111,9 +111,9 @@ void find_ccc_in_mask(std::span<const double> image, std::span<const double> ref
         write_line(align_text::kOut, indent + "**ERROR: Image all zero within mask (FIND_CCC_IN_MASK)");
         coefficient = -9999.0;
     } else if (rr == 0.0) {
-        // No correlation can be formed with a reference that is zero on the mask.
+        // A reference that is zero on the mask correlates with nothing.
         write_line(align_text::kOut, indent + "**ERROR: Reference all zero within mask (FIND_CCC_IN_MASK)");
-        coefficient = -9999.0;
+        coefficient = 0.0;
     } else {
         coefficient = ir / std::sqrt(rr * ii);
     }

@@ -47,9 +47,10 @@ void get_maxshift(double& shift, const std::int64_t& nx, const std::int64_t& ny)
 
 // Correlation coefficient of image and reference over the pixels where mask is not 0:
 // sum(i*r)/sqrt(sum(r^2)*sum(i^2)); count is the number of those pixels. No mask pixel: 0 and
-// "**ERROR: Reference all zero within mask (FIND_CCC_IN_MASK)"; the image or the reference zero
-// on every mask pixel: -9999 and "**ERROR: Image all zero within mask (FIND_CCC_IN_MASK)" or the
-// reference message. Messages are whole lines of 24 blanks and the text.
+// "**ERROR: Reference all zero within mask (FIND_CCC_IN_MASK)"; the image zero on every mask
+// pixel: -9999 and "**ERROR: Image all zero within mask (FIND_CCC_IN_MASK)"; otherwise the
+// reference zero on every mask pixel: 0 and the reference message. Messages are whole lines of
+// 24 blanks and the text.
 void find_ccc_in_mask(std::span<const double> image, std::span<const double> reference,
                       std::span<const double> mask, const std::int64_t& nx, const std::int64_t& ny,
                       double& coefficient, std::int64_t& count);

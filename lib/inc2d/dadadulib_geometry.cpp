@@ -222,14 +222,18 @@ void inc2d_shift_cyclical(std::span<const double> source, std::span<double> dest
     }
     auto at = [&](std::int64_t f, std::int64_t s) { return source[static_cast<std::size_t>(f - 1 + nf * (s - 1))]; };
     // Position, lower index and fraction on one axis; floor, so that a position below 1 takes the
-    // neighbours on both sides of it rather than the lower one alone.
+    // neighbours on both sides of it rather than the lower one alone. True when no neighbour of
+    // non-zero weight lies across the border (a whole position needs no successor, so a zero
+    // shift is a copy).
     auto split = [](double pos, std::int64_t n, std::int64_t& lo, std::int64_t& hi, double& frac) {
         const double base = std::floor(pos);
         frac = pos - base;
         const auto b = static_cast<std::int64_t>(base);
         lo = wrap(b, n);
         hi = wrap(b + 1, n);
-        return b >= 1 && b + 1 <= n;
+        const bool lo_in = (b >= 1 && b <= n) || frac == 1.0;
+        const bool hi_in = (b + 1 >= 1 && b + 1 <= n) || frac == 0.0;
+        return lo_in && hi_in;
     };
     for (std::int64_t j = 1; j <= ns; ++j) {
         std::int64_t q0 = 0, q1 = 0;

@@ -61,8 +61,8 @@ void inc2d_resize_in_fourier_space(std::span<const double> source, std::span<dou
 void inc2d_blow_up(std::span<const double> source, const std::int64_t& nf, const std::int64_t& ns,
                    std::span<double> destination, const std::int64_t& mf, const std::int64_t& ms);
 // destination(i, j) = bilinear source(i - fast_shift, j - slow_shift). With `cyclic` set indices
-// wrap; without it an element that needs a wrapped index (its successor counts too) is 0, so the
-// last element along each index is 0 even for a zero shift.
+// wrap; without it an element is 0 when a neighbour of non-zero weight lies across the border,
+// so a zero (or whole) shift copies what stays inside.
 void inc2d_shift_cyclical(std::span<const double> source, std::span<double> destination, const std::int64_t& nf,
                           const std::int64_t& ns, const double& slow_shift, const double& fast_shift,
                           const bool& cyclic);

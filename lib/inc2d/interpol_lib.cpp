@@ -162,6 +162,7 @@ void widening(double& result, double x, double y, std::span<const double> image,
     const std::int64_t cy = ny / 2 + 1;
     double sum = 0.0;
     double contribution = 0.0;
+    double taps = 0.0;
     for (int a = 0; a < most; ++a) {
         const std::int64_t ix = ix0 + a;
         if (!(static_cast<double>(ix) < x + wide_x)) break;
@@ -171,8 +172,18 @@ void widening(double& result, double x, double y, std::span<const double> image,
             if (!(static_cast<double>(iy) < y + wide_y)) break;
             const double tap = tx * (wide_y - std::abs(y - static_cast<double>(iy))) * weight;
             sum += image[at(ix, iy, ny)] * tap * scale;
+            taps += tap;
             if (ix == cx && iy == cy) contribution = tap;
         }
+    }
+    // The sample is the weighted mean of its footprint: a tent wider than one pixel must not
+    // brighten the image (its taps sum to about wide_x*wide_y times the weight, not to 1).
+    if (taps > 0.0) {
+        sum /= taps;
+        contribution /= taps;
+    } else {
+        sum = 0.0;
+        contribution = 0.0;
     }
     apply_result(result, sum, zero_flag, deconv_form && deconvolution, point_spread, contribution);
 }
@@ -364,7 +375,7 @@ void inc2d_get_nearest(double& result, const double& x, const double& y,
     if (is_nan(x, y) || !fits(image.size(), nx, ny)) return;
     const std::int64_t ix = itrunc(x + 0.5);
     const std::int64_t iy = itrunc(y + 0.5);
-    if (ix >= 1 && ix < nx && iy >= 1 && iy < ny) result += image[at(ix, iy, ny)];
+    if (ix >= 1 && ix <= nx && iy >= 1 && iy <= ny) result += image[at(ix, iy, ny)];
 }
 
 void inc2d_get_smith_bilinear(double& result, const double& x, const double& y,
@@ -486,10 +497,7 @@ void inc2d_put_bilinear(const double& value, const double& x, const double& y,
     if (value == 0.0 || is_nan(x, y) || !fits(image.size(), nx, ny)) return;
     const std::int64_t ix = itrunc(x);
     const std::int64_t iy = itrunc(y);
-    if (!(ix >= 1 && ix <= nx && iy >= 1 && iy <= ny)) {
-        image[at(std::clamp<std::int64_t>(ix, 1, nx), std::clamp<std::int64_t>(iy, 1, ny), ny)] = 0.0;
-        return;
-    }
+    if (!(ix >= 1 && ix <= nx && iy >= 1 && iy <= ny)) return;  // outside: nothing is spread
     const double fx = clamp01(x - static_cast<double>(ix));
     const double fy = clamp01(y - static_cast<double>(iy));
     const double w[2][2] = {{(1.0 - fx) * (1.0 - fy), (1.0 - fx) * fy}, {fx * (1.0 - fy), fx * fy}};
@@ -507,7 +515,7 @@ void inc2d_put_nearest(const double& value, const double& x, const double& y,
     if (value == 0.0 || is_nan(x, y) || !fits(image.size(), nx, ny)) return;
     const std::int64_t ix = itrunc(x + 0.5);
     const std::int64_t iy = itrunc(y + 0.5);
-    if (ix >= 1 && ix < nx && iy >= 1 && iy < ny) image[at(ix, iy, ny)] += value;
+    if (ix >= 1 && ix <= nx && iy >= 1 && iy <= ny) image[at(ix, iy, ny)] += value;
 }
 
 void inc2d_put_sinc(const double& value, const double& x, const double& y,

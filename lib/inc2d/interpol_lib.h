@@ -60,8 +60,8 @@ void inc2d_get_bilinear(double& result, const double& x, const double& y,
                         std::span<const double> image, const std::int64_t& nx,
                         const std::int64_t& ny, const double& scale, const bool& zero_flag);
 
-// Nearest pixel (trunc(x + 0.5), trunc(y + 0.5)), plain add, taken when 1 <= ix < nx and
-// 1 <= iy < ny (the last line and the last pixel of a line are never sampled: 0 is added).
+// Nearest pixel (trunc(x + 0.5), trunc(y + 0.5)), plain add, taken when 1 <= ix <= nx and
+// 1 <= iy <= ny (0 is added outside).
 void inc2d_get_nearest(double& result, const double& x, const double& y,
                        std::span<const double> image, const std::int64_t& nx,
                        const std::int64_t& ny);
@@ -108,7 +108,9 @@ void inc2d_prepare_widening(const double& angle, double& wide_x, double& wide_y,
 // Tent kernel of half-widths wide_x, wide_y, empty marker and zero propagation.
 // ix0 = trunc(1 + x - wide_x), iy0 likewise; inside when 3 < ix0 < nx - 3 and
 // 3 < iy0 < ny - 3; lines ix0, ix0 + 1, ... while ix < x + wide_x (at most four), pixels
-// likewise; taps (wide_x - |x - ix|)*(wide_y - |y - iy|)*weight*scale. Outside as the spline.
+// likewise; taps (wide_x - |x - ix|)*(wide_y - |y - iy|)*weight, the sum of tap * pixel divided
+// by the sum of the taps (so a constant image stays constant at every angle), times scale.
+// Outside as the spline.
 void inc2d_get_widening(double& result, const double& x, const double& y,
                         std::span<const double> image, const std::int64_t& nx,
                         const std::int64_t& ny, const double& scale, const double& wide_x,
@@ -132,7 +134,7 @@ void inc2d_get_spline_deconv(double& result, const double& x, const double& y,
                              const std::int64_t& ny, const double& scale, const bool& zero_flag,
                              const bool& deconvolution, double& point_spread);
 // Widening, accepted when 3 <= ix0 <= nx - 3 and 3 <= iy0 <= ny - 3, at most three lines and
-// three pixels.
+// three pixels; taps and contribution divided by the sum of the taps as in the base kernel.
 void inc2d_get_widening_deconv(double& result, const double& x, const double& y,
                                std::span<const double> image, const std::int64_t& nx,
                                const std::int64_t& ny, const double& scale,
@@ -145,11 +147,11 @@ void inc2d_get_widening_deconv(double& result, const double& x, const double& y,
 // changes nothing (except for the surface form).
 
 // Bilinear weights as inc2d_get_bilinear, inside when 1 <= trunc(x) <= nx and
-// 1 <= trunc(y) <= ny, onto the neighbours within the image. Outside, the border pixel nearest
-// the position (trunc(x), trunc(y) clamped to the image) is set to 0.
+// 1 <= trunc(y) <= ny, onto the neighbours within the image. Outside nothing is added and no
+// pixel is changed.
 void inc2d_put_bilinear(const double& value, const double& x, const double& y,
                         std::span<double> image, const std::int64_t& nx, const std::int64_t& ny);
-// Adds the value to pixel (trunc(x + 0.5), trunc(y + 0.5)) when 1 <= ix < nx and 1 <= iy < ny.
+// Adds the value to pixel (trunc(x + 0.5), trunc(y + 0.5)) when 1 <= ix <= nx and 1 <= iy <= ny.
 void inc2d_put_nearest(const double& value, const double& x, const double& y,
                        std::span<double> image, const std::int64_t& nx, const std::int64_t& ny);
 // inc3d_put_sinc with z = 1, nz = 1, the Hann flag set and a window width of 32.

@@ -134,10 +134,15 @@ void draw_sinec_peaks(std::span<double> image, const std::int64_t& lines1, const
     if (lines1 < 1 || lines2 < 1 || !vector_count_fits(lines1, lines2, image.size(), "lines", "DRAW_SINEC_PEAKS")) {
         return;
     }
+    // The sinecorr is cyclic over 360 degrees: a position one line beyond it (an angle of 270)
+    // is its first line.
+    const auto wrap = [](std::int64_t i, std::int64_t n) {
+        i = (i - 1) % n;
+        return (i < 0 ? i + n : i) + 1;
+    };
     const auto mark = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
-        const std::int64_t ix = std::llround(x), iy = std::llround(y);
-        if (ix < 1 || ix > lines1 || iy < 1 || iy > lines2) return;
+        if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e15 || std::abs(y) > 1e15) return;
+        const std::int64_t ix = wrap(std::llround(x), lines1), iy = wrap(std::llround(y), lines2);
         image[at(iy - 1 + lines2 * (ix - 1))] += value;
     };
     for (std::int64_t k = 0; k < n; ++k) {

@@ -33,7 +33,9 @@ void predict_sinecorr_peaks(std::span<const double, 3> euler1, std::span<const d
 
 // Adds `value` at every peak and at its opposite common line (both angles + 180) in the sinecorr
 // image of lines1 lines of lines2 values (pixel (x, y) at element y + lines2*(x - 1), from 1);
-// peaks_x and peaks_y receive the positions. A pixel outside the image is not marked.
+// peaks_x and peaks_y receive the positions as computed, (angle + 90)/360 * lines + 1. The
+// sinecorr covers a whole turn, so the pixel marked is the nearest position wrapped into
+// 1 ... lines (an angle of 270 marks line 1).
 void draw_sinec_peaks(std::span<double> image, const std::int64_t& lines1, const std::int64_t& lines2,
                       std::span<double> peaks_x, std::span<double> peaks_y, const std::int64_t& n_peaks,
                       std::span<const double> angles1, std::span<const double> angles2, const double& value);

@@ -136,21 +136,29 @@ TEST(TopPeak, SeveralPeaksAndTheSearchRadius) {
     }
 }
 
-TEST(TopPeak, WindowOfEvenSizeAndEmptyWindow) {
-    // Even ny, w = 3: pixels yc - 2 ... yc + 1 are searched, so a higher value at yc + 2 is not seen.
+TEST(TopPeak, WindowIsSymmetricAlongBothAxes) {
+    // Even sizes, w = 3: the window runs from yc - 3 to yc + 3 along y as along x, so peaks at
+    // shifts -(w - 1) and -w are found in either direction.
     const I n = 16;  // centre (9, 9)
-    Vec d(static_cast<std::size_t>(n * n), 0.0);
-    d[at(9, 11, n)] = 20.0;
-    d[at(9, 7, n)] = 10.0;
-    Result r = search(d, n, n, 3.0);
-    EXPECT_EQ(r.iy, 2);
-    // A radius of one pixel leaves no pixel of an even-sized window: the centre stands.
+    struct Case {
+        I x, y, want_x, want_y;
+    };
+    for (const Case c : {Case{9, 11, 0, -2}, Case{9, 12, 0, -3}, Case{9, 6, 0, 3}, Case{11, 9, -2, 0}, Case{6, 9, 3, 0}}) {
+        Vec d(static_cast<std::size_t>(n * n), 0.0);
+        d[at(c.x, c.y, n)] = 20.0;
+        d[at(9, 8, n)] = 10.0;
+        const Result r = search(d, n, n, 3.0);
+        EXPECT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.ix, c.want_x) << c.x << "," << c.y;
+        EXPECT_EQ(r.iy, c.want_y) << c.x << "," << c.y;
+    }
+    // A radius of one pixel still holds the centre and its four neighbours.
     Vec p = image(n, n, [](double x, double y) { return 30.0 - (x - 10.0) * (x - 10.0) - (y - 9.2) * (y - 9.2); });
-    r = search(p, n, n, 1.0);
+    const Result r = search(p, n, n, 1.0);
     EXPECT_EQ(r.ierr, 0);
-    EXPECT_EQ(r.ix, 0);
+    EXPECT_EQ(r.ix, -1);
     EXPECT_EQ(r.iy, 0);
-    EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.peak));
+    EXPECT_NEAR(r.y, -0.2, 1e-9);
 }
 
 TEST(TopPeak, FitBeyondOnePixelFallsBackToThePixel) {

@@ -140,5 +140,32 @@ TEST(BfPrepareRefRots, RotatedTransformsAndTheDebugSwitch) {
     EXPECT_EQ(ierr, 1);
 }
 
+TEST(BfPrepareRefRots, TheWholeInterpolationWordChoosesTheKernel) {
+    // "SI" and "SP" share their first letter; each stack is the one its own kernel gives.
+    const Vec ref = particle(kN, kN);
+    std::vector<Vec> stacks;
+    for (const char* word : {"SINC", "SPLINE", "BILINEAR"}) {
+        Vec stack(2 * 2 * kN * kN), angles(2);
+        I ierr = 1;
+        bf_prepare_ref_rots(kN, kN, 1, 2, 20, 0, 17, word, ref, stack, angles, ierr);
+        ASSERT_EQ(ierr, 0);
+        for (I slot = 0; slot < 2; ++slot) {
+            Vec turned(kN * kN);
+            inc2d_rotate_image(ref, turned, kN, kN, angles[slot], word);
+            const Vec want = transform(turned, kN, kN);
+            for (I k = 0; k < 2 * kN * kN; ++k) ASSERT_NEAR(stack[slot * 2 * kN * kN + k], want[k], 1e-9) << word;
+        }
+        stacks.push_back(stack);
+    }
+    const auto differ = [](const Vec& a, const Vec& b) {
+        double d = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a[k] - b[k]));
+        return d;
+    };
+    EXPECT_GT(differ(stacks[0], stacks[1]), 1e-6);
+    EXPECT_GT(differ(stacks[0], stacks[2]), 1e-6);
+    EXPECT_GT(differ(stacks[1], stacks[2]), 1e-6);
+}
+
 }  // namespace
 }  // namespace kx

@@ -153,5 +153,38 @@ TEST(Inc1dPeakLsq, ParabolaWrapAndDegenerateLines) {
     EXPECT_EQ(h, v[4]);
 }
 
+TEST(Inc1dPeakLsq, AnyNumberOfFitPointsFromThree) {
+    // An exact parabola is fitted exactly by any n_fit of 3 or more, odd or even, also when the
+    // fit points run across the end of the cyclic line; below 3 the sample stands.
+    Vec v(30);
+    for (I i = 1; i <= 30; ++i) v[i - 1] = 50 - 0.25 * (i - 2.3) * (i - 2.3);
+    for (const I n_fit : {3, 4, 6, 8, 11, 13}) {
+        I k = 0;
+        double pos = 0, h = 0;
+        Vec w(30);
+        for (I i = 1; i <= 30; ++i) w[i - 1] = i <= 15 ? v[i - 1] : 50 - 0.25 * (i - 32.3) * (i - 32.3);
+        inc1d_peak_lsq(1, w, 30, n_fit, 1, 30, k, pos, h, false);
+        EXPECT_EQ(k, 2) << n_fit;
+        EXPECT_NEAR(pos, 2.3, 1e-9) << n_fit;
+        EXPECT_NEAR(h, 50 / w[1], 1e-9) << n_fit;
+    }
+    // Seven points on noisy data: c3 = (5, 0, -3, -4, -3, 0, 5) . values / 84, as the closed form.
+    const Vec y{0.1, 0.5, 0.9, 1.0, 0.7, 0.4, 0.0};
+    Vec line(20, -1.0);
+    for (std::size_t i = 0; i < y.size(); ++i) line[5 + i] = y[i];
+    I k = 0;
+    double pos = 0, h = 0;
+    inc1d_peak_lsq(1, line, 20, 7, 1, 20, k, pos, h, false);
+    const double c3 = (5 * y[0] - 3 * y[2] - 4 * y[3] - 3 * y[4] + 5 * y[6]) / 84.0;
+    const double c2 = (-3 * y[0] - 2 * y[1] - y[2] + y[4] + 2 * y[5] + 3 * y[6]) / 28.0;  // in u = x - 4
+    EXPECT_EQ(k, 9);
+    EXPECT_NEAR(pos, 9 - c2 / (2 * c3), 1e-12);
+    for (const I n_fit : {0, 1, 2}) {
+        inc1d_peak_lsq(1, line, 20, n_fit, 1, 20, k, pos, h, false);
+        EXPECT_EQ(pos, 9);
+        EXPECT_EQ(h, 1.0);
+    }
+}
+
 }  // namespace
 }  // namespace kx

@@ -116,7 +116,7 @@ TEST(FindCccInMask, CoefficientAndItsFailures) {
         {"part of the mask", a, Vec{1, 9, 3, 9}, part, 1, 2, nullptr},
         {"empty mask", a, a, zero, 0, 0, "Reference all zero within mask"},
         {"zero image", zero, a, all, -9999, 4, "Image all zero within mask"},
-        {"zero reference", a, zero, all, -9999, 4, "Reference all zero within mask"},
+        {"zero reference", a, zero, all, 0, 4, "Reference all zero within mask"},
     };
     for (const Case& c : cases) {
         double ccc = 5;

@@ -75,13 +75,11 @@ TEST(ImageMove, SubPixelMovesFollowTheFormula) {
                 ASSERT_NEAR(dst[px(ny, ix, iy)], ramp(x, y), 1e-9) << k.angle << " " << ix << " " << iy;
             }
     }
-    // Nearest mode with a zero move never samples the last line or the last pixel of a line.
+    // Nearest mode with a zero move copies the image, its last line and last pixels included.
     const Vec coded_src = coded(nx, ny);
     Vec dst(src.size(), -1.0);
     inc2d_shift_image(coded_src, dst, nx, ny, 0, 0, "N");
-    for (I ix = 1; ix <= nx; ++ix)
-        for (I iy = 1; iy <= ny; ++iy)
-            ASSERT_EQ(dst[px(ny, ix, iy)], ix == nx || iy == ny ? 0.0 : coded_src[px(ny, ix, iy)]);
+    EXPECT_EQ(dst, coded_src);
 }
 
 TEST(ImageMove, MagnificationAndDistortion) {
@@ -201,11 +199,29 @@ TEST(ImageResample, CyclicShift) {
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::sin(1.3 * double(i)) + 2;
     auto s = [&](I f, I q) { return src[static_cast<std::size_t>(((f - 1) % nf + nf) % nf + nf * (((q - 1) % ns + ns) % ns))]; };
     Vec dst(20, -1.0);
-    // Without the cyclic flag and with zero shifts: a copy except the last element of each index.
+    // Without the cyclic flag: a zero shift copies; a whole shift moves the image and clears
+    // what comes in across the border; a sub-pixel shift also clears the element whose
+    // neighbour lies across it.
     inc2d_shift_cyclical(src, dst, nf, ns, 0, 0, false);
-    for (I j = 1; j <= ns; ++j)
-        for (I i = 1; i <= nf; ++i)
-            ASSERT_EQ(dst[static_cast<std::size_t>(i - 1 + nf * (j - 1))], i == nf || j == ns ? 0.0 : s(i, j));
+    EXPECT_EQ(dst, src);
+    struct Plain {
+        double slow, fast;
+    };
+    for (const Plain k : {Plain{0, 2}, Plain{-1, 0}, Plain{0, 0.5}, Plain{-0.25, 1}}) {
+        inc2d_shift_cyclical(src, dst, nf, ns, k.slow, k.fast, false);
+        for (I j = 1; j <= ns; ++j)
+            for (I i = 1; i <= nf; ++i) {
+                const double f = i - k.fast, b = j - k.slow;
+                const double fu = f - std::floor(f), fd = b - std::floor(b);
+                const bool in = f >= 1 && f <= nf && b >= 1 && b <= ns && (fu == 0 || std::floor(f) + 1 <= nf) &&
+                                (fd == 0 || std::floor(b) + 1 <= ns);
+                const double want = in ? (1 - fu) * ((1 - fd) * s(I(f), I(b)) + fd * s(I(f), I(b) + 1)) +
+                                             fu * ((1 - fd) * s(I(f) + 1, I(b)) + fd * s(I(f) + 1, I(b) + 1))
+                                       : 0.0;
+                ASSERT_NEAR(dst[static_cast<std::size_t>(i - 1 + nf * (j - 1))], want, 1e-12)
+                    << k.slow << " " << k.fast << " " << i << " " << j;
+            }
+    }
     struct Case {
         double slow, fast;
     };

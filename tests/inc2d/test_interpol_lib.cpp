@@ -109,6 +109,16 @@ TEST(Sampling, PartitionOfUnity) {
     for (const char* mode : {"BI", "SM", "SP", "W"})
         for (auto [x, y] : {std::pair{4.3, 5.9}, {10.5, 10.5}, {16.01, 19.99}})
             EXPECT_NEAR(widened(interpolation_kernel(mode), x, y, c, nx, ny), 7.0, 1e-12) << mode;
+    // The widening tent keeps a constant at every angle, not only at multiples of 90 degrees; so
+    // does its deconvolution form, whose centre weights then sum to 1 over a sample's footprint.
+    for (double angle : {30.0, 45.0, 60.0, 137.0})
+        for (auto [x, y] : {std::pair{8.3, 9.9}, {10.5, 10.5}, {11.0, 12.0}}) {
+            EXPECT_NEAR(widened(K::widening, x, y, c, nx, ny, angle), 7.0, 1e-12) << angle;
+            double wx = 0, wy = 0, w = 0, r = 0, ps = 0;
+            inc2d_prepare_widening(angle, wx, wy, w);
+            inc2d_get_widening_deconv(r, x, y, c, nx, ny, 1.0, wx, wy, w, false, false, ps);
+            EXPECT_NEAR(r, 7.0, 1e-12) << angle;
+        }
 }
 
 TEST(Sampling, EdgesAndOutsidePositions) {
@@ -126,9 +136,12 @@ TEST(Sampling, EdgesAndOutsidePositions) {
     EXPECT_EQ(bil(-0.5, 4, kInterpolationEmpty), 0);
     EXPECT_EQ(bil(nx + 1.0, 4, kInterpolationEmpty), 0);
     EXPECT_EQ(bil(3.5, 4.5, kInterpolationEmpty), 354.5);
-    // Nearest never samples the last line or the last pixel of a line.
-    EXPECT_EQ(widened(K::nearest, nx, 3, im, nx, ny), 0);
-    EXPECT_EQ(widened(K::nearest, 3, ny, im, nx, ny), 0);
+    // Nearest samples the last line and the last pixel of a line; beyond them it adds 0.
+    EXPECT_EQ(widened(K::nearest, nx, 3, im, nx, ny), 100 * nx + 3);
+    EXPECT_EQ(widened(K::nearest, 3, ny, im, nx, ny), 300 + ny);
+    EXPECT_EQ(widened(K::nearest, nx + 0.45, ny + 0.45, im, nx, ny), 100 * nx + ny);
+    EXPECT_EQ(widened(K::nearest, nx + 0.5, 3, im, nx, ny), 0);
+    EXPECT_EQ(widened(K::nearest, 3, ny + 0.5, im, nx, ny), 0);
     EXPECT_EQ(widened(K::nearest, 0.45, 3, im, nx, ny), 0);
     EXPECT_EQ(widened(K::nearest, 0.6, 3, im, nx, ny), 103);
     // Smith needs all four pixels.
@@ -344,16 +357,21 @@ TEST(Scatter, KnownFootprintsAndEdges) {
     Vec ones(nx * ny, 1.0);
     inc2d_put_bilinear(0, 0.5, 5, ones, nx, ny);  // a zero value changes nothing, even outside
     EXPECT_EQ(ones, Vec(nx * ny, 1.0));
-    inc2d_put_bilinear(2, 0.5, 5, ones, nx, ny);  // outside: the nearest border pixel is cleared
-    EXPECT_EQ(px(ones, ny, 1, 5), 0);
-    inc2d_put_bilinear(2, 3, 99, ones, nx, ny);
-    EXPECT_EQ(px(ones, ny, 3, ny), 0);
-    EXPECT_DOUBLE_EQ(std::accumulate(ones.begin(), ones.end(), 0.0), nx * ny - 2);
+    // Outside nothing is spread and no pixel is cleared.
+    for (auto [x, y] : {std::pair{0.5, 5.0}, {3.0, 99.0}, {-2.0, -2.0}, {nx + 1.0, 2.0}})
+        inc2d_put_bilinear(2, x, y, ones, nx, ny);
+    EXPECT_EQ(ones, Vec(nx * ny, 1.0));
 
     Vec z(nx * ny, 0.0);
-    inc2d_put_nearest(5, nx, 1, z, nx, ny);
+    inc2d_put_nearest(5, nx, 1, z, nx, ny);  // the last line and the last pixel are reached
     inc2d_put_nearest(5, 2, ny, z, nx, ny);
-    EXPECT_EQ(z, Vec(nx * ny, 0.0));
+    EXPECT_EQ(px(z, ny, nx, 1), 5);
+    EXPECT_EQ(px(z, ny, 2, ny), 5);
+    inc2d_put_nearest(5, nx + 0.5, 1, z, nx, ny);  // beyond them nothing
+    inc2d_put_nearest(5, 2, ny + 0.5, z, nx, ny);
+    inc2d_put_nearest(5, 0.4, 2, z, nx, ny);
+    EXPECT_DOUBLE_EQ(std::accumulate(z.begin(), z.end(), 0.0), 10);
+    z.assign(z.size(), 0.0);
     inc2d_put_nearest(5, 2.4, 2.6, z, nx, ny);
     EXPECT_EQ(px(z, ny, 2, 3), 5);
 

@@ -143,11 +143,14 @@ TEST(SinecorrPeaks, MarkedInTheImageWithTheirOppositeLines) {
     EXPECT_EQ(at(19, 15), 1.0);  // its opposite line: 90 and 180 degrees
     EXPECT_EQ(at(19, 1), 1.0);   // peak 2
     EXPECT_EQ(at(19, 10), 1.0);  // the opposite of peak 3 (270 + 180 folds to 90)
-    // Peak 3 at 270 degrees and the opposite of peak 2 lie one line beyond the image: not marked.
+    // Peak 3 at 270 degrees and the opposite of peak 2 (at 270 too) lie one line beyond the
+    // image: the sinecorr is a whole turn, so they mark its first line.
     EXPECT_EQ(px[2], lines1 + 1);
+    EXPECT_EQ(at(1, 1), 1.0);   // peak 3: 270 and -90
+    EXPECT_EQ(at(1, 10), 1.0);  // the opposite of peak 2: 270 and 90
     double sum = 0;
     for (double v : image) sum += v;
-    EXPECT_EQ(sum, 4.0);
+    EXPECT_EQ(sum, 6.0);
 }
 
 TEST(AngleBetweenEulers, ViewingDirections) {
