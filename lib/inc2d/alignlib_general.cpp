@@ -126,6 +126,7 @@ void inc2dt_align_general(const std::string& input_file, const std::string& outp
     std::int64_t num_in = 0, num_out = 0, lbuf_in = n, lbuf_out = n;
     std::string type_in = type, type_out = type;
     std::int64_t onx = nx, ony = ny, onz = nz, nimages = 0;
+    put_into_idat(idat_in, "READONLY", 0.0, 1);  // the input is read, never rewritten
     inc3d_openim(num_in, in_name, idat_in, lbuf_in, "OLD", type_in, onx, ony, onz, nimages);
     if (num_in == 0) return fail_line("**ERROR: Cannot open input file", "         File = " + in_name);
     Idat idat_out{};

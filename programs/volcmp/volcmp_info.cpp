@@ -3,7 +3,10 @@
 // the aligned sub-images with summed cross-information curves.
 #include "volcmp/volcmp_info.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "base/system_clib.h"
 #include "base/system_lib.h"
@@ -11,6 +14,7 @@
 #include "base/utility_lib.h"
 #include "dialogue/uib_text.h"
 #include "imagefile/imagelib.h"
+#include "imagefile/pairfile_lib.h"
 #include "inc2d/alignlib_general.h"
 #include "inc2d/alignlib_translational.h"
 #include "volcmp/volcmp_subvolume.h"
@@ -21,10 +25,22 @@ namespace {
 using uib_text::put_text;
 using uib_text::trimmed;
 
+// The image pairs of this mode (cut sub-images, aligned sub-images, reference sum) that this run
+// created: a failed run removes them again, and never a pair that was there before it.
+std::vector<std::string> g_created_pairs;
+
+bool pair_exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(name + ".hed", ec) || std::filesystem::exists(name + ".img", ec);
+}
+
 [[noreturn]] void volcmp_fatal() {
+    volcmp_iii_discard_pairs();
     errline(kVolcmpShortName);
     stop_process(1);
 }
+
+constexpr const char* kReferenceSum = "Total_Sum_of_Aligned_Images";
 
 // The sub-images aligned to each other with the fixed parameters of this mode; the maximum shift
 // is a fraction of half the smaller size of the input stack (nx, ny).
@@ -32,11 +48,19 @@ void align_general(const VolcmpSettings& s, const std::string& input, const std:
                    std::int64_t nx, std::int64_t ny, std::int64_t images, std::int64_t& ierr) {
     double max_shift = 0.05;
     get_maxshift(max_shift, nx, ny);
-    inc2dt_align_general(input, output, "Total_Sum_of_Aligned_Images", 0.8, 0.05, 4, 0.0, 0.8, 0, max_shift,
+    inc2dt_align_general(input, output, kReferenceSum, 0.8, 0.05, 4, 0.0, 0.8, 0, max_shift,
                          -180.0, 180.0, 3, s.CENTROID_IS_REFERENCE, s.SUM_HALF_DATASETS, images <= 100, ierr);
 }
 
 }  // namespace
+
+void volcmp_iii_discard_pairs() {
+    for (const std::string& name : g_created_pairs) {
+        std::int64_t ierr = 0;
+        delete_image_files(name, ierr);
+    }
+    g_created_pairs.clear();
+}
 
 std::string volcmp_aligned_name(const std::string& input) {
     std::string base(trimmed(input));
@@ -81,6 +105,9 @@ void volcmp_iii_prepare(VolcmpSettings& s) {
         volcmp_fatal();
     }
     s.THREED_OPERATION = false;
+    g_created_pairs.clear();
+    for (const std::string& name : {scratch, aligned, std::string(kReferenceSum)})
+        if (!pair_exists(name)) g_created_pairs.push_back(name);
     std::int64_t start_x = 0, start_y = 0, start_z = 1;
     volcmp_sub_image_start(ix1, iy1, s.IXLP2, s.IYLP2, s.IX_COORD, s.IY_COORD, start_x, start_y);
 

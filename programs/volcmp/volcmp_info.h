@@ -9,6 +9,11 @@
 
 namespace kx {
 
+// Removes the image pairs of the information-in-images mode that this run created (the cut
+// sub-images, the aligned sub-images and the reference sum); pairs that existed before the run
+// are kept. Every failure of a run calls it; a successful run keeps the pairs.
+void volcmp_iii_discard_pairs();
+
 // Name of the aligned sub-images: the trimmed input name + "_align", the input name shortened by
 // 6 characters when the result would exceed 512 characters.
 std::string volcmp_aligned_name(const std::string& input);

@@ -245,7 +245,12 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
                                   (s.RADIALLY_WEIGH_FCI_CURVE ? static_cast<double>(s.N_VOXELS_PER_RADIUS[k]) : 1.0);
         }
         if (s.PLT_OUTPUT) {
-            store_curve_in_plt(s.PLT_UNIT, mode, s.USE_HALF_BIT_CRITERION, s.HALF_BIT_CURVE, s.ONE_BIT_CURVE,
+            // The average is cross information, whatever the criterion of the single comparisons:
+            // one plot under its own tag, without threshold curves, so that readers counting the
+            // correlation plots of the file do not take it for a further comparison.
+            std::string fci = "FCI";
+            fci.resize(std::max<std::size_t>(mode.size(), fci.size()), ' ');
+            store_curve_in_plt(s.PLT_UNIT, fci, s.USE_HALF_BIT_CRITERION, s.HALF_BIT_CURVE, s.ONE_BIT_CURVE,
                                s.SIGMA_CURVE, s.GRAPHICS_ARRAY, s.SIGMA_THRESHOLD, n_ring, step_size, loc_img,
                                loc_ref);
             if (s.PLT_UNIT == 0) return fatal(s, {"**ERROR: Cannot store average curve in PLT file"});

@@ -20,6 +20,7 @@
 #include "imagefile/pairfile_lib.h"
 #include "inc3d/ang_lib.h"
 #include "inc3d/inc3d_io_lib.h"
+#include "volcmp/volcmp_info.h"
 
 namespace kx {
 namespace {
@@ -267,6 +268,7 @@ void volcmp_discard_outputs(VolcmpSettings& s) {
     if (!g_created.csv.empty()) std::filesystem::remove(g_created.csv, ec);
     if (!g_created.plt.empty()) std::filesystem::remove(g_created.plt, ec);
     g_created = CreatedOutputs{};
+    volcmp_iii_discard_pairs();
 }
 
 void volcmp_setup(VolcmpSettings& s) {

@@ -7,6 +7,7 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_text.h"
+#include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 #include "inc3d/3d_dadadulib_resize.h"
 #include "inc3d/inc3d_io_lib.h"
@@ -71,6 +72,7 @@ void inc3dt_subfile_general(const std::string& input_file, const std::string& ou
     std::int64_t onx = nx, ony = ny, onz = nz, oi4 = nloc;
     Idat idat_in{}, idat_out{};
     std::string type_in(type), type_out(type);
+    put_into_idat(idat_in, "READONLY", 0.0, 1);  // the input is read, never rewritten
     inc3d_openim(num_in, in_name, idat_in, lbuf_in, "OLD", type_in, onx, ony, onz, oi4);
     if (num_in == 0) {
         say("");

@@ -20,6 +20,24 @@
 //   sym_e_all POINTGROUP CAPACITY (alpha beta gamma -> the related orientations)
 //   printfunc WIDTH OPTION MIN MAX, printxfunc OPTION, realprt, real2prt, histo2gram NBINS WIDTH:
 //   the print-out of all values of IN (in storage order) on standard output; OUT is not written
+//   sample KERNEL            the image (location 1) sampled at the positions x (location 2) and
+//                            y (location 3), one value per element; KERNEL: BILINEAR, NEAREST,
+//                            SMITH, SPLINE, SINC, WIDENING ANGLE
+//   scatter KERNEL           values (location 4) spread at (x, y) (locations 2, 3) onto the image
+//                            (location 1), in storage order; KERNEL: BILINEAR, NEAREST, SPLINE, SINC
+//   move ANGLE XSHIFT YSHIFT MODE, shift_cyclical SLOW FAST CYCLIC (fast index along a line)
+//   top_peak MAXSHIFT        -> ixshift iyshift peak xshift yshift (one line)
+//   bf_ref_rots WORD FIRST LAST MIDPOINT OFFSET STEP -> the transforms of the rotated references,
+//                            one after the other (complex, as interleaved lines)
+//   sinec_peaks VALUE A1 A2 [A1 A2 ...] -> the image with the peaks marked (lines1 x lines2 = IN)
+//   bordim WIDTH VALUE COMPLEX -> the image, then one line: the corrected width
+//   edge_find WIDTH OPTION ZEROMODE, cmass THRESHOLD RADIUS, firstpeak -> one line of results:
+//                            mean; radius xc yc shift_x shift_y; ix iy peak
+//   drawxline X1 Y1 X2 Y2 VALUE, drawxpoint X Y SX SY SIGX SIGY VALUE CROSS BOX GAUSS CLEAR
+//                            -> the image drawn on
+//   profile X1 Y1 X2 Y2 N    -> one line of N values
+//   profile_file FIRST LAST X1 Y1 X2 Y2 CAPACITY PLT_FILE|- -> one line: first last n, then the
+//                            profile (of IN itself, read through the file routine)
 // A failing routine prints its messages and "status=N"; the exit status is 0 when the routine
 // succeeded, 1 when it failed, 2 for a wrong command line or unreadable input.
 #include <cstdint>
@@ -37,7 +55,13 @@
 #include "fft/fft_lib.h"
 #include "fft/velorin_print.h"
 #include "imagefile/idat_lib.h"
+#include "inc2d/alignlib.h"
+#include "inc2d/alignlib_bruteforce.h"
+#include "inc2d/dadadulib_analysis.h"
 #include "inc2d/dadadulib_filters.h"
+#include "inc2d/dadadulib_geometry.h"
+#include "inc2d/interpol_lib.h"
+#include "inc3d/3d_commonlines.h"
 #include "inc3d/ang_lib.h"
 #include "inc3d/inc3d_fft_lib.h"
 #include "inc3d/inc3d_io_lib.h"
@@ -139,6 +163,140 @@ int main(int argc, char** argv) {
         if (ierr != 0) finish(1);
         write_output(out, a, d.nx, d.ny, d.nz);
         finish(0);
+    }
+
+    const I nxy = d.nx * d.ny;
+    const auto num = [&](std::size_t k) { return std::atof(arg(k).c_str()); };
+    const auto whole = [&](std::size_t k) { return static_cast<I>(std::atoll(arg(k).c_str())); };
+    const auto one_line = [&](const Vec& v) {
+        write_output(out, v, 1, static_cast<I>(v.size()), 1);
+        finish(0);
+    };
+    if (routine == "sample" || routine == "scatter") {
+        const bool put = routine == "scatter";
+        if (d.locations.size() < (put ? 4u : 3u) || d.nz != 1) finish(2);
+        const Vec &xs = d.locations[1], &ys = d.locations[2];
+        const std::string kernel = arg(0);
+        Vec r(put ? a : Vec(a.size(), 0.0));
+        double wx = 1, wy = 1, w = 1;
+        if (kernel == "WIDENING") kx::inc2d_prepare_widening(num(1), wx, wy, w);
+        for (I k = 0; k < nxy; ++k) {
+            const double x = xs[k], y = ys[k];
+            if (put) {
+                const double v = d.locations[3][k];
+                if (kernel == "BILINEAR") kx::inc2d_put_bilinear(v, x, y, r, d.nx, d.ny);
+                else if (kernel == "NEAREST") kx::inc2d_put_nearest(v, x, y, r, d.nx, d.ny);
+                else if (kernel == "SPLINE") kx::inc2d_put_spline(v, x, y, r, d.nx, d.ny);
+                else if (kernel == "SINC") kx::inc2d_put_sinc(v, x, y, r, d.nx, d.ny);
+                else finish(2);
+                continue;
+            }
+            double v = 0.0;
+            if (kernel == "BILINEAR") kx::inc2d_get_bilinear(v, x, y, a, d.nx, d.ny, 1.0, false);
+            else if (kernel == "NEAREST") kx::inc2d_get_nearest(v, x, y, a, d.nx, d.ny);
+            else if (kernel == "SMITH") kx::inc2d_get_smith_bilinear(v, x, y, a, d.nx, d.ny, 1.0);
+            else if (kernel == "SPLINE") kx::inc2d_get_spline(v, x, y, a, d.nx, d.ny, 1.0, false);
+            else if (kernel == "SINC") kx::inc2d_get_sinc(v, x, y, a, d.nx, d.ny);
+            else if (kernel == "WIDENING") kx::inc2d_get_widening(v, x, y, a, d.nx, d.ny, 1.0, wx, wy, w, false);
+            else finish(2);
+            r[k] = v;
+        }
+        write_output(out, r, d.nx, d.ny, 1);
+        finish(0);
+    }
+    if (routine == "move" || routine == "shift_cyclical") {
+        Vec r(a.size(), 0.0);
+        if (routine == "move")
+            kx::inc2d_move_image(a, r, d.nx, d.ny, num(0), num(1), num(2), arg(3));
+        else
+            kx::inc2d_shift_cyclical(a, r, d.ny, d.nx, num(0), num(1), arg(2) == "1");
+        write_output(out, r, d.nx, d.ny, 1);
+        finish(0);
+    }
+    if (routine == "top_peak") {
+        I ix = 0, iy = 0;
+        double peak = 0, x = 0, y = 0, maxshift = num(0);
+        kx::top_peak_2d(1, a, d.nx, d.ny, false, ix, iy, peak, x, y, maxshift, false, false, false, ierr);
+        if (ierr != 0) finish(1);
+        one_line({static_cast<double>(ix), static_cast<double>(iy), peak, x, y});
+    }
+    if (routine == "bf_ref_rots") {
+        const I first = whole(1), last = whole(2);
+        if (first < 1 || last < first || last > 1000) finish(2);
+        Vec stack(static_cast<std::size_t>(2 * nxy * (last - first + 1))), angles(static_cast<std::size_t>(last));
+        kx::bf_prepare_ref_rots(d.nx, d.ny, first, last, num(3), num(4), num(5), arg(0), a, stack, angles, ierr);
+        if (ierr != 0) finish(1);
+        write_output(out, stack, d.nx * (last - first + 1), 2 * d.ny, 1);
+        finish(0);
+    }
+    if (routine == "sinec_peaks") {
+        const double value = num(0);
+        Vec a1, a2;
+        for (std::size_t k = 1; k + 1 < args.size(); k += 2) {
+            a1.push_back(num(k));
+            a2.push_back(num(k + 1));
+        }
+        Vec px(a1.size()), py(a1.size());
+        kx::draw_sinec_peaks(a, d.nx, d.ny, px, py, static_cast<I>(a1.size()), a1, a2, value);
+        write_output(out, a, d.nx, d.ny, 1);
+        finish(0);
+    }
+    if (routine == "bordim") {
+        const bool comp = arg(2) == "1";
+        I width = whole(0);
+        Vec r = a;
+        kx::bordim(r, d.nx, comp ? d.ny / 2 : d.ny, comp, width, num(1));
+        Vec both = r;
+        both.push_back(static_cast<double>(width));
+        both.resize(static_cast<std::size_t>(nxy + d.ny), 0.0);
+        write_output(out, both, d.nx + 1, d.ny, 1);
+        finish(0);
+    }
+    if (routine == "edge_find") {
+        double mean = -1;
+        kx::edge_find(a, d.nx, d.ny, mean, whole(0), arg(1), arg(2), ierr);
+        if (ierr != 0) finish(1);
+        one_line({mean});
+    }
+    if (routine == "cmass") {
+        double radius = num(1), xc = 0, yc = 0, sx = 0, sy = 0;
+        kx::cmass(a, d.nx, d.ny, num(0), radius, xc, yc, sx, sy);
+        one_line({radius, xc, yc, sx, sy});
+    }
+    if (routine == "firstpeak") {
+        I ix = 0, iy = 0;
+        double peak = 0;
+        kx::firstpeak(a, d.nx, d.ny, ix, iy, peak);
+        one_line({static_cast<double>(ix), static_cast<double>(iy), peak});
+    }
+    if (routine == "drawxline" || routine == "drawxpoint") {
+        Vec r = a;
+        if (routine == "drawxline")
+            kx::drawxline(r, d.nx, d.ny, num(0), num(1), num(2), num(3), num(4));
+        else
+            kx::drawxpoint(r, d.nx, d.ny, num(0), num(1), whole(2), whole(3), num(4), num(5), num(6), arg(7) == "1",
+                           arg(8) == "1", arg(9) == "1", arg(10) == "1");
+        write_output(out, r, d.nx, d.ny, 1);
+        finish(0);
+    }
+    if (routine == "profile") {
+        const I n = whole(4);
+        Vec prof(static_cast<std::size_t>(std::max<I>(n, 1)), -1.0);
+        kx::inc2d_profile(a, prof, d.nx, d.ny, num(0), num(1), num(2), num(3), n);
+        one_line(prof);
+    }
+    if (routine == "profile_file") {
+        I first = whole(0), last = whole(1), n = 0;
+        const I capacity = whole(6);
+        if (capacity < 0 || capacity > 1000000) finish(2);
+        Vec prof(static_cast<std::size_t>(capacity), 0.0);
+        const bool plt = arg(7) != "-";
+        kx::get_profile_from_file(in, first, last, num(2), num(3), num(4), num(5), n, prof, capacity, plt,
+                                  plt ? arg(7) : std::string(" "), ierr);
+        if (ierr != 0) finish(1);
+        Vec line{static_cast<double>(first), static_cast<double>(last), static_cast<double>(n)};
+        line.insert(line.end(), prof.begin(), prof.begin() + std::min<I>(n, capacity));
+        one_line(line);
     }
 
     const I count = static_cast<I>(a.size());
