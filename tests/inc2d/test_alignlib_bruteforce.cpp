@@ -142,6 +142,7 @@ TEST(BfPrepareRefRots, RotatedTransformsAndTheDebugSwitch) {
 
 TEST(BfPrepareRefRots, TheWholeInterpolationWordChoosesTheKernel) {
     // "SI" and "SP" share their first letter; each stack is the one its own kernel gives.
+    const TempRoot root("bfword");
     const Vec ref = particle(kN, kN);
     std::vector<Vec> stacks;
     for (const char* word : {"SINC", "SPLINE", "BILINEAR"}) {
