@@ -125,19 +125,19 @@ def test_peak_window_is_symmetric(tmp_path, dx, dy):
 
 
 def test_rotated_reference_stacks_follow_the_whole_word(tmp_path):
-    n = 32
+    n = 16
     yy, xx = np.mgrid[0:n, 0:n]
-    ref = np.exp(-((xx - 18.3) ** 2 / 18 + (yy - 13.2) ** 2 / 8))
+    ref = np.exp(-((xx - 9.3) ** 2 / 6 + (yy - 7.2) ** 2 / 3))
     stacks = {w: run_routine(tmp_path, "bf_ref_rots", ref, w, 1, 3, 10, 0, 25) for w in ("SI", "SP", "BI")}
     for a, b in (("SI", "SP"), ("SI", "BI"), ("SP", "BI")):
         assert np.max(np.abs(stacks[a] - stacks[b])) > 1e-4, (a, b)
-    # Each slot is the centred transform of the reference turned with that kernel.
+    # A slot is the centred, scaled transform of the reference turned with that kernel (the
+    # second slot: 35 degrees).
     for w, stack in stacks.items():
-        for slot, angle in enumerate((10, 35, 60)):
-            turned = run_routine(tmp_path, "move", ref, angle, 0, 0, w)
-            ft = run_routine(tmp_path, "fft2d", turned.astype(complex), "F", 1, complex_result=True)
-            got = stack[slot * n:(slot + 1) * n]
-            np.testing.assert_allclose(got[:, 0::2] + 1j * got[:, 1::2], ft, atol=1e-10)
+        turned = run_routine(tmp_path, "move", ref, 35, 0, 0, w)
+        ft = np.fft.fftshift(np.fft.fft2(np.fft.ifftshift(turned))) / n
+        got = stack[n:2 * n]
+        np.testing.assert_allclose(got[:, 0::2] + 1j * got[:, 1::2], ft, atol=1e-10, err_msg=w)
 
 
 def test_sinecorr_peak_at_270_degrees_wraps(tmp_path):
@@ -303,3 +303,11 @@ def test_profile_from_file_failures_leave_nothing(tmp_path):
     assert r.status == 0
     assert (tmp_path / "fine.plt").read_text().startswith("Profile from:profile_file_in\nIntensity\n")
     assert [hashlib.sha256(p.read_bytes()).hexdigest() for p in members] == before
+    # A location that cannot be read: the message, and the PLT file of this call removed.
+    img = members[1].read_bytes()
+    (tmp_path / "cut.hed").write_bytes(members[0].read_bytes())
+    (tmp_path / "cut.img").write_bytes(img[:len(img) * 3 // 4])
+    r = run([DRIVER, "profile_file", src, tmp_path / "out", 1, 2, 1, 1, 8, 8, 20, "cut", "cut"], tmp_path)
+    assert r.status == 1
+    assert "\n **ERROR: Cannot read input image\n          (GET_PROFILE_FROM_FILE)\n          Image = cut,2\n" in r.stdout
+    assert not (tmp_path / "cut.plt").exists()

@@ -36,8 +36,9 @@
 //   drawxline X1 Y1 X2 Y2 VALUE, drawxpoint X Y SX SY SIGX SIGY VALUE CROSS BOX GAUSS CLEAR
 //                            -> the image drawn on
 //   profile X1 Y1 X2 Y2 N    -> one line of N values
-//   profile_file FIRST LAST X1 Y1 X2 Y2 CAPACITY PLT_FILE|- -> one line: first last n, then the
-//                            profile (of IN itself, read through the file routine)
+//   profile_file FIRST LAST X1 Y1 X2 Y2 CAPACITY PLT_FILE|- [FILE] -> one line: first last n,
+//                            then the profile (of FILE, or of IN itself, read through the file
+//                            routine)
 // A failing routine prints its messages and "status=N"; the exit status is 0 when the routine
 // succeeded, 1 when it failed, 2 for a wrong command line or unreadable input.
 #include <cstdint>
@@ -291,7 +292,8 @@ int main(int argc, char** argv) {
         if (capacity < 0 || capacity > 1000000) finish(2);
         Vec prof(static_cast<std::size_t>(capacity), 0.0);
         const bool plt = arg(7) != "-";
-        kx::get_profile_from_file(in, first, last, num(2), num(3), num(4), num(5), n, prof, capacity, plt,
+        const std::string file = args.size() > 8 ? args[8] : in;
+        kx::get_profile_from_file(file, first, last, num(2), num(3), num(4), num(5), n, prof, capacity, plt,
                                   plt ? arg(7) : std::string(" "), ierr);
         if (ierr != 0) finish(1);
         Vec line{static_cast<double>(first), static_cast<double>(last), static_cast<double>(n)};
