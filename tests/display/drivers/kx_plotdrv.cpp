@@ -7,7 +7,12 @@
 // device units), "pages" (a line, a clear, a point), "markers" (a cross, a square and a
 // polyline in world coordinates), "hist" (a bar histogram plot with axes and texts), "merge" (a frame in colour 1 flushed, then two crossing
 // lines in colour 2), "colour2" (two crossing lines in colour 2, a clear, the same lines again).
+// "invpoint" draws the point (10, 20) in colour -1 twice. A third argument "hold" makes the
+// driver print "PLOTDRV: drawn" with the display's shared objects and wait for SIGUSR1 after the scene (and, in "invpoint", after
+// each point), so that the screen can be looked at.
 // After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,10 +21,32 @@
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_run.h"
 #include "display/displib1.h"
+#include "display/dl_x11c.h"
 #include "display/graphlib.h"
+
+namespace {
+
+bool hold = false;
+sigset_t usr1;
+
+void held() {
+  if (!hold) return;
+  int shm = 0, sem = 0, child = 0;
+  kx::display_ipc_ids(shm, sem, child);
+  std::printf("PLOTDRV: drawn ipc: shm=%d sem=%d\n", shm, sem);
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&usr1, &sig);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
+  hold = argc > 3 && std::string(argv[3]) == "hold";
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
   bool accumulate = false, interactive = false;
   std::int64_t itin = 5, itout = 6;
   std::string source(512, ' ');
@@ -77,6 +104,13 @@ int main(int argc, char** argv) {
         kx::drawaline(a, b, d, e, c);
       }
     }
+    if (scene == "invpoint") {
+      kx::setmode(0, -1, c);
+      kx::drawapoint(10, 20, c);
+      held();
+      kx::drawapoint(10, 20, c);
+    }
+    held();
     kx::exgraph(ichan);
   }
   kx::enduib();
