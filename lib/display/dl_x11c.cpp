@@ -1504,6 +1504,8 @@ void open_paint_window(PaintWindow& p) {
   wm.input = False;
   wm.icon_pixmap = icon;
   XSetWMHints(theDisplay, p.window, &wm);
+  // Closed by the window manager, the control window ends the painting like "Exit".
+  XSetWMProtocols(theDisplay, p.window, &WmDeleteWindow, 1);
   if (theDepth == 1) {
     static const unsigned char kPattern[8] = {0x11, 0x00, 0x44, 0x00, 0x11, 0x00, 0x44, 0x00};
     const Pixmap pattern = XCreateBitmapFromData(theDisplay, root, reinterpret_cast<const char*>(kPattern), 8, 8);
@@ -1683,7 +1685,10 @@ void d_paint_() {
     while (!done && XPending(theDisplay) > 0) {
       XEvent event;
       XNextEvent(theDisplay, &event);
-      if (event.type == ButtonPress && event.xbutton.button == Button1 && event.xbutton.window == p.window) {
+      if (event.type == ClientMessage && event.xclient.window == p.window && event.xclient.message_type == WmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == WmDeleteWindow) {
+        done = true;
+      } else if (event.type == ButtonPress && event.xbutton.button == Button1 && event.xbutton.window == p.window) {
         done = paint_control(p, event.xbutton.x, event.xbutton.y);
       } else if (event.type == ButtonPress && event.xbutton.button == Button1 && event.xbutton.window == theWindow[static_cast<std::size_t>(k)]) {
         take_position(event.xbutton.x, event.xbutton.y, event.xbutton.state);

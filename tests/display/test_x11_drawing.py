@@ -397,6 +397,34 @@ def test_paint_window(script, xdisplay):
     assert window(xdisplay, "KORVEX PAINT control window") is None
     # The painting became part of the picture: a read back finds it.
     assert script("rw 1 11 21 1 2") == "values 76 76"
+    # The choices stay; an inverse line inverts the pixels under it. Closed by the window
+    # manager, the control window ends the painting as "Exit" does.
+    script.send("paint 1")
+    until(script.waiting, "the second paint request")
+    control = until(lambda: window(xdisplay, "KORVEX PAINT control window"), "the paint window")
+    xdotool(xdisplay, "mousemove", "--window", control, 205, 57, "click", 1)  # Inverse
+    xdotool(xdisplay, "mousemove", "--window", control, 125, 82, "click", 1)  # Figures
+    xdotool(xdisplay, "mousemove", "--window", control, 345, 57, "click", 1)  # Line
+    xdotool(xdisplay, "mousemove", "--window", w, 10, 80, "mousedown", 1, "mousemove", "--window", w, 90, 80,
+            "mouseup", 1)
+    line = changed(xdisplay, w, lambda d: d.rgb(50, 80) == (155, 155, 155), "the inverted line")
+    assert line.rgb(20, 10) == (255, 0, 0) and line.rgb(50, 81) == (100, 100, 100)
+    close_by_window_manager(xdisplay, control)
+    assert script.wait_done("paint") == (0, "")
+    assert window(xdisplay, "KORVEX PAINT control window") is None
+
+
+def close_by_window_manager(display, w):
+    from Xlib import X, display as xlib_display, protocol
+    conn = xlib_display.Display(display)
+    try:
+        target = conn.create_resource_object("window", w)
+        event = protocol.event.ClientMessage(window=target, client_type=conn.intern_atom("WM_PROTOCOLS"),
+                                             data=(32, [conn.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(event, event_mask=0)
+        conn.flush()
+    finally:
+        conn.close()
 
 
 # ---- colours ---------------------------------------------------------------------------------------
