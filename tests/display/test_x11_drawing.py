@@ -630,6 +630,7 @@ def test_screen_plot_device_draws_what_the_image_device_draws(tmp_path, xdisplay
     plot = Plot(tmp_path, xdisplay, "hist")
     plot.drawn(1)
     w = until(lambda: window(xdisplay, "KORVEX graphics"), "the graphics window")
+    assert wm_name(xdisplay, w) == "KORVEX graphics"
     dump = xwd(xdisplay, w)
     assert (dump.width, dump.height) == (768, 512)
     white = (255, 255, 255)
@@ -646,7 +647,7 @@ def test_screen_plot_device_draws_what_the_image_device_draws(tmp_path, xdisplay
     out = (plot.out + rest).decode("latin-1")
     assert plot.proc.returncode == 0, out + err.decode("latin-1")
     assert "Size of the graphics window [512,768]" in out and "Type of cursor" not in out
-    assert "PLOTDRV: NDEV=1 ICHAN=1" in out
+    assert "PLOTDRV: NDEV=1 ICHAN=1" in out and "PLOTDRV: AREA=512x768 CHAR=18x15\n" in out
     shm, sem = map(int, re.search(r"PLOTDRV: drawn ipc: shm=(\d+) sem=(\d+)", out).groups())
     assert shm not in ipcs()[0] and sem not in ipcs()[1]
 

@@ -10,7 +10,8 @@
 // "invpoint" draws the point (10, 20) in colour -1 twice. A third argument "hold" makes the
 // driver print "PLOTDRV: drawn" with the display's shared objects and wait for SIGUSR1 after the scene (and, in "invpoint", after
 // each point), so that the screen can be looked at.
-// After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
+// Once the channel is open, "PLOTDRV: AREA=LINESxCOLUMNS CHAR=WxH" gives the plot area and the
+// character cell. After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   if (ichan != 0 && kx::ig_com.ndev != 0) {
     kx::setmode(0, 1, c);
     std::int64_t hx = kx::graph.ihighx[1], hy = kx::graph.ihighy[1];
+    std::printf("PLOTDRV: AREA=%lldx%lld CHAR=%lldx%lld\n", static_cast<long long>(hx), static_cast<long long>(hy),
+                static_cast<long long>(kx::graph.ixcharw[1]), static_cast<long long>(kx::graph.iycharw[1]));
     if (scene == "line" || scene == "pages") {
       std::int64_t a = 1, b = 1;
       kx::drawaline(a, b, hx, hy, c);
