@@ -224,8 +224,12 @@ def marked(dump, background):
 
 def test_figures_over_an_image(script, xdisplay):
     script("res 1 100 120")
-    script("fill 1 %d" % GREY)
+    # The first figure maps the window, black around it.
+    script("point 1 5 5 RED")
     w = shown(script)
+    first = xwd(xdisplay, w)
+    assert first.rgb(4, 4) == (255, 0, 0) and marked(first, first.pixel(0, 0)) == {(4, 4)}
+    script("fill 1 %d" % GREY)
     plain = xwd(xdisplay, w)
     grey = plain.pixel(0, 0)
     # Inverse drawing twice leaves the window as it was.
