@@ -12,7 +12,9 @@
 #include "display/displib2.h"
 #include "display/dl_x11c.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 
 namespace kx {
@@ -27,13 +29,6 @@ bool starts(std::string_view text, std::string_view prefix) { return text.substr
 // Statics of the reservation: kept from one reservation to the next.
 std::int64_t IWH = 0, IWW = 0, IXS = 0, IYS = 0, ICURSM = 0, ICURSC = 3, ICURSS = 0;
 std::int64_t MAXBLKI = 0, IC = 0, ICOL = 0;
-
-void not_available(std::string_view what, std::int64_t& ierr) {
-  std::printf(" \n **ERROR: %.*s is not available on the X11 display yet\n \n", static_cast<int>(what.size()),
-              what.data());
-  std::fflush(stdout);
-  ierr = 1;
-}
 
 // The reservation questions: window size and, for an image window, the cursor.
 void ask_reservation() {
@@ -194,45 +189,89 @@ void d1_rwindow(const std::int64_t& line, const std::int64_t& pixel, const std::
   }
 }
 
-void d1_oncursor(const std::int64_t& /*w*/, std::int64_t& ierr) { not_available("The display cursor", ierr); }
-void d1_offcursor(const std::int64_t& /*w*/, std::int64_t& ierr) { not_available("The display cursor", ierr); }
-void d1_rcursor(std::int64_t& /*line*/, std::int64_t& /*pixel*/, const std::string& /*mode*/, std::int64_t& radius,
-                const std::int64_t& /*w*/, std::int64_t& ierr) {
+void d1_oncursor(const std::int64_t& w, std::int64_t& ierr) { d1c_oncursor_(w, ierr); }
+void d1_offcursor(const std::int64_t& w, std::int64_t& ierr) { d1c_offcursor_(w, ierr); }
+
+void d1_rcursor(std::int64_t& line, std::int64_t& pixel, const std::string& mode, std::int64_t& radius,
+                const std::int64_t& w, std::int64_t& ierr) {
+  std::int64_t in = 5, out = 6;
+  getiolun(in, out);
+  write_empty(out);
+  if (starts(mode, "LUT")) {
+    write_line(out, " Press the MIDDLE mouse button to change the video lookup table.");
+    write_line(out, " Changes in the horizontal direction will modify the brightness.");
+    write_line(out, " Changes in the vertical direction will modify the contrast.");
+    write_line(out, " Double-click to exit.");
+  } else {
+    write_line(out, " Move the cursor to the point of interest.");
+    write_line(out, " Press the RIGHT mouse button for zoom and release to select the point");
+    write_line(out, " or, use the MIDDLE mouse button to select the point without zooming.");
+  }
+  write_empty(out);
+  std::fflush(stdout);
   radius = 0;
-  not_available("Reading the cursor", ierr);
+  std::int64_t x = pixel - 1, y = line - 1;
+  d1c_rcursor_(x, y, d1_read_mode(mode), radius, w, ierr);
+  line = y + 1;
+  pixel = x + 1;
 }
-void d1_wcursor(const std::int64_t&, const std::int64_t&, const std::int64_t&, std::int64_t& ierr) {
-  not_available("Moving the cursor", ierr);
+
+// Moving the pointer is not done by the display: the request changes nothing there.
+void d1_wcursor(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& w, std::int64_t& ierr) {
+  d1c_wcursor_(pixel - 1, line - 1, w, ierr);
 }
-void d1_loadlut(std::span<const std::int16_t>, std::span<const std::int16_t>, std::span<const std::int16_t>,
-                const std::int64_t&, std::int64_t& ierr) {
-  not_available("Loading a colour table", ierr);
+
+void d1_loadlut(std::span<const std::int16_t> red, std::span<const std::int16_t> green,
+                std::span<const std::int16_t> blue, const std::int64_t& w, std::int64_t& ierr) {
+  d1c_loadlut_(red, green, blue, w, ierr);
 }
-void d1_drawbox(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
-                const std::string&, const std::int64_t&, std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+// The rectangle between the two corners, whichever way round they are given.
+void d1_drawbox(const std::int64_t& line1, const std::int64_t& pixel1, const std::int64_t& line2,
+                const std::int64_t& pixel2, const std::string& colour, const std::int64_t& w, std::int64_t& ierr) {
+  d1c_drawbox_(std::min(pixel1, pixel2) - 1, std::min(line1, line2) - 1, std::abs(pixel2 - pixel1),
+               std::abs(line2 - line1), d1_colour_code(colour), w, ierr);
 }
-void d1_drawline(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
-                 const std::string&, const std::int64_t&, std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+void d1_drawline(const std::int64_t& line1, const std::int64_t& pixel1, const std::int64_t& line2,
+                 const std::int64_t& pixel2, const std::string& colour, const std::int64_t& w, std::int64_t& ierr) {
+  d1c_drawline_(pixel1 - 1, line1 - 1, pixel2 - 1, line2 - 1, d1_colour_code(colour), w, ierr);
 }
-void d1_drawcirc(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::string&,
-                 const std::int64_t&, std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+void d1_drawcirc(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& radius,
+                 const std::string& colour, const std::int64_t& w, std::int64_t& ierr) {
+  d1c_drawcirc_(pixel - radius - 1, line - radius - 1, 2 * radius, d1_colour_code(colour), w, ierr);
 }
-void d1_drawarc(const std::int64_t&, const std::int64_t&, const std::int64_t&, const std::int64_t&,
-                const std::int64_t&, const std::string&, const std::int64_t&, std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+void d1_drawarc(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& radius,
+                const std::int64_t& start, const std::int64_t& end, const std::string& colour,
+                const std::int64_t& w, std::int64_t& ierr) {
+  d1c_drawarc_(pixel - radius - 1, line - radius - 1, 2 * radius, start, end, d1_colour_code(colour), w, ierr);
 }
-void d1_drawpoint(const std::int64_t&, const std::int64_t&, const std::string&, const std::int64_t&,
-                  std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+void d1_drawpoint(const std::int64_t& line, const std::int64_t& pixel, const std::string& colour,
+                  const std::int64_t& w, std::int64_t& ierr) {
+  d1c_drawpoint_(pixel - 1, line - 1, d1_colour_code(colour), w, ierr);
 }
-void d1_markpos(const std::int64_t&, const std::int64_t&, const std::string&, const std::int64_t&,
-                std::int64_t& ierr) {
-  not_available("Drawing", ierr);
+
+void d1_markpos(const std::int64_t& line, const std::int64_t& pixel, const std::string& colour,
+                const std::int64_t& w, std::int64_t& ierr) {
+  d1c_markpos_(pixel - 1, line - 1, d1_colour_code(colour), w, ierr);
 }
-void d1_winpaint(const std::int64_t&, std::int64_t& ierr) { not_available("The paint window", ierr); }
-void d1_winzoom(const std::int64_t&, std::int64_t& ierr) { not_available("The zoom window", ierr); }
+
+void d1_winpaint(const std::int64_t& w, std::int64_t& ierr) { d1c_paint_(w, ierr); }
+
+void d1_winzoom(const std::int64_t& w, std::int64_t& ierr) {
+  // The position of the last zoom, where the next one starts.
+  static std::int64_t x = 0, y = 0, radius = 0;
+  std::int64_t in = 5, out = 6;
+  getiolun(in, out);
+  write_empty(out);
+  write_line(out, " Select point of interest with mouse and press the right mouse button");
+  write_empty(out);
+  write_line(out, " Press the middle mouse button to leave the zoom option");
+  std::fflush(stdout);
+  d1c_rcursor_(x, y, 1, radius, w, ierr);
+}
 
 }  // namespace kx

@@ -27,8 +27,9 @@ void d1_rwindow(const std::int64_t& line, const std::int64_t& pixel, const std::
                 const std::int64_t& per_line, const bool& packed, std::span<std::int16_t> values,
                 const std::int64_t& w, std::int64_t& ierr);
 
-// Drawing, cursors, colour tables, paint and zoom: the display process does not carry these
-// out yet; each reports so and returns status 1.
+// Cursors, positions read with the mouse (mode "POINT", "CIRCLE", "RECT_START", "RECT_END",
+// "LINE_START", "LINE_CONTINUE", "LINE_END"; line and pixel go in as the anchor of a rubber band),
+// colour tables, figures over the image in a colour word, the paint and zoom windows.
 void d1_oncursor(const std::int64_t& w, std::int64_t& ierr);
 void d1_offcursor(const std::int64_t& w, std::int64_t& ierr);
 void d1_rcursor(std::int64_t& line, std::int64_t& pixel, const std::string& mode, std::int64_t& radius,

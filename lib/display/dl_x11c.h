@@ -42,7 +42,7 @@ struct DisplayBlock {
   std::int32_t diameter, angle_start, angle_end;
   std::int32_t cursor_a, cursor_b, cursor_style, cursor_colour, cursor_size;
   std::int32_t colour;
-  std::int32_t reserved1;
+  std::int32_t status;  // reply of a colour-table load: 0 loaded, 1 refused
   std::int32_t read_mode;
   std::int32_t melt;
   std::int32_t reserved2;
@@ -96,6 +96,14 @@ void display_ditherize(std::int64_t width, std::int64_t height, std::span<std::i
 // height x ((width + 7) / 8) bytes; the bits past a line's last value are 0.
 void display_pack(std::int64_t width, std::int64_t height, std::span<const std::int16_t> values,
                   std::span<std::uint8_t> bytes);
+// Grey value of a colour cell read back from a screen of up to 8 planes: the overlay cells 248
+// to 255 give `reserved` (even) or 247 (odd), cells below `reserved` give `reserved`; the value is
+// the cell less `reserved`.
+std::int32_t display_grey_of_cell(std::int64_t cell, std::int64_t reserved);
+// The picture of a square (style 1) or circle (style 2) cursor of size x size pixels: size rows of
+// (size + 7) / 8 bytes, bit k of a byte for pixel 8 * byte + k. The same bits are the cursor's
+// mask; a pixel placed twice (the centre of the small diagonal cross) stays clear.
+std::vector<std::uint8_t> display_cursor_bitmap(int style, int size);
 // Splits a path into drive, directory, name and extension.
 void split_path(std::string_view path, std::string* drive, std::string* directory, std::string* name,
                 std::string* extension);
@@ -132,8 +140,53 @@ void d1c_wwindow_(const std::int64_t& line, const std::int64_t& pixel, const std
 void d1c_rwindow_(const std::int64_t& line, const std::int64_t& pixel, const std::int64_t& lines,
                   const std::int64_t& pixels, std::span<std::int16_t> values, const std::int64_t& w,
                   std::int64_t& ierr);
-// The title the next image write carries.
-void d1c_set_title(std::string_view title);
+// The title an image write carries: the name (without directory and extension) of the open
+// file of the highest unit, empty when more than two files are open.
+std::string display_title_of_open_files();
+
+// Figures over the image, in X11 window coordinates (0-based) and drawing codes 1 to 9 (9
+// inverted). A box from its corner (x, y) with its width and height; an arc or circle in the
+// square of side `diameter` at (x, y), angles in degrees clockwise from twelve o'clock.
+void d1c_drawbox_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& width, const std::int64_t& height,
+                  const std::int64_t& code, const std::int64_t& w, std::int64_t& ierr);
+void d1c_drawarc_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& diameter, const std::int64_t& start,
+                  const std::int64_t& end, const std::int64_t& code, const std::int64_t& w, std::int64_t& ierr);
+void d1c_drawcirc_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& diameter, const std::int64_t& code,
+                   const std::int64_t& w, std::int64_t& ierr);
+void d1c_drawline_(const std::int64_t& x1, const std::int64_t& y1, const std::int64_t& x2, const std::int64_t& y2,
+                   const std::int64_t& code, const std::int64_t& w, std::int64_t& ierr);
+void d1c_drawpoint_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& code, const std::int64_t& w,
+                    std::int64_t& ierr);
+// A position mark: a small filled circle around (x, y).
+void d1c_markpos_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& code, const std::int64_t& w,
+                  std::int64_t& ierr);
+// The screen plot device's drawing: a window drawn into first is shown white as a graphics window.
+void d1c_plotpoint_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& code, const std::int64_t& w,
+                    std::int64_t& ierr);
+void d1c_plotline_(const std::int64_t& x1, const std::int64_t& y1, const std::int64_t& x2, const std::int64_t& y2,
+                   const std::int64_t& code, const std::int64_t& w, std::int64_t& ierr);
+void d1c_plotclear_(const std::int64_t& w, std::int64_t& ierr);
+void d1c_flush_(const std::int64_t& w, std::int64_t& ierr);
+// An open poly-line through n points given as device lines (first) and pixels (second), counted
+// from 1; sent 1000 points a request, each request its own poly-line.
+void d1c_polygon_(std::span<const double> first, std::span<const double> second, const std::int64_t& n,
+                  const std::int64_t& code, const std::int64_t& w, std::int64_t& ierr);
+// Text is not drawn on the display: the request carries position and colour only.
+void d1c_text_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& code, const std::int64_t& w,
+               std::string_view text, std::int64_t& ierr);
+void d1c_oncursor_(const std::int64_t& w, std::int64_t& ierr);
+void d1c_offcursor_(const std::int64_t& w, std::int64_t& ierr);
+// Waits for a position picked with the mouse in read mode 1 to 7; (x, y) goes in as the anchor
+// of a rubber band and comes back as the position; radius is that of a circle read.
+void d1c_rcursor_(std::int64_t& x, std::int64_t& y, const std::int64_t& mode, std::int64_t& radius,
+                  const std::int64_t& w, std::int64_t& ierr);
+void d1c_wcursor_(const std::int64_t& x, const std::int64_t& y, const std::int64_t& w, std::int64_t& ierr);
+// Loads a colour table of 256 red, green and blue entries (0 to 255); ierr 1 where the screen
+// has no colour tables.
+void d1c_loadlut_(std::span<const std::int16_t> red, std::span<const std::int16_t> green,
+                  std::span<const std::int16_t> blue, const std::int64_t& w, std::int64_t& ierr);
+// The paint control window; returns when the user presses "Exit".
+void d1c_paint_(const std::int64_t& w, std::int64_t& ierr);
 
 // Handler of SIGINT, SIGSEGV and SIGTERM while the display runs: removes the shared objects,
 // gives the signal its previous action back and raises it again. Prints nothing. The program's

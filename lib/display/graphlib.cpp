@@ -12,6 +12,7 @@
 #include "base/utility_lib.h"
 #include "dialogue/uib_questions.h"
 #include "display/displib1.h"
+#include "display/g1_x11.h"
 #include "display/g2_psm.h"
 #include "display/g3_image.h"
 
@@ -44,17 +45,6 @@ void wrong_device() {
   input_cr("Give \"CR\" or \"ENTER\" to continue", key, source, "");
 }
 
-// The screen device lives with the X11 display, which the library does not have yet: its start
-// says so and leaves no device, and drawing on it reaches nothing.
-void screen_missing(std::int64_t& ichan) {
-  const std::int64_t out = term_out();
-  write_empty(out);
-  write_line(out, " **ERROR: The screen plot device (X11 display) is not available (IG_INIT)");
-  write_empty(out);
-  ig_com.ndev = 0;
-  ichan = 0;
-}
-
 // Device numbers that go to the screen entry: 1 or less for the drawing entries.
 bool to_screen(std::int64_t n) { return n <= 1; }
 
@@ -71,8 +61,8 @@ std::int64_t nearest(double v) { return static_cast<std::int64_t>(std::llround(v
 void ig_init(std::int64_t& ndev, std::int64_t& ilowx, std::int64_t& ilowy, std::int64_t& ihighx,
              std::int64_t& ihighy, double& standasp, std::int64_t& ixcharw, std::int64_t& iycharw,
              std::int64_t& ncolors, bool& hard_copy, bool& iwindev, std::int64_t& idevword,
-             std::int64_t& ichan, std::int64_t& /*ixpos*/, std::int64_t& /*iypos*/,
-             std::int64_t& /*iwh*/, std::int64_t& /*iww*/) {
+             std::int64_t& ichan, std::int64_t& ixpos, std::int64_t& iypos,
+             std::int64_t& iwh, std::int64_t& iww) {
   ig_com.ndev = ndev;
   switch (ig_com.ndev) {
     case 2:
@@ -87,14 +77,18 @@ void ig_init(std::int64_t& ndev, std::int64_t& ilowx, std::int64_t& ilowy, std::
       gx_placeholder_init(ig_com.ndev, ichan);
       return;
     default:
-      if (to_screen(ig_com.ndev)) screen_missing(ichan);
-      else wrong_device();
+      if (to_screen(ig_com.ndev)) {
+        g1_init(ig_com.ndev, ilowx, ilowy, ihighx, ihighy, standasp, ixcharw, iycharw, ncolors,
+                hard_copy, iwindev, idevword, ichan, ixpos, iypos, iwh, iww);
+      } else {
+        wrong_device();
+      }
   }
 }
 
 void ig_exit(std::int64_t& ichan) {
   switch (ig_com.ndev) {
-    case 1: screen_missing(ichan); return;
+    case 1: g1_exit(ichan); return;
     case 2: g2_exit(ichan); return;
     case 3: g3_exit(ichan); return;
     case 4: case 5: case 6: case 7: gx_placeholder(ichan); return;
@@ -104,7 +98,7 @@ void ig_exit(std::int64_t& ichan) {
 
 void ig_clearw(std::int64_t& ichan) {
   switch (ig_com.ndev) {
-    case 1: screen_missing(ichan); return;
+    case 1: g1_clearw(ichan); return;
     case 2: g2_clearw(ichan); return;
     case 3: g3_clearw(ichan); return;
     case 4: case 5: case 6: case 7: gx_placeholder(ichan); return;
@@ -114,7 +108,7 @@ void ig_clearw(std::int64_t& ichan) {
 
 void ig_flush(std::int64_t& ichan) {
   switch (ig_com.ndev) {
-    case 1: screen_missing(ichan); return;
+    case 1: g1_flush(ichan); return;
     case 2: return;
     case 3: g3_flush(ichan); return;
     case 4: case 5: case 6: case 7: gx_placeholder(ichan); return;
@@ -126,7 +120,7 @@ void ig_setwind(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int
   const std::int64_t n = ig_com.ndev;
   if (n == 2 || n == 3) return;  // neither file device does anything with the window
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;      // no screen device: nothing to tell
+  if (to_screen(n)) return;      // the screen device does nothing with the window
   wrong_device();
 }
 
@@ -135,7 +129,7 @@ void ig_setmode(std::int64_t& imode, std::int64_t& icolor, std::int64_t& ichan) 
   if (n == 2) { g2_setmode(imode, icolor, ichan); return; }
   if (n == 3) return;
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;
+  if (to_screen(n)) { g1_setmode(imode, icolor, ichan); return; }
   wrong_device();
 }
 
@@ -145,7 +139,7 @@ void ig_line(std::int64_t ix1, std::int64_t iy1, std::int64_t ix2, std::int64_t 
   if (n == 2) { g2_line(ix1, iy1, ix2, iy2, mode, color, ichan); return; }
   if (n == 3) { g3_line(ix1, iy1, ix2, iy2, mode, color, ichan); return; }
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;
+  if (to_screen(n)) { g1_line(ix1, iy1, ix2, iy2, mode, color, ichan); return; }
   wrong_device();
 }
 
@@ -154,7 +148,7 @@ void ig_point(std::int64_t ix, std::int64_t iy, std::int64_t& ichan) {
   if (n == 2) { g2_point(ix, iy, color, ichan); return; }
   if (n == 3) { g3_point(ix, iy, color, ichan); return; }
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;
+  if (to_screen(n)) { g1_point(ix, iy, color, ichan); return; }
   wrong_device();
 }
 
@@ -164,7 +158,7 @@ void ig_poly(std::span<const double> x, std::span<const double> y, std::int64_t 
   if (n == 2) { g2_poly(x, y, np, mode, color, ichan); return; }
   if (n == 3) { g3_poly(x, y, np, mode, color, ichan); return; }
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;
+  if (to_screen(n)) { g1_poly(x, y, np, mode, color, ichan); return; }
   wrong_device();
 }
 
@@ -173,7 +167,7 @@ void ig_char(std::int64_t ix, std::int64_t iy, char c, std::int64_t& ichan) {
   if (n == 2) { g2_char(ix, iy, c, color, ichan); return; }
   if (n == 3) { g3_char(ix, iy, c, color, ichan); return; }
   if (n >= 4 && n <= 7) { gx_placeholder(ichan); return; }
-  if (to_screen(n)) return;
+  if (to_screen(n)) { g1_char(ix, iy, c, color, ichan); return; }
   wrong_device();
 }
 

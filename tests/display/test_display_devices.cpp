@@ -1,4 +1,5 @@
 // The display dispatch, the placeholder devices and the plain computations of the X11 device.
+#include "base/io_clib.h"
 #include "display/displib1.h"
 #include "display/displib2.h"
 #include "display/dl_x11.h"
@@ -270,6 +271,70 @@ TEST(X11Colours, OneBitAValueInWholeBytesALine) {
   std::vector<std::uint8_t> bytes(4, 0xff);
   kx::display_pack(10, 2, values, bytes);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x01, 0x01, 0x00, 0x02}));
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of (size + 7) / 8 bytes, least significant bit first.
+bool cursor_bit(const std::vector<std::uint8_t>& bits, int size, int x, int y) {
+  const int row = (size + 7) / 8;
+  return (bits[static_cast<std::size_t>(y * row + x / 8)] >> (x % 8)) & 1U;
+}
+
+TEST(X11Cursors, SquareAndCircleBitmaps) {
+  for (int size : {16, 20, 64}) {
+    const auto square = kx::display_cursor_bitmap(1, size);
+    ASSERT_EQ(square.size(), static_cast<std::size_t>(size * ((size + 7) / 8))) << size;
+    const int c = size / 2;
+    EXPECT_FALSE(cursor_bit(square, size, c, c)) << "the centre is transparent";
+    EXPECT_TRUE(cursor_bit(square, size, c + 3, c + 3));
+    EXPECT_TRUE(cursor_bit(square, size, c - 3, c + 3));
+    for (int i = 0; i < size; ++i) {
+      EXPECT_TRUE(cursor_bit(square, size, i, 0) && cursor_bit(square, size, i, size - 1)) << size << " " << i;
+      EXPECT_TRUE(cursor_bit(square, size, 0, i) && cursor_bit(square, size, size - 1, i)) << size << " " << i;
+    }
+    EXPECT_FALSE(cursor_bit(square, size, 1, 1));
+    const auto circle = kx::display_cursor_bitmap(2, size);
+    ASSERT_EQ(circle.size(), square.size());
+    EXPECT_FALSE(cursor_bit(circle, size, c, c));
+    EXPECT_FALSE(cursor_bit(circle, size, 0, 0)) << "the corners lie outside the circle";
+    EXPECT_GT(std::count_if(circle.begin(), circle.end(), [](std::uint8_t b) { return b != 0; }), size / 4);
+  }
+  // A row of 20 pixels takes three bytes; the bits past the last pixel stay clear.
+  const auto twenty = kx::display_cursor_bitmap(1, 20);
+  EXPECT_EQ(twenty[2], 0x0f);
+}
+
+TEST(X11Colours, GreyOfCellsReadBack) {
+  // (cell, reserved cells, grey value)
+  const std::vector<std::tuple<std::int64_t, std::int64_t, std::int32_t>> cases = {
+      {8, 8, 0},     {9, 8, 1},     {247, 8, 239}, {248, 8, 0},  {249, 8, 239}, {250, 8, 0},
+      {255, 8, 239}, {3, 8, 0},     {254, 24, 0},  {253, 24, 223}, {15, 4, 11}, {1, 0, 1}};
+  for (const auto& [cell, reserved, grey] : cases)
+    EXPECT_EQ(kx::display_grey_of_cell(cell, reserved), grey) << cell << " " << reserved;
+}
+
+// The window title names the one open pair, and nothing with a third file open.
+TEST(X11Process, TitleFromTheOpenFiles) {
+  const std::string dir = testing::TempDir();
+  std::vector<std::int64_t> units;
+  auto open = [&](const std::string& name) {
+    std::int64_t unit = 150 + static_cast<std::int64_t>(units.size()), ierr = 0;
+    kx::open_imfile(unit, dir + "/" + name, 3, ierr);
+    ASSERT_EQ(ierr, 0) << name;
+    units.push_back(unit);
+  };
+  EXPECT_EQ(kx::display_title_of_open_files(), "");
+  open("micrograph_12.hed");
+  EXPECT_EQ(kx::display_title_of_open_files(), "micrograph_12");
+  open("micrograph_12.img");
+  EXPECT_EQ(kx::display_title_of_open_files(), "micrograph_12");
+  open("other.hed");
+  EXPECT_EQ(kx::display_title_of_open_files(), "");
+  for (std::int64_t u : units) kx::close_imfile(u);
+  EXPECT_EQ(kx::display_title_of_open_files(), "");
 }
 
 }  // namespace

@@ -195,9 +195,11 @@ def test_image_device_writes_an_empty_plot_as_an_empty_page(tmp_path):
     assert len(pair.locations) == 1 and not pair.locations[0].data.any()
 
 
-def test_screen_device_reports_that_it_is_not_available(tmp_path):
-    r = run(tmp_path, 1, "line", [])
-    assert " **ERROR: The screen plot device (X11 display) is not available (IG_INIT)" in r.stdout
+def test_screen_device_without_a_display_leaves_no_device(tmp_path):
+    r = kxtest.run([DRV, "1", "line"], tmp_path, answers=[""], unset=("DISPLAY",))
+    assert r.status == 0, r.stdout + r.stderr
+    assert "Size of the graphics window [512,768]" in r.stdout
+    assert "\n**ERROR: Cannot open display\n" in r.stdout
     assert "PLOTDRV: NDEV=0 ICHAN=0" in r.stdout
 
 

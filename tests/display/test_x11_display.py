@@ -377,19 +377,14 @@ def test_release_with_the_release_effect(tmp_path, xdisplay):
     assert time.monotonic() - start >= 3  # the effect is followed by a 3 s pause
 
 
-@pytest.mark.parametrize("xdisplay, reserved, options",
-                         [(16, True, []), (16, True, ["nochld"]), (8, False, [])], indirect=["xdisplay"])
-def test_screens_of_other_depths_are_refused(tmp_path, xdisplay, reserved, options):
-    # 16 planes: the window opens, the first image fails; below 16: the reservation fails. The
-    # program goes on with status 1 from the failing request, also with SIGCHLD ignored.
+@pytest.mark.parametrize("xdisplay, options", [(16, []), (16, ["nochld"])], indirect=["xdisplay"])
+def test_screens_of_16_planes_are_refused(tmp_path, xdisplay, options):
+    # The window opens, the first image fails. The program goes on with status 1 from the
+    # failing request, also with SIGCHLD ignored.
     r = kxtest.run([DRV, "roundtrip"] + options, tmp_path, env={"DISPLAY": xdisplay}, timeout=20)
     assert r.status == 0, r.stdout + r.stderr
     out = r.stdout
-    depth = 16 if reserved else 8
-    message = "\n**ERROR: %d-plane device not supported\n" % depth
+    message = "\n**ERROR: 16-plane device not supported\n"
     assert message in out
-    if reserved:
-        assert out.index("resdisp 1: ierr=0") < out.index(message) < out.index("wwindow: ierr=1")
-    else:
-        assert "resdisp 1: ierr=1 " in out and "wwindow" not in out
+    assert out.index("resdisp 1: ierr=0") < out.index(message) < out.index("wwindow: ierr=1")
     assert "reldisp" not in out or "running=0" in out

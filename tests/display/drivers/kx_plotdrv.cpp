@@ -7,7 +7,13 @@
 // device units), "pages" (a line, a clear, a point), "markers" (a cross, a square and a
 // polyline in world coordinates), "hist" (a bar histogram plot with axes and texts), "merge" (a frame in colour 1 flushed, then two crossing
 // lines in colour 2), "colour2" (two crossing lines in colour 2, a clear, the same lines again).
-// After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
+// "invpoint" draws the point (10, 20) in colour -1 twice. A third argument "hold" makes the
+// driver print "PLOTDRV: drawn" with the display's shared objects and wait for SIGUSR1 after the scene (and, in "invpoint", after
+// each point), so that the screen can be looked at.
+// Once the channel is open, "PLOTDRV: AREA=LINESxCOLUMNS CHAR=WxH" gives the plot area and the
+// character cell. After the end the line "PLOTDRV: NDEV=n ICHAN=c" is printed.
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,10 +22,32 @@
 #include "base/unx_io_lib.h"
 #include "dialogue/uib_run.h"
 #include "display/displib1.h"
+#include "display/dl_x11c.h"
 #include "display/graphlib.h"
+
+namespace {
+
+bool hold = false;
+sigset_t usr1;
+
+void held() {
+  if (!hold) return;
+  int shm = 0, sem = 0, child = 0;
+  kx::display_ipc_ids(shm, sem, child);
+  std::printf("PLOTDRV: drawn ipc: shm=%d sem=%d\n", shm, sem);
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&usr1, &sig);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
+  hold = argc > 3 && std::string(argv[3]) == "hold";
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
   bool accumulate = false, interactive = false;
   std::int64_t itin = 5, itout = 6;
   std::string source(512, ' ');
@@ -34,6 +62,8 @@ int main(int argc, char** argv) {
   if (ichan != 0 && kx::ig_com.ndev != 0) {
     kx::setmode(0, 1, c);
     std::int64_t hx = kx::graph.ihighx[1], hy = kx::graph.ihighy[1];
+    std::printf("PLOTDRV: AREA=%lldx%lld CHAR=%lldx%lld\n", static_cast<long long>(hx), static_cast<long long>(hy),
+                static_cast<long long>(kx::graph.ixcharw[1]), static_cast<long long>(kx::graph.iycharw[1]));
     if (scene == "line" || scene == "pages") {
       std::int64_t a = 1, b = 1;
       kx::drawaline(a, b, hx, hy, c);
@@ -77,6 +107,13 @@ int main(int argc, char** argv) {
         kx::drawaline(a, b, d, e, c);
       }
     }
+    if (scene == "invpoint") {
+      kx::setmode(0, -1, c);
+      kx::drawapoint(10, 20, c);
+      held();
+      kx::drawapoint(10, 20, c);
+    }
+    held();
     kx::exgraph(ichan);
   }
   kx::enduib();
