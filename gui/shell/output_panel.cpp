@@ -13,12 +13,30 @@
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Wizard.H>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 namespace {
+
+// The panel's text. The buffer keeps a gap at the insertion point and, when a piece does not fit
+// the gap, moves the whole text into a new allocation with the preferred gap behind it: with the
+// fixed gap of 1 KiB a busy program's print-out, arriving in many pieces, was copied whole for
+// each. The gap grows with the text (up to 16 MiB), so the copies stay few.
+class KorvexTextBuffer : public Fl_Text_Buffer {
+public:
+    void appendPiece(const char* text) {
+        mPreferredGapSize = std::clamp(length(), 1024, 1 << 24);
+        append(text);
+    }
+    // Empty, without the gap a long text left.
+    void empty() {
+        mPreferredGapSize = 1024;
+        text("");
+    }
+};
 
 void ignoreWidget(Fl_Widget*, void*) {}
 void ignoreModify(int, int, int, int, const char*, void*) {}
@@ -107,7 +125,7 @@ private:
 
 KorvexOutput::KorvexOutput(int x, int y, int w, int h, const char* label) : Fl_Group(x, y, w, h, label) {
     box(FL_ENGRAVED_BOX);
-    buffer_ = new Fl_Text_Buffer();
+    buffer_ = new KorvexTextBuffer();
     buffer_->add_modify_callback(ignoreModify, nullptr);
     display_ = new KorvexTextDisplay(x, y, w, h);
     display_->buffer(buffer_);
@@ -170,15 +188,16 @@ int KorvexOutput::handle(int event) {
 }
 
 void KorvexOutput::append(const std::string& text) {
+    auto* buffer = static_cast<KorvexTextBuffer*>(buffer_);
     if (text.find('\0') == std::string::npos) {
-        if (!text.empty()) buffer_->append(text.c_str());
+        if (!text.empty()) buffer->appendPiece(text.c_str());
     } else {
         // A zero byte would end the text for the buffer: the rest is kept, the zero bytes dropped.
         std::string kept;
         kept.reserve(text.size());
         for (char c : text)
             if (c != '\0') kept += c;
-        buffer_->append(kept.c_str());
+        buffer->appendPiece(kept.c_str());
     }
     if (autoScroll_) {
         display_->insert_position(buffer_->length());
@@ -188,7 +207,7 @@ void KorvexOutput::append(const std::string& text) {
 }
 
 void KorvexOutput::clear() {
-    buffer_->text("");
+    static_cast<KorvexTextBuffer*>(buffer_)->empty();
     redraw();
 }
 

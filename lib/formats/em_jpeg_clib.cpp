@@ -131,15 +131,29 @@ int guarded_header() {
     jpeg_read_header(&JPEGrcinfo, TRUE);
     // The frame's sizes come from the header alone: they must be what the file's bytes can
     // code before any buffer is sized for them. A sequential Huffman scan codes at least two bits
-    // per block of 64 pixels (256 pixels a byte); progressive and arithmetic scans code runs of
-    // empty blocks, for which a generous bound stands.
+    // per block of 64 pixels (256 pixels a byte); sequential arithmetic scans code runs of empty
+    // blocks, for which a generous bound stands. libjpeg holds a progressive image, or one whose
+    // components come in separate scans, whole as coefficients (128 bytes a block of each
+    // component) from the start of the decoding: there every block of every component must fit
+    // one bit of the file (a Huffman DC scan codes at least that much a block), which bounds the
+    // store to 1 KiB a byte of the file. Arithmetic coding can code a block in less: whatever the
+    // file's size, a store of 64 MiB (512 Ki blocks) is allowed.
     {
         struct stat st {};
         const long double size = ::fstat(::fileno(JPEGrfile), &st) == 0 ? static_cast<long double>(st.st_size) : -1.0L;
-        const bool sequential = JPEGrcinfo.progressive_mode == FALSE && JPEGrcinfo.arith_code == FALSE;
-        const long double per_byte = sequential ? 256.0L : 65536.0L;
         const long double pixels = static_cast<long double>(JPEGrcinfo.image_width) * JPEGrcinfo.image_height;
-        if (size < 0 || pixels > per_byte * size) {
+        bool fits = size >= 0;
+        if (JPEGrcinfo.progressive_mode != FALSE || JPEGrcinfo.comps_in_scan < JPEGrcinfo.num_components) {
+            long double blocks = 0.0L;
+            for (int c = 0; c < JPEGrcinfo.num_components; ++c) {
+                const jpeg_component_info& comp = JPEGrcinfo.comp_info[c];
+                blocks += static_cast<long double>(comp.width_in_blocks) * comp.height_in_blocks;
+            }
+            fits = fits && blocks <= std::max(8.0L * size, 524288.0L);
+        } else {
+            fits = fits && pixels <= (JPEGrcinfo.arith_code == FALSE ? 256.0L : 65536.0L) * size;
+        }
+        if (!fits) {
             fail("The JPEG image sizes do not fit the file size");
             return 1;
         }

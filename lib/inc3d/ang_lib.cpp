@@ -218,9 +218,13 @@ void old_rotoeuler(const rot_matrix& m, double& alpha, double& beta, double& gam
     double b = 0.0, a = 0.0, g = 0.0;
     direction_vector_to_euler({mat_at(m, 3, 1), mat_at(m, 3, 2), mat_at(m, 3, 3)}, b, a);
     direction_vector_to_euler({-mat_at(m, 1, 3), mat_at(m, 2, 3), mat_at(m, 3, 3)}, b, g);
+    // At a pole the third row and column vanish and carry no angle: the turn about z is all gamma.
     if (b <= 1e-6) {
         a = 0.0;
         g = phase(mat_at(m, 1, 1), -mat_at(m, 2, 1));
+    } else if (b >= 180.0 - 1e-6) {
+        a = 0.0;
+        g = phase(-mat_at(m, 1, 1), mat_at(m, 2, 1));
     }
     alpha = a;
     beta = b;

@@ -53,7 +53,8 @@ void rotoeuler(const rot_matrix& m, double& alpha, double& beta, double& gamma);
 void invrotmatrix(const double& alpha, const double& beta, const double& gamma, rot_matrix& m, vec3& dir);
 // The older convention: Rz(-gamma)·Ry(-beta)·Rz(-alpha), plain sines and cosines; dir as above.
 void old_rotmatrix(const double& alpha, const double& beta, const double& gamma, rot_matrix& m, vec3& dir);
-// The inverse of old_rotmatrix.
+// The inverse of old_rotmatrix: beta in [0, 180]; within 1e-6 of a pole alpha is 0 and gamma
+// carries the whole turn about z.
 void old_rotoeuler(const rot_matrix& m, double& alpha, double& beta, double& gamma);
 // The viewing direction of (any alpha, beta, gamma); copies of the angles are folded into
 // -180 ... 180 first.

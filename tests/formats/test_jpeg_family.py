@@ -59,6 +59,28 @@ def test_grey_jpeg_from_pil(tmp_path):
     np.testing.assert_array_equal(dens.reshape(48, 64), np.asarray(Image.open(q), dtype=np.float64))
 
 
+@pytest.mark.parametrize("mode,scans,arithmetic", [
+    # one bit a block: the tightest a Huffman-coded image held whole can be (DC scans only)
+    ("L", "0: 0 0 0 0;", False),
+    ("RGB", "0,1,2: 0 0 0 0;", False),
+    # arithmetic coding, components in scans of their own: far below one bit a block
+    ("RGB", "0: 0 63 0 0;\n1: 0 63 0 0;\n2: 0 63 0 0;", True),
+    ("L", None, True),
+])
+def test_flat_images_coded_tightly_are_read(tmp_path, mode, scans, arithmetic):
+    shape = (1024, 2048) if mode == "L" else (1024, 2048, 3)
+    Image.fromarray(np.full(shape, 77, np.uint8), mode).save(tmp_path / "flat.jpg", quality=75, subsampling=0)
+    args = ["jpegtran", "-arithmetic" if arithmetic else "-optimize"]
+    if scans:
+        (tmp_path / "scans.txt").write_text(scans + "\n")
+        args += ["-scans", str(tmp_path / "scans.txt")]
+    p = tmp_path / "tight.jpg"
+    p.write_bytes(subprocess.run(args + [str(tmp_path / "flat.jpg")], capture_output=True, check=True).stdout)
+    r, dens = read(tmp_path, p)
+    assert r.status == 0, r.stdout
+    np.testing.assert_array_equal(dens, np.full(1024 * 2048, 77.0))
+
+
 def test_colour_jpeg_reduced_to_grey(tmp_path):
     rgb = np.zeros((16, 16, 3), dtype=np.uint8)
     rgb[:8, :8] = (255, 0, 0)

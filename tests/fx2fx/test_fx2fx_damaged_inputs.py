@@ -97,6 +97,18 @@ def jpeg_frame_claiming(width, height):
     return bytes(data[:742])
 
 
+def progressive_jpeg_claiming(width, height):
+    """A colour progressive JPEG (three components, none subsampled) whose frame claims the size."""
+    y, x = np.mgrid[0:24, 0:32]
+    rgb = np.stack([(x * 7 + y * 5) % 256, (x * 3) % 256, (y * 11) % 256], axis=-1).astype(np.uint8)
+    buf = io.BytesIO()
+    Image.fromarray(rgb, "RGB").save(buf, "JPEG", quality=95, progressive=True, subsampling=0)
+    data = bytearray(buf.getvalue())
+    sof = data.index(b"\xff\xc2")
+    struct.pack_into(">HH", data, sof + 5, height, width)
+    return bytes(data)
+
+
 def rawiv_cut():
     head = (struct.pack(">6f", 0, 0, 0, 2, 3, 4) + struct.pack(">5I", 60, 24, 3, 4, 5) +
             struct.pack(">6f", 0, 0, 0, 1, 1, 1))
@@ -119,6 +131,9 @@ DAMAGED = {
                       "**ERROR: The TIFF file is damaged or cut short"),
     "claims.jpg": (lambda d: jpeg_frame_claiming(40000, 40000), {"FORMAT_INP": "JPEG"},
                    "**ERROR: The JPEG image sizes do not fit the file size"),
+    # held whole as coefficients from the start: 384 MB for the 8000 x 8000 it claims
+    "claims_progressive.jpg": (lambda d: progressive_jpeg_claiming(8000, 8000), {"FORMAT_INP": "JPEG"},
+                               "**ERROR: The JPEG image sizes do not fit the file size"),
     "cut.jpg": (lambda d: grey_jpeg((64, 64))[:-60], {"FORMAT_INP": "JPEG"},
                 "**ERROR: Premature end of JPEG file"),
     "cut.rawiv": (lambda d: rawiv_cut(), {"FORMAT_INP": "RAWIV", "INP_2D_OR_3D": "3D"},

@@ -95,3 +95,33 @@ def test_point_group_orientations(tmp_path, group):
         angles = np.sort(np.round(np.degrees(ops.magnitude()), 6))
         ref = np.sort(np.round(np.degrees(Rotation.create_group(group).magnitude()), 6))
         np.testing.assert_allclose(angles, ref, atol=1e-6)
+
+
+def old_rotation(t):
+    """The older convention Rz(-gamma) Ry(-beta) Rz(-alpha): scipy's intrinsic "ZYZ" of
+    (-gamma, -beta, -alpha)."""
+    return Rotation.from_euler("ZYZ", -np.column_stack([t[:, 2], t[:, 1], t[:, 0]]), degrees=True)
+
+
+def pole_matrices():
+    """Turns about z alone and turns about z after a half turn about y, with exact zeros where the
+    poles have them (as a product of exact matrices gives them)."""
+    out = []
+    for t in (0.0, 30.0, 90.0, -135.0, 180.0):
+        c, s = np.cos(np.radians(t)), np.sin(np.radians(t))
+        rz = np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+        out += [rz, rz @ np.diag([-1.0, 1.0, -1.0])]
+    return np.array(out)
+
+
+def test_older_convention(tmp_path):
+    t = triples(seed=7)
+    want = old_rotation(t).as_matrix()
+    got = as_matrices(run_routine(tmp_path, "old_rotmatrix", t))
+    np.testing.assert_allclose(got, want, atol=1e-12)
+    # Back to a triple that gives the same matrix: from the library's matrices, scipy's, and the
+    # exact poles.
+    for m in (got, Rotation.random(100, random_state=3).as_matrix(), pole_matrices()):
+        back = run_routine(tmp_path, "old_rotoeuler", m.transpose(0, 2, 1).reshape(-1, 9))
+        assert np.all((back >= -180) & (back <= 180)) and np.all(back[:, 1] >= 0)
+        np.testing.assert_allclose(old_rotation(back).as_matrix(), m, atol=1e-9)

@@ -10,7 +10,7 @@ directory, driven with xdotool and read back with xprop, xwininfo and screenshot
         gui = kxgui.Gui(x, home, root, cwd=tmp_path / "work", args=["-c"])
         win = gui.wait_window(cls="guiKORVEX")
         gui.key(win, "Escape")
-        gui.answer_dialog(key="Return")
+        gui.answer_dialog(key="Return")               # or button="Yes": found by its label
         assert gui.wait_exit() == 0 and len(starts()) == 0
 
 transcript(cwd, name) reads what a stand-in of the kit recorded of its runs in cwd (arguments,
@@ -68,6 +68,7 @@ class Xvfb:
         self.width, self.height, self.depth = width, height, depth
         self.process = None
         self.display = None
+        self._labels = {}
 
     def start(self, timeout=20):
         if shutil.which("Xvfb") is None:
@@ -205,6 +206,50 @@ class Xvfb:
             colours = self.screenshot(win).getcolors(2)   # None: more than two
             return colours is None or len(colours) > 1
         poll(drawn, timeout, "window %d to be drawn" % win, every=0.05)
+
+    def label_pixels(self, label, size=14):
+        """The pixels FLTK draws for a button label at the font size (an RGB array cut to the
+        label's ink, with the button's face around it), as a probe program shows it on this
+        server: the same server draws the same glyphs, so they can be found in a dialog."""
+        import numpy as np
+        key = (label, size)
+        if key in self._labels:
+            return self._labels[key]
+        env = dict(os.environ, DISPLAY=self.display)
+        probe = subprocess.Popen([str(DRIVERS / "kx_label_probe"), label, str(size)], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            win = self.wait_window(name="^kx label probe$", pid=probe.pid)
+            self.wait_drawn(win)
+            a = np.asarray(self.screenshot(win))
+        finally:
+            probe.kill()
+            probe.wait()
+        inner = a[8:-8, 8:-8]          # inside the button's frame
+        face = inner[0, 0]
+        ys, xs = np.nonzero(np.any(inner != face, axis=2))
+        if len(ys) == 0:
+            raise GuiError("the label %r draws nothing" % label)
+        cut = inner[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
+        self._labels[key] = cut
+        return cut
+
+    def find_label(self, win, label, size=14):
+        """Where the label's pixels stand in the window: (x, y) of their centre, the lowest place
+        first (a dialog's buttons stand below its message, which may hold the same words)."""
+        import numpy as np
+        t = self.label_pixels(label, size)
+        a = np.asarray(self.screenshot(win))
+        th, tw = t.shape[:2]
+        # candidates from the template's darkest pixel, each then compared whole
+        ty, tx = np.unravel_index(np.argmin(t.sum(axis=2)), t.shape[:2])
+        ys, xs = np.nonzero(np.all(a == t[ty, tx], axis=2))
+        found = []
+        for y, x in zip(ys - ty, xs - tx):
+            if 0 <= y <= a.shape[0] - th and 0 <= x <= a.shape[1] - tw and \
+                    np.array_equal(a[y:y + th, x:x + tw], t):
+                found.append((int(x + tw // 2), int(y + th // 2)))
+        return sorted(set(found), key=lambda p: (-p[1], p[0]))
 
     # ---- input ----
 
@@ -497,9 +542,10 @@ class Gui:
     def screenshot(self, win=None):
         return self.x.screenshot(win)
 
-    def answer_dialog(self, name=None, cls=None, key=None, click=None, timeout=20, exclude=()):
+    def answer_dialog(self, name=None, cls=None, key=None, click=None, button=None, timeout=20, exclude=()):
         """Waits for a dialog (a new window matching name/cls, not one of `exclude`), then
-        presses `key` in it or clicks at `click` = (x, y) of it. Returns the dialog's id."""
+        presses `key` in it, clicks at `click` = (x, y) of it, or clicks the button labelled
+        `button`. Returns the dialog's id."""
         def look():
             self._alive_or_fail("a dialog")
             found = [w for w in self.x.search(name, cls) if w not in exclude]
@@ -509,7 +555,25 @@ class Gui:
             self.x.key(win, key)
         if click:
             self.x.click(win, *click)
+        if button:
+            self.click_button(win, button, timeout=timeout)
         return win
+
+    def font_size(self):
+        """The label size the front end draws with: FONTSIZE of the settings when it is one it
+        takes (1 to 100), else FLTK's 14."""
+        values = [line.split(":", 1)[1].strip() for line in self.home.settings() if line.startswith("FONTSIZE:")]
+        value = values[0] if values else ""
+        return int(value) if value.isdigit() and 1 <= int(value) <= 100 else 14
+
+    def click_button(self, win, label, timeout=20):
+        """Clicks the button of the window whose label is `label` (drawn at the front end's font
+        size), waiting until it is drawn."""
+        def look():
+            self._alive_or_fail("button %r" % label)
+            return self.x.find_label(win, label, self.font_size())
+        x, y = poll(look, timeout, "a button %r in window %d" % (label, win), every=0.05)[0]
+        self.x.click(win, x, y)
 
     def close(self, win, how="escape"):
         """Closes a window by Escape or as a window manager does ("delete")."""

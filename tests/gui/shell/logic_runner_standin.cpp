@@ -1,11 +1,17 @@
 // korvexExecute against the kit's stand-in (a dialogue program of the suite): what it took from
 // the terminal, its environment, a large print-out before its first question, a question asked
-// again after an error, and a program that ignores the hang-up and SIGTERM.
+// again after an error, a program that ignores the hang-up and SIGTERM, and a Spawn job of it
+// seen running between "created" and "completed".
 #include "logic_runner_fixture.h"
 
 #include "../../standins/standin_log.h"
 #include "project/project_file.h"
+#include "shell/job_ids.h"
+#include "shell/job_scripts.h"
+#include "shell/job_status.h"
 #include "shell/runner.h"
+
+#include <FL/Fl.H>
 
 #include <sys/wait.h>
 
@@ -38,6 +44,40 @@ protected:
         return runs.empty() ? standinlog::Run{} : runs.back();
     }
 };
+
+TEST_F(StandinRun, SpawnJobIsSeenRunningBetweenCreatedAndCompleted) {
+    // The job's run of the program takes a while before it writes its key.
+    control("QUESTIONS: 1\nWAIT: 1.5\nPROJECT: " + projectFile + "\nKEY: 0100_RESULT written\n");
+    frontEnv().jobIdSeed = 4343;
+    resetJobIdAllocator();
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(run({"value", "*"}, id)) << dialogs_.allAlerts();
+    EXPECT_EQ(lastRun().mode, "accumulate");
+    ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
+
+    // Every status the project file shows, in order, until the job has completed.
+    const auto status = [&] { return readProjectFile(projectFile, "PAGE_03_777_jobStatus"); };
+    std::vector<std::string> seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end && (seen.empty() || seen.back() != "completed")) {
+        const std::string now = status();
+        if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+        ::usleep(10000);
+    }
+    if (!seen.empty() && seen.front() == "created") seen.erase(seen.begin());
+    EXPECT_EQ(seen, (std::vector<std::string>{"running", "completed"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0100_RESULT"), "written");
+    const auto r = lastRun();
+    EXPECT_EQ(r.mode, "batch");
+    EXPECT_EQ(r.answer("QUESTION_1"), "value");
+    EXPECT_TRUE(r.exited && r.status == 0);
+    const std::string script = work + "/acc_" + std::to_string(id) + ".b";
+    for (int i = 0; i < 500 && fs::exists(script); ++i) ::usleep(10000);
+    EXPECT_FALSE(fs::exists(script));
+    Fl::remove_timeout(jobTracker);
+}
 
 // The installed programs themselves.
 using KorvexExecuteInstalled = RunnerTest;

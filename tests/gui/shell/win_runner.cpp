@@ -1,7 +1,8 @@
 // The runner in a shown window: the banner and the live print-out in the page's panel, "Save"
 // inactive while the program runs, the event filter letting "Cancel" through but not an input
 // field of the running page, Abort's line before the runner's report, the internal-error line,
-// and a Spawn job that cannot start.
+// a Spawn job that cannot start, "Save" active again after every way a run can fail, and a job's
+// print-out loaded without its carriage returns.
 #include "win_fixture.h"
 
 #include "project/project_file.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -189,4 +191,59 @@ TEST_F(RunnerWindowTest, SpawnThatCannotStartLeavesJobFailedAndNoPageState) {
     EXPECT_FALSE(fs::exists(script));
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_001_value"), "");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_777_jobStatus"), "");
+}
+
+TEST_F(RunnerWindowTest, SaveIsActiveAgainAfterEveryFailure) {
+    frontEnv().timers.killTerm = 0.1;
+    frontEnv().timers.killKill = 0.2;
+    const struct {
+        const char* name;
+        const char* body;  // nullptr: no program
+        std::vector<std::string> answers;
+    } cases[] = {
+        {"code", "exit 3\n", {"*"}},
+        {"signal", "kill -TERM $$\n", {"*"}},
+        // (a failed write of the answers ends the run the way an error marker does)
+        {"marker", "echo '**ERROR: bad value'; sleep 5\n", {"*"}},
+        {"noexec", nullptr, {"*"}},
+        // refused before the start
+        {"refused", "exit 0\n", {"!touch x", "*"}},
+        {"empty", "exit 0\n", {"a", "", "*"}},
+        {"missing", nullptr, {"*"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.body) program(c.name, c.body);
+        if (std::string(c.name) == "noexec") {
+            // Executable, but its interpreter does not exist: the exec fails in the child.
+            const std::string path = root_ + "/zuno/noexec.e";
+            std::ofstream(path) << "#!/nonexistent/interpreter\n";
+            ::chmod(path.c_str(), 0755);
+        }
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(run(c.name, c.answers));
+        EXPECT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_TRUE(panel_->saveButton()->active());
+        EXPECT_FALSE(korvexProgramRunning());
+        EXPECT_EQ(Fl::event_dispatch(), nullptr);
+    }
+}
+
+TEST_F(RunnerWindowTest, JobPrintOutIsLoadedWithoutCarriageReturns) {
+    panel_->append("print-out of an earlier run\n");
+    // Lines ended by CR LF, a bare CR inside one, and more than the panel takes in one piece.
+    std::string file, shown;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string line = "line " + std::to_string(i) + (i % 7 == 0 ? " with\ra return" : "") + std::string(40, '.');
+        file += line + "\r\n";
+        std::string clean = line;
+        clean.erase(std::remove(clean.begin(), clean.end(), '\r'), clean.end());
+        shown += clean + "\n";
+    }
+    file += "last line without an end";
+    shown += "last line without an end\n";
+    std::ofstream(base_ + "/acc_123456.out", std::ios::binary) << file;
+    writeProjectFile(projectFile, "PAGE_02_778_jobOutput", base_ + "/acc_123456.out");
+    EXPECT_TRUE(loadJobOutput());
+    EXPECT_EQ(text(), shown);
 }

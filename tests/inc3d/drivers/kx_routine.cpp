@@ -18,8 +18,11 @@
 //   invrotmatrix, rot_xyz (ax ay az -> m), rotate_eulers (six angles -> three),
 //   direction (beta gamma -> x y z), direction_to_euler (x y z -> beta gamma),
 //   sym_e_all POINTGROUP CAPACITY (alpha beta gamma -> the related orientations)
-//   printfunc WIDTH OPTION MIN MAX, printxfunc OPTION, realprt, real2prt, histo2gram NBINS WIDTH:
-//   the print-out of all values of IN (in storage order) on standard output; OUT is not written
+//   old_rotmatrix (alpha beta gamma -> m11 m21 ... m33), old_rotoeuler (m -> alpha beta gamma),
+//   printfunc WIDTH OPTION MIN MAX, printxfunc OPTION, realprt, real2prt, histo2gram NBINS WIDTH,
+//   histo3gram NMAX WIDTH, histo4gram M WIDTH, histo5gram NMAX WIDTH (the values rounded to
+//   integers): the print-out of all values of IN (in storage order) on standard output, the
+//   histograms followed by "width=" and the corrected width; OUT is not written
 //   sample KERNEL            the image (location 1) sampled at the positions x (location 2) and
 //                            y (location 3), one value per element; KERNEL: BILINEAR, NEAREST,
 //                            SMITH, SPLINE, SINC, WIDENING ANGLE
@@ -41,6 +44,7 @@
 //                            routine)
 // A failing routine prints its messages and "status=N"; the exit status is 0 when the routine
 // succeeded, 1 when it failed, 2 for a wrong command line or unreadable input.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -325,6 +329,18 @@ int main(int argc, char** argv) {
     if (routine == "histo2gram") {
         I width = std::atoll(arg(1).c_str());
         kx::histo2gram(6, title, a, count, std::atoll(arg(0).c_str()), width);
+        kx::write_line(6, "width=" + std::to_string(width));
+        finish(0);
+    }
+    if (routine == "histo3gram" || routine == "histo4gram" || routine == "histo5gram") {
+        std::vector<I> integers(a.size());
+        for (std::size_t k = 0; k < a.size(); ++k) integers[k] = static_cast<I>(std::llround(a[k]));
+        const I range = std::atoll(arg(0).c_str());
+        I width = std::atoll(arg(1).c_str());
+        if (routine == "histo3gram") kx::histo3gram(6, title, integers, count, range, width);
+        else if (routine == "histo4gram") kx::histo4gram(6, title, integers, count, range, width);
+        else kx::histo5gram(6, title, integers, count, range, width);
+        kx::write_line(6, "width=" + std::to_string(width));
         finish(0);
     }
 
@@ -355,6 +371,19 @@ int main(int argc, char** argv) {
                  kx::vec3 dir{};
                  kx::rotmatrix(e[0], e[1], e[2], m, dir);
                  return Vec(m.begin(), m.end());
+             }}},
+            {"old_rotmatrix", {3, [](const double* e) {
+                 kx::rot_matrix m{};
+                 kx::vec3 dir{};
+                 kx::old_rotmatrix(e[0], e[1], e[2], m, dir);
+                 return Vec(m.begin(), m.end());
+             }}},
+            {"old_rotoeuler", {9, [](const double* e) {
+                 kx::rot_matrix m{};
+                 for (int k = 0; k < 9; ++k) m[static_cast<std::size_t>(k)] = e[k];
+                 double al = 0, be = 0, ga = 0;
+                 kx::old_rotoeuler(m, al, be, ga);
+                 return Vec{al, be, ga};
              }}},
             {"invrotmatrix", {3, [](const double* e) {
                  kx::rot_matrix m{};
