@@ -470,8 +470,12 @@ bool release_unit(std::int64_t unit, const char* routine) {
   const int fd = s.lun[index_of(unit)];
   s.lun[index_of(unit)] = kUnitNotOpen;
   int error = 0;
-  // Descriptors that cannot be synchronised (pipes, devices) are not a failure.
-  if (sync_descriptor(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) error = errno;
+  // Only what may have been written is synchronised: a file opened for reading alone has nothing
+  // of this program's to force to disk. Descriptors that cannot be synchronised (pipes, devices)
+  // are not a failure.
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool writable = flags == -1 || (flags & O_ACCMODE) != O_RDONLY;
+  if (writable && sync_descriptor(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) error = errno;
   if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error == 0) return true;
   message(format(" **ERROR: Cannot close file %s (%s)", s.fname[index_of(unit)].c_str(), routine));

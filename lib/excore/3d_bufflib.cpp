@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
@@ -85,7 +86,7 @@ std::int64_t resident_voxel(std::int64_t& loc3d, PlaneCache& c, std::int64_t ix,
 
 // A voxel of a complex volume is no single value: the voxel routines refuse such a volume.
 bool refused_complex(const PlaneCache& c, std::string_view routine, std::int64_t& ierr) {
-    if (!c.is_complex && c.type.substr(0, std::min<std::size_t>(4, c.type.size())) != "COMP") return false;
+    if (!c.is_complex && std::string_view(c.type).substr(0, 4) != "COMP") return false;
     write_empty(6);
     write_free(6, "**ERROR: No voxel access to complex volumes (" + std::string(routine) + ")");
     ierr = 1;

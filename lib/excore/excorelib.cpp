@@ -67,6 +67,51 @@ void put_real(Idat& h, std::string_view label, double value) {
 
 namespace {
 
+// The sums of one line of the survey window, values y1..y2: extremes, the sum, and the sums of the
+// deviations from the image's first value (shift) and from the range's (gshift) with their
+// squares. Two values at a time go into independent accumulators, which the compiler keeps in
+// vector registers; the last one alone into the first.
+using Two = double __attribute__((vector_size(16)));
+
+template <typename Value>
+void survey_line(std::int64_t y1, std::int64_t y2, const Value& value, double shift, double gshift, double& lmin,
+                 double& lmax, double& sum, double& s1, double& s2, double& gs1, double& gs2) {
+    const Two sh = {shift, shift}, gsh = {gshift, gshift};
+    Two lo = {lmin, lmin}, hi = {lmax, lmax}, t = {}, d1 = {}, d2 = {}, g1 = {}, g2 = {};
+    std::int64_t p = y1;
+    for (; p + 1 <= y2; p += 2) {
+        const Two v = {value(p), value(p + 1)};
+        lo = v < lo ? v : lo;
+        hi = hi < v ? v : hi;
+        t += v;
+        const Two d = v - sh, g = v - gsh;
+        d1 += d;
+        d2 += d * d;
+        g1 += g;
+        g2 += g * g;
+    }
+    if (p <= y2) {
+        const double v = value(p);
+        lo[0] = std::min(lo[0], v);
+        hi[0] = std::max(hi[0], v);
+        t[0] += v;
+        const double d = v - shift, g = v - gshift;
+        d1[0] += d;
+        d2[0] += d * d;
+        g1[0] += g;
+        g2[0] += g * g;
+    }
+    for (int j = 0; j < 2; ++j) {
+        lmin = std::min(lmin, lo[j]);
+        if (hi[j] > lmax) lmax = hi[j];
+    }
+    sum += t[0] + t[1];
+    s1 += d1[0] + d1[1];
+    s2 += d2[0] + d2[1];
+    gs1 += g1[0] + g1[1];
+    gs2 += g2[0] + g2[1];
+}
+
 // The worker of both surveys: with `open` it opens `file` itself ("OLD", read-only unless
 // `headers`) and closes it at the end; else fnum is the caller's open pair and h its header.
 void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std::string_view file,
@@ -200,38 +245,31 @@ void ec_survey_work(bool open, const std::int64_t& unit, std::int64_t& fnum, std
                 return;
             }
             if (line < x1 || line > x2) continue;
-            for (std::int64_t p = y1; p <= y2; ++p) {
-                double v = 0;
-                if (complex) {
-                    const double a = buf[static_cast<std::size_t>(is - 1 + 2 * (p - 1))];
-                    const double b = buf[static_cast<std::size_t>(is + 2 * (p - 1))];
-                    v = std::sqrt(a * a + b * b);
-                } else {
-                    v = buf[static_cast<std::size_t>(is - 1 + (p - 1))];
+            const double* row = buf.data() + (is - 1);
+            const auto real = [row](std::int64_t p) { return row[p - 1]; };
+            const auto modulus = [row](std::int64_t p) {
+                const double a = row[2 * (p - 1)], b = row[2 * (p - 1) + 1];
+                return std::sqrt(a * a + b * b);
+            };
+            const auto value = [&](std::int64_t p) { return complex ? modulus(p) : real(p); };
+            if (!started) {
+                started = true;
+                lmin = lmax = shift = value(y1);
+                if (loc == first) gshift = shift;
+                if (m == Mode::Maxima) {
+                    ixmax[static_cast<std::size_t>(loc - 1)] = line;
+                    iymax[static_cast<std::size_t>(loc - 1)] = y1;
                 }
-                if (!started) {
-                    started = true;
-                    lmin = lmax = shift = v;
-                    if (loc == first) gshift = v;
-                    if (m == Mode::Maxima) {
-                        ixmax[static_cast<std::size_t>(loc - 1)] = line;
-                        iymax[static_cast<std::size_t>(loc - 1)] = p;
-                    }
-                }
-                lmin = std::min(lmin, v);
-                sum += v;
-                const double d = v - shift, g = v - gshift;
-                s1 += d;
-                s2 += d * d;
-                gs1 += g;
-                gs2 += g * g;
-                if (v > lmax) {
-                    lmax = v;
-                    if (m == Mode::Maxima) {
-                        ixmax[static_cast<std::size_t>(loc - 1)] = line;
-                        iymax[static_cast<std::size_t>(loc - 1)] = p;
-                    }
-                }
+            }
+            const double before = lmax;
+            if (complex) survey_line(y1, y2, modulus, shift, gshift, lmin, lmax, sum, s1, s2, gs1, gs2);
+            else survey_line(y1, y2, real, shift, gshift, lmin, lmax, sum, s1, s2, gs1, gs2);
+            // The position of the maximum: its first place on the line where it rose.
+            if (m == Mode::Maxima && lmax > before) {
+                std::int64_t p = y1;
+                while (p < y2 && !(value(p) == lmax)) ++p;
+                ixmax[static_cast<std::size_t>(loc - 1)] = line;
+                iymax[static_cast<std::size_t>(loc - 1)] = p;
             }
         }
         const double avg = shift + s1 / static_cast<double>(n);

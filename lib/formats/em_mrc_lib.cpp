@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/io_clib.h"
@@ -1141,10 +1143,171 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
         report({"**ERROR: Cannot write MRC header (PUT_HEADER_MRC)"});
         return fail();
     }
+    mrc_statistics_start(unit);
+}
+
+namespace {
+
+// The statistics of the data of an MRC file, taken value by value in file order. The sums are of
+// the deviations from the first value (shifted sums keep their precision), in four interleaved
+// double sums over pieces of kPiece values that add up in long double; the pieces follow from the
+// values' places in the file, so that values given in any portions give the same sums.
+class MrcSums {
+public:
+    static constexpr std::int64_t kPiece = 1 << 20;
+
+    void add(const double* p, std::int64_t n) {
+        while (n > 0) {
+            if (count_ == 0) {
+                vmin_ = vmax_ = shift_ = p[0];
+                lo_.fill(p[0]);
+                hi_.fill(p[0]);
+            }
+            // A piece's values in groups of four, one to each sum; at most three wait for the rest
+            // of their group, and are taken at the end of the piece (or of the data) in order.
+            const std::int64_t m = std::min(n, kPiece - in_piece_);
+            std::int64_t i = 0;
+            while (waiting_ > 0 && waiting_ < 4 && i < m) wait_[static_cast<std::size_t>(waiting_++)] = p[i++];
+            if (waiting_ == 4) {
+                group(wait_.data());
+                waiting_ = 0;
+            }
+            if (i + 4 <= m) i += groups(p + i, (m - i) / 4);
+            for (; i < m; ++i) wait_[static_cast<std::size_t>(waiting_++)] = p[i];
+            in_piece_ += m;
+            count_ += m;
+            p += m;
+            n -= m;
+            if (in_piece_ == kPiece) end_piece();
+        }
+    }
+    std::int64_t count() const { return count_; }
+    // min, max, mean and the standard deviation from the mean; zeros without values.
+    std::array<double, 4> result() {
+        if (in_piece_ > 0) end_piece();
+        if (count_ == 0) return {0.0, 0.0, 0.0, 0.0};
+        const long double nn = static_cast<long double>(count_);
+        const long double mean_d = sum_ / nn;
+        const long double var = std::max(0.0L, sum2_ / nn - mean_d * mean_d);
+        return {vmin_, vmax_, static_cast<double>(mean_d + shift_), std::sqrt(static_cast<double>(var))};
+    }
+
+private:
+    // Whole groups of four from v, kept by twos in vector registers (each value into the same sum
+    // as one at a time); the count of values taken.
+    std::int64_t groups(const double* v, std::int64_t n) {
+        using Two = double __attribute__((vector_size(16)));
+        const Two sh = {shift_, shift_};
+        Two lo_a = {lo_[0], lo_[1]}, lo_b = {lo_[2], lo_[3]}, hi_a = {hi_[0], hi_[1]}, hi_b = {hi_[2], hi_[3]};
+        Two s1_a = {s1_[0], s1_[1]}, s1_b = {s1_[2], s1_[3]}, s2_a = {s2_[0], s2_[1]}, s2_b = {s2_[2], s2_[3]};
+        for (std::int64_t g = 0; g < n; ++g, v += 4) {
+            const Two a = {v[0], v[1]}, b = {v[2], v[3]};
+            lo_a = a < lo_a ? a : lo_a;
+            lo_b = b < lo_b ? b : lo_b;
+            hi_a = hi_a < a ? a : hi_a;
+            hi_b = hi_b < b ? b : hi_b;
+            const Two da = a - sh, db = b - sh;
+            s1_a += da;
+            s1_b += db;
+            s2_a += da * da;
+            s2_b += db * db;
+        }
+        lo_ = {lo_a[0], lo_a[1], lo_b[0], lo_b[1]};
+        hi_ = {hi_a[0], hi_a[1], hi_b[0], hi_b[1]};
+        s1_ = {s1_a[0], s1_a[1], s1_b[0], s1_b[1]};
+        s2_ = {s2_a[0], s2_a[1], s2_b[0], s2_b[1]};
+        return 4 * n;
+    }
+    void group(const double* v) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            lo_[k] = std::min(lo_[k], v[k]);
+            hi_[k] = std::max(hi_[k], v[k]);
+            const double d = v[k] - shift_;
+            s1_[k] += d;
+            s2_[k] += d * d;
+        }
+    }
+    void end_piece() {
+        for (std::int64_t j = 0; j < waiting_; ++j) {
+            const double v = wait_[static_cast<std::size_t>(j)];
+            lo_[0] = std::min(lo_[0], v);
+            hi_[0] = std::max(hi_[0], v);
+            const double d = v - shift_;
+            s1_[0] += d;
+            s2_[0] += d * d;
+        }
+        waiting_ = 0;
+        vmin_ = std::min(std::min(std::min(vmin_, lo_[0]), std::min(lo_[1], lo_[2])), lo_[3]);
+        vmax_ = std::max(std::max(std::max(vmax_, hi_[0]), std::max(hi_[1], hi_[2])), hi_[3]);
+        sum_ += (static_cast<long double>(s1_[0]) + s1_[1]) + (static_cast<long double>(s1_[2]) + s1_[3]);
+        sum2_ += (static_cast<long double>(s2_[0]) + s2_[1]) + (static_cast<long double>(s2_[2]) + s2_[3]);
+        s1_ = {};
+        s2_ = {};
+        lo_.fill(vmin_);
+        hi_.fill(vmax_);
+        in_piece_ = 0;
+    }
+
+    std::int64_t count_ = 0, in_piece_ = 0, waiting_ = 0;
+    double vmin_ = 0, vmax_ = 0, shift_ = 0;
+    long double sum_ = 0, sum2_ = 0;
+    std::array<double, 4> lo_{}, hi_{}, s1_{}, s2_{}, wait_{};
+};
+
+// The statistics of the export file being written, gathered from its values as they go to the
+// file, valid while every write followed the one before.
+struct WrittenStatistics {
+    std::int64_t unit = 0;
+    std::int64_t start = -1;  // 0-based byte offset of the first value
+    std::int64_t esize = 0;
+    std::string type;
+    bool in_order = false;
+    MrcSums sums;
+};
+WrittenStatistics written;
+
+}  // namespace
+
+void mrc_statistics_start(const std::int64_t& unit) {
+    written = WrittenStatistics{};
+    written.unit = unit;
+    written.in_order = unit != 0;
+}
+
+void mrc_statistics_add(const std::int64_t& unit, const std::int64_t& offset, const std::byte* file,
+                        const std::int64_t& count, std::string_view type, const bool& is_unsigned,
+                        const std::int64_t& realtype) {
+    if (!written.in_order || unit != written.unit) return;
+    const ElementType et = element_type_of(type);
+    const std::int64_t esize = element_size(et);
+    const std::string t(type.substr(0, std::min<std::size_t>(4, type.size())));
+    if (written.start < 0) {
+        written.start = offset;
+        written.esize = esize;
+        written.type = t;
+    }
+    const bool local = realtype == kRealTypeLittleEndian || realtype == kRealTypeBigEndian;
+    if (is_unsigned || !local || esize == 0 || count < 0 || t != written.type ||
+        offset != written.start + written.sums.count() * esize) {
+        written.in_order = false;
+        return;
+    }
+    // The values as the file holds them, a piece at a time.
+    constexpr std::int64_t kStep = 4096;
+    std::array<double, kStep> values{};
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t m = std::min(kStep, count - done);
+        imagedata_detail::decode_to_real8(file + done * esize, values.data(), m, et, false,
+                                          realtype == kRealTypeBigEndian);
+        written.sums.add(values.data(), m);
+        done += m;
+    }
 }
 
 void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr) {
     ierr = 0;
+    WrittenStatistics run;
+    std::swap(run, written);
     auto fail = [&](const std::string& why) {
         report({"**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)", "         " + why});
         unit = 0;
@@ -1170,65 +1333,38 @@ void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr) {
     }
     const char* type = mode == 0 ? "PACK" : (mode == 2 ? "REAL" : "INTG");
     const bool is_unsigned = mode == 6;
-    constexpr std::int64_t kChunk = 1 << 20;
-    std::vector<double> buf;
-    try {
-        buf.resize(static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(count, 1), kChunk)));
-    } catch (const std::bad_alloc&) {
-        ea_buf(std::min<std::int64_t>(count, kChunk), "MRC_STATISTICS", "PUT_FOOTER_MRC");
-    }
-    // One pass: sums of the deviations from the first value (shifted sums keep their precision).
-    double vmin = 0.0, vmax = 0.0, shift = 0.0;
-    long double sum = 0.0L, sum2 = 0.0L;
-    std::int64_t realtype = kRealTypeLittleEndian;
-    std::int64_t done = 0;
-    std::int64_t pos = kMrcHeaderBytes + nsymbt + 1;
-    while (done < count) {
-        const std::int64_t m = std::min<std::int64_t>(kChunk, count - done);
-        read_real_data_from_file(unit, std::span<double>(buf.data(), static_cast<std::size_t>(m)), m, type,
-                                 is_unsigned, realtype, pos, true);
-        if (unit == 0) {
-            ierr = 1;
-            report({"**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)"});
-            return;
+    MrcSums sums;
+    // The statistics gathered while the data were written, when they are those of exactly the
+    // data the header describes; else the data are read back.
+    if (run.unit == unit && run.in_order && run.start == kMrcHeaderBytes + nsymbt && run.sums.count() == count &&
+        run.type == type && !is_unsigned) {
+        sums = run.sums;
+    } else {
+        const std::int64_t chunk = MrcSums::kPiece;
+        std::vector<double> buf;
+        try {
+            buf.resize(static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(count, 1), chunk)));
+        } catch (const std::bad_alloc&) {
+            ea_buf(std::min<std::int64_t>(count, chunk), "MRC_STATISTICS", "PUT_FOOTER_MRC");
         }
-        if (done == 0) vmin = vmax = shift = buf[0];
-        // Four interleaved double sums per chunk (a chunk's sum keeps double's precision); the
-        // chunks add up in long double.
-        std::array<double, 4> lo{vmin, vmin, vmin, vmin}, hi{vmax, vmax, vmax, vmax};
-        std::array<double, 4> s1{}, s2{};
-        const double* p = buf.data();
-        std::int64_t i = 0;
-        for (; i + 4 <= m; i += 4) {
-            for (std::size_t k = 0; k < 4; ++k) {
-                const double v = p[i + static_cast<std::int64_t>(k)];
-                lo[k] = std::min(lo[k], v);
-                hi[k] = std::max(hi[k], v);
-                const double d = v - shift;
-                s1[k] += d;
-                s2[k] += d * d;
+        std::int64_t realtype = kRealTypeLittleEndian;
+        std::int64_t done = 0;
+        std::int64_t pos = kMrcHeaderBytes + nsymbt + 1;
+        while (done < count) {
+            const std::int64_t m = std::min<std::int64_t>(chunk, count - done);
+            read_real_data_from_file(unit, std::span<double>(buf.data(), static_cast<std::size_t>(m)), m, type,
+                                     is_unsigned, realtype, pos, true);
+            if (unit == 0) {
+                ierr = 1;
+                report({"**ERROR: Cannot complete MRC header statistics (PUT_FOOTER_MRC)"});
+                return;
             }
+            sums.add(buf.data(), m);
+            done += m;
+            pos += m * esize;
         }
-        for (; i < m; ++i) {
-            const double v = p[i];
-            lo[0] = std::min(lo[0], v);
-            hi[0] = std::max(hi[0], v);
-            const double d = v - shift;
-            s1[0] += d;
-            s2[0] += d * d;
-        }
-        vmin = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
-        vmax = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
-        sum += (static_cast<long double>(s1[0]) + s1[1]) + (static_cast<long double>(s1[2]) + s1[3]);
-        sum2 += (static_cast<long double>(s2[0]) + s2[1]) + (static_cast<long double>(s2[2]) + s2[3]);
-        done += m;
-        pos += m * esize;
     }
-    const long double nn = static_cast<long double>(std::max<std::int64_t>(count, 1));
-    const long double mean_d = sum / nn;
-    const double mean = count > 0 ? static_cast<double>(mean_d + shift) : 0.0;
-    const long double var = std::max(0.0L, sum2 / nn - mean_d * mean_d);
-    const double rms = count > 0 ? std::sqrt(static_cast<double>(var)) : 0.0;
+    const auto [vmin, vmax, mean, rms] = sums.result();
     std::array<std::byte, 12> st{};
     HeaderImage h{std::span<std::byte>(st)};
     h.put_real(1, vmin);

@@ -7,6 +7,7 @@
 // count and offset of a header is checked against the file's length before it sizes a read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -83,12 +84,22 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
                     bool& is_unsigned, std::int64_t& ierr);
 
 // Closing step of an MRC or CCP4 export file written by put_header_mrc (host's number format),
-// once all its objects are written and before the file is closed: reads back the data the header
-// describes, in bounded chunks, and rewrites DMIN, DMAX, DMEAN and RMS with the statistics of the
-// whole file (RMS the standard deviation from the mean), so that a stack's header describes every
-// image and not only the first. The file position is kept. On failure (a header that does not
+// once all its objects are written and before the file is closed: rewrites DMIN, DMAX, DMEAN and
+// RMS with the statistics of the whole file's data (RMS the standard deviation from the mean), so
+// that a stack's header describes every image and not only the first. The statistics are those
+// gathered while the data were written (below), or else the data the header describes are read
+// back in bounded chunks. The file position is kept. On failure (a header that does not
 // describe the data written, a read or write error): a message, ierr 1 and unit 0.
 void put_footer_mrc(std::int64_t& unit, std::int64_t& ierr);
+// The statistics of the file are gathered while it is written: put_header_mrc starts them, and
+// each piece of data written to the file hands over its bytes as they went to the file (count
+// elements of `type` in the number format `realtype`, at the 0-based byte offset).
+// put_footer_mrc then takes the statistics instead of reading the data back, when the pieces
+// handed over are exactly the data its header describes, written one after the other.
+void mrc_statistics_start(const std::int64_t& unit);
+void mrc_statistics_add(const std::int64_t& unit, const std::int64_t& offset, const std::byte* file,
+                        const std::int64_t& count, std::string_view type, const bool& is_unsigned,
+                        const std::int64_t& realtype);
 
 // Number of 80-character labels that hold a header text once shifted left over its leading
 // blanks: 0 for a blank text, at most 10.

@@ -37,6 +37,31 @@ struct TiffFields {
     std::uint16_t planar = 0;
 };
 
+// Bytes on a page boundary: the kernel's and the C library's copies into and out of such a buffer
+// run several times faster than with one a few bytes past a page start.
+struct PageBytes {
+    static constexpr std::size_t kAlignment = 4096;
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    PageBytes() = default;
+    PageBytes(const PageBytes&) = delete;
+    PageBytes& operator=(const PageBytes&) = delete;
+    ~PageBytes() { release(); }
+    void release() {
+        if (data != nullptr) ::operator delete[](data, std::align_val_t{kAlignment});
+        data = nullptr;
+        size = 0;
+    }
+    // At least n bytes (their contents not kept); false when they cannot be had.
+    bool reserve(std::size_t n) {
+        if (size >= n) return true;
+        release();
+        data = static_cast<unsigned char*>(::operator new[](n, std::align_val_t{kAlignment}, std::nothrow));
+        if (data != nullptr) size = n;
+        return data != nullptr;
+    }
+};
+
 // State of the open input or output.
 struct TiffState {
     TIFF* tif = nullptr;
@@ -56,6 +81,8 @@ struct TiffState {
     std::uint32_t dcs_gamma = 0;
     std::int64_t tvips_count = 0;
     std::int32_t problems = 0;
+    PageBytes staging;       // writer: the library's buffer of the image's strips
+    PageBytes scanline;      // writer: one line of samples
     bool finished = false;   // reader: the last image has been read; writer: image fields set
     bool buffered = false;   // reader: an image has been read into memory
     bool is_signed = false;  // reader: sample format 2; writer: signed output
@@ -412,6 +439,31 @@ std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed) {
     const auto i = static_cast<std::int32_t>(v);
     const std::uint32_t mask = bits == 8 ? 0xFFU : 0xFFFFU;
     return static_cast<std::uint32_t>(i) & mask;
+}
+
+// One line of samples, as tiff_sample gives each, in a loop the compiler vectorises: a NaN is 0,
+// the value is clamped to the sample's range (both ends whole numbers, so clamping before the
+// truncation toward zero gives what clamping after it gives) and truncated.
+template <typename Sample>
+void tiff_samples_as(const double* in, std::size_t n, double lo, double hi, unsigned char* out) {
+    Sample* o = reinterpret_cast<Sample*>(out);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = in[i];
+        v = v == v ? v : 0.0;
+        v = v < lo ? lo : v;
+        v = v > hi ? hi : v;
+        o[i] = static_cast<Sample>(static_cast<std::int32_t>(v));
+    }
+}
+
+void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out) {
+    if (bits == 8) {
+        if (is_signed) tiff_samples_as<std::int8_t>(in, n, -128.0, 127.0, out);
+        else tiff_samples_as<std::uint8_t>(in, n, 0.0, 255.0, out);
+    } else {
+        if (is_signed) tiff_samples_as<std::int16_t>(in, n, -32768.0, 32767.0, out);
+        else tiff_samples_as<std::uint16_t>(in, n, 0.0, 65535.0, out);
+    }
 }
 }  // namespace tiff_detail
 
@@ -802,15 +854,26 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
         s.finished = true;
     }
     const std::uint64_t bytes = static_cast<std::uint64_t>(bits / 8);
-    std::vector<unsigned char> line;
-    try {
-        line.assign(static_cast<std::size_t>(width * spp * bytes), 0);
-    } catch (const std::exception&) {
+    const auto line_bytes = static_cast<std::size_t>(width * spp * bytes);
+    if (!s.scanline.reserve(line_bytes)) {
         c_tiff_error("Can not allocate memory for TIFF scanline");
         return;
     }
+    unsigned char* const line = s.scanline.data;
+    std::memset(line, 0, line_bytes);
+    // The library gathers the image's strips in a buffer of ours, which stays for the next image;
+    // without it (no memory) the library uses its own.
+    const tmsize_t strip = TIFFStripSize(tif);
+    const auto staged = static_cast<std::size_t>(std::max<tmsize_t>(strip, 0));
+    if (strip > 0 && s.staging.reserve(std::max<std::size_t>(staged, 8192))) {
+        if (TIFFWriteBufferSetup(tif, s.staging.data, static_cast<tmsize_t>(s.staging.size)) == 0) {
+            c_tiff_error("Can not allocate memory for TIFF scanline");
+            return;
+        }
+    }
     for (std::uint64_t r = 0; r < length; ++r) {
-        for (std::uint64_t i = 0; i < width; ++i) {
+        if (spp == 1) tiff_detail::tiff_samples(densities.data() + r * width, width, bits, s.is_signed, line);
+        for (std::uint64_t i = 0; i < width && spp > 1; ++i) {
             for (std::uint64_t c = 0; c < spp; ++c) {
                 const double v = densities[c * plane + r * width + i];
                 const std::uint32_t stored = tiff_detail::tiff_sample(v, bits, s.is_signed);
@@ -819,11 +882,11 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
                     line[k] = static_cast<unsigned char>(stored);
                 } else {
                     const auto v16 = static_cast<std::uint16_t>(stored);
-                    std::memcpy(line.data() + k, &v16, 2);
+                    std::memcpy(line + k, &v16, 2);
                 }
             }
         }
-        if (TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(r), 0) < 0) {
+        if (TIFFWriteScanline(tif, line, static_cast<std::uint32_t>(r), 0) < 0) {
             c_tiff_error("Error writing to TIFF output file");
             return;
         }

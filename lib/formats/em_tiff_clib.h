@@ -112,6 +112,9 @@ void reset_library_error();
 // The stored sample of a density: truncated toward zero and saturated at the range of the sample
 // type (8 or 16 bits, signed or unsigned), NaN 0; the stored bits in the low bits of the result.
 std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed);
+// The samples of n densities in a row, as tiff_sample gives them, stored in `out` (one byte or
+// two bytes in the host's order per sample).
+void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out);
 }  // namespace tiff_detail
 
 }  // namespace kx

@@ -407,19 +407,32 @@ void warn_unknown_header_format(std::int64_t found) {
     write_empty(kOut);
 }
 
-// The chunk buffer of the transfers: kChunkBytes, allocated once per thread.
+}  // namespace
+
+namespace imagedata_detail {
+
+// The kernel copies into and out of a page-aligned buffer several times faster than into one a
+// few bytes past a page start, which is where a vector's storage lands.
 std::byte* chunk_buffer(const std::string& name, const std::string& routine) {
-    thread_local std::vector<std::uint64_t> buffer;
-    if (buffer.empty()) {
-        constexpr std::int64_t kWords = imagedata_detail::kChunkBytes / 8;
-        try {
-            buffer.assign(static_cast<std::size_t>(kWords), 0);
-        } catch (const std::bad_alloc&) {
-            ea_buf(kWords, name, routine);
+    struct Aligned {
+        std::byte* data = nullptr;
+        ~Aligned() {
+            if (data != nullptr) ::operator delete[](data, std::align_val_t{kChunkAlignment});
         }
+    };
+    thread_local Aligned buffer;
+    if (buffer.data == nullptr) {
+        buffer.data = static_cast<std::byte*>(
+            ::operator new[](static_cast<std::size_t>(kChunkBytes), std::align_val_t{kChunkAlignment}, std::nothrow));
+        if (buffer.data == nullptr) ea_buf(kChunkBytes / 8, name, routine);
+        std::memset(buffer.data, 0, static_cast<std::size_t>(kChunkBytes));
     }
-    return reinterpret_cast<std::byte*>(buffer.data());
+    return buffer.data;
 }
+
+}  // namespace imagedata_detail
+
+namespace {
 
 bool is_single_precision(ElementType type) { return type == ElementType::kReal || type == ElementType::kComp; }
 
@@ -983,7 +996,7 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
         fail({});
         return;
     }
-    std::byte* chunk = chunk_buffer("RDATA_TEMP", std::string(kWho));
+    std::byte* chunk = imagedata_detail::chunk_buffer("RDATA_TEMP", std::string(kWho));
     const std::int64_t per_chunk = imagedata_detail::chunk_elements(et);
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t m = std::min(per_chunk, n - done);
@@ -1006,9 +1019,12 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
     }
 }
 
-void write_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
-                        std::span<const std::int64_t> ints, const std::int64_t& icount, std::string_view type,
-                        const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start) {
+namespace {
+
+void write_data_observed(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
+                         std::span<const std::int64_t> ints, const std::int64_t& icount, std::string_view type,
+                         const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start,
+                         const WrittenData* written) {
     constexpr std::string_view kWho = "WRITE_DATA_TO_FILE";
     if (count == 0 && icount == 0) {
         report({"**ERROR: No data to dump specified (WRITE_DATA_TO_FILE)"});
@@ -1069,7 +1085,7 @@ void write_data_to_file(std::int64_t& num, std::span<const double> dens, const s
         return;
     }
 
-    std::byte* chunk = chunk_buffer(int_mode ? "IDATA_TEMP" : "RDATA_TEMP", std::string(kWho));
+    std::byte* chunk = imagedata_detail::chunk_buffer(int_mode ? "IDATA_TEMP" : "RDATA_TEMP", std::string(kWho));
     const std::int64_t per_chunk = imagedata_detail::chunk_elements(et);
     const bool swap = realtype == kRealTypeBigEndian;
     for (std::int64_t done = 0; done < n;) {
@@ -1080,8 +1096,17 @@ void write_data_to_file(std::int64_t& num, std::span<const double> dens, const s
             convert_float_groups(chunk, static_cast<std::size_t>(m), fdec_to_fvax_);
         }
         if (!put(done * size, m * size, chunk)) return;
+        if (written != nullptr && *written) (*written)(chunk, m);
         done += m;
     }
+}
+
+}  // namespace
+
+void write_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
+                        std::span<const std::int64_t> ints, const std::int64_t& icount, std::string_view type,
+                        const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start) {
+    write_data_observed(num, dens, count, ints, icount, type, is_unsigned, realtype, start, nullptr);
 }
 
 void read_real_data_from_file(std::int64_t& num, std::span<double> dens, const std::int64_t& count,
@@ -1094,6 +1119,12 @@ void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, co
                              std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
                              const std::int64_t& start) {
     write_data_to_file(num, dens, count, {}, 0, type, is_unsigned, realtype, start);
+}
+
+void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
+                             std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
+                             const std::int64_t& start, const WrittenData& written) {
+    write_data_observed(num, dens, count, {}, 0, type, is_unsigned, realtype, start, &written);
 }
 
 // ---- One location ---------------------------------------------------------------------------------

@@ -35,7 +35,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/system_clib.h"
@@ -218,6 +220,13 @@ void read_real_data_from_file(std::int64_t& num, std::span<double> dens, const s
 void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
                              std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
                              const std::int64_t& start);
+// The bytes of a piece of data as they went to the file and its count of elements, handed over
+// after each piece is written.
+using WrittenData = std::function<void(const std::byte* file, std::int64_t count)>;
+// write_real_data_to_file, handing each piece written to `written`.
+void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
+                             std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
+                             const std::int64_t& start, const WrittenData& written);
 
 // ---- One location -------------------------------------------------------------------------------
 
@@ -237,6 +246,10 @@ namespace imagedata_detail {
 // Elements of `type` moved per chunk of a transfer (a chunk is at most kChunkBytes of file data).
 inline constexpr std::int64_t kChunkBytes = 256 * 1024;
 std::int64_t chunk_elements(ElementType type);
+// The staging buffer of the transfers, kChunkBytes on a page boundary, one per thread; `name`
+// and `routine` name a failed allocation (fatal).
+inline constexpr std::size_t kChunkAlignment = 4096;
+std::byte* chunk_buffer(const std::string& name, const std::string& routine);
 
 // The fused conversions the transfers run on each chunk, out of place: n file elements of
 // `type` (COMP counting single-precision values) in IEEE format, byte-reversed when `swap` is

@@ -213,6 +213,83 @@ void inc3d_test_2gb(const std::int64_t& nx, const std::int64_t& ny, const std::i
 
 // ---- Statistics ---------------------------------------------------------------------------------
 
+namespace {
+
+// The sums of the survey: extremes, sum and sum of squares of the values, and the sums of their
+// deviations from a shift (the first value), from which the spread follows without a second pass.
+struct SurveySums {
+    double lo = 0, hi = 0, sum = 0, sumsq = 0, dev = 0, devsq = 0;
+};
+
+// Four values at a time, in two pairs of independent accumulators that the compiler keeps in
+// vector registers; the rest one by one into the first.
+using Two = double __attribute__((vector_size(16)));
+
+struct SumsOfTwo {
+    Two lo, hi, s = {}, s2 = {}, d1 = {}, d2 = {};
+    void add(Two e, Two sh) {
+        lo = e < lo ? e : lo;
+        hi = hi < e ? e : hi;
+        s += e;
+        s2 += e * e;
+        const Two d = e - sh;
+        d1 += d;
+        d2 += d * d;
+    }
+};
+
+template <typename Value>
+SurveySums survey_sums(std::int64_t n, double shift, Value value) {
+    const Two sh = {shift, shift};
+    SumsOfTwo a{sh, sh}, b{sh, sh};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        a.add(Two{value(i), value(i + 1)}, sh);
+        b.add(Two{value(i + 2), value(i + 3)}, sh);
+    }
+    for (; i < n; ++i) {
+        const double e = value(i);
+        a.lo[0] = std::min(a.lo[0], e);
+        a.hi[0] = std::max(a.hi[0], e);
+        a.s[0] += e;
+        a.s2[0] += e * e;
+        const double d = e - shift;
+        a.d1[0] += d;
+        a.d2[0] += d * d;
+    }
+    SurveySums r;
+    r.lo = r.hi = shift;
+    for (int k = 0; k < 2; ++k) {
+        r.lo = std::min(std::min(r.lo, a.lo[k]), b.lo[k]);
+        r.hi = std::max(std::max(r.hi, a.hi[k]), b.hi[k]);
+    }
+    const auto total = [](Two x, Two y) { return (x[0] + x[1]) + (y[0] + y[1]); };
+    r.sum = total(a.s, b.s);
+    r.sumsq = total(a.s2, b.s2);
+    r.dev = total(a.d1, b.d1);
+    r.devsq = total(a.d2, b.d2);
+    return r;
+}
+
+template <typename Value>
+double squared_deviations(std::int64_t n, double mean, Value value) {
+    const Two m = {mean, mean};
+    Two a = {}, b = {};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Two e = Two{value(i), value(i + 1)} - m, f = Two{value(i + 2), value(i + 3)} - m;
+        a += e * e;
+        b += f * f;
+    }
+    for (; i < n; ++i) {
+        const double e = value(i) - mean;
+        a[0] += e * e;
+    }
+    return (a[0] + a[1]) + (b[0] + b[1]);
+}
+
+}  // namespace
+
 void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
                        const std::int64_t& ny, const std::int64_t& nz, double& min, double& max, double& mean,
                        double& sigma, double& sum, double& sumsq) {
@@ -220,46 +297,26 @@ void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, con
     std::int64_t n = 0;
     if (!counted(nx, ny, nz, is_complex ? 2 : 1, dens.size(), "INC3D_SURVEY_FULL", n)) return;
     const double* d = dens.data();
-    double lo = 0, hi = 0, s = 0, s2 = 0;
-    if (is_complex) {
-        lo = hi = amplitude(d);
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double e = amplitude(d + 2 * i);
-            lo = std::min(lo, e);
-            hi = std::max(hi, e);
-            s += e;
-            s2 += e * e;
-        }
-    } else {
-        lo = hi = d[0];
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double e = d[i];
-            lo = std::min(lo, e);
-            hi = std::max(hi, e);
-            s += e;
-            s2 += e * e;
-        }
-    }
+    const auto real = [d](std::int64_t i) { return d[i]; };
+    const auto modulus = [d](std::int64_t i) { return amplitude(d + 2 * i); };
+    const double first = is_complex ? amplitude(d) : d[0];
+    const SurveySums r = is_complex ? survey_sums(n, first, modulus) : survey_sums(n, first, real);
     const double count = static_cast<double>(n);
-    const double m = s / count;
-    double dev = 0;
-    if (is_complex) {
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double e = amplitude(d + 2 * i) - m;
-            dev += e * e;
-        }
-    } else {
-        for (std::int64_t i = 0; i < n; ++i) {
-            const double e = d[i] - m;
-            dev += e * e;
-        }
-    }
-    min = lo;
-    max = hi;
+    const double m = r.sum / count;
+    // The spread from the deviations about the first value loses nothing while that value lies
+    // within a hundred standard deviations of the mean; farther off, a second pass about the
+    // mean takes it exactly.
+    const double shift = r.dev / count;
+    const double var = r.devsq / count - shift * shift;
+    double spread = var * count;
+    if (!(var > 0.0 && shift * shift <= 1e4 * var) && shift != 0.0)
+        spread = is_complex ? squared_deviations(n, m, modulus) : squared_deviations(n, m, real);
+    min = r.lo;
+    max = r.hi;
     mean = m;
-    sigma = std::sqrt(std::fabs(dev / count));
-    sum = s;
-    sumsq = s2;
+    sigma = std::sqrt(std::fabs(spread / count));
+    sum = r.sum;
+    sumsq = r.sumsq;
 }
 
 void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,

@@ -1822,8 +1822,21 @@ struct Conversion {
             if (!export_is("SPIDER")) {
                 r.i_export_cpu = (export_is("SHF") || export_is("PGM")) ? kRealTypeBigEndian : r.icurrent_cpu;
             }
-            write_real_data_to_file(num2, d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(leng)), leng,
-                                    fixed(type_export, 4), unsigned_export, r.i_export_cpu, 0);
+            const std::span<const double> values = d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(leng));
+            const std::string type = fixed(type_export, 4);
+            std::int64_t offset = -1, e = 0;
+            if (export_is("MRC") || export_is("CC")) get_file_position(num2, offset, e);
+            if (offset >= 0 && e == 0) {
+                // An MRC file's closing statistics are gathered from the data as they go to the file.
+                const std::int64_t size = element_size(element_type_of(type));
+                WrittenData written = [&](const std::byte* file, std::int64_t count) {
+                    mrc_statistics_add(num2, offset, file, count, type, unsigned_export, r.i_export_cpu);
+                    offset += count * size;
+                };
+                write_real_data_to_file(num2, values, leng, type, unsigned_export, r.i_export_cpu, 0, written);
+            } else {
+                write_real_data_to_file(num2, values, leng, type, unsigned_export, r.i_export_cpu, 0);
+            }
         }
         if (num2 == 0) {
             pending_export.unit = 0;

@@ -202,9 +202,12 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
         inc3d_find_fsc_threshold_curves(n_ring, s.N_VOXELS_PER_RADIUS, s.FILL_DEGREE, s.SYMMETRY_FACTOR,
                                         s.SIGMA_THRESHOLD, s.SIGMA_CURVE, s.HALF_BIT_CURVE, s.ONE_BIT_CURVE,
                                         s.THREED_OPERATION);
-        std::int64_t pr_ring = n_ring;
-        inc3d_find_phase_residual(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, pr_ring, s.VOLCMP_PHASE_RESIDUAL,
-                                  s.DPR_DIFFERENTIAL_PHASE_RESIDUAL, no_debug);
+        // The phase residuals (an arctangent per voxel of both transforms) only for the modes that show them.
+        if (s.MODE_PHASE_RESIDUAL || s.MODE_DPR) {
+            std::int64_t pr_ring = n_ring;
+            inc3d_find_phase_residual(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, pr_ring, s.VOLCMP_PHASE_RESIDUAL,
+                                      s.DPR_DIFFERENTIAL_PHASE_RESIDUAL, no_debug);
+        }
 
         for (std::size_t k = 0; k < un; ++k) {
             double v = 0.0;

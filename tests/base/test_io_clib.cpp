@@ -391,6 +391,29 @@ TEST_F(IoClib, FailedFlushToDiskIsReportedAndFreesTheUnit) {
   EXPECT_EQ(kx::korvex_files_module.of[4], 0);
 }
 
+TEST_F(IoClib, OnlyUnitsOpenForWritingAreForcedToDiskAtClose) {
+  put(dir_ / "r.img", "data");
+  static int syncs = 0;
+  kx::io_detail::set_fsync_call([](int) {
+    ++syncs;
+    return 0;
+  });
+  struct Case {
+    const char* name;
+    int64_t action;
+    int expected;
+  };
+  for (const Case& c : {Case{"r.img", 0, 0}, Case{"r.img", 2, 1}, Case{"w.img", 1, 1}, Case{"r.img", 4, 1}}) {
+    syncs = 0;
+    ASSERT_EQ(open(4, c.name, c.action), 0) << out_;
+    kx::korvex_files_module.of[4] = 4;
+    int64_t unit = 4;
+    EXPECT_EQ(capture([&] { kx::close_imfile(unit); }), "");
+    EXPECT_EQ(syncs, c.expected) << "action " << c.action;
+    EXPECT_EQ(kx::lun_descriptor(4), kx::kUnitNotOpen);
+  }
+}
+
 TEST_F(IoClib, CloseAllFreesEveryUnitAndTheTable) {
   ASSERT_EQ(open(1, "a.hed", 1), 0);
   ASSERT_EQ(open(201, "b.img", 1), 0);

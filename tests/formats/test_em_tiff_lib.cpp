@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "formats/em_tiff_clib.h"
 
@@ -39,6 +41,29 @@ TEST(TiffSample, SaturatesAtTheRangeOfTheSampleType) {
     for (const Case& c : cases) {
         EXPECT_EQ(kx::tiff_detail::tiff_sample(c.v, c.bits, c.is_signed), c.stored)
             << c.v << " bits " << c.bits << " signed " << c.is_signed;
+    }
+    // The line conversion of the writer stores what the sample rule gives, value by value, in
+    // every sample type (a line longer than a vector, with a remainder).
+    std::vector<double> line;
+    for (const Case& c : cases) line.push_back(c.v);
+    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -0.0, 127.5,
+                     -128.9, 255.99, 32767.5, -32768.5, 65535.7, -0.5})
+        line.push_back(v);
+    for (const std::int64_t bits : {8, 16}) {
+        for (const bool is_signed : {false, true}) {
+            std::vector<unsigned char> out(line.size() * 2, 0xAA);
+            kx::tiff_detail::tiff_samples(line.data(), line.size(), bits, is_signed, out.data());
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                std::uint32_t got = out[i];
+                if (bits == 16) {
+                    std::uint16_t v16 = 0;
+                    std::memcpy(&v16, out.data() + 2 * i, 2);
+                    got = v16;
+                }
+                EXPECT_EQ(got, kx::tiff_detail::tiff_sample(line[i], bits, is_signed))
+                    << line[i] << " bits " << bits << " signed " << is_signed;
+            }
+        }
     }
 }
 

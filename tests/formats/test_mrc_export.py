@@ -42,6 +42,29 @@ def values_for(etype, n, seed=5):
     return v
 
 
+
+@pytest.mark.parametrize("etype", list(TYPES))
+def test_statistics_gathered_while_writing_are_those_read_back(tmp_path, etype):
+    """Statistics handed over with the values as they are written, in uneven portions, are those
+    of the file's data bit for bit (values rounded or cut to the file's type); a write out of order
+    makes the closing step read the file back."""
+    rng = np.random.default_rng(9)
+    values = rng.standard_normal(6 * 10 * 7) * (1e3 if etype == "REAL" else 40.0) + (1e4 if etype == "REAL" else 0.0)
+    words = {}
+    for how, keys in (("read", {}), ("gathered", {"gather": 37}), ("rewritten", {"gather": 37, "rewrite": 1})):
+        path = tmp_path / (how + ".mrc")
+        r = mu.write(tmp_path, "MRC", path, etype, values, IXLP=6, IYLP=10, IZLP=1, I4LP=7, IFOL=6, **keys)
+        assert "header ierr=0" in r.stdout and "footer ierr=0" in r.stdout, r.stdout
+        raw = path.read_bytes()
+        words[how] = raw[76:88] + raw[216:220]
+        with mrcfile.open(str(path)) as m:
+            whole = m.data.astype("f8")
+            h = m.header
+            assert [float(h.dmin), float(h.dmax), float(h.dmean), float(h.rms)] == pytest.approx(
+                [whole.min(), whole.max(), whole.mean(), whole.std()], rel=1e-6, abs=1e-6), how
+    assert words["gathered"] == words["read"]
+    assert words["rewritten"] != words["read"]
+
 @pytest.mark.parametrize("etype", list(TYPES))
 @pytest.mark.parametrize("shape", SHAPES, ids=[s[0] for s in SHAPES])
 def test_written_files_validate_and_read_back(tmp_path, shape, etype):

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../common/capture.h"
@@ -554,6 +555,37 @@ TEST_F(Transfers, ChunksFollowEachOtherAtConsecutivePositions) {
     close();
     EXPECT_EQ(num, kUnit);
     EXPECT_EQ(back, values);
+}
+
+// The staging buffer lies on a page boundary, in every thread, and is the one the reads go
+// through: after a read it holds the file bytes of the read's last chunk.
+TEST_F(Transfers, ReadsAreStagedThroughAPageAlignedBuffer) {
+    const auto aligned = [](const std::byte* p) {
+        return reinterpret_cast<std::uintptr_t>(p) % kx::imagedata_detail::kChunkAlignment == 0;
+    };
+    std::byte* chunk = kx::imagedata_detail::chunk_buffer("RDATA_TEMP", "TEST");
+    EXPECT_TRUE(aligned(chunk));
+    std::byte* other = nullptr;
+    std::thread([&] { other = kx::imagedata_detail::chunk_buffer("RDATA_TEMP", "TEST"); }).join();
+    EXPECT_TRUE(aligned(other));
+    EXPECT_NE(other, chunk);
+
+    const std::int64_t n = kx::imagedata_detail::chunk_elements(ElementType::kReal) + 5;
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.25 * static_cast<double>(i);
+    std::int64_t num = open("a.img", 1), realtype = kLittle;
+    kx::write_real_data_to_file(num, values, n, "REAL", false, realtype, 1);
+    close();
+    std::fill(chunk, chunk + 64, std::byte{0});
+    num = open("a.img", 0);
+    std::vector<double> back(values.size());
+    kx::read_real_data_from_file(num, back, n, "REAL", false, realtype, 1, false);
+    close();
+    ASSERT_EQ(num, kUnit);
+    EXPECT_EQ(back, values);
+    EXPECT_EQ(kx::imagedata_detail::chunk_buffer("RDATA_TEMP", "TEST"), chunk);
+    const std::vector<std::byte> bytes = file("a.img");
+    EXPECT_EQ(std::memcmp(chunk, bytes.data() + (n - 5) * 4, 5 * 4), 0);
 }
 
 TEST_F(Transfers, StartZeroWritesAtTheCurrentPosition) {

@@ -40,6 +40,8 @@ namespace {
 
 bool data_unsigned = false;  // write: the data written unsigned (formats without a writer's flag)
 bool mrc_footer = true;      // write: the closing statistics pass of MRC files
+std::int64_t gather = 0;     // write: the data in portions of this many values, each handed to the statistics
+bool rewrite = false;        // write: then the first value written again (another value), handed too
 
 bool starts(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
@@ -259,7 +261,28 @@ void write_one(const std::string& name_in, const std::string& file, const std::s
     }
     std::int64_t cpu = 0;
     const auto n = static_cast<std::int64_t>(values.size());
-    kx::write_real_data_to_file(unit, values, n, type, is_unsigned || data_unsigned, cpu, 0);
+    const bool flag = is_unsigned || data_unsigned;
+    if (gather > 0 && (starts(name, "MRC") || starts(name, "CC"))) {
+        for (std::int64_t done = 0; done < n && unit != 0; done += gather) {
+            const std::int64_t m = std::min(gather, n - done);
+            const auto part = std::span<const double>(values).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(m));
+            std::int64_t offset = 0, e = 0;
+            kx::get_file_position(unit, offset, e);
+            kx::write_real_data_to_file(unit, part, m, type, flag, cpu, 0, [&](const std::byte* file, std::int64_t count) {
+                kx::mrc_statistics_add(unit, offset, file, count, type, flag, cpu);
+            });
+        }
+        if (rewrite && unit != 0 && n > 0) {
+            const std::int64_t esize = type == "PACK" ? 1 : (type == "INTG" ? 2 : 4);
+            const std::vector<double> other{values[0] + 100.0};
+            kx::write_real_data_to_file(unit, other, 1, type, flag, cpu, 1024 / esize + 1,
+                                        [&](const std::byte* file, std::int64_t count) {
+                                            kx::mrc_statistics_add(unit, 1024, file, count, type, flag, cpu);
+                                        });
+        }
+    } else {
+        kx::write_real_data_to_file(unit, values, n, type, flag, cpu, 0);
+    }
     out("data unit=" + std::to_string(unit));
     if (unit != 0 && mrc_footer && (starts(name, "MRC") || starts(name, "CC"))) {
         kx::put_footer_mrc(unit, ierr);
@@ -273,6 +296,10 @@ void set_key(kx::FormatHeaderBuffer& imp, const std::string& key, const std::str
         text = value;
     } else if (key == "footer") {
         mrc_footer = value == "1";
+    } else if (key == "gather") {
+        gather = std::atoll(value.c_str());
+    } else if (key == "rewrite") {
+        rewrite = value == "1";
     } else if (key == "unsigned") {
         data_unsigned = value == "1";
     } else if ((key[0] == 'i' || key[0] == 'r') && key.size() == 4 && std::isdigit(static_cast<unsigned char>(key[1]))) {
