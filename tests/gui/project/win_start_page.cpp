@@ -449,6 +449,34 @@ TEST_F(StartPageTest, StoredPictureAndCube) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+TEST_F(StartPageTest, StartPageSettingFormsAtStartUp) {
+    const std::string gui = std::string(KX_INSTALL_ROOT) + "/gui/";
+    struct Case {
+        std::string setting;
+        bool image;
+        std::string picture;
+        std::string pictureSetting;
+    };
+    const Case cases[] = {
+        {"", false, gui + "KorvexGUI.jpg", "Cube=" + gui + "KorvexGUI.jpg"},
+        {"Cube=" + gui + "tamsel.jpg", false, gui + "tamsel.jpg", "Cube=" + gui + "tamsel.jpg"},
+        {"Image", true, gui + "KorvexGUI.jpg", "Image=" + gui + "KorvexGUI.jpg"},
+        {"Image=/no/such.jpg", true, gui + "KorvexGUI.jpg", "Image=" + gui + "KorvexGUI.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings("STARTPAGE: " + c.setting + "\n");
+        start();
+        EXPECT_EQ(startPageImageGroup->visible() != 0, c.image);
+        EXPECT_EQ(startPageCubeGroup->visible() != 0, !c.image);
+        EXPECT_EQ(startPagePicture, c.picture);
+        EXPECT_EQ(pane_->pictureSetting, c.pictureSetting);
+        EXPECT_FALSE(pane_->saveButton->active());
+        tearDownMainWindow();
+    }
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 TEST_F(StartPageTest, TheCubeTurnsTwoDegreesATick) {
     start();
     ASSERT_NE(startPageCube, nullptr);

@@ -157,6 +157,11 @@ def test_a_new_font_size_restarts_the_same_process(tmp_path):
         with kxgui.Gui(x, home, kxgui.TestRoot(tmp_path / "root"), tmp_path / "work") as gui:
             win = gui.wait_window(cls="^TAKU$")
             x.wait_drawn(win)
+            # The start page shows the turning cube: drawn, and drawn differently a moment later.
+            cube = lambda: gui.screenshot(win).crop((452, 57, 452 + 1046, 57 + 761))
+            first = kxgui.poll(lambda: (lambda c: c if len(c.getcolors(1 << 16) or [0, 0]) > 1 else None)(cube()),
+                               10, "the cube drawn")
+            kxgui.poll(lambda: cube().tobytes() != first.tobytes(), 10, "the cube turning")
             before = title(gui, win)
             gui.click(win, *SETTINGS_TOGGLE)
             for _ in range(4):
