@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/job_ids.h"
 #include "shell/main_window.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 #include "shell/runner.h"
@@ -606,6 +607,12 @@ void KorvexKorvexCommand::releasePassRecords() {
     ownedOutputFiles_.clear();
     displays.clear();
     outputFiles.clear();
+}
+
+bool KorvexKorvexCommand::repeatPending() const {
+    for (const auto& r : passRecords_)
+        if (Fl::has_timeout(reRunProgramModeGUI, r.get())) return true;
+    return false;
 }
 
 questionStruct* KorvexKorvexCommand::preparedRun() const {
@@ -1233,33 +1240,15 @@ Fl_Group* makeKorvexCommandPane(int x, int y, int w, int h) {
     return page;
 }
 
-ProjectFieldsReader startPageProjectFields = nullptr;
-
 void korvexButton_cb(Fl_Widget* widget, void*) {
     auto* toggle = dynamic_cast<Fl_Button*>(widget);
     if (!toggle) return;
     const int N = FL_NORMAL_SIZE;
-    const double popupTime = frontEnv().timers.popup;
     if (toggle->value()) {
-        if (iCWD.empty()) {
-            dialogs().popup("\nPlease specify the working directory.\n\n", popupTime);
+        // A working directory, and in the guided work flow the start page's project name and prefix.
+        if (!projectReadyForWork()) {
             toggle->value(0);
             return;
-        }
-        if (takuMode && !fscMode) {
-            std::string name, prefix;
-            if (startPageProjectFields) startPageProjectFields(name, prefix);
-            if (name.empty()) {
-                dialogs().popup("\nPlease specify a project name.\n\n", popupTime);
-                toggle->value(0);
-                return;
-            }
-            if (prefix.empty()) {
-                dialogs().popup("\nPlease specify the prefix for all automatic file names.\n\n", popupTime);
-                toggle->value(0);
-                return;
-            }
-            iPrefix = prefix;
         }
         KorvexKorvexCommand* page = mainCommandPage();
         toggle->label("Exit &Command");

@@ -162,6 +162,8 @@ public:
     // The records of the current pass (rows and prepared run).
     const std::vector<std::unique_ptr<questionStruct>>& passRecords() const { return passRecords_; }
     questionStruct* preparedRun() const;
+    // Whether a repeat of the pass is scheduled.
+    bool repeatPending() const;
 
     // ---- rows and stored defaults ----
     static void value_cb(Fl_Widget* field, void* row);
@@ -214,11 +216,6 @@ KorvexKorvexCommand* mainCommandPage();
 
 // The pane maker of the main window's command page.
 Fl_Group* makeKorvexCommandPane(int x, int y, int w, int h);
-
-// The start page's project name and file-name prefix, as the "&Command" toggle checks them in the
-// guided work flow; set by the start page (null: both read as empty).
-using ProjectFieldsReader = void (*)(std::string& projectName, std::string& prefix);
-extern ProjectFieldsReader startPageProjectFields;
 
 // Starts the pass of the single command that `loadCommand` placed at index 0 (timer callback).
 void runSingleCommand(void* page);

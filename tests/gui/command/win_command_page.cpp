@@ -11,6 +11,7 @@
 #include "shell/pages.h"
 #include "shell/output_panel.h"
 #include "shell/runner.h"
+#include "shell/terminal.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -24,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -352,25 +355,14 @@ TEST_F(CommandPageTest, TheToggleRefusesWithoutProjectOrDirectory) {
     korvexButton_cb(toggle, nullptr);
     EXPECT_EQ(toggle->value(), 0);
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease specify a project name.\n\n");
-    startPageProjectFields = [](std::string& name, std::string& prefix) {
-        name = "proj";
-        prefix.clear();
-    };
-    toggle->value(1);
-    korvexButton_cb(toggle, nullptr);
-    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease specify the prefix for all automatic file names.\n\n");
-    startPageProjectFields = [](std::string& name, std::string& prefix) {
-        name = "proj";
-        prefix = "pfx";
-    };
+    // With the directory (and outside the guided work flow) the page opens.
+    takuMode = false;
     toggle->value(1);
     korvexButton_cb(toggle, nullptr);
     EXPECT_EQ(toggle->value(), 1);
     EXPECT_STREQ(toggle->label(), "Exit &Command");
-    EXPECT_EQ(iPrefix, "pfx");
+    EXPECT_TRUE(Fl::has_timeout(KorvexKorvexCommand::loadCommands, page_));
     Fl::remove_timeout(KorvexKorvexCommand::loadCommands, page_);
-    startPageProjectFields = nullptr;
-    iPrefix.clear();
     korvexKorvexCommand = nullptr;
     delete toggle;
 }
@@ -590,6 +582,27 @@ TEST_F(CommandPageTest, SpecialCommandsRunNoPass) {
     EXPECT_TRUE(tagFiles().empty());
 }
 
+TEST_F(CommandPageTest, FindObjectsOpensTheTerminalWindow) {
+    loadList();
+    choose("FIND-OBJECTS");
+    Fl_Window* terminal = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w->label() && std::string(w->label()) == "KORVEX Terminal") terminal = w;
+        return terminal != nullptr;
+    }));
+    EXPECT_EQ(terminal->w(), 820);
+    EXPECT_EQ(terminal->h(), 520);
+    EXPECT_TRUE(page_->commandListGroup->visible());   // the page went back to the list, no pass ran
+    KorvexTerminalEmulator::overkill(nullptr, terminal);
+    ASSERT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w == terminal) return false;
+        return true;
+    }));
+    EXPECT_FALSE(fs::exists(root_ + "/transcript") && slurp(root_ + "/transcript").find("gui=yes") != std::string::npos);
+}
+
 TEST_F(CommandPageTest, CommandHelpFromTheProgramsDirectory) {
     loadList();
     std::ofstream(root_ + "/test/b10.icm") << "C-A-B-HELP\nC from b10\nC-END\n";
@@ -609,6 +622,17 @@ TEST_F(CommandPageTest, CommandHelpFromTheProgramsDirectory) {
 // The built root's fx2fx from an empty directory.
 class Fx2fxPageTest : public CommandPageTest {
 protected:
+    // The value stored for a code in "_fx2fx.dff" (either writer's spacing).
+    std::string dffValue(const std::string& code) const {
+        std::istringstream in(slurp(work_ + "/_fx2fx.dff"));
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind(code + ":", 0) != 0) continue;
+            std::string v = l.substr(code.size() + 1);
+            v.erase(0, v.find_first_not_of(' '));
+            return v;
+        }
+        return "(none)";
+    }
     void SetUp() override {
         CommandPageTest::SetUp();
         ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 1);
@@ -616,22 +640,85 @@ protected:
     }
 };
 
-TEST_F(Fx2fxPageTest, FirstPassRowsAndQuestionHelp) {
+// The file-name field of the file row whose question is `question`, or null.
+Fl_Input* fileFieldOf(KorvexKorvexCommand* page, const std::string& question) {
+    const std::vector<Fl_Widget*> rows = page->questionScroll->rows();
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+        Fl_Group* g = rows[i]->as_group();
+        if (!g || g->children() != 1 || !g->child(0)->label() || question != g->child(0)->label()) continue;
+        Fl_Group* outer = rows[i + 1]->as_group();
+        if (outer && outer->children() > 0 && outer->child(0)->as_group())
+            return dynamic_cast<Fl_Input*>(outer->child(0)->as_group()->child(0));
+    }
+    return nullptr;
+}
+
+// A pass and every repeat it schedules.
+bool passesSettle(KorvexKorvexCommand* page) {
+    return waitFor([page] { return !page->repeatPending(); }, 20);
+}
+
+TEST_F(Fx2fxPageTest, FromAnEmptyDirectoryToAPreparedConversion) {
     if (!fs::exists(std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
     page_->runProgramModeGUI(0, true);
-    ASSERT_TRUE(waitFor([&] { return page_->runButton->active() || !Fl::has_timeout(KorvexKorvexCommand::reRunProgramModeGUI); }, 20));
-    EXPECT_FALSE(page_->passRecords().empty());
-    EXPECT_TRUE(tagFiles().empty());
+    // The first pass stops at the input file that does not exist ("REDO:"); its repeat goes on.
+    ASSERT_TRUE(passesSettle(page_));
+    settle();
     EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
-    // The first question's help comes from the installed help file.
-    questionStruct* first = nullptr;
+    const std::vector<std::string> firstRows = rowLabels();
+    EXPECT_EQ(firstRows.front(), "Convert 2D image(s) or a single 3D volume");
+    EXPECT_NE(std::find(firstRows.begin(), firstRows.end(), "Export to which data format"), firstRows.end());
+    EXPECT_TRUE(tagFiles().empty());
+    questionStruct* help = nullptr;
     for (const auto& r : page_->passRecords())
-        if (r->code == "INP_2D_OR_3D") first = r.get();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->helpText, nullptr);
-    char* help = first->helpText->text();
-    EXPECT_NE(std::string(help).find(" Convert 2D image(s) or a single 3D volume\n"), std::string::npos);
-    std::free(help);
+        if (r->code == "INP_2D_OR_3D") help = r.get();
+    ASSERT_NE(help, nullptr);
+    char* text = help->helpText->text();
+    EXPECT_NE(std::string(text).find(" Convert 2D image(s) or a single 3D volume\n"), std::string::npos);
+    std::free(text);
+
+    // A pair to convert, then the input and output rows filled until the program ends its records.
+    const std::string make = "cd '" + work_ + "' && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c "
+                             "'import numpy as np, korvex_pair as kp; "
+                             "kp.write_pair(\"in\", [np.arange(64, dtype=np.float32).reshape(8, 8)] * 2)'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const auto fill = [&](const std::string& question, const std::string& name) {
+        Fl_Input* field = fileFieldOf(page_, question);
+        if (!field) return false;
+        field->value(name.c_str());
+        field->take_focus();
+        page_->newCommandButton->take_focus();   // the focus leaves the field: its answer is stored
+        return passesSettle(page_);
+    };
+    ASSERT_TRUE(fill("Input file, image loc#s", "in"));
+    settle();
+    EXPECT_EQ(dffValue("IMP2D_MULT_NO_EXTENSION"), "in") << slurp(work_ + "/_fx2fx.dff");
+    // The output row follows the new records.
+    std::string outputQuestion;
+    for (const std::string& l : rowLabels())
+        if (l.rfind("Output file", 0) == 0) outputQuestion = l;
+    ASSERT_FALSE(outputQuestion.empty()) << ::testing::PrintToString(rowLabels());
+    ASSERT_TRUE(fill(outputQuestion, "out.mrc"));
+    settle();
+    EXPECT_EQ(dffValue("OUT2D_MULT_WITH_EXTENSION"), "out.mrc");
+    questionStruct* run = page_->preparedRun();
+    ASSERT_NE(run, nullptr) << ::testing::PrintToString(rowLabels());
+    EXPECT_TRUE(page_->runButton->active());
+    EXPECT_EQ(run->commandParts, (std::vector<std::string>{"fx2fx", "fx2fx"}));
+    EXPECT_EQ(run->answers.back(), "*") << ::testing::PrintToString(run->answers);
+    EXPECT_NE(std::find(run->answers.begin(), run->answers.end(), "in"), run->answers.end());
+    EXPECT_NE(std::find(run->answers.begin(), run->answers.end(), "out.mrc"), run->answers.end())
+        << ::testing::PrintToString(run->answers) << ::testing::PrintToString(rowLabels()) << outputQuestion;
+    EXPECT_TRUE(tagFiles().empty());
+
+    // The prepared answers, typed into fx2fx, convert the pair.
+    std::string answers;
+    for (const std::string& a : run->answers) answers += a + "\n";
+    std::ofstream(work_ + "/answers.txt") << answers;
+    const std::string convert = "cd '" + work_ + "' && env -u KORVEX_PID KORVEX_ROOT='" KX_INSTALL_ROOT
+                                "' '" KX_INSTALL_ROOT "/fx2fx/fx2fx.e' < answers.txt > run.log 2>&1";
+    EXPECT_EQ(std::system(convert.c_str()), 0) << slurp(work_ + "/run.log");
+    EXPECT_TRUE(fs::exists(work_ + "/out.mrc")) << slurp(work_ + "/run.log");
 }
 
 }  // namespace
