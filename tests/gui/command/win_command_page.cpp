@@ -21,6 +21,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Toggle_Button.H>
+#include <FL/fl_draw.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -719,6 +720,109 @@ TEST_F(Fx2fxPageTest, FromAnEmptyDirectoryToAPreparedConversion) {
                                 "' '" KX_INSTALL_ROOT "/fx2fx/fx2fx.e' < answers.txt > run.log 2>&1";
     EXPECT_EQ(std::system(convert.c_str()), 0) << slurp(work_ + "/run.log");
     EXPECT_TRUE(fs::exists(work_ + "/out.mrc")) << slurp(work_ + "/run.log");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fx2fxPageTest, VolcmpErrorRecordTurnsRunOff) {
+    if (!fs::exists(std::string(KX_INSTALL_ROOT) + "/threed/volcmp.e")) GTEST_SKIP() << "no installed volcmp";
+    page_->commands = {{"VOLCMP", "threed", "volcmp"}};
+    std::ofstream(work_ + "/_volcmp.dff") << "INPUT_FILE_ONE_3D:  nosuch\n";
+    page_->runButton->activate();
+    page_->runProgramModeGUI(0, false);
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages[0].title, "KORVEX ERROR");
+    EXPECT_TRUE(dialogs_.messages[0].courier);
+    EXPECT_NE(dialogs_.messages[0].text.find("**ERROR: No such KORVEX file (hed/img) available"), std::string::npos);
+    EXPECT_FALSE(page_->runButton->active());
+    // The option rows show names with alternatives whole.
+    Fl_Group* modeRow = page_->questionScroll->rows()[0]->as_group();
+    EXPECT_STREQ(static_cast<Fl_Menu_Button*>(modeRow->child(1))->label(), "FSC/FOURIER-SHELL-CORRELATION");
+    // The "REDO:" repeat, a first pass, reaches the end of the records.
+    ASSERT_TRUE(passesSettle(page_));
+    EXPECT_TRUE(page_->runButton->active());
+    EXPECT_TRUE(tagFiles().empty());
+}
+
+TEST_F(Fx2fxPageTest, EveryInstalledCommandEndsItsPass) {
+    page_->commands.clear();
+    page_->loadCommands_cb();
+    ASSERT_FALSE(page_->commands.empty());
+    const std::vector<CommandEntry> all = page_->commands;
+    int passes = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const CommandEntry& e = all[i];
+        if (e.size() < 3 || !fs::exists(std::string(KX_INSTALL_ROOT) + "/" + e[1] + "/" + e[2] + ".e")) continue;
+        SCOPED_TRACE(e[0]);
+        dialogs_.alerts.clear();
+        page_->runButton->deactivate();
+        page_->runProgramModeGUI(static_cast<int>(i), true);
+        const bool ended = page_->runButton->active() || page_->repeatPending();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+        ASSERT_TRUE(passesSettle(page_));
+        EXPECT_TRUE(tagFiles().empty());
+        ++passes;
+    }
+    EXPECT_GE(passes, 2);   // fx2fx and volcmp at least
+}
+
+// The camera page's conversion window gives fx2fx its camera mode word; the main page gives none.
+TEST_F(CommandPageTest, TheCameraModeWordOnAnEmbeddedPageOnly) {
+    fs::create_directories(root_ + "/fx2fx");
+    program("fx2fx", "fx2fx", kRecordProgram);
+    write("records_A.txt", "READFIL:\nF:/x\nInput\nnamed\n!KX!\n\n\nKORVEX\nENDUIB:\n0\n");
+    cameraCorrectionMode = true;
+    singleCommand.modeWord = "GUI_CAMERA_IMPORT";
+    auto* w = new Fl_Double_Window(10, 10, 800, 600);
+    auto* embedded = new KorvexKorvexCommand(0, 0, 800, 600, nullptr, true, 1, w);
+    w->end();
+    // The conversion window sets the conversion mode; the camera front end's main page has it off.
+    for (KorvexKorvexCommand* p : {embedded, page_}) {
+        fx2fxMode = p == embedded;
+        p->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
+        p->runProgramModeGUI(0, true);
+    }
+    cameraCorrectionMode = false;
+    fx2fxMode = false;
+    singleCommand.modeWord.clear();
+    const auto t = transcript();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].substr(t[0].find("args=")), "args=GUI_CAMERA_IMPORT");
+    EXPECT_EQ(t[1].substr(t[1].find("args=")), "args=");
+    // Both keep the preset: the first file row starts empty.
+    for (KorvexKorvexCommand* p : {embedded, page_}) EXPECT_EQ(p->preparedRun()->answers[0], "");
+    delete w;
+}
+
+TEST_F(CommandPageTest, ModeAndInfoRows) {
+    loadList();
+    write("records_A.txt", "INFO:\n2\n one line\n second line\nMODE:\n3\n Format : MRC \n a:b:c\nType:2D\n"
+                           "INPUT_I:\nN:/x\nThree numbers\n3\n1\n2\n3\nWARNING:\n1\n look\nENDUIB:\n0\n");
+    choose("A-B-C");
+    const auto rows = page_->questionScroll->rows();
+    ASSERT_EQ(rows.size(), 4u);   // two text boxes, the mode group, the number row
+    int measuredW = 0, measuredH = 0;
+    fl_font(FL_COURIER, FL_NORMAL_SIZE);
+    fl_measure(" one line\n", measuredW, measuredH);
+    EXPECT_EQ(rows[0]->h(), measuredH);
+    EXPECT_EQ(rows[0]->y(), page_->questionScroll->y() + 10);
+    EXPECT_EQ(rows[1]->y(), rows[0]->y() + rows[0]->h());
+    Fl_Group* mode = rows[2]->as_group();
+    ASSERT_EQ(mode->children(), 4);   // the line with two ":" gives no boxes
+    EXPECT_STREQ(mode->child(0)->label(), "Format ");
+    EXPECT_STREQ(mode->child(1)->label(), " MRC");
+    EXPECT_STREQ(mode->child(3)->label(), "2D");
+    Fl_Group* numbers = rows[3]->as_group();
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(numbers->child(i)->active());
+    EXPECT_EQ(page_->preparedRun()->answers, (std::vector<std::string>{"1,2,3", "*"}));
+    EXPECT_EQ(page_->answerWidgets.size(), 3u);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, "KORVEX WARNING");
+    // The flag and option words of the entry reach the program.
+    EXPECT_EQ(transcript()[0].substr(transcript()[0].find("args=")), "args=F1 O1");
 }
 
 }  // namespace
