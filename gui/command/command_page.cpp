@@ -773,6 +773,13 @@ void KorvexKorvexCommand::redo_cb(Fl_Widget*, void* data) { Fl::add_timeout(0.00
 
 // ---- rows built from the records ----
 
+void KorvexKorvexCommand::rebuildRows(const PassReading& reading, int commandIndex) {
+    answerWidgets.clear();
+    releasePassRecords();
+    resetViews();
+    buildRows(reading, commandIndex);
+}
+
 void KorvexKorvexCommand::buildRows(const PassReading& reading, int commandIndex) {
     int rowY = 0;
     for (const QuestionRecord& r : reading.rows) buildQuestionRow(r, commandIndex, rowY);

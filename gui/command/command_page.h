@@ -162,6 +162,9 @@ public:
     // The records of the current pass (rows and prepared run).
     const std::vector<std::unique_ptr<questionStruct>>& passRecords() const { return passRecords_; }
     questionStruct* preparedRun() const;
+    // Replaces the rows and records of the page by those of a reading (what a pass does with its
+    // print-out, without the program and the messages).
+    void rebuildRows(const PassReading& reading, int commandIndex);
     // Whether a repeat of the pass is scheduled.
     bool repeatPending() const;
 
