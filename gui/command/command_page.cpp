@@ -283,7 +283,7 @@ KorvexKorvexCommand::KorvexKorvexCommand(int x, int y, int w, int h, const char*
 }
 
 KorvexKorvexCommand::~KorvexKorvexCommand() {
-    for (const auto& r : passRecords_) Fl::remove_timeout(reRunProgramModeGUI, r.get());
+    releasePassRecords();   // pending repeats go with their records
     Fl::remove_timeout(loadCommands, this);
     Fl::remove_timeout(runSingleCommand, this);
     const int slot = outputSlotOffset + 30;

@@ -826,3 +826,61 @@ TEST_F(CommandPageTest, ModeAndInfoRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Fx2fxPageTest, TheInstalledListAndLookUp) {
+    if (!fs::exists(std::string(KX_INSTALL_ROOT) + "/misc/opslist.e")) GTEST_SKIP() << "no installed opslist";
+    page_->commands.clear();
+    page_->loadCommands_cb();
+    // The list holds every usable line of opslist's own print-out, in its order.
+    const std::string direct = work_ + "/direct.txt";
+    const std::string run = "cd '" + work_ + "' && echo '*' | KORVEX_ROOT='" KX_INSTALL_ROOT "' '" KX_INSTALL_ROOT
+                            "/misc/opslist.e' > '" + direct + "'";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    std::vector<std::string> expected;
+    for (const CommandEntry& e : readCommandList(slurp(direct))) expected.push_back(e[0]);
+    fs::remove(direct);
+    EXPECT_EQ(page_->rowNames(), expected);
+    ASSERT_GT(expected.size(), 2u);
+
+    // "F" matches several: the field stays (the list, shorter than its view, has nothing to scroll).
+    korvexKorvexCommandString.clear();
+    type("F");
+    EXPECT_STREQ(page_->commandInput->value(), "F");
+    EXPECT_EQ(korvexKorvexCommandString, "");   // no unique match was filled in
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    // "FX" is the beginning of the found name letter for letter: the field stays as typed.
+    type("X");
+    EXPECT_STREQ(page_->commandInput->value(), "FX");
+    // Unknown text while nothing was selected empties the field.
+    page_->clearButton->do_callback();
+    type("Z");
+    type("Z");
+    type("Z");
+    EXPECT_STREQ(page_->commandInput->value(), "");
+    EXPECT_TRUE(tagFiles().empty());
+}
+
+TEST_F(CommandPageTest, ViewerCommandsByPrefix) {
+    static int opened[3];
+    opened[0] = opened[1] = opened[2] = 0;
+    auto* d = new Fl_Toggle_Button(0, 0, 10, 10);
+    auto* m = new Fl_Toggle_Button(0, 0, 10, 10);
+    d->callback([](Fl_Widget*, void*) { ++opened[0]; });
+    m->callback([](Fl_Widget*, void*) { ++opened[1]; });
+    dispButton = d;
+    movieButton = m;
+    page_->commands = {{"DISPLAY-IMAGES", "test", "rec"}, {"VIEW", "test", "rec"}, {"MOVIE-OF-IMAGES", "test", "rec"},
+                       {"MOVIE-OTHER", "test", "rec"}};
+    write("records_A.txt", "ENDUIB:\n0\n");
+    for (int i = 0; i < 4; ++i) page_->runProgramModeGUI(i, true);
+    EXPECT_EQ(opened[0], 2);
+    EXPECT_EQ(opened[1], 1);
+    EXPECT_EQ(transcript().size(), 1u);   // only MOVIE-OTHER ran a pass
+    dispButton = movieButton = nullptr;
+    delete d;
+    delete m;
+}
+
+}  // namespace
