@@ -15,6 +15,15 @@ int DialogLayer::choice(const std::string& message, const char* b0, const char* 
     return fl_choice("%s", label(b0), label(b1), label(b2), message.c_str());
 }
 
+void DialogLayer::message(const std::string& title, const std::string& text, bool courier) {
+    const Fl_Font font = fl_message_font_;
+    const Fl_Fontsize size = fl_message_size_;
+    fl_message_title(title.c_str());
+    if (courier) fl_message_font(FL_COURIER, size);
+    fl_message("%s", text.c_str());
+    fl_message_font(font, size);
+}
+
 void DialogLayer::popup(const std::string& message, double seconds) {
     auto* window = new PopupWindow(seconds);
     window->deleteWhenHidden(true);

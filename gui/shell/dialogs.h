@@ -24,6 +24,9 @@ public:
     // A question with up to three buttons; returns the index of the button pressed (0, 1 or 2).
     // A null or empty button label leaves that button out, as with fl_choice.
     virtual int choice(const std::string& message, const char* b0, const char* b1, const char* b2);
+    // A message window with its title, the text as it stands; `courier` shows it in the fixed font
+    // for this window only.
+    virtual void message(const std::string& title, const std::string& text, bool courier);
     // A short message shown near the mouse that hides itself after `seconds`.
     virtual void popup(const std::string& message, double seconds);
     // A modal file chooser; returns the chosen names (none on cancel).

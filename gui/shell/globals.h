@@ -35,6 +35,7 @@ extern std::uint64_t takuMask;     // bit n set: wizard page n is built
 struct SingleCommandRecord {
     bool active = false;
     std::string command;
+    std::string modeWord;   // the conversion mode word handed to fx2fx
 };
 extern SingleCommandRecord singleCommand;
 

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "command/command_page.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -154,7 +155,8 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     shellButton = barButton(new Fl_Button(928, 860, 100, 25, "&Shell"),
                             "Click here to open a shell window to run an operating system command.");
     shellButton->callback(shellButton_cb);
-    for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton}) b->deactivate();
+    for (Fl_Button* b : {dispButton, movieButton, plotButton}) b->deactivate();
+    korvexButton->callback(korvexButton_cb);
     if (fscMode || singleCommand.active) {
         dispButton->hide();
         movieButton->hide();

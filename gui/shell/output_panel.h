@@ -34,6 +34,7 @@ public:
     void setAutoScroll(bool on) { autoScroll_ = on; }
     int fontSize() const { return fontSize_; }
     const std::string& logFileName() const { return logFile_; }
+    void setLogFileName(const std::string& name) { logFile_ = name; }
 
     static void zoom_cb(Fl_Widget* widget, void* data);
     static void save_cb(Fl_Widget* widget, void* data);

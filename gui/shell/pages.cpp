@@ -1,5 +1,6 @@
 #include "shell/pages.h"
 
+#include "command/command_page.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "shell/globals.h"
@@ -294,8 +295,7 @@ void buildPages() {
     iKorvex = new Fl_Group(10, 30, 1520, 820);
     Fl_Group* inner = innerPageGroup();
     titleBox(commandPageTitle());
-    korvexKorvexCommand = downBoxGroup(15, 55, 1510, 785);
-    korvexKorvexCommand->end();
+    korvexKorvexCommand = buildPane(PaneSpec{{15, 55, 1510, 785}, makeKorvexCommandPane, false});
     inner->end();
     iKorvex->resizable(inner);
     iKorvex->end();
