@@ -1,0 +1,230 @@
+// The import page's panes in a window: the layouts of the middle pane per format, the Digital
+// Micrograph preselection, the list following the editor, and imports through the real fx2fx by
+// presses of the run button.
+#include "../../shell/win_fixture.h"
+
+#include "pages/import/import_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+class ImportPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        window = new Fl_Double_Window(1530, 850, "import page");
+        makeImportMicrographLeft(15, 55, 410, 440);
+        makeImportMicrographMiddle(435, 55, 320, 440);
+        panel = new KorvexOutput(15, 500, 740, 340);
+        makeImportMicrographRight(765, 55, 755, 785);
+        window->end();
+        outputDisplay[1] = panel;
+        WizardChild = 1;
+        window->show();
+        settle();
+        left = importMicrographLeftBox;
+        middle = importMicrographMiddleBox;
+    }
+    void TearDown() override {
+        outputDisplay[1] = nullptr;
+        WizardChild = 0;
+        delete window;
+        settle();
+        DialogTest::TearDown();
+    }
+    void choose(const std::string& format) { ASSERT_TRUE(left->chooseFormat(format)) << format; }
+    void list(const std::string& text) { left->inputBuffer->text(text.c_str()); }
+    int activeDm() const {
+        int n = 0;
+        for (auto* b : middle->digitalMicrographButton) n += b->active() ? 1 : 0;
+        return n;
+    }
+    int setDm() const {
+        for (int i = 0; i < 3; ++i)
+            if (middle->digitalMicrographButton[i]->value()) return i + 1;
+        return 0;
+    }
+
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexImportMicrographLeft* left = nullptr;
+    KorvexImportMicrographMiddle* middle = nullptr;
+};
+
+TEST_F(ImportPageTest, StartStateAndTheFirstFormatChoice) {
+    EXPECT_STREQ(left->fileFormat->label(), "Select format");
+    EXPECT_EQ(left->fileFormat->size() - 1, 23);
+    EXPECT_FALSE(left->inputFileChooser->active());
+    EXPECT_FALSE(middle->returnButton->active());
+    EXPECT_EQ(middle->widgetsGroup->children(), 0);
+    choose("JPEG");
+    EXPECT_STREQ(left->fileFormat->label(), "JPEG");
+    EXPECT_TRUE(left->inputFileChooser->active());
+    EXPECT_TRUE(left->inputFileOfFilenamesButton->active());
+    // The run button follows the list; blank lines keep the state of the last complete list.
+    list("a.jpg");
+    EXPECT_TRUE(middle->returnButton->active());
+    EXPECT_FALSE(left->multipleFiles);
+    list("a.jpg\n");
+    EXPECT_FALSE(left->multipleFiles);
+    list("a.jpg\nb.jpg");
+    EXPECT_TRUE(left->multipleFiles);
+    list("");
+    EXPECT_FALSE(left->multipleFiles);
+    EXPECT_FALSE(middle->returnButton->active());
+}
+
+TEST_F(ImportPageTest, LayoutPerFormat) {
+    const std::map<std::string, Fl_Group*> groups = {
+        {"numberOfImagesGroup", middle->numberOfImagesGroup}, {"imageLengthGroup", middle->imageLengthGroup},
+        {"imageWidthGroup", middle->imageWidthGroup},         {"offsetGroup", middle->offsetGroup},
+        {"formatStringGroup", middle->formatStringGroup},     {"dataFormatGroup", middle->dataFormatGroup},
+        {"flipImagesGroup", middle->flipImagesGroup},         {"cpuTypeGroup", middle->cpuTypeGroup},
+        {"inCaseOfTypeConflictsGroup", middle->inCaseOfTypeConflictsGroup},
+        {"movieFramesGroup", middle->movieFramesGroup},       {"digitalMicrographGroup", middle->digitalMicrographGroup},
+        {"feiGroup", middle->feiGroup},                       {"tvipsGroup", middle->tvipsGroup}};
+    const std::map<std::string, std::pair<int, bool>> expected = {
+        {"Data Only", {535, true}}, {"Raw Image", {535, true}}, {"Offset", {560, true}}, {"Formatted", {260, false}},
+        {"Digital Micrograph", {265, false}}, {"FEI", {290, false}}, {"TVIPS", {240, false}}, {"CCP4", {160, false}}};
+    const int top = middle->y() + 15;
+    for (const char* format : {"Data Only", "Raw Image", "Offset", "Formatted", "Digital Micrograph", "FEI",
+                                      "TVIPS", "CCP4", "JPEG", "TIFF", "Spider"}) {
+        SCOPED_TRACE(format);
+        choose(format);
+        const ImportLayout layout = importLayoutFor(format);
+        const auto want = expected.count(format) ? expected.at(format) : std::pair{160, false};
+        EXPECT_EQ(layout.containerHeight, want.first);
+        EXPECT_EQ(layout.fit, want.second);
+        ASSERT_EQ(middle->widgetsGroup->children(), static_cast<int>(layout.groups.size()));
+        int y = top;
+        for (int i = 0; i < middle->widgetsGroup->children(); ++i) {
+            EXPECT_EQ(middle->widgetsGroup->child(i), groups.at(layout.groups[i].first)) << layout.groups[i].first;
+            if (!layout.fit) {
+                EXPECT_EQ(middle->widgetsGroup->child(i)->y(), y);
+                EXPECT_EQ(middle->widgetsGroup->child(i)->h(), layout.groups[i].second);
+            }
+            y += layout.groups[i].second;
+        }
+        if (layout.fit) {
+            // scaled into the 375 pixels above the run button
+            EXPECT_EQ(middle->widgetsGroup->h(), 375);
+            Fl_Widget* last = middle->widgetsGroup->child(middle->widgetsGroup->children() - 1);
+            EXPECT_NEAR(last->y() + last->h(), top + 375, 2);
+        }
+        EXPECT_FALSE(middle->imageHeightGroup->visible_r());
+    }
+    // The values survive a change of format.
+    choose("Data Only");
+    middle->numberOfImages->value(7);
+    choose("CCP4");
+    choose("Data Only");
+    EXPECT_EQ(middle->numberOfImages->value(), 7);
+}
+
+TEST_F(ImportPageTest, DigitalMicrographPreselection) {
+    choose("Digital Micrograph");
+    list("x.dm4");
+    EXPECT_EQ(setDm(), 3);
+    EXPECT_EQ(activeDm(), 1);
+    list("x.DM4");
+    EXPECT_EQ(setDm(), 1);
+    EXPECT_EQ(activeDm(), 3);
+    list("a.dm3\nb.dm4");
+    KorvexImportMicrographShowWidgetsGroup(true);
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"**ERROR: Different Digital Micrograph formats detected"});
+    EXPECT_EQ(setDm(), 1);
+    EXPECT_EQ(activeDm(), 3);
+    // Frames per movie: usable exactly while "Yes" is set.
+    middle->movieFramesButton[1]->setonly();
+    middle->movieFramesButton[1]->do_callback();
+    EXPECT_TRUE(middle->movieFramesSpinner->active());
+    middle->movieFramesButton[0]->setonly();
+    middle->movieFramesButton[0]->do_callback();
+    EXPECT_FALSE(middle->movieFramesSpinner->active());
+}
+
+// Imports through the real fx2fx of the build root, pressed on the page.
+class ImportPageRun : public ImportPageTest {
+protected:
+    void SetUp() override {
+        ImportPageTest::SetUp();
+        char stem[] = "/tmp/kx_import_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadFX2FXAutoValues();
+        iPrefix = "p";
+        projectFile = ".korvex_project_abcdefghij";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        left->outputFile->value("p_mic");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        ImportPageTest::TearDown();
+    }
+    bool press() {
+        middle->returnButton->do_callback();
+        return readProjectFile(projectFile, "PAGE_01_037_runButtonName") == "importMicrograph";
+    }
+    std::string base;
+    fs::path old;
+};
+
+TEST_F(ImportPageRun, PgmThroughThePage) {
+    {
+        std::ofstream f("m1.pgm", std::ios::binary);
+        f << "P5\n8 6\n255\n";
+        for (int i = 0; i < 48; ++i) f.put(static_cast<char>(i * 5));
+    }
+    choose("PGM");
+    list("m1.pgm");
+    ASSERT_TRUE(middle->returnButton->active());
+    EXPECT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_STREQ(middle->returnButton->label(), "Import Micrograph(s)");
+    EXPECT_EQ(readProjectFile(projectFile, "0020_MICROGRAPH_IMPORT"), "p_mic");
+    EXPECT_TRUE(fs::exists("p_mic.hed") && fs::exists("p_mic.img"));
+    EXPECT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+    // Load restores the page and shows the pair again without fx2fx.
+    fs::remove("m1.pgm.bak");
+    list("");
+    choose("JPEG");
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    EXPECT_STREQ(left->fileFormat->label(), "PGM");
+    char* text = left->inputBuffer->text();
+    EXPECT_STREQ(text, "m1.pgm");
+    std::free(text);
+    char* out = panel->buffer()->text();
+    EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
+    std::free(out);
+}
+
+}  // namespace
