@@ -3,8 +3,12 @@
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
+#include "project/start_page.h"
 #include "shell/job_scripts.h"
+#include "shell/navigation.h"
+#include "shell/page_menu.h"
 #include "shell/pages.h"
+#include "shell/terminal.h"
 #include "shell/stopping.h"
 
 #include <FL/Fl.H>
@@ -90,6 +94,7 @@ int mainWindowClass::handle(int event) {
 void mainWindowClass::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
     if (startPageSharedImage) showStartPicture();
+    startPageWindowResized(w, h);
     redraw();
 }
 
@@ -126,7 +131,7 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     int lw = 0, lh = 0;
     about->measure_label(lw, lh);
     about->resize(770 - lw / 2, 0, lw, 30);
-    about->deactivate();   // the About window comes with the page menu
+    about->callback(fl_mac_set_about_cb);
     aboutGroup->end();
     iWindow->resizable(aboutGroup);
 
@@ -148,7 +153,8 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     }
     shellButton = barButton(new Fl_Button(928, 860, 100, 25, "&Shell"),
                             "Click here to open a shell window to run an operating system command.");
-    for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton, shellButton}) b->deactivate();
+    shellButton->callback(shellButton_cb);
+    for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton}) b->deactivate();
     if (fscMode || singleCommand.active) {
         dispButton->hide();
         movieButton->hide();
@@ -189,7 +195,7 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     auto* menuButton = new Fl_Button(10, 860, 130, 25, "&Open Menu");
     menuButton->labelsize(N + 4);
     menuButton->tooltip("Show the KORVEX Single Particles menu.");
-    menuButton->deactivate();   // the page menu comes with its own issue
+    menuButton->callback(menuButton_cb);
     jobGroup = new Fl_Group(170, 860, 290, 25);
     jobButton = new Fl_Menu_Button(170, 860, 100, 25, "Interactive");
     jobButton->labelsize(N);
@@ -212,12 +218,13 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     if (takuMode) {
         nextButton = new Fl_Button(1320, 860, 100, 25, "&Next @->");
         nextButton->tooltip("Click this button to continue with the next KORVEX Single Particles window.");
-        nextButton->deactivate();   // navigation comes with its own issue
+        nextButton->callback(nextButton_cb);
         loadButton = new Fl_Button(1210, 860, 100, 25, "&Load");
         loadButton->tooltip("Click this button to load the previous results calculated on the current page.");
         loadButton->deactivate();
         backButton = new Fl_Button(1100, 860, 100, 25, "@<- &Back");
         backButton->tooltip("Click this button for the previous KORVEX Single Particles window.");
+        backButton->callback(backButton_cb);
         backButton->deactivate();
     }
     navGroup->end();

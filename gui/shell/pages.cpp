@@ -1,7 +1,8 @@
 #include "shell/pages.h"
 
 #include "pages/import/import_page.h"
-
+#include "project/start_cube.h"
+#include "project/start_page.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
@@ -160,8 +161,7 @@ Fl_Group* innerPageGroup() {
 }
 
 void buildStartPage(Fl_Group* inner) {
-    startPageLeftBox = downBoxGroup(15, 55, 410, 570);
-    startPageLeftBox->end();
+    startPageLeftBox = new KorvexStartPageLeft(15, 55, 410, 570);
     startPageBottomBox = downBoxGroup(15, startPageLeftBox->y() + startPageLeftBox->h() + 10, 410, 205);
     startPageBottomBox->end();
     pagePanes[0][0] = startPageLeftBox;
@@ -169,7 +169,8 @@ void buildStartPage(Fl_Group* inner) {
     startPageWidgetsGroup = new Fl_Group(450, 55, 1050, 785);
     startPageCubeGroup = downBoxGroup(450, 55, 1050, 785);
     startPageCubeGroup->color(fl_rgb_color(139, 139, 139));
-    startPageCubeGroup->end();   // the rotating cube goes here
+    buildStartCube();
+    startPageCubeGroup->end();
     startPageImageGroup = downBoxGroup(450, 55, 1050, 785);
     startPageImage = new Fl_Box(460, 65, 1030, 765);
     startPageImage->align(FL_ALIGN_INSIDE);

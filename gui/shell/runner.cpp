@@ -404,3 +404,5 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     }
     return true;
 }
+
+std::string runBanner() { return banner(); }

@@ -13,6 +13,9 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
                    const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists,
                    bool fullPath);
 
+// The lines that open a run's print-out: 75 "=", the date and time, 75 "=".
+std::string runBanner();
+
 // The event filter installed while a program runs.
 int dispatch_handler(int event, Fl_Window* window);
 

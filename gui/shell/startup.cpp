@@ -1,5 +1,9 @@
 #include "shell/startup.h"
 
+#include "project/start_cube.h"
+#include "project/start_page.h"
+#include "shell/navigation.h"
+
 #include "shell/auto_values.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -77,8 +81,9 @@ void startKorvexGUI(int argc, char** argv) {
     iWindow->size_range(minWindowSizeX, minWindowSizeY, std::max(minWindowSizeX, W), std::max(minWindowSizeY, H));
     iWindow->show();
 
-    // The file chooser in use.
+    // 14, 15. The start picture or cube, and the file chooser in use.
     useStandardFileBrowser = !startsWith(readValueFromGuiSettings("FILE_BROWSER: "), "SYSTEM");
+    applyStartPageChoices();
 }
 
 int korvexGuiMain(int argc, char** argv) {
@@ -111,6 +116,16 @@ void tearDownMainWindow() {
     korvexPaperBox = nullptr;
     for (int i = 0; i < 3; ++i) korvexFileDisplay[i] = korvexFileMovie[i] = korvexFilePlot[i] = nullptr;
     korvexKorvexCommand = nullptr;
+    startPageCube = nullptr;
+    startPagePicture.clear();
+    PP.assign(10, ProjectEntry{});
+    delete menuWindow;
+    menuWindow = nullptr;
+    WizardChild = 0;
+    wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
+    wizardCtrlInfo.clear();
+    wizardCtrlQuestion.clear();
+    wizardCtrlFunction = nullptr;
     theActiveKorvexValueInputWidget = nullptr;
     if (startPageSharedImage) {
         forgetStartPicture();

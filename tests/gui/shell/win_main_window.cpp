@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, EachModeBuildsItsBarsAndTheMaskedPages) {
         EXPECT_EQ(loadButton != nullptr, c.navigation);
         if (c.navigation) {
             EXPECT_FALSE(backButton->active());
-            EXPECT_FALSE(nextButton->active());
+            EXPECT_TRUE(nextButton->active());
             EXPECT_FALSE(loadButton->active());
         }
         ASSERT_NE(exitButton, nullptr);
@@ -147,8 +147,8 @@ TEST_F(MainWindowTest, EachModeBuildsItsBarsAndTheMaskedPages) {
         EXPECT_FALSE(jobActive->visible());
         for (Fl_Button* b : {dispButton, movieButton, plotButton}) EXPECT_EQ(b->visible() != 0, c.viewers);
         EXPECT_EQ(korvexButton->visible() != 0, c.command);
-        for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton, shellButton})
-            EXPECT_FALSE(b->active());
+        for (Fl_Button* b : {dispButton, movieButton, plotButton, korvexButton}) EXPECT_FALSE(b->active());
+        EXPECT_TRUE(shellButton->active());
         EXPECT_TRUE(shellButton->visible());
         if (fx2fxMode) {
             EXPECT_STREQ(korvexButton->label(), "&Next");
