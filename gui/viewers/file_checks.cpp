@@ -1,6 +1,9 @@
 #include "viewers/file_checks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "shell/utilities.h"
 
@@ -32,4 +35,25 @@ bool korvexFileExists(const std::string& name) {
     if (name.empty()) return false;
     const std::string base = cutExtension(name);
     return headerExists(base + ".hed") && imageExists(base + ".img");
+}
+
+bool checkHeader(const std::string& name) {
+    if (name.empty()) return false;
+    const std::string path = cutExtension(name) + ".hed";
+    if (!exists(path)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    const bool ok = std::fseek(f, 0, SEEK_END) == 0 && ::ftello(f) > 1023;
+    std::fclose(f);
+    return ok;
+}
+
+bool plotExists(const std::string& name) { return !name.empty() && exists(cutExtension(name) + ".plt"); }
+
+bool removeKorvexFile(const std::string& name) {
+    if (!korvexFileExists(name)) return false;
+    const std::string base = cutExtension(name);
+    ::unlink((base + ".hed").c_str());
+    ::unlink((base + ".img").c_str());
+    return true;
 }

@@ -1,0 +1,243 @@
+#include "viewers/foreign_pictures.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <FL/Fl_RGB_Image.H>
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include "viewers/header_access.h"
+
+namespace {
+
+// Reads exactly n bytes at the offset.
+bool readAt(int fd, long long offset, void* out, std::size_t n) {
+    return offset >= 0 && ::pread(fd, out, n, offset) == static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+GetMRCInfo::GetMRCInfo(const char* path) {
+    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return;
+    struct stat st {};
+    const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    char text[12] = {};
+    [&] {
+        if (!readAt(fd, 0, text, 4)) return;
+        if (std::memcmp(text, "IMOD", 4) == 0) {
+            if (!readAt(fd, size - 4, text, 4)) return;
+            if (std::memcmp(text, "IEOF", 4) == 0) return;  // a container of another program
+        }
+        if (!readAt(fd, 224, text, 11)) return;
+        if (std::memcmp(text, "Fei Company", 11) == 0) {
+            kind = "FEI_EPU\n";
+            return;
+        }
+        if (size > 132095) {
+            std::uint32_t width = 0;
+            if (!readAt(fd, 0, &width, 4)) return;
+            const bool other = width > 10000;
+            std::uint16_t space = 0;
+            if (!readAt(fd, 128, &space, 2)) return;
+            if (other) space = reverseBytes16(space);
+            if (space == 0 || space == 32) {
+                std::uint32_t n = 0;
+                if (!readAt(fd, 8, &n, 4)) return;
+                if (other) n = reverseBytes32(n);
+                const auto symbols = static_cast<std::int32_t>(n);
+                if (symbols <= 1023) {
+                    std::uint32_t first = 0;
+                    if (!readAt(fd, (static_cast<long long>(symbols) + 8) * 128, &first, 4)) return;
+                    if (first == 0) {
+                        kind = "FEI_EPU\n";
+                        return;
+                    }
+                }
+            }
+        }
+        if (!readAt(fd, 152, text, 4)) return;
+        if (std::memcmp(text, "IMOD", 4) == 0) {
+            kind = "IMOD_MRC\n";
+            return;
+        }
+        if (!readAt(fd, 208, text, 4)) return;
+        kind = std::memcmp(text, "MAP ", 4) == 0 ? "MRC_2000\n" : "OLD_MRC\n";
+    }();
+    ::close(fd);
+}
+
+GetMRCInfo::~GetMRCInfo() = default;
+
+namespace {
+
+// libtiff's messages go to standard error; while the front end probes a file they are quiet.
+class QuietTiff {
+public:
+    QuietTiff() : warning_(TIFFSetWarningHandler(nullptr)), error_(TIFFSetErrorHandler(nullptr)) {}
+    ~QuietTiff() {
+        TIFFSetWarningHandler(warning_);
+        TIFFSetErrorHandler(error_);
+    }
+
+private:
+    TIFFErrorHandler warning_;
+    TIFFErrorHandler error_;
+};
+
+}  // namespace
+
+GetTiffInfo::GetTiffInfo(const char* path) {
+    kind = "UNKNOWN";
+    if (path == nullptr) return;
+    TIFF* tif = nullptr;
+    {
+        QuietTiff quiet;
+        tif = TIFFOpen(path, "r");
+    }
+    if (tif == nullptr) return;
+    std::uint16_t photometric = 0;
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1) {
+        if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) kind = "GREYSCALE_IMAGE";
+        if (photometric == PHOTOMETRIC_RGB) kind = "COLOUR_IMAGE";
+    }
+    TIFFClose(tif);
+}
+
+GetTiffInfo::~GetTiffInfo() = default;
+
+// Largest picture read for a preview (pixels); larger ones would ask for gigabytes.
+static constexpr std::uint64_t kMaxTiffPixels = 1ull << 28;
+
+Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
+    if (path == nullptr) return nullptr;
+    TIFF* tif = nullptr;
+    {
+        QuietTiff quiet;
+        tif = TIFFOpen(path, "r");
+    }
+    if (tif == nullptr) return nullptr;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu ||
+        static_cast<std::uint64_t>(width) * height > kMaxTiffPixels) {
+        TIFFClose(tif);
+        return nullptr;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    auto* raster = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * 4)));
+    if (raster == nullptr) {
+        TIFFClose(tif);
+        return nullptr;
+    }
+    int ok = 0;
+    {
+        QuietTiff quiet;
+        ok = TIFFReadRGBAImage(tif, width, height, raster, 0);
+    }
+    TIFFClose(tif);
+    if (ok == 0) {
+        _TIFFfree(raster);
+        return nullptr;
+    }
+    // The RGBA read delivers the bottom row first.
+    for (std::uint32_t i = 0; i < height / 2; ++i) {
+        std::swap_ranges(raster + static_cast<std::size_t>(i) * width, raster + static_cast<std::size_t>(i + 1) * width,
+                         raster + static_cast<std::size_t>(height - 1 - i) * width);
+    }
+    const double c = std::min({static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height, 1.0});
+    const int w = std::max(1, static_cast<int>(c * width));
+    const int h = std::max(1, static_cast<int>(c * height));
+    Fl_Image* result = nullptr;
+    {
+        Fl_RGB_Image full(reinterpret_cast<const uchar*>(raster), static_cast<int>(width), static_cast<int>(height), 4);
+        result = full.copy(w, h);
+    }
+    _TIFFfree(raster);
+    return result;
+}
+
+namespace {
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->back, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) {}
+
+// Runs a write with SIGXFSZ ignored, so that a file-size limit fails the write instead of ending
+// the front end.
+class FileSizeSignalIgnored {
+public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &old_);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &old_, nullptr); }
+
+private:
+    struct sigaction old_ {};
+};
+
+// The compression itself; false on any failure of the library or of the file.
+bool compress(std::FILE* out, const unsigned char* rgb, int width, int height) {
+    jpeg_compress_struct info {};
+    JpegFailure failure {};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegFailed;
+    failure.manager.emit_message = jpegQuiet;
+    if (setjmp(failure.back) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(info.next_scanline) * width * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+int write_jpeg(const char* path, const unsigned char* rgb, int width, int height) {
+    if (path == nullptr || rgb == nullptr || width < 1 || height < 1 || width > 65500 || height > 65500) return 0;
+    struct stat st {};
+    const bool existed = ::stat(path, &st) == 0;
+    FileSizeSignalIgnored guard;
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return 0;
+    bool ok = compress(out, rgb, width, height);
+    ok = std::fflush(out) == 0 && ok && std::ferror(out) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok && !existed) ::unlink(path);
+    return ok ? 1 : 0;
+}

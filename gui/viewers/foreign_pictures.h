@@ -1,0 +1,29 @@
+// Pictures in other formats: the flavour of an MRC file and the colour kind of a TIFF file (for
+// the import page), a TIFF picture for previews, and the JPEG export of the views.
+#pragma once
+
+class Fl_Image;
+
+// kind: "FEI_EPU\n", "IMOD_MRC\n", "MRC_2000\n", "OLD_MRC\n", or null (not importable as MRC).
+class GetMRCInfo {
+public:
+    explicit GetMRCInfo(const char* path);
+    virtual ~GetMRCInfo();
+    const char* kind = nullptr;
+};
+
+// kind: "GREYSCALE_IMAGE", "COLOUR_IMAGE" or "UNKNOWN".
+class GetTiffInfo {
+public:
+    explicit GetTiffInfo(const char* path);
+    virtual ~GetTiffInfo();
+    const char* kind = nullptr;
+};
+
+// The TIFF picture as a new RGBA image, shrunk (never enlarged) to fit maxWidth x maxHeight; null on
+// any failure.
+Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight);
+
+// Writes height rows of width RGB pixels (top row first) as a JPEG file of quality 100. Returns 1,
+// or 0 when the file cannot be created or written; a file this call created is then removed.
+int write_jpeg(const char* path, const unsigned char* rgb, int width, int height);

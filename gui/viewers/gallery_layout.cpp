@@ -1,0 +1,106 @@
+#include "viewers/gallery_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+int roundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
+
+TileGeometry galleryTiles(int imageWidth, int imageHeight, int areaWidth, int areaHeight, double zoom) {
+    TileGeometry g;
+    if (imageWidth < 1 || imageHeight < 1 || areaWidth < 1 || areaHeight < 1) return g;
+    const double K = imageWidth + 2.0;
+    const double J = imageHeight + 2.0;
+    double b = std::min(K, static_cast<double>(areaWidth));
+    const int t = roundHalfAway(b / K * J);
+    int tPrime = t;
+    if (areaHeight < t + 2) {
+        tPrime = static_cast<int>(std::min(J, static_cast<double>(areaHeight)));
+        b = roundHalfAway(tPrime / J * K);
+    }
+    g.tileWidth = std::max(3, roundHalfAway(b * zoom));
+    g.tileHeight = std::max(3, roundHalfAway(tPrime * zoom));
+    g.shownWidth = std::max(1, roundHalfAway((b - 2) * zoom));
+    g.displayScale = static_cast<double>(g.shownWidth) / imageWidth;
+    g.columns = areaWidth / g.tileWidth;
+    g.rows = areaHeight / g.tileHeight;
+    return g;
+}
+
+GalleryPage galleryPage(int a, int imageCount, int locationOffset, int firstLocation, int lastLocation, int perPage) {
+    GalleryPage p;
+    p.first = std::max(a, 1);
+    const long long end = static_cast<long long>(p.first) + std::max(perPage, 1) - 1;
+    p.last = static_cast<int>(std::min<long long>(static_cast<long long>(imageCount) + locationOffset, end));
+    if (firstLocation > 0) p.first = std::max(p.first, firstLocation);
+    if (lastLocation > 0) p.last = std::min(p.last, lastLocation);
+    p.pageStep = std::max(1, p.last - p.first + (p.first == 1 ? 2 : 1));
+    return p;
+}
+
+CounterSetup galleryCounter(int firstLocation, int lastLocation, int imageCount) {
+    CounterSetup c;
+    const int f = firstLocation < 1 ? 1 : firstLocation;
+    const int n = (lastLocation > 0 ? lastLocation : imageCount) - f + 1;
+    c.minimum = f;
+    c.maximum = std::max(f, f + n - 1);   // the last location
+    c.value = f;
+    c.largeStep = std::max(1, n <= 99 ? std::min(n, 10) : n / 10);
+    return c;
+}
+
+CounterSetup zoomCounter(int shownLocation, int imageCount, int locationOffset, int firstLocation, int lastLocation) {
+    CounterSetup c;
+    c.minimum = std::max(1, firstLocation);
+    c.maximum = imageCount + locationOffset;
+    if (lastLocation > 0) c.maximum = std::min(c.maximum, lastLocation);
+    c.maximum = std::max(c.maximum, c.minimum);
+    c.value = std::clamp(shownLocation, c.minimum, c.maximum);
+    const int n = c.maximum - c.minimum + 1;
+    if (n < 100) {
+        c.largeStep = std::max(1, n / 2);
+    } else {
+        int digits = 0;
+        for (int m = n; m > 0; m /= 10) ++digits;
+        c.largeStep = 1;
+        for (int i = 0; i < digits - 2; ++i) c.largeStep *= 10;
+    }
+    return c;
+}
+
+int tileLabelSize(int normalSize, double zoom) { return std::max(2, roundHalfAway(normalSize * zoom)); }
+
+std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma) {
+    const auto r = [](float v) {
+        const double d = std::isfinite(v) ? std::clamp(static_cast<double>(v), -2147483647.0, 2147483647.0) : 0.0;
+        return std::to_string(std::lround(d));
+    };
+    if (euler) return r(alpha) + "," + r(beta) + "," + r(gamma);
+    if (showAlpha) return r(alpha);
+    if (showBeta) return r(beta);
+    if (showGamma) return r(gamma);
+    return "";
+}
+
+bool toggleMark(std::vector<int>& marked, int location) {
+    const auto it = std::find(marked.begin(), marked.end(), location);
+    if (it != marked.end()) {
+        marked.erase(it);
+        return false;
+    }
+    marked.push_back(location);
+    return true;
+}
+
+bool sortMarked(const int& a, const int& b) { return a < b; }
+
+std::string zoomTipText(double value, double fullScale) {
+    char text[128];
+    if (fullScale < 1.0) {
+        std::snprintf(text, sizeof text, "%.1f %% (%s)", static_cast<double>(static_cast<float>(value)) * 100.0 * fullScale,
+                      "Double-click image for full resolution");
+    } else {
+        std::snprintf(text, sizeof text, "%.1f %%", static_cast<double>(static_cast<float>(value)) * 100.0);
+    }
+    return text;
+}

@@ -1,0 +1,54 @@
+// The arithmetic of the gallery: tile sizes and how many fit, which locations a page shows, the
+// location counters, the header labels of a tile and the list of marked locations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+int roundHalfAway(double value);
+
+struct TileGeometry {
+    int tileWidth = 0;      // with the 1-pixel frame on each side
+    int tileHeight = 0;
+    int shownWidth = 0;     // width of the picture in a tile
+    double displayScale = 1;  // shownWidth / image width
+    int columns = 0;
+    int rows = 0;
+};
+// Tiles of images of imageWidth x imageHeight in an inner area of areaWidth x areaHeight at a zoom.
+TileGeometry galleryTiles(int imageWidth, int imageHeight, int areaWidth, int areaHeight, double zoom);
+
+struct GalleryPage {
+    int first = 0;
+    int last = 0;
+    int pageStep = 1;
+};
+// The locations shown from a for perPage tiles (firstLocation, lastLocation: 0 or less is no limit).
+GalleryPage galleryPage(int a, int imageCount, int locationOffset, int firstLocation, int lastLocation, int perPage);
+
+struct CounterSetup {
+    int minimum = 1;
+    int maximum = 1;
+    int value = 1;
+    int largeStep = 1;
+};
+// The gallery's location counter.
+CounterSetup galleryCounter(int firstLocation, int lastLocation, int imageCount);
+// The zoom window's counter: it runs over the shown locations of the gallery (the image read is the
+// shown location minus the offset).
+CounterSetup zoomCounter(int shownLocation, int imageCount, int locationOffset, int firstLocation, int lastLocation);
+
+// Label size of the tile texts at a zoom: the normal size scaled, at least 2.
+int tileLabelSize(int normalSize, double zoom);
+
+// "alpha,beta,gamma" or one angle (words 65 to 67 rounded half away from zero); "" when no angle is asked for.
+std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma);
+
+// A click on a tile: an unmarked location is appended, a marked one loses its first occurrence.
+// Returns whether the location is marked afterwards.
+bool toggleMark(std::vector<int>& marked, int location);
+bool sortMarked(const int& a, const int& b);
+
+// The zoom slider's tip: the slider value in per cent, or with fullScale below 1 the share of the
+// full resolution and a hint.
+std::string zoomTipText(double value, double fullScale);

@@ -1,0 +1,394 @@
+#include "viewers/image_data.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <FL/Fl_RGB_Image.H>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <type_traits>
+
+#include "shell/dialogs.h"
+#include "shell/utilities.h"
+#include "viewers/header_access.h"
+
+unsigned char* iIcon = nullptr;
+Fl_RGB_Image* iImage = nullptr;
+double latestLocalMinimum = 0;
+double latestLocalMaximum = 0;
+
+ElementKind elementKind(const char* type) {
+    if (std::memcmp(type, "PACK", 4) == 0) return ElementKind::Pack;
+    if (std::memcmp(type, "INTG", 4) == 0) return ElementKind::Intg;
+    if (std::memcmp(type, "LONG", 4) == 0) return ElementKind::Long;
+    if (std::memcmp(type, "REAL", 4) == 0) return ElementKind::Real;
+    if (std::memcmp(type, "COMP", 4) == 0) return ElementKind::Comp;
+    return ElementKind::Unsupported;
+}
+
+bool isIntegerKind(ElementKind kind) {
+    return kind == ElementKind::Pack || kind == ElementKind::Intg || kind == ElementKind::Long;
+}
+
+namespace {
+
+std::uint32_t load32(const unsigned char* p, bool reversed) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return reversed ? reverseBytes32(w) : w;
+}
+
+}  // namespace
+
+void decodeIntegers(const unsigned char* b, std::int64_t pixels, ElementKind kind, bool reversed, std::int32_t* out) {
+    for (std::int64_t i = 0; i < pixels; ++i) {
+        switch (kind) {
+        case ElementKind::Pack:
+            out[i] = b[i];
+            break;
+        case ElementKind::Intg: {
+            std::uint16_t u;
+            std::memcpy(&u, b + 2 * i, 2);
+            out[i] = static_cast<std::int16_t>(reversed ? reverseBytes16(u) : u);
+            break;
+        }
+        default:
+            out[i] = static_cast<std::int32_t>(load32(b + 4 * i, reversed));
+            break;
+        }
+    }
+}
+
+void decodeReals(const unsigned char* b, std::int64_t pixels, ElementKind kind, bool reversed, float* out) {
+    for (std::int64_t i = 0; i < pixels; ++i) {
+        if (kind == ElementKind::Comp) {
+            const double re = std::bit_cast<float>(load32(b + 8 * i, reversed));
+            const double im = std::bit_cast<float>(load32(b + 8 * i + 4, reversed));
+            out[i] = static_cast<float>(std::sqrt(re * re + im * im));
+        } else {
+            out[i] = std::bit_cast<float>(load32(b + 4 * i, reversed));
+        }
+    }
+}
+
+bool locationReversed(const HeaderAccess& header, std::int64_t k, bool& vax) {
+    vax = false;
+    auto order = header.order(k);
+    if (!order) order = header.order(1);
+    if (!order) return false;
+    vax = *order == WordOrder::Vax;
+    return *order == WordOrder::Reversed;
+}
+
+namespace {
+
+// Truncation toward zero into the 32-bit range (NaN gives 0).
+std::int32_t truncToInt32(double x) {
+    if (!(x == x)) return 0;
+    if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(x);
+}
+
+unsigned char greyByte(double g, bool inverse) {
+    int level = 0;
+    if (g >= 255.0) {
+        level = 255;
+    } else if (g > 0.0) {
+        level = static_cast<int>(g);
+    }
+    return static_cast<unsigned char>(inverse ? 255 - level : level);
+}
+
+template <typename T>
+GreyLimits scale(std::vector<T>& v, std::int64_t pixels, int images, const GreyMode& m, unsigned char* out) {
+    constexpr bool integer = std::is_integral_v<T>;
+    const std::int64_t total = pixels * images;
+    const bool given = !(m.minimum == 0 && m.maximum == 0);
+    const bool sigma = !given && m.sigmaContrast;
+    T lo{}, hi{};
+    if (given) {
+        if constexpr (integer) {
+            lo = truncToInt32(m.minimum);
+            hi = truncToInt32(m.maximum);
+        } else {
+            lo = static_cast<float>(m.minimum);
+            hi = static_cast<float>(m.maximum);
+        }
+    } else if (sigma) {
+        double sum = 0;
+        for (std::int64_t i = 0; i < total; ++i) sum += static_cast<double>(v[i]);
+        const double mean = total > 0 ? sum / static_cast<double>(total) : 0.0;
+        double squares = 0;
+        for (std::int64_t i = 0; i < total; ++i) {
+            const double d = static_cast<double>(v[i]) - mean;
+            squares += d * d;
+        }
+        const double s = total > 0 ? std::sqrt(squares / static_cast<double>(total)) : 0.0;
+        const float low = static_cast<float>(mean - m.sigmaFactor * s);
+        const float high = static_cast<float>(mean + m.sigmaFactor * s);
+        if constexpr (integer) {
+            lo = truncToInt32(low);
+            hi = truncToInt32(high);
+        } else {
+            lo = low;
+            hi = high;
+        }
+    } else if (total > 0) {
+        lo = hi = v[0];
+        for (std::int64_t i = 1; i < total; ++i) {
+            if (v[i] < lo) lo = v[i];
+            if (v[i] > hi) hi = v[i];
+        }
+    }
+    if (given || sigma) {
+        for (std::int64_t i = 0; i < total; ++i) {
+            if (v[i] < lo) v[i] = lo;
+            if (v[i] > hi) v[i] = hi;
+        }
+    }
+    float r;
+    if constexpr (integer) {
+        r = static_cast<float>(std::llabs(static_cast<long long>(hi) - lo));
+    } else {
+        r = std::fabs(hi - lo);
+    }
+    for (std::int64_t p = 0; p < pixels; ++p) {
+        double g = 0;
+        if (r != 0.0f) {
+            if (images == 1) {
+                float q;
+                if constexpr (integer) {
+                    q = static_cast<float>(static_cast<long long>(v[p]) - lo) / r;
+                } else {
+                    q = (v[p] - lo) / r;
+                }
+                g = std::trunc(255.0 * static_cast<double>(q));
+            } else {
+                double a = 0;
+                for (int i = 0; i < images; ++i) a += static_cast<double>(v[static_cast<std::int64_t>(i) * pixels + p]);
+                a /= images;
+                g = std::trunc(255.0 * ((a - static_cast<double>(lo)) / static_cast<double>(r)));
+            }
+        }
+        out[p] = greyByte(g, m.inverse);
+    }
+    GreyLimits result;
+    result.lo = static_cast<double>(lo);
+    result.hi = static_cast<double>(hi);
+    result.worked = !given;
+    return result;
+}
+
+bool readFully(int fd, unsigned char* out, std::int64_t n, std::int64_t offset) {
+    std::int64_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(n - done), offset + done);
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+std::string format(const char* pattern, auto... args) {
+    const int n = std::snprintf(nullptr, 0, pattern, args...);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(s.data(), s.size() + 1, pattern, args...);
+    return s;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+}  // namespace
+
+GreyLimits scaleToGrey(std::vector<std::int32_t>& values, std::int64_t pixels, int images, const GreyMode& mode,
+                       unsigned char* out) {
+    return scale(values, pixels, images, mode, out);
+}
+
+GreyLimits scaleToGrey(std::vector<float>& values, std::int64_t pixels, int images, const GreyMode& mode,
+                       unsigned char* out) {
+    return scale(values, pixels, images, mode, out);
+}
+
+Fl_Image* get_image(imFile file, int location, double minimum, double maximum, int count, bool inverseGreyValues,
+                    bool greyValuesFromHeader, bool sigmaContrast, double sigmaFactor) {
+    Descriptor data(file.imageFileName);
+    if (data.fd < 0) return nullptr;
+    const std::int64_t W = file.resized ? file.dataWidth : file.width;
+    const std::int64_t H = file.resized ? file.dataHeight : file.height;
+    HeaderAccess header(file.headerFileName);
+    if (greyValuesFromHeader && header.isOpen() && header.hasRecord(location)) {
+        const auto low = header.realWord(location, 23);
+        const auto high = header.realWord(location, 22);
+        if (low && high) {
+            minimum = *low;
+            maximum = *high;
+        }
+    }
+    const ElementKind kind = elementKind(file.type);
+    const int size = elementSize(file.type);
+    if (W < 1 || H < 1 || kind == ElementKind::Unsupported || file.bytesPerImage != W * H * size) {
+        dialogs().alert(format("**ERROR: Can not read KORVEX file %s W:%ld H:%ld\n", file.imageFileName.c_str(),
+                               static_cast<long>(W), static_cast<long>(H)));
+        return nullptr;
+    }
+    const std::int64_t first = static_cast<std::int64_t>(location) - 1;
+    if (first < 0) {
+        dialogs().alert(format("**ERROR: Incorrect file size (file %s size:%ld)\n", file.imageFileName.c_str(),
+                               static_cast<long>(file.bytesPerImage)));
+        return nullptr;
+    }
+    struct stat st {};
+    const std::int64_t fileSize = ::fstat(data.fd, &st) == 0 ? st.st_size : 0;
+    // Whole images only: those of the request that the file holds.
+    std::int64_t n = std::max(count, 1);
+    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(file.imageCount) - first);
+    const std::int64_t inFile = first <= fileSize / file.bytesPerImage ? fileSize / file.bytesPerImage - first : 0;
+    n = std::min(n, inFile);
+    const auto noData = [&] {
+        dialogs().alert(format("**ERROR: Can not read data (%ld bytes at pos %ld) from KORVEX file %s (loc # %d)\n",
+                               static_cast<long>(file.bytesPerImage),
+                               static_cast<long>(first > std::numeric_limits<std::int64_t>::max() / file.bytesPerImage
+                                                     ? -1
+                                                     : first * file.bytesPerImage),
+                               file.imageFileName.c_str(), location));
+        return nullptr;
+    };
+    if (n < 1) return noData();
+    bool vax = false;
+    std::vector<bool> reversed(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        reversed[static_cast<std::size_t>(i)] = header.isOpen() && locationReversed(header, first + i + 1, vax);
+        if (vax) {
+            dialogs().alert(kVaxRefused);
+            return nullptr;
+        }
+    }
+    const std::int64_t pixels = W * H;
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[static_cast<std::size_t>(file.bytesPerImage)]);
+    std::unique_ptr<unsigned char[]> icon(new (std::nothrow) unsigned char[static_cast<std::size_t>(pixels)]);
+    std::vector<std::int32_t> integers;
+    std::vector<float> reals;
+    const std::size_t values = static_cast<std::size_t>(pixels * n);
+    try {
+        if (raw && icon) (isIntegerKind(kind) ? (void)integers.resize(values) : reals.resize(values));
+    } catch (const std::exception&) {
+        raw.reset();
+    }
+    if (!raw || !icon) {
+        dialogs().alert(format("**ERROR: Can not allocate intermediate memory (size: %lu)\n",
+                               static_cast<unsigned long>(n * file.bytesPerImage)));
+        return nullptr;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!readFully(data.fd, raw.get(), file.bytesPerImage, (first + i) * file.bytesPerImage)) return noData();
+        const bool r = reversed[static_cast<std::size_t>(i)];
+        if (isIntegerKind(kind)) {
+            decodeIntegers(raw.get(), pixels, kind, r, integers.data() + i * pixels);
+        } else {
+            decodeReals(raw.get(), pixels, kind, r, reals.data() + i * pixels);
+        }
+    }
+    raw.reset();
+    GreyMode mode;
+    mode.minimum = minimum;
+    mode.maximum = maximum;
+    mode.sigmaContrast = sigmaContrast;
+    mode.sigmaFactor = sigmaFactor;
+    mode.inverse = inverseGreyValues;
+    const int images = static_cast<int>(n);
+    const GreyLimits limits = isIntegerKind(kind) ? scaleToGrey(integers, pixels, images, mode, icon.get())
+                                                  : scaleToGrey(reals, pixels, images, mode, icon.get());
+    if (limits.worked) {
+        latestLocalMinimum = limits.lo;
+        latestLocalMaximum = limits.hi;
+    }
+    auto* image = new Fl_RGB_Image(icon.get(), static_cast<int>(W), static_cast<int>(H), 1);
+    delete iImage;
+    delete[] iIcon;
+    iIcon = icon.release();
+    iImage = image;
+    return iImage->copy(file.width, file.height);
+}
+
+std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, const ReadHeader& readHeader,
+                                                 int curvesPerPlot) {
+    if (readHeader.file == nullptr) return "";
+    const imFile& file = *readHeader.file;
+    const std::string base = cutExtension(fileName);
+    Descriptor data(base + ".img");
+    if (data.fd < 0) return "";
+    const ElementKind kind = elementKind(file.type);
+    const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) return "";
+    out.precision(10);
+    HeaderAccess header(base + ".hed");
+    const std::int64_t width = file.width;
+    if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return "";
+    std::vector<unsigned char> raw;
+    try {
+        raw.resize(static_cast<std::size_t>(width * elementSize(file.type)));
+    } catch (const std::exception&) {
+        return "";
+    }
+    std::vector<std::int32_t> integers(static_cast<std::size_t>(width));
+    std::vector<float> reals(static_cast<std::size_t>(width));
+    for (std::int64_t i = 0; i < file.imageCount; ++i) {
+        // Only the first line of each image is written.
+        if (i > std::numeric_limits<std::int64_t>::max() / file.bytesPerImage ||
+            !readFully(data.fd, raw.data(), static_cast<std::int64_t>(raw.size()), i * file.bytesPerImage)) {
+            return "";
+        }
+        bool vax = false;
+        const bool reversed = header.isOpen() && locationReversed(header, i + 1, vax);
+        if (vax) return "";
+        const int c = curvesPerPlot < 2 ? 1 : static_cast<int>(i % curvesPerPlot) + 1;
+        if (c == 1) out << "Plot title\nVertical axis\nHorizontal axis\n";
+        if (isIntegerKind(kind)) {
+            decodeIntegers(raw.data(), width, kind, reversed, integers.data());
+        } else {
+            decodeReals(raw.data(), width, kind, reversed, reals.data());
+        }
+        for (std::int64_t j = 0; j < width; ++j) {
+            double value;
+            if (isIntegerKind(kind)) {
+                value = integers[static_cast<std::size_t>(j)];
+            } else if (kind == ElementKind::Comp) {
+                float re, im;
+                std::memcpy(&re, raw.data() + 8 * j, 4);
+                std::memcpy(&im, raw.data() + 8 * j + 4, 4);
+                if (reversed) {
+                    re = std::bit_cast<float>(reverseBytes32(std::bit_cast<std::uint32_t>(re)));
+                    im = std::bit_cast<float>(reverseBytes32(std::bit_cast<std::uint32_t>(im)));
+                }
+                value = std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
+            } else {
+                value = reals[static_cast<std::size_t>(j)];
+            }
+            out << value << ' ' << static_cast<double>(j) << ' ' << c << '\n';
+        }
+    }
+    out.close();
+    return out ? path : "";
+}

@@ -1,0 +1,179 @@
+#include "viewers/image_header.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "shell/dialogs.h"
+#include "shell/utilities.h"
+#include "viewers/file_checks.h"
+#include "viewers/header_access.h"
+
+int elementSize(const char* type) {
+    static const struct {
+        const char* name;
+        int size;
+    } kTypes[] = {{"PACK", 1}, {"INTG", 2}, {"LONG", 4}, {"REAL", 4}, {"COMP", 8}};
+    for (const auto& t : kTypes) {
+        if (std::memcmp(type, t.name, 4) == 0) return t.size;
+    }
+    return 0;
+}
+
+std::int64_t imageBytes(std::int32_t width, std::int32_t height, int size) {
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;  // within +-2^62
+    if (size == 0 || pixels == 0) return 0;
+    const std::int64_t limit = std::numeric_limits<std::int64_t>::max() / size;
+    if (pixels > limit) return std::numeric_limits<std::int64_t>::max();
+    if (pixels < -limit) return std::numeric_limits<std::int64_t>::min();
+    return pixels * size;
+}
+
+std::uint32_t headerWord(const imFile& file, std::int64_t k, int n) {
+    if (!file.headerWords || k < 1 || n < 1 || n > kHeaderRecordWords) return 0;
+    const std::int64_t perRecord = static_cast<std::int64_t>(file.headerBlocks) * kHeaderRecordWords;
+    if (k - 1 > (file.headerWordCount - n) / perRecord) return 0;
+    const std::int64_t i = (k - 1) * perRecord + (n - 1);
+    return i < file.headerWordCount ? file.headerWords[i] : 0;
+}
+
+std::int32_t headerInt(const imFile& file, std::int64_t k, int n) { return static_cast<std::int32_t>(headerWord(file, k, n)); }
+
+float headerReal(const imFile& file, std::int64_t k, int n) { return std::bit_cast<float>(headerWord(file, k, n)); }
+
+namespace {
+
+enum class Load { Ok, Open, TooSmall, Read, Vax };
+
+// Reads the whole header file into host-order words.
+Load loadWords(const std::string& path, imFile& f) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Load::Open;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Load::Open;
+    }
+    if (st.st_size < kHeaderRecordBytes) {
+        ::close(fd);
+        return Load::TooSmall;
+    }
+    const std::int64_t count = st.st_size / 4;
+    std::vector<std::uint32_t> words;
+    try {
+        words.resize(static_cast<std::size_t>(count));
+    } catch (const std::exception&) {
+        ::close(fd);
+        return Load::Read;
+    }
+    std::int64_t done = 0;
+    char* out = reinterpret_cast<char*>(words.data());
+    while (done < count * 4) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(count * 4 - done), done);
+        if (got <= 0) break;
+        done += got;
+    }
+    ::close(fd);
+    if (done < kHeaderRecordBytes) return Load::Read;
+    words.resize(static_cast<std::size_t>(done / 4));
+    if (wordOrderOf(words[kRealTypeWord - 1]) == WordOrder::Vax) return Load::Vax;
+    f.realType = words[kRealTypeWord - 1];
+    f.headerBlocks = decodeHeaderWords(words);
+    std::shared_ptr<std::uint32_t[]> held(new (std::nothrow) std::uint32_t[words.size()]);
+    if (!held) return Load::Read;
+    std::memcpy(held.get(), words.data(), words.size() * 4);
+    f.headerWords = std::move(held);
+    f.headerWordCount = static_cast<std::int64_t>(words.size());
+    return Load::Ok;
+}
+
+void dropWords(imFile& f) {
+    f.headerWords.reset();
+    f.headerWordCount = 0;
+}
+
+void decodeRecordOne(imFile& f) {
+    f.imageCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(headerInt(f, 1, 2)) + 1u);
+    f.width = headerInt(f, 1, 14);
+    f.height = headerInt(f, 1, 13);
+    f.sections = headerInt(f, 1, 61);
+    f.objects = headerInt(f, 1, 62);
+    f.pixelSize = headerReal(f, 1, 123);
+    const std::uint32_t type = headerWord(f, 1, 15);
+    std::memset(f.type, 0, sizeof f.type);
+    std::memcpy(f.type, &type, 4);
+}
+
+}  // namespace
+
+GetHeader::GetHeader(const char* fileName, int /*unused*/) {
+    const std::string base = cutExtension(fileName != nullptr ? fileName : "");
+    file.headerFileName = base + ".hed";
+    struct stat st {};
+    if (base.empty() || ::stat(file.headerFileName.c_str(), &st) != 0) return;
+    file.imageFileName = base + ".img";
+    if (::stat(file.imageFileName.c_str(), &st) != 0) return;
+    switch (loadWords(file.headerFileName, file)) {
+    case Load::Ok:
+        break;
+    case Load::Open:
+        dialogs().alert("Error opening file: " + file.headerFileName);
+        return;
+    case Load::TooSmall:
+        dialogs().alert("Too small file: " + file.headerFileName);
+        return;
+    case Load::Read:
+        dialogs().alert("Error reading from file: " + file.headerFileName);
+        return;
+    case Load::Vax:
+        dialogs().alert(kVaxRefused);
+        return;
+    }
+    decodeRecordOne(file);
+    const int size = elementSize(file.type);
+    if (size == 0) {
+        dialogs().alert(std::string("KORVEX type ") + std::string(file.type, 4).c_str() + " currently not supported");
+        return;
+    }
+    file.bytesPerImage = imageBytes(file.width, file.height, size);
+    file.densMin = headerReal(file, 1, 23);
+    file.densMax = headerReal(file, 1, 22);
+    file.valid = true;
+}
+
+GetHeader::~GetHeader() = default;
+
+ReadHeader::ReadHeader(const std::string& fileName, int /*unused*/) {
+    file = new (std::nothrow) imFile;
+    if (file == nullptr) {
+        dialogs().alert("**ERROR: Can not allocate memory to store KORVEX header values.");
+        return;
+    }
+    if (fileName.empty()) return;
+    const std::string base = cutExtension(fileName);
+    if (base.size() != fileName.size() && fileName.compare(base.size(), std::string::npos, ".hed") != 0) return;
+    imFile& f = *file;
+    if (loadWords(base + ".hed", f) != Load::Ok) return;
+    f.headerFileName = base + ".hed";
+    f.imageFileName = base + ".img";
+    decodeRecordOne(f);
+    const int size = elementSize(f.type);
+    if (f.imageCount < 0 || f.width < 1 || f.height < 1 || size == 0) {
+        dropWords(f);
+        return;
+    }
+    if (f.sections <= 0) f.sections = 1;
+    if (f.objects <= 0) f.objects = 1;
+    f.bytesPerImage = imageBytes(f.width, f.height, size);
+    f.densMin = headerReal(f, 1, 23);
+    f.densMax = headerReal(f, 1, 22);
+    f.valid = true;
+}
+
+ReadHeader::~ReadHeader() { delete file; }

@@ -1,0 +1,63 @@
+// The header summary of an image pair and its two readers. Both read the whole header file into
+// host-order words (through the number format of each record, see header_access.h) and decode
+// record 1 into an imFile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct imFile {
+    std::int64_t bytesPerImage = 0;   // width x height x element size
+    std::int32_t imageCount = 0;      // IFOL + 1
+    std::int32_t width = 0;           // IYLP, pixels per line
+    std::int32_t height = 0;          // IXLP, lines per image
+    std::int32_t sections = 0;        // IZLP
+    std::int32_t objects = 0;         // I4LP
+    char type[8] = {};                // the four TYPE characters, NUL-terminated
+    double pixelSize = 0;             // PIXSIZE
+    std::string headerFileName;       // base + ".hed"
+    std::string imageFileName;        // base + ".img"
+    bool resized = false;             // width/height hold the shown size, dataWidth/dataHeight the real one
+    std::int32_t dataWidth = 0;
+    std::int32_t dataHeight = 0;
+    double densMin = 0;               // DENSMIN of record 1, later the global minimum
+    double densMax = 0;               // DENSMAX of record 1, later the global maximum
+    double greyMinimum = 0;
+    double greyMaximum = 0;
+    std::int32_t widgetValue = 0;
+    bool valid = false;
+    // The whole header file, floor(size / 4) words in the host's order; word n of record k is
+    // element (k - 1) x headerBlocks x 256 + (n - 1). Shared by every copy of the record.
+    std::shared_ptr<std::uint32_t[]> headerWords;
+    std::int64_t headerWordCount = 0;
+    std::int32_t headerBlocks = 1;    // NBLOCKS of record 1 (at least 1)
+    std::uint32_t realType = 0;       // REALTYPE of record 1, as stored
+};
+
+// Element size of a TYPE (PACK 1, INTG 2, LONG 4, REAL 4, COMP 8; exact compare), 0 for others.
+int elementSize(const char* type);
+// width x height x element size, saturated at the largest 64-bit value (never wrapping).
+std::int64_t imageBytes(std::int32_t width, std::int32_t height, int elementSize);
+// Word n of record k of a record's words in host order; 0 when outside them.
+std::uint32_t headerWord(const imFile& file, std::int64_t k, int n);
+std::int32_t headerInt(const imFile& file, std::int64_t k, int n);
+float headerReal(const imFile& file, std::int64_t k, int n);
+
+// Reads record 1 of the pair named by any name (its extension is replaced), with alerts on failure.
+class GetHeader {
+public:
+    GetHeader(const char* fileName, int unused);
+    virtual ~GetHeader();
+    imFile file;
+};
+
+// Reads record 1 of the header file named without extension or with ".hed", silently.
+class ReadHeader {
+public:
+    ReadHeader(const std::string& fileName, int unused);
+    ~ReadHeader();
+    ReadHeader(const ReadHeader&) = delete;
+    ReadHeader& operator=(const ReadHeader&) = delete;
+    imFile* file = nullptr;   // owned; null only when it could not be allocated
+};

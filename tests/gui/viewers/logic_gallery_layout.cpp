@@ -1,0 +1,89 @@
+// The gallery's arithmetic: tile sizes, pages, counters, labels and the marked locations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "viewers/gallery_layout.h"
+
+TEST(GuiGalleryLayout, TilesFitTheArea) {
+    const struct {
+        int iw, ih, aw, ah;
+        double zoom;
+        int tw, th, shown, columns, rows;
+    } cases[] = {
+        {100, 50, 500, 300, 1.0, 102, 52, 100, 4, 5},
+        {100, 50, 500, 300, 0.5, 51, 26, 50, 9, 11},
+        {50, 400, 500, 300, 1.0, 39, 300, 37, 12, 1},     // taller than the area: the height decides
+        {1000, 1000, 500, 300, 1.0, 300, 300, 298, 1, 1},  // larger than the area
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iw * 1000 + c.ih);
+        const TileGeometry g = galleryTiles(c.iw, c.ih, c.aw, c.ah, c.zoom);
+        EXPECT_EQ(g.tileWidth, c.tw);
+        EXPECT_EQ(g.tileHeight, c.th);
+        EXPECT_EQ(g.shownWidth, c.shown);
+        EXPECT_DOUBLE_EQ(g.displayScale, static_cast<double>(c.shown) / c.iw);
+        EXPECT_EQ(g.columns, c.columns);
+        EXPECT_EQ(g.rows, c.rows);
+    }
+    EXPECT_EQ(galleryTiles(0, 10, 100, 100, 1.0).columns, 0);
+}
+
+TEST(GuiGalleryLayout, PagesAndCounters) {
+    const struct {
+        int a, count, offset, first, last, perPage;
+        int shownFirst, shownLast, step;
+    } pages[] = {
+        {1, 150, 0, 0, 0, 20, 1, 20, 21},     // one larger on the first page
+        {21, 150, 0, 0, 0, 20, 21, 40, 20},
+        {141, 150, 0, 0, 0, 20, 141, 150, 10},
+        {0, 150, 0, 0, 0, 20, 1, 20, 21},     // location 0 starts at 1
+        {1, 100, 0, 0, 5, 20, 1, 5, 6},       // lastLocation 5
+        {1, 1, 0, 0, 0, 20, 1, 1, 2},
+        {1, 192, -128, 0, 64, 20, 1, 20, 21}, // a volume's sections, shown from 1
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.a * 1000 + p.count);
+        const GalleryPage g = galleryPage(p.a, p.count, p.offset, p.first, p.last, p.perPage);
+        EXPECT_EQ(g.first, p.shownFirst);
+        EXPECT_EQ(g.last, p.shownLast);
+        EXPECT_EQ(g.pageStep, p.step);
+    }
+    const CounterSetup c150 = galleryCounter(0, 0, 150);
+    EXPECT_EQ(c150.minimum, 1);
+    EXPECT_EQ(c150.maximum, 150);
+    EXPECT_EQ(c150.largeStep, 15);
+    EXPECT_EQ(galleryCounter(0, 5, 100).maximum, 5);
+    EXPECT_EQ(galleryCounter(0, 0, 50).largeStep, 10);
+    EXPECT_EQ(galleryCounter(0, 0, 7).largeStep, 7);
+    const CounterSetup limited = galleryCounter(5, 10, 100);   // reaches the last location
+    EXPECT_EQ(limited.minimum, 5);
+    EXPECT_EQ(limited.maximum, 10);
+
+    // The zoom window runs over the shown locations.
+    const CounterSetup z = zoomCounter(3, 192, -128, 0, 64);
+    EXPECT_EQ(z.minimum, 1);
+    EXPECT_EQ(z.maximum, 64);
+    EXPECT_EQ(z.value, 3);
+    EXPECT_EQ(z.largeStep, 32);
+    EXPECT_EQ(zoomCounter(1, 150, 0, 0, 0).largeStep, 10);
+    EXPECT_EQ(zoomCounter(1, 5000, 0, 0, 0).largeStep, 100);
+}
+
+TEST(GuiGalleryLayout, LabelsAndMarks) {
+    EXPECT_EQ(angleLabel(10.5f, -20.5f, 359.4f, true, false, false, false), "11,-21,359");
+    EXPECT_EQ(angleLabel(10.5f, -20.5f, 359.4f, false, false, true, true), "-21");
+    EXPECT_EQ(angleLabel(1e30f, 0, 0, false, true, false, false), "2147483647");
+    EXPECT_EQ(angleLabel(1, 2, 3, false, false, false, false), "");
+    EXPECT_EQ(tileLabelSize(14, 0.5), 7);
+    EXPECT_EQ(tileLabelSize(14, 0.1), 2);
+    EXPECT_EQ(zoomTipText(0.5, 1.0), "50.0 %");
+    EXPECT_EQ(zoomTipText(1.0, 0.25), "25.0 % (Double-click image for full resolution)");
+
+    std::vector<int> marked;
+    for (int loc : {7, 3, 5, 3}) toggleMark(marked, loc);
+    EXPECT_EQ(marked, (std::vector<int>{7, 5}));
+    std::vector<int> sorted = marked;
+    std::sort(sorted.begin(), sorted.end(), sortMarked);
+    EXPECT_EQ(sorted, (std::vector<int>{5, 7}));
+}

@@ -1,0 +1,258 @@
+// Grey-level scaling and get_image on small pairs, and the statistics' range and warning rules.
+#include <sys/resource.h>
+
+#include <cmath>
+#include <numeric>
+
+#include <FL/Fl_Image.H>
+
+#include "../shell/logic_utilities_support.h"
+#include "pair_fixture.h"
+#include "viewers/image_data.h"
+#include "viewers/image_header.h"
+#include "viewers/image_stats.h"
+
+using namespace gl_test;
+using namespace pair_fixture;
+
+using GuiImageData = ScratchTest;
+
+namespace {
+
+std::vector<int> grey(std::vector<std::int32_t> values, int images, GreyMode mode, GreyLimits* limits = nullptr) {
+    const std::int64_t pixels = static_cast<std::int64_t>(values.size()) / images;
+    std::vector<unsigned char> out(static_cast<std::size_t>(pixels));
+    const GreyLimits l = scaleToGrey(values, pixels, images, mode, out.data());
+    if (limits != nullptr) *limits = l;
+    return {out.begin(), out.end()};
+}
+
+// Loads an image through get_image and returns its grey levels (empty when none came back).
+std::vector<int> load(const std::string& name, int location, double mn, double mx, int count, bool inverse = false,
+                      bool fromHeader = false, bool sigma = false, double factor = 3) {
+    ReadHeader r(name, 1);
+    Fl_Image* img = get_image(*r.file, location, mn, mx, count, inverse, fromHeader, sigma, factor);
+    if (img == nullptr) return {};
+    const std::size_t n = static_cast<std::size_t>(img->w()) * img->h();
+    delete img;
+    return {iIcon, iIcon + n};
+}
+
+}  // namespace
+
+TEST_F(GuiImageData, GreyLevelsOfTheContrastModes) {
+    GreyMode local;
+    EXPECT_EQ(grey({100, 150, 200}, 1, local), (std::vector<int>{0, 127, 255}));
+    GreyMode inverse;
+    inverse.inverse = true;
+    // A constant image: no range, grey 0 (255 inverted).
+    EXPECT_EQ(grey({7, 7}, 1, local), (std::vector<int>{0, 0}));
+    EXPECT_EQ(grey({7, 7}, 1, inverse), (std::vector<int>{255, 255}));
+    // 0 and 5 are limits: clipped to 0 ... 5.
+    GreyMode given;
+    given.maximum = 5;
+    EXPECT_EQ(grey({-3, 0, 2, 5, 9}, 1, given), (std::vector<int>{0, 0, 102, 255, 255}));
+    // Given limits win over the sigma choice.
+    given.sigmaContrast = true;
+    EXPECT_EQ(grey({-3, 0, 2, 5, 9}, 1, given), (std::vector<int>{0, 0, 102, 255, 255}));
+    // Two images of 0 and 255 average to 127.5: grey 127.
+    EXPECT_EQ(grey({0, 255}, 2, local), (std::vector<int>{127}));
+    // Crossed limits give no garbage bytes.
+    GreyMode crossed;
+    crossed.minimum = 10;
+    crossed.maximum = 2;
+    for (int g : grey({0, 5, 20}, 1, crossed)) EXPECT_TRUE(g == 0 || g == 255);
+}
+
+TEST_F(GuiImageData, SigmaModeClipsAtTruncatedLimits) {
+    GreyMode mode;
+    mode.sigmaContrast = true;
+    mode.sigmaFactor = 3;
+    GreyLimits limits;
+    // Mean 5, standard deviation 4: lo = -7, hi = 17.
+    EXPECT_EQ(grey({1, 9, 1, 9}, 1, mode, &limits), (std::vector<int>{85, 170, 85, 170}));
+    EXPECT_EQ(limits.lo, -7);
+    EXPECT_EQ(limits.hi, 17);
+    // 99 zeros and one 100: mean 1, s = sqrt(99); limits truncated toward zero, 100 clipped to hi.
+    std::vector<std::int32_t> v(100, 0);
+    v[99] = 100;
+    const std::vector<int> g = grey(v, 1, mode, &limits);
+    const double s = std::sqrt(99.0);
+    EXPECT_EQ(limits.lo, std::trunc(static_cast<float>(1 - 3 * s)));
+    EXPECT_EQ(limits.hi, std::trunc(static_cast<float>(1 + 3 * s)));
+    EXPECT_EQ(g[99], 255);
+    const float r = static_cast<float>(limits.hi - limits.lo);
+    EXPECT_EQ(g[0], static_cast<int>(255.0 * static_cast<double>(static_cast<float>(-limits.lo) / r)));
+}
+
+TEST_F(GuiImageData, ReadsWholeImagesOnlyAndAlertsOnBadRequests) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 2;
+    s.height = 2;
+    s.count = 3;
+    writePair("p", s, {0, 10, 20, 30, 40, 50, 60, 70, 255, 255, 255, 255});
+    EXPECT_EQ(load("p", 1, 0, 0, 1), (std::vector<int>{0, 85, 170, 255}));
+    EXPECT_EQ(load("p", 1, 0, 0, 0), load("p", 1, 0, 0, 1));    // count 0 reads one image
+    EXPECT_EQ(load("p", 2, 0, 0, 99), load("p", 2, 0, 0, 2));   // a count past the end stops at the last image
+    EXPECT_TRUE(dialog.alerts.empty());
+
+    const struct {
+        const char* label;
+        int location;
+        int count;
+        std::string alertStart;
+    } bad[] = {
+        {"location 0", 0, 1, "**ERROR: Incorrect file size (file p.img size:4)"},
+        {"past the end", 4, 1, "**ERROR: Can not read data (4 bytes at pos 12) from KORVEX file p.img (loc # 4)"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.label);
+        dialog.alerts.clear();
+        EXPECT_TRUE(load("p", b.location, 0, 0, b.count).empty());
+        ASSERT_EQ(dialog.alerts.size(), 1u);
+        EXPECT_EQ(dialog.alerts[0].rfind(b.alertStart, 0), 0u) << dialog.alerts[0];
+    }
+
+    // A truncated data file: the last image is incomplete and counts as missing.
+    fs::resize_file("p.img", 10);
+    dialog.alerts.clear();
+    EXPECT_EQ(load("p", 2, 0, 0, 5), load("p", 2, 0, 0, 1));
+    EXPECT_TRUE(load("p", 3, 0, 0, 1).empty());
+    EXPECT_EQ(dialog.alerts.size(), 1u);
+
+    // A header claiming 2^30 lines of a small file: an alert, no allocation of its size.
+    PairSpec huge;
+    huge.height = 1 << 30;
+    spitBytes("h.hed", headerBytes(huge));
+    spitBytes("h.img", std::string(64, '\0'));
+    dialog.alerts.clear();
+    EXPECT_TRUE(load("h", 1, 0, 0, 1).empty());
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0].rfind("**ERROR: Can not read data", 0), 0u);
+
+    // A header file of 1023 bytes yields no record and no picture.
+    spitBytes("t.hed", std::string(1023, '\0'));
+    spitBytes("t.img", std::string(64, '\0'));
+    EXPECT_TRUE(load("t", 1, 0, 0, 1).empty());
+}
+
+TEST_F(GuiImageData, KeepsThePreviousPictureWhenALoadFails) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 2;
+    s.height = 1;
+    writePair("p", s, {0, 255});
+    ASSERT_FALSE(load("p", 1, 0, 0, 1).empty());
+    unsigned char* before = iIcon;
+    EXPECT_TRUE(load("p", 9, 0, 0, 1).empty());
+    EXPECT_EQ(iIcon, before);
+    EXPECT_EQ(iIcon[1], 255);
+}
+
+TEST_F(GuiImageData, HeaderLimitsComeFromTheRecordOfTheLocation) {
+    PairSpec s;
+    s.width = 3;
+    s.height = 1;
+    s.count = 2;
+    s.blocks = 2;
+    s.realType = kRealTypeBig;
+    writePair("p", s, {0, 5, 10, 0, 5, 10});
+    {
+        HeaderAccess h("p.hed", true);
+        ASSERT_TRUE(h.patchReal(2, 23, 5));   // DENSMIN
+        ASSERT_TRUE(h.patchReal(2, 22, 10));  // DENSMAX
+    }
+    EXPECT_EQ(load("p", 2, 0, 0, 1, false, true), (std::vector<int>{0, 0, 255}));
+    // Record 1 holds 0 and 0: local mode.
+    EXPECT_EQ(load("p", 1, 0, 0, 1, false, true), (std::vector<int>{0, 127, 255}));
+}
+
+TEST_F(GuiImageData, OneLineImagesAsCurves) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 3;
+    s.height = 1;
+    s.count = 2;
+    writePair("line", s, {10, 20, 30, 1, 2, 3});
+    ReadHeader r("line", 1);
+    const std::string path = transformOneDimensionKorvexFileToPlt("line", r, 2);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(slurp(path), "Plot title\nVertical axis\nHorizontal axis\n10 0 1\n20 1 1\n30 2 1\n1 0 2\n2 1 2\n3 2 2\n");
+    const std::string single = transformOneDimensionKorvexFileToPlt("line", r, 0);
+    EXPECT_EQ(slurp(single), "Plot title\nVertical axis\nHorizontal axis\n10 0 1\n20 1 1\n30 2 1\n"
+                             "Plot title\nVertical axis\nHorizontal axis\n1 0 1\n2 1 1\n3 2 1\n");
+}
+
+TEST_F(GuiImageData, StatisticsRangesAndWarnings) {
+    const struct {
+        std::int64_t count, sections;
+        int volume;
+        std::int64_t first, end, step;
+    } ranges[] = {
+        {500, 1, 0, 0, 500, 1},       {999, 1, 0, 0, 999, 1},       {9999, 1, 0, 0, 9999, 1},
+        {25000, 1, 0, 0, 25000, 10},  {100000, 1, 0, 0, 100000, 100}, {192, 64, 3, 128, 192, 1},
+        {0, 1, 0, 0, 0, 1},
+    };
+    for (const auto& r : ranges) {
+        const StatsRange got = statsRange(r.count, r.sections, r.volume);
+        EXPECT_EQ(got.first, r.first);
+        EXPECT_EQ(got.end, r.end);
+        EXPECT_EQ(got.step, r.step) << r.count;
+    }
+    EXPECT_TRUE(statsWarningNeeded(5000, 5000, 64 * 64));
+    EXPECT_FALSE(statsWarningNeeded(1024, 1024, 512 * 512 * 4));   // 1 GiB exactly
+    EXPECT_TRUE(statsWarningNeeded(1025, 1025, 512 * 512 * 4));
+    EXPECT_FALSE(statsWarningNeeded(4096, 4096, 4));
+}
+
+TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
+    PairSpec s;
+    s.type = "COMP";
+    s.width = 2;
+    s.height = 1;
+    s.count = 4;
+    s.sections = 2;
+    writePair("c", s, {3, 4, 1, 1, 10, 20, 30, 40});
+    ReadHeader all("c", 1);
+    ReadStats whole(&all, 0, false);
+    ASSERT_TRUE(whole.done);
+    EXPECT_EQ(whole.stats.minimum, 1);
+    EXPECT_EQ(whole.stats.maximum, 40);
+    EXPECT_EQ(all.file->densMax, 40);
+    ReadHeader second("c", 1);
+    ReadStats volume(&second, 2, false);
+    ASSERT_TRUE(volume.done);
+    EXPECT_EQ(volume.stats.minimum, 10);
+    const double m = 25, sd = std::sqrt((225 + 25 + 25 + 225) / 4.0);
+    EXPECT_DOUBLE_EQ(volume.stats.lower3Sigma, m - 3 * sd);
+    EXPECT_DOUBLE_EQ(volume.stats.upper4Sigma, m + 4 * sd);
+
+    // Volume 3 lies past the data: too small, nothing computed.
+    ReadHeader third("c", 1);
+    ReadStats beyond(&third, 3, false);
+    EXPECT_FALSE(beyond.done);
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0], "Too small file: c.img");
+
+    // A cancel between images leaves six zeros.
+    readStatsImageHook = [](ReadStats& r) {
+        if (r.visited == 2) ReadStats::cancel_cb(nullptr, &r);
+    };
+    ReadHeader cancelled("c", 1);
+    ReadStats stopped(&cancelled, 0, false);
+    readStatsImageHook = nullptr;
+    EXPECT_FALSE(stopped.done);
+    EXPECT_EQ(stopped.stats.minimum, 0);
+    EXPECT_EQ(stopped.stats.maximum, 0);
+    EXPECT_EQ(stopped.stats.upper4Sigma, 0);
+
+    // No image in the range: not done, zeros.
+    PairSpec empty;
+    empty.words = {{2, 0xffffffffu}};
+    writePair("e", empty);
+    ReadHeader none("e", 1);
+    ReadStats nothing(&none, 0, false);
+    EXPECT_FALSE(nothing.done);
+    EXPECT_EQ(nothing.stats.maximum, 0);
+}

@@ -1,0 +1,61 @@
+// The multi-line form of the input-file field (its text editor needs a display).
+#include "../shell/win_fixture.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <filesystem>
+
+#include "pair_fixture.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+
+using namespace wintest;
+using namespace pair_fixture;
+
+namespace {
+
+class InpFileMultiLine : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        old_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_fields_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        DialogTest::TearDown();
+    }
+    std::filesystem::path old_, dir_;
+};
+
+int notified = 0;
+void countNotify(Fl_Widget*, void*) { ++notified; }
+
+}  // namespace
+
+TEST_F(InpFileMultiLine, SettingTheTextReadsTheHeaderAndNotifies) {
+    PairSpec s;
+    s.height = 128;
+    s.width = 128;
+    s.words = {{2, 191}, {61, 64}, {62, 3}};
+    spitBytes("vol.hed", headerBytes(s));
+    spitBytes("vol.img", "");
+    KorvexInpFile field(0, 0, 400, 80, "Files", true, true, false, false, true);
+    ASSERT_EQ(field.input, nullptr);
+    ASSERT_NE(field.buffer, nullptr);
+    Fl_Box notify(0, 0, 1, 1);
+    notify.callback(countNotify);
+    field.notifyWidget = &notify;
+    notified = 0;
+    field.text("vol");
+    EXPECT_EQ(field.text(), "vol");
+    EXPECT_STREQ(field.summary->label(), "Size = 128x128x64, Volumes = 3");
+    EXPECT_EQ(notified, 1);
+    field.ReadOnly(true);
+    EXPECT_EQ(field.editor->color(), 49u);
+}

@@ -1,0 +1,280 @@
+// The gallery in a shown window: tiles and pages against the layout formulas, marks, header labels,
+// linked galleries, the contrast menu with global statistics, the zoom window and mask drawing.
+#include "../shell/win_fixture.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <cmath>
+#include <filesystem>
+
+#include "pair_fixture.h"
+#include "shell/widgets.h"
+#include "viewers/gallery.h"
+#include "viewers/gallery_layout.h"
+#include "viewers/image_stats.h"
+
+using namespace wintest;
+using namespace pair_fixture;
+
+namespace {
+
+class GalleryTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        old_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_gallery_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        window_ = new Fl_Double_Window(820, 620, "gallery test");
+    }
+    void TearDown() override {
+        delete window_;
+        settle();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        DialogTest::TearDown();
+    }
+    // A stack of n images of w x h PACK pixels, image k filled with k (mod 256) plus a ramp.
+    void stack(const std::string& base, int n, int w = 32, int h = 24, std::map<int, std::uint32_t> words = {}) {
+        PairSpec s;
+        s.type = "PACK";
+        s.width = w;
+        s.height = h;
+        s.count = n;
+        s.words = std::move(words);
+        std::vector<double> v;
+        for (int k = 0; k < n; ++k)
+            for (int p = 0; p < w * h; ++p) v.push_back((k + p % w) % 256);
+        writePair(base, s, v);
+    }
+    KorvexGallery* gallery(const std::string& file, int x = 10, int y = 10, int w = 800, int h = 300,
+                           bool euler = false, bool ref3d = false) {
+        window_->begin();
+        auto* g = new KorvexGallery(x, y, w, h, nullptr, file.c_str(), "stack", 0, 0, nullptr, 0, 0, 0, false, euler,
+                                    ref3d, 0, false, false, false, false, false, false, 4);
+        window_->end();
+        return g;
+    }
+    Fl_Double_Window* window_ = nullptr;
+    std::filesystem::path old_, dir_;
+};
+
+}  // namespace
+
+TEST_F(GalleryTest, TilesAndPagesFollowTheLayout) {
+    stack("s", 150, 64, 48);
+    KorvexGallery* g = gallery("s");
+    window_->show();
+    settle();
+    ASSERT_TRUE(g->valid);
+    // The inner area: the tile area (w - 4, h - 22) less its frame.
+    const TileGeometry t = galleryTiles(64, 48, 800 - 4 - 2, 300 - 22 - 2, 1.0);
+    ASSERT_LT(t.columns * t.rows, 75);
+    const int perPage = t.columns * t.rows;
+    EXPECT_EQ(g->firstShown, 1);
+    EXPECT_EQ(g->lastShown, std::min(150, perPage));
+    EXPECT_EQ(g->pageStep, perPage + 1);
+    EXPECT_EQ(static_cast<int>(g->tiles.size()), perPage);
+    EXPECT_EQ(g->locationCounter->maximum(), 150);
+    EXPECT_EQ(g->tiles[1]->patch->w(), t.tileWidth - 2);
+    EXPECT_DOUBLE_EQ(g->displayScale, t.displayScale);
+    g->location(perPage + 1);
+    EXPECT_EQ(g->firstShown, perPage + 1);
+    EXPECT_EQ(g->pageStep, perPage);
+    // Zoom 0.5: more tiles, half-size labels.
+    g->zoomSlider->value(0.5);
+    KorvexGallery::slider_cb(g->zoomSlider, g);
+    const TileGeometry half = galleryTiles(64, 48, 800 - 4 - 2, 300 - 22 - 2, 0.5);
+    EXPECT_EQ(static_cast<int>(g->tiles.size()), std::min(150 - perPage, half.columns * half.rows));
+    const int loadings = g->loadings;
+    // An idle gallery is not drawn again and again.
+    for (int i = 0; i < 20; ++i) Fl::wait(0.01);
+    EXPECT_EQ(g->loadings, loadings);
+}
+
+TEST_F(GalleryTest, MarksSurvivePagingAndAlertsWhenMarkingIsOff) {
+    stack("s", 40);
+    KorvexGallery* g = gallery("s");
+    window_->show();
+    settle();
+    const auto tileOf = [g](int location) {
+        for (KorvexGallery::data* d : g->tiles)
+            if (d->location == location) return d;
+        return static_cast<KorvexGallery::data*>(nullptr);
+    };
+    KorvexGallery::gallery_mark_cb(nullptr, tileOf(3));
+    EXPECT_TRUE(g->markedLocations.empty());
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    g->clickMessageBox->copy_label("Marking is not possible here.");
+    KorvexGallery::gallery_mark_cb(nullptr, tileOf(3));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Marking is not possible here.");
+    g->mark(true);
+    for (int loc : {7, 3, 5, 3}) KorvexGallery::gallery_mark_cb(nullptr, tileOf(loc));
+    EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 5}));
+    EXPECT_TRUE(tileOf(7)->tickBox->visible());
+    EXPECT_FALSE(tileOf(3)->tickBox->visible());
+    g->location(g->lastShown + 1);
+    g->location(1);
+    EXPECT_TRUE(tileOf(5)->tickBox->visible());
+    EXPECT_FALSE(tileOf(6)->tickBox->visible());
+}
+
+TEST_F(GalleryTest, HeaderLabelsOfABigEndianStack) {
+    PairSpec s;
+    s.type = "REAL";
+    s.width = 40;
+    s.height = 40;
+    s.count = 4;
+    s.realType = kRealTypeBig;
+    s.words = {{65, realBits(10.5f)}, {66, realBits(-20.5f)}, {67, realBits(359.4f)}, {51, 7}};
+    writePair("e", s);
+    KorvexGallery* g = gallery("e", 10, 10, 800, 300, true, true);
+    window_->show();
+    settle();
+    ASSERT_TRUE(g->valid);
+    std::vector<std::string> texts;
+    std::function<void(Fl_Group*)> collect = [&](Fl_Group* group) {
+        for (int i = 0; i < group->children(); ++i) {
+            Fl_Widget* w = group->child(i);
+            if (w->tooltip() != nullptr && w->label() != nullptr) texts.push_back(std::string(w->tooltip()) + "=" + w->label());
+            if (Fl_Group* inner = w->as_group()) collect(inner);
+        }
+    };
+    collect(g->tileArea);
+    const auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
+    EXPECT_EQ(count("Euler angles alpha, beta, gamma (from angular reconstitution)=11,-21,359"), 4);
+    EXPECT_EQ(count("3D membership (REF3D)=7"), 4);
+    EXPECT_EQ(count("Image location=4"), 1);
+}
+
+TEST_F(GalleryTest, LinkedGalleriesFollow) {
+    stack("a", 60);
+    stack("b", 60);
+    KorvexGallery* first = gallery("a", 10, 10, 800, 290);
+    KorvexGallery* second = gallery("b", 10, 310, 800, 290);
+    window_->show();
+    settle();
+    first->syncControls(second);
+    first->location(11);
+    EXPECT_EQ(second->location(), static_cast<int>(second->locationCounter->value()));
+    EXPECT_EQ(second->firstShown, first->firstShown);
+    first->zoomSlider->value(0.6);
+    KorvexGallery::slider_cb(first->zoomSlider, first);
+    EXPECT_DOUBLE_EQ(second->zoom, first->zoom);
+    // Inverse follows.
+    const_cast<Fl_Menu_Item*>(&first->contrastMenu->menu()[7])->set();
+    KorvexGallery::inverse_cb(first->contrastMenu, first);
+    EXPECT_TRUE(second->inverseGreyValues);
+    // The second's own changes do not go back.
+    second->location(1);
+    EXPECT_NE(first->firstShown, second->firstShown);
+}
+
+TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
+    stack("s", 30);
+    KorvexGallery* g = gallery("s");
+    window_->show();
+    settle();
+    const int before = readStatsRuns;
+    g->setGlobal(false);
+    ASSERT_TRUE(waitFor([&] { return g->statistics != nullptr && !g->statisticsBusy; }));
+    settle();
+    EXPECT_EQ(readStatsRuns, before + 1);
+    EXPECT_EQ(g->file.greyMinimum, 0);
+    EXPECT_EQ(g->file.greyMaximum, 60);   // (29 + 31) is the largest value
+    EXPECT_FALSE(g->minimumInput->active());
+    // A second global choice reuses them.
+    const_cast<Fl_Menu_Item*>(&g->contrastMenu->menu()[4])->setonly();
+    KorvexGallery::mButton_cb(g->contrastMenu, g);
+    settle();
+    EXPECT_EQ(readStatsRuns, before + 1);
+    EXPECT_TRUE(g->sigmaContrast);
+
+    // A gallery whose statistics are cancelled falls back to Local Min/Max.
+    stack("t", 30);
+    KorvexGallery* h = gallery("t", 10, 310, 800, 290);
+    readStatsImageHook = [](ReadStats& r) { ReadStats::cancel_cb(nullptr, &r); };
+    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[4])->setonly();
+    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    settle();
+    readStatsImageHook = nullptr;
+    EXPECT_EQ(h->statistics, nullptr);
+    EXPECT_FALSE(h->statisticsBusy);
+    EXPECT_NE(h->contrastMenu->menu()[0].value(), 0);
+    // Interactive takes the limits the fields show; a minimum above the maximum is pushed back.
+    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[6])->setonly();
+    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    settle();
+    EXPECT_TRUE(h->minimumInput->active());
+    h->minimumInput->value(h->maximumInput->value() + 5);
+    KorvexGallery::mButtonCtrl2_cb(h->minimumInput, h);
+    EXPECT_LT(h->minimumInput->value(), h->maximumInput->value());
+    EXPECT_NEAR(h->minimumInput->value(), h->maximumInput->value(), 0.0011);
+}
+
+TEST_F(GalleryTest, DoubleClickOpensOneZoomWindowAndMarksNothing) {
+    stack("s", 20);
+    KorvexGallery* g = gallery("s");
+    window_->show();
+    settle();
+    g->mark(true);
+    KorvexGalleryPatch* tile = g->tiles[2]->patch;
+    const int opened = korvexGalleryZoomWindowsOpened;
+    mouseAt(tile, FL_PUSH);
+    Fl::e_clicks = 1;   // the second press of a double click
+    tile->handle(FL_PUSH);
+    Fl::e_clicks = 0;
+    ASSERT_TRUE(waitFor([&] { return korvexGalleryZoomWindowsOpened == opened + 1; }));
+    for (int i = 0; i < 30; ++i) Fl::wait(0.01);
+    EXPECT_EQ(korvexGalleryZoomWindowsOpened, opened + 1);
+    EXPECT_TRUE(g->markedLocations.empty());
+    KorvexGalleryZoom* zoom = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (auto* z = dynamic_cast<KorvexGalleryZoom*>(w)) zoom = z;
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_STREQ(zoom->label(), "stack loc # 3");
+    EXPECT_EQ(zoom->w(), 400);
+    KorvexGalleryZoom::close_cb(nullptr, zoom);
+    settle();
+}
+
+TEST_F(GalleryTest, MaskValuatorsFollowTheDrag) {
+    stack("s", 4, 64, 64);
+    window_->begin();
+    Fl_Value_Input x1(0, 0, 1, 1), y1(0, 0, 1, 1), x2(0, 0, 1, 1), y2(0, 0, 1, 1), rw(0, 0, 1, 1), rh(0, 0, 1, 1);
+    Fl_Check_Button centred(0, 0, 1, 1);
+    window_->end();
+    centred.value(1);
+    KorvexGallery* g = gallery("s");
+    g->rectangleMode = true;
+    g->rectangleCentred = &centred;
+    g->rectangleX1 = &x1;
+    g->rectangleY1 = &y1;
+    g->rectangleX2 = &x2;
+    g->rectangleY2 = &y2;
+    g->rectangleWidth = &rw;
+    g->rectangleHeight = &rh;
+    g->loadImages(1, g);
+    window_->show();
+    settle();
+    KorvexGalleryPatch* tile = g->tiles[0]->patch;
+    // Dragging to the top-left corner: the rectangle covers the whole picture.
+    Fl::e_x = tile->x() + 1;
+    Fl::e_y = tile->y() + 1;
+    Fl::e_state = FL_BUTTON1;
+    tile->handle(FL_DRAG);
+    Fl::e_state = 0;
+    EXPECT_LE(x1.value(), 1);
+    EXPECT_LE(y1.value(), 1);
+    EXPECT_NEAR(x2.value(), tile->w() / g->zoom, 1.0);
+    EXPECT_NEAR(rw.value(), tile->w() / g->zoom, 1.5);
+    EXPECT_NEAR(rh.value(), tile->h() / g->zoom, 1.5);
+}
