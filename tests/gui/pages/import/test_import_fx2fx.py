@@ -19,6 +19,9 @@ import kxgui
 sys.path.insert(0, str(Path(__file__).parent))
 sys.path.insert(0, str(kxgui.SOURCE / "tests" / "formats"))
 import dm_fixtures as dm  # noqa: E402
+import mrcfile  # noqa: E402
+import tifffile  # noqa: E402
+from mrcfam_util import mrc_header  # noqa: E402
 import test_spider_files as sp  # noqa: E402
 from import_driver import (LIST, OUTPUT, PROJECT, assert_imported, header_words, new_project,  # noqa: E402
                            project_lines, project_value, run)
@@ -99,6 +102,46 @@ def em_file(work):
     return ["e1.em"], a.astype(np.float64)[None], {}
 
 
+def mrc(dtype, frames=0, name="m.mrc"):
+    def make(work):
+        n = 2 * frames if frames else 1
+        a = RNG.normal(0, 300, (n, 12, 16)).astype(dtype)
+        with mrcfile.new(work / name) as m:
+            m.set_data(a if frames else a[0])
+            if frames:
+                m.header.ispg = 0  # an image stack
+        values = {"movie": 1, "frames": frames} if frames else {}
+        return [name], a.astype(np.float64), values
+    return make
+
+
+def epu_mrc(work):
+    nx, ny, nz = 8, 4, 2
+    ext = bytearray(131072)
+    for i in range(nz):
+        v = [0.0] * 32
+        v[7], v[11], v[13] = -1.5e-6, 1.1e-10, 300000.0
+        ext[128 * i:128 * (i + 1)] = struct.pack("<32f", *v)
+    data = (np.arange(nx * ny * nz, dtype="<f4") - 3).reshape(nz, ny, nx)
+    head = mrc_header(nx, ny, nz, 2, cell=(0.0, 0.0, 0.0), fei_words=(0, 32, 131072), label=b"Fei Company",
+                      map_stamp=False)
+    (work / "epu.mrc").write_bytes(head + bytes(ext) + data.tobytes())
+    return ["epu.mrc"], data.astype(np.float64), {}
+
+
+def tiff_grey(work):
+    a = RNG.integers(0, 65535, (18, 22), endpoint=True).astype(np.uint16)
+    tifffile.imwrite(work / "g.tif", a)
+    return ["g.tif"], a.astype(np.float64)[None], {}
+
+
+def tiff_rgb(work):
+    rgb = RNG.integers(0, 255, (10, 12, 3), endpoint=True).astype(np.uint8)
+    tifffile.imwrite(work / "c.tif", rgb, photometric="rgb")
+    want = 0.114 * rgb[..., 2] + (0.299 * rgb[..., 0] + 0.587 * rgb[..., 1])
+    return ["c.tif"], want[None], {"close": 1}
+
+
 CASES = [
     ("JPEG", jpeg),
     ("PGM", pgm),
@@ -115,6 +158,15 @@ CASES = [
     ("Digital Micrograph", dm_file(4, "m.dm4", capital=True)),
     ("TIA EMI SER", tia_file),
     ("EM", em_file),
+    ("MRC", mrc(np.float32)),
+    ("MRC", mrc(np.int16)),
+    ("MRC", mrc(np.float32, frames=3)),
+    ("CCP4", mrc(np.float32, name="m.map")),
+    ("MRC", epu_mrc),
+    ("FEI", epu_mrc),
+    ("FEI", mrc(np.float32)),
+    ("TIFF", tiff_grey),
+    ("TIFF", tiff_rgb),
 ]
 
 
@@ -126,6 +178,7 @@ def case_id(c):
 def test_import_through_fx2fx(tmp_path, label, make):
     work = new_project(tmp_path / "work")
     names, want, values = make(work)
+    close = values.pop("close", None)
     text = "\n".join(names)
     multiple = 1 if len(names) > 1 else 0
     out = run(work, input_text=text, format=label, multiple=multiple, **values)
@@ -135,12 +188,43 @@ def test_import_through_fx2fx(tmp_path, label, make):
     if want is not None:
         assert got.shape == want.shape
         # fx2fx's standard coordinate conversion turns some formats upside down
-        if not np.array_equal(got, want):
-            np.testing.assert_array_equal(got, want[:, ::-1, :])
+        compare = (lambda a, b: np.testing.assert_allclose(a, b, atol=1e-3)) if close else np.testing.assert_array_equal
+        try:
+            compare(got, want)
+        except AssertionError:
+            compare(got, want[:, ::-1, :])
         assert h["IFOL"] == want.shape[0] - 1
         assert (h["IXLP"], h["IYLP"]) == want.shape[1:]
     if values.get("movie"):
         assert h["NUMFRAME"] == values["frames"]
+
+
+@pytest.mark.parametrize("label, make, message", [
+    ("MRC", lambda w: (w / "i.mrc").write_bytes(b"IMOD" + bytes(2000) + b"IEOF") or "i.mrc",
+     "\nUnsupported MRC FILE FORMAT.\n\n"),
+    ("TIFF", lambda w: Image.new("P", (8, 6)).save(w / "pal.tif") or "pal.tif",
+     "**ERROR: Neither grey scale nor colour TIFF image)."),
+])
+def test_files_the_classifiers_refuse(tmp_path, label, make, message):
+    work = new_project(tmp_path / "work")
+    name = make(work)
+    out = run(work, input_text=name, format=label)
+    assert not out.ok and out.answers == []
+    assert out.alerts == ["\n* * * * * ERROR * * * * *\n\nInput file: %s\n\nFile format: %s\n\nError message: %s\n\n"
+                          % (name, label, message)]
+    assert not (work / LIST).exists()
+
+
+def test_a_truncated_mrc_file_fails_in_fx2fx(tmp_path):
+    work = new_project(tmp_path / "work")
+    mrc(np.float32)(work)
+    data = (work / "m.mrc").read_bytes()
+    (work / "m.mrc").write_bytes(data[:-100])
+    out = run(work, input_text="m.mrc", format="MRC")
+    assert not out.ok
+    assert out.alerts and out.alerts[-1].startswith("An KORVEX error has occurred."), out
+    assert out.label == "Import Micrograph(s)"
+    assert not any(l.startswith("PAGE_") for l in project_lines(work))
 
 
 # ---- Load after a restart, job scripts, Abort -------------------------------------------------
