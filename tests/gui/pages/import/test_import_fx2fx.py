@@ -200,7 +200,7 @@ def test_import_through_fx2fx(tmp_path, label, make):
 
 
 @pytest.mark.parametrize("label, make, message", [
-    ("MRC", lambda w: (w / "i.mrc").write_bytes(b"IMOD" + bytes(2000) + b"IEOF") or "i.mrc",
+    ("MRC", lambda w: (w / "i.mrc").write_bytes(b"IMOD" + bytes(2000) + b"IEOF") and "i.mrc",
      "\nUnsupported MRC FILE FORMAT.\n\n"),
     ("TIFF", lambda w: Image.new("P", (8, 6)).save(w / "pal.tif") or "pal.tif",
      "**ERROR: Neither grey scale nor colour TIFF image)."),
