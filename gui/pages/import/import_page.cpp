@@ -11,6 +11,8 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/image_header.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -139,11 +141,13 @@ KorvexImportMicrographLeft::KorvexImportMicrographLeft(int X, int Y, int W, int 
             "Name ot the output KORVEX file containing the imported micrographs.\n\nNote that the name of this output "
             "file will be created automatically.",
             FL_NORMAL_SIZE + 1);
-    outputFile = new Fl_Input(X + 5, Y + 395, 400, 25);
-    outputFile->readonly(1);
-    outputFile->color(49);
-    outputFile->when(FL_WHEN_CHANGED);
-    outputFile->tooltip(
+    outputFile = new KorvexOutFile(X + 5, Y + 395, 400, 25);
+    outputFile->readOnlyColour = 49;
+    outputFile->editableColour = 7;
+    outputFile->ReadOnly(true);
+    outputFile->input->color(49);
+    outputFile->input->when(FL_WHEN_CHANGED);
+    outputFile->input->tooltip(
         "Name of the output KORVEX file containing the imported micrographs.\n\nNote that the name of this output "
         "file will be created automatically.");
     inputBuffer->add_modify_callback(inputEditor_cb, inputEditor);
@@ -299,8 +303,7 @@ void KorvexImportMicrographLeft::inputFileOfFilenamesButton_cb2(Fl_Widget*, void
 int KorvexImportMicrographLeft::handle(int event) {
     if (event == FL_SHOW && pageShown()) {
         if (!iPrefix.empty()) {
-            outputFile->value(importOutputName(iPrefix).c_str());
-            outputFile->do_callback();
+            outputFile->text(importOutputName(iPrefix));
         }
         Fl_Group::handle(event);
         return 1;
@@ -712,24 +715,27 @@ void setRadios(Fl_Round_Button* const* buttons, int n, int on, bool callbacks) {
 }
 
 // The result of an import as the right pane shows it until the image display is part of the build:
-// the output pair's name and what its header record says.
+// the output pair's name and the size and number of images its header gives.
 bool showResult(const std::string& output) {
     KorvexImportMicrographRight* right = importMicrographRightBox;
     if (!right) return false;
-    const std::string header = cutExtension(output) + ".hed";
-    struct stat st {};
-    const bool readable = ::stat(header.c_str(), &st) == 0 && st.st_size >= 1024;
+    const GetHeader header(output.c_str(), 1);
+    std::string text = "Imported micrograph(s): " + output;
+    if (header.file.valid)
+        text += "\n\nSize = " + std::to_string(header.file.height) + " x " + std::to_string(header.file.width) +
+                ", Images = " + std::to_string(header.file.imageCount);
+    text += "\n\n(the image display is not part of this build)";
     Fl_Group* g = right->resultGroup;
     g->begin();
     auto* box = new Fl_Box(g->x() + 2, g->y() + 2, g->w() - 4, g->h() - 4);
     box->box(FL_NO_BOX);
     box->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    box->copy_label(("Imported micrograph(s): " + output + "\n\n(the image display is not part of this build)").c_str());
+    box->copy_label(text.c_str());
     box->tooltip("The imported micrograph(s) are displayed here.");
     g->end();
     g->redraw();
     redrawMain();
-    return readable;
+    return header.file.valid;
 }
 
 ImportPagePort pagePort(Fl_Widget* runButton) {
@@ -770,7 +776,7 @@ ImportSettings importPageSettings() {
     s.inputText = raw ? raw : "";
     std::free(raw);
     s.multipleFiles = l->multipleFiles;
-    s.outputName = l->outputFile->value() ? l->outputFile->value() : "";
+    s.outputName = l->outputFile->text();
     s.fileOfFilenames = m->fileOfFilenames;
     s.movieFrames = m->movieFramesButton[1]->value() != 0;
     s.framesPerMovie = m->movieFramesSpinner->value();

@@ -12,6 +12,7 @@ class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Input;
+class KorvexOutFile;
 class Fl_Menu_Button;
 class Fl_Round_Button;
 class Fl_Spinner;
@@ -30,7 +31,7 @@ public:
     Fl_Button* inputFileOfFilenamesButton = nullptr;
     TextEditor* inputEditor = nullptr;
     Fl_Text_Buffer* inputBuffer = nullptr;
-    Fl_Input* outputFile = nullptr;   // the output name, set by the page only
+    KorvexOutFile* outputFile = nullptr;   // the output name, set by the page only
     bool multipleFiles = false;
 
     static void fileFormat_cb(Fl_Widget* w, void* data);

@@ -8,6 +8,7 @@
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
+#include "viewers/file_fields.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
@@ -180,7 +181,7 @@ protected:
         iPrefix = "p";
         projectFile = ".korvex_project_abcdefghij";
         std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
-        left->outputFile->value("p_mic");
+        left->outputFile->text("p_mic");
     }
     void TearDown() override {
         fs::current_path(old);
@@ -212,7 +213,9 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     EXPECT_STREQ(middle->returnButton->label(), "Import Micrograph(s)");
     EXPECT_EQ(readProjectFile(projectFile, "0020_MICROGRAPH_IMPORT"), "p_mic");
     EXPECT_TRUE(fs::exists("p_mic.hed") && fs::exists("p_mic.img"));
-    EXPECT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+    ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+    const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
+    EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
     // Load restores the page and shows the pair again without fx2fx.
     fs::remove("m1.pgm.bak");
     list("");
