@@ -268,8 +268,11 @@ void KorvexImportMicrographLeft::inputFileOfFilenamesButton_cb2(Fl_Widget*, void
         dialogs().alert("\n**ERROR: File " + chosen + " does not exist\n\n");
         return;
     }
+    // A file that exists but cannot be read as a text file (no permission, a directory) is named.
     std::FILE* f = std::fopen(chosen.c_str(), "r");
-    if (!f) {
+    struct stat st {};
+    if (!f || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (f) std::fclose(f);
         dialogs().alert("Error opening file: " + chosen);
         return;
     }
@@ -290,7 +293,7 @@ void KorvexImportMicrographLeft::inputFileOfFilenamesButton_cb2(Fl_Widget*, void
         ++counted;
     }
     if (!failed && std::ferror(f)) {
-        dialogs().alert("Error reading from file: " + chosen);
+        dialogs().alert("Error opening file: " + chosen);
         failed = true;
     }
     std::fclose(f);

@@ -17,6 +17,7 @@
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/fl_draw.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,102 @@ TEST_F(ImportPageTest, DigitalMicrographPreselection) {
     middle->movieFramesButton[0]->setonly();
     middle->movieFramesButton[0]->do_callback();
     EXPECT_FALSE(middle->movieFramesSpinner->active());
+}
+
+// The browse buttons, with the chooser answered by the recording layer.
+class ImportPageBrowse : public ImportPageTest {
+protected:
+    void SetUp() override {
+        ImportPageTest::SetUp();
+        char stem[] = "/tmp/kx_import_browse_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        for (const char* f : {"a.mrc", "b.mrc", "c.mrc"}) std::ofstream(f) << "x";
+        choose("MRC");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(base);
+        iCWD.clear();
+        ImportPageTest::TearDown();
+    }
+    std::string listText() const {
+        char* t = left->inputBuffer->text();
+        std::string s = t;
+        std::free(t);
+        return s;
+    }
+    std::string base;
+    fs::path old;
+};
+
+TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
+    // Several files: one name a line; a cancelled chooser empties the list.
+    dialogs_.chosen.push_back({base + "/a.mrc", base + "/b.mrc"});
+    left->inputFileChooser->do_callback();
+    EXPECT_EQ(listText(), "a.mrc\nb.mrc");
+    EXPECT_TRUE(left->multipleFiles);
+    EXPECT_TRUE(middle->returnButton->active());
+    EXPECT_EQ(dialogs_.choosers.back().title, "Import File Chooser");
+    left->inputFileChooser->do_callback();
+    EXPECT_EQ(listText(), "");
+    EXPECT_FALSE(middle->returnButton->active());
+    // A file of file names: its text as it stands, blank lines kept but not counted.
+    std::ofstream("names.txt") << "a.mrc\n\nb.mrc  \nc.mrc\n";
+    dialogs_.chosen.push_back({base + "/names.txt"});
+    left->inputFileOfFilenamesButton->do_callback();
+    EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n");
+    EXPECT_TRUE(left->multipleFiles);
+    // One that names a missing file, one that is missing, one that cannot be read: the list stays.
+    std::ofstream("bad.txt") << "a.mrc\nmissing.mrc\n";
+    fs::create_directory("dir.txt");
+    const struct {
+        const char* name;
+        std::string alert;
+    } cases[] = {
+        {"bad.txt", "\n**ERROR: The file of filenames contains the non-existing file:\n\nmissing.mrc\n\n"},
+        {"gone.txt", "\n**ERROR: File gone.txt does not exist\n\n"},
+        {"dir.txt", "Error opening file: dir.txt"},
+    };
+    for (const auto& c : cases) {
+        dialogs_.alerts.clear();
+        dialogs_.chosen.push_back({base + "/" + c.name});
+        left->inputFileOfFilenamesButton->do_callback();
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert}) << c.name;
+        EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n") << c.name;
+    }
+}
+
+// What the middle pane looks like: the raw formats fill the option area down to the run button,
+// Digital Micrograph leaves its lower part empty.
+TEST_F(ImportPageTest, ScreenshotsOfOffsetAndDigitalMicrograph) {
+    const auto inkRows = [&](const std::string& format) {
+        choose(format);
+        window->redraw();
+        settle();
+        window->make_current();
+        const int x = middle->x(), y = middle->y() + 15, w = middle->w(), h = middle->h() - 65;
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        fl_read_image(rgb.data(), x, y, w, h);
+        // rows holding dark (text) pixels, from the top of the option area
+        std::vector<bool> ink(static_cast<std::size_t>(h), false);
+        for (int r = 0; r < h; ++r)
+            for (int c = 5; c < w - 5; ++c) {  // inside the pane's frame
+                const unsigned char* p = &rgb[(static_cast<std::size_t>(r) * w + c) * 3];
+                if (p[0] < 60 && p[1] < 60 && p[2] < 60) ink[static_cast<std::size_t>(r)] = true;
+            }
+        int last = -1;
+        for (int r = 0; r < h; ++r)
+            if (ink[static_cast<std::size_t>(r)]) last = r;
+        return last;
+    };
+    const int offset = inkRows("Offset");
+    const int dm = inkRows("Digital Micrograph");
+    EXPECT_GT(offset, 375 - 40) << "the raw options reach the run button";
+    EXPECT_LT(dm, 265 + 5) << "Digital Micrograph's options end at 265";
+    EXPECT_GT(dm, 200);
 }
 
 // Imports through the real fx2fx of the build root, pressed on the page.
