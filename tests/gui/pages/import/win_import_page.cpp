@@ -325,6 +325,13 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     char* out = panel->buffer()->text();
     EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
     std::free(out);
+    // Without the run's name (an aborted run) the load fails and says so.
+    reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
+    panel->buffer()->text("");
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    out = panel->buffer()->text();
+    EXPECT_EQ(std::string(out), loadProjectFileFailure());
+    std::free(out);
 }
 
 }  // namespace
