@@ -306,6 +306,20 @@ def test_script_mode_records_the_answers_and_the_script_converts(tmp_path, shell
     assert out.ok and "SHOW: " + OUTPUT in out.lines, out
 
 
+def test_spawn_mode_runs_the_job_in_the_background_and_load_shows_it(tmp_path):
+    work = new_project(tmp_path / "work")
+    names, want, _ = jpeg(work)
+    out = run(work, input_text=names[0], format="JPEG", mode="spawn")
+    assert out.ok, out
+    # the job's end: its status, then the script removes itself
+    kxgui.poll(lambda: project_value(work, "PAGE_01_777_jobStatus") == "completed" and not list(work.glob("acc_*.b")),
+               60, "the spawned job's end")
+    assert project_value(work, "0020_MICROGRAPH_IMPORT") == OUTPUT
+    np.testing.assert_array_equal(pair(work), want)
+    out = run(work, "load")
+    assert out.ok and "SHOW: " + OUTPUT in out.lines, out
+
+
 def test_abort_stops_fx2fx_and_stores_nothing(tmp_path):
     work = new_project(tmp_path / "work")
     jpeg_import(work)  # an earlier good import
