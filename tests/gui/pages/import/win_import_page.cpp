@@ -20,9 +20,12 @@
 #include <FL/fl_draw.H>
 
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -332,6 +335,61 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     out = panel->buffer()->text();
     EXPECT_EQ(std::string(out), loadProjectFileFailure());
     std::free(out);
+}
+
+// An MRC 2014 map of one 8 x 6 image of reals, and a 16-bit grey TIFF of the same size.
+void writeMrc(const std::string& name) {
+    unsigned char head[1024] = {};
+    const std::int32_t words[] = {8, 6, 1, 2};
+    std::memcpy(head, words, sizeof words);
+    const std::int32_t axes[] = {1, 2, 3};
+    std::memcpy(head + 64, axes, sizeof axes);
+    std::memcpy(head + 208, "MAP ", 4);
+    head[212] = 0x44;
+    head[213] = 0x41;
+    std::ofstream f(name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(head), sizeof head);
+    for (int i = 0; i < 48; ++i) {
+        const float v = static_cast<float>(i) * 1.5f - 7.0f;
+        f.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+}
+
+void writeTiff(const std::string& name) {
+    TIFF* t = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 6);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 6);
+    std::uint16_t row[8];
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 8; ++c) row[c] = static_cast<std::uint16_t>(r * 1000 + c);
+        TIFFWriteScanline(t, row, static_cast<std::uint32_t>(r), 0);
+    }
+    TIFFClose(t);
+}
+
+TEST_F(ImportPageRun, MrcAndTiffThroughThePage) {
+    writeMrc("m.mrc");
+    writeTiff("g.tif");
+    for (const auto& [format, name] : {std::pair{"MRC", "m.mrc"}, {"TIFF", "g.tif"}}) {
+        SCOPED_TRACE(format);
+        fs::remove("p_mic.hed");
+        fs::remove("p_mic.img");
+        reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
+        choose(format);
+        list(name);
+        dialogs_.alerts.clear();
+        EXPECT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+        ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+        const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
+        EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
+    }
 }
 
 }  // namespace
