@@ -317,7 +317,6 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
     EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
     // Load restores the page and shows the pair again without fx2fx.
-    fs::remove("m1.pgm.bak");
     list("");
     choose("JPEG");
     middle->loadFromProjectFile_cb(nullptr, middle);
