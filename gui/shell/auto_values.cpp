@@ -41,17 +41,22 @@ std::string autoPath(const char* file) { return returnKorvexRootPath() + "/zuno/
 
 }  // namespace
 
-std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word) {
+void readAutoValuesLines(const std::string& path, const char* word, std::vector<std::string>& lines) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         dialogs().alert(std::string("**ERROR: ") + word + " parameter file not found: " + path + "\n");
         korvexExit(1);
     }
-    std::vector<std::string> lines;
+    lines.clear();
     if (readTextLines(path, lines) != LinesRead::ok) {
         dialogs().alert("Error opening file: " + path);
         korvexExit(1);
     }
+}
+
+std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word) {
+    std::vector<std::string> lines;
+    readAutoValuesLines(path, word, lines);
     std::map<std::string, std::string> entries;
     for (const std::string& line : lines) {
         const std::size_t colon = line.find(':');
@@ -116,7 +121,7 @@ void loadRow(const char* file) {
 
 }  // namespace
 
-void loadFX2FXAutoValues() { loadRow("fx2fx.auto"); }
+// loadFX2FXAutoValues: the import page reads fx2fx.auto by its own line rule (pages/import).
 void loadCameraCorrectionAutoValues() { loadRow("halvorn.auto"); }
 void loadMovieAlignmentAutoValues() { loadRow("serentil.auto"); }
 void loadMicrographAutoValues() { loadRow("dovrance.auto"); }

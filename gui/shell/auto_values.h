@@ -83,3 +83,5 @@ const std::vector<AutoValuesLoader>& autoValuesLoaders();
 // The one ".auto" reader: the entries of `path` by the rule above. Missing or unreadable file:
 // the loader's alert, then korvexExit(1).
 std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word);
+// The lines of `path` with the same checks (the loaders with a line rule of their own).
+void readAutoValuesLines(const std::string& path, const char* word, std::vector<std::string>& lines);

@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/import/import_page.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "shell/globals.h"
@@ -87,6 +88,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     // Page 0 is the start page, built by buildStartPage.
     t[1] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[1].right.innerGroup = true;
+    t[1].left.make = makeImportMicrographLeft;
+    t[1].middle.make = makeImportMicrographMiddle;
+    t[1].right.make = makeImportMicrographRight;
     t[2] = row({15, 55, 410, 785}, {435, 55, 320, 785}, {765, 55, 755, 785}, {});
     t[2].right.innerGroup = true;
     t[3] = row({15, 55, 410, 380}, {435, 55, 320, 380}, {765, 55, 755, 785}, {15, 440, 740, 400});

@@ -26,8 +26,11 @@ struct Variant {
 
 // One chooser: asked until the answer names a variant (its index) or the layer does not ask again
 // (-1).
+// `by_letter`, when given, places an answer that names no variant by its first letter (the
+// index, or -1 when that letter names none either).
 std::int64_t choose(std::string_view question, std::string_view code, std::string_view default_option,
-                    const std::vector<Variant>& variants) {
+                    const std::vector<Variant>& variants,
+                    std::int64_t (*by_letter)(const std::string& choice) = nullptr) {
     std::string source = fx2fx_help_source();
     std::vector<std::string_view> options, words;
     for (const Variant& v : variants) {
@@ -36,7 +39,8 @@ std::int64_t choose(std::string_view question, std::string_view code, std::strin
     }
     for (;;) {
         std::string choice = fx2fx_ask_option(question, options, default_option, code, source);
-        const std::int64_t hit = match_option(choice, words);
+        std::int64_t hit = match_option(choice, words);
+        if (hit < 0 && by_letter) hit = by_letter(choice);
         if (hit >= 0) return hit;
         bool again = false;
         fx2fx_option_error(choice, std::string(code), std::string(default_option), again);
@@ -119,8 +123,16 @@ void ask_dm_type_export(std::string& name, std::string& extension) {
 }
 
 void ask_tiff_type_import(std::string& name, std::array<double, 3>& rgb_weighting) {
+    // The colour is decided by the answer's first letter, so "GREYSCALE_IMAGE" (the word of the
+    // grey-scale conversion) is taken as well as the option itself.
+    const auto by_letter = [](const std::string& choice) -> std::int64_t {
+        const std::string a = choice_word(choice);
+        if (a.empty()) return -1;
+        return a[0] == 'C' ? 0 : a[0] == 'G' ? 1 : a[0] == 'U' ? 2 : -1;
+    };
     const std::int64_t hit = choose("Colour of the TIFF image", "TIFF_FORMAT_IN", "GREY_SCALE_IMAGE",
-                                    {{"COLOUR_IMAGE", "", ""}, {"GREY_SCALE_IMAGE", "", ""}, {"UNKNOWN", "", ""}});
+                                    {{"COLOUR_IMAGE", "", ""}, {"GREY_SCALE_IMAGE", "", ""}, {"UNKNOWN", "", ""}},
+                                    by_letter);
     if (hit == 0) {
         put_text(name, "TIFF_RGB");
     } else if (hit == 1) {

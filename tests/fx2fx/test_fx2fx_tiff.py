@@ -108,6 +108,21 @@ def test_colour_tiff_to_grey_and_to_three_planes(tmp_path):
     np.testing.assert_array_equal(got, np.moveaxis(rgb, 2, 0).astype(np.float64))
 
 
+@pytest.mark.parametrize("word", ["GREYSCALE_IMAGE", "GREY_SCALE_IMAGE", "G", "grey", "GX"])
+def test_tiff_colour_is_decided_by_its_first_letter(tmp_path, word):
+    # the front end's import page types "GREYSCALE_IMAGE", the word of the colour conversion
+    a = ramp(np.uint16)
+    tifffile.imwrite(tmp_path / "in.tif", a)
+    _, got = to_korvex(tmp_path, "in.tif", TIFF_FORMAT_IN=word)
+    np.testing.assert_array_equal(got[0], a.astype(np.float64))
+
+
+def test_tiff_colour_answers_of_other_letters_are_refused(tmp_path):
+    tifffile.imwrite(tmp_path / "in.tif", ramp(np.uint16))
+    r = refused(convert(tmp_path, "TIFF", "in.tif", "KORVEX", "out", TIFF_FORMAT_IN="XGREY"))
+    assert "**ERROR: Option specified incorrectly" in r.stdout
+
+
 def ifd_entry_value_offset(data, tag):
     """File offset of the value field of a tag in the first directory of a little-endian TIFF."""
     ifd = struct.unpack_from("<I", data, 4)[0]

@@ -1,0 +1,89 @@
+#include "pages/import/import_run.h"
+
+#include "pages/common/page_keys.h"
+#include "pages/import/import_defaults.h"
+#include "pages/import/import_state.h"
+#include "project/project_lock.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "viewers/file_checks.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool fileExists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool importMicrographPress(const ImportPagePort& port, const RunServices& services, const ImportClassifiers& c) {
+    if (iPrefix.empty()) {
+        dialogs().alert("\n**ERROR: No project prefix is set.\nPlease choose or create a project first.\n\n");
+        return false;
+    }
+    if (port.fileOfFilenames) port.fileOfFilenames(importFileOfFilenamesName(iPrefix));
+    const ImportSettings s = port.settings();
+    if (s.format == "Digital Micrograph" && s.multipleFiles && !s.inputText.empty()) {
+        const DmPreset preset = dmPresetOfList(s.inputText, true);
+        if (preset.different) {
+            dialogs().alert(kDifferentDmFormats);
+            return false;
+        }
+        // Names whose extension gives no version keep the version the user chose.
+        if (preset.version != 0 && port.selectDmVersion) port.selectDmVersion(preset.version);
+    }
+    return importMicrographRun(port, false, services, c);
+}
+
+bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunServices& services,
+                         const ImportClassifiers& c) {
+    // The panes cannot change while the run waits for fx2fx: one look serves the whole run.
+    const ImportSettings s = port.settings();
+    PageRunSteps steps;
+    steps.page = WizardChild;
+    steps.check = [&] {
+        const std::string refusal = importCheckRefusal(s, fileExists);
+        if (refusal.empty()) return true;
+        if (services.popup) services.popup(refusal);
+        return false;
+    };
+    steps.clear = [&] {
+        if (port.clear) port.clear();
+    };
+    steps.build = [&](ProgramLists& lists) {
+        lists.command = {"fx2fx", "fx2fx"};
+        lists.arguments = {"TAKU"};
+        return importAnswers(s, c, projectFile, lists.answers);
+    };
+    steps.refused = [&](const std::string& error) { dialogs().alert(importBuilderAlert(s, error)); };
+    steps.prepare = [&] {
+        // The list of this run replaces that of the last one only now that the run starts.
+        if (s.fileOfFilenames.empty() ||
+            !replaceFileContents(s.fileOfFilenames, s.inputText, ".korvex_input_names")) {
+            dialogs().alert("\n**ERROR: The file of input names cannot be written:\n" + s.fileOfFilenames + "\n\n");
+            return false;
+        }
+        return true;
+    };
+    steps.store = [&] {
+        if (!writePageKeys(projectFile, importPageEntries(s, WizardChild, kImportRunName))) {
+            dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return false;
+        }
+        if (port.stored) port.stored();
+        return true;
+    };
+    steps.show = [&] {
+        if (!korvexFileExists(s.outputName)) {
+            dialogs().alert("Error opening file: " + s.outputName);
+            return false;
+        }
+        const bool shown = port.show ? port.show(s.outputName) : true;
+        if (WizardChild + 1 < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(WizardChild + 1);
+        return shown;
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}

@@ -1,0 +1,27 @@
+// The import page's state in the project file: the 38 page keys of page 1, written after a good run
+// and read back by Load.
+#pragma once
+
+#include "pages/common/page_keys.h"
+#include "pages/import/import_answers.h"
+
+#include <string>
+
+extern const char* const kImportRunName;   // "importMicrograph"
+
+// The entries of a dump, ordinals 000 to 037, with the run's name last.
+PageKeyEntries importPageEntries(const ImportSettings& s, int page, const std::string& runButtonName);
+
+// The steps of a load; `failedAt` names the entry at which it stopped.
+struct ImportLoad {
+    bool ok = false;
+    int failedAt = -1;   // the ordinal of the entry that stopped it (-1: none)
+};
+// Reads the entries in their order into `s` (the values read before a failure stay in it), the
+// input list from the file of input names, which must be readable. Widgets that follow the values
+// are set by the caller.
+ImportLoad readImportPageEntries(const std::string& projectFile, int page, ImportSettings& s);
+
+// The text of the file of input names as Load puts it into the list: its lines joined by "\n",
+// with no line end after the last one. False when the file cannot be read.
+bool readInputListFile(const std::string& name, std::string& text);

@@ -1,0 +1,496 @@
+// The import page's conversion defaults, its page keys in the project file and the run cycle,
+// without a display.
+#include "../../shell/logic_utilities_support.h"
+#include "pages/common/page_keys.h"
+#include "pages/common/run_cycle.h"
+#include "pages/import/import_defaults.h"
+#include "pages/import/import_run.h"
+#include "pages/import/import_state.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+
+using namespace gl_test;
+
+TEST(PageKeys, KeysFlagsAndNumbers) {
+    EXPECT_EQ(pageKey(1, 0, "title"), "PAGE_01_000_title");
+    EXPECT_EQ(pageKey(12, 37, "runButtonName"), "PAGE_12_037_runButtonName");
+    EXPECT_EQ(pageKeyFlag(true), "1");
+    EXPECT_EQ(pageKeyFlag(false), "0");
+    for (const char* off : {"0", "", "true", "1 ", "01"}) EXPECT_FALSE(pageKeyFlagOn(off)) << off;
+    EXPECT_TRUE(pageKeyFlagOn("1"));
+    // Whole numbers are written in full and come back exactly, also above a million.
+    for (double v : {0.0, 1.0, 4096.0, 999999.0, 1000000.0, 4194304.0, 2147483647.0, -5.0}) {
+        const std::string text = pageKeyWhole(v);
+        EXPECT_EQ(text.find_first_of(".e"), std::string::npos) << text;
+        EXPECT_EQ(pageKeyReadWhole(text), static_cast<long long>(v)) << text;
+    }
+    EXPECT_EQ(pageKeyWhole(4095.9), "4095");
+    EXPECT_EQ(pageKeyWhole(-2.5), "-2");
+    // Reading takes the leading digits; older dumps in exponent form keep their leading digits.
+    EXPECT_EQ(pageKeyReadWhole("10"), 10);
+    EXPECT_EQ(pageKeyReadWhole(" 12abc"), 12);
+    EXPECT_EQ(pageKeyReadWhole("4.1943e+06"), 4);
+    EXPECT_EQ(pageKeyReadWhole("abc"), std::nullopt);
+    EXPECT_EQ(pageKeyReadWhole(""), std::nullopt);
+    EXPECT_EQ(pageKeyReadWhole("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(pageKeyReal(7.5), "7.5");
+    EXPECT_EQ(pageKeyReadReal("1.25x"), 1.25);
+    EXPECT_EQ(pageKeyReadReal("x"), std::nullopt);
+}
+
+class ImportDefaults : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        fs::create_directory(dir / "zuno");
+        root.emplace("KORVEX_ROOT", dir.string());
+    }
+    void TearDown() override {
+        root.reset();
+        fx2fxAutoValues = AutoValuesRecord{};
+        ScratchTest::TearDown();
+    }
+    int load() {
+        try {
+            loadFX2FXAutoValues();
+        } catch (const ExitCalled& e) {
+            return e.status;
+        }
+        return -1;
+    }
+    std::optional<ScopedEnv> root;
+};
+
+TEST_F(ImportDefaults, LineRules) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"OUTPUT_SUFFIX:   _mic   ! a comment", "OUTPUT_SUFFIX", "_mic"},
+        {"OUTPUT_SUFFIX:_mic!note", "OUTPUT_SUFFIX", "_mic"},
+        {"OUTPUT_SUFFIX:", "OUTPUT_SUFFIX", ""},
+        {"OUTPUT_SUFFIX", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},
+        {"OUTPUT_SUFFIX : _mic", "OUTPUT_SUFFIX ", "_mic"},
+        {"OUTPUT_SUFFIX: a:b ! c", "OUTPUT_SUFFIX", "a:b"},
+        {"OUTPUT_SUFFIX: \t_m\r", "OUTPUT_SUFFIX", "_m"},
+        {"! only a comment", "! only a comment", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string key, value;
+        fx2fxAutoLine(c.line, key, value);
+        EXPECT_EQ(key, c.key) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
+TEST_F(ImportDefaults, TheFileGivesTheNames) {
+    spit(dir / "zuno" / "fx2fx.auto", "! conversion\noutput_suffix: _low\nOUTPUT_SUFFIX: _first\nOUTPUT_SUFFIX: _mic\n"
+                                      "OUTPUT_FILE_OF_FILENAMES_SUFFIX: _mic_files ! list\nOTHER: x\n");
+    EXPECT_EQ(load(), -1);
+    EXPECT_EQ(importOutputName("p"), "p_mic");
+    EXPECT_EQ(importFileOfFilenamesName("p"), "p_mic_files.txt");
+    // Neither key: the bare prefix, and the prefix with ".txt".
+    spit(dir / "zuno" / "fx2fx.auto", "! nothing\n");
+    EXPECT_EQ(load(), -1);
+    EXPECT_EQ(importOutputName("p"), "p");
+    EXPECT_EQ(importFileOfFilenamesName("p"), "p.txt");
+    // A line of the key alone names the part by itself.
+    spit(dir / "zuno" / "fx2fx.auto", "OUTPUT_SUFFIX\n");
+    EXPECT_EQ(load(), -1);
+    EXPECT_EQ(importOutputName("p"), "pOUTPUT_SUFFIX");
+    EXPECT_TRUE(dialog.alerts.empty());
+}
+
+TEST_F(ImportDefaults, MissingOrUnreadableFileEndsTheFrontEndWithStatus1) {
+    const std::string path = (dir / "zuno" / "fx2fx.auto").string();
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(dialog.alerts, std::vector<std::string>{"**ERROR: ZUNO parameter file not found: " + path + "\n"});
+    fs::create_directory(path);  // exists, cannot be read as a file
+    dialog.alerts.clear();
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(dialog.alerts, std::vector<std::string>{"Error opening file: " + path});
+}
+
+TEST(ImportRootFile, TheInstalledDefaults) {
+    fx2fxAutoValues = AutoValuesRecord{};
+    std::ifstream in(std::string(KX_SOURCE_DIR) + "/root/zuno/fx2fx.auto");
+    std::string line;
+    int comments = 0;
+    while (std::getline(in, line)) {
+        std::string key, value;
+        fx2fxAutoLine(line, key, value);
+        if (key == "OUTPUT_SUFFIX" || key == "OUTPUT_FILE_OF_FILENAMES_SUFFIX") {
+            fx2fxAutoValues.entries[key] = value;
+            if (line.find('!') != std::string::npos) ++comments;
+        }
+    }
+    EXPECT_EQ(importOutputSuffix(), "_mic");
+    EXPECT_EQ(importFileOfFilenamesSuffix(), "_mic_files");
+    EXPECT_EQ(comments, 2);
+    fx2fxAutoValues = AutoValuesRecord{};
+}
+
+// ---- the page keys ----
+
+class ImportState : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        project = ".korvex_project_abcdefghij";
+        spit(dir / project, "0000_SINGLE_PARTICLES_ANALYIS:\n0020_MICROGRAPH_IMPORT: p_mic\n");
+        s.format = "Offset";
+        s.inputText = "a.raw\nb.raw\nc.raw";
+        s.multipleFiles = true;
+        s.outputName = "p_mic";
+        s.fileOfFilenames = "p_mic_files.txt";
+        s.numberOfImages = 3;
+        s.imageLength = 4194304;
+        s.imageWidth = 2147483647;
+        s.offset = 1024;
+        s.dataFormat = 6;
+        s.cpuType = 9;
+        s.typeConflict = 3;
+        s.dmVersion = 1;
+        s.movieFrames = true;
+        s.framesPerMovie = 12;
+        s.flipImages = true;
+        spit(dir / "p_mic_files.txt", s.inputText + "\n");
+    }
+    std::string project;
+    ImportSettings s;
+};
+
+TEST_F(ImportState, DumpWritesTheThirtyEightKeysSortedAfterTheResultKeys) {
+    ASSERT_TRUE(writePageKeys(project, importPageEntries(s, 1, kImportRunName)));
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(dir / project));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[0], "0000_SINGLE_PARTICLES_ANALYIS:");
+    EXPECT_EQ(lines[1], "0020_MICROGRAPH_IMPORT: p_mic");
+    const std::vector<std::string> some = {
+        "PAGE_01_000_title: Import Micrographs", "PAGE_01_001_fileOfFilenames: p_mic_files.txt",
+        "PAGE_01_002_fileFormat: Offset", "PAGE_01_003_multipleFiles: 1",
+        "PAGE_01_006_inCaseOfTypeConflictsButton_3: 1", "PAGE_01_009_movieFramesButton_2: 1",
+        "PAGE_01_010_movieFramesSpinner: 12", "PAGE_01_015_imageLength: 4194304",
+        "PAGE_01_016_imageWidth: 2147483647", "PAGE_01_024_dataFormat_6: 1", "PAGE_01_026_flipImages: 1",
+        "PAGE_01_035_cpuType_9: 1", "PAGE_01_036_offset: 1024", "PAGE_01_037_runButtonName: importMicrograph"};
+    for (const std::string& l : some) EXPECT_NE(std::find(lines.begin(), lines.end(), l), lines.end()) << l;
+    EXPECT_TRUE(std::is_sorted(lines.begin() + 2, lines.end()));
+    EXPECT_EQ(lines.back(), "PAGE_01_037_runButtonName: importMicrograph");
+}
+
+TEST_F(ImportState, LoadGivesBackWhatWasDumped) {
+    ASSERT_TRUE(writePageKeys(project, importPageEntries(s, 1, kImportRunName)));
+    ImportSettings back;
+    const ImportLoad r = readImportPageEntries(project, 1, back);
+    EXPECT_TRUE(r.ok) << r.failedAt;
+    EXPECT_EQ(back.inputText, s.inputText);  // no line end after the last name
+    EXPECT_EQ(importPageEntries(back, 1, kImportRunName), importPageEntries(s, 1, kImportRunName));
+}
+
+TEST_F(ImportState, LoadFailures) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int failedAt;
+    } cases[] = {
+        {"no list file", [&] { fs::remove(dir / "p_mic_files.txt"); }, 1},
+        {"list file unreadable", [&] { fs::remove(dir / "p_mic_files.txt"); fs::create_directory(dir / "p_mic_files.txt"); }, 1},
+        {"no frames entry", [&] { reduceProjectFile(project, "PAGE_01_010_movieFramesSpinner"); }, 10},
+        {"frames not a number", [&] { writeProjectFile(project, "PAGE_01_010_movieFramesSpinner", "many"); }, 10},
+        {"no offset", [&] { reduceProjectFile(project, "PAGE_01_036_offset"); }, 36},
+        {"another run name", [&] { writeProjectFile(project, "PAGE_01_037_runButtonName", "other"); }, 37},
+        {"aborted", [&] { reduceProjectFile(project, "PAGE_01_037_runButtonName"); }, 37},
+        {"formatted without format string",
+         [&] { writeProjectFile(project, "PAGE_01_002_fileFormat", "Formatted");
+               writeProjectFile(project, "PAGE_01_018_formatString", ""); }, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writePageKeys(project, importPageEntries(s, 1, kImportRunName)));
+        spit(dir / "p_mic_files.txt", s.inputText);
+        c.change();
+        ImportSettings back;
+        const ImportLoad r = readImportPageEntries(project, 1, back);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failedAt, c.failedAt);
+        std::error_code ec;
+        fs::remove_all(dir / "p_mic_files.txt", ec);
+    }
+    // Without the flip entry the load goes on and clears the button; an empty format string loads
+    // for TIFF.
+    s.format = "TIFF";
+    s.formatString = "";
+    ASSERT_TRUE(writePageKeys(project, importPageEntries(s, 1, kImportRunName)));
+    spit(dir / "p_mic_files.txt", s.inputText);
+    reduceProjectFile(project, "PAGE_01_026_flipImages");
+    ImportSettings back;
+    back.flipImages = true;
+    EXPECT_TRUE(readImportPageEntries(project, 1, back).ok);
+    EXPECT_FALSE(back.flipImages);
+}
+
+TEST_F(ImportState, InputListFile) {
+    std::string text;
+    const struct {
+        const char* content;
+        const char* list;
+    } cases[] = {{"a\nb\nc\n", "a\nb\nc"}, {"a\nb\nc", "a\nb\nc"}, {"a\n\nb\n", "a\n\nb"}, {"", ""}, {"\n", ""}};
+    for (const auto& c : cases) {
+        spit(dir / "l.txt", c.content);
+        ASSERT_TRUE(readInputListFile("l.txt", text));
+        EXPECT_EQ(text, c.list);
+    }
+    EXPECT_FALSE(readInputListFile("absent.txt", text));
+}
+
+// ---- the run cycle ----
+
+namespace {
+
+struct CycleProbe {
+    std::vector<std::string> calls;
+    std::string label = "Run";
+    bool running = false;
+    bool executeResult = true;
+    int jobId = 0;
+    RunButtonPort button() {
+        return {[this] { return label; }, [this](const std::string& l) { label = l; calls.push_back("label " + l); }};
+    }
+    RunServices services() {
+        RunServices s;
+        s.jobHeader = [this](int) { calls.push_back("header"); return jobId; };
+        s.execute = [this](ProgramLists& l, int id) {
+            calls.push_back("execute " + std::to_string(id) + " " + std::to_string(l.answers.size()));
+            return executeResult;
+        };
+        s.jobTrailer = [this](int id) { calls.push_back("trailer " + std::to_string(id)); return true; };
+        s.abort = [this] { calls.push_back("abort"); };
+        s.popup = [this](const std::string& m) { calls.push_back("popup " + m); };
+        s.programRunning = [this](int) { return running; };
+        return s;
+    }
+    PageRunSteps steps(std::vector<std::string> answers = {"a", "*"}) {
+        PageRunSteps p;
+        p.check = [this] { calls.push_back("check"); return true; };
+        p.clear = [this] { calls.push_back("clear"); };
+        p.build = [this, answers](ProgramLists& l) { calls.push_back("build"); l.answers = answers; return std::string(); };
+        p.refused = [this](const std::string& e) { calls.push_back("refused " + e); };
+        p.prepare = [this] { calls.push_back("prepare"); return true; };
+        p.store = [this] { calls.push_back("store"); return true; };
+        p.show = [this] { calls.push_back("show"); return true; };
+        return p;
+    }
+};
+
+using Calls = std::vector<std::string>;
+
+}  // namespace
+
+TEST(RunCycle, StepsInTheirOrder) {
+    CycleProbe p;
+    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 0 2", "store",
+                              "label Run", "show"}));
+    // Load-only: nothing runs and nothing is stored.
+    p.calls.clear();
+    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), true, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "label Run", "show"}));
+    // A job: the trailer's result, nothing shown.
+    p.calls.clear();
+    p.jobId = 123456;
+    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 123456 2",
+                              "store", "label Run", "trailer 123456"}));
+}
+
+TEST(RunCycle, RefusalsFailuresAndTheAbortPress) {
+    CycleProbe p;
+    PageRunSteps steps = p.steps();
+    steps.check = [&] { p.calls.push_back("check"); return false; };
+    EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check"}));
+    // The build refuses: the label comes back, nothing runs.
+    p.calls.clear();
+    steps = p.steps();
+    steps.build = [](ProgramLists&) { return std::string("bad"); };
+    EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "refused bad", "label Run"}));
+    // The program fails: nothing stored.
+    p.calls.clear();
+    p.executeResult = false;
+    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 0 2", "label Run"}));
+    // While the program runs: a press on "Abort" aborts, any other press is ignored.
+    p.calls.clear();
+    p.running = true;
+    p.label = "Abort";
+    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "abort"}));
+    p.calls.clear();
+    p.label = "Run";
+    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check"}));
+    EXPECT_EQ(p.label, "Run");
+}
+
+TEST(RunCycle, ValuesThatCannotBeTypedAreRefusedByAPopUp) {
+    for (const char* value : {"$HOME", "!ls", "*", " $x", "*x"}) {
+        CycleProbe p;
+        EXPECT_FALSE(runPageCycle(p.steps({"2D", value, "*"}), p.button(), false, p.services())) << value;
+        ASSERT_EQ(p.calls.size(), 6u) << value;
+        EXPECT_EQ(p.calls[4].rfind("popup \nThe value\n\n   " + std::string(value), 0), 0u) << p.calls[4];
+        EXPECT_EQ(p.calls[5], "label Run");
+    }
+    for (const char* value : {"./$HOME", "a$b", "./*", "x!"}) {
+        CycleProbe p;
+        EXPECT_TRUE(runPageCycle(p.steps({"2D", value, "*"}), p.button(), false, p.services())) << value;
+    }
+    EXPECT_NE(refusedValueMessage({"$x", "*"}).find("\"./$x\""), std::string::npos);
+}
+
+// ---- the import press and run, with the runner replaced ----
+
+class ImportPress : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        WizardChild = 1;
+        iPrefix = "p";
+        projectFile = ".korvex_project_abcdefghij";
+        spit(dir / projectFile, "0000_SINGLE_PARTICLES_ANALYIS:\n");
+        fx2fxAutoValues.entries = {{"OUTPUT_SUFFIX", "_mic"}, {"OUTPUT_FILE_OF_FILENAMES_SUFFIX", "_mic_files"}};
+        for (const char* f : {"a.dm3", "b.dm3", "c.dm4", "m.jpg"}) spit(dir / f, "x");
+        s.outputName = "p_mic";
+        port.settings = [this] { return s; };
+        port.selectDmVersion = [this](int v) { s.dmVersion = v; };
+        port.fileOfFilenames = [this](const std::string& n) { s.fileOfFilenames = n; };
+        port.show = [this](const std::string& o) { shown.push_back(o); return true; };
+        port.button = {[this] { return label; }, [this](const std::string& l) { label = l; }};
+        services.jobHeader = [](int) { return 0; };
+        services.programRunning = [](int) { return false; };
+        services.popup = [this](const std::string& m) { dialog.alerts.push_back("POPUP" + m); };
+        services.execute = [this](ProgramLists& l, int) {
+            listAtStart = slurp(dir / "p_mic_files.txt");
+            answers = l.answers;
+            spit(dir / "p_mic.hed", std::string(1024, '\0'));
+            spit(dir / "p_mic.img", "");
+            return executeResult;
+        };
+    }
+    void TearDown() override {
+        WizardChild = 0;
+        iPrefix.clear();
+        projectFile.clear();
+        resetInputFileName.reset();
+        fx2fxAutoValues = AutoValuesRecord{};
+        ScratchTest::TearDown();
+    }
+    bool press() { return importMicrographPress(port, services, ImportClassifiers{}); }
+
+    ImportSettings s;
+    ImportPagePort port;
+    RunServices services;
+    std::string label = "Import Micrograph(s)";
+    std::string listAtStart;
+    std::vector<std::string> answers, shown;
+    bool executeResult = true;
+};
+
+TEST_F(ImportPress, TheListFileIsWrittenJustBeforeFx2fxStarts) {
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    EXPECT_TRUE(press());
+    EXPECT_EQ(listAtStart, "m.jpg");  // byte for byte, no line end added
+    EXPECT_EQ(answers, (std::vector<std::string>{"2D", "JPEG", "SINGLE_IMAGE_FILE", "m.jpg", "KORVEX", "p_mic", "0",
+                                                 "CHANGE_DATA_FORMAT", projectFile, "p_mic_files.txt", "*"}));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_037_runButtonName"), "importMicrograph");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_001_fileOfFilenames"), "p_mic_files.txt");
+    EXPECT_EQ(shown, std::vector<std::string>{"p_mic"});
+    EXPECT_TRUE(resetInputFileName.test(2));
+    EXPECT_EQ(label, "Import Micrograph(s)");
+}
+
+TEST_F(ImportPress, RefusedRunsLeaveTheLastListFileAsItWas) {
+    spit(dir / "p_mic_files.txt", "last\nimport");
+    const struct {
+        const char* what;
+        std::string format, input;
+        bool multiple;
+        std::string alert;
+    } cases[] = {
+        {"mixed versions", "Digital Micrograph", "a.dm3\nc.dm4", true, kDifferentDmFormats},
+        {"blank line", "JPEG", "m.jpg\n", true, "POPUP\nBlank input file names are not allowed.\n\n"},
+        {"missing name", "JPEG", "m.jpg\nn.jpg", true, "POPUP\nInput file does not exist:\nn.jpg\n\n"},
+        {"no classification", "MRC", "m.jpg", false,
+         "\n* * * * * ERROR * * * * *\n\nInput file: m.jpg\n\nFile format: MRC\n\nError message: \nUnsupported MRC "
+         "FILE FORMAT.\n\n\n\n"},
+        {"value typed as a command", "JPEG", "m.jpg", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.alerts.clear();
+        s.format = c.format;
+        s.inputText = c.input;
+        s.multipleFiles = c.multiple;
+        s.outputName = std::string(c.what) == "value typed as a command" ? "$HOME" : "p_mic";
+        EXPECT_FALSE(press());
+        ASSERT_EQ(dialog.alerts.size(), 1u);
+        if (!c.alert.empty()) EXPECT_EQ(dialog.alerts[0], c.alert);
+        else EXPECT_EQ(dialog.alerts[0].rfind("POPUP\nThe value\n\n   $HOME", 0), 0u) << dialog.alerts[0];
+        EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "last\nimport");
+        EXPECT_EQ(label, "Import Micrograph(s)");
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_037_runButtonName"), "");
+    }
+}
+
+TEST_F(ImportPress, VersionsOfASetAndTheUsersPick) {
+    s.format = "Digital Micrograph";
+    s.inputText = "a.dm3\nb.dm3";
+    s.multipleFiles = true;
+    s.dmVersion = 1;
+    EXPECT_TRUE(press());
+    EXPECT_EQ(s.dmVersion, 2);
+    // A single name whose ending names no version keeps the version the user chose.
+    spit(dir / "x.DM3", "x");
+    s.inputText = "x.DM3";
+    s.multipleFiles = false;
+    s.dmVersion = 2;
+    EXPECT_TRUE(press());
+    EXPECT_EQ(answers[5], "DM3");
+}
+
+TEST_F(ImportPress, MissingPrefixUnwritableListAndProjectFile) {
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    iPrefix.clear();
+    EXPECT_FALSE(press());
+    EXPECT_EQ(dialog.alerts, std::vector<std::string>{
+                                 "\n**ERROR: No project prefix is set.\nPlease choose or create a project first.\n\n"});
+    // The list file cannot be written: no run.
+    iPrefix = "sub/p";
+    dialog.alerts.clear();
+    answers.clear();
+    EXPECT_FALSE(press());
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(dialog.alerts,
+              std::vector<std::string>{"\n**ERROR: The file of input names cannot be written:\nsub/p_mic_files.txt\n\n"});
+    // fx2fx fails: nothing stored, no display.
+    iPrefix = "p";
+    dialog.alerts.clear();
+    executeResult = false;
+    EXPECT_FALSE(press());
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_037_runButtonName"), "");
+    EXPECT_TRUE(shown.empty());
+    // Load-only shows the stored output without running.
+    executeResult = true;
+    answers.clear();
+    s.fileOfFilenames = "p_mic_files.txt";
+    EXPECT_TRUE(importMicrographRun(port, true, services, ImportClassifiers{}));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(shown, std::vector<std::string>{"p_mic"});
+}

@@ -1,0 +1,394 @@
+// The import page's panes in a window: the layouts of the middle pane per format, the Digital
+// Micrograph preselection, the list following the editor, and imports through the real fx2fx by
+// presses of the run button.
+#include "../../shell/win_fixture.h"
+
+#include "pages/import/import_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/fl_draw.H>
+
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+class ImportPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        window = new Fl_Double_Window(1530, 850, "import page");
+        makeImportMicrographLeft(15, 55, 410, 440);
+        makeImportMicrographMiddle(435, 55, 320, 440);
+        panel = new KorvexOutput(15, 500, 740, 340);
+        makeImportMicrographRight(765, 55, 755, 785);
+        window->end();
+        outputDisplay[1] = panel;
+        WizardChild = 1;
+        window->show();
+        settle();
+        left = importMicrographLeftBox;
+        middle = importMicrographMiddleBox;
+    }
+    void TearDown() override {
+        outputDisplay[1] = nullptr;
+        WizardChild = 0;
+        delete window;
+        settle();
+        DialogTest::TearDown();
+    }
+    void choose(const std::string& format) { ASSERT_TRUE(left->chooseFormat(format)) << format; }
+    void list(const std::string& text) { left->inputBuffer->text(text.c_str()); }
+    int activeDm() const {
+        int n = 0;
+        for (auto* b : middle->digitalMicrographButton) n += b->active() ? 1 : 0;
+        return n;
+    }
+    int setDm() const {
+        for (int i = 0; i < 3; ++i)
+            if (middle->digitalMicrographButton[i]->value()) return i + 1;
+        return 0;
+    }
+
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexImportMicrographLeft* left = nullptr;
+    KorvexImportMicrographMiddle* middle = nullptr;
+};
+
+TEST_F(ImportPageTest, StartStateAndTheFirstFormatChoice) {
+    EXPECT_STREQ(left->fileFormat->label(), "Select format");
+    EXPECT_EQ(left->fileFormat->size() - 1, 23);
+    EXPECT_FALSE(left->inputFileChooser->active());
+    EXPECT_FALSE(middle->returnButton->active());
+    EXPECT_EQ(middle->widgetsGroup->children(), 0);
+    choose("JPEG");
+    EXPECT_STREQ(left->fileFormat->label(), "JPEG");
+    EXPECT_TRUE(left->inputFileChooser->active());
+    EXPECT_TRUE(left->inputFileOfFilenamesButton->active());
+    // The run button follows the list; blank lines keep the state of the last complete list.
+    list("a.jpg");
+    EXPECT_TRUE(middle->returnButton->active());
+    EXPECT_FALSE(left->multipleFiles);
+    list("a.jpg\n");
+    EXPECT_FALSE(left->multipleFiles);
+    list("a.jpg\nb.jpg");
+    EXPECT_TRUE(left->multipleFiles);
+    list("");
+    EXPECT_FALSE(left->multipleFiles);
+    EXPECT_FALSE(middle->returnButton->active());
+}
+
+TEST_F(ImportPageTest, LayoutPerFormat) {
+    const std::map<std::string, Fl_Group*> groups = {
+        {"numberOfImagesGroup", middle->numberOfImagesGroup}, {"imageLengthGroup", middle->imageLengthGroup},
+        {"imageWidthGroup", middle->imageWidthGroup},         {"offsetGroup", middle->offsetGroup},
+        {"formatStringGroup", middle->formatStringGroup},     {"dataFormatGroup", middle->dataFormatGroup},
+        {"flipImagesGroup", middle->flipImagesGroup},         {"cpuTypeGroup", middle->cpuTypeGroup},
+        {"inCaseOfTypeConflictsGroup", middle->inCaseOfTypeConflictsGroup},
+        {"movieFramesGroup", middle->movieFramesGroup},       {"digitalMicrographGroup", middle->digitalMicrographGroup},
+        {"feiGroup", middle->feiGroup},                       {"tvipsGroup", middle->tvipsGroup}};
+    const std::map<std::string, std::pair<int, bool>> expected = {
+        {"Data Only", {535, true}}, {"Raw Image", {535, true}}, {"Offset", {560, true}}, {"Formatted", {260, false}},
+        {"Digital Micrograph", {265, false}}, {"FEI", {290, false}}, {"TVIPS", {240, false}}, {"CCP4", {160, false}}};
+    const int top = middle->y() + 15;
+    for (const char* format : {"Data Only", "Raw Image", "Offset", "Formatted", "Digital Micrograph", "FEI",
+                                      "TVIPS", "CCP4", "JPEG", "TIFF", "Spider"}) {
+        SCOPED_TRACE(format);
+        choose(format);
+        const ImportLayout layout = importLayoutFor(format);
+        const auto want = expected.count(format) ? expected.at(format) : std::pair{160, false};
+        EXPECT_EQ(layout.containerHeight, want.first);
+        EXPECT_EQ(layout.fit, want.second);
+        ASSERT_EQ(middle->widgetsGroup->children(), static_cast<int>(layout.groups.size()));
+        int y = top;
+        for (int i = 0; i < middle->widgetsGroup->children(); ++i) {
+            EXPECT_EQ(middle->widgetsGroup->child(i), groups.at(layout.groups[i].first)) << layout.groups[i].first;
+            if (!layout.fit) {
+                EXPECT_EQ(middle->widgetsGroup->child(i)->y(), y);
+                EXPECT_EQ(middle->widgetsGroup->child(i)->h(), layout.groups[i].second);
+            }
+            y += layout.groups[i].second;
+        }
+        if (layout.fit) {
+            // scaled into the 375 pixels above the run button
+            EXPECT_EQ(middle->widgetsGroup->h(), 375);
+            Fl_Widget* last = middle->widgetsGroup->child(middle->widgetsGroup->children() - 1);
+            EXPECT_NEAR(last->y() + last->h(), top + 375, 2);
+        }
+        EXPECT_FALSE(middle->imageHeightGroup->visible_r());
+    }
+    // The values survive a change of format.
+    choose("Data Only");
+    middle->numberOfImages->value(7);
+    choose("CCP4");
+    choose("Data Only");
+    EXPECT_EQ(middle->numberOfImages->value(), 7);
+}
+
+TEST_F(ImportPageTest, DigitalMicrographPreselection) {
+    choose("Digital Micrograph");
+    list("x.dm4");
+    EXPECT_EQ(setDm(), 3);
+    EXPECT_EQ(activeDm(), 1);
+    list("x.DM4");
+    EXPECT_EQ(setDm(), 1);
+    EXPECT_EQ(activeDm(), 3);
+    list("a.dm3\nb.dm4");
+    KorvexImportMicrographShowWidgetsGroup(true);
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"**ERROR: Different Digital Micrograph formats detected"});
+    EXPECT_EQ(setDm(), 1);
+    EXPECT_EQ(activeDm(), 3);
+    // Frames per movie: usable exactly while "Yes" is set.
+    middle->movieFramesButton[1]->setonly();
+    middle->movieFramesButton[1]->do_callback();
+    EXPECT_TRUE(middle->movieFramesSpinner->active());
+    middle->movieFramesButton[0]->setonly();
+    middle->movieFramesButton[0]->do_callback();
+    EXPECT_FALSE(middle->movieFramesSpinner->active());
+}
+
+// The browse buttons, with the chooser answered by the recording layer.
+class ImportPageBrowse : public ImportPageTest {
+protected:
+    void SetUp() override {
+        ImportPageTest::SetUp();
+        char stem[] = "/tmp/kx_import_browse_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        for (const char* f : {"a.mrc", "b.mrc", "c.mrc"}) std::ofstream(f) << "x";
+        choose("MRC");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(base);
+        iCWD.clear();
+        ImportPageTest::TearDown();
+    }
+    std::string listText() const {
+        char* t = left->inputBuffer->text();
+        std::string s = t;
+        std::free(t);
+        return s;
+    }
+    std::string base;
+    fs::path old;
+};
+
+TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
+    // Several files: one name a line; a cancelled chooser empties the list.
+    dialogs_.chosen.push_back({base + "/a.mrc", base + "/b.mrc"});
+    left->inputFileChooser->do_callback();
+    EXPECT_EQ(listText(), "a.mrc\nb.mrc");
+    EXPECT_TRUE(left->multipleFiles);
+    EXPECT_TRUE(middle->returnButton->active());
+    EXPECT_EQ(dialogs_.choosers.back().title, "Import File Chooser");
+    left->inputFileChooser->do_callback();
+    EXPECT_EQ(listText(), "");
+    EXPECT_FALSE(middle->returnButton->active());
+    // A file of file names: its text as it stands, blank lines kept but not counted.
+    std::ofstream("names.txt") << "a.mrc\n\nb.mrc  \nc.mrc\n";
+    dialogs_.chosen.push_back({base + "/names.txt"});
+    left->inputFileOfFilenamesButton->do_callback();
+    EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n");
+    EXPECT_TRUE(left->multipleFiles);
+    // One that names a missing file, one that is missing, one that cannot be read: the list stays.
+    std::ofstream("bad.txt") << "a.mrc\nmissing.mrc\n";
+    fs::create_directory("dir.txt");
+    const struct {
+        const char* name;
+        std::string alert;
+    } cases[] = {
+        {"bad.txt", "\n**ERROR: The file of filenames contains the non-existing file:\n\nmissing.mrc\n\n"},
+        {"gone.txt", "\n**ERROR: File gone.txt does not exist\n\n"},
+        {"dir.txt", "Error opening file: dir.txt"},
+    };
+    for (const auto& c : cases) {
+        dialogs_.alerts.clear();
+        dialogs_.chosen.push_back({base + "/" + c.name});
+        left->inputFileOfFilenamesButton->do_callback();
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert}) << c.name;
+        EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n") << c.name;
+    }
+}
+
+// What the middle pane looks like: the raw formats fill the option area down to the run button,
+// Digital Micrograph leaves its lower part empty.
+TEST_F(ImportPageTest, ScreenshotsOfOffsetAndDigitalMicrograph) {
+    const auto inkRows = [&](const std::string& format) {
+        choose(format);
+        window->redraw();
+        settle();
+        window->make_current();
+        const int x = middle->x(), y = middle->y() + 15, w = middle->w(), h = middle->h() - 65;
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        fl_read_image(rgb.data(), x, y, w, h);
+        // rows holding dark (text) pixels, from the top of the option area
+        std::vector<bool> ink(static_cast<std::size_t>(h), false);
+        for (int r = 0; r < h; ++r)
+            for (int c = 5; c < w - 5; ++c) {  // inside the pane's frame
+                const unsigned char* p = &rgb[(static_cast<std::size_t>(r) * w + c) * 3];
+                if (p[0] < 60 && p[1] < 60 && p[2] < 60) ink[static_cast<std::size_t>(r)] = true;
+            }
+        int last = -1;
+        for (int r = 0; r < h; ++r)
+            if (ink[static_cast<std::size_t>(r)]) last = r;
+        return last;
+    };
+    const int offset = inkRows("Offset");
+    const int dm = inkRows("Digital Micrograph");
+    EXPECT_GT(offset, 375 - 40) << "the raw options reach the run button";
+    EXPECT_LT(dm, 265 + 5) << "Digital Micrograph's options end at 265";
+    EXPECT_GT(dm, 200);
+}
+
+// Imports through the real fx2fx of the build root, pressed on the page.
+class ImportPageRun : public ImportPageTest {
+protected:
+    void SetUp() override {
+        ImportPageTest::SetUp();
+        char stem[] = "/tmp/kx_import_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadFX2FXAutoValues();
+        iPrefix = "p";
+        projectFile = ".korvex_project_abcdefghij";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        left->outputFile->text("p_mic");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        ImportPageTest::TearDown();
+    }
+    bool press() {
+        middle->returnButton->do_callback();
+        return readProjectFile(projectFile, "PAGE_01_037_runButtonName") == "importMicrograph";
+    }
+    std::string base;
+    fs::path old;
+};
+
+TEST_F(ImportPageRun, PgmThroughThePage) {
+    {
+        std::ofstream f("m1.pgm", std::ios::binary);
+        f << "P5\n8 6\n255\n";
+        for (int i = 0; i < 48; ++i) f.put(static_cast<char>(i * 5));
+    }
+    choose("PGM");
+    list("m1.pgm");
+    ASSERT_TRUE(middle->returnButton->active());
+    EXPECT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_STREQ(middle->returnButton->label(), "Import Micrograph(s)");
+    EXPECT_EQ(readProjectFile(projectFile, "0020_MICROGRAPH_IMPORT"), "p_mic");
+    EXPECT_TRUE(fs::exists("p_mic.hed") && fs::exists("p_mic.img"));
+    ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+    const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
+    EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
+    // Load restores the page and shows the pair again without fx2fx.
+    list("");
+    choose("JPEG");
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    EXPECT_STREQ(left->fileFormat->label(), "PGM");
+    char* text = left->inputBuffer->text();
+    EXPECT_STREQ(text, "m1.pgm");
+    std::free(text);
+    char* out = panel->buffer()->text();
+    EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
+    std::free(out);
+    // Without the run's name (an aborted run) the load fails and says so.
+    reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
+    panel->buffer()->text("");
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    out = panel->buffer()->text();
+    EXPECT_EQ(std::string(out), loadProjectFileFailure());
+    std::free(out);
+}
+
+// An MRC 2014 map of one 8 x 6 image of reals, and a 16-bit grey TIFF of the same size.
+void writeMrc(const std::string& name) {
+    unsigned char head[1024] = {};
+    const std::int32_t words[] = {8, 6, 1, 2};
+    std::memcpy(head, words, sizeof words);
+    const std::int32_t axes[] = {1, 2, 3};
+    std::memcpy(head + 64, axes, sizeof axes);
+    std::memcpy(head + 208, "MAP ", 4);
+    head[212] = 0x44;
+    head[213] = 0x41;
+    std::ofstream f(name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(head), sizeof head);
+    for (int i = 0; i < 48; ++i) {
+        const float v = static_cast<float>(i) * 1.5f - 7.0f;
+        f.write(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+}
+
+void writeTiff(const std::string& name) {
+    TIFF* t = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 6);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 6);
+    std::uint16_t row[8];
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 8; ++c) row[c] = static_cast<std::uint16_t>(r * 1000 + c);
+        TIFFWriteScanline(t, row, static_cast<std::uint32_t>(r), 0);
+    }
+    TIFFClose(t);
+}
+
+TEST_F(ImportPageRun, MrcAndTiffThroughThePage) {
+    writeMrc("m.mrc");
+    writeTiff("g.tif");
+    for (const auto& [format, name] : {std::pair{"MRC", "m.mrc"}, {"TIFF", "g.tif"}}) {
+        SCOPED_TRACE(format);
+        fs::remove("p_mic.hed");
+        fs::remove("p_mic.img");
+        reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
+        choose(format);
+        list(name);
+        dialogs_.alerts.clear();
+        EXPECT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+        ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+        const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
+        EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
+    }
+}
+
+}  // namespace
