@@ -138,9 +138,14 @@ inline void run_one(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The readers talk to the terminal; the fuzzer reports on standard error.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    char dir[] = "/tmp/kx_fuzz_XXXXXX";
+    static char dir[] = "/tmp/kx_fuzz_XXXXXX";
     if (::mkdtemp(dir) == nullptr) std::abort();
     kx_fuzz::input_file() = std::string(dir) + "/input.dat";
+    // The input file and its directory go when the run ends.
+    std::atexit([] {
+        ::unlink(kx_fuzz::input_file().c_str());
+        ::rmdir(dir);
+    });
     return 0;
 }
 

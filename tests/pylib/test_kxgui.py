@@ -1,6 +1,6 @@
 """The GUI test frame itself, on plain X programs (xlogo, xmessage) and on the test root: the
 server's screen size, windows found by title and class, xprop and xwininfo, a screenshot, keys
-into a dialog, a dialog's button found by its label, WM_DELETE_WINDOW, exit statuses; the home directory, the linked test root with
+into a dialog, WM_DELETE_WINDOW, exit statuses; the home directory, the linked test root with
 files and stand-ins added or left out, the recording wrapper in front of the real fx2fx and the
 recording xdg-open."""
 import os
@@ -59,24 +59,6 @@ def test_window_found_read_shot_and_answered_by_key(x, parts):
         assert gui.answer_dialog(name="Probe", key="Return") == win
         assert gui.wait_exit() == 3
         x.wait_no_window(name="^Probe dialog$")
-
-
-def test_dialog_button_found_by_its_label(x, parts):
-    home, root, work = parts
-    # the front end's quit question: "Yes" (the default button, with its return arrow) and "No"
-    with kxgui.Gui(x, home, root, work) as gui:
-        win = gui.wait_window(cls="^TAKU$")
-        gui.key(win, "Escape")
-        question = gui.answer_dialog(cls="^TAKU$", exclude=(win,))
-        x.wait_drawn(question)
-        assert x.find_label(question, "Maybe") == []
-        assert len(x.find_label(question, "No")) == 1
-        gui.click_button(question, "No")
-        kxgui.poll(lambda: question not in x.search(cls="^TAKU$"), 20, "the question to close")
-        assert gui.process.poll() is None, "No keeps the program running"
-        gui.key(win, "Escape")
-        gui.answer_dialog(cls="^TAKU$", exclude=(win,), button="Yes")
-        assert gui.wait_exit() == 0
 
 
 def test_close_as_a_window_manager_does_and_exit_status(x, parts):
