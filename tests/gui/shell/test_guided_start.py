@@ -164,8 +164,10 @@ def test_a_new_font_size_restarts_the_same_process(tmp_path):
             kxgui.poll(lambda: cube().tobytes() != first.tobytes(), 10, "the cube turning")
             before = title(gui, win)
             gui.click(win, *SETTINGS_TOGGLE)
-            for _ in range(4):
-                gui.click(win, 413, 450)   # the spinner's up arrow: 12 to 16
+            # The spinner's up arrow, four times: 12 to 16 (each at another pixel of the arrow, as
+            # a synchronous pointer move to where the pointer already is would wait in vain).
+            for dx, dy in ((0, 0), (1, 1), (2, 0), (1, -1)):
+                gui.click(win, 412 + dx, 450 + dy)
             gui.click(win, *SAVE_SETTINGS)
             question = gui.answer_dialog(cls="^TAKU$", exclude=(win,))
             g = gui.geometry(question)
