@@ -106,6 +106,110 @@ inline unsigned char greyByte(double g, bool inverse) {
     return static_cast<unsigned char>(inverse ? 255 - level : level);
 }
 
+// The passes below work on the values without a branch per value, in vectors the compiler maps
+// onto the machine's registers, and are built for the wider vector units too where the processor
+// has them.
+using Float16 = float __attribute__((vector_size(64)));
+using Int16 = std::int32_t __attribute__((vector_size(64)));
+template <typename T>
+struct Lanes;
+template <>
+struct Lanes<float> {
+    using V = Float16;
+};
+template <>
+struct Lanes<std::int32_t> {
+    using V = Int16;
+};
+
+// The smallest and largest of the n values (n > 0; a NaN is never taken unless it comes first).
+template <typename T>
+[[gnu::always_inline]] inline void valueRangeOf(const T* v, std::int64_t n, T& lo, T& hi) {
+    using V = typename Lanes<T>::V;
+    constexpr std::int64_t L = sizeof(V) / sizeof(T);
+    V l0 = V{} + v[0], h0 = l0, l1 = l0, h1 = l0;
+    std::int64_t i = 0;
+    for (; i + 2 * L <= n; i += 2 * L) {
+        V x, y;
+        std::memcpy(&x, v + i, sizeof x);
+        std::memcpy(&y, v + i + L, sizeof y);
+        l0 = x < l0 ? x : l0;
+        h0 = x > h0 ? x : h0;
+        l1 = y < l1 ? y : l1;
+        h1 = y > h1 ? y : h1;
+    }
+    l0 = l1 < l0 ? l1 : l0;
+    h0 = h1 > h0 ? h1 : h0;
+    T a = v[0], b = v[0];
+    for (std::int64_t j = 0; j < L; ++j) {
+        a = l0[j] < a ? l0[j] : a;
+        b = h0[j] > b ? h0[j] : b;
+    }
+    for (; i < n; ++i) {
+        a = v[i] < a ? v[i] : a;
+        b = v[i] > b ? v[i] : b;
+    }
+    lo = a;
+    hi = b;
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void valueRange(const float* v, std::int64_t n, float& lo,
+                                                                     float& hi) {
+    valueRangeOf(v, n, lo, hi);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] void valueRange(const std::int32_t* v, std::int64_t n,
+                                                                     std::int32_t& lo, std::int32_t& hi) {
+    valueRangeOf(v, n, lo, hi);
+}
+
+// Every value into [lo, hi] (a NaN stays).
+template <typename T>
+[[gnu::always_inline]] inline void clipOf(T* v, std::int64_t n, T lo, T hi) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        T x = v[i];
+        x = x < lo ? lo : x;
+        v[i] = x > hi ? hi : x;
+    }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void clip(float* v, std::int64_t n, float lo, float hi) {
+    clipOf(v, n, lo, hi);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] void clip(std::int32_t* v, std::int64_t n, std::int32_t lo,
+                                                               std::int32_t hi) {
+    clipOf(v, n, lo, hi);
+}
+
+// The grey bytes of the n values: (v - lo) / r in single precision, times 255 in double, truncated
+// into 0 ... 255 (NaN gives 0), inverted on request.
+template <typename T>
+[[gnu::always_inline]] inline void greyLevelsOf(const T* v, std::int64_t n, T lo, float r, bool inverse,
+                                                unsigned char* out) {
+    const int flip = inverse ? 255 : 0;
+    for (std::int64_t p = 0; p < n; ++p) {
+        float q;
+        if constexpr (std::is_integral_v<T>) {
+            q = static_cast<float>(static_cast<long long>(v[p]) - lo) / r;
+        } else {
+            q = (v[p] - lo) / r;
+        }
+        double g = 255.0 * static_cast<double>(q);
+        g = g >= 255.0 ? 255.0 : g;
+        g = g > 0.0 ? g : 0.0;
+        out[p] = static_cast<unsigned char>(static_cast<int>(g) ^ flip);
+    }
+}
+
+[[gnu::target_clones("avx512f", "avx2", "default")]] void greyLevels(const float* v, std::int64_t n, float lo,
+                                                                     float r, bool inverse, unsigned char* out) {
+    greyLevelsOf(v, n, lo, r, inverse, out);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] void greyLevels(const std::int32_t* v, std::int64_t n,
+                                                                     std::int32_t lo, float r, bool inverse,
+                                                                     unsigned char* out) {
+    greyLevelsOf(v, n, lo, r, inverse, out);
+}
+
 template <typename T>
 GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsigned char* out) {
     constexpr bool integer = std::is_integral_v<T>;
@@ -141,18 +245,9 @@ GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsig
             hi = high;
         }
     } else if (total > 0) {
-        lo = hi = v[0];
-        for (std::int64_t i = 1; i < total; ++i) {
-            if (v[i] < lo) lo = v[i];
-            if (v[i] > hi) hi = v[i];
-        }
+        valueRange(v, total, lo, hi);
     }
-    if (given || sigma) {
-        for (std::int64_t i = 0; i < total; ++i) {
-            if (v[i] < lo) v[i] = lo;
-            if (v[i] > hi) v[i] = hi;
-        }
-    }
+    if (given || sigma) clip(v, total, lo, hi);
     float r;
     if constexpr (integer) {
         r = static_cast<float>(std::llabs(static_cast<long long>(hi) - lo));
@@ -163,15 +258,7 @@ GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsig
         // No range: every pixel at the lowest level.
         for (std::int64_t p = 0; p < pixels; ++p) out[p] = greyByte(0.0, m.inverse);
     } else if (images == 1) {
-        for (std::int64_t p = 0; p < pixels; ++p) {
-            float q;
-            if constexpr (integer) {
-                q = static_cast<float>(static_cast<long long>(v[p]) - lo) / r;
-            } else {
-                q = (v[p] - lo) / r;
-            }
-            out[p] = greyByte(255.0 * static_cast<double>(q), m.inverse);
-        }
+        greyLevels(v, pixels, lo, r, m.inverse, out);
     } else {
         for (std::int64_t p = 0; p < pixels; ++p) {
             double a = 0;

@@ -10,8 +10,10 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "shell/dialogs.h"
@@ -45,64 +47,161 @@ bool statsWarningNeeded(std::int64_t imageCount, std::int64_t rangeImages, std::
 
 namespace {
 
-bool readImage(int fd, std::vector<unsigned char>& buffer, std::int64_t offset) {
+bool readFully(int fd, unsigned char* out, std::int64_t n, std::int64_t offset) {
     std::int64_t done = 0;
-    const auto n = static_cast<std::int64_t>(buffer.size());
     while (done < n) {
-        const ssize_t got = ::pread(fd, buffer.data() + done, static_cast<std::size_t>(n - done), offset + done);
+        const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(n - done), offset + done);
         if (got <= 0) return false;
         done += got;
     }
     return true;
 }
 
-// Lowers the minimum, raises the maximum and sums the values of one image, in eight lanes.
-template <typename T>
-void firstMoments(const T* v, std::int64_t n, double& minimum, double& maximum, double& sum) {
-    constexpr int L = 8;
-    T lo[L], hi[L];
-    double s[L] = {};
-    for (int j = 0; j < L; ++j) lo[j] = hi[j] = v[0];
-    std::int64_t i = 0;
-    for (; i + L <= n; i += L) {
-        for (int j = 0; j < L; ++j) {
-            const T x = v[i + j];
-            lo[j] = x < lo[j] ? x : lo[j];
-            hi[j] = x > hi[j] ? x : hi[j];
-            s[j] += static_cast<double>(x);
-        }
-    }
-    for (; i < n; ++i) {
-        lo[0] = v[i] < lo[0] ? v[i] : lo[0];
-        hi[0] = v[i] > hi[0] ? v[i] : hi[0];
-        s[0] += static_cast<double>(v[i]);
-    }
-    for (int j = 0; j < L; ++j) {
-        if (static_cast<double>(lo[j]) < minimum) minimum = static_cast<double>(lo[j]);
-        if (static_cast<double>(hi[j]) > maximum) maximum = static_cast<double>(hi[j]);
-        sum += s[j];
-    }
+// The passes work on sixteen values at a time, in vectors the compiler maps onto the machine's
+// registers; the sums are kept in double precision, in independent lanes.
+using Float16 = float __attribute__((vector_size(64)));
+using Int16 = std::int32_t __attribute__((vector_size(64)));
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+struct RealQuarters {
+    using V = Float4;
+};
+struct IntegerQuarters {
+    using V = Int4;
+};
+
+// Adds the four values at p to the lanes of sum (a conversion of four values is one step on every
+// vector unit).
+template <typename Quarters>
+[[gnu::always_inline]] inline void addWide(Double4& sum, const unsigned char* p) {
+    typename Quarters::V x;
+    std::memcpy(&x, p, sizeof x);
+    sum += __builtin_convertvector(x, Double4);
+}
+// Adds the squared deviations from mean of the four values at p to the lanes of sum.
+template <typename Quarters>
+[[gnu::always_inline]] inline void addSquares(Double4& sum, const unsigned char* p, const Double4& mean) {
+    typename Quarters::V x;
+    std::memcpy(&x, p, sizeof x);
+    const Double4 d = __builtin_convertvector(x, Double4) - mean;
+    sum += d * d;
 }
 
-// The sum of the squared deviations of one image's values from m, in eight lanes.
-template <typename T>
-double squaredDeviations(const T* v, std::int64_t n, double m) {
-    constexpr int L = 8;
-    double s[L] = {};
+struct RealLanes {
+    using T = float;
+    using V = Float16;
+    using H = RealQuarters;
+};
+struct IntegerLanes {
+    using T = std::int32_t;
+    using V = Int16;
+    using H = IntegerQuarters;
+};
+
+// Lowers the minimum, raises the maximum and adds the sum of the n values at b (native numbers).
+template <typename Lanes>
+[[gnu::always_inline]] inline void firstMomentsOf(const unsigned char* b, std::int64_t n, double& minimum,
+                                                  double& maximum, double& sum) {
+    using T = typename Lanes::T;
+    using V = typename Lanes::V;
+    using H = typename Lanes::H;
+    constexpr std::int64_t L = 16;
+    T first;
+    std::memcpy(&first, b, sizeof first);
+    V lo = V{} + first;
+    V hi = lo, lo1 = lo, hi1 = lo;
+    Double4 s0{}, s1{}, s2{}, s3{};
     std::int64_t i = 0;
-    for (; i + L <= n; i += L) {
-        for (int j = 0; j < L; ++j) {
-            const double d = static_cast<double>(v[i + j]) - m;
-            s[j] += d * d;
-        }
+    // Two vectors a step: the chains of minima, maxima and sums stay independent.
+    for (; i + 2 * L <= n; i += 2 * L) {
+        V x, y;
+        std::memcpy(&x, b + i * sizeof(T), sizeof x);
+        std::memcpy(&y, b + (i + L) * sizeof(T), sizeof y);
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+        lo1 = y < lo1 ? y : lo1;
+        hi1 = y > hi1 ? y : hi1;
+        const unsigned char* p = b + i * sizeof(T);
+        addWide<H>(s0, p);
+        addWide<H>(s1, p + 4 * sizeof(T));
+        addWide<H>(s2, p + 8 * sizeof(T));
+        addWide<H>(s3, p + 12 * sizeof(T));
+        addWide<H>(s0, p + 16 * sizeof(T));
+        addWide<H>(s1, p + 20 * sizeof(T));
+        addWide<H>(s2, p + 24 * sizeof(T));
+        addWide<H>(s3, p + 28 * sizeof(T));
     }
+    lo = lo1 < lo ? lo1 : lo;
+    hi = hi1 > hi ? hi1 : hi;
+    T tailLo = first, tailHi = first;
+    double tail = 0;
     for (; i < n; ++i) {
-        const double d = static_cast<double>(v[i]) - m;
-        s[0] += d * d;
+        T x;
+        std::memcpy(&x, b + i * sizeof(T), sizeof x);
+        tailLo = x < tailLo ? x : tailLo;
+        tailHi = x > tailHi ? x : tailHi;
+        tail += static_cast<double>(x);
+    }
+    const Double4 s = (s0 + s1) + (s2 + s3);
+    double total = tail;
+    for (int j = 0; j < static_cast<int>(L); ++j) {
+        if (static_cast<double>(lo[j]) < minimum) minimum = static_cast<double>(lo[j]);
+        if (static_cast<double>(hi[j]) > maximum) maximum = static_cast<double>(hi[j]);
+    }
+    for (int j = 0; j < 4; ++j) total += s[j];
+    if (static_cast<double>(tailLo) < minimum) minimum = static_cast<double>(tailLo);
+    if (static_cast<double>(tailHi) > maximum) maximum = static_cast<double>(tailHi);
+    sum += total;
+}
+
+// The sum of the squared deviations from m of the n values at b (native numbers).
+template <typename Lanes>
+[[gnu::always_inline]] inline double squaredDeviationsOf(const unsigned char* b, std::int64_t n, double m) {
+    using T = typename Lanes::T;
+    using H = typename Lanes::H;
+    constexpr std::int64_t L = 16;
+    Double4 s0{}, s1{}, s2{}, s3{}, s4{}, s5{}, s6{}, s7{};
+    const Double4 mean = Double4{} + m;
+    std::int64_t i = 0;
+    for (; i + 2 * L <= n; i += 2 * L) {
+        const unsigned char* p = b + i * sizeof(T);
+        addSquares<H>(s0, p, mean);
+        addSquares<H>(s1, p + 4 * sizeof(T), mean);
+        addSquares<H>(s2, p + 8 * sizeof(T), mean);
+        addSquares<H>(s3, p + 12 * sizeof(T), mean);
+        addSquares<H>(s4, p + 16 * sizeof(T), mean);
+        addSquares<H>(s5, p + 20 * sizeof(T), mean);
+        addSquares<H>(s6, p + 24 * sizeof(T), mean);
+        addSquares<H>(s7, p + 28 * sizeof(T), mean);
     }
     double total = 0;
-    for (int j = 0; j < L; ++j) total += s[j];
+    for (; i < n; ++i) {
+        T x;
+        std::memcpy(&x, b + i * sizeof(T), sizeof x);
+        const double d = static_cast<double>(x) - m;
+        total += d * d;
+    }
+    const Double4 s = ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7));
+    for (int j = 0; j < 4; ++j) total += s[j];
     return total;
+}
+
+// The passes proper, built for the wider vector units too where the processor has them.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void realMoments(const unsigned char* b, std::int64_t n, double& minimum,
+                                                           double& maximum, double& sum) {
+    firstMomentsOf<RealLanes>(b, n, minimum, maximum, sum);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] void integerMoments(const unsigned char* b, std::int64_t n,
+                                                              double& minimum, double& maximum, double& sum) {
+    firstMomentsOf<IntegerLanes>(b, n, minimum, maximum, sum);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] double realDeviations(const unsigned char* b, std::int64_t n, double m) {
+    return squaredDeviationsOf<RealLanes>(b, n, m);
+}
+[[gnu::target_clones("avx512f", "avx2", "default")]] double integerDeviations(const unsigned char* b, std::int64_t n,
+                                                                   double m) {
+    return squaredDeviationsOf<IntegerLanes>(b, n, m);
 }
 
 }  // namespace
@@ -146,41 +245,61 @@ void ReadStats::compute(bool warnLargeFiles) {
         Fl::add_timeout(0.0, warnMessage, this);
     }
     HeaderAccess records(file.headerFileName);
+    // Consecutive images are read a block of a quarter megabyte at a time (at least one image):
+    // few calls, and a block that stays in the processor's cache for the pass over it.
+    constexpr std::int64_t kBlockBytes = 1 << 18;
+    const std::int64_t blockImages =
+        range.step == 1 ? std::max<std::int64_t>(1, std::min(N, kBlockBytes / file.bytesPerImage)) : 1;
+    const bool integer = isIntegerKind(kind);
+    const bool native = kind == ElementKind::Real || kind == ElementKind::Long;
     std::vector<unsigned char> buffer;
     std::vector<float> values;
+    std::vector<std::int32_t> integers;
     try {
-        buffer.resize(static_cast<std::size_t>(file.bytesPerImage));
-        values.resize(static_cast<std::size_t>(pixels));
+        buffer.resize(static_cast<std::size_t>(blockImages * file.bytesPerImage));
+        if (integer) {
+            integers.resize(static_cast<std::size_t>(pixels));
+        } else {
+            values.resize(static_cast<std::size_t>(pixels));
+        }
     } catch (const std::exception&) {
         return;
     }
-    std::vector<std::int32_t> integers(isIntegerKind(kind) ? static_cast<std::size_t>(pixels) : 0);
-    // Values of image i as single-precision numbers (integers are exact there up to 2^24).
-    // Reads image i into `integers` or `values`.
-    const auto load = [&](std::int64_t i) -> bool {
+    std::int64_t blockFirst = 0, blockCount = 0;
+    // The values of image i as native numbers (REAL and the moduli of COMP as single-precision
+    // numbers, the integer types as 32-bit integers), or null when the pass must stop.
+    const auto load = [&](std::int64_t i) -> const unsigned char* {
         Fl::check();
         if (readStatsImageHook) readStatsImageHook(*this);
-        if (cancelled.load()) return false;
-        if (!readImage(fd, buffer, i * file.bytesPerImage)) return false;
+        if (cancelled.load()) return nullptr;
+        if (blockCount == 0 || i < blockFirst || i >= blockFirst + blockCount) {
+            const std::int64_t count = std::min(blockImages, range.end - i);
+            if (!readFully(fd, buffer.data(), count * file.bytesPerImage, i * file.bytesPerImage)) return nullptr;
+            blockFirst = i;
+            blockCount = count;
+        }
+        const unsigned char* bytes = buffer.data() + (i - blockFirst) * file.bytesPerImage;
         bool vax = false;
         const bool reversed = records.isOpen() && locationReversed(records, i + 1, vax);
-        if (vax) return false;
-        if (isIntegerKind(kind)) {
-            decodeIntegers(buffer.data(), pixels, kind, reversed, integers.data());
-        } else {
-            decodeReals(buffer.data(), pixels, kind, reversed, values.data());
+        if (vax) return nullptr;
+        if (native && !reversed) return bytes;
+        if (integer) {
+            decodeIntegers(bytes, pixels, kind, reversed, integers.data());
+            return reinterpret_cast<const unsigned char*>(integers.data());
         }
-        return true;
+        decodeReals(bytes, pixels, kind, reversed, values.data());
+        return reinterpret_cast<const unsigned char*>(values.data());
     };
     double minimum = DBL_MAX, maximum = -DBL_MAX, meanSum = 0;
     std::int64_t images = 0;
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
-        if (!load(i)) return;
+        const unsigned char* v = load(i);
+        if (v == nullptr) return;
         double sum = 0;
-        if (isIntegerKind(kind)) {
-            firstMoments(integers.data(), pixels, minimum, maximum, sum);
+        if (integer) {
+            integerMoments(v, pixels, minimum, maximum, sum);
         } else {
-            firstMoments(values.data(), pixels, minimum, maximum, sum);
+            realMoments(v, pixels, minimum, maximum, sum);
         }
         meanSum += sum / static_cast<double>(pixels);
         ++images;
@@ -189,9 +308,9 @@ void ReadStats::compute(bool warnLargeFiles) {
     const double m = meanSum / static_cast<double>(images);
     double varianceSum = 0;
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
-        if (!load(i)) return;
-        const double squares = isIntegerKind(kind) ? squaredDeviations(integers.data(), pixels, m)
-                                                   : squaredDeviations(values.data(), pixels, m);
+        const unsigned char* v = load(i);
+        if (v == nullptr) return;
+        const double squares = integer ? integerDeviations(v, pixels, m) : realDeviations(v, pixels, m);
         varianceSum += squares / static_cast<double>(pixels);
     }
     const double s = std::sqrt(varianceSum / static_cast<double>(images));

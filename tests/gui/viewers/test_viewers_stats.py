@@ -28,16 +28,23 @@ def check(got, want):
         assert float(got[k]) == pytest.approx(want[k], rel=1e-9, abs=1e-9), k
 
 
-@pytest.mark.parametrize("count, etype, shape", [(500, "PACK", (6, 5)), (25000, "INTG", (4, 3)), (40, "COMP", (6, 4))])
-def test_whole_files(tmp_path, count, etype, shape):
+# The last two: images of more values than the vector lanes take (with a remainder), many images
+# to a read, REAL read as stored and big-endian LONG decoded.
+@pytest.mark.parametrize("count, etype, shape, big", [(500, "PACK", (6, 5), False), (25000, "INTG", (4, 3), True),
+                                                      (40, "COMP", (6, 4), False), (300, "REAL", (37, 29), False),
+                                                      (1200, "LONG", (33, 35), True)])
+def test_whole_files(tmp_path, count, etype, shape, big):
     rng = np.random.default_rng(count)
     if etype == "COMP":
         data = (rng.normal(0, 3, (count, *shape)) + 1j * rng.normal(2, 1, (count, *shape))).astype(np.complex64)
+    elif etype == "REAL":
+        data = rng.normal(100, 5, (count, *shape)).astype(np.float32)
     else:
-        data = rng.integers(0, 200 if etype == "PACK" else 30000, (count, *shape)).astype(kp.ELEMENT_DTYPE[etype])
-    kp.write_pair(tmp_path / "s", data, etype=etype, realtype=kp.BIG if etype == "INTG" else kp.LITTLE)
+        high = {"PACK": 200, "INTG": 30000, "LONG": 2_000_000}[etype]
+        data = rng.integers(-high if etype == "LONG" else 0, high, (count, *shape)).astype(kp.ELEMENT_DTYPE[etype])
+    kp.write_pair(tmp_path / "s", data, etype=etype, realtype=kp.BIG if big else kp.LITTLE)
     want = stats_oracle(data)
-    assert want["visited"] == {500: 500, 25000: 2500, 40: 40}[count]
+    assert want["visited"] == {500: 500, 25000: 2500, 40: 40, 300: 300, 1200: 1200}[count]
     check(stats(tmp_path, "s"), want)
 
 
