@@ -823,6 +823,15 @@ TEST_F(CommandPageTest, ModeAndInfoRows) {
     EXPECT_EQ(dialogs_.messages[0].title, "KORVEX WARNING");
     // The flag and option words of the entry reach the program.
     EXPECT_EQ(transcript()[0].substr(transcript()[0].find("args=")), "args=F1 O1");
+    // A resize gives every row, the taller text rows too, the scroll's width less 10 and height 25.
+    KorvexKorvexHScrollResize* scroll = page_->questionScroll;
+    scroll->resize(scroll->x(), scroll->y(), 123, scroll->h());
+    EXPECT_EQ(scroll->w(), scroll->parent()->w());
+    const int expectedW = scroll->w() - 10 - (scroll->scrollbar.visible() ? scroll->scrollbar.w() : 0);
+    for (Fl_Widget* row : scroll->rows()) {
+        EXPECT_EQ(row->w(), expectedW);
+        EXPECT_EQ(row->h(), 25);
+    }
 }
 
 }  // namespace
