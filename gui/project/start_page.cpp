@@ -371,8 +371,13 @@ void KorvexStartPageLeft::cwdButton_cb(Fl_Widget*, void* data) {
     std::string chosen = chooser.name;
     trim(chosen);
     if (chosen.empty()) return;
-    // A directory inside the working directory comes back by its bare name.
-    if (chosen[0] != '/' && chosen[0] != '\\' && !iCWD.empty()) chosen = iCWD + chosen;
+    // A directory inside the working directory comes back by its bare name: the working
+    // directory is the process's current one.
+    if (chosen[0] != '/' && chosen[0] != '\\') {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(chosen, ec);
+        if (!ec) chosen = full.string();
+    }
     if (!pane->adoptWorkingDirectory(chosen)) return;
     if (pane->cwdInput->visible() && !iCWD.empty()) pane->cwdInput->value(iCWD.c_str());
     writeValuesToGuiSettings("CWD", iCWD);
@@ -564,8 +569,9 @@ void KorvexStartPageLeft::saveAsNewProject_cb(Fl_Widget*, void* data) {
 void KorvexStartPageLeft::updateProjectFile(const std::string& key, const std::string& value) {
     std::vector<std::string> lines;
     if (!projectFile.empty() && readTextLines(projectFile, lines) == LinesRead::ok) {
-        // The same file is rewritten: jobs of the project go on writing into it.
-        if (updateProjectFileLine(projectFile, key, value)) loadProjects();
+        // The same file is rewritten: jobs of the project go on writing into it. The list is read
+        // again by the caller.
+        (void)updateProjectFileLine(projectFile, key, value);
         return;
     }
     const std::string name = text(projectName);
@@ -829,7 +835,11 @@ void KorvexStartPageLeft::startPagePicture_cb2(const std::string& item) {
         Fl_Shared_Image* image = nullptr;
         if (chooser.count == 1) {
             chosen = chooser.name;
-            if (!chosen.empty() && chosen[0] != '/' && !iCWD.empty()) chosen = iCWD + chosen;
+            if (!chosen.empty() && chosen[0] != '/') {
+                std::error_code ec;
+                const std::filesystem::path full = std::filesystem::absolute(chosen, ec);
+                if (!ec) chosen = full.string();
+            }
             image = readPicture(chosen);
         }
         if (!image) {

@@ -109,8 +109,10 @@ std::vector<std::string> terminalArguments(const std::string& command) {
 bool cleanTerminalChunk(std::string& chunk) {
     bool cleared = false;
     const std::string clear = "\033[H\033[J";
-    for (std::size_t at; (at = chunk.find(clear)) != std::string::npos;) {
-        chunk.erase(at, clear.size());
+    // The screen shows what follows the last clearing only.
+    const std::size_t at = chunk.rfind(clear);
+    if (at != std::string::npos) {
+        chunk.erase(0, at + clear.size());
         cleared = true;
     }
     std::erase_if(chunk, [](char c) { return c == 21 || c == 8; });

@@ -30,8 +30,8 @@ std::vector<std::string> terminalEnvironment(const std::string& korvexRoot, cons
 // that its owner may execute, else "/bin/sh", "-c" and the whole line.
 std::vector<std::string> terminalArguments(const std::string& command);
 // Cleans a chunk of print-out for the window: true when it held the clear-screen sequence ESC "[H"
-// ESC "[J" (then the window is emptied); removes it, every Ctrl-U and backspace, the first ESC
-// "[K", the first blank + ESC "[D" and every carriage return.
+// ESC "[J" (then the window is emptied and only what follows the last one is kept); removes every
+// Ctrl-U and backspace, the first ESC "[K", the first blank + ESC "[D" and every carriage return.
 bool cleanTerminalChunk(std::string& chunk);
 
 class KorvexRunKorvexProgram : public Fl_Text_Editor {

@@ -141,7 +141,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     clickMessageBox = new Fl_Box(x, y, 0, 0);
     clickMessageBox->hide();
 
-    header = new ReadHeader(fileName != nullptr ? fileName : "", 1);
+    header = new ReadHeader(fileName != nullptr ? fileName : "", 1, true);
     if (header->file != nullptr && header->file->valid) {
         valid = true;
         file = *header->file;
@@ -332,7 +332,7 @@ void KorvexGallery::loadImages(int a, void* owner) {
     valid = false;
     ++loadings;
     delete header;
-    header = new ReadHeader(file.headerFileName, 1);
+    header = new ReadHeader(file.headerFileName, 1, true);
     if (header->file == nullptr || !header->file->valid) {
         redraw();
         return;

@@ -36,14 +36,14 @@ std::uint32_t toHost(std::uint32_t stored, int n, WordOrder order) {
 
 }  // namespace
 
-int decodeHeaderWords(std::vector<std::uint32_t>& words) {
-    if (words.size() < static_cast<std::size_t>(kHeaderRecordWords)) return 1;
+int decodeHeaderWords(std::uint32_t* words, std::size_t size) {
+    if (size < static_cast<std::size_t>(kHeaderRecordWords)) return 1;
     const WordOrder first = wordOrderOf(words[kRealTypeWord - 1]);
     std::int64_t blocks = first == WordOrder::Vax ? 1 : static_cast<std::int32_t>(toHost(words[kBlocksWord - 1], kBlocksWord, first));
     if (blocks < 1) blocks = 1;
     const std::size_t recordWords = static_cast<std::size_t>(blocks) * kHeaderRecordWords;
-    for (std::size_t start = 0; start < words.size(); start += recordWords) {
-        const std::size_t end = words.size() - start > recordWords ? start + recordWords : words.size();
+    for (std::size_t start = 0; start < size; start += recordWords) {
+        const std::size_t end = size - start > recordWords ? start + recordWords : size;
         const WordOrder order =
             end - start >= static_cast<std::size_t>(kHeaderRecordWords) ? wordOrderOf(words[start + kRealTypeWord - 1]) : first;
         if (order == WordOrder::Vax) continue;

@@ -38,7 +38,8 @@ std::uint16_t reverseBytes16(std::uint16_t word);
 // four-byte words as stored) is turned into host order in place, record by record with each
 // record's own REALTYPE; words beyond the last whole record follow record 1. VAX records are left
 // as stored. Returns NBLOCKS (at least 1) of record 1.
-int decodeHeaderWords(std::vector<std::uint32_t>& words);
+int decodeHeaderWords(std::uint32_t* words, std::size_t count);
+inline int decodeHeaderWords(std::vector<std::uint32_t>& words) { return decodeHeaderWords(words.data(), words.size()); }
 
 // Whether `count` images of `bytesPerImage` bytes starting at image `first` (0-based) lie within a
 // file of `fileSize` bytes, without overflowing.

@@ -100,18 +100,14 @@ std::int32_t truncToInt32(double x) {
     return static_cast<std::int32_t>(x);
 }
 
-unsigned char greyByte(double g, bool inverse) {
-    int level = 0;
-    if (g >= 255.0) {
-        level = 255;
-    } else if (g > 0.0) {
-        level = static_cast<int>(g);
-    }
+// The byte of a grey level g (truncated; below 0 and NaN give 0, above 255 gives 255).
+inline unsigned char greyByte(double g, bool inverse) {
+    const int level = g >= 255.0 ? 255 : (g > 0.0 ? static_cast<int>(g) : 0);
     return static_cast<unsigned char>(inverse ? 255 - level : level);
 }
 
 template <typename T>
-GreyLimits scale(std::vector<T>& v, std::int64_t pixels, int images, const GreyMode& m, unsigned char* out) {
+GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsigned char* out) {
     constexpr bool integer = std::is_integral_v<T>;
     const std::int64_t total = pixels * images;
     const bool given = !(m.minimum == 0 && m.maximum == 0);
@@ -163,25 +159,26 @@ GreyLimits scale(std::vector<T>& v, std::int64_t pixels, int images, const GreyM
     } else {
         r = std::fabs(hi - lo);
     }
-    for (std::int64_t p = 0; p < pixels; ++p) {
-        double g = 0;
-        if (r != 0.0f) {
-            if (images == 1) {
-                float q;
-                if constexpr (integer) {
-                    q = static_cast<float>(static_cast<long long>(v[p]) - lo) / r;
-                } else {
-                    q = (v[p] - lo) / r;
-                }
-                g = std::trunc(255.0 * static_cast<double>(q));
+    if (r == 0.0f) {
+        // No range: every pixel at the lowest level.
+        for (std::int64_t p = 0; p < pixels; ++p) out[p] = greyByte(0.0, m.inverse);
+    } else if (images == 1) {
+        for (std::int64_t p = 0; p < pixels; ++p) {
+            float q;
+            if constexpr (integer) {
+                q = static_cast<float>(static_cast<long long>(v[p]) - lo) / r;
             } else {
-                double a = 0;
-                for (int i = 0; i < images; ++i) a += static_cast<double>(v[static_cast<std::int64_t>(i) * pixels + p]);
-                a /= images;
-                g = std::trunc(255.0 * ((a - static_cast<double>(lo)) / static_cast<double>(r)));
+                q = (v[p] - lo) / r;
             }
+            out[p] = greyByte(255.0 * static_cast<double>(q), m.inverse);
         }
-        out[p] = greyByte(g, m.inverse);
+    } else {
+        for (std::int64_t p = 0; p < pixels; ++p) {
+            double a = 0;
+            for (int i = 0; i < images; ++i) a += static_cast<double>(v[static_cast<std::int64_t>(i) * pixels + p]);
+            a /= images;
+            out[p] = greyByte(255.0 * ((a - static_cast<double>(lo)) / static_cast<double>(r)), m.inverse);
+        }
     }
     GreyLimits result;
     result.lo = static_cast<double>(lo);
@@ -222,12 +219,12 @@ public:
 
 GreyLimits scaleToGrey(std::vector<std::int32_t>& values, std::int64_t pixels, int images, const GreyMode& mode,
                        unsigned char* out) {
-    return scale(values, pixels, images, mode, out);
+    return scale(values.data(), pixels, images, mode, out);
 }
 
 GreyLimits scaleToGrey(std::vector<float>& values, std::int64_t pixels, int images, const GreyMode& mode,
                        unsigned char* out) {
-    return scale(values, pixels, images, mode, out);
+    return scale(values.data(), pixels, images, mode, out);
 }
 
 Fl_Image* get_image(imFile file, int location, double minimum, double maximum, int count, bool inverseGreyValues,
@@ -247,7 +244,7 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
     }
     const ElementKind kind = elementKind(file.type);
     const int size = elementSize(file.type);
-    if (W < 1 || H < 1 || kind == ElementKind::Unsupported || file.bytesPerImage != W * H * size) {
+    if (W < 1 || H < 1 || kind == ElementKind::Unsupported || file.bytesPerImage != imageBytes(static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), size)) {
         dialogs().alert(format("**ERROR: Can not read KORVEX file %s W:%ld H:%ld\n", file.imageFileName.c_str(),
                                static_cast<long>(W), static_cast<long>(H)));
         return nullptr;
@@ -285,28 +282,47 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
         }
     }
     const std::int64_t pixels = W * H;
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[static_cast<std::size_t>(file.bytesPerImage)]);
-    std::unique_ptr<unsigned char[]> icon(new (std::nothrow) unsigned char[static_cast<std::size_t>(pixels)]);
-    std::vector<std::int32_t> integers;
-    std::vector<float> reals;
     const std::size_t values = static_cast<std::size_t>(pixels * n);
-    try {
-        if (raw && icon) (isIntegerKind(kind) ? (void)integers.resize(values) : reals.resize(values));
-    } catch (const std::exception&) {
-        raw.reset();
+    // Values of the n images (uninitialised: every one is read before use). REAL and LONG are read
+    // straight into them; the other types pass through one image's bytes.
+    const bool direct = kind == ElementKind::Real || kind == ElementKind::Long;
+    // The values live in a scratch area kept from call to call: the viewers read images of one size
+    // again and again, and fresh pages of memory cost more than the reading itself.
+    static std::unique_ptr<std::uint32_t[]> scratch;
+    static std::size_t scratchWords = 0;
+    if (scratchWords < values) {
+        scratch.reset();
+        scratchWords = 0;
+        scratch.reset(new (std::nothrow) std::uint32_t[values]);
+        if (scratch) scratchWords = values;
     }
-    if (!raw || !icon) {
+    std::int32_t* integers = isIntegerKind(kind) ? reinterpret_cast<std::int32_t*>(scratch.get()) : nullptr;
+    float* reals = isIntegerKind(kind) ? nullptr : reinterpret_cast<float*>(scratch.get());
+    std::unique_ptr<unsigned char[]> raw;
+    std::unique_ptr<unsigned char[]> icon(new (std::nothrow) unsigned char[static_cast<std::size_t>(pixels)]);
+    if (!direct) raw.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(file.bytesPerImage)]);
+    if (!icon || !scratch || (!direct && !raw)) {
         dialogs().alert(format("**ERROR: Can not allocate intermediate memory (size: %lu)\n",
                                static_cast<unsigned long>(n * file.bytesPerImage)));
         return nullptr;
     }
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!readFully(data.fd, raw.get(), file.bytesPerImage, (first + i) * file.bytesPerImage)) return noData();
         const bool r = reversed[static_cast<std::size_t>(i)];
+        const std::int64_t offset = (first + i) * file.bytesPerImage;
+        if (direct) {
+            auto* target = reinterpret_cast<unsigned char*>(scratch.get() + i * pixels);
+            if (!readFully(data.fd, target, file.bytesPerImage, offset)) return noData();
+            if (r) {
+                auto* words = reinterpret_cast<std::uint32_t*>(target);
+                for (std::int64_t p = 0; p < pixels; ++p) words[p] = reverseBytes32(words[p]);
+            }
+            continue;
+        }
+        if (!readFully(data.fd, raw.get(), file.bytesPerImage, offset)) return noData();
         if (isIntegerKind(kind)) {
-            decodeIntegers(raw.get(), pixels, kind, r, integers.data() + i * pixels);
+            decodeIntegers(raw.get(), pixels, kind, r, integers + i * pixels);
         } else {
-            decodeReals(raw.get(), pixels, kind, r, reals.data() + i * pixels);
+            decodeReals(raw.get(), pixels, kind, r, reals + i * pixels);
         }
     }
     raw.reset();
@@ -317,8 +333,8 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
     mode.sigmaFactor = sigmaFactor;
     mode.inverse = inverseGreyValues;
     const int images = static_cast<int>(n);
-    const GreyLimits limits = isIntegerKind(kind) ? scaleToGrey(integers, pixels, images, mode, icon.get())
-                                                  : scaleToGrey(reals, pixels, images, mode, icon.get());
+    const GreyLimits limits = isIntegerKind(kind) ? scale(integers, pixels, images, mode, icon.get())
+                                                  : scale(reals, pixels, images, mode, icon.get());
     if (limits.worked) {
         latestLocalMinimum = limits.lo;
         latestLocalMaximum = limits.hi;

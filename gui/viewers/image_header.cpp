@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
 
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
@@ -51,8 +50,9 @@ namespace {
 
 enum class Load { Ok, Open, TooSmall, Read, Vax };
 
-// Reads the whole header file into host-order words.
-Load loadWords(const std::string& path, imFile& f) {
+// Reads the header file (or only its first record) into host-order words, straight into the
+// array that the record keeps.
+Load loadWords(const std::string& path, imFile& f, bool firstRecordOnly) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Load::Open;
     struct stat st {};
@@ -64,16 +64,14 @@ Load loadWords(const std::string& path, imFile& f) {
         ::close(fd);
         return Load::TooSmall;
     }
-    const std::int64_t count = st.st_size / 4;
-    std::vector<std::uint32_t> words;
-    try {
-        words.resize(static_cast<std::size_t>(count));
-    } catch (const std::exception&) {
+    const std::int64_t count = firstRecordOnly ? kHeaderRecordWords : st.st_size / 4;
+    std::shared_ptr<std::uint32_t[]> words(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(count)]);
+    if (!words) {
         ::close(fd);
         return Load::Read;
     }
     std::int64_t done = 0;
-    char* out = reinterpret_cast<char*>(words.data());
+    char* out = reinterpret_cast<char*>(words.get());
     while (done < count * 4) {
         const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(count * 4 - done), done);
         if (got <= 0) break;
@@ -81,15 +79,12 @@ Load loadWords(const std::string& path, imFile& f) {
     }
     ::close(fd);
     if (done < kHeaderRecordBytes) return Load::Read;
-    words.resize(static_cast<std::size_t>(done / 4));
+    const std::int64_t read = done / 4;
     if (wordOrderOf(words[kRealTypeWord - 1]) == WordOrder::Vax) return Load::Vax;
     f.realType = words[kRealTypeWord - 1];
-    f.headerBlocks = decodeHeaderWords(words);
-    std::shared_ptr<std::uint32_t[]> held(new (std::nothrow) std::uint32_t[words.size()]);
-    if (!held) return Load::Read;
-    std::memcpy(held.get(), words.data(), words.size() * 4);
-    f.headerWords = std::move(held);
-    f.headerWordCount = static_cast<std::int64_t>(words.size());
+    f.headerBlocks = decodeHeaderWords(words.get(), static_cast<std::size_t>(read));
+    f.headerWords = std::move(words);
+    f.headerWordCount = read;
     return Load::Ok;
 }
 
@@ -119,7 +114,7 @@ GetHeader::GetHeader(const char* fileName, int /*unused*/) {
     if (base.empty() || ::stat(file.headerFileName.c_str(), &st) != 0) return;
     file.imageFileName = base + ".img";
     if (::stat(file.imageFileName.c_str(), &st) != 0) return;
-    switch (loadWords(file.headerFileName, file)) {
+    switch (loadWords(file.headerFileName, file, false)) {
     case Load::Ok:
         break;
     case Load::Open:
@@ -149,7 +144,7 @@ GetHeader::GetHeader(const char* fileName, int /*unused*/) {
 
 GetHeader::~GetHeader() = default;
 
-ReadHeader::ReadHeader(const std::string& fileName, int /*unused*/) {
+ReadHeader::ReadHeader(const std::string& fileName, int /*unused*/, bool firstRecordOnly) {
     file = new (std::nothrow) imFile;
     if (file == nullptr) {
         dialogs().alert("**ERROR: Can not allocate memory to store KORVEX header values.");
@@ -159,7 +154,7 @@ ReadHeader::ReadHeader(const std::string& fileName, int /*unused*/) {
     const std::string base = cutExtension(fileName);
     if (base.size() != fileName.size() && fileName.compare(base.size(), std::string::npos, ".hed") != 0) return;
     imFile& f = *file;
-    if (loadWords(base + ".hed", f) != Load::Ok) return;
+    if (loadWords(base + ".hed", f, firstRecordOnly) != Load::Ok) return;
     f.headerFileName = base + ".hed";
     f.imageFileName = base + ".img";
     decodeRecordOne(f);

@@ -52,10 +52,12 @@ public:
     imFile file;
 };
 
-// Reads record 1 of the header file named without extension or with ".hed", silently.
+// Reads record 1 of the header file named without extension or with ".hed", silently. With
+// firstRecordOnly the record keeps only the words of record 1 (for readers that take the other
+// records through the accessor, such as the gallery on every page change).
 class ReadHeader {
 public:
-    ReadHeader(const std::string& fileName, int unused);
+    ReadHeader(const std::string& fileName, int unused, bool firstRecordOnly = false);
     ~ReadHeader();
     ReadHeader(const ReadHeader&) = delete;
     ReadHeader& operator=(const ReadHeader&) = delete;

@@ -56,6 +56,55 @@ bool readImage(int fd, std::vector<unsigned char>& buffer, std::int64_t offset) 
     return true;
 }
 
+// Lowers the minimum, raises the maximum and sums the values of one image, in eight lanes.
+template <typename T>
+void firstMoments(const T* v, std::int64_t n, double& minimum, double& maximum, double& sum) {
+    constexpr int L = 8;
+    T lo[L], hi[L];
+    double s[L] = {};
+    for (int j = 0; j < L; ++j) lo[j] = hi[j] = v[0];
+    std::int64_t i = 0;
+    for (; i + L <= n; i += L) {
+        for (int j = 0; j < L; ++j) {
+            const T x = v[i + j];
+            lo[j] = x < lo[j] ? x : lo[j];
+            hi[j] = x > hi[j] ? x : hi[j];
+            s[j] += static_cast<double>(x);
+        }
+    }
+    for (; i < n; ++i) {
+        lo[0] = v[i] < lo[0] ? v[i] : lo[0];
+        hi[0] = v[i] > hi[0] ? v[i] : hi[0];
+        s[0] += static_cast<double>(v[i]);
+    }
+    for (int j = 0; j < L; ++j) {
+        if (static_cast<double>(lo[j]) < minimum) minimum = static_cast<double>(lo[j]);
+        if (static_cast<double>(hi[j]) > maximum) maximum = static_cast<double>(hi[j]);
+        sum += s[j];
+    }
+}
+
+// The sum of the squared deviations of one image's values from m, in eight lanes.
+template <typename T>
+double squaredDeviations(const T* v, std::int64_t n, double m) {
+    constexpr int L = 8;
+    double s[L] = {};
+    std::int64_t i = 0;
+    for (; i + L <= n; i += L) {
+        for (int j = 0; j < L; ++j) {
+            const double d = static_cast<double>(v[i + j]) - m;
+            s[j] += d * d;
+        }
+    }
+    for (; i < n; ++i) {
+        const double d = static_cast<double>(v[i]) - m;
+        s[0] += d * d;
+    }
+    double total = 0;
+    for (int j = 0; j < L; ++j) total += s[j];
+    return total;
+}
+
 }  // namespace
 
 ReadStats::ReadStats(ReadHeader* h, int volume, bool warnLargeFiles) : header(h) {
@@ -85,7 +134,7 @@ void ReadStats::compute(bool warnLargeFiles) {
     const ElementKind kind = elementKind(file.type);
     const std::int64_t pixels = static_cast<std::int64_t>(file.width) * file.height;
     const std::int64_t N = range.end - range.first;
-    if (kind == ElementKind::Unsupported || pixels < 1 || file.bytesPerImage != pixels * elementSize(file.type)) return;
+    if (kind == ElementKind::Unsupported || pixels < 1 || file.bytesPerImage != imageBytes(file.width, file.height, elementSize(file.type))) return;
     if (N < 1 || range.first < 0) return;  // an empty range: nothing to report
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !imagesWithinFile(0, range.end, file.bytesPerImage, st.st_size)) {
@@ -107,7 +156,8 @@ void ReadStats::compute(bool warnLargeFiles) {
     }
     std::vector<std::int32_t> integers(isIntegerKind(kind) ? static_cast<std::size_t>(pixels) : 0);
     // Values of image i as single-precision numbers (integers are exact there up to 2^24).
-    const auto load = [&](std::int64_t i, auto&& use) -> bool {
+    // Reads image i into `integers` or `values`.
+    const auto load = [&](std::int64_t i) -> bool {
         Fl::check();
         if (readStatsImageHook) readStatsImageHook(*this);
         if (cancelled.load()) return false;
@@ -117,23 +167,20 @@ void ReadStats::compute(bool warnLargeFiles) {
         if (vax) return false;
         if (isIntegerKind(kind)) {
             decodeIntegers(buffer.data(), pixels, kind, reversed, integers.data());
-            for (std::int64_t p = 0; p < pixels; ++p) use(static_cast<double>(integers[static_cast<std::size_t>(p)]));
         } else {
             decodeReals(buffer.data(), pixels, kind, reversed, values.data());
-            for (std::int64_t p = 0; p < pixels; ++p) use(static_cast<double>(values[static_cast<std::size_t>(p)]));
         }
         return true;
     };
     double minimum = DBL_MAX, maximum = -DBL_MAX, meanSum = 0;
     std::int64_t images = 0;
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
+        if (!load(i)) return;
         double sum = 0;
-        if (!load(i, [&](double v) {
-                if (v < minimum) minimum = v;
-                if (v > maximum) maximum = v;
-                sum += v;
-            })) {
-            return;
+        if (isIntegerKind(kind)) {
+            firstMoments(integers.data(), pixels, minimum, maximum, sum);
+        } else {
+            firstMoments(values.data(), pixels, minimum, maximum, sum);
         }
         meanSum += sum / static_cast<double>(pixels);
         ++images;
@@ -142,8 +189,9 @@ void ReadStats::compute(bool warnLargeFiles) {
     const double m = meanSum / static_cast<double>(images);
     double varianceSum = 0;
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
-        double squares = 0;
-        if (!load(i, [&](double v) { squares += (v - m) * (v - m); })) return;
+        if (!load(i)) return;
+        const double squares = isIntegerKind(kind) ? squaredDeviations(integers.data(), pixels, m)
+                                                   : squaredDeviations(values.data(), pixels, m);
         varianceSum += squares / static_cast<double>(pixels);
     }
     const double s = std::sqrt(varianceSum / static_cast<double>(images));

@@ -12,6 +12,7 @@ import pytest
 
 import korvex_pair as kp
 import kxtest
+from viewer_oracles import grey_oracle, values_of
 
 sys.path.insert(0, str(kxtest.SOURCE / "tests" / "fx2fx"))
 import test_fx2fx_mrc as mrct  # noqa: E402  (its MRC writer and fx2fx run)
@@ -68,46 +69,6 @@ def sample(etype, shape, seed=3):
     if etype == "REAL":
         return rng.normal(5, 3, shape).astype(np.float32)
     return (rng.normal(0, 2, shape) + 1j * rng.normal(1, 2, shape)).astype(np.complex64)
-
-
-def values_of(data):
-    """The values the viewers work on: integers as they are, COMP as float32 moduli computed in double."""
-    if np.iscomplexobj(data):
-        d = data.astype(np.complex128)
-        return np.sqrt(d.real ** 2 + d.imag ** 2).astype(np.float32)
-    return data
-
-
-def grey_oracle(v, mn=0.0, mx=0.0, sigma=False, factor=3.0, inverse=False):
-    """get_image's grey levels for n images of values v (n, lines, pixels)."""
-    integer = np.issubdtype(v.dtype, np.integer)
-    v = v.astype(np.int64) if integer else v.astype(np.float32)
-    given = not (mn == 0 and mx == 0)
-    if given:
-        lo, hi = (int(np.trunc(mn)), int(np.trunc(mx))) if integer else (np.float32(mn), np.float32(mx))
-    elif sigma:
-        d = v.astype(np.float64).ravel()
-        mean = sum(d.tolist()) / d.size
-        s = np.sqrt(sum(((d - mean) ** 2).tolist()) / d.size)
-        lo, hi = np.float32(mean - factor * s), np.float32(mean + factor * s)
-        if integer:
-            lo, hi = int(np.trunc(lo)), int(np.trunc(hi))
-    else:
-        lo, hi = v.min(), v.max()
-    if given or sigma:
-        v = np.minimum(np.maximum(v, lo), hi)
-    r = np.float32(abs(hi - lo))
-    n = v.shape[0]
-    with np.errstate(divide="ignore", invalid="ignore"):
-        if n == 1:
-            diff = (v[0] - lo).astype(np.float32) if integer else (v[0] - np.float32(lo)).astype(np.float32)
-            q = (diff / r).astype(np.float32)
-            g = np.trunc(255.0 * q.astype(np.float64))
-        else:
-            a = v.astype(np.float64).sum(axis=0) / n
-            g = np.trunc(255.0 * ((a - float(lo)) / float(r)))
-    g = np.where(r == 0, 0, np.clip(np.nan_to_num(g), 0, 255)).astype(np.uint8)
-    return 255 - g if inverse else g
 
 
 def read_pgm(path):

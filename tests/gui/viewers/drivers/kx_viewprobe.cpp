@@ -7,11 +7,14 @@
 //   kx_viewprobe image NAME LOC MIN MAX COUNT INV HDR SIGMA FACTOR OUT.pgm
 //                                                   get_image's grey levels as a PGM file; NAME -
 //                                                   reads "NAME LOC ... OUT.pgm" requests from stdin
-//   kx_viewprobe stats NAME VOLUME [warn]           ReadStats: done, visited and the six values
+//   kx_viewprobe stats NAME VOLUME [warn|hold]      ReadStats: done, visited and the six values; with
+//                                                   hold the warning window, once shown, holds the
+//                                                   computation until it is closed
 //   kx_viewprobe mrcinfo PATH | tiffinfo PATH       the kind texts ("none" for null)
 //   kx_viewprobe readtiff PATH MAXW MAXH OUT.rgba    readTiff's RGBA picture, raw rows
 //   kx_viewprobe jpeg OUT W H                       write_jpeg of a test pattern (r = x + y + 40, g = x + y, b = x + y + 80)
 //   kx_viewprobe plt NAME CURVES                    transformOneDimensionKorvexFileToPlt
+#include <FL/Fl.H>
 #include <FL/Fl_Image.H>
 
 #include <cstdio>
@@ -146,6 +149,13 @@ int run(const std::vector<std::string>& a) {
     }
     if (what == "stats" && (a.size() == 3 || a.size() == 4)) {
         ReadHeader r(a[1], 1);
+        if (a.size() == 4 && a[3] == "hold") {
+            readStatsImageHook = [](ReadStats& stats) {
+                if (stats.warningWindow == nullptr) return;
+                std::cout << "warning shown" << std::endl;
+                while (stats.warningWindow != nullptr) Fl::wait(0.05);
+            };
+        }
         ReadStats s(&r, std::stoi(a[2]), a.size() == 4);
         std::cout.precision(17);
         std::cout << "done=" << s.done << "\nvisited=" << s.visited << "\nminimum=" << s.stats.minimum

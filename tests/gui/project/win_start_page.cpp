@@ -1,0 +1,502 @@
+// The start page of the main window as korvex_gui builds it: the working directory typed, browsed
+// and read from the settings; the projects of the directory listed, created, selected, renamed and
+// removed; the program settings; the start picture and the cube.
+#include "../shell/win_fixture.h"
+
+#include "project/project_file.h"
+#include "project/start_cube.h"
+#include "project/start_page.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/settings.h"
+#include "shell/main_window.h"
+#include "shell/navigation.h"
+#include "shell/pages.h"
+#include "shell/startup.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Toggle_Button.H>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace wintest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExitCalled {
+    int status;
+};
+[[noreturn]] void throwingExit(int status) { throw ExitCalled{status}; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StartPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        base_ = fs::temp_directory_path() / ("kx_startpage_" + std::to_string(getpid()));
+        fs::remove_all(base_);
+        fs::create_directories(base_ / "home");
+        fs::create_directories(base_ / "work");
+        setenv("HOME", (base_ / "home").c_str(), 1);
+        setenv("KORVEX_ROOT", (std::string(KX_SOURCE_DIR) + "/root").c_str(), 1);
+        setenv("FLTK_HOME", (std::string(KX_INSTALL_ROOT) + "/gui").c_str(), 1);
+        setExitRoutine(throwingExit);
+        savedEnv_ = frontEnv();
+        frontEnv().osReleasePath = (base_ / "os-release").string();
+        old_ = fs::current_path();
+        normalSize_ = FL_NORMAL_SIZE;
+    }
+    void TearDown() override {
+        tearDownMainWindow();
+        iCWD.clear();
+        projectFile.clear();
+        iPrefix.clear();
+        FL_NORMAL_SIZE = normalSize_;
+        frontEnv() = savedEnv_;
+        setExitRoutine(nullptr);
+        fs::current_path(old_);
+        fs::remove_all(base_);
+        DialogTest::TearDown();
+    }
+    void settings(const std::string& text) { std::ofstream(base_ / "home" / ".korvex_gui_settings") << text; }
+    std::string settingsText() { return slurp(base_ / "home" / ".korvex_gui_settings"); }
+    void start(std::vector<std::string> options = {}) {
+        options.insert(options.begin(), "korvex_gui");
+        std::vector<char*> argv;
+        for (auto& w : options) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        startKorvexGUI(static_cast<int>(options.size()), argv.data());
+        ASSERT_TRUE(waitFor([] { return iWindow->shown() != 0; }));
+        settle();
+        pane_ = startPageLeft();
+        ASSERT_NE(pane_, nullptr);
+    }
+    static void set(Fl_Input* field, const std::string& text) {
+        field->value(text.c_str());
+        field->do_callback();
+    }
+    // Chooses the item of a project menu as a click does.
+    void pick(Fl_Menu_Button* menu, const std::string& name) {
+        const Fl_Menu_Item* items = menu->menu();
+        for (int i = 0; items && items[i].label(); ++i) {
+            if (name == items[i].label()) {
+                menu->value(i);
+                KorvexStartPageLeft::projectMenu_cb(menu, pane_);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << name;
+    }
+    std::vector<std::string> items(Fl_Menu_Button* menu) {
+        std::vector<std::string> out;
+        const Fl_Menu_Item* m = menu->menu();
+        for (int i = 0; m && m[i].label(); ++i) out.push_back(m[i].label());
+        return out;
+    }
+    void useWork() {
+        set(pane_->cwdInput, work().string());
+        ASSERT_EQ(iCWD, work().string() + "/");
+    }
+    void create(const std::string& name, const std::string& prefix) {
+        set(pane_->projectName, name);
+        set(pane_->prefixName, prefix);
+        pane_->saveAsNewProject->do_callback();
+    }
+    fs::path work() const { return base_ / "work"; }
+    std::vector<fs::path> projectFiles() {
+        std::vector<fs::path> out;
+        for (auto& e : fs::directory_iterator(work()))
+            if (e.path().filename().string().rfind(".korvex_project_", 0) == 0) out.push_back(e.path());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path base_, old_;
+    FrontEnv savedEnv_;
+    int normalSize_ = 14;
+    KorvexStartPageLeft* pane_ = nullptr;
+};
+
+TEST_F(StartPageTest, TypingAPathAdoptsEveryDirectoryOnTheWay) {
+    fs::create_directories(base_ / "a b" / "c");
+    start();
+    EXPECT_TRUE(iCWD.empty());
+    EXPECT_FALSE(pane_->projectName->active());
+    std::string typed;
+    const std::string target = (base_ / "a b" / "c").string();
+    int adoptions = 0;
+    for (char ch : target) {
+        typed += ch;
+        const std::string before = iCWD;
+        set(pane_->cwdInput, typed);
+        if (fs::is_directory(typed)) {
+            ++adoptions;
+            EXPECT_EQ(iCWD, typed.back() == '/' ? typed : typed + "/");
+            EXPECT_EQ(fs::current_path().string() + (typed == "/" ? "" : "/"), iCWD);
+            EXPECT_NE(settingsText().find("CWD: " + iCWD + "\n"), std::string::npos);
+            EXPECT_TRUE(pane_->projectName->active());
+        } else {
+            EXPECT_EQ(iCWD, before) << typed;
+            EXPECT_FALSE(pane_->projectName->active()) << typed;
+            EXPECT_FALSE(pane_->prefixName->active());
+        }
+        EXPECT_STREQ(pane_->cwdInput->value(), typed.c_str());   // the field keeps the typed text
+    }
+    EXPECT_GE(adoptions, 4);
+    EXPECT_EQ(iCWD, target + "/");
+    EXPECT_EQ(ProjectInfoCWD, iCWD);
+    EXPECT_TRUE(resetInputFileName.all());
+    set(pane_->cwdInput, target + "x");
+    EXPECT_EQ(iCWD, target + "/");
+    EXPECT_FALSE(pane_->saveAsNewProject->active());
+}
+
+TEST_F(StartPageTest, BrowsedAndStoredDirectories) {
+    fs::create_directories(base_ / "b1");
+    settings("FONTSIZE: 14\nCWD:   " + (base_ / "b1").string() + "  \n");
+    start();
+    EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
+    EXPECT_STREQ(pane_->cwdInput->value(), iCWD.c_str());
+    // A later show of the page does not read the settings again.
+    settings("CWD: /\n");
+    startPageLeftBox->hide();
+    startPageLeftBox->show();
+    EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
+
+    // A directory written with backslashes is adopted with slashes; a cancelled chooser changes nothing.
+    std::string back = base_.string() + "/b1";
+    std::replace(back.begin(), back.end(), '/', '\\');
+    dialogs_.chosen.push_back({back});
+    pane_->cwdButton->do_callback();
+    ASSERT_EQ(dialogs_.choosers.size(), 1U);
+    EXPECT_EQ(dialogs_.choosers[0].title, "Image Directory Chooser");
+    EXPECT_EQ(dialogs_.choosers[0].type, 1);
+    EXPECT_EQ(dialogs_.choosers[0].directory, iCWD);
+    EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
+    EXPECT_EQ(readValueFromGuiSettings("CWD: "), iCWD);
+    pane_->cwdButton->do_callback();
+    EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
+}
+
+TEST_F(StartPageTest, ConversionFrontEndRestoresOrEmptiesTheField) {
+    start({"-e"});
+    EXPECT_EQ(pane_->projectName, nullptr);
+    // No working directory yet: the field is emptied.
+    pane_->cwdInput->value("/no/such/dir");
+    pane_->cwdInput->handle(FL_UNFOCUS);
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"**ERROR: Directory does not exist"});
+    EXPECT_STREQ(pane_->cwdInput->value(), "");
+    set(pane_->cwdInput, work().string());
+    pane_->cwdInput->value("/no/such/dir");
+    pane_->cwdInput->handle(FL_UNFOCUS);
+    EXPECT_EQ(dialogs_.alerts.back(), "**ERROR: Directory does not exist - previous value restored");
+    EXPECT_EQ(pane_->cwdInput->value(), iCWD);
+}
+
+TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {
+    start();
+    useWork();
+    EXPECT_FALSE(pane_->selectProjectMenu->active());
+    EXPECT_FALSE(pane_->saveAsNewProject->active());
+    EXPECT_TRUE(projectFile.empty());
+
+    set(pane_->projectName, "ribosome");
+    set(pane_->prefixName, "rs");
+    EXPECT_TRUE(pane_->saveAsNewProject->active());
+    EXPECT_TRUE(pane_->saveModifiedProject->active());
+    // Unsaved edits hold Next on the page.
+    Fl::focus(nextButton);
+    nextButton->do_callback();
+    EXPECT_EQ(WizardChild, 0);
+    EXPECT_EQ(dialogs_.alerts.back(), "Save the new project parameters either as a new project or as a modified project.");
+    pane_->saveAsNewProject->do_callback();
+    EXPECT_FALSE(wizardCtrlConfirm);
+    ASSERT_EQ(projectFiles().size(), 1U);
+    EXPECT_EQ(slurp(projectFiles()[0]),
+              "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_00_001_projectName: ribosome\nPAGE_00_002_prefixName: rs\n");
+    EXPECT_EQ(fs::path(projectFile).filename(), projectFiles()[0].filename());
+
+    create("ribo", "r");
+    create("ribosome", "again");
+    EXPECT_EQ(dialogs_.alerts.back(), "Project \"ribosome\" already exists.");
+    set(pane_->projectName, "");
+    pane_->saveAsNewProject->do_callback();
+    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a project name.");
+    set(pane_->projectName, "x");
+    set(pane_->prefixName, "");
+    pane_->saveAsNewProject->do_callback();
+    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a prefix name.");
+    ASSERT_EQ(projectFiles().size(), 2U);
+    EXPECT_EQ(items(pane_->selectProjectMenu), (std::vector<std::string>{"ribo", "ribosome"}));
+    EXPECT_EQ(items(pane_->removeProjectMenu), (std::vector<std::string>{"ribo", "ribosome"}));
+
+    resetInputFileName.reset();
+    pick(pane_->selectProjectMenu, "ribosome");
+    EXPECT_STREQ(pane_->prefixName->value(), "rs");
+    EXPECT_EQ(iPrefix, "rs");
+    EXPECT_EQ(ProjectInfoName, "ribosome");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_00_002_prefixName"), "rs");
+    EXPECT_TRUE(resetInputFileName.all());
+
+    // Next takes the prefix and goes on to the next page.
+    Fl::focus(nextButton);
+    nextButton->do_callback();
+    EXPECT_EQ(WizardChild, 1);
+    EXPECT_EQ(ProjectInfoPrefix, "rs");
+}
+
+TEST_F(StartPageTest, PrefixLosesForbiddenCharactersWithOneAlert) {
+    start();
+    useWork();
+    set(pane_->projectName, "p");
+    set(pane_->prefixName, "a/b.c");
+    EXPECT_STREQ(pane_->prefixName->value(), "abc");
+    ASSERT_EQ(dialogs_.alerts.size(), 1U);
+    EXPECT_EQ(dialogs_.alerts[0], prefixCharactersMessage());
+    set(pane_->prefixName, "my/run");
+    EXPECT_STREQ(pane_->prefixName->value(), "myrun");
+}
+
+TEST_F(StartPageTest, RenamingKeepsTheFileAndItsRunningJob) {
+    std::ofstream(work() / ".standin_kx_standin.ctl") << "QUESTIONS: 0\n";
+    start();
+    useWork();
+    create("ribo", "r");
+    const std::string file = projectFile;
+    ASSERT_FALSE(file.empty());
+    // A background job of the project, started before the rename, writes its status at its end.
+    const std::string script = (work() / "job.b").string();
+    std::ofstream(script) << jobScriptHead(iCWD, iCWD + fs::path(file).filename().string(), iCWD + "job.out", 3)
+                          << "sleep 0.5\n"
+                          << std::string(KX_DRIVER_DIR) + "/kx_standin < /dev/null\n"
+                          << jobScriptTail(script, 3, false);
+    ::chmod(script.c_str(), 0755);
+    std::string reason;
+    ASSERT_TRUE(spawnJobScript(script, reason)) << reason;
+
+    set(pane_->projectName, "ribo2");
+    pane_->saveModifiedProject->do_callback();
+    EXPECT_EQ(projectFile, file);
+    EXPECT_EQ(projectFiles().size(), 1U);
+    EXPECT_EQ(items(pane_->selectProjectMenu), std::vector<std::string>{"ribo2"});
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(file, "PAGE_03_777_jobStatus") == "completed"; }, 20))
+        << slurp(file);
+    EXPECT_EQ(projectFiles().size(), 1U);
+    EXPECT_EQ(readProjectFile(file, "PAGE_00_001_projectName"), "ribo2");
+    EXPECT_EQ(readProjectFile(file, "PAGE_00_002_prefixName"), "r");
+}
+
+TEST_F(StartPageTest, RemovalAsksAndSparesAProjectWithAPendingJob) {
+    std::ofstream(work() / ".korvex_project_XXXX00000a", std::ios::binary)
+        << "PAGE_00_001_projectName: crlf\r\nPAGE_00_002_prefixName: c\r\n";
+    std::ofstream(work() / ".korvex_project_XXXX00000b")
+        << "PAGE_00_001_projectName: busy\nPAGE_00_002_prefixName: b\nPAGE_07_777_jobStatus: running\n";
+    ASSERT_EQ(::mkfifo((work() / ".korvex_project_XXXX00000c").c_str(), 0600), 0);
+    start();
+    useWork();
+    // The file that cannot be read is named and left out; the others are listed.
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"ERROR: Cannot open project file .korvex_project_XXXX00000c"});
+    EXPECT_EQ(items(pane_->removeProjectMenu), (std::vector<std::string>{"busy", "crlf"}));
+
+    pick(pane_->removeProjectMenu, "busy");
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "The project 'busy' has a job that has not finished.");
+    EXPECT_TRUE(fs::exists(work() / ".korvex_project_XXXX00000b"));
+
+    dialogs_.answers = {1};   // Cancel
+    pick(pane_->removeProjectMenu, "crlf");
+    ASSERT_EQ(dialogs_.questions.size(), 1U);
+    EXPECT_EQ(dialogs_.questions[0].message,
+              "\nDo you really want to remove the project 'crlf'?\n\nNote: A removal cannot be undone!\n");
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Remove", "Cancel", ""}));
+    EXPECT_TRUE(fs::exists(work() / ".korvex_project_XXXX00000a"));
+    dialogs_.answers = {0};   // Remove
+    pick(pane_->removeProjectMenu, "crlf");
+    EXPECT_FALSE(fs::exists(work() / ".korvex_project_XXXX00000a"));
+    EXPECT_EQ(items(pane_->removeProjectMenu), std::vector<std::string>{"busy"});
+    EXPECT_STREQ(pane_->projectName->value(), "busy");
+}
+
+TEST_F(StartPageTest, SettingsAreCheckedAndSaved) {
+    start();
+    EXPECT_FALSE(pane_->saveButton->active());   // the start-up's own choices are no change
+    pane_->settingsButton->value(1);
+    pane_->settingsButton->do_callback();
+    EXPECT_TRUE(pane_->settingsGroup->visible());
+    EXPECT_STREQ(pane_->settingsButton->label(), "Click to close the program settings menu");
+
+    int X, Y, W, H;
+    Fl::screen_work_area(X, Y, W, H, Fl::event_x_root(), Fl::event_y_root());
+    struct Case {
+        std::string width, height;
+        std::vector<std::string> alerts;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"300", "500", {"The minimal horizontal window size must not be less than 640"}, 640, 500},
+        {"junk", "", {"The minimal horizontal window size must not be less than 640",
+                      "The minimal vertical window size must not be less than 480"}, 640, 480},
+        {std::to_string(W + 50), std::to_string(H + 1),
+         {"The maximal horizontal window size must not be greater than " + std::to_string(W),
+          "The maximal vertical window size must not be greater than " + std::to_string(H)}, W, H},
+        {"1000", "700", {}, 1000, 700},
+    };
+    for (const Case& c : cases) {
+        dialogs_.alerts.clear();
+        pane_->windowWidth->value(c.width.c_str());
+        pane_->windowHeight->value(c.height.c_str());
+        pane_->windowWidth->handle(FL_UNFOCUS);
+        EXPECT_EQ(dialogs_.alerts, c.alerts) << c.width;
+        EXPECT_EQ(std::string(pane_->windowWidth->value()), std::to_string(c.w));
+        EXPECT_EQ(iWindow->w(), c.w);
+        EXPECT_EQ(iWindow->h(), c.h);
+    }
+    EXPECT_TRUE(pane_->saveButton->active());
+
+    // System, then Standard: the chooser in between is the system's.
+    pane_->selectBrowserMenu->value(0);
+    pane_->chooseBrowser("System");
+    EXPECT_FALSE(useStandardFileBrowser);
+    pane_->chooseBrowser("Standard");
+    EXPECT_TRUE(useStandardFileBrowser);
+
+    pane_->defaultFontSpinner->value(16);
+    pane_->defaultFontSpinner->do_callback();
+    dialogs_.answers = {0};   // Cancel: no font size
+    pane_->saveButton->do_callback();
+    EXPECT_FALSE(pane_->saveButton->active());
+    EXPECT_EQ(readValueFromGuiSettings("WINDOWSIZE: "), "X=1000 Y=700");
+    EXPECT_EQ(readValueFromGuiSettings("FILE_BROWSER: "), "STANDARD");
+    EXPECT_EQ(readValueFromGuiSettings("STARTPAGE: "), "Cube=" + startPagePicture);
+    EXPECT_EQ(readValueFromGuiSettings("FONTSIZE: "), "");
+    ASSERT_EQ(dialogs_.questions.size(), 1U);
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "No", "Yes"}));
+    EXPECT_NE(dialogs_.questions[0].message.find("The new font site is NOT yet active."), std::string::npos);
+    dialogs_.answers = {1};   // No: stored, no restart
+    pane_->saveButton->do_callback();
+    EXPECT_EQ(readValueFromGuiSettings("FONTSIZE: "), "16");
+
+    // Reset writes at once and asks about the font that differs.
+    dialogs_.answers = {1};
+    pane_->resetButton->do_callback();
+    EXPECT_EQ(readValueFromGuiSettings("STARTPAGE: "), "Cube");
+    EXPECT_EQ(readValueFromGuiSettings("FILE_BROWSER: "), "STANDARD");
+    EXPECT_EQ(iWindow->w(), windowSizeX);
+    EXPECT_EQ(pane_->defaultFontSpinner->value(), defaultFontSize);
+    EXPECT_EQ(dialogs_.questions.size(), 3U);
+    EXPECT_TRUE(startPageCubeGroup->visible());
+    EXPECT_FALSE(startPageImageGroup->visible());
+    pane_->resetButton->do_callback();
+    EXPECT_EQ(dialogs_.questions.size(), 3U);   // the same font: no question
+    EXPECT_FALSE(pane_->saveButton->active());
+}
+
+TEST_F(StartPageTest, ResizingInBothDirectionsMarksTheWindowSize) {
+    start();
+    iWindow->resize(iWindow->x(), iWindow->y(), windowSizeX - 100, windowSizeY);
+    EXPECT_FALSE(pane_->saveButton->active());
+    EXPECT_EQ(std::string(pane_->windowWidth->value()), std::to_string(windowSizeX - 100));
+    iWindow->resize(iWindow->x(), iWindow->y(), windowSizeX - 100, windowSizeY - 50);
+    EXPECT_TRUE(pane_->saveButton->active());
+    pane_->saveButton->do_callback();
+    EXPECT_EQ(readValueFromGuiSettings("WINDOWSIZE: "),
+              "X=" + std::to_string(windowSizeX - 100) + " Y=" + std::to_string(windowSizeY - 50));
+}
+
+TEST_F(StartPageTest, StoredPictureAndCube) {
+    const std::string picture = std::string(KX_INSTALL_ROOT) + "/gui/guiFX2FX.jpg";
+    ASSERT_TRUE(fs::exists(picture));
+    settings("STARTPAGE: Image=" + picture + "\n");
+    start();
+    EXPECT_TRUE(startPageImageGroup->visible());
+    EXPECT_FALSE(startPageCubeGroup->visible());
+    EXPECT_EQ(startPagePicture, picture);
+    EXPECT_EQ(pane_->pictureSetting, "Image=" + picture);
+    EXPECT_FALSE(pane_->saveButton->active());
+    EXPECT_STREQ(pane_->pictureMenu->label(), "Image");
+    ASSERT_NE(startPageSharedImage, nullptr);
+    const double s = std::min({1030.0 / startPageSharedImage->w(), 765.0 / startPageSharedImage->h(), 1.0});
+    EXPECT_EQ(startPageImage->image()->w(), static_cast<int>(s * startPageSharedImage->w()));
+    EXPECT_EQ(startPageImage->image()->h(), static_cast<int>(s * startPageSharedImage->h()));
+
+    // The cube, then "Custom" cancelled while it shows.
+    pane_->startPagePicture_cb2("Cube");
+    EXPECT_TRUE(startPageCubeGroup->visible());
+    EXPECT_EQ(pane_->pictureSetting, "Cube=" + picture);
+    EXPECT_TRUE(pane_->saveButton->active());
+    pane_->startPagePicture_cb2("Custom");
+    ASSERT_EQ(dialogs_.choosers.size(), 1U);
+    EXPECT_EQ(dialogs_.choosers[0].title, "Image File Chooser");
+    EXPECT_STREQ(pane_->pictureMenu->label(), "Image");
+    EXPECT_EQ(pane_->pictureSetting, "Image");
+    EXPECT_TRUE(startPageCubeGroup->visible());
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+TEST_F(StartPageTest, StartPageSettingFormsAtStartUp) {
+    const std::string gui = std::string(KX_INSTALL_ROOT) + "/gui/";
+    struct Case {
+        std::string setting;
+        bool image;
+        std::string picture;
+        std::string pictureSetting;
+    };
+    const Case cases[] = {
+        {"", false, gui + "KorvexGUI.jpg", "Cube=" + gui + "KorvexGUI.jpg"},
+        {"Cube=" + gui + "tamsel.jpg", false, gui + "tamsel.jpg", "Cube=" + gui + "tamsel.jpg"},
+        {"Image", true, gui + "KorvexGUI.jpg", "Image=" + gui + "KorvexGUI.jpg"},
+        {"Image=/no/such.jpg", true, gui + "KorvexGUI.jpg", "Image=" + gui + "KorvexGUI.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        settings("STARTPAGE: " + c.setting + "\n");
+        start();
+        EXPECT_EQ(startPageImageGroup->visible() != 0, c.image);
+        EXPECT_EQ(startPageCubeGroup->visible() != 0, !c.image);
+        EXPECT_EQ(startPagePicture, c.picture);
+        EXPECT_EQ(pane_->pictureSetting, c.pictureSetting);
+        EXPECT_FALSE(pane_->saveButton->active());
+        tearDownMainWindow();
+    }
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+TEST_F(StartPageTest, TheCubeTurnsTwoDegreesATick) {
+    start();
+    ASSERT_NE(startPageCube, nullptr);
+    EXPECT_TRUE(startPageCubeGroup->visible());
+    EXPECT_EQ(startPagePicture, std::string(KX_INSTALL_ROOT) + "/gui/KorvexGUI.jpg");
+    ASSERT_TRUE(waitFor([] { return startPageCube->texture != 0; }));   // drawn once, textured
+    Fl::remove_timeout(StartScreen::Timer_CB, startPageCube);
+    const double before = startPageCube->angle;
+    for (int i = 0; i < 12; ++i) StartScreen::Timer_CB(startPageCube);
+    Fl::remove_timeout(StartScreen::Timer_CB, startPageCube);
+    EXPECT_DOUBLE_EQ(startPageCube->angle - before, 24.0);
+    // Hidden groups around it do not stop it; its own hidden flag does.
+    startPageCubeGroup->hide();
+    StartScreen::Timer_CB(startPageCube);
+    EXPECT_DOUBLE_EQ(startPageCube->angle - before, 26.0);
+    startPageCube->hide();
+    StartScreen::Timer_CB(startPageCube);
+    EXPECT_DOUBLE_EQ(startPageCube->angle - before, 26.0);
+    Fl::remove_timeout(StartScreen::Timer_CB, startPageCube);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+"""Global statistics (ReadStats) against numpy with the same sampling, and its warning window for
+large files under a virtual X server: Cancel gives six zeros, OK changes nothing."""
+import subprocess
+
+import numpy as np
+import pytest
+
+import korvex_pair as kp
+import kxgui
+import kxtest
+from viewer_oracles import stats_oracle
+
+PROBE = kxtest.driver("kx_viewprobe")
+KEYS = ("minimum", "maximum", "lower3Sigma", "upper3Sigma", "lower4Sigma", "upper4Sigma")
+
+
+def stats(cwd, name, volume=0, *extra):
+    r = subprocess.run([str(PROBE), "stats", name, str(volume), *extra], cwd=cwd, capture_output=True, text=True,
+                       timeout=120, env=kxtest.base_env())
+    assert r.returncode == 0, r.stdout + r.stderr
+    return dict(l.split("=", 1) for l in r.stdout.splitlines() if "=" in l)
+
+
+def check(got, want):
+    assert got["done"] == "1"
+    assert int(got["visited"]) == want["visited"]
+    for k in KEYS:
+        assert float(got[k]) == pytest.approx(want[k], rel=1e-9, abs=1e-9), k
+
+
+@pytest.mark.parametrize("count, etype, shape", [(500, "PACK", (6, 5)), (25000, "INTG", (4, 3)), (40, "COMP", (6, 4))])
+def test_whole_files(tmp_path, count, etype, shape):
+    rng = np.random.default_rng(count)
+    if etype == "COMP":
+        data = (rng.normal(0, 3, (count, *shape)) + 1j * rng.normal(2, 1, (count, *shape))).astype(np.complex64)
+    else:
+        data = rng.integers(0, 200 if etype == "PACK" else 30000, (count, *shape)).astype(kp.ELEMENT_DTYPE[etype])
+    kp.write_pair(tmp_path / "s", data, etype=etype, realtype=kp.BIG if etype == "INTG" else kp.LITTLE)
+    want = stats_oracle(data)
+    assert want["visited"] == {500: 500, 25000: 2500, 40: 40}[count]
+    check(stats(tmp_path, "s"), want)
+
+
+def test_one_volume(tmp_path):
+    data = np.random.default_rng(5).normal(0, 1, (4 * 64, 4, 4)).astype(np.float32)
+    data[128:192] += 10
+    kp.write_pair(tmp_path / "v", data, headers={"IZLP": 64, "I4LP": 4})
+    check(stats(tmp_path, "v", 3), stats_oracle(data, 128, 192, 1))
+
+
+def test_warning_window_cancel_and_ok(tmp_path):
+    if kxgui.missing_tools():
+        raise AssertionError("missing X tools: %s" % kxgui.missing_tools())
+    data = (np.arange(5000 * 16) % 251).astype(np.uint8).reshape(5000, 4, 4)
+    kp.write_pair(tmp_path / "big", data)
+    plain = stats(tmp_path, "big")
+    with kxgui.Xvfb(1024, 768) as x:
+        for button, (bx, by) in (("Cancel", (265, 172)), ("OK", (335, 172))):
+            env = dict(kxtest.base_env(), DISPLAY=x.display)
+            p = subprocess.Popen([str(PROBE), "stats", "big", "0", "hold"], cwd=tmp_path, env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                def warning():
+                    for w in x.search(pid=p.pid):
+                        g = x.geometry(w)
+                        if (g["width"], g["height"]) == (600, 200):
+                            return w
+                    return None
+                win = kxgui.poll(warning, 20, "the 600 x 200 warning window")
+                x.wait_drawn(win)
+                x.click(win, bx, by)
+                out, err = p.communicate(timeout=60)
+            finally:
+                if p.poll() is None:
+                    p.kill()
+            assert p.returncode == 0, err
+            got = dict(l.split("=", 1) for l in out.splitlines() if "=" in l)
+            assert "warning shown" in out
+            if button == "Cancel":
+                assert got["done"] == "0"
+                assert all(float(got[k]) == 0 for k in KEYS)
+            else:
+                assert got == plain
