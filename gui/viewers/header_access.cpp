@@ -180,3 +180,35 @@ bool HeaderAccess::patchInt(std::int64_t k, int n, std::int32_t value) {
 }
 
 bool HeaderAccess::patchReal(std::int64_t k, int n, float value) { return patchWord(k, n, std::bit_cast<std::uint32_t>(value)); }
+
+bool HeaderAccess::readRecord(std::int64_t k, RecordWords& words) const {
+    if (!usable(k, 1)) return false;
+    RecordWords raw{};
+    if (::pread(fd_, raw.data(), sizeof raw, recordOffset(k)) != static_cast<ssize_t>(sizeof raw)) {
+        error_ = "Error reading from file: " + path_;
+        return false;
+    }
+    const WordOrder o = wordOrderOf(raw[kRealTypeWord - 1]);
+    if (o == WordOrder::Vax) {
+        error_ = kVaxRefused;
+        return false;
+    }
+    for (int n = 1; n <= kHeaderRecordWords; ++n) words[n - 1] = toHost(raw[n - 1], n, o);
+    return true;
+}
+
+bool HeaderAccess::patchRecord(std::int64_t k, const RecordWords& words) {
+    if (!usable(k, 1)) return false;
+    const WordOrder o = wordOrderOf(words[kRealTypeWord - 1]);
+    if (o == WordOrder::Vax) {
+        error_ = kVaxRefused;
+        return false;
+    }
+    RecordWords raw{};
+    for (int n = 1; n <= kHeaderRecordWords; ++n) raw[n - 1] = toHost(words[n - 1], n, o);  // its own inverse
+    if (::pwrite(fd_, raw.data(), sizeof raw, recordOffset(k)) != static_cast<ssize_t>(sizeof raw)) {
+        error_ = "Error writing to file: " + path_;
+        return false;
+    }
+    return true;
+}

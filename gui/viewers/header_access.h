@@ -9,6 +9,7 @@
 // written back in its record's order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ public:
     bool patchWord(std::int64_t k, int n, std::uint32_t value);
     bool patchInt(std::int64_t k, int n, std::int32_t value);
     bool patchReal(std::int64_t k, int n, float value);
+
+    // The first 256 words of record k in the host's order, read at once, and their rewrite in the
+    // order their REALTYPE word (kept as stored) names; false as with word and patchWord.
+    using RecordWords = std::array<std::uint32_t, kHeaderRecordWords>;
+    bool readRecord(std::int64_t k, RecordWords& words) const;
+    bool patchRecord(std::int64_t k, const RecordWords& words);
 
     const std::string& error() const { return error_; }
 
