@@ -94,16 +94,7 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
     if (v.movieFrames <= 1 && (wholeNumber(v.lowerSize) == 0 || wholeNumber(v.upperSize) == 0))
         return dialogs().alert("Please select the lower and upper particle size"), false;
 
-    // No record in a number format the store cannot write: refused before the first write.
-    for (std::int64_t k = 2; k <= records; ++k) {
-        const auto o = header.order(k);
-        if (!o) return dialogs().alert("Error reading from file: " + name), false;
-        if (*o == WordOrder::Vax) return dialogs().alert("Cannot store values in a file of this number format: " + name), false;
-    }
-
-    HeaderAccess::RecordWords w{};
-    for (std::int64_t k = 1; k <= records; ++k) {
-        if (!header.readRecord(k, w)) return dialogs().alert("Error reading from file: " + name), false;
+    const auto store = [&](std::int64_t, HeaderAccess::RecordWords& w) {
         w[kWordPgroup - 1] = static_cast<std::uint32_t>(v.pointGroup);
         w[kWordNumframe - 1] = static_cast<std::uint32_t>(v.movieFrames);
         w[kWordPupsize - 1] = static_cast<std::uint32_t>(wholeNumber(v.upperSize));
@@ -113,7 +104,12 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
         w[kWordFocdist - 1] = std::bit_cast<std::uint32_t>(static_cast<float>(v.focalDistance));
         w[kWordAperture - 1] = std::bit_cast<std::uint32_t>(static_cast<float>(v.objectiveAperture));
         w[kWordPixsize - 1] = std::bit_cast<std::uint32_t>(static_cast<float>(v.pixelSize));
-        if (!header.patchRecord(k, w)) return dialogs().alert("Error writing to file: " + name), false;
+    };
+    // A record in a number format the store cannot write refuses the file before the first write.
+    if (!header.patchRecords(1, records, store)) {
+        dialogs().alert(header.error() == kVaxRefused ? "Cannot store values in a file of this number format: " + name
+                                                      : header.error());
+        return false;
     }
     disarmStoreRequest();
     recordProjectInput(inputName);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,12 @@ public:
     using RecordWords = std::array<std::uint32_t, kHeaderRecordWords>;
     bool readRecord(std::int64_t k, RecordWords& words) const;
     bool patchRecord(std::int64_t k, const RecordWords& words);
+    // Records first to first + count - 1 changed in place, read and written in pieces of about
+    // 1 MiB: `change` gets each record's first 256 words in the host's order, and they go back in
+    // the record's order; additional header blocks are never written. Any VAX record refuses the
+    // whole run before the first write (error() is then kVaxRefused); after a failed write the
+    // records before stay changed.
+    bool patchRecords(std::int64_t first, std::int64_t count, const std::function<void(std::int64_t, RecordWords&)>& change);
 
     const std::string& error() const { return error_; }
 

@@ -69,13 +69,16 @@ TEST_F(GuiHeaderValues, StoreWritesTheFieldsIntoEveryRecordAndNothingElse) {
         const char* what;
         int blocks;
         std::uint32_t realType;
-    } cases[] = {{"host order", 1, kRealTypeLittle},
-                 {"two blocks per record", 2, kRealTypeLittle},
-                 {"big-endian", 1, kRealTypeBig},
-                 {"REALTYPE 0 as the host's", 1, 0}};
+        int count;
+    } cases[] = {{"host order", 1, kRealTypeLittle, 10},
+                 {"two blocks per record", 2, kRealTypeLittle, 10},
+                 {"big-endian", 1, kRealTypeBig, 10},
+                 {"REALTYPE 0 as the host's", 1, 0, 10},
+                 {"more records than one piece of the rewrite", 1, kRealTypeLittle, 600},
+                 {"two blocks, more than one piece", 2, kRealTypeBig, 300}};
     for (const Case& c : cases) {
         PairSpec spec;
-        spec.count = 10;
+        spec.count = c.count;
         spec.blocks = c.blocks;
         spec.realType = c.realType;
         spec.words = {{60, 7}, {101, realBits(1.0f)}, {200, pair_fixture::textWord("hist")}};
@@ -91,7 +94,7 @@ TEST_F(GuiHeaderValues, StoreWritesTheFieldsIntoEveryRecordAndNothingElse) {
         ASSERT_EQ(after.size(), before.size()) << c.what;
         const bool big = c.realType == kRealTypeBig;
         std::string expected = before;
-        for (int r = 0; r < 10; ++r) {
+        for (int r = 0; r < c.count; ++r) {
             const std::size_t at = static_cast<std::size_t>(r) * c.blocks * 1024;
             EXPECT_EQ(wordAt(after, at + 236, big), 622u);
             EXPECT_EQ(wordAt(after, at + 292, big), 0u);
