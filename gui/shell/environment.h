@@ -13,6 +13,7 @@ struct TimerLengths {
     double messageLine = 5.0;       // message lines of the pages
     double watcherFirst = 10.0;     // file and key watchers: first look
     double watcherEvery = 0.5;      //   then every
+    double watcherIdle = 1.0;       //   the look for a usable pair waits for events this long
     double trackerFirst = 0.1;      // job tracker: first look after a job is made
     double trackerEvery = 1.0;      //   then every
     double killTerm = 2.0;          // after "**ERROR" or a failed write: SIGTERM to the group after this

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -180,3 +181,87 @@ bool HeaderAccess::patchInt(std::int64_t k, int n, std::int32_t value) {
 }
 
 bool HeaderAccess::patchReal(std::int64_t k, int n, float value) { return patchWord(k, n, std::bit_cast<std::uint32_t>(value)); }
+
+bool HeaderAccess::readRecord(std::int64_t k, RecordWords& words) const {
+    if (!usable(k, 1)) return false;
+    RecordWords raw{};
+    if (::pread(fd_, raw.data(), sizeof raw, recordOffset(k)) != static_cast<ssize_t>(sizeof raw)) {
+        error_ = "Error reading from file: " + path_;
+        return false;
+    }
+    const WordOrder o = wordOrderOf(raw[kRealTypeWord - 1]);
+    if (o == WordOrder::Vax) {
+        error_ = kVaxRefused;
+        return false;
+    }
+    for (int n = 1; n <= kHeaderRecordWords; ++n) words[n - 1] = toHost(raw[n - 1], n, o);
+    return true;
+}
+
+bool HeaderAccess::patchRecord(std::int64_t k, const RecordWords& words) {
+    if (!usable(k, 1)) return false;
+    const WordOrder o = wordOrderOf(words[kRealTypeWord - 1]);
+    if (o == WordOrder::Vax) {
+        error_ = kVaxRefused;
+        return false;
+    }
+    RecordWords raw{};
+    for (int n = 1; n <= kHeaderRecordWords; ++n) raw[n - 1] = toHost(words[n - 1], n, o);  // its own inverse
+    if (::pwrite(fd_, raw.data(), sizeof raw, recordOffset(k)) != static_cast<ssize_t>(sizeof raw)) {
+        error_ = "Error writing to file: " + path_;
+        return false;
+    }
+    return true;
+}
+
+bool HeaderAccess::patchRecords(std::int64_t first, std::int64_t count,
+                                const std::function<void(std::int64_t, RecordWords&)>& change) {
+    if (count <= 0) return true;
+    if (!usable(first, 1) || !usable(first + count - 1, 1)) return false;
+    const std::int64_t stride = static_cast<std::int64_t>(blocks_) * kHeaderRecordWords;  // words per record
+    const std::int64_t perPiece = std::max<std::int64_t>(1, (std::int64_t{1} << 18) / stride);
+    std::vector<std::uint32_t> piece;
+    // The words from record k's start to the end of the first block of record k + n - 1.
+    const auto readPiece = [&](std::int64_t k, std::int64_t n) {
+        const std::int64_t words = (n - 1) * stride + kHeaderRecordWords;
+        piece.resize(static_cast<std::size_t>(words));
+        const auto bytes = static_cast<ssize_t>(words * 4);
+        if (::pread(fd_, piece.data(), static_cast<std::size_t>(bytes), recordOffset(k)) == bytes) return true;
+        error_ = "Error reading from file: " + path_;
+        return false;
+    };
+    for (std::int64_t k = first; k < first + count; k += perPiece) {
+        const std::int64_t n = std::min(perPiece, first + count - k);
+        if (!readPiece(k, n)) return false;
+        for (std::int64_t i = 0; i < n; ++i)
+            if (wordOrderOf(piece[static_cast<std::size_t>(i * stride + kRealTypeWord - 1)]) == WordOrder::Vax) {
+                error_ = kVaxRefused;
+                return false;
+            }
+    }
+    RecordWords words{};
+    for (std::int64_t k = first; k < first + count; k += perPiece) {
+        const std::int64_t n = std::min(perPiece, first + count - k);
+        if (!readPiece(k, n)) return false;
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::uint32_t* raw = piece.data() + i * stride;
+            const WordOrder o = wordOrderOf(raw[kRealTypeWord - 1]);
+            for (int w = 1; w <= kHeaderRecordWords; ++w) words[w - 1] = toHost(raw[w - 1], w, o);
+            change(k + i, words);
+            words[kRealTypeWord - 1] = raw[kRealTypeWord - 1];
+            for (int w = 1; w <= kHeaderRecordWords; ++w) raw[w - 1] = toHost(words[w - 1], w, o);
+        }
+        const auto write = [&](const std::uint32_t* from, std::size_t bytes, std::int64_t at) {
+            if (::pwrite(fd_, from, bytes, at) == static_cast<ssize_t>(bytes)) return true;
+            error_ = "Error writing to file: " + path_;
+            return false;
+        };
+        if (blocks_ == 1) {
+            if (!write(piece.data(), piece.size() * 4, recordOffset(k))) return false;
+        } else {
+            for (std::int64_t i = 0; i < n; ++i)
+                if (!write(piece.data() + i * stride, kHeaderRecordBytes, recordOffset(k + i))) return false;
+        }
+    }
+    return true;
+}

@@ -9,7 +9,9 @@
 // written back in its record's order.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +75,18 @@ public:
     bool patchWord(std::int64_t k, int n, std::uint32_t value);
     bool patchInt(std::int64_t k, int n, std::int32_t value);
     bool patchReal(std::int64_t k, int n, float value);
+
+    // The first 256 words of record k in the host's order, read at once, and their rewrite in the
+    // order their REALTYPE word (kept as stored) names; false as with word and patchWord.
+    using RecordWords = std::array<std::uint32_t, kHeaderRecordWords>;
+    bool readRecord(std::int64_t k, RecordWords& words) const;
+    bool patchRecord(std::int64_t k, const RecordWords& words);
+    // Records first to first + count - 1 changed in place, read and written in pieces of about
+    // 1 MiB: `change` gets each record's first 256 words in the host's order, and they go back in
+    // the record's order; additional header blocks are never written. Any VAX record refuses the
+    // whole run before the first write (error() is then kVaxRefused); after a failed write the
+    // records before stay changed.
+    bool patchRecords(std::int64_t first, std::int64_t count, const std::function<void(std::int64_t, RecordWords&)>& change);
 
     const std::string& error() const { return error_; }
 
