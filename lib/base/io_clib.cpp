@@ -36,6 +36,7 @@ struct LayerState {
   bool use_lock = false;                    // positioned writes take byte-range write locks
   io_detail::LockCall lock_call = nullptr;
   io_detail::FsyncCall fsync_call = nullptr;
+  std::array<std::int64_t, kUnits> unflushed{};  // bytes written since the write-back was last started
   LayerState() { lun.fill(kUnitNotOpen); }
 };
 
@@ -116,6 +117,19 @@ int lock_range(int fd, bool take, std::int64_t start, std::int64_t length) {
 int sync_descriptor(int fd) {
   const io_detail::FsyncCall call = state().fsync_call;
   return call != nullptr ? call(fd) : ::fsync(fd);
+}
+
+// Write-behind: once a unit has written kWriteBehindBytes more, the kernel is asked to start
+// writing the file's dirty pages to disk without waiting for them, so that the disk works while
+// the program computes and the synchronisation at close finds little left to do.
+constexpr std::int64_t kWriteBehindBytes = std::int64_t{32} << 20;
+
+void written_to(std::int64_t unit, int fd, std::int64_t bytes) {
+  std::int64_t& pending = state().unflushed[index_of(unit)];
+  pending += bytes;
+  if (pending < kWriteBehindBytes) return;
+  pending = 0;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: its failure changes nothing
 }
 
 // ---- transfers -------------------------------------------------------------------------------
@@ -319,6 +333,9 @@ void c_open_imfile_(const std::int64_t& unit, std::span<const std::int16_t> code
   }
   state().lun[index_of(unit)] = fd;
   state().fname[index_of(unit)] = name;
+  state().unflushed[index_of(unit)] = 0;
+  // Read-ahead for a file opened to be read: its data are mostly taken in order.
+  if (used == 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   status = 0;
 }
 
@@ -358,6 +375,7 @@ void c_write_imfile_(const std::int64_t& unit, const std::int64_t& bytes, const 
   if (write_all(fd, bytes, data, kImfileChunkBytes,
                 format(" **ERROR: Cannot write data to %s (c_write_imfile)", name_of(unit).c_str()))) {
     status = 0;
+    written_to(unit, fd, bytes);
   }
 }
 
@@ -403,7 +421,10 @@ void c_write_imfile_at_(const std::int64_t& unit, const std::int64_t& position,
       error_text(error);
     }
   }
-  if (written) status = 0;
+  if (written) {
+    status = 0;
+    written_to(unit, fd, bytes);
+  }
 }
 
 void c_write_imfile_at_(const std::int64_t& unit, const std::int64_t& position,
