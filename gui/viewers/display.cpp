@@ -21,6 +21,7 @@
 #include "shell/fixed_group.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/foreign_pictures.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr int kLocalMinMax = 0;
 constexpr int kInteractive = 6;
 constexpr int kInverse = 7;
+// The limit fields' step (their precision of 5 digits would make the toolkit's step 0.00001).
+constexpr double kLimitStep = 0.001;
 
 Fl_Menu_Item* menuItem(Fl_Menu_Button* menu, int index) { return const_cast<Fl_Menu_Item*>(&menu->menu()[index]); }
 
@@ -498,7 +501,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     scroll->scrollbar.callback(scrollbar_cb, &scrollbarHook);
     scroll->hscrollbar.callback(hscrollbar_cb, &scrollbarHook);
 
-    header = new ReadHeader(fileName, 1);
+    header = new ReadHeader(cutExtension(fileName), 1);
     if (header->file != nullptr && header->file->valid) {
         file = *header->file;
         file.resized = false;
@@ -890,7 +893,7 @@ void KorvexDisplay::mButtonCtrl_cb(Fl_Widget* field, void* d) {
     if (!self->minimumInput->active() || !self->maximumInput->active()) return;
     double lo = self->minimumInput->value(), hi = self->maximumInput->value();
     const bool minimumChanged = field != self->maximumInput;
-    if (!acceptLimits(lo, hi, minimumChanged, self->minimumInput->step())) {
+    if (!acceptLimits(lo, hi, minimumChanged, kLimitStep)) {
         if (minimumChanged) {
             self->minimumInput->value(lo);
         } else {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "project/project_lock.h"
+#include "shell/utilities.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/header_access.h"
 #include "viewers/image_data.h"
@@ -231,9 +232,7 @@ bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int b
 }
 
 std::string pickFileName(const std::string& pickName, const std::string& imageName) {
-    const std::string& name = pickName.empty() ? imageName : pickName;
-    const std::size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + ".plt";
+    return cutExtension(pickName.empty() ? imageName : pickName) + ".plt";
 }
 
 PickLine parsePickLine(const std::string& line) {
