@@ -244,7 +244,7 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
     }
     const ElementKind kind = elementKind(file.type);
     const int size = elementSize(file.type);
-    if (W < 1 || H < 1 || kind == ElementKind::Unsupported || file.bytesPerImage != W * H * size) {
+    if (W < 1 || H < 1 || kind == ElementKind::Unsupported || file.bytesPerImage != imageBytes(static_cast<std::int32_t>(W), static_cast<std::int32_t>(H), size)) {
         dialogs().alert(format("**ERROR: Can not read KORVEX file %s W:%ld H:%ld\n", file.imageFileName.c_str(),
                                static_cast<long>(W), static_cast<long>(H)));
         return nullptr;

@@ -134,7 +134,7 @@ void ReadStats::compute(bool warnLargeFiles) {
     const ElementKind kind = elementKind(file.type);
     const std::int64_t pixels = static_cast<std::int64_t>(file.width) * file.height;
     const std::int64_t N = range.end - range.first;
-    if (kind == ElementKind::Unsupported || pixels < 1 || file.bytesPerImage != pixels * elementSize(file.type)) return;
+    if (kind == ElementKind::Unsupported || pixels < 1 || file.bytesPerImage != imageBytes(file.width, file.height, elementSize(file.type))) return;
     if (N < 1 || range.first < 0) return;  // an empty range: nothing to report
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !imagesWithinFile(0, range.end, file.bytesPerImage, st.st_size)) {
