@@ -118,6 +118,9 @@ private:
     Fl_Image* shown_ = nullptr;      // owned
 };
 
+// Full-resolution windows opened so far (tests count them).
+extern int korvexFullResolutionWindowsOpened;
+
 class KorvexDisplay : public Fl_Group {
 public:
     KorvexDisplay(int x, int y, int w, int h, const char* label, const char* fileName, bool fitToWindow, int forcedWidth,

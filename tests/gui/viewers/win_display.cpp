@@ -326,3 +326,96 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction));
     waitFor([] { return false; }, 0.4);   // the click timer would have fired by now
 }
+
+TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
+    stack("s", 4, 200, 100);
+    KorvexDisplay* d = display("s", 10, 10, 400, 300);
+    window_->begin();
+    auto* group = new Fl_Group(500, 400, 300, 30);
+    new Fl_Box(500, 400, 80, 30, "Particle size");
+    auto* boxSize = new KorvexValueInput(600, 400, 60, 20);
+    new Fl_Box(700, 400, 10, 10);
+    group->end();
+    window_->end();
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    Scroll_Box* v = d->pickingView;
+    v->user_data(boxSize);
+    // 105 becomes 108 with the warning; 100 stays without one.
+    const struct {
+        int typed, kept;
+        bool warned;
+    } cases[] = {{105, 108, true}, {100, 100, false}, {114, 108, true}, {2, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs_.popups.clear();
+        boxSize->value(c.typed);
+        Scroll_Box::KorvexValueInput_cb(boxSize, v);
+        Fl::e_number = FL_PUSH;
+        Scroll_Box::delayedAction(v);
+        EXPECT_EQ(boxSize->value(), c.kept);
+        ASSERT_EQ(dialogs_.popups.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(dialogs_.popups[0].first, boxSizeWarning(c.typed, "Particle size"));
+        }
+    }
+    EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction, v));
+
+    // A diameter drawn at zoom 0.5 into a measuring field: in image pixels.
+    boxSize->measuring(true);
+    theActiveKorvexValueInputWidget = boxSize;
+    d->zoomSlider->value(0.5);
+    d->zoomSlider->do_callback();
+    Fl::e_x = v->x() + 20;
+    Fl::e_y = v->y() + 20;
+    v->handle(FL_PUSH);
+    Fl::e_x = v->x() + 30;
+    v->handle(FL_DRAG);
+    v->handle(FL_RELEASE);
+    EXPECT_EQ(boxSize->value(), 40);   // radius 10 shown pixels = 20 image pixels
+    theActiveKorvexValueInputWidget = nullptr;
+
+    // A double click opens the full-resolution window once.
+    const int opened = korvexFullResolutionWindowsOpened;
+    Fl::e_x = v->x() + 5;
+    Fl::e_y = v->y() + 5;
+    Fl::e_clicks = 0;
+    v->handle(FL_PUSH);
+    Fl::e_clicks = 1;
+    v->handle(FL_PUSH);
+    Fl::e_clicks = 0;
+    EXPECT_TRUE(waitFor([&] { return korvexFullResolutionWindowsOpened == opened + 1; }));
+    Fl_Window* full = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+            if (w->label() != nullptr && std::string(w->label()) == "s loc # 1") full = w;
+        return full != nullptr;
+    }));
+    if (full != nullptr) {
+        EXPECT_EQ(full->w(), 400);
+        EXPECT_EQ(full->h(), 430);
+        delete full;
+    }
+}
+
+TEST_F(DisplayTest, DiameterAtAForcedSize) {
+    stack("s", 1, 400, 200);
+    window_->begin();
+    auto* d = new KorvexDisplay(10, 10, 400, 300, nullptr, "s", false, 100, 50, 0, 0, 0, 0, 0, 1, true);
+    auto* field = new KorvexValueInput(600, 400, 60, 20);
+    window_->end();
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_EQ(d->pickingView->w(), 100);
+    field->measuring(true);
+    theActiveKorvexValueInputWidget = field;
+    Scroll_Box* v = d->pickingView;
+    Fl::e_x = v->x() + 20;
+    Fl::e_y = v->y() + 20;
+    v->handle(FL_PUSH);
+    Fl::e_x = v->x() + 25;
+    v->handle(FL_DRAG);
+    v->handle(FL_RELEASE);
+    theActiveKorvexValueInputWidget = nullptr;
+    EXPECT_EQ(field->value(), 40);   // 5 shown pixels are 20 data pixels across
+}
