@@ -1,0 +1,386 @@
+#include "viewers/display_logic.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "project/project_lock.h"
+#include "shell/utilities.h"
+#include "viewers/gallery_layout.h"
+#include "viewers/header_access.h"
+#include "viewers/image_data.h"
+#include "viewers/image_header.h"
+
+// ---- location counter ----
+
+DisplayCounter displayCounter(int firstLocation, int lastLocation, int imageCount) {
+    DisplayCounter c;
+    c.minimum = firstLocation < 1 ? 1 : firstLocation;
+    c.maximum = lastLocation < 1 ? imageCount : lastLocation;
+    if (c.maximum < c.minimum) c.maximum = c.minimum;
+    c.value = c.minimum;
+    const int n = c.maximum - c.minimum + 1;
+    c.largeStep = n <= 99 ? 10 : n / 10;
+    return c;
+}
+
+DisplayCounter movieSumCounter(int imageCount, int framesPerMovie, int value) {
+    DisplayCounter c;
+    const int frames = framesPerMovie < 1 ? 1 : framesPerMovie;
+    const int sums = std::max(1, imageCount / frames);
+    c.minimum = 1;
+    c.maximum = sums;
+    c.largeStep = sums / 10;
+    c.value = std::clamp(value, 1, sums);
+    return c;
+}
+
+int displayFileLocation(int counterValue, int locationOffset, int framesPerMovie) {
+    const int sum = counterValue - (locationOffset > 0 ? locationOffset : 0);
+    return framesPerMovie > 1 ? (sum - 1) * framesPerMovie + 1 : sum;
+}
+
+std::string movieSumMessage(int framesPerMovie) {
+    return "Showing micrograph movie sum(s) (" + std::to_string(framesPerMovie) + " frames per movie)";
+}
+
+// ---- zoom ----
+
+double fitZoom(int viewWidth, int viewHeight, int imageWidth, int imageHeight) {
+    if (imageWidth < 1 || imageHeight < 1) return 0;
+    const int w = viewWidth - 6;
+    const int h = viewHeight - 6;
+    if (imageWidth <= w && imageHeight <= h) return 0;
+    return std::min(static_cast<double>(w) / imageWidth, static_cast<double>(h) / imageHeight);
+}
+
+int zoomedSize(int size, double zoom) { return static_cast<int>(size * zoom); }
+
+// ---- pointer positions ----
+
+namespace {
+
+// Data pixels per shown pixel at zoom 1, across and down.
+void forcedFactors(const imFile& file, double& across, double& down) {
+    across = down = 1.0;
+    if (file.resized && file.width > 0 && file.height > 0 && file.dataWidth > 0 && file.dataHeight > 0) {
+        across = static_cast<double>(file.dataWidth) / file.width;
+        down = static_cast<double>(file.dataHeight) / file.height;
+    }
+}
+
+std::string trimmed(const std::string& s) {
+    const char* ws = " \t\r\n\f\v";
+    const std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return std::string();
+    const std::size_t e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+// Splits a trimmed line into the text before its first blank and the trimmed rest; false when the
+// line has no blank.
+bool splitField(const std::string& line, std::string& field, std::string& rest) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos) return false;
+    field = line.substr(0, blank);
+    rest = trimmed(line.substr(blank + 1));
+    return true;
+}
+
+// The three fields of a marker or pick line; false when there are fewer.
+bool threeFields(const std::string& raw, std::string& a, std::string& b, std::string& c) {
+    const std::string line = trimmed(raw);
+    std::string rest;
+    if (!splitField(line, a, rest)) return false;
+    if (!splitField(rest, b, c)) return false;
+    return !c.empty();
+}
+
+}  // namespace
+
+DataPixel dataPixelAt(int shownX, int shownY, double zoom, const imFile& file) {
+    double across, down;
+    forcedFactors(file, across, down);
+    const double z = zoom > 0 ? zoom : 1.0;
+    DataPixel p;
+    p.column = static_cast<int>(shownX / z * across);
+    p.row = static_cast<int>(shownY / z * down);
+    return p;
+}
+
+double dataLength(double shownLength, double zoom, const imFile& file) {
+    double across, down;
+    forcedFactors(file, across, down);
+    (void)down;
+    const double z = zoom > 0 ? zoom : 1.0;
+    return shownLength / z * across;
+}
+
+std::string pixelTipText(const DataPixel& at, double value) {
+    char text[160];
+    std::snprintf(text, sizeof text, "X:%d Y:%d Value:%f", at.row + 1, at.column + 1, value);
+    return text;
+}
+
+bool readPixelValue(const imFile& file, int location, const DataPixel& at, double& value) {
+    value = 0;
+    const std::int64_t w = file.resized ? file.dataWidth : file.width;
+    const std::int64_t h = file.resized ? file.dataHeight : file.height;
+    if (location < 1 || at.row < 0 || at.column < 0 || at.row >= h || at.column >= w) return false;
+    const ElementKind kind = elementKind(file.type);
+    if (kind != ElementKind::Pack && kind != ElementKind::Intg && kind != ElementKind::Long && kind != ElementKind::Real)
+        return false;
+    const int size = elementSize(file.type);
+    bool reversed = false;
+    {
+        HeaderAccess header(file.headerFileName);
+        bool vax = false;
+        if (header.isOpen()) reversed = locationReversed(header, location, vax);
+        if (vax) return false;
+    }
+    const std::int64_t index = w * (h * (location - 1) + at.row) + at.column;
+    const int fd = ::open(file.imageFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char bytes[8] = {};
+    const ssize_t got = ::pread(fd, bytes, static_cast<std::size_t>(size), static_cast<off_t>(index * size));
+    ::close(fd);
+    if (got != size) return false;
+    if (kind == ElementKind::Real) {
+        float f = 0;
+        decodeReals(bytes, 1, kind, reversed, &f);
+        value = f;
+    } else {
+        std::int32_t i = 0;
+        decodeIntegers(bytes, 1, kind, reversed, &i);
+        value = i;
+    }
+    return true;
+}
+
+// ---- coordinate markers ----
+
+MarkerLine parseMarkerLine(const std::string& line, double& row, double& column, int& location) {
+    std::string a, b, c;
+    if (!threeFields(line, a, b, c)) return MarkerLine::Skip;
+    row = std::strtod(a.c_str(), nullptr);
+    column = std::strtod(b.c_str(), nullptr);
+    const long l = std::strtol(c.c_str(), nullptr, 10);
+    if (l < 1) return MarkerLine::End;
+    location = l > 2147483647L ? 2147483647 : static_cast<int>(l);
+    return MarkerLine::Marker;
+}
+
+MarkerBox markerBox(int groupX, int groupY, double row, double column, int size) {
+    MarkerBox b;
+    b.x = groupX + roundHalfAway(column) - size / 2;
+    b.y = groupY + roundHalfAway(row) - size / 2;
+    b.size = size;
+    return b;
+}
+
+MarkerSettings markerPassSettings(const MarkerSettings& a, bool squareArgument, bool crossArgument,
+                                  const MarkerSettings& r) {
+    MarkerSettings s;
+    s.file = !a.file.empty() ? a.file : r.file;
+    s.location = a.location != 0 ? a.location : (r.location != 0 ? r.location : 1);
+    s.size = a.size != 0 ? a.size : (r.size != 0 ? r.size : 20);
+    s.colour = a.colour != 0 ? a.colour : (r.colour != 0 ? r.colour : 88u);
+    s.square = squareArgument && r.square;
+    s.radius = a.radius != 0 ? a.radius : r.radius;
+    s.cross = crossArgument && r.cross;
+    s.offset = a.offset != 0 ? a.offset : r.offset;
+    return s;
+}
+
+bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        double row = 0, column = 0;
+        int location = 0;
+        const MarkerLine kind = parseMarkerLine(line, row, column, location);
+        if (kind == MarkerLine::End) break;
+        if (kind == MarkerLine::Marker && location == wanted) out.push_back(markerBox(groupX, groupY, row, column, size));
+    }
+    return true;
+}
+
+// ---- picks ----
+
+bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize) {
+    const double z = zoom > 0 ? zoom : 1.0;
+    const int x = static_cast<int>((pressX + 1) / z);
+    const int y = static_cast<int>((pressY + 1) / z);
+    const int half = static_cast<int>(z * boxSize) / 2;
+    for (std::size_t i = 0; i < picks.x.size(); ++i) {
+        if (x >= picks.x[i] - half && x <= picks.x[i] + half && y >= picks.y[i] - half && y <= picks.y[i] + half) {
+            picks.x.erase(picks.x.begin() + static_cast<std::ptrdiff_t>(i));
+            picks.y.erase(picks.y.begin() + static_cast<std::ptrdiff_t>(i));
+            return false;
+        }
+    }
+    picks.x.push_back(x);
+    picks.y.push_back(y);
+    return true;
+}
+
+std::string pickFileName(const std::string& pickName, const std::string& imageName) {
+    return cutExtension(pickName.empty() ? imageName : pickName) + ".plt";
+}
+
+PickLine parsePickLine(const std::string& line) {
+    PickLine p;
+    std::string a, b, c;
+    if (!threeFields(line, a, b, c)) return p;
+    p.parsed = true;
+    p.row = std::strtod(a.c_str(), nullptr);
+    p.column = std::strtod(b.c_str(), nullptr);
+    p.location = std::strtol(c.c_str(), nullptr, 10);
+    return p;
+}
+
+std::string formatPickLine(int row, int column, int location) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%10d %10d %10d", row, column, location);
+    return text;
+}
+
+bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick) {
+    picks.x.clear();
+    picks.y.clear();
+    anyPick = false;
+    std::vector<std::string> lines;
+    if (readTextLines(path, lines) != LinesRead::ok) return false;
+    for (const std::string& line : lines) {
+        const PickLine p = parsePickLine(line);
+        if (!p.parsed || p.location < 1) continue;
+        anyPick = true;
+        if (p.location == location) {
+            picks.x.push_back(roundHalfAway(p.column));
+            picks.y.push_back(roundHalfAway(p.row));
+        }
+    }
+    return true;
+}
+
+bool writePickFile(const std::string& path, int location, const PickList& picks, std::string& error) {
+    std::vector<std::string> out;
+    const std::size_t n = std::min(picks.x.size(), picks.y.size());
+    for (std::size_t i = 0; i < n; ++i) out.push_back(formatPickLine(picks.y[i], picks.x[i], location));
+    std::vector<std::string> old;
+    if (readTextLines(path, old) == LinesRead::failed) {
+        error = std::string("cannot read ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& line : old) {
+        const PickLine p = parsePickLine(line);
+        if (!p.parsed || (p.location >= 1 && p.location != location)) out.push_back(line);
+    }
+    if (!replaceFileContents(path, joinLines(out), ".korvex_picks")) {
+        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// ---- box sizes ----
+
+const std::vector<int>& boxSizeTable() {
+    static const std::vector<int> factors = {
+        4,    6,    8,    10,   12,   16,   18,   20,   24,   30,   32,   36,   40,   48,   50,   54,   60,
+        64,   72,   80,   90,   96,   100,  108,  120,  128,  144,  160,  162,  180,  192,  200,  216,  240,
+        256,  288,  300,  320,  324,  360,  384,  400,  432,  480,  486,  500,  512,  540,  576,  600,  640,
+        648,  720,  768,  800,  864,  900,  960,  972,  1000, 1024, 1080, 1152, 1200, 1280, 1296, 1440, 1458,
+        1500, 1536, 1600, 1620, 1728, 1800, 1920, 1944, 2000, 2048, 2160, 2304, 2400, 2500, 2560, 2592, 2700,
+        2880, 2916, 3000, 3072, 3200, 3240, 3456, 3600, 3840, 3888, 4000, 4096, 10000};
+    return factors;
+}
+
+int closestBoxSize(int value) {
+    const std::vector<int>& t = boxSizeTable();
+    const auto next = std::lower_bound(t.begin(), t.end(), value);
+    if (next == t.begin()) return t.front();
+    if (next == t.end()) return t.back();
+    const int above = *next;
+    const int below = *(next - 1);
+    return static_cast<long long>(value) - below <= static_cast<long long>(above) - value ? below : above;
+}
+
+std::string boxSizeWarning(int value, const std::string& fieldName) {
+    return "\nThe value you have chosen (" + std::to_string(value) + ") for the \"" + fieldName +
+           "\"\nhas been superseded by the closest factorizable value (for FFTs).\n\n";
+}
+
+// ---- contrast ----
+
+ContrastSettings applyContrastItem(ContrastItem item, const ContrastSettings& current, double givenMinimum,
+                                   double givenMaximum, const GlobalLimits* statistics) {
+    ContrastSettings s = current;
+    s.needsStatistics = false;
+    s.fieldsActive = false;
+    const bool given = givenMinimum != 0 || givenMaximum != 0;
+    switch (item) {
+    case ContrastItem::LocalMinMax:
+    case ContrastItem::Local3Sigma:
+    case ContrastItem::Local4Sigma:
+        s.minimum = s.maximum = 0;
+        s.sigmaContrast = item != ContrastItem::LocalMinMax;
+        s.sigmaFactor = item == ContrastItem::LocalMinMax ? 0.0 : (item == ContrastItem::Local3Sigma ? 3.0 : 4.0);
+        break;
+    case ContrastItem::GlobalMinMax:
+    case ContrastItem::Global3Sigma:
+    case ContrastItem::Global4Sigma:
+        if (given) {
+            s.minimum = givenMinimum;
+            s.maximum = givenMaximum;
+            break;
+        }
+        if (statistics == nullptr) {
+            s.needsStatistics = true;
+            break;
+        }
+        if (item == ContrastItem::GlobalMinMax) {
+            s.minimum = statistics->minimum;
+            s.maximum = statistics->maximum;
+            s.sigmaContrast = false;
+            s.sigmaFactor = 0.0;
+        } else if (item == ContrastItem::Global3Sigma) {
+            s.minimum = statistics->minus3;
+            s.maximum = statistics->plus3;
+            s.sigmaContrast = true;
+            s.sigmaFactor = 3.0;
+        } else {
+            s.minimum = statistics->minus4;
+            s.maximum = statistics->plus4;
+            s.sigmaContrast = true;
+            s.sigmaFactor = 4.0;
+        }
+        break;
+    case ContrastItem::Interactive:
+        s.sigmaContrast = false;
+        s.fieldsActive = true;
+        if (s.minimum == s.maximum) {
+            const double v = s.minimum;
+            s.minimum = v - 1;
+            s.maximum = v + 1;
+        }
+        break;
+    }
+    return s;
+}
+
+bool acceptLimits(double& minimum, double& maximum, bool minimumChanged, double step) {
+    if (minimum < maximum) return true;
+    if (minimumChanged)
+        minimum = maximum - step;
+    else
+        maximum = minimum + step;
+    return false;
+}

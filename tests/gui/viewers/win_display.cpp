@@ -1,0 +1,421 @@
+// The single-image display in a shown window: counters and movie sums, offsets and linked
+// displays, the fit zoom, the contrast menu, markers, picks, Save, bad input and destruction with
+// work pending.
+#include "../shell/win_fixture.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Scroll.H>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pair_fixture.h"
+#include "shell/environment.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/display_logic.h"
+#include "viewers/image_data.h"
+#include "viewers/image_stats.h"
+
+using namespace wintest;
+using namespace pair_fixture;
+
+namespace {
+
+class DisplayTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        old_ = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_display_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::current_path(dir_);
+        window_ = new Fl_Double_Window(820, 660, "display test");
+    }
+    void TearDown() override {
+        delete window_;
+        settle();
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        DialogTest::TearDown();
+    }
+    // n PACK images of w x h, image k holding k + column.
+    void stack(const std::string& base, int n, int w = 32, int h = 24) {
+        PairSpec s;
+        s.type = "PACK";
+        s.width = w;
+        s.height = h;
+        s.count = n;
+        std::vector<double> v;
+        for (int k = 1; k <= n; ++k)
+            for (int p = 0; p < w * h; ++p) v.push_back((k + p % w) % 256);
+        writePair(base, s, v);
+    }
+    KorvexDisplay* display(const char* file, int x = 10, int y = 10, int w = 400, int h = 300, bool fit = false,
+                           double lo = 0, double hi = 0, int first = 0, int last = 0, int offset = 0, int frames = 1) {
+        window_->begin();
+        auto* d = new KorvexDisplay(x, y, w, h, nullptr, file, fit, 0, 0, lo, hi, first, last, offset, frames, true);
+        window_->end();
+        return d;
+    }
+    bool loaded(KorvexDisplay* d, int loads) {
+        return waitFor([&] { return d->loads >= loads && !d->loadPending(); });
+    }
+    Fl_Double_Window* window_ = nullptr;
+    std::filesystem::path old_, dir_;
+};
+
+}  // namespace
+
+TEST_F(DisplayTest, MovieSumsReadTheFramesOfTheSum) {
+    stack("movie", 48);
+    frontEnv().timers.messageLine = 0.3;
+    KorvexDisplay* d = display("movie", 10, 10, 400, 300, false, 0, 0, 0, 0, 0, 8);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_EQ(d->locationCounter->maximum(), 6);
+    EXPECT_EQ(d->infoBox->label(), std::string("Showing micrograph movie sum(s) (8 frames per movie)"));
+    EXPECT_TRUE(d->infoBox->visible());
+    d->locationCounter->value(3);
+    d->locationCounter->do_callback();
+    ASSERT_TRUE(loaded(d, 2));
+    // Frames 17 to 24 hold 17 + column to 24 + column (31 columns): the limits of the frames read.
+    EXPECT_DOUBLE_EQ(latestLocalMinimum, 17);
+    EXPECT_DOUBLE_EQ(latestLocalMaximum, 55);
+    EXPECT_TRUE(waitFor([&] { return !d->infoBox->visible(); }));
+    frontEnv().timers.messageLine = 5.0;
+}
+
+TEST_F(DisplayTest, OffsetsAndLinkedDisplays) {
+    stack("s", 10);
+    KorvexDisplay* a = display("s", 10, 10, 300, 200, false, 0, 0, 101, 110, 100);
+    KorvexDisplay* b = display("s", 10, 320, 300, 200, false, 0, 0, 101, 110, 100);
+    a->linkedDisplays.push_back(b);
+    b->linkedDisplays.push_back(a);
+    window_->show();
+    ASSERT_TRUE(loaded(a, 1));
+    ASSERT_TRUE(loaded(b, 1));
+    a->locationCounter->value(105);
+    a->locationCounter->do_callback();
+    ASSERT_TRUE(waitFor([&] { return a->loads >= 2 && b->loads >= 2 && !a->loadPending() && !b->loadPending(); }));
+    EXPECT_EQ(b->locationCounter->value(), 105);
+    EXPECT_EQ(a->pickingView->data->location, 5);
+    EXPECT_DOUBLE_EQ(latestLocalMinimum, 5);   // image 5 holds 5 + column
+
+    // Without syncLocation on b, neither follows the other; scrolling still does.
+    b->syncLocation = false;
+    a->locationCounter->value(107);
+    a->locationCounter->do_callback();
+    ASSERT_TRUE(loaded(a, 3));
+    settle();
+    EXPECT_EQ(b->locationCounter->value(), 105);
+    a->zoomSlider->value(0.5);
+    a->zoomSlider->do_callback();
+    EXPECT_DOUBLE_EQ(b->zoom, 0.5);
+}
+
+TEST_F(DisplayTest, FitZoomOfALargeImage) {
+    stack("big", 1, 4096, 4096);
+    KorvexDisplay* d = display("big", 10, 10, 800, 622, true);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_DOUBLE_EQ(d->zoomSlider->value(), 588.0 / 4096);
+    EXPECT_EQ(d->pickingView->w(), static_cast<int>(4096 * (588.0 / 4096)));
+}
+
+TEST_F(DisplayTest, ContrastItems) {
+    stack("s", 4);
+    KorvexDisplay* d = display("s", 10, 10, 400, 300, false, 0, 5);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    // The toolkit may move a menu's items while later menus are built: they are looked up afresh.
+    auto items = [&](int i) { return d->contrastMenu->menu()[i].value(); };
+    EXPECT_NE(items(0), 0);   // one zero limit: not Interactive
+    const int runs = readStatsRuns;
+    auto choose = [&](int index) {
+        const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[index])->setonly();
+        d->contrastMenu->value(index);
+        d->contrastMenu->do_callback();
+        settle();
+        ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, d) && !d->loadPending(); }));
+    };
+    choose(4);
+    EXPECT_EQ(readStatsRuns, runs);   // the given limits serve
+    EXPECT_EQ(d->file.greyMinimum, 0);
+    EXPECT_EQ(d->file.greyMaximum, 5);
+
+    KorvexDisplay* e = display("s", 420, 10, 380, 300);
+    ASSERT_TRUE(loaded(e, 1));
+    auto eItems = [&](int i) { return e->contrastMenu->menu()[i].value(); };
+    auto chooseOn = [&](int index) {
+        const_cast<Fl_Menu_Item*>(&e->contrastMenu->menu()[index])->setonly();
+        e->contrastMenu->value(index);
+        e->contrastMenu->do_callback();
+        ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, e) && !e->loadPending(); }));
+    };
+    chooseOn(4);
+    chooseOn(5);
+    EXPECT_EQ(readStatsRuns, runs + 1);   // computed once, kept
+    EXPECT_TRUE(e->sigmaContrast);
+    EXPECT_EQ(e->sigmaFactor, 4.0);
+    EXPECT_EQ(e->file.greyMinimum, e->statistics->stats.lower4Sigma);
+
+    // Interactive with both fields at 7: 6 and 8.
+    e->file.greyMinimum = e->file.greyMaximum = 0;
+    e->minimumInput->value(7);
+    e->maximumInput->value(7);
+    chooseOn(6);
+    EXPECT_EQ(e->file.greyMinimum, 6);
+    EXPECT_EQ(e->file.greyMaximum, 8);
+    // 9 against 8: pushed to 7.999, nothing reloads.
+    const int loads = e->loads;
+    e->minimumInput->value(9);
+    e->minimumInput->do_callback();
+    settle();
+    EXPECT_DOUBLE_EQ(e->minimumInput->value(), 7.999);
+    EXPECT_EQ(e->loads, loads);
+    EXPECT_EQ(e->file.greyMinimum, 6);
+
+    // A choice while the statistics are computed is refused with the busy alert.
+    e->statisticsBusy = true;
+    chooseOn(1);
+    e->statisticsBusy = false;
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Calculation of global file statistics in progress - please wait");
+
+    // Linked displays follow "Local 3*Sigma".
+    chooseOn(0);
+    EXPECT_NE(eItems(0), 0);
+    d->linkedDisplays = {e};
+    choose(1);
+    ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, e) && !e->loadPending(); }));
+    EXPECT_NE(eItems(1), 0);
+    EXPECT_TRUE(e->sigmaContrast);
+    EXPECT_EQ(e->sigmaFactor, 3.0);
+}
+
+TEST_F(DisplayTest, MarkersOfTheShownLocation) {
+    stack("s", 3, 200, 100);
+    {
+        std::ofstream plt("m.plt");
+        plt << "10 10 1\n20 20 1\n\n5 5\n30 40 2\n0 0 0\n50 50 2\n";
+    }
+    KorvexDisplay* d = display("s", 10, 10, 400, 300);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    d->markerOffset = 10;
+    d->KorvexDisplayPltFileMarkers("m.plt", 12, 20, 0, true, 0.0, true, 0);
+    ASSERT_EQ(d->markerGroup->children(), 2);   // one marker and the closing box
+    const Fl_Widget* m = d->markerGroup->child(0);
+    EXPECT_EQ(m->x() - d->markerGroup->x(), 30);
+    EXPECT_EQ(m->y() - d->markerGroup->y(), 20);
+    EXPECT_EQ(m->w(), 20);
+    // At zoom 0.5 the group halves the markers.
+    d->zoomSlider->value(0.5);
+    d->zoomSlider->do_callback();
+    EXPECT_EQ(d->markerGroup->child(0)->w(), 10);
+    // An unreadable file alerts and keeps the markers.
+    d->KorvexDisplayPltFileMarkers("none.plt", 2, 0, 0, true, 0.0, true, 0);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error opening plot file: none.plt");
+    EXPECT_EQ(d->markerGroup->children(), 2);
+}
+
+TEST_F(DisplayTest, PicksAreSavedPerMicrograph) {
+    stack("mic", 3, 200, 100);
+    KorvexDisplay* d = display("mic.img", 10, 10, 400, 300);
+    window_->begin();
+    auto* boxSize = new KorvexValueInput(500, 500, 60, 20);
+    window_->end();
+    boxSize->value(20);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    Scroll_Box* v = d->pickingView;
+    v->user_data(boxSize);
+    v->pickingEnabled = true;
+    v->readPickedParticles(1);
+    auto clickAt = [&](int px, int py) {
+        Fl::e_x = v->x() + px;
+        Fl::e_y = v->y() + py;
+        Fl::e_clicks = 0;
+        v->handle(FL_PUSH);
+        v->handle(FL_RELEASE);
+    };
+    clickAt(50, 0);
+    clickAt(120, 60);
+    clickAt(121, 61);   // inside the second square: both go
+    ASSERT_EQ(v->data->picks.x.size(), 1u);
+    d->locationCounter->value(2);
+    d->locationCounter->do_callback();
+    ASSERT_TRUE(loaded(d, 2));
+    std::ifstream in("mic.plt");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, formatPickLine(1, 51, 1));
+    d->locationCounter->value(1);
+    d->locationCounter->do_callback();
+    ASSERT_TRUE(loaded(d, 3));
+    EXPECT_EQ(v->data->picks.x, std::vector<int>{51});
+    EXPECT_EQ(v->data->picks.y, std::vector<int>{1});
+}
+
+TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
+    stack("s", 1, 200, 100);
+    KorvexDisplay* d = display("s", 10, 10, 400, 300);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    settle();
+    EXPECT_STREQ(d->saveButton->tooltip(), "Save the KORVEX gallery as JPEG file.");
+    dialogs_.chosen.push_back({(dir_ / "view.jpg").string()});
+    KorvexDisplay::save_cb(d->saveButton, d);
+    ASSERT_FALSE(dialogs_.choosers.empty());
+    EXPECT_EQ(dialogs_.choosers.back().title, "KORVEX File Chooser");
+    EXPECT_GT(std::filesystem::file_size(dir_ / "view.jpg"), 0u);
+    int w = 0, h = 0;
+    EXPECT_FALSE(d->viewPixels(w, h).empty());
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 270);
+    dialogs_.chosen.push_back({(dir_ / "no" / "such" / "view.jpg").string()});
+    KorvexDisplay::save_cb(d->saveButton, d);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "File not created.");
+}
+
+TEST_F(DisplayTest, BadInputAndPendingWork) {
+    KorvexDisplay* none = display(nullptr);
+    EXPECT_FALSE(none->headerRead);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "ERROR: Internal error - file not specified");
+    KorvexDisplay* missing = display("nothing");
+    EXPECT_FALSE(missing->headerRead);
+    EXPECT_EQ(dialogs_.alerts.back(), "ERROR: File 'nothing' does not exist");
+
+    // A truncated image file: the previous picture stays.
+    stack("s", 3);
+    KorvexDisplay* d = display("s");
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    std::filesystem::resize_file("s.img", 32 * 24 + 10);
+    const Fl_Image* before = d->image;
+    d->locationCounter->value(3);
+    d->locationCounter->do_callback();
+    ASSERT_TRUE(waitFor([&] { return !d->loadPending(); }));
+    EXPECT_EQ(d->image, before);
+
+    // Destroyed with a load, a contrast choice, a click and a box-size correction pending.
+    stack("t", 3);
+    KorvexDisplay* e = display("t");
+    window_->begin();
+    auto* boxSize = new KorvexValueInput(500, 500, 60, 20);
+    window_->end();
+    e->pickingView->user_data(boxSize);
+    KorvexDisplay::counter_cb(e->locationCounter, e);
+    KorvexDisplay::mButton_cb(e->contrastMenu, e);
+    Scroll_Box::KorvexValueInput_cb(boxSize, e->pickingView);
+    Fl::e_x = e->pickingView->x() + 5;
+    Fl::e_y = e->pickingView->y() + 5;
+    Fl::e_clicks = 0;
+    e->pickingView->handle(FL_PUSH);
+    window_->remove(e);
+    delete e;
+    EXPECT_FALSE(Fl::has_timeout(KorvexDisplay::getImageLoc, e));
+    EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction));
+    waitFor([] { return false; }, 0.4);   // the click timer would have fired by now
+}
+
+TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
+    stack("s", 4, 200, 100);
+    KorvexDisplay* d = display("s", 10, 10, 400, 300);
+    window_->begin();
+    auto* group = new Fl_Group(500, 400, 300, 30);
+    new Fl_Box(500, 400, 80, 30, "Particle size");
+    auto* boxSize = new KorvexValueInput(600, 400, 60, 20);
+    new Fl_Box(700, 400, 10, 10);
+    group->end();
+    window_->end();
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    Scroll_Box* v = d->pickingView;
+    v->user_data(boxSize);
+    // 105 becomes 108 with the warning; 100 stays without one.
+    const struct {
+        int typed, kept;
+        bool warned;
+    } cases[] = {{105, 108, true}, {100, 100, false}, {114, 108, true}, {2, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs_.popups.clear();
+        boxSize->value(c.typed);
+        Scroll_Box::KorvexValueInput_cb(boxSize, v);
+        Fl::e_number = FL_PUSH;
+        Scroll_Box::delayedAction(v);
+        EXPECT_EQ(boxSize->value(), c.kept);
+        ASSERT_EQ(dialogs_.popups.size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(dialogs_.popups[0].first, boxSizeWarning(c.typed, "Particle size"));
+        }
+    }
+    EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction, v));
+
+    // A diameter drawn at zoom 0.5 into a measuring field: in image pixels.
+    boxSize->measuring(true);
+    theActiveKorvexValueInputWidget = boxSize;
+    d->zoomSlider->value(0.5);
+    d->zoomSlider->do_callback();
+    Fl::e_x = v->x() + 20;
+    Fl::e_y = v->y() + 20;
+    v->handle(FL_PUSH);
+    Fl::e_x = v->x() + 30;
+    v->handle(FL_DRAG);
+    v->handle(FL_RELEASE);
+    EXPECT_EQ(boxSize->value(), 40);   // radius 10 shown pixels = 20 image pixels
+    theActiveKorvexValueInputWidget = nullptr;
+
+    // A double click opens the full-resolution window once.
+    const int opened = korvexFullResolutionWindowsOpened;
+    Fl::e_x = v->x() + 5;
+    Fl::e_y = v->y() + 5;
+    Fl::e_clicks = 0;
+    v->handle(FL_PUSH);
+    Fl::e_clicks = 1;
+    v->handle(FL_PUSH);
+    Fl::e_clicks = 0;
+    EXPECT_TRUE(waitFor([&] { return korvexFullResolutionWindowsOpened == opened + 1; }));
+    Fl_Window* full = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+            if (w->label() != nullptr && std::string(w->label()) == "s loc # 1") full = w;
+        return full != nullptr;
+    }));
+    if (full != nullptr) {
+        EXPECT_EQ(full->w(), 400);
+        EXPECT_EQ(full->h(), 430);
+        delete full;
+    }
+}
+
+TEST_F(DisplayTest, DiameterAtAForcedSize) {
+    stack("s", 1, 400, 200);
+    window_->begin();
+    auto* d = new KorvexDisplay(10, 10, 400, 300, nullptr, "s", false, 100, 50, 0, 0, 0, 0, 0, 1, true);
+    auto* field = new KorvexValueInput(600, 400, 60, 20);
+    window_->end();
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_EQ(d->pickingView->w(), 100);
+    field->measuring(true);
+    theActiveKorvexValueInputWidget = field;
+    Scroll_Box* v = d->pickingView;
+    Fl::e_x = v->x() + 20;
+    Fl::e_y = v->y() + 20;
+    v->handle(FL_PUSH);
+    Fl::e_x = v->x() + 25;
+    v->handle(FL_DRAG);
+    v->handle(FL_RELEASE);
+    theActiveKorvexValueInputWidget = nullptr;
+    EXPECT_EQ(field->value(), 40);   // 5 shown pixels are 20 data pixels across
+}
