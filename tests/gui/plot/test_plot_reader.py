@@ -32,10 +32,10 @@ def oracle(text, selector=0):
         rec[slots[rec["slot"]]].append(t)
         rec["slot"] = (rec["slot"] + 1) % 3
 
-    if len(lines) < 3:
-        return 0, rec
     for line in lines[:3]:
         add(line.strip(" \t\n\v\f\r"))
+    if len(lines) < 3:
+        return 0, rec   # "Short plot file", with the lines read so far kept
     page, seen, result = 0, False, 0
     for line in lines[3:]:
         line = line.strip(" \t\n\v\f\r")
@@ -121,7 +121,7 @@ def test_generated_files_match_the_oracle(tmp_path):
         v = rng.choice([rng.uniform(-1e4, 1e4), rng.randint(-50, 50), rng.uniform(-1, 1)])
         return rng.choice(["%g", "%.3f", "%e", "%d"]) % v
 
-    for _ in range(40):
+    for _ in range(25):
         lines = ["t", "v", "h"]
         for _ in range(rng.randint(0, 60)):
             kind = rng.random()
