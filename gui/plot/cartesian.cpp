@@ -146,9 +146,10 @@ void Ca_LinePoint::draw() {
     const int X = px(x), Y = py(y);
     if (previous_ != nullptr && style != CA_NO_LINE) {
         fl_color(color);
-        fl_line_style(FL_SOLID, lineWidth);
+        // Width 1 is drawn as the server's thin line, which is many times faster than a wide one.
+        if (lineWidth > 1) fl_line_style(FL_SOLID, lineWidth);
         fl_line(px(previous_->x), py(previous_->y), X, Y);
-        fl_line_style(0);
+        if (lineWidth > 1) fl_line_style(0);
     }
     const int s = std::max(1, size);
     const int h = s / 2;
