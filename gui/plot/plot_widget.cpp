@@ -329,7 +329,6 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
     counter = new Fl_Counter(x + w / 2 - 75, y + h - 23, 150, 20, "Select plot");
     counter->tooltip("Select plot");
     counter->align(FL_ALIGN_LEFT);
-    counter->type(FL_SIMPLE_COUNTER);
     counter->bounds(1, P);
     counter->step(1);
     counter->value(currentPlot + 1);
