@@ -18,6 +18,35 @@ int caMap(double v, double lo, double hi, int p0, int p1) {
     return static_cast<int>(std::lround(p));
 }
 
+double caMapExact(double v, double lo, double hi, double p0, double p1) {
+    if (!(hi != lo)) return (p0 + p1) / 2;
+    return p0 + (v - lo) / (hi - lo) * (p1 - p0);
+}
+
+bool caClipSegment(double& x0, double& y0, double& x1, double& y1, double left, double top, double right, double bottom) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return false;
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    return true;
+}
+
 double caNiceStep(double rough) {
     if (!(rough > 0) || !std::isfinite(rough)) return 1.0;
     double decade = std::pow(10.0, std::floor(std::log10(rough)));
@@ -124,6 +153,16 @@ int Ca_Object::px(double v) const {
     return caMap(v, 0, 1, canvas_->innerX(), canvas_->innerX() + canvas_->innerW() - 1);
 }
 
+double Ca_Object::pxExact(double v) const {
+    if (xAxis_ != nullptr) return xAxis_->exactPosition(v);
+    return caMapExact(v, 0, 1, canvas_->innerX(), canvas_->innerX() + canvas_->innerW() - 1);
+}
+
+double Ca_Object::pyExact(double v) const {
+    if (yAxis_ != nullptr) return yAxis_->exactPosition(v);
+    return caMapExact(v, 0, 1, canvas_->innerY() + canvas_->innerH() - 1, canvas_->innerY());
+}
+
 int Ca_Object::py(double v) const {
     if (yAxis_ != nullptr) return yAxis_->position(v);
     return caMap(v, 0, 1, canvas_->innerY() + canvas_->innerH() - 1, canvas_->innerY());
@@ -148,7 +187,13 @@ void Ca_LinePoint::draw() {
         fl_color(color);
         // Width 1 is drawn as the server's thin line, which is many times faster than a wide one.
         if (lineWidth > 1) fl_line_style(FL_SOLID, lineWidth);
-        fl_line(px(previous_->x), py(previous_->y), X, Y);
+        // Clipped here in exact pixels: the server's 16-bit coordinates would fold far-away ends back.
+        double ax = pxExact(previous_->x), ay = pyExact(previous_->y), bx = pxExact(x), by = pyExact(y);
+        const double m = 4 + lineWidth;
+        if (caClipSegment(ax, ay, bx, by, canvas_->innerX() - m, canvas_->innerY() - m,
+                          canvas_->innerX() + canvas_->innerW() + m, canvas_->innerY() + canvas_->innerH() + m))
+            fl_line(static_cast<int>(std::lround(ax)), static_cast<int>(std::lround(ay)), static_cast<int>(std::lround(bx)),
+                    static_cast<int>(std::lround(by)));
         if (lineWidth > 1) fl_line_style(0);
     }
     const int s = std::max(1, size);
@@ -178,6 +223,10 @@ void Ca_LinePoint::draw() {
                 break;
         }
     };
+    // A mark off the canvas is not drawn (its far-away pixels would fold back onto it).
+    if (X < canvas_->innerX() - s || X > canvas_->innerX() + canvas_->innerW() + s || Y < canvas_->innerY() - s ||
+        Y > canvas_->innerY() + canvas_->innerH() + s)
+        return;
     fl_color(color);
     mark(true);
     if (borderWidth > 0 && style >= CA_ROUND && style <= CA_DIAMOND) {
@@ -197,6 +246,14 @@ void Ca_Bar::draw() {
     int a = px(x1), b = px(x2), c = py(y1), d = py(y2);
     if (a > b) std::swap(a, b);
     if (c > d) std::swap(c, d);
+    // Bounded to just beyond the canvas, which keeps the sides of a huge bar where they belong.
+    const int l = canvas_->innerX() - 4, r = canvas_->innerX() + canvas_->innerW() + 4;
+    const int t = canvas_->innerY() - 4, u = canvas_->innerY() + canvas_->innerH() + 4;
+    if (b < l || a > r || d < t || c > u) return;
+    a = std::max(a, l);
+    b = std::min(b, r);
+    c = std::max(c, t);
+    d = std::min(d, u);
     const int w = std::max(1, b - a), h = std::max(1, d - c);
     fl_color(fill);
     fl_rectf(a, c, w, h);
@@ -223,6 +280,7 @@ void Ca_Text::draw() {
     int w = 0, h = 0;
     fl_measure(text.c_str(), w, h, 0);
     int X = px(x), Y = py(y);
+    if (std::abs(X) > 30000 || std::abs(Y) > 30000) return;
     if (align & FL_ALIGN_LEFT) {
     } else if (align & FL_ALIGN_RIGHT) {
         X -= w;
@@ -305,6 +363,11 @@ int Ca_X_Axis::position(double v) const {
     return caMap(v, min_, max_, canvas_->innerX(), canvas_->innerX() + canvas_->innerW() - 1);
 }
 
+double Ca_X_Axis::exactPosition(double v) const {
+    if (canvas_ == nullptr) return caMapExact(v, min_, max_, x(), x() + w() - 1);
+    return caMapExact(v, min_, max_, canvas_->innerX(), canvas_->innerX() + canvas_->innerW() - 1);
+}
+
 CaTickSteps Ca_X_Axis::steps() const {
     const int pixels = canvas_ ? canvas_->innerW() : w();
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
@@ -333,6 +396,11 @@ Ca_Y_Axis::Ca_Y_Axis(int x, int y, int w, int h, const char* label) : Ca_Axis_(x
 int Ca_Y_Axis::position(double v) const {
     if (canvas_ == nullptr) return caMap(v, min_, max_, y() + h() - 1, y());
     return caMap(v, min_, max_, canvas_->innerY() + canvas_->innerH() - 1, canvas_->innerY());
+}
+
+double Ca_Y_Axis::exactPosition(double v) const {
+    if (canvas_ == nullptr) return caMapExact(v, min_, max_, y() + h() - 1, y());
+    return caMapExact(v, min_, max_, canvas_->innerY() + canvas_->innerH() - 1, canvas_->innerY());
 }
 
 CaTickSteps Ca_Y_Axis::steps() const {

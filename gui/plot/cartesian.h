@@ -37,6 +37,13 @@ enum {
 // zero width maps everything to the middle.
 int caMap(double v, double lo, double hi, int p0, int p1);
 
+// The same map without rounding or bounds.
+double caMapExact(double v, double lo, double hi, double p0, double p1);
+
+// Clips the segment (x0, y0)-(x1, y1) to the rectangle [left, right] × [top, bottom]; false when
+// nothing of it is inside.
+bool caClipSegment(double& x0, double& y0, double& x1, double& y1, double left, double top, double right, double bottom);
+
 // Smallest step of the series 1, 2, 5 × 10^k not below `rough` (rough > 0; else 1).
 double caNiceStep(double rough);
 
@@ -74,6 +81,8 @@ protected:
     virtual void draw() = 0;
     int px(double x) const;
     int py(double y) const;
+    double pxExact(double x) const;
+    double pyExact(double y) const;
     Ca_Canvas* canvas_ = nullptr;
     Ca_Axis_* xAxis_ = nullptr;
     Ca_Axis_* yAxis_ = nullptr;
@@ -166,6 +175,7 @@ public:
     Ca_Canvas* canvas() const { return canvas_; }
     // Pixel of a world value along this axis (on its canvas's inner rectangle).
     virtual int position(double v) const = 0;
+    virtual double exactPosition(double v) const = 0;
     // The tick steps this axis uses at its current size.
     virtual CaTickSteps steps() const = 0;
     void draw() override = 0;
@@ -190,6 +200,7 @@ class Ca_X_Axis : public Ca_Axis_ {
 public:
     Ca_X_Axis(int x, int y, int w, int h, const char* label = nullptr);
     int position(double v) const override;
+    double exactPosition(double v) const override;
     CaTickSteps steps() const override;
     void draw() override;
     void drawGrid() override;
@@ -200,6 +211,7 @@ class Ca_Y_Axis : public Ca_Axis_ {
 public:
     Ca_Y_Axis(int x, int y, int w, int h, const char* label = nullptr);
     int position(double v) const override;
+    double exactPosition(double v) const override;
     CaTickSteps steps() const override;
     void draw() override;
     void drawGrid() override;

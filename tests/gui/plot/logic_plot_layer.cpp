@@ -19,6 +19,28 @@ TEST(PlotLayer, MapIsLinearAndRounded) {
     EXPECT_EQ(caMap(std::nan(""), 0, 1, 0, 100), 50);
 }
 
+TEST(PlotLayer, SegmentsClipToTheRectangle) {
+    struct Case { double x0, y0, x1, y1; bool kept; double cx0, cy0, cx1, cy1; };
+    const Case cases[] = {
+        {10, 10, 20, 20, true, 10, 10, 20, 20},        // inside
+        {-100, 50, 200, 50, true, 0, 50, 100, 50},     // across
+        {50, 50, 1e7, 50, true, 50, 50, 100, 50},      // far away
+        {-10, -10, -5, 200, false, 0, 0, 0, 0},        // left of it
+        {-50, 50, 50, 150, true, 0, 100, 0, 100},      // touches a corner
+    };
+    for (const Case& c : cases) {
+        double x0 = c.x0, y0 = c.y0, x1 = c.x1, y1 = c.y1;
+        ASSERT_EQ(caClipSegment(x0, y0, x1, y1, 0, 0, 100, 100), c.kept) << c.x0;
+        if (!c.kept) continue;
+        EXPECT_NEAR(x0, c.cx0, 1e-9);
+        EXPECT_NEAR(y0, c.cy0, 1e-9);
+        EXPECT_NEAR(x1, c.cx1, 1e-9);
+        EXPECT_NEAR(y1, c.cy1, 1e-9);
+    }
+    double x0 = std::nan(""), y0 = 0, x1 = 1, y1 = 1;
+    EXPECT_FALSE(caClipSegment(x0, y0, x1, y1, 0, 0, 100, 100));
+}
+
 TEST(PlotLayer, NiceStepsFollowOneTwoFive) {
     const std::pair<double, double> cases[] = {
         {0.7, 1}, {1, 1}, {1.01, 2}, {2, 2}, {2.1, 5}, {4.9, 5}, {5.1, 10}, {0.03, 0.05}, {0.3, 0.5},

@@ -124,6 +124,24 @@ TEST_F(LayerTest, LineAtTheMappedPixelsAndClippedAtTheEdge) {
     EXPECT_EQ(s.at(300, y2), green);
 }
 
+TEST_F(LayerTest, FarAwayEndsDoNotFoldBack) {
+    canvas_->make_current();
+    // 2,000 canvas widths away: beyond the server's 16-bit coordinates.
+    auto* a = new Ca_LinePoint(nullptr, 0, 5, 1, FL_RED, CA_SIMPLE);
+    new Ca_LinePoint(a, 20000, 5, 1, FL_RED, CA_SIMPLE);
+    new Ca_LinePoint(nullptr, 3300, 5.5, 1, FL_RED, CA_SQUARE, 8);   // a mark there
+    new Ca_Bar(-5000, 2, 1, 2, FL_RED, FL_BLACK, 0);
+    const Sheet s = sheet();
+    const int y5 = yAxis_->position(5);
+    for (int x = 22; x <= 221; x += 20) EXPECT_EQ(s.at(x, y5), red) << x;
+    EXPECT_EQ(s.count(red, 22, 22, 221, y5 - 2), 0);
+    EXPECT_EQ(s.count(red, 22, yAxis_->position(5.5) - 5, 221, yAxis_->position(5.5) + 5), 0);
+    const int yb = yAxis_->position(1.5);
+    EXPECT_EQ(s.at(22, yb), red);
+    EXPECT_EQ(s.at(xAxis_->position(2) - 1, yb), red);
+    EXPECT_EQ(s.at(xAxis_->position(2) + 2, yb), white);
+}
+
 TEST_F(LayerTest, EachPointStyle) {
     canvas_->make_current();
     const int styles[] = {CA_NO_POINT, CA_ROUND, CA_SQUARE, CA_UP_TRIANGLE, CA_DOWN_TRIANGLE, CA_DIAMOND, CA_SIMPLE};
