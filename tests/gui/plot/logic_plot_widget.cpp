@@ -1,0 +1,230 @@
+// The plot widget built from small PLT files, without drawing: pages, curves, power-of-ten texts,
+// bars, ranges, the first page, bound text inputs, the quiet flag and the marker lines.
+#include <gtest/gtest.h>
+
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "plot/plot_widget.h"
+#include "shell/dialogs.h"
+
+namespace {
+
+class Alerts : public DialogLayer {
+public:
+    std::vector<std::string> alerts;
+    void alert(const std::string& message) override { alerts.push_back(message); }
+};
+
+class PlotWidget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kx_plotw_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        setDialogLayer(&alerts_);
+        holder_ = std::make_unique<Fl_Group>(0, 0, 800, 600);
+        holder_->end();
+    }
+    void TearDown() override {
+        holder_.reset();
+        setDialogLayer(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::string& body) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << body;
+        return path;
+    }
+    struct Options {
+        bool bars = false, fromFile = false, power = false, quiet = false;
+        int first = 1;
+        std::vector<unsigned> colours{FL_RED, FL_BLUE};
+        std::vector<int> styles{CA_SIMPLE, CA_SQUARE};
+        Fl_Input *title = nullptr, *horizontal = nullptr, *vertical = nullptr;
+    };
+    KorvexPlot* build(const std::string& file, Options o) {
+        holder_->begin();
+        styles_ = o.styles;
+        auto* plot = new KorvexPlot(0, 0, 600, 400, nullptr, nullptr, 0, "X", file.c_str(), nullptr, nullptr, 0, 0, o.bars,
+                                    true, 0, o.colours, styles_, 0, 0, 0, 0, 0, "Y", o.fromFile, o.title, o.horizontal,
+                                    o.vertical, o.first, o.power, o.quiet, false, false, 0, 0, 0, 0, false, false, 4.0);
+        holder_->end();
+        return plot;
+    }
+    static std::vector<Ca_LinePoint*> curvePoints(KorvexPlotGroup* page) {
+        std::vector<Ca_LinePoint*> points;
+        for (int i = 0; i < page->children(); ++i) {
+            if (auto* c = dynamic_cast<Ca_Canvas*>(page->child(i))) {
+                for (Ca_Object* o : c->objects()) {
+                    auto* p = dynamic_cast<Ca_LinePoint*>(o);
+                    if (p != nullptr && p->lineWidth == 1 && p->color != FL_BLACK) points.push_back(p);
+                }
+            }
+        }
+        return points;
+    }
+    std::filesystem::path dir_;
+    Alerts alerts_;
+    std::unique_ptr<Fl_Group> holder_;
+    std::vector<int> styles_;
+};
+
+const char* twoPages = "Title one\nV one\nH one\n1 0 1\n2 1 1\n5 0 3\n6 1 3\nTitle two\nV two\nH two\n3 0 1\n4 1 1\n";
+
+TEST_F(PlotWidget, PagesCurvesColoursAndStyles) {
+    KorvexPlot* plot = build(write("a.plt", twoPages), {});
+    EXPECT_TRUE(alerts_.alerts.empty());
+    ASSERT_EQ(plot->plotGroups.size(), 2u);
+    EXPECT_TRUE(plot->counter->visible());
+    EXPECT_EQ(plot->counter->maximum(), 2);
+    EXPECT_TRUE(plot->plotGroups[0]->visible());
+    EXPECT_FALSE(plot->plotGroups[1]->visible());
+    // Page 0: curve 1 red and simple, curve 3 (third entry: back to the first) red too; curve 2 is absent.
+    auto page0 = curvePoints(plot->plotGroups[0]);
+    ASSERT_EQ(page0.size(), 4u);
+    EXPECT_EQ(page0[0]->previous(), nullptr);
+    EXPECT_EQ(page0[1]->previous(), page0[0]);
+    EXPECT_EQ(page0[2]->previous(), nullptr);   // each curve is a line of its own
+    EXPECT_EQ(page0[2]->style, CA_SIMPLE);
+    EXPECT_EQ(page0[2]->y, 5);
+    EXPECT_EQ(curvePoints(plot->plotGroups[1]).size(), 2u);
+    // Margins of 2 %: x 0..1 and y 1..6.
+    EXPECT_DOUBLE_EQ(plot->xMin, -0.02);
+    EXPECT_DOUBLE_EQ(plot->xMax, 1.02);
+    EXPECT_DOUBLE_EQ(plot->yMin, 1 - 0.1);
+    EXPECT_DOUBLE_EQ(plot->yMax, 6 + 0.1);
+    // Curve 2 takes the second style and colour even when curve 1 is absent.
+    KorvexPlot* second = build(write("b.plt", "T\nV\nH\n1 0 2\n2 1 2\n"), {});
+    auto points = curvePoints(second->plotGroups[0]);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0]->color, static_cast<Fl_Color>(FL_BLUE));
+    EXPECT_EQ(points[0]->style, CA_SQUARE);
+    EXPECT_FALSE(second->counter->visible());
+}
+
+TEST_F(PlotWidget, PowerOfTenTextsAndBars) {
+    std::string body = "T\nV\nH\n";
+    for (int i = 0; i <= 100; ++i) body += std::to_string(i % 7) + " " + std::to_string(i * 25) + " 1\n";
+    Fl_Input title(0, 450, 100, 20), horizontal(0, 480, 100, 20), vertical(0, 510, 100, 20);
+    Options o;
+    o.power = o.fromFile = true;
+    o.title = &title;
+    o.horizontal = &horizontal;
+    o.vertical = &vertical;
+    KorvexPlot* plot = build(write("big.plt", body), o);
+    EXPECT_DOUBLE_EQ(plot->MaxX(), 2.5);
+    EXPECT_DOUBLE_EQ(plot->xFactor, 0.001);
+    EXPECT_STREQ(horizontal.value(), "H (x 1.000)");
+    EXPECT_STREQ(vertical.value(), "V");   // 0..6 is not scaled
+    EXPECT_EQ(plot->yFactor, 1);
+
+    // 100 bars over an x range of 50: bars 0.4 wide, 5 added on each side.
+    std::string bars = "T\nV\nH\n";
+    for (int i = 0; i < 100; ++i) bars += "3 " + std::to_string(i * 50.0 / 99.0) + " 1\n";
+    Options b;
+    b.bars = true;
+    KorvexPlot* histogram = build(write("hist.plt", bars), b);
+    EXPECT_EQ(histogram->barCount, 100);
+    EXPECT_NEAR(histogram->xMin, -5, 1e-5);
+    EXPECT_NEAR(histogram->xMax, 55, 1e-5);
+    int found = 0;
+    for (Ca_Object* obj : histogram->canvas->objects()) {
+        if (auto* bar = dynamic_cast<Ca_Bar*>(obj)) {
+            EXPECT_NEAR(bar->x2 - bar->x1, 0.4, 1e-6);
+            EXPECT_EQ(bar->y1, 0);
+            EXPECT_EQ(bar->y2, 3);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 100);
+}
+
+TEST_F(PlotWidget, FirstPageBoundInputsAndMissingTexts) {
+    Fl_Input title(0, 450, 100, 20), horizontal(0, 480, 100, 20), vertical(0, 510, 100, 20);
+    Options o;
+    o.fromFile = true;
+    o.first = 2;
+    o.title = &title;
+    o.horizontal = &horizontal;
+    o.vertical = &vertical;
+    KorvexPlot* plot = build(write("a.plt", twoPages), o);
+    EXPECT_EQ(plot->counter->value(), 2);
+    EXPECT_EQ(plot->currentPlot, 1);
+    EXPECT_TRUE(plot->plotGroups[1]->visible());
+    EXPECT_FALSE(plot->plotGroups[0]->visible());
+    EXPECT_STREQ(title.value(), "Title two");
+    // Typing into the bound title renames the page shown.
+    title.value("Renamed");
+    title.do_callback();
+    EXPECT_EQ(plot->data->titles[1], "Renamed");
+    EXPECT_STREQ(plot->plotGroups[1]->titleText.text, "Renamed");
+    EXPECT_EQ(plot->data->titles[0], "Title one");
+    plot->counter->value(1);
+    plot->counter->do_callback();
+    EXPECT_STREQ(title.value(), "Title one");
+    EXPECT_STREQ(vertical.value(), "V one");
+    // A counter value beyond the pages shows the last one.
+    plot->counter->value(9);
+    plot->counter->do_callback();
+    EXPECT_EQ(plot->currentPlot, 1);
+    // A second run of only one text line: the page's other texts are empty, not read past a list.
+    KorvexPlot* shortTexts = build(write("c.plt", "T\nV\nH\n1 0 1\nonly\n2 1 1\n"), o);
+    ASSERT_EQ(shortTexts->plotGroups.size(), 2u);
+    EXPECT_STREQ(shortTexts->plotGroups[1]->titleText.text, "only");
+    EXPECT_STREQ(shortTexts->plotGroups[1]->horizontalText.text, "");
+    // A deleted plot leaves its inputs harmless.
+    delete plot;
+    delete shortTexts;
+    title.value("after");
+    title.do_callback();
+}
+
+TEST_F(PlotWidget, NoCurvesQuietOrAlerted) {
+    const std::string empty = write("empty.plt", "T\nV\nH\ntext only\n");
+    Options quiet;
+    quiet.quiet = true;
+    errno = 0;
+    KorvexPlot* q = build(empty, quiet);
+    EXPECT_EQ(errno, 1);
+    EXPECT_TRUE(alerts_.alerts.empty());
+    EXPECT_TRUE(q->plotGroups.empty());
+    EXPECT_EQ(q->MaxX(), 0);
+    build(empty, {});
+    ASSERT_EQ(alerts_.alerts.size(), 1u);
+    EXPECT_EQ(alerts_.alerts[0], "**ERROR: No curves found in plot file " + empty + "\n");
+    alerts_.alerts.clear();
+    const std::string two = write("two.plt", "a\nb\n");
+    build(two, {});
+    ASSERT_EQ(alerts_.alerts.size(), 2u);   // the reader's own alert comes first
+    EXPECT_EQ(alerts_.alerts[0], "Short plot file: " + two);
+}
+
+TEST_F(PlotWidget, MarkerLineIsOwnedByItsEnd) {
+    KorvexPlot* plot = build(write("a.plt", twoPages), {});
+    const std::size_t before = plot->canvas->objects().size();
+    Ca_LinePoint* marker = plot->addXMarker(plot, 0.5, FL_RED);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_EQ(plot->canvas->objects().size(), before + 2);
+    ASSERT_NE(marker->previous(), nullptr);
+    EXPECT_EQ(marker->previous()->y, plot->yMin);
+    EXPECT_EQ(marker->y, plot->yMax);
+    EXPECT_EQ(marker->style, CA_SIMPLE);
+    delete marker;
+    EXPECT_EQ(plot->canvas->objects().size(), before);
+    // Deleting a point inside a line unlinks its successor.
+    Ca_Canvas canvas(0, 0, 10, 10);
+    auto* a = new Ca_LinePoint(nullptr, 0, 0);
+    auto* b = new Ca_LinePoint(a, 1, 1);
+    delete a;
+    EXPECT_EQ(b->previous(), nullptr);
+    EXPECT_EQ(canvas.objects().size(), 1u);
+}
+
+}  // namespace
