@@ -28,3 +28,20 @@ void check_img_params(const std::int64_t& ixstart, const std::int64_t& iystart, 
                       const std::int64_t& iylp);
 
 }  // namespace kx
+
+namespace kx {
+
+// Finds the position (ixpos, iypos) of the next image of nx lines and ny columns of a series in
+// window 1, side by side in rows; when the window is full it asks how to go on. newstart: start
+// at the caller's position; else cont: next in the row; else the upper-left corner. icur,
+// ifirst, ipage, iprev: the current image, the first of the series, the first of the page shown
+// and the page start of the last PREVIOUS choice. back: offer BACK_TO_DISPLAY_SETTINGS. istat: 0
+// granted (igrant 0, cont true, newstart false), 1 the cursor failed, 2 end of the display, 3 back
+// to the settings, 4 back to the previous page.
+void screen_adminstration(bool& cont, bool& newstart, std::int64_t& ixpos, std::int64_t& iypos, const std::int64_t& nx,
+                          const std::int64_t& ny, std::int64_t& icur, const std::int64_t& ifirst, std::int64_t& ipage,
+                          std::int64_t& iprev, std::int64_t& igrant, const bool& back, std::int64_t& istat);
+// Back to the state of program start (no image placed).
+void screen_adminstration_reset();
+
+}  // namespace kx

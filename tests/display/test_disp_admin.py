@@ -1,8 +1,7 @@
 """The display administration on a virtual X server: the dot font's cells, texts along lines and
 down columns and a title read back from the window, and images scaled into a window checked
 against a numpy recomputation of their sampling and grey mapping."""
-import os
-import subprocess
+import re
 
 import numpy as np
 import pytest
@@ -245,3 +244,51 @@ def test_an_origin_outside_the_window_is_refused(tmp_path, xdisplay):
     assert "\n **ERROR: Image origin outside the display window (INC_DISPLAY)\n" in out
     assert "ierr=1 origin=65,1" in out
     assert not window(tmp_path, 64, 64).any()
+
+
+def tile(tmp_path, args, answers, batch=False):
+    env = {"KORVEX_BATCH": "1"} if batch else None
+    r = kxtest.run([DRV, "tile"] + [str(a) for a in args], tmp_path, answers=answers, env=env,
+                   unset=() if batch else ("KORVEX_BATCH",), timeout=30)
+    placed = re.findall(r"image \d+: at .*", r.stdout)  # a prompt may precede it on its line
+    return r, placed
+
+
+def test_images_tiled_over_the_window(tmp_path):
+    # 64 x 64 images in 512 x 512: eight a row, eight rows; the 65th asks and NEXT starts a page.
+    r, placed = tile(tmp_path, [512, 512, 64, 64, 66, 1, 1, 0], ["NEXT"])
+    assert r.status == 0, r.stdout + r.stderr
+    for i in range(64):
+        assert placed[i] == "image %d: at %d,%d istat=0 page=1 cur=%d prev=0" % (
+            i + 1, 1 + 64 * (i // 8), 1 + 64 * (i % 8), i + 1)
+    assert placed[64] == "image 65: at 1,1 istat=0 page=65 cur=65 prev=0"
+    assert placed[65] == "image 66: at 1,65 istat=0 page=65 cur=66 prev=0"
+    assert r.stdout.count("How to continue DISPLAY") == 1
+    assert " No more space for this image in DISPLAY window\n" in r.stdout
+    # On the first page there is no previous one to go back to.
+    assert "PREVIOUS_AT_UPPER_LEFT" not in r.stdout and "BACK_TO_DISPLAY_SETTINGS" not in r.stdout
+
+
+@pytest.mark.parametrize("ipage, back, answers, last", [
+    (9, 0, ["PREVIOUS"], "image 65: at 1,1 istat=4 page=1 cur=1 prev=1"),
+    (1, 0, ["EXIT"], "image 65: at 1,1 istat=2 page=1 cur=65 prev=0"),
+    (1, 1, ["BACK"], "image 65: at 1,1 istat=3 page=1 cur=65 prev=0"),
+    (1, 0, ["ST"], "image 65: at 1,1 istat=3 page=1 cur=65 prev=0"),
+    (1, 0, ["XYZ", "SP", "CO", "500,500", "100,100"], "image 65: at 100,100 istat=0 page=65 cur=65 prev=0"),
+])
+def test_the_full_window_question(tmp_path, ipage, back, answers, last):
+    r, placed = tile(tmp_path, [512, 512, 64, 64, 65, 1, ipage, back], answers)
+    assert r.status == 0, r.stdout + r.stderr
+    assert placed[-1] == last, r.stdout
+    assert ("PREVIOUS_AT_UPPER_LEFT" in r.stdout) == (ipage != 1)
+    assert ("BACK_TO_DISPLAY_SETTINGS" in r.stdout) == (back == 1)
+    if "XYZ" in answers:
+        assert "**ERROR: Option specified incorrectly" in r.stdout
+        assert " **ERROR: No more space to display image\n          Please correct starting point\n" in r.stdout
+
+
+def test_a_start_point_that_never_fits_ends_a_batch_run(tmp_path):
+    r, placed = tile(tmp_path, [512, 512, 64, 64, 65, 1, 1, 0], ["SP", "CO"] + ["500,500"] * 20, batch=True)
+    assert r.status == 1
+    assert r.stdout.count("Please correct starting point") == 1
+    assert len(placed) == 64

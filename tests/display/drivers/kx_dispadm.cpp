@@ -5,6 +5,9 @@
 //   kx_dispadm inc FILE NX NY DMIN DMAX WX WY IXORIG IYORIG
 //                                                 the image of FILE (NX x NY doubles) shown at the
 //                                                 origin in a window of WX x WY
+//   kx_dispadm tile WX WY NX NY COUNT IFIRST IPAGE BACK
+//                                                 COUNT images of NX x NY placed in a window of
+//                                                 WX x WY (no display needed but for a cursor)
 // The display scenes reserve window 1, print what the routines leave in their arguments, write
 // the window's grey values (16-bit, line after line) to "window.raw" and release the display.
 #include "display/disp_admin.h"
@@ -106,6 +109,25 @@ int inc(char** a) {
   return 0;
 }
 
+int tile(char** a) {
+  kx::disp_module_devices.nxpixel[0] = std::stoll(a[0]);
+  kx::disp_module_devices.nypixel[0] = std::stoll(a[1]);
+  const i64 nx = std::stoll(a[2]), ny = std::stoll(a[3]), count = std::stoll(a[4]), ifirst = std::stoll(a[5]);
+  i64 ipage = std::stoll(a[6]), iprev = 0, ixpos = 1, iypos = 1, igrant = 1, istat = 0;
+  const bool back = std::string(a[7]) == "1";
+  bool cont = false, newstart = false;
+  for (i64 icur = ifirst; icur < ifirst + count; ++icur) {
+    i64 cur = icur;
+    kx::screen_adminstration(cont, newstart, ixpos, iypos, nx, ny, cur, ifirst, ipage, iprev, igrant, back, istat);
+    std::printf("image %lld: at %lld,%lld istat=%lld page=%lld cur=%lld prev=%lld\n", (long long)icur,
+                (long long)ixpos, (long long)iypos, (long long)istat, (long long)ipage, (long long)cur,
+                (long long)iprev);
+    std::fflush(stdout);
+    if (istat != 0) break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +144,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (scene == "text") return text();
+  if (scene == "tile" && argc == 10) return tile(argv + 2);
   if (scene == "inc" && argc == 11) return inc(argv + 2);
   std::fprintf(stderr, "kx_dispadm: unknown scene\n");
   return 2;
