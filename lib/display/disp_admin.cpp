@@ -1,10 +1,15 @@
 #include "display/disp_admin.h"
 
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
+#include "dialogue/uib_number.h"
+#include "dialogue/uib_questions.h"
+#include "dialogue/uiblib.h"
 #include "display/displib2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kx {
@@ -121,14 +126,6 @@ void check_img_params(const std::int64_t& ixstart, const std::int64_t& iystart, 
   nys = iye - iys + 1;
 }
 
-}  // namespace kx
-
-#include "base/system_lib.h"
-#include "dialogue/uib_number.h"
-#include "dialogue/uib_questions.h"
-#include "dialogue/uiblib.h"
-
-namespace kx {
 
 namespace {
 // The row of images being filled: width of the image placed last, lowest line used so far in

@@ -1,5 +1,5 @@
-// Images shown in a display window: one image scaled to grey values and written into a window,
-// and the part of an image a requested area covers.
+// Images shown in a display window: one image scaled to grey values and written into a window, the
+// positions of a series of images side by side, and the part of an image a requested area covers.
 #pragma once
 
 #include "imagefile/idat_lib.h"
@@ -27,9 +27,6 @@ void check_img_params(const std::int64_t& ixstart, const std::int64_t& iystart, 
                       std::int64_t& iye, std::int64_t& nxs, std::int64_t& nys, const std::int64_t& ixlp,
                       const std::int64_t& iylp);
 
-}  // namespace kx
-
-namespace kx {
 
 // Finds the position (ixpos, iypos) of the next image of nx lines and ny columns of a series in
 // window 1, side by side in rows; when the window is full it asks how to go on. newstart: start
