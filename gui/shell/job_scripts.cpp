@@ -87,6 +87,13 @@ void panelAppend(int slot, const std::string& text) {
     if (slot >= 0 && slot < kSlotCount && outputDisplay[slot]) outputDisplay[slot]->append(text);
 }
 
+void jobFileAlert(const std::string& file, const std::string& reason) {
+    dialogs().alert("\n**ERROR, The KORVEX job file " + file + " could not be written:\n" + reason +
+                    "\nThe job has not been created.\n");
+}
+
+}  // namespace
+
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -112,13 +119,6 @@ bool appendToFile(const std::string& path, const std::string& text, std::string&
     }
     return ok;
 }
-
-void jobFileAlert(const std::string& file, const std::string& reason) {
-    dialogs().alert("\n**ERROR, The KORVEX job file " + file + " could not be written:\n" + reason +
-                    "\nThe job has not been created.\n");
-}
-
-}  // namespace
 
 RunMode currentRunMode() {
     if (!jobButton || jobButton->size() < 4) return plainMode;

@@ -42,5 +42,10 @@ bool spawnJobScript(const std::string& script, std::string& reason);
 // The pieces the page's panel gets after a Script job has been saved under `script`.
 std::vector<std::string> scriptSavedReport(const std::string& script);
 
+// Writes the whole text to the descriptor (interrupted and short writes go on); false on failure.
+bool writeAll(int fd, const std::string& text);
+// Appends the text to an existing file (a symbolic link is not followed); false with the reason.
+bool appendToFile(const std::string& path, const std::string& text, std::string& reason);
+
 // Moves the script to `target` (across file systems by copy and removal); false with the reason.
 bool moveJobScript(const std::string& script, const std::string& target, std::string& reason);
