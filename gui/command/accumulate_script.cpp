@@ -4,7 +4,6 @@
 #include "shell/dialogs.h"
 #include "shell/job_ids.h"
 #include "shell/job_scripts.h"
-#include "shell/shell_quote.h"
 #include "shell/widgets.h"
 
 #include <fcntl.h>
@@ -25,20 +24,7 @@ std::string accumulateScriptHeader(const std::string& workingDirectory) {
     s += "#\n";
     s += "# KORVEX BATCH FILE - DO NOT EDIT\n";
     s += "#\n";
-    s += "echo \"! \"\n";
-    s += "echo \"! \"\n";
-    s += "echo \"! ================= \"\n";
-    s += "echo \"! KORVEX BATCH FILE \"\n";
-    s += "echo \"! ================= \"\n";
-    s += "echo \"! \"\n";
-    s += "#\n";
-    s += "# KORVEX environment\n";
-    s += "#\n";
-    s += "export KORVEX_BATCH=1\n";
-    s += "#\n";
-    s += "# Working directory\n";
-    s += "#\n";
-    s += "cd " + shellQuote(workingDirectory.empty() ? "." : workingDirectory) + " || exit 1\n";
+    s += batchBannerAndDirectory(workingDirectory);
     return s;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/offscreen_draw.h"
 #include "viewers/foreign_pictures.h"
 
 namespace {
@@ -426,23 +427,7 @@ void KorvexPlot::yLabelInput_cb(Fl_Widget* w, void* d) {
 }
 
 void KorvexPlot::draw() {
-    Fl_Window* win = window();
-    if (win == nullptr) return;
-    const int ow = std::max(1, x() + w());
-    const int oh = std::max(1, y() + h());
-    if (offscreen == 0 || ow != offscreenWidth_ || oh != offscreenHeight_) {
-        if (offscreen != 0) fl_delete_offscreen(offscreen);
-        offscreen = fl_create_offscreen(ow, oh);
-        offscreenWidth_ = ow;
-        offscreenHeight_ = oh;
-        damage(FL_DAMAGE_ALL);
-    }
-    fl_begin_offscreen(offscreen);
-    fl_push_no_clip();
-    Fl_Group::draw();
-    fl_pop_clip();
-    fl_end_offscreen();
-    fl_copy_offscreen(x(), y(), w(), h(), offscreen, x(), y());
+    drawThroughOffscreen(*this, offscreen, offscreenWidth_, offscreenHeight_, false, [this] { Fl_Group::draw(); });
 }
 
 int KorvexPlot::handle(int event) {

@@ -164,6 +164,21 @@ void jobButton_cb(Fl_Widget* widget, void*) {
 std::string jobStatusKey(int page) { return "PAGE_" + twoDigits(page) + "_777_jobStatus"; }
 std::string jobOutputKey(int page) { return "PAGE_" + twoDigits(page) + "_778_jobOutput"; }
 
+std::string batchBannerAndDirectory(const std::string& workingDirectory) {
+    std::string s;
+    for (const char* text : {"! ", "! ", "! ================= ", "! KORVEX BATCH FILE ", "! ================= ", "! "})
+        s += std::string("echo \"") + text + "\"\n";
+    s += "#\n";
+    s += "# KORVEX environment\n";
+    s += "#\n";
+    s += "export KORVEX_BATCH=1\n";
+    s += "#\n";
+    s += "# Working directory\n";
+    s += "#\n";
+    s += "cd " + shellQuote(workingDirectory.empty() ? "." : workingDirectory) + " || exit 1\n";
+    return s;
+}
+
 std::string jobScriptHead(const std::string& workingDirectory, const std::string& projectFile,
                           const std::string& out, int page) {
     const std::string key = jobStatusKey(page);
@@ -179,16 +194,7 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     s += "#\n";
     s += "exec > " + shellQuote(out) + " 2>&1\n";
     s += "#\n";
-    for (const char* text : {"! ", "! ", "! ================= ", "! KORVEX BATCH FILE ", "! ================= ", "! "})
-        s += std::string("echo \"") + text + "\"\n";
-    s += "#\n";
-    s += "# KORVEX environment\n";
-    s += "#\n";
-    s += "export KORVEX_BATCH=1\n";
-    s += "#\n";
-    s += "# Working directory\n";
-    s += "#\n";
-    s += "cd " + shellQuote(workingDirectory.empty() ? "." : workingDirectory) + " || exit 1\n";
+    s += batchBannerAndDirectory(workingDirectory);
     s += "#\n";
     s += "# Update job status\n";
     s += "#\n";

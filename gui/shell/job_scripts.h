@@ -42,6 +42,10 @@ bool spawnJobScript(const std::string& script, std::string& reason);
 // The pieces the page's panel gets after a Script job has been saved under `script`.
 std::vector<std::string> scriptSavedReport(const std::string& script);
 
+// The banner, the batch environment and the change into the working directory (quoted, the
+// script ends when it cannot change there) that every batch file of the front end begins with.
+std::string batchBannerAndDirectory(const std::string& workingDirectory);
+
 // Writes the whole text to the descriptor (interrupted and short writes go on); false on failure.
 bool writeAll(int fd, const std::string& text);
 // Appends the text to an existing file (a symbolic link is not followed); false with the reason.

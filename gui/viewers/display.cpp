@@ -21,6 +21,7 @@
 #include "shell/fixed_group.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/offscreen_draw.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
@@ -938,23 +939,7 @@ void KorvexDisplay::hideInfoBox(void* d) {
 // ---- drawing, pointer and export ----
 
 void KorvexDisplay::draw() {
-    Fl_Window* win = window();
-    if (win == nullptr) return;
-    const int ow = std::max(1, x() + w());
-    const int oh = std::max(1, y() + h());
-    if (offscreen == 0 || ow != offscreenWidth_ || oh != offscreenHeight_) {
-        if (offscreen != 0) fl_delete_offscreen(offscreen);
-        offscreen = fl_create_offscreen(ow, oh);
-        offscreenWidth_ = ow;
-        offscreenHeight_ = oh;
-    }
-    damage(FL_DAMAGE_ALL);
-    fl_begin_offscreen(offscreen);
-    fl_push_no_clip();
-    Fl_Group::draw();
-    fl_pop_clip();
-    fl_end_offscreen();
-    fl_copy_offscreen(x(), y(), w(), h(), offscreen, x(), y());
+    drawThroughOffscreen(*this, offscreen, offscreenWidth_, offscreenHeight_, true, [this] { Fl_Group::draw(); });
 }
 
 int KorvexDisplay::handle(int event) {
