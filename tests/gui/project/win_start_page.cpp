@@ -61,6 +61,10 @@ protected:
         frontEnv().osReleasePath = (base_ / "os-release").string();
         old_ = fs::current_path();
         normalSize_ = FL_NORMAL_SIZE;
+        // A fresh front end: no working directory, project or prefix yet.
+        iCWD.clear();
+        projectFile.clear();
+        iPrefix.clear();
     }
     void TearDown() override {
         tearDownMainWindow();
