@@ -426,7 +426,9 @@ def close_by_window_manager(display, w):
         event = protocol.event.ClientMessage(window=target, client_type=conn.intern_atom("WM_PROTOCOLS"),
                                              data=(32, [conn.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         target.send_event(event, event_mask=0)
-        conn.flush()
+        # A round trip, not a flush: the server drops the unread requests of a connection that
+        # closes under them, and under load the event would then never come.
+        conn.sync()
     finally:
         conn.close()
 
