@@ -272,5 +272,6 @@ TEST_F(DialogTest, PlotSaveWritesThePageAndSaysWhenItCannot) {
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"File not created."}));
     delete window;
     settle();
+    iCWD.clear();
     std::filesystem::remove_all(dir);
 }
