@@ -11,6 +11,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 
@@ -719,26 +720,29 @@ void setRadios(Fl_Round_Button* const* buttons, int n, int on, bool callbacks) {
 
 // The result of an import as the right pane shows it until the image display is part of the build:
 // the output pair's name and the size and number of images its header gives.
+// The display built by the last run or load; it lives in the right pane's result group until the
+// next run or load empties the group.
+KorvexDisplay* outDisp = nullptr;
+
+// Shows the imported pair in the right pane; true when the display could read the pair's header.
 bool showResult(const std::string& output) {
     KorvexImportMicrographRight* right = importMicrographRightBox;
     if (!right) return false;
-    const GetHeader header(output.c_str(), 1);
-    std::string text = "Imported micrograph(s): " + output;
-    if (header.file.valid)
-        text += "\n\nSize = " + std::to_string(header.file.height) + " x " + std::to_string(header.file.width) +
-                ", Images = " + std::to_string(header.file.imageCount);
-    text += "\n\n(the image display is not part of this build)";
     Fl_Group* g = right->resultGroup;
+    g->clear();
     g->begin();
-    auto* box = new Fl_Box(g->x() + 2, g->y() + 2, g->w() - 4, g->h() - 4);
-    box->box(FL_NO_BOX);
-    box->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    box->copy_label(text.c_str());
-    box->tooltip("The imported micrograph(s) are displayed here.");
+    outDisp = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, output.c_str(), false, 0, 0, 0, 0, 0, 0, 0, 1,
+                                true);
     g->end();
+    if (outDisp->pickingView) outDisp->pickingView->tooltip("The imported micrograph(s) are displayed here.");
+    if (!outDisp->headerRead) {
+        // The display reads the header silently: say why the pair cannot be shown.
+        const GetHeader reason(output.c_str(), 1);
+        if (reason.file.valid) dialogs().alert("Error reading from file: " + reason.file.headerFileName);
+    }
     g->redraw();
     redrawMain();
-    return header.file.valid;
+    return outDisp->headerRead;
 }
 
 ImportPagePort pagePort(Fl_Widget* runButton) {
@@ -754,6 +758,7 @@ ImportPagePort pagePort(Fl_Widget* runButton) {
         if (WizardChild >= 0 && WizardChild < kSlotCount && outputDisplay[WizardChild])
             outputDisplay[WizardChild]->buffer()->text("");
         if (importMicrographRightBox) importMicrographRightBox->resultGroup->clear();
+        outDisp = nullptr;
     };
     port.show = showResult;
     port.stored = [] {

@@ -8,6 +8,7 @@
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
+#include "viewers/display.h"
 #include "viewers/file_fields.h"
 
 #include <FL/Fl_Button.H>
@@ -295,6 +296,22 @@ protected:
         middle->returnButton->do_callback();
         return readProjectFile(projectFile, "PAGE_01_037_runButtonName") == "importMicrograph";
     }
+    // The display of the right pane, once it has read the imported 8 x 6 pair and shown its image.
+    void expectPairShown() {
+        ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+        auto* d = dynamic_cast<KorvexDisplay*>(importMicrographRightBox->resultGroup->child(0));
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->headerRead);
+        EXPECT_EQ(d->file.width, 8);
+        EXPECT_EQ(d->file.height, 6);
+        EXPECT_EQ(d->file.imageCount, 1);
+        ASSERT_NE(d->pickingView, nullptr);
+        EXPECT_STREQ(d->pickingView->tooltip(), "The imported micrograph(s) are displayed here.");
+        const int x = importMicrographRightBox->resultGroup->x(), y = importMicrographRightBox->resultGroup->y();
+        EXPECT_EQ(d->x(), x);
+        EXPECT_EQ(d->y(), y);
+        EXPECT_TRUE(waitFor([d] { return d->loads >= 1 && !d->loadPending(); }));
+    }
     std::string base;
     fs::path old;
 };
@@ -313,9 +330,7 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     EXPECT_STREQ(middle->returnButton->label(), "Import Micrograph(s)");
     EXPECT_EQ(readProjectFile(projectFile, "0020_MICROGRAPH_IMPORT"), "p_mic");
     EXPECT_TRUE(fs::exists("p_mic.hed") && fs::exists("p_mic.img"));
-    ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
-    const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
-    EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
+    expectPairShown();
     // Load restores the page and shows the pair again without fx2fx.
     list("");
     choose("JPEG");
@@ -327,6 +342,29 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     char* out = panel->buffer()->text();
     EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
     std::free(out);
+    expectPairShown();
+    // A damaged pair: the load fails with the reason, the display stays empty; a missing pair
+    // leaves the pane empty.
+    std::filesystem::resize_file("p_mic.hed", 100);
+    dialogs_.alerts.clear();
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Too small file: p_mic.hed");
+    ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
+    auto* damaged = dynamic_cast<KorvexDisplay*>(importMicrographRightBox->resultGroup->child(0));
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(damaged->headerRead);
+    settle();
+    EXPECT_EQ(damaged->loads, 0);
+    out = panel->buffer()->text();
+    EXPECT_EQ(std::string(out).find("Successfully loaded previous results."), std::string::npos);
+    std::free(out);
+    fs::remove("p_mic.img");
+    dialogs_.alerts.clear();
+    middle->loadFromProjectFile_cb(nullptr, middle);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening file: p_mic");
+    EXPECT_EQ(importMicrographRightBox->resultGroup->children(), 0);
     // Without the run's name (an aborted run) the load fails and says so.
     reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
     panel->buffer()->text("");
@@ -385,9 +423,7 @@ TEST_F(ImportPageRun, MrcAndTiffThroughThePage) {
         dialogs_.alerts.clear();
         EXPECT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
         EXPECT_TRUE(dialogs_.alerts.empty());
-        ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
-        const std::string shown = importMicrographRightBox->resultGroup->child(0)->label();
-        EXPECT_NE(shown.find("Size = 6 x 8, Images = 1"), std::string::npos) << shown;
+        expectPairShown();
     }
 }
 
