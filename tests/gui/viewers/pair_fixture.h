@@ -33,7 +33,7 @@ inline std::uint32_t textWord(const char* four) {
     return w;
 }
 
-// The header bytes of the spec; record k's words: IFOL (count - 1 in record 1), IXLP, IYLP, TYPE,
+// The header bytes of such a pair; record k's words: IFOL (count - 1 in record 1), IXLP, IYLP, TYPE,
 // IZLP, I4LP, NBLOCKS, REALTYPE and the extra words.
 inline std::string headerBytes(const PairSpec& s) {
     std::string out;
