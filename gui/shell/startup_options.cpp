@@ -124,6 +124,18 @@ void fitToScreen(int W, int H, int& w, int& h) {
     if (W <= 1366 && H <= 768) w = 1260, h = 740;
     if (W <= 1024 && H <= 768) w = 1000, h = 585;
     if (W <= 800 && H <= 480) w = 768, h = 450;
+    // The table looks at both sides at once, so a narrow tall screen (1280 x 1024) or a small one
+    // that is not one of the listed shapes keeps a window wider than itself, its bottom bar out of
+    // reach. Then the largest listed size that fits both sides is taken, and on a screen smaller
+    // than every listed size the smallest one, cut to the work area.
+    if (w <= W && h <= H) return;
+    static const int sizes[][2] = {{1368, 800}, {1260, 740}, {1000, 585}, {768, 450}};
+    for (const auto& s : sizes) {
+        w = s[0], h = s[1];
+        if (w <= W && h <= H) return;
+    }
+    if (W > 0) w = std::min(w, W);
+    if (H > 0) h = std::min(h, H);
 }
 
 bool savedWindowSize(const std::string& setting, int& w, int& h) {
