@@ -670,6 +670,8 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
 }
 
 KorvexDisplay::~KorvexDisplay() {
+    *alive = false;
+    ReadStats::abandon(header);
     Fl::remove_timeout(getImage, this);
     Fl::remove_timeout(getImageLoc, this);
     Fl::remove_timeout(mButtonThread, this);
@@ -841,7 +843,13 @@ void KorvexDisplay::mButtonThread(void* d) {
     if (s.needsStatistics) {
         if (self->statistics == nullptr) {
             self->statisticsBusy = true;
-            self->statistics = new ReadStats(self->header, 0, true);
+            const std::shared_ptr<bool> alive = self->alive;
+            auto* computed = new ReadStats(self->header, 0, true);
+            if (!*alive) {  // the display went away during the passes
+                delete computed;
+                return;
+            }
+            self->statistics = computed;
             if (!self->statistics->done) {
                 delete self->statistics;
                 self->statistics = nullptr;

@@ -9,6 +9,7 @@
 #include <FL/Fl_Menu_Window.H>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,9 @@ public:
     Fl_Box* zoomLabel = nullptr;
     ReadHeader* header = nullptr;     // owned
     ReadStats* statistics = nullptr;  // owned
+    // False once the display is destroyed: a statistics pass that ran the event loop looks here
+    // before it touches the display again.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     imFile file;
     bool sigmaContrast = false;
     double sigmaFactor = 4.0;

@@ -296,6 +296,8 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
 }
 
 KorvexGallery::~KorvexGallery() {
+    *alive = false;
+    ReadStats::abandon(header);
     Fl::remove_timeout(setGlobalThread, this);
     Fl::remove_timeout(mButtonThread, this);
     tileArea->clear();
@@ -651,7 +653,13 @@ void KorvexGallery::mButtonThread(void* data) {
         self->file.greyMaximum = self->constructorMaximum;
         if (self->statistics == nullptr) {
             self->statisticsBusy = true;
-            self->statistics = new ReadStats(self->header, self->statisticsVolume, self->warnOnLargeFile);
+            const std::shared_ptr<bool> alive = self->alive;
+            auto* computed = new ReadStats(self->header, self->statisticsVolume, self->warnOnLargeFile);
+            if (!*alive) {  // the gallery went away during the passes
+                delete computed;
+                return;
+            }
+            self->statistics = computed;
         }
         if (!self->statistics->done) {
             delete self->statistics;

@@ -11,6 +11,7 @@
 #include <FL/Fl_Slider.H>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ public:
     bool showGamma = false;
     ReadHeader* header = nullptr;
     ReadStats* statistics = nullptr;
+    // False once the gallery is destroyed: a statistics pass that ran the event loop looks here
+    // before it touches the gallery again.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     imFile file;
     std::vector<int> markedLocations;
     std::vector<data*> tiles;

@@ -204,14 +204,29 @@ template <typename Lanes>
     return squaredDeviationsOf<IntegerLanes>(b, n, m);
 }
 
+// The computations under way (nested when a second display starts one from the event checks of
+// the first).
+std::vector<ReadStats*>& runningStats() {
+    static std::vector<ReadStats*> running;
+    return running;
+}
+
 }  // namespace
+
+void ReadStats::abandon(const ReadHeader* h) {
+    if (h == nullptr) return;
+    for (ReadStats* s : runningStats())
+        if (s->header == h) s->cancelled.store(true);
+}
 
 ReadStats::ReadStats(ReadHeader* h, int volume, bool warnLargeFiles) : header(h) {
     ++readStatsRuns;
     cancelled.store(false);
     if (header == nullptr || header->file == nullptr) return;
     range = statsRange(header->file->imageCount, header->file->sections, volume);
+    runningStats().push_back(this);
     compute(warnLargeFiles);
+    std::erase(runningStats(), this);
     closeWarning();
     Fl::remove_timeout(warnMessage, this);
     if (cancelled.load() || !done) stats = imStats{};

@@ -38,6 +38,11 @@ public:
     ReadStats(const ReadStats&) = delete;
     ReadStats& operator=(const ReadStats&) = delete;
 
+    // Stops every computation running on `header` at its next event check. Its owner calls this
+    // when it is destroyed by an event handled inside the passes: they then touch neither the
+    // header nor its file again, and the result is six zeros, as after Cancel.
+    static void abandon(const ReadHeader* header);
+
     static void warnMessage(void* stats);
     static void ok_cb(Fl_Widget*, void* stats);
     static void cancel_cb(Fl_Widget*, void* stats);

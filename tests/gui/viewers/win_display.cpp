@@ -327,6 +327,47 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     waitFor([] { return false; }, 0.4);   // the click timer would have fired by now
 }
 
+// A display (or gallery) destroyed by an event handled inside its statistics passes: the passes
+// stop at their next event check and nothing touches the freed widget (sanitizer build).
+TEST_F(DisplayTest, DestroyedWhileItsStatisticsAreComputed) {
+    stack("s", 40);
+    KorvexDisplay* d = display("s");
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    int images = 0;
+    readStatsImageHook = [&](ReadStats&) {
+        if (++images != 2 || d == nullptr) return;
+        window_->remove(d);
+        delete d;
+        d = nullptr;
+    };
+    const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[3])->setonly();
+    d->contrastMenu->value(3);
+    KorvexDisplay::mButton_cb(d->contrastMenu, d);
+    ASSERT_TRUE(waitFor([&] { return d == nullptr; }));
+    settle();
+    EXPECT_EQ(images, 2);   // no image read after the display went
+
+    KorvexGallery* g = nullptr;
+    window_->begin();
+    g = new KorvexGallery(10, 320, 800, 300, nullptr, "s", "stack", 0, 0, nullptr, 0, 0, 0, false, false, false, 0,
+                          false, false, false, false, false, false, 4);
+    window_->end();
+    settle();
+    images = 0;
+    readStatsImageHook = [&](ReadStats&) {
+        if (++images != 2 || g == nullptr) return;
+        window_->remove(g);
+        delete g;
+        g = nullptr;
+    };
+    g->setGlobal(false);
+    ASSERT_TRUE(waitFor([&] { return g == nullptr; }));
+    settle();
+    readStatsImageHook = nullptr;
+    EXPECT_EQ(images, 2);
+}
+
 TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
     stack("s", 4, 200, 100);
     KorvexDisplay* d = display("s", 10, 10, 400, 300);
