@@ -305,7 +305,14 @@ void ReadStats::compute(bool warnLargeFiles) {
         decodeReals(bytes, pixels, kind, reversed, values.data());
         return reinterpret_cast<const unsigned char*>(values.data());
     };
+    // One read of every visited image: while it is in the cache, its extremes, its mean and the mean
+    // squared deviation from its own mean. The spread about the global mean m follows exactly, image
+    // by image: the mean of (v - m)^2 over an image is its own variance plus (its mean - m)^2.
     double minimum = DBL_MAX, maximum = -DBL_MAX, meanSum = 0;
+    std::vector<double> means, variances;
+    const std::int64_t toVisit = (N + range.step - 1) / range.step;
+    means.reserve(static_cast<std::size_t>(toVisit));
+    variances.reserve(static_cast<std::size_t>(toVisit));
     std::int64_t images = 0;
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
         const unsigned char* v = load(i);
@@ -316,17 +323,19 @@ void ReadStats::compute(bool warnLargeFiles) {
         } else {
             realMoments(v, pixels, minimum, maximum, sum);
         }
-        meanSum += sum / static_cast<double>(pixels);
+        const double mean = sum / static_cast<double>(pixels);
+        const double squares = integer ? integerDeviations(v, pixels, mean) : realDeviations(v, pixels, mean);
+        means.push_back(mean);
+        variances.push_back(squares / static_cast<double>(pixels));
+        meanSum += mean;
         ++images;
         visited = images;
     }
     const double m = meanSum / static_cast<double>(images);
     double varianceSum = 0;
-    for (std::int64_t i = range.first; i < range.end; i += range.step) {
-        const unsigned char* v = load(i);
-        if (v == nullptr) return;
-        const double squares = integer ? integerDeviations(v, pixels, m) : realDeviations(v, pixels, m);
-        varianceSum += squares / static_cast<double>(pixels);
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        const double d = means[k] - m;
+        varianceSum += variances[k] + d * d;
     }
     const double s = std::sqrt(varianceSum / static_cast<double>(images));
     stats.minimum = minimum;

@@ -49,7 +49,7 @@ public:
 
     ReadHeader* header = nullptr;
     StatsRange range;
-    std::int64_t visited = 0;    // images read in the first pass
+    std::int64_t visited = 0;    // images read so far
     Fl_Window* warningWindow = nullptr;
     std::atomic<bool> cancelled{false};
     imStats stats;
@@ -60,7 +60,7 @@ private:
     void closeWarning();
 };
 
-// Run after the event check before every image of both passes (tests watch and cancel here).
+// Run after the event check before every image read (tests watch and cancel here).
 extern std::function<void(ReadStats&)> readStatsImageHook;
 // Number of ReadStats computations started in this process.
 extern int readStatsRuns;
