@@ -1,0 +1,197 @@
+// The single-image display's costs on a 4096 x 4096 REAL micrograph pair in /tmp (two images of
+// real data, 128 MiB, kept in the page cache):
+// - a location change (read, scale, show and flush to the server); the aim: under 200 ms;
+// - a zoom step between 0.5 and 0.25 of the shown picture; the aim: under 50 ms;
+// - the same location change with a second display linked to it (both follow); the aim: within 3
+//   times one display (the counter "ratio" of the linked case divides by the single case of the run);
+// - the share of a core that four shown, idle displays take over 10 s; the aim: under 1 %.
+// Every case needs an X display (run under xvfb-run); without one it is skipped.
+#include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/dialogs.h"
+#include "viewers/display.h"
+
+namespace {
+
+class QuietDialogs : public DialogLayer {
+public:
+    void alert(const std::string& message) override { last = message; }
+    std::string last;
+};
+QuietDialogs quiet;
+
+// A pair of `count` REAL images of w x h, image k a ramp offset by k, written in full.
+std::string micrographs(const std::string& name, int w, int h, int count) {
+    const std::string base = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::exists(base + ".img") &&
+        std::filesystem::file_size(base + ".img") == static_cast<std::uintmax_t>(count) * w * h * 4)
+        return base;
+    std::vector<std::uint32_t> record(256, 0);
+    record[1] = static_cast<std::uint32_t>(count - 1);
+    record[3] = 1;
+    record[12] = static_cast<std::uint32_t>(h);
+    record[13] = static_cast<std::uint32_t>(w);
+    std::memcpy(&record[14], "REAL", 4);
+    record[60] = 1;
+    record[61] = static_cast<std::uint32_t>(count);
+    record[68] = 0x02020202u;
+    {
+        std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
+        for (int k = 0; k < count; ++k) hed.write(reinterpret_cast<const char*>(record.data()), 1024);
+    }
+    std::ofstream img(base + ".img", std::ios::binary | std::ios::trunc);
+    std::vector<float> image(static_cast<std::size_t>(w) * h);
+    for (int k = 0; k < count; ++k) {
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<float>((i * 7 + k * 13) % 1000);
+        img.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size() * 4));
+    }
+    return base;
+}
+
+void warm(const std::string& path) {
+    std::vector<char> buffer(1 << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+const std::string& pair4096() {
+    static const std::string base = micrographs("kx_bench_display_4096", 4096, 4096, 2);
+    warm(base + ".img");
+    return base;
+}
+
+// Displays side by side in one shown window, the first `linked` of them linked with each other.
+struct Shown {
+    Fl_Double_Window* window = nullptr;
+    std::vector<KorvexDisplay*> displays;
+    bool make(const std::string& base, int count, int linked) {
+        if (std::getenv("DISPLAY") == nullptr) return false;
+        setDialogLayer(&quiet);
+        window = new Fl_Double_Window(1640, 700, "bench display");
+        const int w = 1600 / count;
+        for (int i = 0; i < count; ++i)
+            displays.push_back(new KorvexDisplay(10 + i * w, 10, w - 10, 680, nullptr, base.c_str(), false, 0, 0, 0, 0,
+                                                 0, 0, 0, 1, true));
+        window->end();
+        window->show();
+        for (int i = 0; i < linked; ++i)
+            for (int j = 0; j < linked; ++j)
+                if (i != j) displays[i]->linkedDisplays.push_back(displays[j]);
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            Fl::wait(0.01);
+            bool ready = true;
+            for (KorvexDisplay* d : displays) ready = ready && d->loads >= 1 && !d->loadPending();
+            if (ready) break;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) return false;
+        }
+        for (KorvexDisplay* d : displays)
+            if (!d->headerRead) return false;
+        return true;
+    }
+    ~Shown() { delete window; }
+};
+
+double singleChange = 0;   // ms of the one-display location change in this run
+
+void LocationChange(benchmark::State& state, int linked) {
+    const std::string& base = pair4096();
+    Shown shown;
+    if (!shown.make(base, linked > 1 ? linked : 1, linked > 1 ? linked : 0)) {
+        state.SkipWithError(("no X display or no display: " + quiet.last).c_str());
+        return;
+    }
+    KorvexDisplay* d = shown.displays[0];
+    int location = 1;
+    double total = 0;
+    for (auto _ : state) {
+        location = 3 - location;
+        const auto start = std::chrono::steady_clock::now();
+        d->locationCounter->value(location);
+        d->counter_cb2();
+        // Linked displays load through their own timers: run them to the end of the change.
+        for (;;) {
+            bool pending = false;
+            for (KorvexDisplay* o : shown.displays) pending = pending || o->loadPending();
+            if (!pending) break;
+            Fl::wait(0.0);
+        }
+        Fl::flush();
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double mean = total / static_cast<double>(state.iterations());
+    if (linked <= 1) singleChange = mean;
+    if (linked > 1 && singleChange > 0) state.counters["ratio"] = mean / singleChange;
+    state.counters["loads"] = static_cast<double>(d->loads);
+    if (shown.displays.size() > 1) state.counters["loads2"] = static_cast<double>(shown.displays[1]->loads);
+}
+void LocationChangeOneDisplay(benchmark::State& state) { LocationChange(state, 1); }
+void LocationChangeTwoLinked(benchmark::State& state) { LocationChange(state, 2); }
+BENCHMARK(LocationChangeOneDisplay)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(LocationChangeTwoLinked)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void ZoomStep(benchmark::State& state) {
+    const std::string& base = pair4096();
+    Shown shown;
+    if (!shown.make(base, 1, 0)) {
+        state.SkipWithError("no X display or no display");
+        return;
+    }
+    KorvexDisplay* d = shown.displays[0];
+    double zoom = 0.5;
+    for (auto _ : state) {
+        zoom = zoom == 0.5 ? 0.25 : 0.5;
+        d->zoomSlider->value(zoom);
+        KorvexDisplay::slider_cb(d->zoomSlider, d);
+        Fl::flush();
+    }
+    state.counters["zoom"] = d->zoom;
+}
+BENCHMARK(ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void IdleDisplays(benchmark::State& state) {
+    const std::string& base = pair4096();
+    Shown shown;
+    if (!shown.make(base, 4, 0)) {
+        state.SkipWithError("no X display or no display");
+        return;
+    }
+    // The first draws of the four pictures belong to showing them, not to idling.
+    const auto settle = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - settle < std::chrono::seconds(2)) Fl::wait(0.1);
+    double share = 0;
+    for (auto _ : state) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) Fl::wait(1.0);
+        ::getrusage(RUSAGE_SELF, &after);
+        const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                           seconds(before.ru_stime);
+        share = cpu / 10.0 * 100.0;
+    }
+    state.counters["cpu_percent"] = share;
+}
+BENCHMARK(IdleDisplays)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
