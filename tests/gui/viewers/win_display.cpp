@@ -327,6 +327,55 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     waitFor([] { return false; }, 0.4);   // the click timer would have fired by now
 }
 
+// Three linked displays: a cancelled statistics pass falls back to Local Min/Max on the display
+// that asked; Inverse reaches every linked display and inverts the grey levels shown.
+TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
+    stack("s", 5);
+    KorvexDisplay* a = display("s", 10, 10, 260, 200);
+    KorvexDisplay* b = display("s", 280, 10, 260, 200);
+    KorvexDisplay* c = display("s", 550, 10, 260, 200);
+    a->linkedDisplays = {b, c};
+    window_->show();
+    for (KorvexDisplay* d : {a, b, c}) ASSERT_TRUE(loaded(d, 1));
+
+    readStatsImageHook = [](ReadStats& r) {
+        if (r.visited == 1) ReadStats::cancel_cb(nullptr, &r);
+    };
+    const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[3])->setonly();
+    a->contrastMenu->value(3);
+    KorvexDisplay::mButton_cb(a->contrastMenu, a);
+    ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, a) && !a->loadPending(); }));
+    readStatsImageHook = nullptr;
+    EXPECT_EQ(a->statistics, nullptr);
+    EXPECT_FALSE(a->statisticsBusy);
+    EXPECT_NE(a->contrastMenu->menu()[0].value(), 0);   // back on Local Min/Max
+
+    const auto firstGrey = [](KorvexDisplay* d) {
+        return d->image != nullptr && d->image->data() != nullptr ? static_cast<int>(static_cast<unsigned char>(d->image->data()[0][0])) : -1;
+    };
+    int before[3];
+    int k = 0;
+    for (KorvexDisplay* d : {a, b, c}) before[k++] = firstGrey(d);
+    const int loads[3] = {a->loads, b->loads, c->loads};
+    Fl_Menu_Item* inverse = nullptr;
+    for (int i = 0; i < a->contrastMenu->size(); ++i)
+        if (a->contrastMenu->menu()[i].label() != nullptr && std::string(a->contrastMenu->menu()[i].label()) == "Inverse")
+            inverse = const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[i]);
+    ASSERT_NE(inverse, nullptr);
+    inverse->set();
+    KorvexDisplay::inverse_cb(a->contrastMenu, a);
+    ASSERT_TRUE(waitFor([&] {
+        return a->loads > loads[0] && b->loads > loads[1] && c->loads > loads[2] && !a->loadPending() &&
+               !b->loadPending() && !c->loadPending();
+    }));
+    k = 0;
+    for (KorvexDisplay* d : {a, b, c}) {
+        EXPECT_TRUE(d->inverse);
+        EXPECT_EQ(firstGrey(d), 255 - before[k]) << k;
+        ++k;
+    }
+}
+
 // A display (or gallery) destroyed by an event handled inside its statistics passes: the passes
 // stop at their next event check and nothing touches the freed widget (sanitizer build).
 TEST_F(DisplayTest, DestroyedWhileItsStatisticsAreComputed) {
