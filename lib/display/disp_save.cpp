@@ -13,6 +13,8 @@
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -158,11 +160,21 @@ void saveimag(std::span<std::int16_t> buffer, const std::string& filename, const
   }
   const std::uintmax_t old_hed = extend ? size_or_zero(hed) : 0, old_img = extend ? size_or_zero(img) : 0;
 
+  // A pair that is replaced is written under a name of its own first and takes the old pair's
+  // place only once the save is complete, so that a failed save leaves the old pair as it was.
+  const bool replace = existed && !extend;
+  std::string target = name, target_hed = hed, target_img = img;
+  if (replace) {
+    target = hed.substr(0, hed.size() - kPairHeaderExtension.size()) + "_saving" + std::to_string(::getpid());
+    target_hed = target + std::string(kPairHeaderExtension);
+    target_img = target + std::string(kPairDataExtension);
+  }
+
   Idat idat;
   put_idat_img_size_2d(idat, ixlp, iylp);
   std::int64_t lbuf = -1, num = 0;
   std::string type = "REAL";
-  openim(num, name, idat, lbuf, extend ? "OLD" : "UNKNOWN", type);
+  openim(num, target, idat, lbuf, extend ? "OLD" : "UNKNOWN", type);
   if (num == 0) {
     cannot({"**ERROR: Cannot open output file to save image", "         File = " + name});
     return;
@@ -174,8 +186,8 @@ void saveimag(std::span<std::int16_t> buffer, const std::string& filename, const
     if (extend) idat.idat(1) = 1;  // the count stays what the first header says
     closeim(num, idat);
     if (!extend) {
-      fs::remove(hed, ec);
-      fs::remove(img, ec);
+      fs::remove(target_hed, ec);
+      fs::remove(target_img, ec);
     } else {
       if (size_or_zero(hed) > old_hed) fs::resize_file(hed, old_hed, ec);
       if (size_or_zero(img) > old_img) fs::resize_file(img, old_img, ec);
@@ -248,6 +260,24 @@ void saveimag(std::span<std::int16_t> buffer, const std::string& filename, const
   getsfile("display:displib1", source);
   input_cr("Give \"CR\" or \"ENTER\" to continue", key, source, "");
   closeim(num, idat);
+  if (num == 0) {
+    if (!extend) {
+      fs::remove(target_hed, ec);
+      fs::remove(target_img, ec);
+    }
+    cannot({"**ERROR: Cannot close the output file", "         File = " + name});
+    return;
+  }
+  if (replace) {
+    fs::rename(target_hed, hed, ec);
+    if (!ec) fs::rename(target_img, img, ec);
+    if (ec) {
+      fs::remove(target_hed, ec);
+      fs::remove(target_img, ec);
+      cannot({"**ERROR: Cannot put the saved image in place of the old file", "         File = " + name});
+      return;
+    }
+  }
   ierr = 0;
 }
 

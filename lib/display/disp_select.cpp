@@ -2,6 +2,7 @@
 
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
+#include "display/disp_markers.h"
 #include "display/disp_text.h"
 #include "display/displib2.h"
 
@@ -52,8 +53,7 @@ void disp_select_images(bool& cont, const std::int64_t& nshow, std::span<std::in
     wrthchar(text, 4, ix, iy, true, iwin, e);
   };
   auto box = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const char* colour) {
-    // The buttons are filled: one line after the other.
-    for (std::int64_t x = x0; x <= x1; ++x) id_drawline(x, y0, x, y1, colour, iwin, e);
+    ddrawafrect(x0, y0, x1, y1, colour, iwin, e);
   };
 
   for (;;) {
@@ -77,7 +77,8 @@ void disp_select_images(bool& cont, const std::int64_t& nshow, std::span<std::in
       write_empty(kOut);
       cont = false;
       if (wx > 20 && wy > 100) {
-        box(wx - 20, wy - 100, wx, wy, "BLACK");
+        box(wx - 20, wy - 50, wx, wy, "BLACK");
+        box(wx - 20, wy - 100, wx, wy - 51, "BLACK");
         label("    ", wx - 10, wy - 36);
         label("    ", wx - 10, wy - 86);
       }

@@ -17,6 +17,8 @@
 #include "display/displib2.h"
 #include "display/dl_x11c.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -71,7 +73,13 @@ void show(F value) {
   }
 }
 
+// Keeps the window shown until standard input ends (the test has looked at it), then releases it.
 void release() {
+  std::printf("hold\n");
+  std::fflush(stdout);
+  char chunk[256];
+  while (::read(0, chunk, sizeof chunk) > 0) {
+  }
   i64 ierr = 0;
   kx::reldisp(-1, ierr);
 }
