@@ -105,6 +105,12 @@ void pause(const char* prompt, const char* code, bool with_source) {
   input_cr(prompt, key, source, code);
 }
 
+// INT (truncated) and NINT (nearest, halves away from zero) of a number read from the file; a
+// value that is no number or beyond any window gives `outside`.
+constexpr double kFar = 1e15;
+i64 int_of(double v, i64 outside) { return std::isfinite(v) && std::abs(v) < kFar ? static_cast<i64>(v) : outside; }
+i64 nint_of(double v, i64 outside) { return std::isfinite(v) && std::abs(v) < kFar ? std::lround(v) : outside; }
+
 std::string asterisks() { return fformat("(10X,A)", std::string(47, '*')); }
 
 }  // namespace
@@ -159,9 +165,9 @@ void disp_plot(const std::string& pltfile, const i64& loc, const double& mag, co
       ierr = 1;
       return;
     }
-    if (static_cast<i64>(x3) != loc) continue;
+    if (!std::isfinite(x3) || std::abs(x3) >= kFar || static_cast<i64>(x3) != loc) continue;
     ++found;
-    const i64 px = static_cast<i64>(x1), py = static_cast<i64>(x2);
+    const i64 px = int_of(x1, ixlast + 1), py = int_of(x2, iylast + 1);
     if (px < ixfirst || px > ixlast || py < iyfirst || py > iylast) continue;
     const i64 line = static_cast<i64>((x1 + 1.0 - double(ixfirst)) * mag) + ixscreen - 1;
     const i64 column = static_cast<i64>((x2 + 1.0 - double(iyfirst)) * mag) + iyscreen - 1;
@@ -170,7 +176,7 @@ void disp_plot(const std::string& pltfile, const i64& loc, const double& mag, co
     if (class_mode) {
       i64 cls = 0;
       if (class_file) {
-        cls = std::lround(x5);
+        cls = nint_of(x5, x5 > 0 ? static_cast<i64>(kFar) : 0);
       } else {
         cls = mixture + 1;
         if (cls > kClassTable || cls > n_color) cls = 1;
@@ -273,10 +279,10 @@ void disp_plot(const std::string& pltfile, const i64& loc, const double& mag, co
     } else if (begins(word, "SA") || begins(word, "LY")) {
       ddrawasandw(line, column, f == 'S' ? 0 : 1, 3, c, iwin, e);
     } else if (begins(word, "A")) {
-      if (n == 5) id_drawcirc(line, column, std::lround(x5 * mag), c, iwin, e);
+      if (n == 5) id_drawcirc(line, column, nint_of(x5 * mag, 0), c, iwin, e);
       id_drawpoint(line, column, c, iwin, e);
     } else if (begins(word, "CL")) {
-      std::string text = fmt_i(std::lround(x5), 5);
+      std::string text = fmt_i(nint_of(x5, static_cast<i64>(kFar)), 5);
       text.resize(80, ' ');
       lefttext(text);
       i64 ix = line, iy = column;

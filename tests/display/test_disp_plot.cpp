@@ -262,6 +262,12 @@ TEST_F(Recorded, PlotOfMarkerWordsAndTheClosedPolyline) {
   marker = "R";
   plot(file, 2, colour, marker, ierr);
   EXPECT_EQ(calls, (Calls{box(2, 2, 8, 8, "GREEN")}));
+
+  // Numbers far beyond any window are points outside it.
+  marker = "POINT";
+  plot(plt("far", " 1e30 5 1\n 5 -1e300 1\n 1e300 1 1e300\n 6 7 1\n"), 1, colour, marker, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(calls, (Calls{point(6, 7, "GREEN")}));
 }
 
 TEST_F(Recorded, ClassModeWithItsLegend) {
