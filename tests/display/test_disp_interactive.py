@@ -209,6 +209,18 @@ def test_clipped_rectangle_saved_with_its_outline(tmp_path, xdisplay):
     assert len(set(border.tolist())) == 1  # one colour all round
 
 
+def test_rectangle_picked_with_the_cursor(tmp_path, xdisplay):
+    run = Run(tmp_path, xdisplay, ["save", 256, 256], ["picked,1,1", "Picked", "NO", "YES", ""])
+    run.click(1, POINT_HINT, "mousemove", "--window", "W", 20, 30, "click", 1)
+    run.click(2, POINT_HINT, "mousemove", "--window", "W", 120, 80, "click", 1)
+    out = run.finish()
+    assert " Need upper left coordinates." in out and " Need lower right coordinates." in out
+    assert re.search(r"ask_save: done=1 rect=31,21,81,121 loc=1,1 ierr=0$", out, re.M), out
+    data = korvex_pair.read_pair(tmp_path / "picked").locations[0].data
+    assert data.shape == (51, 101)
+    assert (data == run.dump(256, 256)[30:81, 20:121]).all()
+
+
 def test_a_failed_save_leaves_no_pair_and_an_extended_pair_as_it_was(tmp_path):
     r = kxtest.run([DRV, "savefail", "fresh", 1], tmp_path)
     assert r.status == 0 and "saveimag: ierr=1" in r.stdout, r.stdout + r.stderr
