@@ -4,7 +4,9 @@
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "base/system_clib.h"
 #include "dialogue/uib_number.h"
+#include "dialogue/uib_state.h"
 #include "dialogue/uib_questions.h"
 #include "display/disp_lut.h"
 #include "display/displib2.h"
@@ -24,6 +26,12 @@ constexpr std::int64_t kMaxFailedReads = 10;
 LutChannel vlt_red{}, vlt_green{}, vlt_blue{};
 LutChannel vlt_redout{}, vlt_greenout{}, vlt_blueout{};
 std::int64_t ixcursold = 0, iycursold = 0, icount = 0;
+
+bool unattended() {
+  bool interactive = false, accumulate = false, batch = false;
+  get_inter_acc(interactive, accumulate, batch);
+  return batch || uib7.lun_zuno_in != 0;
+}
 
 void coordinates_line(const char* label, std::int64_t ix, std::int64_t iy) {
   write_line(6, ld_line(label, ix, ",", iy));
@@ -102,7 +110,7 @@ void change_vlt(std::span<std::int16_t> buffer, const std::int64_t& buffer_lengt
       id_oncursor(iwin, ierr);
       ixcursold = iycursold = 0;
     }
-    bool more = true;
+    bool more = true, typed_before = false;
     while (more) {
       if (cursor) {
         // Positions until the same one comes three times in a row.
@@ -135,6 +143,15 @@ void change_vlt(std::span<std::int16_t> buffer, const std::int64_t& buffer_lengt
         question = "Give look-up table (screen) coordinates";
         std::int64_t ix = ixcursold, iy = iycursold, third = 0;
         input_i(question, ix, iy, third, 2, source, "LUI");
+        // Answers that are not typed by a person (a batch run, an answer file) find the same
+        // position and the same YES again each time: the change would repeat for ever.
+        if (typed_before && ix == ixcursold && iy == iycursold && unattended()) {
+          write_empty(out);
+          write_free(out, "**ERROR: The same look-up table coordinates again; the change would repeat for ever");
+          write_free(out, "         (CHANGE_VLT)");
+          stop_process(1);
+        }
+        typed_before = true;
         ixcursold = ix;
         iycursold = iy;
         change(ix, iy);

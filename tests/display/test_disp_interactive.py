@@ -32,10 +32,10 @@ def xdisplay():
 class Run:
     """kx_dispsave with all its answers written at once; the window stays until stdin ends."""
 
-    def __init__(self, tmp_path, display, args, answers):
+    def __init__(self, tmp_path, display, args, answers, env=None):
         self.display, self.tmp = display, tmp_path
         self.proc = subprocess.Popen([str(DRV)] + [str(a) for a in args], cwd=str(tmp_path),
-                                     env=kxtest.base_env({"DISPLAY": display}), stdin=subprocess.PIPE,
+                                     env=kxtest.base_env(dict(env or {}, DISPLAY=display)), stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.proc.stdin.write("".join(a + "\n" for a in answers).encode())
         self.proc.stdin.flush()
@@ -156,6 +156,16 @@ def test_table_changed_at_typed_positions_and_a_missing_table(tmp_path, xdisplay
     dump = run.dump(512, 768)
     assert (dump[480:] == wedge).all()
     assert (dump[479] == np.arange(768) * numgrey // 768).all()
+
+
+def test_a_batch_run_repeating_the_same_change_ends(tmp_path, xdisplay):
+    run = Run(tmp_path, xdisplay, ["vlt", 256, 256, lut("bw_lin"), 1, 1],
+              ["YES", "NO"] + ["200,60", "YES"] * 30, env={"KORVEX_BATCH": "1"})
+    rest, _ = run.proc.communicate(timeout=60)
+    out = run.out + rest.decode("latin-1")
+    assert run.proc.returncode == 1, out
+    assert out.count("Give look-up table (screen) coordinates") == 2
+    assert "**ERROR: The same look-up table coordinates again; the change would repeat for ever" in out
 
 
 # ---- saving the window -----------------------------------------------------------------------------
