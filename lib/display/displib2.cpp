@@ -12,6 +12,7 @@ namespace kx {
 
 DispDevices disp_module_devices;
 std::int64_t xflags = 0;
+std::vector<IdDrawCall>* id_draw_recorder = nullptr;
 
 namespace {
 
@@ -63,6 +64,14 @@ bool to_x11(std::string_view name, Op op, const std::int64_t& iwin, std::int64_t
 
 const std::int64_t kNoWindow = 0;
 
+bool recorded(const char* op, std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d,
+              const std::string& color, std::int64_t& ierr) {
+  if (id_draw_recorder == nullptr) return false;
+  id_draw_recorder->push_back({op, a, b, c, d, color});
+  ierr = 0;
+  return true;
+}
+
 }  // namespace
 
 void id_resdisp(const std::int64_t& iwin, const std::int64_t& ixpos, const std::int64_t& iypos,
@@ -85,6 +94,7 @@ void id_wwindow(const std::int64_t& ixs, const std::int64_t& iys, const std::int
                 const std::int64_t& ilengy, const bool& packed, std::span<std::int16_t> buffer,
                 const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("WWINDOW", ixs, iys, ilengx, ilengy, std::string(), ierr)) return;
   if (to_x11("WWINDOW", Op::other, iwin, ierr)) d1_wwindow(ixs, iys, ilengx, ilengy, packed, buffer, iwin, ierr);
 }
 
@@ -126,6 +136,7 @@ void id_loadlut(std::span<const std::int16_t> ired, std::span<const std::int16_t
 void id_drawbox(const std::int64_t& ixstart, const std::int64_t& iystart, const std::int64_t& ixend,
                 const std::int64_t& iyend, const std::string& color, const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("BOX", ixstart, iystart, ixend, iyend, color, ierr)) return;
   if (to_x11("DRAWBOX", Op::other, iwin, ierr, true, true))
     d1_drawbox(ixstart, iystart, ixend, iyend, color, iwin, ierr);
 }
@@ -133,12 +144,14 @@ void id_drawbox(const std::int64_t& ixstart, const std::int64_t& iystart, const 
 void id_drawline(const std::int64_t& ixstart, const std::int64_t& iystart, const std::int64_t& ixend,
                  const std::int64_t& iyend, const std::string& color, const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("LINE", ixstart, iystart, ixend, iyend, color, ierr)) return;
   if (to_x11("DRAWLINE", Op::other, iwin, ierr)) d1_drawline(ixstart, iystart, ixend, iyend, color, iwin, ierr);
 }
 
 void id_drawcirc(const std::int64_t& ixcoord, const std::int64_t& iycoord, const std::int64_t& iradius,
                  const std::string& color, const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("CIRC", ixcoord, iycoord, iradius, 0, color, ierr)) return;
   if (to_x11("DRAWCIRC", Op::other, iwin, ierr)) d1_drawcirc(ixcoord, iycoord, iradius, color, iwin, ierr);
 }
 
@@ -153,12 +166,14 @@ void id_drawarc(const std::int64_t& ixcoord, const std::int64_t& iycoord, const 
 void id_drawpoint(const std::int64_t& ixcoord, const std::int64_t& iycoord, const std::string& color,
                   const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("POINT", ixcoord, iycoord, 0, 0, color, ierr)) return;
   if (to_x11("DRAWPOINT", Op::other, iwin, ierr)) d1_drawpoint(ixcoord, iycoord, color, iwin, ierr);
 }
 
 void id_markpos(const std::int64_t& ixcoord, const std::int64_t& iycoord, const std::string& color,
                 const std::int64_t& iwin, std::int64_t& ierr) {
   ierr = 0;
+  if (recorded("MARK", ixcoord, iycoord, 0, 0, color, ierr)) return;
   if (to_x11("MARKPOS", Op::other, iwin, ierr)) d1_markpos(ixcoord, iycoord, color, iwin, ierr);
 }
 

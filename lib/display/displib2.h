@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -23,6 +24,19 @@ struct DispDevices {
   std::int64_t zoomdev = 0, graphdev = 0, lutdev = 0, color3dev = 0, windev = 0, pakdev = 0;
 };
 extern DispDevices disp_module_devices;
+
+// A drawing request as a recorder keeps it: op ("BOX", "LINE", "CIRC", "POINT", "MARK", "WWINDOW"),
+// its position arguments in order (a circle: line, column, radius; a window write: first line,
+// first column, lines, columns) and the colour word (blank for a window write).
+struct IdDrawCall {
+  std::string op;
+  std::int64_t a = 0, b = 0, c = 0, d = 0;
+  std::string color;
+  bool operator==(const IdDrawCall&) const = default;
+};
+// While set (tests), id_drawbox, id_drawline, id_drawcirc, id_drawpoint, id_markpos and
+// id_wwindow append their request here instead of calling the device, with status 0.
+extern std::vector<IdDrawCall>* id_draw_recorder;
 
 // Non-zero (4712) when the next reservation is the screen plot device's graphics window.
 extern std::int64_t xflags;
