@@ -507,6 +507,11 @@ KorvexStartPageRemoveExtraPDFDirectory::KorvexStartPageRemoveExtraPDFDirectory(i
     end();
     resizable(dirList);
     set_modal();
+    // Escape must not close it; the window manager's close only hides it.
+    callback([](Fl_Widget* w, void*) {
+        if ((Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) && Fl::event_key() == FL_Escape) return;
+        w->hide();
+    });
 }
 
 KorvexStartPageRemoveExtraPDFDirectory::~KorvexStartPageRemoveExtraPDFDirectory() {

@@ -26,6 +26,11 @@ continueWindowClass::continueWindowClass(int w, int h, const char* title) : Fl_D
     end();
     color(bc);
     tooltip(kContinueWindowTooltip);
+    // The toolkit closes a window on Escape through its callback: keep it open then.
+    callback([](Fl_Widget* w, void*) {
+        if ((Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) && Fl::event_key() == FL_Escape) return;
+        w->hide();
+    });
 }
 
 continueWindowClass::~continueWindowClass() = default;
