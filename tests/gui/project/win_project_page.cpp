@@ -344,3 +344,27 @@ TEST_F(ProjectPageTest, IdentificationNumbersFromAFileAreNotThereYet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectPageTest, APairWithoutAReadableHeaderLeavesTheBoxesEmpty) {
+    pair_fixture::writePair("good", fullPair(2, 0));
+    pair_fixture::spitBytes("short.hed", std::string(100, '\0'));
+    pair_fixture::spitBytes("short.img", "data");
+    key("0030_MICROGRAPH_INPUT", "good");
+    showPage();
+    EXPECT_EQ(label(middle->imagesBox), "2");
+    dialogs_.alerts.clear();
+    left->inputFile->text("short");
+    settle();
+    // The boxes never keep the sizes of the file before; every value is only suggested.
+    EXPECT_EQ(label(middle->heightBox), "");
+    EXPECT_EQ(label(middle->imagesBox), "");
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_NE(dialogs_.alerts.back().find("Acceleration Voltage\nSpherical Aberration\nFocal Distance\nObjective "
+                                          "Aperture\nPixel Size\nPoint Group\n"),
+              std::string::npos);
+    EXPECT_TRUE(wizardCtrlConfirm);
+}
+
+}  // namespace
