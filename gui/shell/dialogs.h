@@ -12,7 +12,8 @@ struct FileChooserRequest {
     std::string filter;        // the filter text as built for the chooser
     std::string proposedName;  // for the save choosers
     int type = 0;              // 0 one file, 1 a directory, 2 several files, 3 several directories,
-                               // 4 a file to save, 5 a directory to save
+                               // 4 a file to save, 5 a directory to save; 6 a directory in the
+                               // toolkit's chooser, creation allowed (`filter` its pattern)
     bool preview = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "command/command_page.h"
 #include "pages/import/import_page.h"
+#include "project/papers.h"
+#include "project/project_page.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "shell/globals.h"
@@ -28,7 +30,7 @@ Fl_Group* startPagePapersGroup = nullptr;
 Fl_Group* theEndLeftBox = nullptr;
 Fl_Group* theEndMiddleBox = nullptr;
 Fl_Group* theEndRightBox = nullptr;
-Fl_Box* korvexPaperBox = nullptr;
+KorvexThumbnailViewer* korvexPaperBox = nullptr;
 Fl_Group* korvexFileDisplay[3] = {};
 Fl_Group* korvexFileMovie[3] = {};
 Fl_Group* korvexFilePlot[3] = {};
@@ -93,6 +95,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[1].right.make = makeImportMicrographRight;
     t[2] = row({15, 55, 410, 785}, {435, 55, 320, 785}, {765, 55, 755, 785}, {});
     t[2].right.innerGroup = true;
+    t[2].left.make = makeProjectPageLeft;
+    t[2].middle.make = makeProjectPageMiddle;
+    t[2].right.make = makeProjectPageRight;
     t[3] = row({15, 55, 410, 380}, {435, 55, 320, 380}, {765, 55, 755, 785}, {15, 440, 740, 400});
     t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
@@ -163,8 +168,7 @@ Fl_Group* innerPageGroup() {
 
 void buildStartPage(Fl_Group* inner) {
     startPageLeftBox = new KorvexStartPageLeft(15, 55, 410, 570);
-    startPageBottomBox = downBoxGroup(15, startPageLeftBox->y() + startPageLeftBox->h() + 10, 410, 205);
-    startPageBottomBox->end();
+    startPageBottomBox = new KorvexStartPageBottom(15, startPageLeftBox->y() + startPageLeftBox->h() + 10, 410, 205);
     pagePanes[0][0] = startPageLeftBox;
 
     startPageWidgetsGroup = new Fl_Group(450, 55, 1050, 785);

@@ -76,7 +76,8 @@ extern Fl_Group* startPagePapersGroup;
 extern Fl_Group* theEndLeftBox;
 extern Fl_Group* theEndMiddleBox;
 extern Fl_Group* theEndRightBox;
-extern Fl_Box* korvexPaperBox;
+class KorvexThumbnailViewer;
+extern KorvexThumbnailViewer* korvexPaperBox;
 // The viewer pages' panes: [0 top, 1 bottom, 2 right].
 extern Fl_Group* korvexFileDisplay[3];
 extern Fl_Group* korvexFileMovie[3];

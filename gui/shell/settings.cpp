@@ -8,11 +8,13 @@
 
 namespace {
 
-std::string settingsPath() { return returnHomePath() + "/.korvex_gui_settings"; }
+std::string settingsPath() { return guiSettingsPath(); }
 
 bool beginsWith(const std::string& line, const std::string& key) { return line.compare(0, key.size(), key) == 0; }
 
 }  // namespace
+
+std::string guiSettingsPath() { return returnHomePath() + "/.korvex_gui_settings"; }
 
 std::string readValueFromGuiSettings(const std::string& key) {
     if (key.size() < 2 || key.compare(key.size() - 2, 2, ": ") != 0) return "";

@@ -1,5 +1,6 @@
 #include "shell/widgets.h"
 
+#include "shell/chooser_preview.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/utilities.h"
@@ -89,19 +90,24 @@ Fl_File_Chooser* shownFileChooser() { return currentChooser; }
 
 std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
     std::vector<std::string> chosen;
-    if (useStandardFileBrowser) {
+    if (useStandardFileBrowser || request.type == 6) {
         int type = Fl_File_Chooser::SINGLE;
-        if (request.type == 1) type = Fl_File_Chooser::DIRECTORY;
+        if (request.type == 6) type = Fl_File_Chooser::DIRECTORY | Fl_File_Chooser::CREATE;
+        else if (request.type == 1) type = Fl_File_Chooser::DIRECTORY;
         else if (request.type == 2 || request.type == 3) type = Fl_File_Chooser::MULTI;
         else if (request.type == 4 || request.type == 5) type = Fl_File_Chooser::CREATE;
         Fl_File_Chooser chooser(request.directory.c_str(), request.filter.c_str(), type, request.title.c_str());
         chooser.preview(request.preview ? 1 : 0);
+        // A one-file chooser previews the suite's files in a panel of its own.
+        if (type == Fl_File_Chooser::SINGLE)
+            chooser.callback(chooserPreview_cb, request.preview ? static_cast<void*>(&chooser) : nullptr);
         if (type == Fl_File_Chooser::CREATE && !request.proposedName.empty())
             chooser.value(request.proposedName.c_str());
         chooser.show();
         currentChooser = &chooser;
         while (chooser.shown()) Fl::wait();
         currentChooser = nullptr;
+        forgetChooserPreview(&chooser);
         for (int i = 1; i <= chooser.count(); ++i)
             if (const char* value = chooser.value(i)) chosen.emplace_back(value);
         return chosen;

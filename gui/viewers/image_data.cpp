@@ -445,6 +445,14 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
     std::ofstream out(path, std::ios::trunc);
     if (!out) return "";
+    // A file that could not be completed is removed, never left behind as a partial curve file.
+    struct RemoveUnlessKept {
+        const std::string& path;
+        bool keep = false;
+        ~RemoveUnlessKept() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } partial{path};
     out.precision(10);
     HeaderAccess header(base + ".hed");
     const std::int64_t width = file.width;
@@ -493,5 +501,7 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
         }
     }
     out.close();
-    return out ? path : "";
+    if (!out) return "";
+    partial.keep = true;
+    return path;
 }

@@ -1,0 +1,370 @@
+// The project page in a small wizard: the input field preset from the project file, the project
+// information, the micrograph display and its tooltips, the movie frames and their warning, the
+// particle sizes, the point-group choice, and the store question when the page is left.
+#include "../shell/win_fixture.h"
+#include "../viewers/pair_fixture.h"
+
+#include "project/header_values.h"
+#include "project/project_file.h"
+#include "project/project_page.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+#include "viewers/header_access.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Wizard.H>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace wintest;
+using pair_fixture::PairSpec;
+using pair_fixture::realBits;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A header that holds every value of the page.
+PairSpec fullPair(int count, int frames) {
+    PairSpec s;
+    s.width = 16;
+    s.height = 12;
+    s.count = count;
+    s.words = {{kWordPgroup, 622},          {kWordNumframe, static_cast<std::uint32_t>(frames)},
+               {kWordPupsize, 120},         {kWordPlowsize, 80},
+               {kWordVoltage, realBits(300000.0f)}, {kWordSphaber, realBits(2.7f)},
+               {kWordFocdist, realBits(3.4f)}, {kWordPixsize, realBits(1.25f)},
+               {kWordAperture, realBits(70.0f)}};
+    return s;
+}
+
+class ProjectPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("kx_projpage_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        iCWD = dir_.string() + "/";
+        projectFile = (dir_ / "proj.kx").string();
+        std::ofstream(projectFile) << "0000_NAME: ribo\n";
+        iPrefix = ProjectInfoPrefix = "rb";
+        ProjectInfoName = "ribo";
+        ProjectInfoCWD = iCWD;
+        resetInputFileName.reset();
+
+        window_ = new Fl_Double_Window(1530, 850, "project page");
+        iWizard = new Fl_Wizard(10, 30, 1520, 820);
+        for (int n = 0; n < 4; ++n) {
+            auto* page = new Fl_Group(10, 30, 1520, 820);
+            if (n == 2) {
+                makeProjectPageLeft(15, 55, 410, 785)->end();
+                makeProjectPageMiddle(435, 55, 320, 785)->end();
+                makeProjectPageRight(765, 55, 755, 785)->end();
+            } else {
+                new Fl_Box(20, 60, 100, 25, "page");
+            }
+            page->end();
+        }
+        iWizard->end();
+        window_->end();
+        WizardChild = 0;
+        iWizard->value(iWizard->child(0));
+        window_->show();
+        settle();
+        left = projectPageLeftBox;
+        middle = projectPageMiddleBox;
+    }
+    void TearDown() override {
+        delete window_;
+        iWizard = nullptr;
+        WizardChild = 0;
+        settle();
+        wizardCtrlConfirm = false;
+        wizardCtrlFunction = nullptr;
+        wizardCtrlQuestion.clear();
+        wizardCtrlError = false;
+        iCWD.clear();
+        projectFile.clear();
+        iPrefix.clear();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        DialogTest::TearDown();
+    }
+    void key(const std::string& k, const std::string& v) { writeProjectFile(projectFile, k, v); }
+    void showPage() {
+        ASSERT_EQ(WizardCtrl(2), 1);
+        settle();
+    }
+    std::string displayTip() const {
+        Fl_Group* g = projectPageRightBox->displayGroup;
+        if (g->children() != 1) return "";
+        auto* d = dynamic_cast<KorvexDisplay*>(g->child(0));
+        return d && d->pickingView && d->pickingView->tooltip() ? d->pickingView->tooltip() : "";
+    }
+    static std::string label(Fl_Box* b) { return b->label() ? b->label() : ""; }
+
+    Fl_Double_Window* window_ = nullptr;
+    KorvexProjectPageLeft* left = nullptr;
+    KorvexProjectPageMiddle* middle = nullptr;
+    fs::path old_, dir_;
+};
+
+TEST_F(ProjectPageTest, ShowingThePageTakesTheMicrographsFromTheProjectFile) {
+    pair_fixture::writePair("mic", fullPair(3, 0));
+    pair_fixture::writePair("imp", fullPair(2, 0));
+    key("0030_MICROGRAPH_INPUT", "mic");
+    key("0020_MICROGRAPH_IMPORT", "imp");
+    showPage();
+    EXPECT_EQ(left->inputFile->text(), "mic");
+    EXPECT_STREQ(left->projectName->value(), "ribo");
+    EXPECT_EQ(std::string(left->workingDirectory->value()), iCWD);
+    EXPECT_STREQ(left->prefix->value(), "rb");
+    // The whole header was given: no message, no question pending.
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_FALSE(wizardCtrlConfirm);
+    EXPECT_EQ(label(middle->heightBox), "12");
+    EXPECT_EQ(label(middle->widthBox), "16");
+    EXPECT_EQ(label(middle->imagesBox), "3");
+    EXPECT_NEAR(middle->voltage->value(), 300, 1e-9);
+    EXPECT_EQ(middle->pointgroupSymmetryIntl(), 622);
+
+    // 0030's pair is gone: the field is preset from 0020.
+    fs::remove("mic.hed");
+    left->inputFile->text("");
+    ASSERT_EQ(WizardCtrl(0), 1);
+    showPage();
+    EXPECT_EQ(left->inputFile->text(), "imp");
+    EXPECT_EQ(readProjectFile(projectFile, "0030_MICROGRAPH_INPUT"), "imp");
+
+    // Neither exists: the field stays empty, the display too.
+    fs::remove("imp.img");
+    left->inputFile->text("");
+    ASSERT_EQ(WizardCtrl(0), 1);
+    showPage();
+    EXPECT_EQ(left->inputFile->text(), "");
+    EXPECT_EQ(projectPageRightBox->displayGroup->children(), 0);
+}
+
+TEST_F(ProjectPageTest, TheDisplayAndItsTooltipFollowTheFile) {
+    pair_fixture::writePair("single", fullPair(2, 0));
+    pair_fixture::writePair("movie", fullPair(8, 4));
+    key("0030_MICROGRAPH_INPUT", "single");
+    showPage();
+    EXPECT_EQ(displayTip().rfind("The selected input micrograph is displayed here.", 0), 0u) << displayTip();
+
+    left->inputFile->text("movie");
+    settle();
+    EXPECT_EQ(displayTip().rfind("The movie sum of the selected input micrograph movie is displayed here.", 0), 0u)
+        << displayTip();
+    // NUMFRAME 4 of 8 images: a movie file with two movies, the boxes of the new file.
+    EXPECT_TRUE(middle->movieButton->value());
+    EXPECT_EQ(middle->framesSpinner->value(), 4);
+    EXPECT_EQ(middle->movieFrames(), 4);
+    EXPECT_EQ(label(middle->imagesBox), "8");
+    EXPECT_TRUE(middle->moviesBox->visible());
+    EXPECT_EQ(label(middle->moviesBox), "2");
+    EXPECT_EQ(middle->particlesGroup->y(), middle->moviesBox->y() + 25 + 30);
+
+    // A name without a pair clears the display; asking for one then pops up the hint.
+    left->inputFile->text("nothing");
+    EXPECT_EQ(projectPageRightBox->displayGroup->children(), 0);
+    KorvexProjectPageMicrographDisplay(1);
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for input micrograph file.\n\n");
+}
+
+TEST_F(ProjectPageTest, FramesThatDoNotDivideTheImagesWarn) {
+    pair_fixture::writePair("movie", fullPair(8, 4));
+    key("0030_MICROGRAPH_INPUT", "movie");
+    showPage();
+    const int warningBottom = middle->framesWarning->y() + middle->framesWarning->h();
+    middle->framesSpinner->value(3);
+    middle->framesSpinner->do_callback();
+    EXPECT_TRUE(middle->framesWarning->visible());
+    EXPECT_FALSE(middle->moviesBox->visible());
+    EXPECT_FALSE(middle->moviesLabel->visible());
+    EXPECT_EQ(middle->movieFrames(), 0);
+    EXPECT_EQ(middle->particlesGroup->y(), warningBottom + 10);
+    EXPECT_TRUE(wizardCtrlConfirm);
+
+    middle->framesSpinner->value(2);
+    middle->framesSpinner->do_callback();
+    EXPECT_FALSE(middle->framesWarning->visible());
+    EXPECT_EQ(label(middle->moviesBox), "4");
+    EXPECT_EQ(middle->movieFrames(), 2);
+
+    // Single images hide the warning even when the frames did not fit.
+    middle->framesSpinner->value(3);
+    middle->framesSpinner->do_callback();
+    middle->singleButton->setonly();
+    middle->singleButton->do_callback();
+    EXPECT_FALSE(middle->framesWarning->visible());
+    EXPECT_FALSE(middle->framesGroup->active());
+    EXPECT_EQ(middle->movieFrames(), 0);
+    EXPECT_EQ(middle->particlesGroup->y(), middle->imagesBox->y() + 25 + 30);
+}
+
+TEST_F(ProjectPageTest, TheLowerSizeRaisesTheUpperSizeWhenLeft) {
+    pair_fixture::writePair("mic", fullPair(1, 0));
+    key("0030_MICROGRAPH_INPUT", "mic");
+    showPage();
+    EXPECT_FALSE(wizardCtrlConfirm);
+    middle->lowerSize->value(150);
+    middle->lowerSize->handle(FL_UNFOCUS);
+    EXPECT_EQ(middle->upperSize->value(), 150);
+    EXPECT_TRUE(wizardCtrlConfirm);
+    // A lower size below the upper one leaves it.
+    middle->lowerSize->value(90);
+    middle->lowerSize->handle(FL_UNFOCUS);
+    EXPECT_EQ(middle->upperSize->value(), 150);
+}
+
+TEST_F(ProjectPageTest, ThePointGroupChoiceBothWays) {
+    const struct {
+        int code;
+        const char* label;
+        int nfold;   // 0: the n-fold field stays hidden
+    } cases[] = {{432, "Octahedral", 0}, {222, "D2", 0}, {5, "C5", 0}, {24, "CN", 24},
+                 {30, "CN", 30},         {112, "DN", 11}, {40, "CN", 40}, {1001, "No symmetry", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        middle->pointgroupSymmetry(c.code);
+        ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
+        EXPECT_STREQ(middle->pointGroup->mvalue()->label(), c.label);
+        EXPECT_EQ(middle->nfoldGroup->visible() != 0, c.nfold != 0);
+        if (c.nfold) {
+            EXPECT_EQ(middle->nfold->value(), c.nfold);
+        }
+        EXPECT_EQ(middle->pointgroupSymmetryIntl(), c.code == 1001 ? 0 : c.code);
+    }
+    // "DN" with 6 and "Intl"/"22" chosen as the user does.
+    middle->pointGroup->picked(middle->pointGroup->find_item("Dihedral/DN"));
+    EXPECT_TRUE(middle->nfoldGroup->visible());
+    middle->nfold->value(6);
+    EXPECT_EQ(middle->pointgroupSymmetryIntl(), 622);
+    middle->pointGroup->picked(middle->pointGroup->find_item("Intl/22"));
+    EXPECT_FALSE(middle->nfoldGroup->visible());
+    EXPECT_EQ(middle->pointgroupSymmetryIntl(), 22);
+    // Choosing a point group does not ask for a store.
+    EXPECT_FALSE(wizardCtrlConfirm);
+}
+
+TEST_F(ProjectPageTest, LeavingWithUnstoredValuesAsks) {
+    PairSpec spec = fullPair(3, 0);
+    pair_fixture::writePair("mic", spec);
+    key("0030_MICROGRAPH_INPUT", "mic");
+    showPage();
+    ASSERT_FALSE(wizardCtrlConfirm);
+
+    middle->voltage->value(200);
+    middle->voltage->do_callback();
+    ASSERT_TRUE(wizardCtrlConfirm);
+    EXPECT_TRUE(resetInputFileName[3]);
+
+    // Cancel stays.
+    dialogs_.answers = {0};
+    EXPECT_EQ(WizardCtrl(3), 0);
+    EXPECT_EQ(WizardChild, 2);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message, kProjectPageStoreQuestion);
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "Yes", "No"}));
+
+    // Yes with a store that fails keeps the page and the request.
+    middle->pixelSize->value(0);
+    dialogs_.answers = {1};
+    EXPECT_EQ(WizardCtrl(3), 0);
+    EXPECT_EQ(WizardChild, 2);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Please specify the pixel size");
+    EXPECT_TRUE(wizardCtrlConfirm);
+
+    // Yes with good values stores every record and moves on.
+    middle->pixelSize->value(1.5);
+    dialogs_.answers = {1};
+    EXPECT_EQ(WizardCtrl(3), 1);
+    EXPECT_EQ(WizardChild, 3);
+    EXPECT_FALSE(wizardCtrlConfirm);
+    {
+        HeaderAccess header("mic.hed");
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_FLOAT_EQ(header.realWord(k, kWordVoltage).value_or(0), 200000.0f);
+            EXPECT_FLOAT_EQ(header.realWord(k, kWordPixsize).value_or(0), 1.5f);
+        }
+    }
+
+    // No moves on without storing and disarms the request.
+    ASSERT_EQ(WizardCtrl(2), 1);
+    settle();
+    middle->voltage->value(100);
+    middle->voltage->do_callback();
+    dialogs_.answers = {2};
+    EXPECT_EQ(WizardCtrl(1), 1);
+    EXPECT_EQ(WizardChild, 1);
+    EXPECT_FALSE(wizardCtrlConfirm);
+    HeaderAccess header("mic.hed");
+    EXPECT_FLOAT_EQ(header.realWord(1, kWordVoltage).value_or(0), 200000.0f);
+}
+
+TEST_F(ProjectPageTest, AHeaderMissingValuesArmsTheRequestAndTheButtonStores) {
+    PairSpec spec = fullPair(2, 0);
+    spec.words.erase(kWordPixsize);
+    spec.words.erase(kWordPgroup);
+    pair_fixture::writePair("mic", spec);
+    key("0030_MICROGRAPH_INPUT", "mic");
+    showPage();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("Pixel Size\nPoint Group\n"), std::string::npos);
+    EXPECT_TRUE(wizardCtrlConfirm);
+    EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
+    middle->pixelSize->value(2.0);
+    middle->storeButton->do_callback();
+    EXPECT_FALSE(wizardCtrlConfirm);
+    HeaderAccess header("mic.hed");
+    EXPECT_FLOAT_EQ(header.realWord(2, kWordPixsize).value_or(0), 2.0f);
+    EXPECT_EQ(header.intWord(2, kWordPgroup).value_or(-1), 0);   // "No symmetry"
+}
+
+TEST_F(ProjectPageTest, IdentificationNumbersFromAFileAreNotThereYet) {
+    left->numbersButton->do_callback();
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nSorry. This option is not yet implemented.\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectPageTest, APairWithoutAReadableHeaderLeavesTheBoxesEmpty) {
+    pair_fixture::writePair("good", fullPair(2, 0));
+    pair_fixture::spitBytes("short.hed", std::string(100, '\0'));
+    pair_fixture::spitBytes("short.img", "data");
+    key("0030_MICROGRAPH_INPUT", "good");
+    showPage();
+    EXPECT_EQ(label(middle->imagesBox), "2");
+    dialogs_.alerts.clear();
+    left->inputFile->text("short");
+    settle();
+    // The boxes never keep the sizes of the file before; every value is only suggested.
+    EXPECT_EQ(label(middle->heightBox), "");
+    EXPECT_EQ(label(middle->imagesBox), "");
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_NE(dialogs_.alerts.back().find("Acceleration Voltage\nSpherical Aberration\nFocal Distance\nObjective "
+                                          "Aperture\nPixel Size\nPoint Group\n"),
+              std::string::npos);
+    EXPECT_TRUE(wizardCtrlConfirm);
+}
+
+}  // namespace
