@@ -512,6 +512,21 @@ bool sendDeleteWindow(Fl_Window* w) {
     return std::system(line.c_str()) == 0;
 }
 
+// The embedded page keeps the preset: its first file row starts empty, and the user names the
+// file; leaving the field stores it and the pass runs again.
+bool fillEmptyFileRow(KorvexKorvexCommand* page, const std::string& name) {
+    Fl_Input* field = nullptr;
+    for (const auto& r : page->passRecords())
+        if (r->fileInput && !*r->fileInput->value()) field = r->fileInput;
+    if (!field) return false;
+    field->value(name.c_str());
+    field->take_focus();
+    page->runButton->take_focus();
+    if (!waitFor([page] { return !page->repeatPending() && page->preparedRun(); }, 60)) return false;
+    const std::vector<std::string>& answers = page->preparedRun()->answers;
+    return std::find(answers.begin(), answers.end(), name) != answers.end();
+}
+
 TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
     const std::string real = KX_INSTALL_ROOT;
     if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
@@ -552,6 +567,9 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
         if (r->fileInput && std::string(r->fileInput->value()) == "vol") display = r->actionButton;
     ASSERT_NE(display, nullptr);
     EXPECT_FALSE(display->active());
+    ASSERT_TRUE(fillEmptyFileRow(win->page, "vol.mrc"));
+    for (const auto& r : win->page->passRecords())
+        if (r->fileInput && std::string(r->fileInput->value()) == "vol") display = r->actionButton;
 
     press(win->page->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -597,6 +615,7 @@ TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {
     KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
     KorvexConvertViaFX2FX* win = openConversionWindow("Camera correction import via FX2FX");
     ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 20));
+    ASSERT_TRUE(fillEmptyFileRow(win->page, "outA"));
     press(win->page->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // Escape closes it as "Close window" does; the camera word goes with it.
@@ -621,6 +640,8 @@ TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {
     std::vector<std::string> runs;
     for (const std::string& l : transcript())
         if (l.rfind("pid=", 0) == 0) runs.push_back(l.substr(l.find("args=")));
-    EXPECT_EQ(runs, (std::vector<std::string>{"args=GUI_CAMERA_IMPORT", "args=GUI_CAMERA_IMPORT", "args=GUI_FX2FX"}));
+    // The passes before and after the input was named, the run, then the later window's pass.
+    EXPECT_EQ(runs, (std::vector<std::string>{"args=GUI_CAMERA_IMPORT", "args=GUI_CAMERA_IMPORT",
+                                              "args=GUI_CAMERA_IMPORT", "args=GUI_FX2FX"}));
 }
 }  // namespace
