@@ -12,6 +12,7 @@
 #include "shell/globals.h"
 #include "shell/job_ids.h"
 #include "shell/output_panel.h"
+#include "shell/runner.h"
 #include "shell/shell_quote.h"
 
 #include <FL/Fl_Button.H>
@@ -89,6 +90,13 @@ std::string records(const std::string& output, const std::string& text) {
     return " READFIL:\n OUT:/x.hlp\n Output file\n " + output + "\n !KX!\n \n \n KORVEX\n"
            " INPUTCH:\n TEXT:/x.hlp\n Title\n " + text + "\n ENDUIB:\n 0\n";
 }
+
+// Records the message windows too (the program's information of a first pass).
+class RunDialogs : public RecordingDialogs {
+public:
+    std::vector<std::string> messages;
+    void message(const std::string& title, const std::string&, bool) override { messages.push_back(title); }
+};
 
 class RunPageTest : public ::testing::Test {
 protected:
@@ -172,7 +180,7 @@ protected:
         return nullptr;
     }
 
-    RecordingDialogs dialogs_;
+    RunDialogs dialogs_;
     std::tuple<bool, bool, bool, bool, bool> saved_;
     std::string base_, root_, work_, cwd_;
     Fl_Double_Window* window_ = nullptr;
@@ -476,6 +484,34 @@ TEST_F(RunPageTest, FscOutputsArePlottedOnTheFscTabs) {
 }
 
 
+// The built root's fx2fx converts a pair to MRC through the rows and the Run button.
+TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
+    const std::string real = KX_INSTALL_ROOT;
+    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
+    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
+                                "kp.write_pair(\"in\", [np.arange(48, dtype=np.float32).reshape(8, 6) * k for k in (1, 3)])'")
+                              .c_str()),
+              0);
+    std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
+                                            "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
+    page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
+    page_->runProgramModeGUI(0, true);
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    const std::vector<std::string>& answers = page_->preparedRun()->answers;
+    ASSERT_NE(std::find(answers.begin(), answers.end(), "out.mrc"), answers.end());
+    press(page_->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_NE(panelText(page_).find("fx2fx"), std::string::npos);   // the print-out is shown
+    const std::string check = py + "'import numpy as np, mrcfile, korvex_pair as kp; "
+                                   "assert mrcfile.validate(\"out.mrc\"); "
+                                   "v = np.array([l.data for l in kp.read_pair(\"in\").locations]); "
+                                   "m = mrcfile.open(\"out.mrc\").data; "
+                                   "assert m.size == v.size and np.array_equal(np.sort(m.ravel()), np.sort(v.ravel())), m'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
 // ---- the conversion window ----
 
 struct Modes {
@@ -618,8 +654,15 @@ TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {
     ASSERT_TRUE(fillEmptyFileRow(win->page, "outA"));
     press(win->page->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    // Escape closes it as "Close window" does; the camera word goes with it.
+    // A close while a program runs on the page waits until it has ended.
+    setKorvexProgramRunning(true);
     pressKey(win, FL_Escape);
+    settle();
+    EXPECT_EQ(korvexConvertViaFX2FX, win);
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 0);
+    setKorvexProgramRunning(false);
+    EXPECT_TRUE(waitFor([&] { return korvexConvertViaFX2FX == nullptr; }));
+    // Escape closes it as "Close window" does; the camera word goes with it.
     settle();
     EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
     EXPECT_EQ(modesNow(), before);
