@@ -183,8 +183,15 @@ public:
     void getCommandHelp(const CommandEntry& entry);
     static void help_cb(Fl_Widget* button, void* rowRecord);
 
-    // ---- what other parts of the page build on (not in this build) ----
+    // ---- running the prepared command, the accumulate script ----
     static void runCommand_cb(Fl_Widget*, void* page);
+    void runCommand_cb2(Fl_Widget*, void* page);
+    // Ends the script of the id and runs it (deleted when it succeeds) or saves it.
+    bool cmdJobTrailer(int id, bool runNow);
+    // The FSC curves of volcmp's PLT file on the two FSC tabs.
+    bool fscPlot(const std::string& path);
+
+    // ---- what other parts of the page build on ----
     static void suggestedCommand_cb(Fl_Widget*, void* page);
     static void modeAccumulate_cb(Fl_Widget*, void* page);
     static void createScript_cb(Fl_Widget*, void* page);
