@@ -97,6 +97,9 @@ CASES = [
      (" **WARNING: X-coordinate corrected to:  412\n\n",), ("Y-coordinate",)),
     ("ask_start last_l=512 last_c=512 img_l=100 img_c=64 mag=2", ["NO", "0,700", ""],
      {"line": "1", "column": "384"}, (" **WARNING: Y-coordinate corrected to:  384\n",), ()),
+    # an image larger than the screen is not moved before the first line
+    ("ask_start last_l=512 last_c=512 img_l=600 img_c=64 mag=1", ["NO", "700,5", ""], {"line": "1", "column": "5"},
+     (" **WARNING: X-coordinate corrected to:    1\n",), ()),
     # texts
     ("ask_text opt=TEXT", ["Hello there", "NO", "600,10", "100,10", "V", "A"],
      {"asked": "1", "vertical": "1", "before": "1", "after": "0", "line": "100", "column": "10",
@@ -117,6 +120,8 @@ CASES = [
     ("ask_scan img_l=1024 img_c=1024 scr_l=768 scr_c=1024", ["1", "768", "10", "1"], {"fl": "2", "pixels": "10"},
      (" **ERROR: The overlap has to be smaller than the screen (768 pixels)\n",), ()),
     ("ask_scan img_l=2000 img_c=3000 scr_l=768 scr_c=1024", ["1", "0", "4"], {"fl": "3", "fc": "3"}, (), ()),
+    ("ask_scan img_l=1024 img_c=1024 scr_l=768 scr_c=1024", ["0", "1", "10", "-4"], {"fl": "2", "number": "1"},
+     (" **ERROR: The scale factor has to be > 0\n",), ()),
     ("ask_scan opt=FIELD scan=1 scale=1 pixels=10 img_l=1024 img_c=1024 scr_l=768 scr_c=1024", ["9"],
      {"field": "1", "overlap": "0", "number": "2"}, (), ("Overlap", "Scale")),
     ("ask_scan opt=OVERLAP scan=1 scale=1 pixels=10 img_l=1024 img_c=1024 scr_l=768 scr_c=1024", ["20"],
@@ -191,6 +196,9 @@ def test_display_with_separate_windows(tmp_path):
     check(run(tmp_path, "ask_paint opt=DRAW radius=5", ["G", "C", "NO", "10,10", "YES"], dev="512,512,-1,-1,1"),
           {"radius": "5", "flags": "[00100]", "mouse": "0"}, (": \n Currently specified radius is:     5\n",),
           ("Please give radius",))
+    # Painting without the mouse: a box completes the dialog as the other figures do.
+    check(run(tmp_path, "ask_paint opt=PAINT", ["NO", "R", "BOX", "NO", "3", "1,1", "2,2", "3,3"],
+              dev="512,512,-1,-1,1"), {"asked": "1", "mouse": "0", "flags": "[00001]", "corners": "3"})
     # The mouse zoom of the display: help, pause, zoom off.
     check(run(tmp_path, "ask_zoom", ["YES", ""], dev="512,512,-1,-1,1"), {"zoom": "0", "mouse": "1"},
           (": \n  Press the right mouse button for zoom.\n  Change the zoom area by moving the mouse.\n\n"
@@ -339,3 +347,17 @@ def test_help_texts_of_the_dialog_questions():
 def test_help_is_given_at_the_question(tmp_path):
     r = run(tmp_path, "ask_scan img_l=1024 img_c=1024 scr_l=768 scr_c=1024", ["1", "?", "10", "1"])
     check(r, {"pixels": "10"}, ("must be smaller than",))
+
+
+def test_a_start_point_from_an_answer_file_that_never_fits_ends_the_run(tmp_path):
+    # The next image's start point, refused while it does not fit, looped for ever from an answer file.
+    r = run(tmp_path, "screen_adminstration nx=300 ny=300 icur=1",
+            args=["ZUNO_INP", "answers.txt"], dev="512,512,0,0,1",
+            files={"answers.txt": "OPTION_ALL2: SP\nMODE_COORD: CO\nSTART_COORD: 500,500\n"})
+    assert r.status == 1, r.stdout
+    assert r.stdout.count("Please correct starting point") == 1
+    assert "\n          Code = START_COORD\n" in r.stdout and not results(r)
+    # At the terminal it is asked again.
+    r = run(tmp_path, "screen_adminstration nx=300 ny=300 icur=1", ["SP", "CO", "500,500", "200,100"],
+            dev="512,512,0,0,1")
+    check(r, {"at": "[200,100]", "istat": "0"}, ("Please correct starting point",))
