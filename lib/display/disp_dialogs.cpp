@@ -103,16 +103,19 @@ bool cursor_status(const std::int64_t& ierr, const char* routine) {
 }
 
 // One cursor read with its prompt (written without a line end; none when blank); a failure is
-// reported with " **ERROR in ID_RCURSOR" and the position stays as it was.
+// reported with " **ERROR in ID_RCURSOR" (unless the caller reports it itself) and the position
+// stays as it was.
 bool pick(std::int64_t& x, std::int64_t& y, const char* mode, std::int64_t& extra, const std::int64_t& iwin,
-          const std::string& prompt, const char* routine) {
+          const std::string& prompt, const char* routine, bool report = true) {
   if (!prompt.empty()) write_text(terminal(), prompt);
   std::int64_t ierr = 0;
   std::int64_t px = x, py = y, pe = extra;
   id_rcursor(px, py, mode, pe, iwin, ierr);
   if (!cursor_status(ierr, routine)) {
-    if (!prompt.empty()) write_empty(terminal());
-    say(" **ERROR in ID_RCURSOR");
+    if (report) {
+      if (!prompt.empty()) write_empty(terminal());
+      say(" **ERROR in ID_RCURSOR");
+    }
     return false;
   }
   x = px;
@@ -580,7 +583,7 @@ void ask_profile(bool& asked, const std::int64_t& off_line, const std::int64_t& 
     auto inside = [&](double l, double c) { return l > 0 && l <= img_lines && c > 0 && c <= img_columns; };
     for (;;) {
       std::int64_t extra = 0;
-      if (!pick(profile_x, profile_y, "LINE_START", extra, iwin, " Need starting point for profile", kRoutine)) {
+      if (!pick(profile_x, profile_y, "LINE_START", extra, iwin, " Need starting point for profile", kRoutine, false)) {
         empty_line();
         say("**ERROR: Cannot read starting point (ASK_PROFILE)");
         id_offcursor(iwin, ierr);
@@ -601,7 +604,7 @@ void ask_profile(bool& asked, const std::int64_t& off_line, const std::int64_t& 
       ex = sx;
       ey = sy;
       std::int64_t extra = 0;
-      if (!pick(ex, ey, "LINE_END", extra, iwin, " Need end point for profile", kRoutine)) {
+      if (!pick(ex, ey, "LINE_END", extra, iwin, " Need end point for profile", kRoutine, false)) {
         empty_line();
         say("**ERROR: Cannot read end point (ASK_PROFILE)");
         id_offcursor(iwin, ierr);

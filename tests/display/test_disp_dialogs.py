@@ -332,7 +332,7 @@ def test_a_failed_profile_pick_returns(tmp_path):
     r = run(tmp_path, "ask_profile off_l=1 off_c=1 mag=1 img_l=64 img_c=64 sl=3 sc=4", ["YES"],
             dev="512,512,0,0,5")
     check(r, {"asked": "1", "sl": "3", "sc": "4"},
-          ("\n **ERROR in ID_RCURSOR\n\n **ERROR: Cannot read starting point (ASK_PROFILE)\n",))
+          (" Need starting point for profile\n **ERROR: Cannot read starting point (ASK_PROFILE)\n",), ("ID_RCURSOR",))
 
 
 def test_help_texts_of_the_dialog_questions():
