@@ -5,6 +5,7 @@
 #include "dialogue/uib_number.h"
 #include "dialogue/uib_questions.h"
 #include "dialogue/uiblib.h"
+#include "display/disp_refusal.h"
 #include "display/displib2.h"
 
 #include <algorithm>
@@ -230,10 +231,7 @@ void screen_adminstration(bool& cont, bool& newstart, std::int64_t& ixpos, std::
       } else if (starts(c, "SP")) {
         new_point = true;
       } else {
-        std::string answer = choice;
-        bool redo = false;
-        uib_option_error(answer, code, "NEXT", redo);
-        if (redo)
+        if (disp_option_refused(choice, code, "NEXT", "SCREEN_ADMINSTRATION"))
           write_empty(out);
         else
           new_point = true;
@@ -251,10 +249,7 @@ void screen_adminstration(bool& cont, bool& newstart, std::int64_t& ixpos, std::
           cursor = starts(c, "CU");
           break;
         }
-        std::string answer = choice;
-        bool redo = false;
-        uib_option_error(answer, "MODE_COORD", "COORDINATES", redo);
-        if (!redo) break;
+        if (!disp_option_refused(choice, "MODE_COORD", "COORDINATES", "SCREEN_ADMINSTRATION")) break;
       }
       for (;;) {
         if (cursor) {
@@ -289,9 +284,7 @@ void screen_adminstration(bool& cont, bool& newstart, std::int64_t& ixpos, std::
         write_empty(out);
         // A point that never fits would be asked for ever from an answer file or in a batch run:
         // the dialogue's rule for a refused answer decides whether it is asked again.
-        bool redo = false;
-        uib_error(redo, "START_COORD");
-        if (!redo) {
+        if (!disp_answer_refused("START_COORD", "SCREEN_ADMINSTRATION")) {
           istat = 1;
           return;
         }
