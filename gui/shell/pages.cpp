@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
+#include "viewers/movie_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -294,6 +295,7 @@ void buildPages() {
 
     iDisplay = buildViewerPage("Display", korvexFileDisplay);
     iMovie = buildViewerPage("Movie", korvexFileMovie);
+    buildMoviePanes(korvexFileMovie);
     iPlot = buildViewerPage("Plot", korvexFilePlot);
 
     iKorvex = new Fl_Group(10, 30, 1520, 820);
