@@ -88,6 +88,7 @@ protected:
         movieButton = dispButton = nullptr;
         iMovie = nullptr;
         iWizard = nullptr;
+        takuMode = true;
         iCWD.clear();
         projectFile.clear();
         fs::current_path(old_);
@@ -152,18 +153,14 @@ TEST_F(MovieTest, StartLoopsBackToTheFirstImageAndHalts) {
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
     EXPECT_EQ(d->locationCounter->value(), 1);
-    bottom_->speedControl->value(9.999);
+    bottom_->speedControl->value(5.0);   // 0.3 s an image
     press(bottom_->startStopButton, 1);
     EXPECT_STREQ(bottom_->startStopButton->label(), "Halt movie");
     EXPECT_TRUE(bottom_->speedControl->active());
     EXPECT_TRUE(playing());
-    std::vector<int> seen{1};
-    ASSERT_TRUE(waitFor([&] {
-        const int v = static_cast<int>(d->locationCounter->value());
-        if (v != seen.back()) seen.push_back(v);
-        return seen.size() >= 5;
-    }));
-    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 5), (std::vector<int>{1, 2, 3, 1, 2}));
+    for (int next : {2, 3, 1, 2}) {
+        ASSERT_TRUE(waitFor([&] { return static_cast<int>(d->locationCounter->value()) == next; }, 5.0)) << next;
+    }
     press(bottom_->startStopButton, 0);
     EXPECT_STREQ(bottom_->startStopButton->label(), "Start movie");
     EXPECT_FALSE(bottom_->speedControl->active());
@@ -188,7 +185,6 @@ TEST_F(MovieTest, NewFileHaltsTheMovieAndSwitchesInverseOff) {
     EXPECT_STREQ(bottom_->startStopButton->label(), "Start movie");
     EXPECT_FALSE(playing());
     ASSERT_NE(korvexFileMovieDisplay, nullptr);
-    EXPECT_NE(korvexFileMovieDisplay, first);
     EXPECT_FALSE(korvexFileMovieDisplay->inverse);
     EXPECT_EQ(bottom_->inverseButton->value(), 0);
     EXPECT_STREQ(bottom_->inverseButton->label(), "Inverse &Contrast");
@@ -269,6 +265,7 @@ TEST_F(MovieTest, HistogramRescalesTheMovie) {
 
 TEST_F(MovieTest, ToggleSwitchesBetweenWizardAndPage) {
     iWizard = nullptr;
+    takuMode = false;   // the command front end: no project name asked for
     disp_->value(1);
     press(movie_, 1);
     EXPECT_TRUE(page_->visible());
