@@ -107,6 +107,7 @@ void BM_MovieRate1024(benchmark::State& state) {
     state.counters["images_per_s"] = rate;
     state.counters["aim_images_per_s"] = 20;
     delete bottom->speedControl->tipWindow;
+    bottom->speedControl->tipWindow = nullptr;
     delete window;
     korvexFileMovieTop = nullptr;
     korvexFileMovieBottom = nullptr;

@@ -79,6 +79,7 @@ protected:
         KorvexFileMovieBottomLeft::movieStartStopButton_cb(bottom_->startStopButton, bottom_);
         resetGreyHistogram(HistogramPage::Movie, bottom_->histogramPanel());
         delete bottom_->speedControl->tipWindow;
+    bottom_->speedControl->tipWindow = nullptr;
         delete window_;
         settle();
         korvexFileMovieTop = nullptr;
