@@ -62,6 +62,22 @@ std::vector<std::string> leftovers(const fs::path& dir) {
     return out;
 }
 
+// The columns of a plot page holding at least `least` pure red pixels (the marker lines).
+std::vector<int> redColumns(KorvexPlot* plot, int least = 20) {
+    int w = 0, h = 0;
+    const std::vector<unsigned char> px = plot->pagePixels(w, h);
+    std::vector<int> out;
+    for (int x = 0; x < w; ++x) {
+        int n = 0;
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * 3];
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++n;
+        }
+        if (n >= least) out.push_back(x);
+    }
+    return out;
+}
+
 class HistogramTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -110,7 +126,7 @@ protected:
         fs::remove_all(dir_);
         DialogTest::TearDown();
     }
-    // A REAL stack of n images of 24 x 16 whose densities run from lo to hi.
+    // A REAL stack of n images of 24 x 16 whose densities run from lo to hi, denser towards lo.
     void stack(const std::string& base, int n, double lo, double hi) {
         PairSpec s;
         s.type = "REAL";
@@ -119,7 +135,10 @@ protected:
         s.count = n;
         std::vector<double> v;
         const int total = n * 24 * 16;
-        for (int i = 0; i < total; ++i) v.push_back(lo + (hi - lo) * ((i * 37) % total) / (total - 1));
+        for (int i = 0; i < total; ++i) {
+            const double t = static_cast<double>((i * 37) % total) / (total - 1);
+            v.push_back(lo + (hi - lo) * t * t);
+        }
         writePair(base, s, v);
     }
     // A root of our own whose stand/morvash.e is the given shell script.
@@ -208,7 +227,23 @@ TEST_F(HistogramTest, StandinRunRangesTheSlidersFromTheKeys) {
     EXPECT_EQ(std::string(showCalculations_->label()), "Show Calculation");
     EXPECT_TRUE(korvexFileDisplayHistogramPlot->visible());
 
+    // on the screen: two red lines, at the ends of the bars
+    settle();
+    const std::vector<int> before = redColumns(korvexFileDisplayHistogramPlot);
+    ASSERT_GE(before.size(), 2u);
+    const int leftLine = before.front(), rightLine = before.back();
+    EXPECT_GT(rightLine - leftLine, 300);
+
     // a limit move redraws its marker and its label; crossing puts the slider back
+    panel_.minimumSlider->value(2.0);
+    ASSERT_TRUE(greyHistogramSliderMoved(HistogramPage::Display, panel_, panel_.minimumSlider));
+    EXPECT_NEAR(korvexFileDisplayMarkerLeft->x, 2.0 * f, 1e-6);
+    settle();
+    const std::vector<int> moved = redColumns(korvexFileDisplayHistogramPlot);
+    ASSERT_GE(moved.size(), 2u);
+    // half-way between the ends: the old line is gone, the new one drawn, the right one kept
+    EXPECT_NEAR(moved.front(), leftLine + (rightLine - leftLine) / 2.0, 3.0);
+    EXPECT_EQ(moved.back(), rightLine);
     panel_.minimumSlider->value(1.0);
     ASSERT_TRUE(greyHistogramSliderMoved(HistogramPage::Display, panel_, panel_.minimumSlider));
     EXPECT_NEAR(korvexFileDisplayMarkerLeft->x, 1.0 * f, 1e-6);
