@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
+#include "viewers/movie_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -298,6 +299,7 @@ void buildPages() {
 
     iDisplay = buildViewerPage("Display", korvexFileDisplay);
     iMovie = buildViewerPage("Movie", korvexFileMovie);
+    buildMoviePanes(korvexFileMovie);
     iPlot = buildViewerPage("Plot", korvexFilePlot);
 
     iKorvex = new Fl_Group(10, 30, 1520, 820);
