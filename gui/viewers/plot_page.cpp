@@ -10,6 +10,7 @@
 #include <FL/Fl_Wizard.H>
 #include <FL/filename.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -508,16 +509,19 @@ void korvexFilePlotShow(int page, double xMin, double xMax, double yMin, double 
     }
 
     fillPlotColoursIfEmpty();
-    Fl_Group* current = Fl_Group::current();
-    area->begin();
-    korvexFilePlot = new KorvexPlot(area->x(), area->y(), area->w(), area->h(), nullptr, nullptr, 0, nullptr,
-                                    pltFile.c_str(), "%5.5g", "%5.5g", 0, 0, false, true, 0, korvexPlotColorsVector,
-                                    korvexPlotStylesVector, korvexPlotGridsOption, xMin, xMax, yMin, yMax, nullptr, true,
-                                    b->titleInput, b->horizontalTextInput, b->verticalTextInput, page, true, false,
-                                    false, false, 0, 0, 0, 0, false, false, 4.0);
-    area->end();
-    Fl_Group::current(current);
-    korvexFilePlot->tooltip("The curve(s) stored in the input file are shown here.");
+    const auto build = [&]() {
+        Fl_Group* current = Fl_Group::current();
+        area->begin();
+        korvexFilePlot = new KorvexPlot(area->x(), area->y(), area->w(), area->h(), nullptr, nullptr, 0, nullptr,
+                                        pltFile.c_str(), "%5.5g", "%5.5g", 0, 0, false, true, 0, korvexPlotColorsVector,
+                                        korvexPlotStylesVector, korvexPlotGridsOption, xMin, xMax, yMin, yMax, nullptr,
+                                        true, b->titleInput, b->horizontalTextInput, b->verticalTextInput, page, true,
+                                        false, false, false, 0, 0, 0, 0, false, false, 4.0);
+        area->end();
+        Fl_Group::current(current);
+        korvexFilePlot->tooltip("The curve(s) stored in the input file are shown here.");
+    };
+    build();
 
     if (xMin == 0 && xMax == 0 && yMin == 0 && yMax == 0) {
         const double minX = korvexFilePlot->MinX(), maxX = korvexFilePlot->MaxX();
@@ -542,12 +546,25 @@ void korvexFilePlotShow(int page, double xMin, double xMax, double yMin, double 
             const int n = largestCurveOnPage(*korvexFilePlot->data, korvexFilePlot->currentPlot);
             const int pages = static_cast<int>(korvexFilePlot->plotGroups.size());
             CurveTables tables = pageCurveTables(pages, n);
+            // The menus start from the defaults: a plot drawn with the picks made for the file
+            // before is drawn again with them, so that it shows what the menus say.
+            const std::vector<int32_t>& curveNumbers = korvexFilePlot->data->curveNumbers;
+            const int curves =
+                curveNumbers.empty() ? 0 : *std::max_element(curveNumbers.begin(), curveNumbers.end()) + 1;
+            const bool stale = korvexPlotGridsOption != 0 ||
+                               curveLooksDiffer(korvexPlotColorsVector, korvexPlotStylesVector, tables.colours,
+                                                tables.styles, curves);
             korvexPlotColorsVector = std::move(tables.colours);
             korvexPlotStylesVector = std::move(tables.styles);
             fillStyleMenu(b->styleMenu, n + 1);
             fillColourMenu(b->colourMenu, n + 1);
             korvexPlotGridsOption = 0;
             fillGridMenu(b->gridMenu);
+            if (stale) {
+                area->clear();
+                korvexFilePlot = nullptr;
+                build();
+            }
         }
     }
     removeTemporaryPlot(temporary);

@@ -61,6 +61,19 @@ CurveTables pageCurveTables(int pages, int largestCurve) {
     return t;
 }
 
+bool curveLooksDiffer(const std::vector<unsigned>& coloursA, const std::vector<int>& stylesA,
+                      const std::vector<unsigned>& coloursB, const std::vector<int>& stylesB, int curves) {
+    const auto colour = [](const std::vector<unsigned>& v, int c) {
+        return v.empty() ? static_cast<unsigned>(FL_BLACK) : v[static_cast<std::size_t>(c) % v.size()];
+    };
+    const auto style = [](const std::vector<int>& v, int c) {
+        return v.empty() ? korvexPlotStylesValues[kPlotDefaultStyleIndex] : v[static_cast<std::size_t>(c) % v.size()];
+    };
+    for (int c = 0; c < curves; ++c)
+        if (colour(coloursA, c) != colour(coloursB, c) || style(stylesA, c) != style(stylesB, c)) return true;
+    return false;
+}
+
 int largestCurveOnPage(const imPlot& data, int page) {
     int n = -1;
     const std::size_t count = std::min(data.plotNumbers.size(), data.curveNumbers.size());

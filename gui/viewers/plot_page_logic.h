@@ -54,6 +54,11 @@ struct CurveTables {
 };
 CurveTables pageCurveTables(int pages, int largestCurve);
 
+// Whether two pairs of colour and style lists give any of curves 0 .. curves - 1 another colour or
+// style (entry c mod length; an empty list draws every curve black, style 6).
+bool curveLooksDiffer(const std::vector<unsigned>& coloursA, const std::vector<int>& stylesA,
+                      const std::vector<unsigned>& coloursB, const std::vector<int>& stylesB, int curves);
+
 // The largest curve index (from 0) among the points of plot page `page` (from 0); -1 when the
 // page has no point.
 int largestCurveOnPage(const imPlot& data, int page);

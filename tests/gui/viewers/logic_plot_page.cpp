@@ -115,6 +115,19 @@ TEST(PlotPageTables, ListsOfAShownFileAndOfTheCounter) {
     EXPECT_EQ(paths[16], "Curve 2/Blue");
 }
 
+TEST(PlotPageTables, CurveLooksCompareTheEntriesEachCurveTakes) {
+    const std::vector<unsigned> thirteen = curveColours(13);
+    const std::vector<int> none;
+    // The 13 colours and no styles against the tables of a two-curve file: the same look.
+    EXPECT_FALSE(curveLooksDiffer(thirteen, none, curveColours(2), curveStyles(2), 2));
+    // A blue first curve left from the file before.
+    EXPECT_TRUE(curveLooksDiffer({FL_BLUE, FL_BLACK}, {6, 6}, curveColours(2), curveStyles(2), 2));
+    // A third curve: 2 mod 2 takes the first entry of the short list, red, where 13 colours give green.
+    EXPECT_TRUE(curveLooksDiffer(thirteen, none, curveColours(2), curveStyles(2), 3));
+    EXPECT_TRUE(curveLooksDiffer(thirteen, {1}, thirteen, none, 1));
+    EXPECT_TRUE(curveLooksDiffer({}, {}, thirteen, none, 1));   // an empty list draws black
+}
+
 TEST(PlotPageTables, LargestCurveOfTheShownPage) {
     imPlot data;
     data.plotNumbers = {0, 0, 0, 1, 1};

@@ -98,16 +98,21 @@ protected:
         m->picked(item);
         settle();
     }
-    // Pixels of colour c on the plot's visible page.
-    int pixelsOf(Fl_Color c) {
+    // Pixels of each colour on the plot's visible page, from one drawing.
+    std::vector<int> pixelsOf(const std::vector<Fl_Color>& colours) {
         int w = 0, h = 0;
         const std::vector<unsigned char> rgb = korvexFilePlot->pagePixels(w, h);
-        unsigned char r, g, b;
-        Fl::get_color(c, r, g, b);
-        int n = 0;
-        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
-        return n;
+        std::vector<int> counts;
+        for (Fl_Color c : colours) {
+            unsigned char r, g, b;
+            Fl::get_color(c, r, g, b);
+            int n = 0;
+            for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
+            counts.push_back(n);
+        }
+        return counts;
     }
+    int pixelsOf(Fl_Color c) { return pixelsOf(std::vector<Fl_Color>{c})[0]; }
     void showPage(int page) {
         korvexFilePlot->counter->value(page);
         korvexFilePlot->counter->do_callback();
@@ -183,11 +188,10 @@ TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
 
     // "Blue" for curve 2 while page 3 is shown: page 3 stays, curve 2 turns from black to blue on
     // every page (curve 4 was blue already).
-    std::vector<int> blueBefore, blackBefore;
+    std::vector<std::vector<int>> before;
     for (int page = 1; page <= 4; ++page) {
         showPage(page);
-        blueBefore.push_back(pixelsOf(FL_BLUE));
-        blackBefore.push_back(pixelsOf(FL_BLACK));
+        before.push_back(pixelsOf({FL_BLUE, FL_BLACK}));
     }
     showPage(3);
     pick(controls().colourMenu, "Curve 2/Blue");
@@ -197,10 +201,29 @@ TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
     EXPECT_TRUE(controls().colourMenu->find_item("Curve 2/Blue")->value());
     for (int page = 1; page <= 4; ++page) {
         showPage(page);
-        EXPECT_GT(pixelsOf(FL_BLUE), blueBefore[page - 1] + 20) << page;
-        EXPECT_LT(pixelsOf(FL_BLACK), blackBefore[page - 1] - 20) << page;
+        const std::vector<int> after = pixelsOf({FL_BLUE, FL_BLACK});
+        EXPECT_GT(after[0], before[page - 1][0] + 20) << page;
+        EXPECT_LT(after[1], before[page - 1][1] - 20) << page;
     }
     EXPECT_TRUE(temporaryPlots().empty());
+}
+
+TEST_F(PlotPageTest, ANewFileIsDrawnAsItsMenusSay) {
+    std::ofstream(dir_ / "one.plt") << "T\nV\nH\n0 0 1\n10 10 1\n";
+    std::ofstream(dir_ / "two.plt") << "T\nV\nH\n10 0 1\n0 10 1\n";
+    korvexFilePlotTop->inputFile->text("one.plt");
+    settle();
+    pick(controls().colourMenu, "Curve 1/Blue");
+    pick(controls().gridMenu, "Label grid");
+    ASSERT_NE(korvexFilePlot, nullptr);
+    EXPECT_GT(pixelsOf(FL_BLUE), 100);
+    korvexFilePlotTop->inputFile->text("two.plt");
+    settle();
+    ASSERT_NE(korvexFilePlot, nullptr);
+    EXPECT_TRUE(controls().colourMenu->find_item("Curve 1/Red")->value());
+    EXPECT_EQ(korvexPlotGridsOption, 0u);
+    EXPECT_EQ(pixelsOf(FL_BLUE), 0);
+    EXPECT_GT(pixelsOf(FL_RED), 100);
 }
 
 TEST_F(PlotPageTest, ResetRestoresTheAutomaticRange) {
