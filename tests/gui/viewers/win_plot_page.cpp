@@ -154,10 +154,13 @@ TEST_F(PlotPageTest, PltFileByBrowseIsPlottedAndRemembered) {
     // A grid entry: its bits for both axes, the plot rebuilt.
     pick(controls().gridMenu, "Major grid");
     EXPECT_EQ(korvexPlotGridsOption, 0xF0u);
-    // The title input renames the page at once.
+    // The title input renames the page at once, without a new plot.
+    const KorvexPlot* shown = korvexFilePlot;
     controls().titleInput->value("Renamed");
     controls().titleInput->do_callback();
+    EXPECT_EQ(korvexFilePlot, shown);
     EXPECT_EQ(korvexFilePlot->data->titles[0], "Renamed");
+    EXPECT_STREQ(korvexFilePlot->plotGroups[0]->titleText.text, "Renamed");
 }
 
 TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
