@@ -147,8 +147,9 @@ TEST_F(MainWindowTest, EachModeBuildsItsBarsAndTheMaskedPages) {
         EXPECT_FALSE(jobActive->visible());
         for (Fl_Button* b : {dispButton, movieButton, plotButton}) EXPECT_EQ(b->visible() != 0, c.viewers);
         EXPECT_EQ(korvexButton->visible() != 0, c.command);
-        for (Fl_Button* b : {dispButton, plotButton}) EXPECT_FALSE(b->active());
-        EXPECT_TRUE(movieButton->active());   // the Movie page is built
+        EXPECT_FALSE(dispButton->active());
+        EXPECT_TRUE(movieButton->active());   // the Movie and Plot pages are built
+        EXPECT_TRUE(plotButton->active());
         EXPECT_TRUE(korvexButton->active());
         EXPECT_TRUE(shellButton->active());
         EXPECT_TRUE(shellButton->visible());

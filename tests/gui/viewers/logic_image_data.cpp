@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include <FL/Fl_Image.H>
@@ -182,6 +183,13 @@ TEST_F(GuiImageData, OneLineImagesAsCurves) {
     const std::string single = transformOneDimensionKorvexFileToPlt("line", r, 0);
     EXPECT_EQ(slurp(single), "Plot title\nVertical axis\nHorizontal axis\n10 0 1\n20 1 1\n30 2 1\n"
                              "Plot title\nVertical axis\nHorizontal axis\n1 0 1\n2 1 1\n3 2 1\n");
+    std::remove(path.c_str());
+    std::remove(single.c_str());
+    // A data file shorter than its header says gives no curve file, and leaves no partial one.
+    std::filesystem::resize_file("line.img", 4);
+    EXPECT_EQ(transformOneDimensionKorvexFileToPlt("line", r, 2), "");
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().extension(), ".plt") << e.path();
 }
 
 TEST_F(GuiImageData, StatisticsRangesAndWarnings) {
