@@ -1224,18 +1224,12 @@ void notInThisBuild(const char* what) { dialogs().alert(std::string(what) + " is
 }  // namespace
 
 void KorvexKorvexCommand::runCommand_cb(Fl_Widget*, void*) { notInThisBuild("Running a command"); }
-void KorvexKorvexCommand::suggestedCommand_cb(Fl_Widget*, void*) { notInThisBuild("The suggested command"); }
 void KorvexKorvexCommand::modeAccumulate_cb(Fl_Widget* w, void*) {
     if (auto* b = dynamic_cast<Fl_Button*>(w)) b->value(0);
     notInThisBuild("The accumulate mode");
 }
 void KorvexKorvexCommand::createScript_cb(Fl_Widget*, void*) { notInThisBuild("Creating a script"); }
 void KorvexKorvexCommand::runScript_cb(Fl_Widget*, void*) { notInThisBuild("Running accumulated commands"); }
-void KorvexKorvexCommand::display_cb(Fl_Widget*, void*) { notInThisBuild("Showing a file"); }
-void KorvexKorvexCommand::data_cb(Fl_Widget*, void*) { notInThisBuild("Showing a file"); }
-void KorvexKorvexCommand::browse_cb(Fl_Widget*, void*) { notInThisBuild("Browsing for a file"); }
-void KorvexKorvexCommand::createFile_cb(Fl_Widget*, void*) { notInThisBuild("Creating a file"); }
-void KorvexKorvexCommand::createFOF_cb(Fl_Widget*, void*) { notInThisBuild("Creating a file-of-filenames"); }
 
 // ---- the main window's page and its toggle ----
 

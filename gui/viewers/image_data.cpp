@@ -442,13 +442,27 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     Descriptor data(base + ".img");
     if (data.fd < 0) return "";
     const ElementKind kind = elementKind(file.type);
-    const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) return "";
-    out.precision(10);
-    HeaderAccess header(base + ".hed");
     const std::int64_t width = file.width;
     if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return "";
+    // The first line of the first image must lie in the data file before a line buffer is sized.
+    struct stat dataStat {};
+    if (::fstat(data.fd, &dataStat) != 0 || width * elementSize(file.type) > dataStat.st_size) return "";
+    const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) {
+        ::unlink(path.c_str());
+        return "";
+    }
+    // A file given up half-way is removed: no temporary file outlives a failure.
+    struct RemoveUnlessKept {
+        const std::string& path;
+        bool keep = false;
+        ~RemoveUnlessKept() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } removal{path};
+    out.precision(10);
+    HeaderAccess header(base + ".hed");
     std::vector<unsigned char> raw;
     try {
         raw.resize(static_cast<std::size_t>(width * elementSize(file.type)));
@@ -493,5 +507,7 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
         }
     }
     out.close();
-    return out ? path : "";
+    if (!out) return "";
+    removal.keep = true;
+    return path;
 }
