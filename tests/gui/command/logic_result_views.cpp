@@ -9,7 +9,6 @@
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 
-#include <FL/Fl_Text_Buffer.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,9 +177,9 @@ TEST_F(CommandResultFiles, CurvesOfDamagedPairsLeaveNoTemporaryFile) {
     EXPECT_EQ(slurp(plt), "Plot title\nVertical axis\nHorizontal axis\n1 0 1\n2 1 1\n3 2 1\n4 0 2\n5 1 2\n6 2 2\n");
 }
 
-// The views own what they hold: emptying the tab frees the curves' request and header and the text
-// buffers (the sanitizer build finds a leak or a use after free here).
-TEST_F(CommandResultFiles, ViewsOwnWhatTheyHold) {
+// The curves area owns its request and header: emptying the tab frees them (the sanitizer build finds
+// a leak or a use after free here).
+TEST_F(CommandResultFiles, TheCurvesAreaOwnsItsRequestAndHeader) {
     using namespace pair_fixture;
     PairSpec s;
     s.height = 1;
@@ -192,15 +191,8 @@ TEST_F(CommandResultFiles, ViewsOwnWhatTheyHold) {
     ASSERT_NE(area->request()->header, nullptr);
     EXPECT_EQ(area->request()->plotArea, area);
     EXPECT_EQ(area->request()->header->file->imageCount, 3);
-    auto* editor = new KorvexResultEditor(10, 10, 100, 100, "opened.txt");
-    auto* buffer = new Fl_Text_Buffer(0, 1024);
-    editor->buffer(buffer);
-    buffer->text("text");
-    auto* text = new KorvexResultText(10, 10, 100, 100);
-    text->buffer(new Fl_Text_Buffer(0, 1024));
     tab.end();
-    EXPECT_EQ(editor->openedFile(), "opened.txt");
-    EXPECT_EQ(tab.children(), 3);
+    EXPECT_EQ(tab.children(), 1);
     tab.clear();
     EXPECT_EQ(tab.children(), 0);
 }

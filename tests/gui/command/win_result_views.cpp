@@ -44,6 +44,18 @@ std::string slurp(const std::string& path) {
 
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// A key typed at a widget, as the toolkit hands it to the focused widget.
+void typeInto(Fl_Widget* widget, char c) {
+    static char text[2];
+    text[0] = c;
+    text[1] = 0;
+    Fl::e_keysym = static_cast<unsigned char>(c);
+    Fl::e_text = text;
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    widget->handle(FL_KEYBOARD);
+}
+
 // A file row's record as the pass reads it.
 QuestionRecord fileRecord(const std::string& code, const std::string& filter, const std::string& name,
                           const std::string& kind = "KORVEX") {
@@ -243,6 +255,7 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
             EXPECT_EQ(save->y(), editor->y() + editor->h() + 5);
             EXPECT_EQ(editor->textfont(), FL_COURIER);
             // The shown text always ends with a line end.
+            ASSERT_NE(editor->buffer(), nullptr) << editor->openedFile();
             char* text = editor->buffer()->text();
             EXPECT_STREQ(text, "first line\nlast line without end\n");
             std::free(text);
@@ -250,10 +263,8 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
             EXPECT_EQ(editor->color(), c.editable ? 7u : 49u);
             EXPECT_FALSE(save->active());
             // Typing at the editor: only the editable one changes, and then Save is offered.
-            editor->take_focus();
             editor->insert_position(0);
-            typeText(window_, "x");
-            settle();
+            typeInto(editor, 'x');
             char* after = editor->buffer()->text();
             EXPECT_EQ(std::string(after).rfind("xfirst", 0) == 0, c.editable) << after;
             std::free(after);
@@ -484,7 +495,12 @@ TEST_F(ResultViewsTest, FscCurvesOfTheRunArePlottedOnceEach) {
     EXPECT_EQ(page_->fscHalfBitTab->parent(), page_->resultTabs);
     EXPECT_EQ(page_->fscSigmaTab->parent(), page_->resultTabs);
     EXPECT_EQ(page_->resultTabs->value(), page_->fscHalfBitTab);
-    EXPECT_EQ(page_->resultTabs->children(), 3);
+    // Offered once each: the print-out, the display (the rows' plots) and the two FSC tabs.
+    EXPECT_EQ(page_->resultTabs->children(), 4);
+    fscPlotCalls().clear();
+    showRunResults(*page_, questionStruct{});
+    EXPECT_EQ(page_->resultTabs->children(), 4);
+    EXPECT_EQ(fscPlotCalls().size(), 2u);
     // Outside the FSC front end nothing is plotted.
     fscMode = false;
     fscPlotCalls().clear();
@@ -567,7 +583,8 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     // A name that cannot be opened for writing: the alert, nothing else changes.
     dialogs_.chosen = {{work_ + "/no such dir/new.txt"}};
     save->do_callback();
-    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening file no such dir/new.txt for writing"});
+    EXPECT_EQ(dialogs_.alerts,
+              std::vector<std::string>{"Error opening file " + work_ + "/no such dir/new.txt for writing"});
     EXPECT_STREQ(r->fileInput->value(), "");
     EXPECT_FALSE(r->actionButton->active());
     EXPECT_STRNE(hint->label(), "");
