@@ -11,10 +11,8 @@
 #include "viewers/gallery.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
+#include "viewers/plot_page_logic.h"
 
-#if __has_include("plot/plot_page.h")
-#include "plot/plot_page.h"
-#endif
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -112,24 +110,11 @@ std::vector<std::string>& fscPlotCalls() {
 
 namespace {
 
-// The plot settings shared with the Plot viewer page, where that page is part of the build.
-#if __has_include("plot/plot_page.h")
+// The plot settings shared with the Plot viewer page; the colour list is filled while empty.
 std::vector<unsigned> sharedPlotColours() {
-    if (korvexPlotColorsVector.empty())
-        for (unsigned c : korvexPlotColorsValues) korvexPlotColorsVector.push_back(c);
+    fillPlotColoursIfEmpty();
     return korvexPlotColorsVector;
 }
-std::vector<int>& sharedPlotStyles() { return korvexPlotStylesVector; }
-unsigned sharedPlotGrids() { return korvexPlotGridsOption; }
-#else
-const unsigned kPlotColours[13] = {88, 56, 63, 216, 223, 248, 95, 72, 60, 136, 140, 152, 76};
-std::vector<unsigned> sharedPlotColours() { return std::vector<unsigned>(std::begin(kPlotColours), std::end(kPlotColours)); }
-std::vector<int>& sharedPlotStyles() {
-    static std::vector<int> styles;
-    return styles;
-}
-unsigned sharedPlotGrids() { return 0; }
-#endif
 
 bool statOk(const std::string& name) {
     struct stat st {};
@@ -233,7 +218,7 @@ void KorvexKorvexCommand::display_cb2(Fl_Widget* button, void* data) {
             displayTab->begin();
             std::vector<unsigned> colours = sharedPlotColours();
             new KorvexPlot(x + 20, y + 20, w - 40, h - 40, nullptr, nullptr, 0, " ", name.c_str(), nullptr, "%5.5g", 0, 0,
-                           false, true, 0, colours, sharedPlotStyles(), sharedPlotGrids(), 0, 0, 0, 0, nullptr, false,
+                           false, true, 0, colours, korvexPlotStylesVector, korvexPlotGridsOption, 0, 0, 0, 0, nullptr, false,
                            nullptr, nullptr, nullptr, 1, true, false, false, false, 0, 0, 0, 0, false, false, 4.0);
             show("KORVEX plot");
             return;

@@ -13,6 +13,7 @@
 #include "shell/job_ids.h"
 #include "shell/output_panel.h"
 #include "viewers/gallery.h"
+#include "viewers/plot_page_logic.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -228,6 +229,7 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
         {"NOPLT", "Display", Nothing, nullptr, "The PLOT file \"none.plt\"does not exist\n", false},
         {"NOPAIR", "Display", Nothing, nullptr, "The KORVEX file \"nothing\"does not exist\n", false},
     };
+    korvexPlotColorsVector.clear();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " " + c.button);
         page_->resultTabs->value(page_->printoutTab);
@@ -277,6 +279,8 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
             EXPECT_EQ(plot->x(), page_->displayTab->x() + 20);
             EXPECT_EQ(plot->w(), page_->displayTab->w() - 40);
             EXPECT_EQ(plot->plotGroups.size(), 1u);
+            // The colour list shared with the Plot viewer page is filled while empty.
+            EXPECT_EQ(korvexPlotColorsVector.size(), 13u);
             break;
         }
         case Gallery:
