@@ -1,6 +1,7 @@
 #include "command/command_page.h"
 
 #include "command/command_help.h"
+#include "command/conversion_window.h"
 #include "shell/defaults_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -352,9 +353,8 @@ void KorvexKorvexCommand::tabs_cb(Fl_Widget*, void* data) {
 }
 
 void KorvexKorvexCommand::closeWindow_cb(Fl_Widget*, void* host) {
-    if (!host) return;
-    // The conversion window's close routine comes with the conversion window.
-    dialogs().alert("The conversion window is not available in this build.");
+    // The conversion window closes through its own close routine.
+    if (host) closeConversionWindow(static_cast<Fl_Window*>(host));
 }
 
 void KorvexKorvexCommand::textEditor_cb(int, int, int, int, const char*, void* data) {
@@ -1182,9 +1182,7 @@ void KorvexKorvexCommand::last_cb(Fl_Widget* field, void* data) {
     if (row->fileInput) row->owner->file_cb2(row->fileInput, row);
 }
 
-void KorvexKorvexCommand::import_cb(Fl_Widget*, void*) {
-    dialogs().alert("The conversion window is not available in this build.");
-}
+void KorvexKorvexCommand::import_cb(Fl_Widget*, void*) { openConversionWindow("F-S-C import via FX2FX"); }
 
 // ---- help ----
 
@@ -1216,20 +1214,6 @@ void KorvexKorvexCommand::help_cb(Fl_Widget*, void* data) {
     page->resultTabs->value(page->helpTab);
     tabs_cb(page->resultTabs, page);
 }
-
-// ---- the run and the result displays come with the run of a command ----
-
-namespace {
-void notInThisBuild(const char* what) { dialogs().alert(std::string(what) + " is not available in this build."); }
-}  // namespace
-
-void KorvexKorvexCommand::runCommand_cb(Fl_Widget*, void*) { notInThisBuild("Running a command"); }
-void KorvexKorvexCommand::modeAccumulate_cb(Fl_Widget* w, void*) {
-    if (auto* b = dynamic_cast<Fl_Button*>(w)) b->value(0);
-    notInThisBuild("The accumulate mode");
-}
-void KorvexKorvexCommand::createScript_cb(Fl_Widget*, void*) { notInThisBuild("Creating a script"); }
-void KorvexKorvexCommand::runScript_cb(Fl_Widget*, void*) { notInThisBuild("Running accumulated commands"); }
 
 // ---- the main window's page and its toggle ----
 

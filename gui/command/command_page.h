@@ -188,8 +188,6 @@ public:
     void data_cb2(Fl_Widget* button, void* row);
     static void curvesCounter_cb(Fl_Widget* counter, void* request);
     void suggestedCommand_cb2(Fl_Widget* button, void* page);
-    // Plots an FSC curve file on the two FSC tabs.
-    bool fscPlot(const char* path);
 
     // ---- file rows: browse, create and save (file_rows.cpp) ----
     void browse_cb2(Fl_Widget* button, void* row);
@@ -199,8 +197,15 @@ public:
     static void saveChanges_cb(Fl_Widget* button, void* row);
     void saveChanges_cb2(Fl_Widget* button, void* row);
 
-    // ---- what other parts of the page build on (not in this build) ----
+    // ---- running the prepared command, the accumulate script ----
     static void runCommand_cb(Fl_Widget*, void* page);
+    void runCommand_cb2(Fl_Widget*, void* page);
+    // Ends the script of the id and runs it (deleted when it succeeds) or saves it.
+    bool cmdJobTrailer(int id, bool runNow);
+    // The FSC curves of volcmp's PLT file on the two FSC tabs.
+    bool fscPlot(const std::string& path);
+
+    // ---- what other parts of the page build on ----
     static void suggestedCommand_cb(Fl_Widget*, void* page);
     static void modeAccumulate_cb(Fl_Widget*, void* page);
     static void createScript_cb(Fl_Widget*, void* page);

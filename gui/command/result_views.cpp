@@ -5,7 +5,6 @@
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
-#include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
 #include "viewers/gallery.h"
@@ -65,8 +64,6 @@ std::vector<std::string> suggestedCommandWords(const std::string& dffText) {
     return words;
 }
 
-bool suggestionAllowed(bool fx2fx, bool fsc, bool camera) { return !fx2fx && !fsc && !camera; }
-
 // ---- the views' own widgets ----
 
 // A text display lets go of its buffer before the buffer goes, so that the toolkit's own
@@ -98,13 +95,6 @@ KorvexResultEditor::~KorvexResultEditor() { KX_RELEASE_TEXT_BUFFER() }
 KorvexResultText::KorvexResultText(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {}
 
 KorvexResultText::~KorvexResultText() { KX_RELEASE_TEXT_BUFFER() }
-
-// ---- the FSC curves ----
-
-std::vector<std::string>& fscPlotCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
 
 // ---- the views ----
 
@@ -359,45 +349,4 @@ void KorvexKorvexCommand::suggestedCommand_cb2(Fl_Widget* button, void*) {
         if (iWindow) iWindow->redraw();
         return;
     }
-}
-
-// ---- after a run ----
-
-void showRunResults(KorvexKorvexCommand& page, const questionStruct&) {
-    for (KorvexKorvexCommand::displayStruct* d : page.displays) {
-        if (!d->displayButton) continue;
-        if (korvexFileExists(d->fileName)) d->displayButton->activate();
-        else d->displayButton->deactivate();
-    }
-    page.answerWidgets.clear();
-    page.displays.clear();
-
-    {
-        std::ifstream in("_korvex.dff");
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            if (!suggestedCommandWords(text.str()).empty() &&
-                suggestionAllowed(fx2fxMode, fscMode, cameraCorrectionMode))
-                page.suggestedButton->activate();
-        }
-    }
-
-    if (fscMode) {
-        for (KorvexKorvexCommand::korvexOutputFile* out : page.outputFiles) {
-            if (out->fileKind != "FSC_OUTPUT_PLT") continue;
-            trim(out->fileName);
-            const std::string& n = out->fileName;
-            const bool pltName = n.size() >= 4 && n.compare(n.size() - 4, 4, ".plt") == 0;
-            if (!pltName && !plotExists(n)) continue;
-            const std::string plot = cutExtension(n) + ".plt";
-            if (!plotExists(plot)) continue;
-            page.fscPlot(plot.c_str());
-            for (Fl_Group* tab : {page.fscHalfBitTab, page.fscSigmaTab})
-                if (tab->parent() != page.resultTabs) page.resultTabs->add(tab);
-            page.resultTabs->value(page.fscHalfBitTab);
-            KorvexKorvexCommand::tabs_cb(page.resultTabs, &page);
-        }
-    }
-    page.redraw();
 }

@@ -1,7 +1,7 @@
 // The command page's result views: what a file row's Display, Edit or Plot button shows in the
 // display tab (a gallery, curves of one-line images, a PLT plot, a text editor or read-only text),
-// the "Suggested command" that a program leaves in "_korvex.dff", and what the page shows after a
-// command has run. The choices are plain functions; the views own what they need while shown.
+// and the "Suggested command" that a program leaves in "_korvex.dff". The choices are plain
+// functions; the views own what they need while shown.
 #pragma once
 
 #include <FL/Fl_Group.H>
@@ -36,17 +36,6 @@ std::string curvesCounterLabel(int curves);
 // The command words of the "CMD:" lines of "_korvex.dff" that can suggest a command, in file order:
 // each line trimmed, beginning with "CMD:" and holding at least two words; the second word.
 std::vector<std::string> suggestedCommandWords(const std::string& dffText);
-// Whether a run may offer the suggested command: never in the conversion, FSC and camera front ends.
-bool suggestionAllowed(bool fx2fxMode, bool fscMode, bool cameraCorrectionMode);
-
-// ---- what the page shows after a command has run ----
-
-// Called once a command has run successfully on the page (not after a recording run): the Display
-// buttons of files made by the run are enabled (the others disabled) and the pending display
-// requests and required fields dropped; "Suggested command" is enabled when the program left a
-// usable suggestion and the front end's mode allows it; in the FSC front end every FSC curve file
-// named by the run is plotted on the two FSC tabs, which are offered with the 1/2-bit tab selected.
-void showRunResults(KorvexKorvexCommand& page, const questionStruct& run);
 
 // ---- the views' own widgets ----
 
@@ -88,9 +77,3 @@ public:
     KorvexResultText(int x, int y, int w, int h);
     ~KorvexResultText() override;
 };
-
-// ---- the FSC curves (they come with the FSC pages) ----
-
-// Until the FSC pages are part of the build, `KorvexKorvexCommand::fscPlot` records the files it
-// was asked to plot here and shows on both FSC tabs that their curves cannot be drawn.
-std::vector<std::string>& fscPlotCalls();

@@ -43,10 +43,6 @@ TEST(CommandResultViews, SuggestedCommandLines) {
     EXPECT_EQ(suggestedCommandWords("IMP: x\n XCMD: A\ncmd: B\nCMD:A\n"), std::vector<std::string>{});
     EXPECT_EQ(suggestedCommandWords(""), std::vector<std::string>{});
     EXPECT_EQ(suggestedCommandWords("CMD: \t \r\nCMD:\tWORD\r\n"), (std::vector<std::string>{"WORD"}));
-    EXPECT_TRUE(suggestionAllowed(false, false, false));
-    EXPECT_FALSE(suggestionAllowed(true, false, false));
-    EXPECT_FALSE(suggestionAllowed(false, true, false));
-    EXPECT_FALSE(suggestionAllowed(false, false, true));
 }
 
 TEST(CommandFileRows, BrowseFilters) {

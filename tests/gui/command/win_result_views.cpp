@@ -1,7 +1,6 @@
 // The command page's result views and file rows in a shown window: what Display, Edit and Plot
-// show, the curves of one-line images with their counter, the suggested command, what the page
-// shows after a run (Display buttons, the suggestion, FSC curves), and Browse, Create and Save of
-// file rows, against small programs of a test root.
+// show, the curves of one-line images with their counter, the suggested command, and Browse,
+// Create and Save of file rows, against small programs of a test root.
 #include "../shell/win_fixture.h"
 #include "../viewers/pair_fixture.h"
 
@@ -113,7 +112,6 @@ protected:
         window_->show();
         settle();
         page_->commands = {{"TEST-CMD", "test", "rec"}};
-        fscPlotCalls().clear();
     }
     void TearDown() override {
         delete window_;
@@ -402,34 +400,7 @@ TEST_F(ResultViewsTest, DamagedPairsAlertWithoutACrash) {
     EXPECT_NE(dynamic_cast<KorvexResultEditor*>(child(0)), nullptr);
 }
 
-// ---- the suggested command and what a run leaves ----
-
-TEST_F(ResultViewsTest, TheSuggestionFollowsTheRunAndTheMode) {
-    const struct {
-        const char* dff;
-        bool fx2fx, fsc, camera;
-        bool enabled;
-    } cases[] = {
-        {"CMD: FX\n", false, false, false, true},
-        {"CMD:\nCMD: X\n", false, false, false, true},
-        {"CMD:\n", false, false, false, false},
-        {nullptr, false, false, false, false},
-        {"CMD: FX\n", true, false, false, false},
-        {"CMD: FX\n", false, true, false, false},
-        {"CMD: FX\n", false, false, true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dff ? c.dff : "(no file)");
-        fs::remove("_korvex.dff");
-        if (c.dff) spit("_korvex.dff", c.dff);
-        fx2fxMode = c.fx2fx;
-        fscMode = c.fsc;
-        cameraCorrectionMode = c.camera;
-        page_->suggestedButton->deactivate();
-        showRunResults(*page_, questionStruct{});
-        EXPECT_EQ(page_->suggestedButton->active() != 0, c.enabled);
-    }
-}
+// ---- the suggested command ----
 
 TEST_F(ResultViewsTest, SuggestedCommandFillsTheFieldAndScrollsTheList) {
     page_->loadCommands_cb();
@@ -466,50 +437,6 @@ TEST_F(ResultViewsTest, SuggestedCommandFillsTheFieldAndScrollsTheList) {
     page_->suggestedCommand_cb2(page_->suggestedButton, page_);
     EXPECT_STREQ(page_->commandInput->value(), "");
     EXPECT_TRUE(page_->commandListGroup->visible());
-}
-
-TEST_F(ResultViewsTest, DisplayButtonsOfFilesMadeByTheRun) {
-    PairSpec s;
-    pair_fixture::writePair("there", s);
-    rows({fileRecord("IN", "!KX!", "there"), fileRecord("OUT", "!KX!", "made"), fileRecord("NOT", "!KX!", "never")});
-    EXPECT_TRUE(row("IN")->actionButton->active());
-    EXPECT_FALSE(row("OUT")->actionButton->active());
-    ASSERT_EQ(page_->displays.size(), 2u);
-    pair_fixture::writePair("made", s);
-    showRunResults(*page_, questionStruct{});
-    EXPECT_TRUE(row("OUT")->actionButton->active());
-    EXPECT_FALSE(row("NOT")->actionButton->active());
-    EXPECT_TRUE(page_->displays.empty());
-    EXPECT_TRUE(page_->answerWidgets.empty());
-    // The enabled button shows the new pair.
-    row("OUT")->actionButton->do_callback();
-    settle();
-    EXPECT_NE(dynamic_cast<KorvexGallery*>(child(0)), nullptr);
-}
-
-TEST_F(ResultViewsTest, FscCurvesOfTheRunArePlottedOnceEach) {
-    fscMode = true;
-    spit("first.plt", "FSC\nY\nX\n1 0 1\n");
-    spit("second.plt", "FSC\nY\nX\n1 0 1\n");
-    rows({fileRecord("P1", "plt", "first.plt", "FSC_OUTPUT_PLT"), fileRecord("P2", "plt", " second", "FSC_OUTPUT_PLT"),
-          fileRecord("P3", "plt", "absent.plt", "FSC_OUTPUT_PLT"), fileRecord("V", "!KX!", "vol", "FX2FX_OUTPUT_VOLUME")});
-    ASSERT_EQ(page_->outputFiles.size(), 4u);
-    showRunResults(*page_, questionStruct{});
-    EXPECT_EQ(fscPlotCalls(), (std::vector<std::string>{"first.plt", "second.plt"}));
-    EXPECT_EQ(page_->fscHalfBitTab->parent(), page_->resultTabs);
-    EXPECT_EQ(page_->fscSigmaTab->parent(), page_->resultTabs);
-    EXPECT_EQ(page_->resultTabs->value(), page_->fscHalfBitTab);
-    // Offered once each: the print-out, the display (the rows' plots) and the two FSC tabs.
-    EXPECT_EQ(page_->resultTabs->children(), 4);
-    fscPlotCalls().clear();
-    showRunResults(*page_, questionStruct{});
-    EXPECT_EQ(page_->resultTabs->children(), 4);
-    EXPECT_EQ(fscPlotCalls().size(), 2u);
-    // Outside the FSC front end nothing is plotted.
-    fscMode = false;
-    fscPlotCalls().clear();
-    showRunResults(*page_, questionStruct{});
-    EXPECT_TRUE(fscPlotCalls().empty());
 }
 
 // ---- file rows ----

@@ -1,0 +1,647 @@
+// Running a command on the command page and the conversion window, in shown windows: the run of a
+// prepared command against small programs of a test root and against the built root's fx2fx, the
+// accumulate script recorded, run and saved, the FSC outputs handed to the curve plotter, and the
+// conversion window opened, used and closed by each of its three ways.
+#include "../shell/win_fixture.h"
+
+#include "command/accumulate_script.h"
+#include "command/command_page.h"
+#include "command/conversion_window.h"
+#include "command/fsc_services.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_ids.h"
+#include "shell/output_panel.h"
+#include "shell/shell_quote.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Toggle_Button.H>
+#include <FL/x.H>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+using namespace wintest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string panelText(KorvexKorvexCommand* page) {
+    char* t = page->printout()->buffer()->text();
+    std::string s = t ? t : "";
+    std::free(t);
+    return s;
+}
+
+int countOf(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The test program: in a question-record pass it prints records.txt of the root; in a recording
+// run it appends a record of itself to the open script; in a real run (also from a script) the
+// first answer decides: "fail" prints an error and exits 1, "quiet" exits 1 silently, anything
+// else is made as a pair of that name, with the plots the root's "plots" lists.
+const char* const kTestProgram =
+    "t=\"$KORVEX_ROOT/transcript\"\n"
+    "echo \"pid=$KORVEX_PID args=$*\" >> \"$t\"\n"
+    "if [ -n \"$KORVEX_PID\" ] && [ -f \"acc_${KORVEX_PID}.gui\" ]; then cat \"$KORVEX_ROOT/records.txt\"; exit 0; fi\n"
+    "first=''; all=''\n"
+    "while IFS= read -r a; do [ \"$a\" = '*' ] && break; [ -z \"$all\" ] && first=$a; all=\"$all$a;\"; done\n"
+    "echo \"answers=$all\" >> \"$t\"\n"
+    "if [ -n \"$KORVEX_PID\" ] && [ -f \"acc_${KORVEX_PID}.b\" ]; then\n"
+    "  { echo \"'$0' <<'EOF'\"; echo \"$all\" | tr ';' '\\n' | sed '/^$/d'; echo '*'; echo EOF; } >> \"acc_${KORVEX_PID}.b\"\n"
+    "  exit 0\n"
+    "fi\n"
+    "case \"$first\" in\n"
+    "  fail) echo ' **ERROR: the test program fails'; exit 1;;\n"
+    "  quiet) exit 1;;\n"
+    "esac\n"
+    "[ -n \"$first\" ] && : > \"$first.hed\" && : > \"$first.img\"\n"
+    "[ -f \"$KORVEX_ROOT/plots\" ] && for p in $(cat \"$KORVEX_ROOT/plots\"); do echo 'FSC - 1/2 Bit' > \"$p\"; done\n"
+    "exit 0\n";
+
+// A pass's records: a file row for the output pair and a text row.
+std::string records(const std::string& output, const std::string& text) {
+    return " READFIL:\n OUT:/x.hlp\n Output file\n " + output + "\n !KX!\n \n \n KORVEX\n"
+           " INPUTCH:\n TEXT:/x.hlp\n Title\n " + text + "\n ENDUIB:\n 0\n";
+}
+
+class RunPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setDialogLayer(&dialogs_);
+        saved_ = {takuMode, fx2fxMode, fscMode, fscFX2FXMode, cameraCorrectionMode};
+        takuMode = fx2fxMode = fscMode = fscFX2FXMode = cameraCorrectionMode = false;
+        singleCommand = SingleCommandRecord();
+        char stem[] = "/tmp/kx_win_run_XXXXXX";
+        base_ = ::mkdtemp(stem);
+        root_ = base_ + "/root";
+        work_ = base_ + "/it's a work dir";   // a blank and a quote
+        for (const char* d : {"/misc", "/test", "/threed", "/fx2fx"}) fs::create_directories(root_ + d);
+        fs::create_directories(work_);
+        ::setenv("KORVEX_ROOT", root_.c_str(), 1);
+        char here[4096];
+        cwd_ = ::getcwd(here, sizeof here) ? here : "/";
+        ASSERT_EQ(::chdir(work_.c_str()), 0);
+        iCWD = work_ + "/";
+        frontEnv().jobIdSeed = 2727;
+        resetJobIdAllocator();
+        program("test", "rec", kTestProgram);
+        program("misc", "opsearch",
+                "f=\"$KORVEX_ROOT/search_$1\"\nif [ -f \"$f\" ]; then cat \"$f\"; else echo ' Unknown command'; fi\n");
+        program("misc", "opslist", "echo ' REC test rec'\n");
+        write("records.txt", records("outA", "hello"));
+        window_ = new Fl_Double_Window(20, 20, 1200, 800, "command page");
+        page_ = new KorvexKorvexCommand(0, 0, 1200, 800, nullptr, false, 0, nullptr);
+        window_->end();
+        window_->show();
+        page_->commands = {{"REC", "test", "rec"}};
+        settle();
+    }
+    void TearDown() override {
+        if (korvexConvertViaFX2FX) delete korvexConvertViaFX2FX;
+        delete window_;
+        settle();
+        for (int i = 0; i < kSlotCount; ++i) outputDisplay[i] = nullptr;
+        setFscPlotter(nullptr);
+        iCWD.clear();
+        frontEnv() = FrontEnv();
+        resetJobIdAllocator();
+        [[maybe_unused]] int r = ::chdir(cwd_.c_str());
+        ::chmod(base_.c_str(), 0700);
+        fs::remove_all(base_);
+        std::tie(takuMode, fx2fxMode, fscMode, fscFX2FXMode, cameraCorrectionMode) = saved_;
+        singleCommand = SingleCommandRecord();
+        windowSizeX = windowSizeY = 0;
+        setDialogLayer(nullptr);
+    }
+    void program(const std::string& dir, const std::string& name, const std::string& body) {
+        const std::string path = root_ + "/" + dir + "/" + name + ".e";
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        ::chmod(path.c_str(), 0755);
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(root_ + "/" + name) << text; }
+    std::vector<std::string> transcript() const {
+        std::vector<std::string> lines;
+        std::istringstream in(slurp(root_ + "/transcript"));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    bool pass() {
+        page_->runProgramModeGUI(0, true);
+        settle();
+        return page_->preparedRun() != nullptr;
+    }
+    void press(Fl_Button* b) {
+        b->do_callback();
+        settle();
+    }
+    void toggle(int value) {
+        page_->accumulateButton->value(value);
+        press(page_->accumulateButton);
+    }
+    std::string script() const { return accumulateScriptPath(iCWD, page_->accumulateJobId); }
+    // The Display button of the first file row.
+    Fl_Button* displayButton() const {
+        for (const auto& r : page_->passRecords())
+            if (r->actionButton) return r->actionButton;
+        return nullptr;
+    }
+
+    RecordingDialogs dialogs_;
+    std::tuple<bool, bool, bool, bool, bool> saved_;
+    std::string base_, root_, work_, cwd_;
+    Fl_Double_Window* window_ = nullptr;
+    KorvexKorvexCommand* page_ = nullptr;
+};
+
+TEST_F(RunPageTest, TheRunEnablesItsDisplaysAndTheSuggestion) {
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(page_->preparedRun()->answers, (std::vector<std::string>{"outA", "hello", "*"}));
+    Fl_Button* display = displayButton();
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->active());
+    EXPECT_EQ(page_->displays.size(), 1u);
+
+    // An empty required field runs nothing and takes the focus.
+    Fl_Input* field = page_->passRecords()[0]->fileInput;
+    field->value("");
+    press(page_->runButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Please fill all required fields.\n");
+    EXPECT_EQ(Fl::focus(), field);
+    EXPECT_EQ(transcript().size(), 1u);
+    field->value("outA");
+
+    // A "CMD:" line without a word, then one with a word.
+    std::ofstream(work_ + "/_korvex.dff") << "CMD:\nCMD: REC\n";
+    press(page_->runButton);
+    EXPECT_TRUE(dialogs_.alerts.size() == 1u) << dialogs_.alerts.back();
+    EXPECT_TRUE(fs::exists(work_ + "/outA.img"));
+    EXPECT_TRUE(display->active());
+    EXPECT_TRUE(page_->displays.empty());
+    EXPECT_TRUE(page_->answerWidgets.empty());
+    EXPECT_TRUE(page_->suggestedButton->active());
+    EXPECT_EQ(page_->resultTabs->value(), page_->printoutTab);
+    EXPECT_EQ(transcript().back(), "answers=outA;hello;");
+    EXPECT_EQ(transcript()[1], "pid= args=");   // no tag, no arguments
+
+    // The same prepared run again: the flag and option of a five-word entry are passed.
+    page_->commands = {{"REC", "test", "rec", "F1", "O1"}};
+    page_->suggestedButton->deactivate();
+    press(page_->runButton);
+    EXPECT_EQ(transcript()[3], "pid= args=F1 O1");
+    EXPECT_TRUE(page_->suggestedButton->active());
+
+    // In the conversion, FSC and camera modes the suggestion is never offered.
+    for (bool* mode : {&fx2fxMode, &fscMode, &cameraCorrectionMode}) {
+        page_->suggestedButton->deactivate();
+        *mode = true;
+        press(page_->runButton);
+        *mode = false;
+        EXPECT_FALSE(page_->suggestedButton->active());
+    }
+    // Without a usable line nothing is offered.
+    std::ofstream(work_ + "/_korvex.dff") << "CMD:\nOTHER: x\n";
+    press(page_->runButton);
+    EXPECT_FALSE(page_->suggestedButton->active());
+}
+
+TEST_F(RunPageTest, AFailingRunChangesNothingOnThePage) {
+    write("records.txt", records("fail", "hello"));
+    ASSERT_TRUE(pass());
+    std::ofstream(work_ + "/_korvex.dff") << "CMD: REC\n";
+    const std::size_t displays = page_->displays.size(), widgets = page_->answerWidgets.size();
+    press(page_->runButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);   // the runner's own
+    EXPECT_EQ(page_->displays.size(), displays);
+    EXPECT_EQ(page_->answerWidgets.size(), widgets);
+    EXPECT_FALSE(page_->suggestedButton->active());
+    EXPECT_FALSE(displayButton()->active());
+    EXPECT_TRUE(page_->runButton->active());
+    EXPECT_NE(page_->preparedRun(), nullptr);
+}
+
+TEST_F(RunPageTest, AShellAnswerIsRefusedInTheRunAndTheRecording) {
+    write("records.txt", records("outA", "!touch x"));
+    ASSERT_TRUE(pass());
+    press(page_->runButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("!touch x"), std::string::npos) << dialogs_.alerts[0];
+    toggle(1);
+    ASSERT_NE(page_->accumulateJobId, 0);
+    ASSERT_TRUE(page_->preparedRun());
+    press(page_->runButton);
+    EXPECT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_FALSE(page_->runScriptButton->active());   // nothing recorded
+    EXPECT_EQ(countOf(panelText(page_), "added to accumulate file"), 0);
+    EXPECT_FALSE(fs::exists(work_ + "/x"));
+    EXPECT_FALSE(fs::exists(work_ + "/outA.img"));
+    for (const std::string& l : transcript()) EXPECT_EQ(l.find("answers="), std::string::npos) << l;
+}
+
+TEST_F(RunPageTest, RecordedCommandsRunAsOneScript) {
+    ASSERT_TRUE(pass());
+    // Another process's script under the id the allocator draws first is left alone.
+    const int taken = allocateJobId(iCWD);
+    const std::string other = accumulateScriptPath(iCWD, taken);
+    std::ofstream(other) << "someone else's\n";
+    resetJobIdAllocator();
+
+    toggle(1);
+    const int id = page_->accumulateJobId;
+    ASSERT_NE(id, 0);
+    EXPECT_NE(id, taken);
+    EXPECT_EQ(slurp(other), "someone else's\n");
+    EXPECT_GE(id, 100000);
+    EXPECT_LE(id, 199999);
+    EXPECT_STREQ(page_->runButton->label(), "Accumulate command");
+    EXPECT_EQ(page_->accumulateButton->labelcolor(), 88u);
+    EXPECT_FALSE(page_->runScriptButton->active());
+    struct stat st {};
+    ASSERT_EQ(::stat(script().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u);
+    EXPECT_EQ(transcript().back().substr(0, 11), "pid=" + std::to_string(id) + " ");   // the pass again, tagged
+
+    // Two recordings: the second of another output.
+    press(page_->runButton);
+    write("records.txt", records("outB", "second"));
+    ASSERT_TRUE(pass());
+    press(page_->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand REC added to accumulate file\n"), 2);
+    EXPECT_TRUE(page_->runScriptButton->active());
+    EXPECT_TRUE(page_->createScriptButton->active());
+    EXPECT_TRUE(page_->runButton->active());   // the same run may be recorded again
+    EXPECT_FALSE(fs::exists(work_ + "/outA.img"));   // recorded, not run
+    const std::string text = slurp(script());
+    const std::string prog = root_ + "/test/rec.e";
+    EXPECT_EQ(text, accumulateScriptHeader(iCWD) + "'" + prog + "' <<'EOF'\noutA\nhello\n*\nEOF\n" +
+                        kAccumulateRecordCheck + "'" + prog + "' <<'EOF'\noutB\nsecond\n*\nEOF\n" +
+                        kAccumulateRecordCheck);
+    EXPECT_NE(text.find("cd '" + work_.substr(0, work_.find('\'')) + "'\"'\"'s a work dir/' || exit 1\n"),
+              std::string::npos);
+    for (const char* shell : {"dash", "bash"}) {
+        if (!have(shell)) continue;
+        EXPECT_EQ(std::system((std::string(shell) + " -n " + shellQuote(script())).c_str()), 0) << shell;
+    }
+
+    const std::string path = script();
+    press(page_->runScriptButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_TRUE(fs::exists(work_ + "/outA.img"));
+    EXPECT_TRUE(fs::exists(work_ + "/outB.img"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(page_->accumulateButton->value(), 0);
+    EXPECT_EQ(page_->accumulateButton->labelcolor(), 56u);
+    EXPECT_STREQ(page_->runButton->label(), "Run command");
+    EXPECT_FALSE(page_->runScriptButton->active());
+    EXPECT_NE(transcript().back().find("pid=1"), std::string::npos);   // the pass again, a tag of its own
+}
+
+TEST_F(RunPageTest, AFailingRecordStopsTheScriptAndKeepsIt) {
+    write("records.txt", records("quiet", "x"));
+    ASSERT_TRUE(pass());
+    toggle(1);
+    press(page_->runButton);
+    write("records.txt", records("outB", "x"));
+    ASSERT_TRUE(pass());
+    press(page_->runButton);
+    const std::string path = script();
+    press(page_->runScriptButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);   // the runner reports the exit status
+    EXPECT_FALSE(fs::exists(work_ + "/outB.img"));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(page_->accumulateButton->value(), 0);
+    EXPECT_FALSE(page_->runScriptButton->active());
+}
+
+TEST_F(RunPageTest, CreateScriptSavesUnderTheDatedName) {
+    frontEnv().now = [] {
+        std::tm t {};
+        t.tm_year = 2026 - 1900;
+        t.tm_mon = 2;
+        t.tm_mday = 7;
+        t.tm_hour = 12;
+        return std::mktime(&t);
+    };
+    ASSERT_TRUE(pass());
+    toggle(1);
+    press(page_->runButton);
+    const std::string path = script();
+    const std::string body = slurp(path);
+    const std::string saved = work_ + "/script_20260307.b";
+    std::ofstream(saved) << "an earlier script\n";
+    // The chosen name exists: the question, answered "Overwrite".
+    dialogs_.chosen = {{saved}};
+    dialogs_.answers = {0};
+    press(page_->createScriptButton);
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(dialogs_.choosers[0].proposedName, "script_20260307.b");
+    EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
+    EXPECT_EQ(dialogs_.choosers[0].type, 4);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message, "The chosen file already exists");
+    EXPECT_EQ(slurp(saved), body + accumulateScriptTrailer());
+    EXPECT_FALSE(fs::exists(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0770u);
+    const std::string panel = panelText(page_);
+    EXPECT_NE(panel.find("SCRIPT FILE CREATED\n"), std::string::npos);
+    // The chooser gives a name in the working directory bare: "./" stands before it.
+    EXPECT_NE(panel.find("   ./script_20260307.b >& script_20260307.log\n\n"), std::string::npos) << panel;
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_FALSE(page_->createScriptButton->active());
+}
+
+TEST_F(RunPageTest, TheReleaseQuestionAndItsAnswers) {
+    ASSERT_TRUE(pass());
+    // Released before anything was recorded: no question, both files stay.
+    toggle(1);
+    const std::string first = script();
+    const std::string add = jobFileName(iCWD, page_->accumulateJobId, ".add");
+    toggle(0);
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(slurp(first), accumulateScriptHeader(iCWD));
+    EXPECT_TRUE(fs::exists(add));
+
+    toggle(1);
+    press(page_->runButton);
+    const int id = page_->accumulateJobId;
+    dialogs_.answers = {0};   // Continue in mode accumulate
+    toggle(0);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message, "Accumulated commands script file exist - how to proceed");
+    EXPECT_EQ(dialogs_.questions[0].buttons,
+              (std::vector<std::string>{"Continue in mode accumulate", "Remove script", "Store script"}));
+    EXPECT_EQ(page_->accumulateButton->value(), 1);
+    EXPECT_EQ(page_->accumulateJobId, id);
+    EXPECT_TRUE(page_->runScriptButton->active());
+
+    const std::string path = script();
+    dialogs_.answers = {1};   // Remove script
+    toggle(0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(page_->accumulateButton->value(), 0);
+    EXPECT_FALSE(page_->runScriptButton->active());
+
+    toggle(1);
+    press(page_->runButton);
+    const std::string stored = script();
+    dialogs_.answers = {2};   // Store script, the chooser cancelled: it keeps its name
+    toggle(0);
+    EXPECT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_TRUE(fs::exists(stored));
+    EXPECT_NE(slurp(stored).find("exit 0\n"), std::string::npos);
+    EXPECT_NE(panelText(page_).find("Script/batch file created: " + stored), std::string::npos);
+    EXPECT_EQ(page_->accumulateJobId, 0);
+
+    toggle(1);
+    press(page_->runButton);
+    dialogs_.answers = {-1};   // the question closed otherwise
+    toggle(0);
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(page_->accumulateButton->value(), 0);
+}
+
+TEST_F(RunPageTest, ADirectoryThatCannotHoldTheScriptAlerts) {
+    ASSERT_TRUE(pass());
+    iCWD = base_ + "/no such dir/";
+    toggle(1);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("Mode accumulate is switched off."), std::string::npos);
+    EXPECT_EQ(page_->accumulateJobId, 0);
+    EXPECT_EQ(page_->accumulateButton->value(), 0);
+    EXPECT_STREQ(page_->runButton->label(), "Run command");
+    EXPECT_EQ(page_->accumulateButton->labelcolor(), 56u);
+}
+
+// The FSC mode hands every FSC output that names a plot to the curve plotter, once each.
+std::vector<std::string> plotted;
+bool recordPlot(KorvexKorvexCommand&, const std::string& path) {
+    plotted.push_back(path);
+    return true;
+}
+
+TEST_F(RunPageTest, FscOutputsArePlottedOnTheFscTabs) {
+    fscMode = true;
+    write("records.txt",
+          " READFIL:\n P1:/x.hlp\n First plot\n fsc1.plt\n plt\n \n \n FSC_OUTPUT_PLT\n"
+          " READFIL:\n P2:/x.hlp\n Second plot\n fsc2\n plt\n \n \n FSC_OUTPUT_PLT\n"
+          " READFIL:\n P3:/x.hlp\n Not made\n none.plt\n plt\n \n \n FSC_OUTPUT_PLT\n ENDUIB:\n 0\n");
+    ASSERT_TRUE(pass());
+    EXPECT_EQ(page_->outputFiles.size(), 3u);
+    write("plots", "fsc1.plt fsc2.plt\n");
+    plotted.clear();
+    setFscPlotter(recordPlot);
+    press(page_->runButton);
+    EXPECT_EQ(plotted, (std::vector<std::string>{"fsc1.plt", "fsc2.plt"}));
+    EXPECT_EQ(page_->fscHalfBitTab->parent(), page_->resultTabs);
+    EXPECT_EQ(page_->fscSigmaTab->parent(), page_->resultTabs);
+    EXPECT_EQ(page_->resultTabs->value(), page_->fscHalfBitTab);
+    // Without a plotter the page says so.
+    setFscPlotter(nullptr);
+    press(page_->runButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_NE(dialogs_.alerts[0].find("The FSC curve plot is not available"), std::string::npos);
+}
+
+
+// ---- the conversion window ----
+
+struct Modes {
+    bool taku, fx2fx, fsc, camera, active;
+    std::string command;
+    bool operator==(const Modes&) const = default;
+};
+Modes modesNow() {
+    return {takuMode, fx2fxMode, fscMode, cameraCorrectionMode, singleCommand.active, singleCommand.command};
+}
+
+// The size xwininfo reports for the window.
+std::pair<int, int> serverSize(Fl_Window* w, const std::string& directory) {
+    const std::string out = directory + "/xwininfo.txt";
+    const std::string line = "xwininfo -id " + std::to_string(fl_xid(w)) + " > " + shellQuote(out);
+    if (std::system(line.c_str()) != 0) return {-1, -1};
+    int width = -1, height = -1;
+    std::istringstream in(slurp(out));
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("Width:") != std::string::npos) width = std::stoi(l.substr(l.find(':') + 1));
+        if (l.find("Height:") != std::string::npos) height = std::stoi(l.substr(l.find(':') + 1));
+    }
+    return {width, height};
+}
+
+// The window manager's close: a WM_DELETE_WINDOW message from another client.
+bool sendDeleteWindow(Fl_Window* w) {
+    const std::string line =
+        "/usr/bin/python3 -c \"import sys; from Xlib import display, X, protocol; d = display.Display(); "
+        "w = d.create_resource_object('window', int(sys.argv[1])); "
+        "ev = protocol.event.ClientMessage(window=w, client_type=d.intern_atom('WM_PROTOCOLS'), "
+        "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0])); "
+        "w.send_event(ev, event_mask=X.NoEventMask); d.flush()\" " + std::to_string(fl_xid(w));
+    return std::system(line.c_str()) == 0;
+}
+
+// The embedded page keeps the preset: its first file row starts empty, and the user names the
+// file; leaving the field stores it and the pass runs again.
+bool fillEmptyFileRow(KorvexKorvexCommand* page, const std::string& name) {
+    Fl_Input* field = nullptr;
+    for (const auto& r : page->passRecords())
+        if (r->fileInput && !*r->fileInput->value()) field = r->fileInput;
+    if (!field) return false;
+    field->value(name.c_str());
+    field->take_focus();
+    page->runButton->take_focus();
+    if (!waitFor([page] { return !page->repeatPending() && page->preparedRun(); }, 60)) return false;
+    const std::vector<std::string>& answers = page->preparedRun()->answers;
+    return std::find(answers.begin(), answers.end(), name) != answers.end();
+}
+
+TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
+    const std::string real = KX_INSTALL_ROOT;
+    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    const std::string make = "cd " + shellQuote(work_) + " && /usr/bin/python3 -c 'import numpy as np, mrcfile; "
+                             "mrcfile.new(\"vol.mrc\", data=np.arange(6 * 5 * 4, dtype=np.float32).reshape(6, 5, 4))'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::ofstream(work_ + "/_fx2fx.dff") << "FORMAT_INP:  MRC\nMRC_VERSION_IN:  UNKNOWN\n"
+                                            "SET_IMP_FORMAT_3D_MULT_GENERAL:  SINGLE_VOLUME_FILE\n"
+                                            "IMP3D_WITH_EXTENSION:  vol.mrc\nOUT3D_SINGLE3D_NO_EXTENSION:  vol\n";
+    // The stand-alone FSC front end's Import.
+    fscMode = true;
+    fscFX2FXMode = true;
+    singleCommand.modeWord = "GUI_FSC";
+    singleCommand.resultName = "old";
+    windowSizeX = 300;
+    windowSizeY = 300;
+    const Modes before = modesNow();
+    KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
+    KorvexConvertViaFX2FX* win = openConversionWindow("F-S-C import via FX2FX");
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(modesNow(), (Modes{false, true, false, false, true, "FX2FX"}));
+    EXPECT_EQ(singleCommand.resultName, "");
+    EXPECT_TRUE(win->modal());
+    EXPECT_STREQ(win->label(), "F-S-C import via FX2FX");
+    EXPECT_EQ(openConversionWindow("another"), win);   // a second one is not opened
+    ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 60)) << dialogs_.alerts.size();
+    settle();
+    EXPECT_EQ(std::make_pair(win->w(), win->h()), std::make_pair(400, 400));   // at least 400 x 400
+    EXPECT_EQ(serverSize(win, base_), std::make_pair(400, 400));
+    EXPECT_TRUE(win->page->embedded);
+    EXPECT_FALSE(win->page->accumulateButton->visible());
+    EXPECT_TRUE(win->page->closeButton->visible());
+    ASSERT_EQ(win->page->outputFiles.size(), 1u);
+    EXPECT_EQ(win->page->outputFiles[0]->fileKind, "FX2FX_OUTPUT_VOLUME");
+    Fl_Button* display = nullptr;
+    for (const auto& r : win->page->passRecords())
+        if (r->fileInput && std::string(r->fileInput->value()) == "vol") display = r->actionButton;
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->active());
+    ASSERT_TRUE(fillEmptyFileRow(win->page, "vol.mrc"));
+    for (const auto& r : win->page->passRecords())
+        if (r->fileInput && std::string(r->fileInput->value()) == "vol") display = r->actionButton;
+
+    press(win->page->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(singleCommand.resultName, "vol");
+    EXPECT_TRUE(display->active());
+    const std::string check = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' "
+                              "/usr/bin/python3 -c 'import numpy as np, mrcfile, korvex_pair as kp; "
+                              "p = kp.read_pair(\"vol\"); m = mrcfile.open(\"vol.mrc\").data; "
+                              "v = np.array([l.data for l in p.locations]); "
+                              "assert v.size == m.size and sorted(v.ravel()) == sorted(m.ravel()), (v.shape, m.shape)'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+
+    // Another top-level window on the toolkit's default close callback closes alone.
+    auto* other = new Fl_Double_Window(50, 50, 200, 100, "other");
+    other->end();
+    other->show();
+    settle();
+    other->do_callback();
+    settle();
+    EXPECT_FALSE(other->shown());
+    EXPECT_TRUE(win->shown());
+    EXPECT_EQ(korvexConvertViaFX2FX, win);
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 0);
+    delete other;
+
+    press(win->page->closeButton);
+    settle();
+    EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
+    EXPECT_EQ(modesNow(), before);
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 1);
+    EXPECT_EQ(singleCommand.resultName, "vol");
+    EXPECT_EQ(singleCommand.modeWord, "GUI_FSC");   // the FSC page's word stays
+    EXPECT_EQ(outputDisplay[31], nullptr);
+}
+
+TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {
+    program("fx2fx", "fx2fx", kTestProgram);
+    write("search_FX2FX", " FX2FX fx2fx fx2fx\n");
+    cameraCorrectionMode = true;
+    takuMode = true;
+    singleCommand.modeWord = "GUI_CAMERA_IMPORT";
+    const Modes before = modesNow();
+    KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
+    KorvexConvertViaFX2FX* win = openConversionWindow("Camera correction import via FX2FX");
+    ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 20));
+    ASSERT_TRUE(fillEmptyFileRow(win->page, "outA"));
+    press(win->page->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // Escape closes it as "Close window" does; the camera word goes with it.
+    pressKey(win, FL_Escape);
+    settle();
+    EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
+    EXPECT_EQ(modesNow(), before);
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 1);
+    EXPECT_EQ(singleCommand.modeWord, "");
+
+    // A later window gets no camera word; the window manager's close.
+    KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
+    win = openConversionWindow("F-S-C import via FX2FX");
+    ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 20));
+    ASSERT_TRUE(waitFor([&] { return win->visible() && fl_xid(win) != 0; }));
+    ASSERT_TRUE(sendDeleteWindow(win));
+    EXPECT_TRUE(waitFor([&] { return korvexConvertViaFX2FX == nullptr; }));
+    settle();
+    EXPECT_EQ(modesNow(), before);
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 1);
+
+    std::vector<std::string> runs;
+    for (const std::string& l : transcript())
+        if (l.rfind("pid=", 0) == 0) runs.push_back(l.substr(l.find("args=")));
+    // The passes before and after the input was named, the run, then the later window's pass.
+    EXPECT_EQ(runs, (std::vector<std::string>{"args=GUI_CAMERA_IMPORT", "args=GUI_CAMERA_IMPORT",
+                                              "args=GUI_CAMERA_IMPORT", "args=GUI_FX2FX"}));
+}
+}  // namespace
