@@ -1215,19 +1215,6 @@ void KorvexKorvexCommand::help_cb(Fl_Widget*, void* data) {
     tabs_cb(page->resultTabs, page);
 }
 
-// ---- the result displays come with the result views ----
-
-namespace {
-void notInThisBuild(const char* what) { dialogs().alert(std::string(what) + " is not available in this build."); }
-}  // namespace
-
-void KorvexKorvexCommand::suggestedCommand_cb(Fl_Widget*, void*) { notInThisBuild("The suggested command"); }
-void KorvexKorvexCommand::display_cb(Fl_Widget*, void*) { notInThisBuild("Showing a file"); }
-void KorvexKorvexCommand::data_cb(Fl_Widget*, void*) { notInThisBuild("Showing a file"); }
-void KorvexKorvexCommand::browse_cb(Fl_Widget*, void*) { notInThisBuild("Browsing for a file"); }
-void KorvexKorvexCommand::createFile_cb(Fl_Widget*, void*) { notInThisBuild("Creating a file"); }
-void KorvexKorvexCommand::createFOF_cb(Fl_Widget*, void*) { notInThisBuild("Creating a file-of-filenames"); }
-
 // ---- the main window's page and its toggle ----
 
 KorvexKorvexCommand* mainCommandPage() { return dynamic_cast<KorvexKorvexCommand*>(korvexKorvexCommand); }

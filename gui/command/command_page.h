@@ -183,6 +183,20 @@ public:
     void getCommandHelp(const CommandEntry& entry);
     static void help_cb(Fl_Widget* button, void* rowRecord);
 
+    // ---- result views and the suggested command (result_views.cpp) ----
+    void display_cb2(Fl_Widget* button, void* row);
+    void data_cb2(Fl_Widget* button, void* row);
+    static void curvesCounter_cb(Fl_Widget* counter, void* request);
+    void suggestedCommand_cb2(Fl_Widget* button, void* page);
+
+    // ---- file rows: browse, create and save (file_rows.cpp) ----
+    void browse_cb2(Fl_Widget* button, void* row);
+    static void saveFile_cb(Fl_Widget* button, void* row);
+    static void saveFOF_cb(Fl_Widget* button, void* row);
+    void saveFOF_cb2(Fl_Widget* button, void* row);
+    static void saveChanges_cb(Fl_Widget* button, void* row);
+    void saveChanges_cb2(Fl_Widget* button, void* row);
+
     // ---- running the prepared command, the accumulate script ----
     static void runCommand_cb(Fl_Widget*, void* page);
     void runCommand_cb2(Fl_Widget*, void* page);

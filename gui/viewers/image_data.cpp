@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -455,12 +456,16 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     HeaderAccess header(base + ".hed");
     const std::int64_t width = file.width;
     if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return fail();
+    // The first line of the first image must lie in the data file before a line buffer is sized.
+    struct stat dataStat {};
+    if (::fstat(data.fd, &dataStat) != 0 || width * elementSize(file.type) > dataStat.st_size) return fail();
     std::vector<unsigned char> raw;
     try {
         raw.resize(static_cast<std::size_t>(width * elementSize(file.type)));
     } catch (const std::exception&) {
         return fail();
     }
+    char line[96];   // two numbers of at most 17 characters, a curve number and the blanks
     std::vector<std::int32_t> integers(static_cast<std::size_t>(width));
     std::vector<float> reals(static_cast<std::size_t>(width));
     for (std::int64_t i = 0; i < file.imageCount; ++i) {
@@ -495,7 +500,15 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
             } else {
                 value = reals[static_cast<std::size_t>(j)];
             }
-            out << value << ' ' << static_cast<double>(j) << ' ' << c << '\n';
+            // As "%.10g" does, without the stream's per-number formatting cost.
+            char* at = line;
+            at = std::to_chars(at, line + sizeof line, value, std::chars_format::general, 10).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, line + sizeof line, static_cast<double>(j), std::chars_format::general, 10).ptr;
+            *at++ = ' ';
+            at = std::to_chars(at, line + sizeof line, c).ptr;
+            *at++ = '\n';
+            out.write(line, at - line);
         }
     }
     out.close();
