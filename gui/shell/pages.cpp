@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
+#include "viewers/display_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -292,7 +293,7 @@ void buildPages() {
     theEndMiddleBox = pagePanes[25][1];
     theEndRightBox = pagePanes[25][2];
 
-    iDisplay = buildViewerPage("Display", korvexFileDisplay);
+    iDisplay = buildDisplayViewerPage();
     iMovie = buildViewerPage("Movie", korvexFileMovie);
     iPlot = buildViewerPage("Plot", korvexFilePlot);
 
