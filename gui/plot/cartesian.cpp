@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -473,11 +474,95 @@ void Ca_Canvas::detach(Ca_Axis_* axis) {
     }
 }
 
+namespace {
+
+// Requests of at most this many vertices; a poly-line carries on from the last vertex of the one
+// before.
+constexpr std::size_t kVerticesPerRequest = 16384;
+
+void flushPolyline(std::vector<XPoint>& vertices) {
+    std::size_t start = 0;
+    while (vertices.size() - start >= 2) {
+        const std::size_t n = std::min(kVerticesPerRequest, vertices.size() - start);
+        XDrawLines(fl_display, fl_window, fl_gc, vertices.data() + start, static_cast<int>(n), CoordModeOrigin);
+        if (start + n >= vertices.size()) break;
+        start += n - 1;
+    }
+    vertices.clear();
+}
+
+void flushPoints(std::vector<XPoint>& points) {
+    for (std::size_t start = 0; start < points.size(); start += kVerticesPerRequest) {
+        const std::size_t n = std::min(kVerticesPerRequest, points.size() - start);
+        XDrawPoints(fl_display, fl_window, fl_gc, points.data() + start, static_cast<int>(n), CoordModeOrigin);
+    }
+    points.clear();
+}
+
+bool batchable(const Ca_LinePoint* p) {
+    return p != nullptr && (p->style == CA_SIMPLE || p->style == CA_NO_LINE) && p->lineWidth <= 1;
+}
+
+}  // namespace
+
+std::size_t Ca_Canvas::drawLineRun(std::size_t first) {
+    Ca_LinePoint* head = objects_[first]->asLinePoint();
+    if (!batchable(head)) return first;
+    std::size_t end = first + 1;
+    for (Ca_LinePoint* last = head; end < objects_.size(); ++end) {
+        Ca_LinePoint* p = objects_[end]->asLinePoint();
+        if (!batchable(p) || p->previous_ != last || p->color != head->color || p->style != head->style ||
+            p->lineWidth != head->lineWidth)
+            break;
+        last = p;
+    }
+    // The same pixels as drawing each point by itself: every segment clipped in exact pixels and
+    // rounded alike; consecutive segments that meet become one poly-line.
+    static std::vector<XPoint> vertices, points;
+    vertices.clear();
+    points.clear();
+    fl_color(head->color);
+    const double m = 4 + head->lineWidth;
+    const double left = innerX() - m, top = innerY() - m, right = innerX() + innerW() + m,
+                 bottom = innerY() + innerH() + m;
+    const int s = std::max(1, head->size);
+    for (std::size_t i = first; i < end; ++i) {
+        auto* p = static_cast<Ca_LinePoint*>(objects_[i]);
+        if (p->previous_ != nullptr && p->style != CA_NO_LINE) {
+            double ax = p->pxExact(p->previous_->x), ay = p->pyExact(p->previous_->y);
+            double bx = p->pxExact(p->x), by = p->pyExact(p->y);
+            if (caClipSegment(ax, ay, bx, by, left, top, right, bottom)) {
+                const XPoint a{static_cast<short>(std::lround(ax)), static_cast<short>(std::lround(ay))};
+                const XPoint b{static_cast<short>(std::lround(bx)), static_cast<short>(std::lround(by))};
+                if (vertices.empty() || vertices.back().x != a.x || vertices.back().y != a.y) {
+                    flushPolyline(vertices);
+                    vertices.push_back(a);
+                }
+                vertices.push_back(b);
+            }
+        }
+        const int X = p->px(p->x), Y = p->py(p->y);
+        if (X >= innerX() - s && X <= innerX() + innerW() + s && Y >= innerY() - s && Y <= innerY() + innerH() + s)
+            points.push_back(XPoint{static_cast<short>(X), static_cast<short>(Y)});
+    }
+    flushPolyline(vertices);
+    flushPoints(points);
+    return end;
+}
+
 void Ca_Canvas::draw() {
     draw_box();
     fl_push_clip(innerX(), innerY(), innerW(), innerH());
     for (Ca_Axis_* a : axes_) a->drawGrid();
-    for (Ca_Object* o : objects_) o->draw();
+    for (std::size_t i = 0; i < objects_.size();) {
+        const std::size_t next = drawLineRun(i);
+        if (next != i) {
+            i = next;
+            continue;
+        }
+        objects_[i]->draw();
+        ++i;
+    }
     fl_line_style(0);
     fl_pop_clip();
     draw_label();

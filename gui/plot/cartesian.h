@@ -66,6 +66,7 @@ std::string caFormatLabel(const char* format, double value);
 
 class Ca_Canvas;
 class Ca_Axis_;
+class Ca_LinePoint;
 
 // ---- objects: plain records owned by their canvas ----
 class Ca_Object {
@@ -79,6 +80,7 @@ protected:
     Ca_Object();   // attaches to Ca_Canvas::current() and its current axes
     friend class Ca_Canvas;
     virtual void draw() = 0;
+    virtual Ca_LinePoint* asLinePoint() { return nullptr; }
     int px(double x) const;
     int py(double y) const;
     double pxExact(double x) const;
@@ -105,6 +107,7 @@ public:
 
 protected:
     void draw() override;
+    Ca_LinePoint* asLinePoint() override { return this; }
 
 private:
     friend class Ca_Canvas;
@@ -245,6 +248,10 @@ private:
     friend class Ca_Y_Axis;
     void detach(Ca_Object* object);
     void detach(Ca_Axis_* axis);
+    // Draws the run of thin simple points (or dots) of one colour that starts at objects_[first],
+    // each linked to the one before, as poly-line and point requests; returns the index after the
+    // run, `first` itself when that object starts no such run.
+    std::size_t drawLineRun(std::size_t first);
     static Ca_Canvas* current_;
     std::vector<Ca_Object*> objects_;
     std::vector<Ca_Axis_*> axes_;

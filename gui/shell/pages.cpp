@@ -8,6 +8,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "viewers/display_page.h"
+#include "viewers/plot_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -32,7 +33,7 @@ Fl_Group* theEndRightBox = nullptr;
 Fl_Box* korvexPaperBox = nullptr;
 Fl_Group* korvexFileDisplay[3] = {};
 Fl_Group* korvexFileMovie[3] = {};
-Fl_Group* korvexFilePlot[3] = {};
+Fl_Group* korvexFilePlotPanes[3] = {};
 Fl_Group* korvexKorvexCommand = nullptr;
 
 namespace {
@@ -198,19 +199,27 @@ void buildStartPage(Fl_Group* inner) {
 }
 
 // A viewer page: a top-left and a bottom-left pane and a right pane with an inner group.
-Fl_Group* buildViewerPage(const char* title, Fl_Group* panes[3]) {
+// A viewer page's three panes (top, bottom, right); a page without its own pane makers gets empty
+// panes, the right one holding its raised inner group.
+Fl_Group* buildViewerPage(const char* title, Fl_Group* panes[3], const PaneMaker makers[3] = nullptr) {
     auto* page = new Fl_Group(10, 30, 1520, 820);
     Fl_Group* inner = innerPageGroup();
     titleBox(title);
-    panes[0] = downBoxGroup(15, 55, 560, 100);
-    panes[0]->end();
-    panes[1] = downBoxGroup(15, 160, 560, 680);
-    panes[1]->end();
-    panes[2] = downBoxGroup(585, 55, 935, 785);
-    auto* rightInner = new Fl_Group(590, 60, 925, 775);
-    rightInner->box(FL_UP_BOX);
-    rightInner->end();
-    panes[2]->end();
+    if (makers != nullptr) {
+        panes[0] = makers[0](15, 55, 560, 100);
+        panes[1] = makers[1](15, 160, 560, 680);
+        panes[2] = makers[2](585, 55, 935, 785);
+    } else {
+        panes[0] = downBoxGroup(15, 55, 560, 100);
+        panes[0]->end();
+        panes[1] = downBoxGroup(15, 160, 560, 680);
+        panes[1]->end();
+        panes[2] = downBoxGroup(585, 55, 935, 785);
+        auto* rightInner = new Fl_Group(590, 60, 925, 775);
+        rightInner->box(FL_UP_BOX);
+        rightInner->end();
+        panes[2]->end();
+    }
     inner->end();
     page->resizable(inner);
     page->end();
@@ -295,7 +304,9 @@ void buildPages() {
 
     iDisplay = buildDisplayViewerPage();
     iMovie = buildViewerPage("Movie", korvexFileMovie);
-    iPlot = buildViewerPage("Plot", korvexFilePlot);
+    const PaneMaker plotPanes[3] = {makeKorvexFilePlotTopLeft, makeKorvexFilePlotBottomLeft, makeKorvexFilePlotRight};
+    iPlot = buildViewerPage("Plot", korvexFilePlotPanes, plotPanes);
+    bindPlotToggle();
 
     iKorvex = new Fl_Group(10, 30, 1520, 820);
     Fl_Group* inner = innerPageGroup();

@@ -80,7 +80,7 @@ extern Fl_Box* korvexPaperBox;
 // The viewer pages' panes: [0 top, 1 bottom, 2 right].
 extern Fl_Group* korvexFileDisplay[3];
 extern Fl_Group* korvexFileMovie[3];
-extern Fl_Group* korvexFilePlot[3];
+extern Fl_Group* korvexFilePlotPanes[3];
 // The command page's pane, and the command shown on it (empty while it lists the commands).
 extern Fl_Group* korvexKorvexCommand;
 extern std::string korvexKorvexCommandString;

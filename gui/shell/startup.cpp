@@ -114,7 +114,7 @@ void tearDownMainWindow() {
     startPageImage = nullptr;
     theEndLeftBox = theEndMiddleBox = theEndRightBox = nullptr;
     korvexPaperBox = nullptr;
-    for (int i = 0; i < 3; ++i) korvexFileDisplay[i] = korvexFileMovie[i] = korvexFilePlot[i] = nullptr;
+    for (int i = 0; i < 3; ++i) korvexFileDisplay[i] = korvexFileMovie[i] = korvexFilePlotPanes[i] = nullptr;
     korvexKorvexCommand = nullptr;
     startPageCube = nullptr;
     startPagePicture.clear();

@@ -444,16 +444,22 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     const ElementKind kind = elementKind(file.type);
     const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
     std::ofstream out(path, std::ios::trunc);
-    if (!out) return "";
+    // A file that could not be written whole is removed: no caller is left a partial curve file.
+    const auto fail = [&]() {
+        out.close();
+        std::remove(path.c_str());
+        return std::string();
+    };
+    if (!out) return fail();
     out.precision(10);
     HeaderAccess header(base + ".hed");
     const std::int64_t width = file.width;
-    if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return "";
+    if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return fail();
     std::vector<unsigned char> raw;
     try {
         raw.resize(static_cast<std::size_t>(width * elementSize(file.type)));
     } catch (const std::exception&) {
-        return "";
+        return fail();
     }
     std::vector<std::int32_t> integers(static_cast<std::size_t>(width));
     std::vector<float> reals(static_cast<std::size_t>(width));
@@ -461,11 +467,11 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
         // Only the first line of each image is written.
         if (i > std::numeric_limits<std::int64_t>::max() / file.bytesPerImage ||
             !readFully(data.fd, raw.data(), static_cast<std::int64_t>(raw.size()), i * file.bytesPerImage)) {
-            return "";
+            return fail();
         }
         bool vax = false;
         const bool reversed = header.isOpen() && locationReversed(header, i + 1, vax);
-        if (vax) return "";
+        if (vax) return fail();
         const int c = curvesPerPlot < 2 ? 1 : static_cast<int>(i % curvesPerPlot) + 1;
         if (c == 1) out << "Plot title\nVertical axis\nHorizontal axis\n";
         if (isIntegerKind(kind)) {
@@ -493,5 +499,6 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
         }
     }
     out.close();
-    return out ? path : "";
+    if (!out) return fail();
+    return path;
 }

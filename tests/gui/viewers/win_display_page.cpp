@@ -17,6 +17,7 @@
 #include "viewers/display_page.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/plot_page.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
@@ -48,9 +49,6 @@ std::string readText(const fs::path& p) {
     return s.str();
 }
 
-int plotPresses = 0;
-void countPlotPress(Fl_Widget*, void*) { ++plotPresses; }
-
 class DisplayPageTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -66,7 +64,6 @@ protected:
         saved_ = fs::current_path();
         fs::current_path(base_ / "work");
         savedEnv_ = frontEnv();
-        plotPresses = 0;
     }
     void TearDown() override {
         tearDownMainWindow();
@@ -294,19 +291,29 @@ TEST_F(DisplayPageTest, OneLineFileGoesToThePlotViewer) {
     const fs::path project = base_ / "work" / ".korvex_project_0123456789";
     std::ofstream(project) << "0000_SINGLE_PARTICLES\nPAGE_05_000_x: 1\n0010_A: b\nPAGE_00_004_plotFileName: old\n";
     projectFile = project.string();
-    if (plotButton->callback() == Fl_Widget::default_callback) plotButton->callback(countPlotPress);
-    const bool realPlot = plotButton->callback() != countPlotPress;
+    ASSERT_NE(plotButton->callback(), Fl_Widget::default_callback);
 
     pair("curve", 1, 50, 4);
     choose("curve");
     EXPECT_EQ(readText(project), "0000_SINGLE_PARTICLES\n0010_A: b\nPAGE_00_004_plotFileName: curve.img\nPAGE_05_000_x: 1\n");
     EXPECT_EQ(korvexFileDisplayTop->inputFile->text(), "");
     EXPECT_EQ(korvexFileDisplayGallery, nullptr);
+    // the Plot viewer is shown with the curves of that file
     EXPECT_EQ(plotButton->value(), 1);
-    if (!realPlot) {
-        EXPECT_EQ(plotPresses, 1);
-    }
-    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_EQ(dispButton->value(), 0);
+    EXPECT_STREQ(dispButton->label(), "&Display");
+    EXPECT_FALSE(iDisplay->visible());
+    EXPECT_TRUE(iPlot->visible());
+    ASSERT_NE(korvexFilePlotTop, nullptr);
+    EXPECT_EQ(korvexFilePlotTop->inputFile->text(), "curve");
+    EXPECT_NE(korvexFilePlot, nullptr);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+
+    // back on the Display page
+    press(dispButton, true);
+    EXPECT_FALSE(iPlot->visible());
+    EXPECT_EQ(plotButton->value(), 0);
+    EXPECT_STREQ(plotButton->label(), "&Plot");
 
     // without a project file the name cannot be handed over: said, and the field kept
     projectFile.clear();
