@@ -8,6 +8,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "viewers/display_page.h"
+#include "viewers/movie_page.h"
 #include "viewers/plot_page.h"
 
 #include <FL/Fl.H>
@@ -304,6 +305,7 @@ void buildPages() {
 
     iDisplay = buildDisplayViewerPage();
     iMovie = buildViewerPage("Movie", korvexFileMovie);
+    buildMoviePanes(korvexFileMovie);
     const PaneMaker plotPanes[3] = {makeKorvexFilePlotTopLeft, makeKorvexFilePlotBottomLeft, makeKorvexFilePlotRight};
     iPlot = buildViewerPage("Plot", korvexFilePlotPanes, plotPanes);
     bindPlotToggle();

@@ -30,21 +30,16 @@
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/grey_histogram.h"
 #include "viewers/image_header.h"
 
 KorvexFileDisplayTopLeft* korvexFileDisplayTop = nullptr;
 KorvexFileDisplayBottomLeft* korvexFileDisplayBottom = nullptr;
 KorvexFileDisplayRight* korvexFileDisplayRight = nullptr;
 KorvexGallery* korvexFileDisplayGallery = nullptr;
-KorvexPlot* korvexFileDisplayHistogramPlot = nullptr;
-Ca_LinePoint* korvexFileDisplayMarkerLeft = nullptr;
-Ca_LinePoint* korvexFileDisplayMarkerRight = nullptr;
 KorvexPlot* korvexFileDisplayProfilePlot = nullptr;
 
 namespace {
-
-// The print-out slot of the page's histogram panel.
-constexpr int kDisplaySlot = 27;
 
 // Counts the files shown: a profile computed for an earlier file is not shown for a later one.
 unsigned long displayGeneration = 0;
@@ -77,35 +72,25 @@ void reloadGallery() {
     if (g != nullptr) g->loadImages(g->firstShown, g);
 }
 
-// Whether the histogram program writes into the page's print-out panel just now.
-bool histogramRunning() { return korvexProgramRunning() && korvexExecuteOutputDisplayPage == kDisplaySlot; }
-
-void emptyHistogramArea(KorvexFileDisplayBottomLeft* p) {
-    p->histogramArea->clear();
-    korvexFileDisplayHistogramPlot = nullptr;
-    korvexFileDisplayMarkerLeft = nullptr;
-    korvexFileDisplayMarkerRight = nullptr;
-    outputDisplay[kDisplaySlot] = nullptr;
-}
-
 void emptyProfileArea(KorvexFileDisplayBottomLeft* p) {
     p->profileArea->clear();
     korvexFileDisplayProfilePlot = nullptr;
     p->profileArea->redraw();
 }
 
-// A marker line of the histogram plot at a limit (drawn at the value as the plot scaled it).
-Ca_LinePoint* newMarker(Ca_LinePoint*& marker, double value) {
-    delete marker;
-    marker = nullptr;
-    KorvexPlot* plot = korvexFileDisplayHistogramPlot;
-    marker = plot->addXMarker(plot, value * plot->xFactor, FL_RED);
-    plot->redraw();
-    return marker;
-}
-
-DisplayLimitSlider stateOf(const Fl_Slider* s) {
-    return DisplayLimitSlider{s->value(), s->minimum(), s->maximum(), s->step()};
+// The widgets of the control panel the histogram works on.
+HistogramPanel histogramPanel(KorvexFileDisplayBottomLeft* p) {
+    HistogramPanel panel;
+    panel.statisticsButton = p->statisticsButton;
+    panel.histogramTitle = p->histogramTitle;
+    panel.histogramGroup = p->histogramGroup;
+    panel.histogramArea = p->histogramArea;
+    panel.minimumSlider = p->minimumSlider;
+    panel.maximumSlider = p->maximumSlider;
+    panel.showCalculationsButton = p->showCalculationsButton;
+    panel.minimumLabel = p->minimumLabel;
+    panel.maximumLabel = p->maximumLabel;
+    return panel;
 }
 
 }  // namespace
@@ -208,6 +193,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
 
     statisticsButton = new Fl_Button(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
     statisticsButton->tooltip(kStatisticsHelp);
+    statisticsButton->callback(histogramButton_cb, this);
 
     histogramTitle = new Fl_Box(X + 5, Y + 10, W - 10, 40, "Histogram of the global density values");
     histogramTitle->labelfont(FL_BOLD);
@@ -249,6 +235,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
     showCalculationsButton->tooltip(
         "Click here to get the printout of the KORVEX command which had calculated the statistics.\n\nYou can display "
         "the histogram again by clicking this button once more.");
+    showCalculationsButton->callback(output_cb, this);
     showCalculationsButton->deactivate();
 
     localButton = new Fl_Toggle_Button(X + 5, Y + 340, W - 10, 25,
@@ -286,35 +273,40 @@ KorvexFileDisplayBottomLeft::~KorvexFileDisplayBottomLeft() {
     korvexFileDisplayHistogramPlot = nullptr;
     korvexFileDisplayMarkerLeft = korvexFileDisplayMarkerRight = nullptr;
     korvexFileDisplayProfilePlot = nullptr;
-    outputDisplay[kDisplaySlot] = nullptr;
+    outputDisplay[histogramSlot(HistogramPage::Display)] = nullptr;
 }
 
 void KorvexFileDisplayBottomLeft::ctrl_cb(Fl_Widget* widget, void* data) {
     auto* p = static_cast<KorvexFileDisplayBottomLeft*>(data);
-    if (p == nullptr || korvexFileDisplayHistogramPlot == nullptr || !korvexFileDisplayHistogramPlot->visible()) return;
-    DisplayLimitSlider left = stateOf(p->minimumSlider), right = stateOf(p->maximumSlider);
-    if (widget == p->minimumSlider) {
-        leftLimitMoved(left, right);
-        p->minimumSlider->value(left.value);
-        p->maximumSlider->minimum(right.minimum);
-        p->minimumLabel->copy_label(ToString<double>(left.value));
-        newMarker(korvexFileDisplayMarkerLeft, left.value);
-    } else if (widget == p->maximumSlider) {
-        rightLimitMoved(left, right);
-        p->maximumSlider->value(right.value);
-        p->minimumSlider->maximum(left.maximum);
-        p->maximumLabel->copy_label(ToString<double>(right.value));
-        newMarker(korvexFileDisplayMarkerRight, right.value);
-    } else {
-        return;
-    }
-    p->minimumSlider->redraw();
-    p->maximumSlider->redraw();
+    // Only after a histogram, and not while its print-out is shown.
+    if (p == nullptr || !greyHistogramSliderMoved(HistogramPage::Display, histogramPanel(p), widget)) return;
     if (KorvexGallery* g = korvexFileDisplayGallery) {
         g->file.greyMinimum = p->minimumSlider->value();
         g->file.greyMaximum = p->maximumSlider->value();
         reloadGallery();
     }
+}
+
+void KorvexFileDisplayBottomLeft::histogramButton_cb(Fl_Widget* widget, void* data) {
+    auto* p = static_cast<KorvexFileDisplayBottomLeft*>(data);
+    if (p == nullptr || korvexFileDisplayTop == nullptr || korvexFileDisplayTop->inputFile == nullptr) return;
+    if (!greyHistogramButton(histogramPanel(p), korvexFileDisplayTop->inputFile->text())) return;
+    runDisplayGreyLevelHistogram(widget, p);
+}
+
+void KorvexFileDisplayBottomLeft::output_cb(Fl_Widget*, void* data) {
+    auto* p = static_cast<KorvexFileDisplayBottomLeft*>(data);
+    if (p != nullptr) greyHistogramOutputSwitch(HistogramPage::Display, histogramPanel(p));
+}
+
+void runDisplayGreyLevelHistogram(Fl_Widget*, void*) {
+    KorvexFileDisplayBottomLeft* p = korvexFileDisplayBottom;
+    if (korvexFileDisplayTop == nullptr || p == nullptr || korvexFileDisplayRight == nullptr) return;
+    const std::string name = korvexFileDisplayTop->inputFile->text();
+    if (name.empty()) return;
+    const HistogramOutcome outcome = runGreyLevelHistogram(HistogramPage::Display, histogramPanel(p), name);
+    // The gallery of the file the histogram was made of (a new file is refused while it runs).
+    if (outcome.ranged) useGlobalLimitsInGallery(korvexFileDisplayGallery, outcome.left, outcome.right);
 }
 
 void KorvexFileDisplayBottomLeft::localButton_cb(Fl_Widget*, void* data) {
@@ -444,19 +436,10 @@ void korvexFileDisplayShow() {
     const std::string name = top->inputFile->text();
     if (name.empty() || !korvexFileExists(name)) return;
     // The histogram's print-out panel lies in the histogram area until its program has ended.
-    if (histogramRunning()) {
-        dialogs().popup("\nThe global statistics are being calculated.\nPlease choose a new file when they are done.\n\n",
-                        frontEnv().timers.popup);
-        return;
-    }
+    if (refuseInputWhileHistogramRuns(HistogramPage::Display)) return;
     ++displayGeneration;
 
-    p->histogramGroup->deactivate();
-    p->statisticsButton->show();
-    p->histogramTitle->hide();
-    emptyHistogramArea(p);
-    p->showCalculationsButton->value(0);
-    p->showCalculationsButton->label("Show Calculations");
+    resetGreyHistogram(HistogramPage::Display, histogramPanel(p));
     emptyProfileArea(p);
     p->inverseButton->value(0);
     p->inverseButton->label("Inverse &Contrast");

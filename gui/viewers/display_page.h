@@ -1,6 +1,7 @@
 // The Display viewer page: any pair of the suite as a gallery, with the histogram of its
 // densities, Left and Right limits, local and inverse switches and a density profile along a
-// line drawn on an image. The bottom-bar toggle "&Display" shows it in the wizard's place.
+// line drawn on an image. The bottom-bar toggle "&Display" shows it in the wizard's place. The
+// histogram's plot and markers are in viewers/grey_histogram.h.
 #pragma once
 
 #include <FL/Fl_Group.H>
@@ -35,6 +36,8 @@ public:
     KorvexFileDisplayBottomLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexFileDisplayBottomLeft() override;
 
+    static void histogramButton_cb(Fl_Widget*, void* pane);
+    static void output_cb(Fl_Widget*, void* pane);
     static void ctrl_cb(Fl_Widget*, void* pane);
     static void localButton_cb(Fl_Widget*, void* pane);
     static void inverse_cb(Fl_Widget*, void* pane);
@@ -72,13 +75,12 @@ extern KorvexFileDisplayTopLeft* korvexFileDisplayTop;
 extern KorvexFileDisplayBottomLeft* korvexFileDisplayBottom;
 extern KorvexFileDisplayRight* korvexFileDisplayRight;
 extern KorvexGallery* korvexFileDisplayGallery;
-extern KorvexPlot* korvexFileDisplayHistogramPlot;
-extern Ca_LinePoint* korvexFileDisplayMarkerLeft;
-extern Ca_LinePoint* korvexFileDisplayMarkerRight;
 extern KorvexPlot* korvexFileDisplayProfilePlot;
 
 // The "&Display" toggle: the page in the wizard's place, or the wizard back.
 void dispButton_cb(Fl_Widget* toggle, void*);
+// The histogram of the input file (the statistics button, once it has checked the file).
+void runDisplayGreyLevelHistogram(Fl_Widget*, void*);
 // A new input: resets the control panel and shows the named pair in a new gallery.
 void korvexFileDisplayShow();
 // Builds the page group (hidden) with its three panes into the current group and returns it.

@@ -23,13 +23,3 @@ std::vector<std::string> profileAnswers(const std::string& input, const std::int
     };
     return {input + "," + std::to_string(line[0]), plt, point(line[1], line[2]), point(line[3], line[4]), "*"};
 }
-
-void leftLimitMoved(DisplayLimitSlider& left, DisplayLimitSlider& right) {
-    if (!(left.value < right.value)) left.value = left.minimum;
-    right.minimum = left.value + right.step;
-}
-
-void rightLimitMoved(DisplayLimitSlider& left, DisplayLimitSlider& right) {
-    if (!(right.value > left.value)) right.value = right.maximum;
-    left.maximum = right.value - left.step;
-}

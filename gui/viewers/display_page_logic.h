@@ -1,5 +1,6 @@
 // The Display viewer page's rules as plain functions: the hand-off of a curve file to the Plot
-// viewer, the answers typed into the profile program, and the Left and Right limit sliders.
+// viewer and the answers typed into the profile program (the limit sliders' rules are the
+// histogram's, viewers/grey_histogram.h).
 #pragma once
 
 #include <cstdint>
@@ -27,14 +28,3 @@ int profileCoordinate(int offset, int bound);
 // bounded by `lines` (IXLP), columns by `pixels` (IYLP).
 std::vector<std::string> profileAnswers(const std::string& input, const std::int32_t line[5], const std::string& plt,
                                         int lines, int pixels);
-
-// A limit slider's state.
-struct DisplayLimitSlider {
-    double value = 0, minimum = 0, maximum = 1, step = 0;
-};
-// The Left slider moved: not below Right, it goes back to its lower bound; Right's lower bound
-// follows it at one step above.
-void leftLimitMoved(DisplayLimitSlider& left, DisplayLimitSlider& right);
-// The Right slider moved: not above Left, it goes back to its upper bound; Left's upper bound
-// follows it at one step below.
-void rightLimitMoved(DisplayLimitSlider& left, DisplayLimitSlider& right);

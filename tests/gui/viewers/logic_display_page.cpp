@@ -1,5 +1,5 @@
 // The Display page's rules: the curve hand-off name and test, the profile program's answers with
-// rows bounded by IXLP and columns by IYLP, and the limit sliders that never cross.
+// rows bounded by IXLP and columns by IYLP.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -50,31 +50,4 @@ TEST(GuiDisplayPageLogic, ProfileAnswersAreRowThenColumn) {
     const std::int32_t beyond[5] = {1, -5, 45, 70, -1};
     EXPECT_EQ(profileAnswers("a.img", beyond, "p.plt", 40, 60),
               (std::vector<std::string>{"a.img,1", "p.plt", "40,1", "1,60", "*"}));
-}
-
-TEST(GuiDisplayPageLogic, LimitSlidersNeverCross) {
-    // Left moved: below Right it stays, Right's lower bound follows one step above it.
-    DisplayLimitSlider left{2.0, 0.0, 9.0, 1.0}, right{10.0, 1.0, 10.0, 1.0};
-    leftLimitMoved(left, right);
-    EXPECT_DOUBLE_EQ(left.value, 2.0);
-    EXPECT_DOUBLE_EQ(right.minimum, 3.0);
-    // onto Right and past it: back to its own lower bound
-    for (double v : {10.0, 12.0}) {
-        left.value = v;
-        leftLimitMoved(left, right);
-        EXPECT_DOUBLE_EQ(left.value, 0.0);
-        EXPECT_DOUBLE_EQ(right.minimum, 1.0);
-    }
-    // Right moved: above Left it stays, Left's upper bound follows one step below it.
-    left.value = 4.0;
-    right.value = 7.0;
-    rightLimitMoved(left, right);
-    EXPECT_DOUBLE_EQ(right.value, 7.0);
-    EXPECT_DOUBLE_EQ(left.maximum, 6.0);
-    for (double v : {4.0, 1.0}) {
-        right.value = v;
-        rightLimitMoved(left, right);
-        EXPECT_DOUBLE_EQ(right.value, 10.0);
-        EXPECT_DOUBLE_EQ(left.maximum, 9.0);
-    }
 }

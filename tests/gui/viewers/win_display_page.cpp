@@ -11,16 +11,19 @@
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/output_panel.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
 #include "shell/startup.h"
 #include "viewers/display_page.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/grey_histogram.h"
 #include "viewers/plot_page.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Toggle_Button.H>
 #include <FL/Fl_Wizard.H>
@@ -282,6 +285,72 @@ TEST_F(DisplayPageTest, NewFileResetsThePanelAndInverseNeedsAFile) {
     choose("c");
     EXPECT_EQ(korvexFileDisplayGallery, nullptr);
     EXPECT_EQ(korvexFileDisplayRight->imageArea->children(), 0);
+    press(dispButton, false);
+}
+
+TEST_F(DisplayPageTest, HistogramOnThePageRangesTheGallery) {
+    // the command front end before a project: morvash's keys come from a file of the run
+    start({"-command"});
+    press(dispButton, true);
+    KorvexFileDisplayBottomLeft* p = korvexFileDisplayBottom;
+    pair("a", 40, 60, 3);   // densities 0 to 2000 + 3959
+    choose("a");
+    ASSERT_NE(korvexFileDisplayGallery, nullptr);
+    KorvexGallery* gallery = korvexFileDisplayGallery;
+    p->statisticsButton->do_callback(p->statisticsButton, p);
+    ASSERT_TRUE(waitFor([] { return korvexFileDisplayHistogramPlot != nullptr; }, 30))
+        << ::testing::PrintToString(dialogs_.alerts);
+    EXPECT_TRUE(p->histogramGroup->active());
+    EXPECT_FALSE(p->statisticsButton->visible());
+    EXPECT_TRUE(p->histogramTitle->visible());
+    EXPECT_EQ(korvexFileDisplayHistogramPlot->parent(), p->histogramArea);
+    EXPECT_TRUE(p->showCalculationsButton->active());
+    EXPECT_NEAR(p->minimumSlider->value(), 0.0, 1e-6);
+    EXPECT_NEAR(p->maximumSlider->value(), 5959.0, 1e-3);
+    // the gallery switched to "Global Min/Max" between the two limits, its contrast controls off
+    EXPECT_EQ(gallery->contrastMenu->value(), 3);
+    EXPECT_FALSE(gallery->contrastGroup->active());
+    EXPECT_NEAR(gallery->file.greyMaximum, 5959.0, 1e-3);
+    for (const auto& e : fs::directory_iterator(base_ / "work"))
+        EXPECT_EQ(e.path().filename().string().rfind(".myHistogram", 0), std::string::npos) << e.path();
+
+    // a limit moved: its marker, its label and the gallery's limits follow
+    p->minimumSlider->value(1000.0);
+    p->minimumSlider->do_callback(p->minimumSlider, p);
+    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
+    EXPECT_STREQ(p->minimumLabel->label(), "1000");
+    ASSERT_NE(korvexFileDisplayMarkerLeft, nullptr);
+    EXPECT_NEAR(korvexFileDisplayMarkerLeft->x, 1000.0 * korvexFileDisplayHistogramPlot->xFactor, 1e-6);
+    // local statistics and back to the limits
+    p->localButton->value(1);
+    p->localButton->do_callback(p->localButton, p);
+    EXPECT_EQ(gallery->file.greyMinimum, 0.0);
+    EXPECT_EQ(gallery->file.greyMaximum, 0.0);
+    p->localButton->value(0);
+    p->localButton->do_callback(p->localButton, p);
+    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
+    EXPECT_STREQ(p->localButton->label(), "Click here to use the local image statistics for display contrast");
+
+    // the print-out instead of the plot: the sliders then change nothing
+    p->showCalculationsButton->value(1);
+    p->showCalculationsButton->do_callback(p->showCalculationsButton, p);
+    EXPECT_STREQ(p->showCalculationsButton->label(), "Show Profile");
+    ASSERT_NE(outputDisplay[27], nullptr);
+    EXPECT_TRUE(outputDisplay[27]->visible());
+    p->minimumSlider->value(2000.0);
+    p->minimumSlider->do_callback(p->minimumSlider, p);
+    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
+
+    // a new file empties the histogram part
+    pair("b", 20, 30);
+    choose("b");
+    EXPECT_EQ(korvexFileDisplayHistogramPlot, nullptr);
+    EXPECT_EQ(outputDisplay[27], nullptr);
+    EXPECT_EQ(p->histogramArea->children(), 0);
+    EXPECT_TRUE(p->statisticsButton->visible());
+    EXPECT_FALSE(p->histogramGroup->active());
+    EXPECT_STREQ(p->showCalculationsButton->label(), "Show Calculations");
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     press(dispButton, false);
 }
 
