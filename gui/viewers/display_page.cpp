@@ -375,6 +375,7 @@ void KorvexFileDisplayBottomLeft::profile_cb2(Fl_Widget*, void*) {
     const int lines = headerInt(f, 1, 13), pixels = headerInt(f, 1, 14);
 
     emptyProfileArea(this);
+    Fl_Group* const current = Fl_Group::current();
     profileArea->begin();
     auto* wait = new Fl_Box(profileArea->x(), profileArea->y(), profileArea->w(), profileArea->h(),
                             "Calculating profile\nPlease wait...");
@@ -382,6 +383,7 @@ void KorvexFileDisplayBottomLeft::profile_cb2(Fl_Widget*, void*) {
     wait->labelsize(FL_NORMAL_SIZE + 4);
     wait->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
     profileArea->end();
+    Fl_Group::current(current);
     profileArea->redraw();
 
     const std::string plt = returnTemporaryFileName(".", "myProfile") + ".plt";
@@ -402,6 +404,7 @@ void KorvexFileDisplayBottomLeft::profile_cb2(Fl_Widget*, void*) {
                                     true, false, false, false, 0, 0, 0, 0, false, false, 4.0);
         plot->tooltip("The densities along the chosen line are shown as a profile here.");
         profileArea->end();
+        Fl_Group::current(current);
         korvexFileDisplayProfilePlot = plot;
     }
     // The temporary file goes also after a failed run, which may have left it.
@@ -450,12 +453,14 @@ void korvexFileDisplayShow() {
     const std::string current = top->inputFile->text();
     if (korvexFileExists(current)) {
         Fl_Group* area = right->imageArea;
+        Fl_Group* const outer = Fl_Group::current();
         area->begin();
         // The gallery reads the pair by its base name ("a.img" names the pair a as well).
         auto* gallery = new KorvexGallery(area->x(), area->y(), area->w(), area->h(), nullptr,
                                           cutExtension(current).c_str(), nullptr, 0, 0, p->profileArea, 0, 0, 0, false,
                                           false, false, 0, false, false, false, false, false, false, 4.0);
         area->end();
+        Fl_Group::current(outer);
         if (gallery->valid) {
             gallery->tooltip("The input image is displayed here.");
             korvexFileDisplayGallery = gallery;
