@@ -11,6 +11,7 @@
 #include "shell/pages.h"
 #include "shell/terminal.h"
 #include "shell/stopping.h"
+#include "viewers/display_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -155,7 +156,8 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     shellButton = barButton(new Fl_Button(928, 860, 100, 25, "&Shell"),
                             "Click here to open a shell window to run an operating system command.");
     shellButton->callback(shellButton_cb);
-    for (Fl_Button* b : {dispButton, movieButton, plotButton}) b->deactivate();
+    for (Fl_Button* b : {movieButton, plotButton}) b->deactivate();
+    dispButton->callback(dispButton_cb);
     korvexButton->callback(korvexButton_cb);
     if (fscMode || singleCommand.active) {
         dispButton->hide();

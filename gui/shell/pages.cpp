@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
+#include "viewers/display_page.h"
 #include "viewers/movie_page.h"
 #include "viewers/plot_page.h"
 
@@ -306,7 +307,7 @@ void buildPages() {
     theEndMiddleBox = pagePanes[25][1];
     theEndRightBox = pagePanes[25][2];
 
-    iDisplay = buildViewerPage("Display", korvexFileDisplay);
+    iDisplay = buildDisplayViewerPage();
     iMovie = buildViewerPage("Movie", korvexFileMovie);
     buildMoviePanes(korvexFileMovie);
     const PaneMaker plotPanes[3] = {makeKorvexFilePlotTopLeft, makeKorvexFilePlotBottomLeft, makeKorvexFilePlotRight};

@@ -147,9 +147,8 @@ TEST_F(MainWindowTest, EachModeBuildsItsBarsAndTheMaskedPages) {
         EXPECT_FALSE(jobActive->visible());
         for (Fl_Button* b : {dispButton, movieButton, plotButton}) EXPECT_EQ(b->visible() != 0, c.viewers);
         EXPECT_EQ(korvexButton->visible() != 0, c.command);
-        EXPECT_FALSE(dispButton->active());
-        EXPECT_TRUE(movieButton->active());   // the Movie and Plot pages are built
-        EXPECT_TRUE(plotButton->active());
+        // each viewer toggle is bound to its page
+        for (Fl_Button* b : {dispButton, movieButton, plotButton}) EXPECT_TRUE(b->active());
         EXPECT_TRUE(korvexButton->active());
         EXPECT_TRUE(shellButton->active());
         EXPECT_TRUE(shellButton->visible());
