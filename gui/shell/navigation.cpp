@@ -15,6 +15,7 @@
 #include <FL/Fl_Wizard.H>
 
 #include <array>
+#include <utility>
 
 bool wizardCtrlCancel = false;
 std::string wizardCtrlInfo;
@@ -135,6 +136,46 @@ void switchOffViewers() {
             b->do_callback(b, b->user_data());
         }
     }
+}
+
+bool switchViewerPage(Fl_Button* toggle, Fl_Group* page, const char* onLabel, const char* offLabel) {
+    if (toggle == nullptr || !toggle->visible()) return false;
+    const bool on = toggle->value() != 0;
+    if (on && !projectReadyForWork()) {
+        toggle->value(0);
+        return false;
+    }
+    toggle->label(on ? onLabel : offLabel);
+    if (iWizard) on ? iWizard->hide() : iWizard->show();
+    for (Fl_Group* viewer : {iDisplay, iMovie, iPlot, iKorvex})
+        if (viewer && viewer != page) viewer->hide();
+    if (page) on ? page->show() : page->hide();
+    if (on) {
+        const std::pair<Fl_Button*, const char*> others[] = {
+            {dispButton, "&Display"}, {movieButton, "&Movie"}, {plotButton, "&Plot"}};
+        for (const auto& [b, label] : others) {
+            if (b == nullptr || b == toggle) continue;
+            b->value(0);
+            b->label(label);
+        }
+        if (korvexButton) {
+            korvexButton->value(0);
+            if (singleCommand.active) {
+                korvexButton->label("&Next");
+                korvexButton->labelcolor(FL_RED);
+            } else {
+                korvexButton->label("&Command");
+            }
+            korvexButton->labelsize(FL_NORMAL_SIZE);
+        }
+        if (shellButton) {
+            shellButton->value(0);
+            shellButton->label("&Shell");
+        }
+    }
+    if (jobGroup) on ? jobGroup->hide() : jobGroup->show();
+    if (iWindow) iWindow->redraw();
+    return on;
 }
 
 bool projectReadyForWork() {

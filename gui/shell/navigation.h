@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class Fl_Button;
+class Fl_Group;
 class Fl_Widget;
 
 // ---- the hand-off a page sets (this file only reads and clears them) ----
@@ -38,6 +40,14 @@ void switchOffViewers();
 // guided work flow a project name and a prefix on the start page. On success the prefix becomes
 // `iPrefix` and `ProjectInfoPrefix`; otherwise the matching pop-up is shown and false returned.
 bool projectReadyForWork();
+
+// The bottom bar's toggle of a viewer page (Display, Movie, Plot). Pressed on: the checks of
+// `projectReadyForWork` (on a refusal the toggle goes back off and nothing else changes), then
+// `onLabel` on the toggle, the page shown in place of the wizard, the other viewer pages and the
+// command page hidden and their toggles, the command toggle and the Shell button off with their
+// own labels, the job bar hidden. Pressed off: `offLabel` back and the wizard shown. Returns
+// whether the page is shown.
+bool switchViewerPage(Fl_Button* toggle, Fl_Group* page, const char* onLabel, const char* offLabel);
 
 // Closes the page menu when it is open and not hidden.
 void closeShownPageMenu();

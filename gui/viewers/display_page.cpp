@@ -481,50 +481,7 @@ void korvexFileDisplayShow() {
 // ---- the toggle ----
 
 void dispButton_cb(Fl_Widget* widget, void*) {
-    auto* toggle = dynamic_cast<Fl_Button*>(widget);
-    if (toggle == nullptr || !toggle->visible()) return;
-    const int N = FL_NORMAL_SIZE;
-    if (toggle->value() != 0) {
-        // A working directory, and in the guided work flow the start page's project name and prefix.
-        if (!projectReadyForWork()) {
-            toggle->value(0);
-            return;
-        }
-        toggle->label("Exit &Display");
-        if (iWizard) iWizard->hide();
-        if (iMovie) iMovie->hide();
-        if (iPlot) iPlot->hide();
-        if (iKorvex) iKorvex->hide();
-        if (iDisplay) iDisplay->show();
-        const std::pair<Fl_Button*, const char*> others[] = {{movieButton, "&Movie"}, {plotButton, "&Plot"}};
-        for (const auto& [b, label] : others) {
-            if (b == nullptr) continue;
-            b->value(0);
-            b->label(label);
-        }
-        if (korvexButton) {
-            korvexButton->value(0);
-            if (singleCommand.active) {
-                korvexButton->label("&Next");
-                korvexButton->labelcolor(FL_RED);
-            } else {
-                korvexButton->label("&Command");
-            }
-            korvexButton->labelsize(N);
-        }
-        if (shellButton) {
-            shellButton->value(0);
-            shellButton->label("&Shell");
-        }
-        if (jobGroup) jobGroup->hide();
-    } else {
-        toggle->label("&Display");
-        if (iWizard) iWizard->show();
-        for (Fl_Group* page : {iDisplay, iMovie, iPlot, iKorvex})
-            if (page) page->hide();
-        if (jobGroup) jobGroup->show();
-    }
-    redrawMain();
+    switchViewerPage(dynamic_cast<Fl_Button*>(widget), iDisplay, "Exit &Display", "&Display");
 }
 
 // ---- the page ----

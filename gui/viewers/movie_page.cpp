@@ -461,47 +461,7 @@ void korvexFileMovieShow() {
 // ---- the toggle ----
 
 void movieButton_cb(Fl_Widget* widget, void*) {
-    auto* toggle = dynamic_cast<Fl_Button*>(widget);
-    if (!toggle || !toggle->visible()) return;
-    const int N = FL_NORMAL_SIZE;
-    if (toggle->value()) {
-        if (!projectReadyForWork()) {
-            toggle->value(0);
-            return;
-        }
-        toggle->label("Exit &Movie");
-        if (iWizard) iWizard->hide();
-        for (Fl_Group* page : {iDisplay, iPlot, iKorvex})
-            if (page) page->hide();
-        if (iMovie) iMovie->show();
-        for (const auto& [b, label] : {std::pair<Fl_Button*, const char*>{dispButton, "&Display"}, {plotButton, "&Plot"}}) {
-            if (!b) continue;
-            b->value(0);
-            b->label(label);
-        }
-        if (korvexButton) {
-            korvexButton->value(0);
-            if (singleCommand.active) {
-                korvexButton->label("&Next");
-                korvexButton->labelcolor(FL_RED);
-            } else {
-                korvexButton->label("&Command");
-            }
-            korvexButton->labelsize(N);
-        }
-        if (shellButton) {
-            shellButton->value(0);
-            shellButton->label("&Shell");
-        }
-        if (jobGroup) jobGroup->hide();
-    } else {
-        toggle->label("&Movie");
-        if (iWizard) iWizard->show();
-        for (Fl_Group* page : {iDisplay, iMovie, iPlot, iKorvex})
-            if (page) page->hide();
-        if (jobGroup) jobGroup->show();
-    }
-    redrawMainWindow();
+    switchViewerPage(dynamic_cast<Fl_Button*>(widget), iMovie, "Exit &Movie", "&Movie");
 }
 
 // ---- building ----

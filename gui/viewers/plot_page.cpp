@@ -348,52 +348,7 @@ void bindPlotToggle() {
 // ---- the toggle ----
 
 void plotButton_cb(Fl_Widget* widget, void*) {
-    auto* toggle = dynamic_cast<Fl_Button*>(widget);
-    if (toggle == nullptr || !toggle->visible()) return;
-    const int N = FL_NORMAL_SIZE;
-    if (toggle->value()) {
-        // A working directory, and in the guided work flow the start page's project name and prefix.
-        if (!projectReadyForWork()) {
-            toggle->value(0);
-            return;
-        }
-        toggle->label("Exit &Plot");
-        if (iWizard) iWizard->hide();
-        if (iDisplay) iDisplay->hide();
-        if (dispButton) {
-            dispButton->value(0);
-            dispButton->label("&Display");
-        }
-        if (iMovie) iMovie->hide();
-        if (movieButton) {
-            movieButton->value(0);
-            movieButton->label("&Movie");
-        }
-        if (iKorvex) iKorvex->hide();
-        if (korvexButton) {
-            korvexButton->value(0);
-            if (singleCommand.active) {
-                korvexButton->label("&Next");
-                korvexButton->labelcolor(FL_RED);
-            } else {
-                korvexButton->label("&Command");
-            }
-            korvexButton->labelsize(N);
-        }
-        if (shellButton) {
-            shellButton->value(0);
-            shellButton->label("&Shell");
-        }
-        if (iPlot) iPlot->show();
-        if (jobGroup) jobGroup->hide();
-    } else {
-        toggle->label("&Plot");
-        if (iWizard) iWizard->show();
-        for (Fl_Group* pane : {iDisplay, iMovie, iPlot, iKorvex})
-            if (pane) pane->hide();
-        if (jobGroup) jobGroup->show();
-    }
-    redrawMain();
+    switchViewerPage(dynamic_cast<Fl_Button*>(widget), iPlot, "Exit &Plot", "&Plot");
 }
 
 // ---- menus ----
