@@ -42,15 +42,20 @@ class Typed:
     pid: int
 
 
-def typed(cmd, cwd, answers, env, timeout=60, on_start=None):
+def typed(cmd, cwd, answers, env, timeout=60, on_start=None, ahead=False):
     """Starts cmd on a new pseudo-terminal in its own session with exactly the environment `env`,
-    types all answers at once and reads until the terminal closes. on_start(pid) runs once the
-    program has shown its first bytes. Returns the exit status (negative: signal) and the print-out."""
+    types all answers at once and reads until the terminal closes. With `ahead` the answers are in
+    the terminal (and echoed) before the program starts, so their echo comes first whatever the
+    scheduling. on_start(pid) runs once the program has shown its first bytes. Returns the exit
+    status (negative: signal) and the print-out."""
     master, slave = pty.openpty()
+    pending = "".join(a + "\n" for a in answers).encode()
+    if ahead:
+        n = os.write(master, pending[:1024])
+        pending = pending[n:]
     p = subprocess.Popen([str(c) for c in cmd], cwd=str(cwd), stdin=slave, stdout=slave, stderr=slave,
                          env=env, start_new_session=True, close_fds=True)
     os.close(slave)
-    pending = "".join(a + "\n" for a in answers).encode()
     out = bytearray()
     deadline = time.monotonic() + timeout
     started = False

@@ -30,9 +30,9 @@ def alive(pid):
 def test_transcript_of_a_run_typed_in_one_go(tmp_path):
     prog = sr.install(tmp_path / "fx2fx", "fx2fx")
     sr.control(tmp_path, "fx2fx", "QUESTIONS: 3")
-    r = sr.typed([prog], tmp_path, ["first answer", "B", "x" * 200, "*"], sr.env({"LANG": "C"}))
+    r = sr.typed([prog], tmp_path, ["first answer", "B", "x" * 200, "*"], sr.env({"LANG": "C"}), ahead=True)
     assert r.status == 0, r.out
-    # the list was typed before the first question: the terminal echoes it ahead of the prompt
+    # the list was typed before the program started: the terminal echoes it ahead of the prompt
     assert r.out.index("first answer") < r.out.index("Answer 1")
     (run,) = sr.transcript(tmp_path, "fx2fx")
     assert run.pid == r.pid and run.argv0 == str(prog) and run.args == []
