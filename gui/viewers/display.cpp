@@ -194,10 +194,30 @@ Scroll_Box::~Scroll_Box() {
 
 void Scroll_Box::showPicture(Fl_Image* picture, int w, int h) {
     Fl_Image* copy = picture != nullptr && w > 0 && h > 0 ? picture->copy(w, h) : nullptr;
-    image(copy);
     delete shown_;
     shown_ = copy;
     redraw();
+}
+
+// Only the part of the picture inside the clip region (the scroll's window on it) goes to the
+// server. Handed to the box as its image, a picture of 4096 x 4096 would be sent whole into a
+// server-side copy at every new image, and linked displays would wait on each other's transfers.
+void Scroll_Box::drawPicture() {
+    if (shown_ == nullptr || shown_->w() < 1 || shown_->h() < 1 || shown_->count() < 1 || shown_->data() == nullptr ||
+        shown_->data()[0] == nullptr)
+        return;
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    fl_clip_box(x(), y(), shown_->w(), shown_->h(), cx, cy, cw, ch);
+    cx = std::max(cx, x());
+    cy = std::max(cy, y());
+    cw = std::min(cw, x() + shown_->w() - cx);
+    ch = std::min(ch, y() + shown_->h() - cy);
+    if (cw < 1 || ch < 1) return;
+    const int d = shown_->d();
+    const int ld = shown_->ld() != 0 ? shown_->ld() : shown_->w() * d;
+    const auto* base = reinterpret_cast<const uchar*>(shown_->data()[0]);
+    fl_draw_image(base + static_cast<std::ptrdiff_t>(cy - y()) * ld + static_cast<std::ptrdiff_t>(cx - x()) * d, cx,
+                  cy, cw, ch, d, ld);
 }
 
 DataPixel Scroll_Box::pointerPixel() const {
@@ -359,6 +379,7 @@ void Scroll_Box::delayedAction(void* v) {
 
 void Scroll_Box::draw() {
     Fl_Box::draw();
+    drawPicture();
     const Fl_Color previous = fl_color();
     fl_color(FL_RED);
     const int px = x() + pressX, py = y() + pressY;

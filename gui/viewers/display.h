@@ -115,6 +115,7 @@ private:
     };
     DataPixel pointerPixel() const;
     void showPixelTip();
+    void drawPicture();
     Pending* pending_ = nullptr;
     Fl_Image* shown_ = nullptr;      // owned
 };
