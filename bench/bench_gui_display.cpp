@@ -12,10 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_bench_support.h"
 #include "shell/dialogs.h"
 #include "viewers/display.h"
 
@@ -65,17 +62,9 @@ std::string micrographs(const std::string& name, int w, int h, int count) {
     return base;
 }
 
-void warm(const std::string& path) {
-    std::vector<char> buffer(1 << 20);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    if (fd >= 0) ::close(fd);
-}
-
 const std::string& pair4096() {
     static const std::string base = micrographs("kx_bench_display_4096", 4096, 4096, 2);
-    warm(base + ".img");
+    benchsupport::warm(base + ".img");
     return base;
 }
 
@@ -180,15 +169,7 @@ void IdleDisplays(benchmark::State& state) {
     while (std::chrono::steady_clock::now() - settle < std::chrono::seconds(2)) Fl::wait(0.1);
     double share = 0;
     for (auto _ : state) {
-        rusage before{}, after{};
-        ::getrusage(RUSAGE_SELF, &before);
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) Fl::wait(1.0);
-        ::getrusage(RUSAGE_SELF, &after);
-        const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-        const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-                           seconds(before.ru_stime);
-        share = cpu / 10.0 * 100.0;
+        share = benchsupport::idleCpuPercent(10);
     }
     state.counters["cpu_percent"] = share;
 }

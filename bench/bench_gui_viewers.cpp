@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "gui_bench_support.h"
 #include "shell/dialogs.h"
 #include "viewers/gallery.h"
 #include "viewers/image_data.h"
@@ -71,19 +71,11 @@ std::string sparsePair(const std::string& name, int w, int h, std::int64_t count
     return base;
 }
 
-// One untimed read of a file, so that every case starts with it in the page cache whatever ran before.
-void warm(const std::string& path) {
-    std::vector<char> buffer(1 << 20);
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    if (fd >= 0) ::close(fd);
-}
 
 void GetImage4096(benchmark::State& state) {
     setDialogLayer(&quiet);
     static const std::string base = sparsePair("kx_bench_view_4096", 4096, 4096, 2);
-    warm(base + ".img");
+    benchsupport::warm(base + ".img");
     ReadHeader header(base, 1);
     for (auto _ : state) {
         Fl_Image* image = get_image(*header.file, 1, 0, 0, 1, false, false, false, 3);
@@ -97,7 +89,7 @@ BENCHMARK(GetImage4096)->Unit(benchmark::kMillisecond)->Iterations(10);
 // for the bytes at every read.
 void PlainReadAndScale4096(benchmark::State& state) {
     static const std::string base = sparsePair("kx_bench_view_4096", 4096, 4096, 2);
-    warm(base + ".img");
+    benchsupport::warm(base + ".img");
     const std::size_t n = 4096u * 4096u;
     for (auto _ : state) {
         std::unique_ptr<float[]> values(new float[n]);
@@ -118,7 +110,7 @@ BENCHMARK(PlainReadAndScale4096)->Unit(benchmark::kMillisecond)->Iterations(10);
 void ReadStats1GiB(benchmark::State& state) {
     setDialogLayer(&quiet);
     static const std::string base = sparsePair("kx_bench_view_stats", 256, 256, 4096);
-    warm(base + ".img");
+    benchsupport::warm(base + ".img");
     for (auto _ : state) {
         ReadHeader header(base, 1);
         ReadStats stats(&header, 0, false);
@@ -129,7 +121,7 @@ BENCHMARK(ReadStats1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void TwoPlainReads1GiB(benchmark::State& state) {
     static const std::string base = sparsePair("kx_bench_view_stats", 256, 256, 4096);
-    warm(base + ".img");
+    benchsupport::warm(base + ".img");
     std::vector<char> buffer(256 * 256 * 4);
     for (auto _ : state) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -190,15 +182,7 @@ void IdleGallery(benchmark::State& state) {
     }
     double share = 0;
     for (auto _ : state) {
-        rusage before{}, after{};
-        ::getrusage(RUSAGE_SELF, &before);
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) Fl::wait(1.0);
-        ::getrusage(RUSAGE_SELF, &after);
-        const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-        const double cpu = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-                           seconds(before.ru_stime);
-        share = cpu / 10.0 * 100.0;
+        share = benchsupport::idleCpuPercent(10);
     }
     state.counters["cpu_percent"] = share;
 }
