@@ -368,11 +368,15 @@ double KorvexPlot::MaxY() const { return data ? pltMaximum(data->yValues) : 0; }
 Ca_LinePoint* KorvexPlot::addXMarker(KorvexPlot* group, double x, unsigned colour) {
     if (canvas == nullptr) return nullptr;
     canvas->make_current();
+    // The group's end() would leave the plot itself as the current group: widgets made after it
+    // would land inside the plot, and in a freed group once the plot is gone.
+    Fl_Group* const saved = Fl_Group::current();
     if (group != nullptr) group->begin();
     auto* first = new Ca_LinePoint(nullptr, x, yMin, 1, colour, CA_SIMPLE, 4, FL_BLACK, 0);
     auto* second = new Ca_LinePoint(first, x, yMax, 1, colour, CA_SIMPLE, 4, FL_BLACK, 0);
     second->ownPrevious(true);
     if (group != nullptr) group->end();
+    Fl_Group::current(saved);
     canvas->redraw();
     redraw();
     return second;

@@ -209,8 +209,10 @@ TEST_F(PlotWidget, NoCurvesQuietOrAlerted) {
 TEST_F(PlotWidget, MarkerLineIsOwnedByItsEnd) {
     KorvexPlot* plot = build(write("a.plt", twoPages), {});
     const std::size_t before = plot->canvas->objects().size();
+    Fl_Group* const current = Fl_Group::current();
     Ca_LinePoint* marker = plot->addXMarker(plot, 0.5, FL_RED);
     ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(Fl_Group::current(), current);   // the plot is not left open for later widgets
     ASSERT_EQ(plot->canvas->objects().size(), before + 2);
     ASSERT_NE(marker->previous(), nullptr);
     EXPECT_EQ(marker->previous()->y, plot->yMin);

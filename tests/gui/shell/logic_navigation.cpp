@@ -39,6 +39,7 @@ protected:
         takuMode = true;
         fscMode = cameraCorrectionMode = false;
         holder_ = std::make_unique<Fl_Group>(0, 0, 1540, 900);
+        holder_->end();   // not left open as the current group, to dangle after the case
         wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
         wizardCtrlInfo.clear();
         wizardCtrlQuestion.clear();
