@@ -1,3 +1,4 @@
+#include "viewers/viewer_input_pane.h"
 #include "viewers/display_page.h"
 
 #include <FL/Fl.H>
@@ -99,32 +100,18 @@ HistogramPanel histogramPanel(KorvexFileDisplayBottomLeft* p) {
 
 KorvexFileDisplayTopLeft::KorvexFileDisplayTopLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
-    auto* frame = new Fl_Box(x, y, w, h);
-    frame->box(FL_DOWN_BOX);
-
-    specialFunction = new Fl_Box(x, y, 0, 0);
-    specialFunction->hide();
-    specialFunction->callback(specialFunction_cb, this);
-
-    inputLabel = new Fl_Box(x + 5, y + 15, 100, 30, "Input file");
-    inputLabel->box(FL_NO_BOX);
-    inputLabel->labelfont(FL_BOLD);
-    inputLabel->labelsize(FL_NORMAL_SIZE);
-    inputLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-    inputLabel->tooltip("The input file containing the images to be displayed.");
-
-    inputFile = new KorvexInpFile(x + 5, y + 45, 400, true, false, false);
-    inputFile->notifyWidget = specialFunction;
+    const ViewerInputWidgets v = buildViewerInputPane(
+        x, y, w, h, true,
+        {"The input file containing the images to be displayed.",
+         "Please specify the file name of the input file containing the images to be displayed. Use either the browse "
+         "button or enter a file name in this field.",
+         "Browse for the input file containing the images to be displayed."},
+        specialFunction_cb, this, inputDisplayFileButton_cb);
+    specialFunction = v.specialFunction;
+    inputLabel = v.inputLabel;
+    inputFile = v.inputFile;
+    browseButton = v.browseButton;
     inputFile->notifyWithField = false;
-    inputFile->tooltip(
-        "Please specify the file name of the input file containing the images to be displayed. Use either the browse "
-        "button or enter a file name in this field.");
-    if (inputFile->input != nullptr) inputFile->input->tooltip(inputFile->tooltip());
-
-    browseButton = new Fl_Button(x + 410, y + 45, 140, 25, "Browse file");
-    browseButton->box(FL_UP_BOX);
-    browseButton->tooltip("Browse for the input file containing the images to be displayed.");
-    browseButton->callback(inputDisplayFileButton_cb, inputFile);
     end();
 }
 

@@ -1,3 +1,4 @@
+#include "viewers/viewer_input_pane.h"
 #include "viewers/plot_page.h"
 
 #include <FL/Fl.H>
@@ -119,28 +120,18 @@ void removeTemporaryPlot(const std::string& path) {
 
 KorvexFilePlotTopLeft::KorvexFilePlotTopLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
-    specialFunction = new Fl_Box(x, y, 0, 0);
-    specialFunction->hide();
-    specialFunction->callback(specialFunction_cb, this);
-    auto* frame = new Fl_Box(x, y, w, h);
-    frame->box(FL_DOWN_BOX);
-    inputLabel = new Fl_Box(x + 5, y + 15, 100, 30, "Input file");
-    inputLabel->box(FL_NO_BOX);
-    inputLabel->labelfont(FL_BOLD);
-    inputLabel->labelsize(FL_NORMAL_SIZE);
-    inputLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-    inputLabel->tooltip("The input PLT or 1D image file containing the curve to be plotted.");
-    inputFile = new KorvexInpFile(x + 5, y + 45, 400, false, false, false);
-    inputFile->tooltip(
-        "Please specify the name of the input PLT or 1D image file containing the curve(s) to be plotted. Use either "
-        "the browse button or enter a file name in this field.");
-    inputFile->input->tooltip(inputFile->tooltip());
-    inputFile->notifyWidget = specialFunction;
-    browseButton = new Fl_Button(x + 410, y + 45, 140, 25, "Browse file");
-    browseButton->box(FL_UP_BOX);
+    const ViewerInputWidgets v = buildViewerInputPane(
+        x, y, w, h, false,
+        {"The input PLT or 1D image file containing the curve to be plotted.",
+         "Please specify the name of the input PLT or 1D image file containing the curve(s) to be plotted. Use either "
+         "the browse button or enter a file name in this field.",
+         "Browse for the input PLT or 1D image file containing the curve(s) to be plotted."},
+        specialFunction_cb, this, inputPlotFileButton_cb);
+    specialFunction = v.specialFunction;
+    inputLabel = v.inputLabel;
+    inputFile = v.inputFile;
+    browseButton = v.browseButton;
     browseButton->color(49);
-    browseButton->tooltip("Browse for the input PLT or 1D image file containing the curve(s) to be plotted.");
-    browseButton->callback(inputPlotFileButton_cb, inputFile);
     end();
     korvexFilePlotUsePLTFile = true;
 }

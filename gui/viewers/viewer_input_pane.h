@@ -1,0 +1,28 @@
+// The input pane that the Display, Movie and Plot viewer pages share in layout: its frame, a hidden
+// box that the file field notifies, the "Input file" heading, the file field and "Browse file".
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+class Fl_Box;
+class Fl_Button;
+class KorvexInpFile;
+
+struct ViewerInputTexts {
+    const char* heading;   // tooltip of "Input file"
+    const char* field;     // tooltip of the file field and its text input
+    const char* browse;    // tooltip of "Browse file"
+};
+
+struct ViewerInputWidgets {
+    Fl_Box* specialFunction = nullptr;
+    Fl_Box* inputLabel = nullptr;
+    KorvexInpFile* inputFile = nullptr;
+    Fl_Button* browseButton = nullptr;
+};
+
+// Builds the pane's widgets into the current group at (x, y, w, h). The field (single images,
+// stacks when `images`) notifies the hidden box, whose callback is `notify` with `pane`; the
+// button runs `browse` with the field.
+ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images, const ViewerInputTexts& texts,
+                                        Fl_Callback* notify, void* pane, Fl_Callback* browse);
