@@ -24,6 +24,7 @@
 #include "shell/offscreen_draw.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
@@ -32,25 +33,10 @@
 
 namespace {
 
-constexpr int kLocalMinMax = 0;
-constexpr int kInteractive = 6;
-constexpr int kInverse = 7;
+using namespace contrast_menu;
+
 // The limit fields' step (their precision of 5 digits would make the toolkit's step 0.00001).
 constexpr double kLimitStep = 0.001;
-
-Fl_Menu_Item* menuItem(Fl_Menu_Button* menu, int index) { return const_cast<Fl_Menu_Item*>(&menu->menu()[index]); }
-
-void selectItem(Fl_Menu_Button* menu, int index) {
-    menuItem(menu, index)->setonly();
-    menu->value(index);
-}
-
-int selectedContrast(Fl_Menu_Button* menu) {
-    for (int i = 0; i < kInverse; ++i) {
-        if (menuItem(menu, i)->value() != 0) return i;
-    }
-    return -1;
-}
 
 int textWidth(const char* text, int size) {
     fl_font(FL_HELVETICA, size);

@@ -22,6 +22,7 @@
 #include "shell/main_window.h"
 #include "shell/offscreen_draw.h"
 #include "shell/widgets.h"
+#include "viewers/contrast_menu.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/header_access.h"
@@ -32,28 +33,7 @@ std::int32_t korvexFileDisplayReturnValues[5] = {0, 0, 0, 0, 0};
 Fl_Widget* lastGalleryPatchWidget = nullptr;
 int korvexGalleryZoomWindowsOpened = 0;
 
-namespace {
-
-constexpr int kLocalMinMax = 0;
-constexpr int kGlobalMinMax = 3;
-constexpr int kInteractive = 6;
-constexpr int kInverse = 7;
-
-Fl_Menu_Item* menuItem(Fl_Menu_Button* menu, int index) { return const_cast<Fl_Menu_Item*>(&menu->menu()[index]); }
-
-void selectItem(Fl_Menu_Button* menu, int index) {
-    menuItem(menu, index)->setonly();
-    menu->value(index);
-}
-
-int selectedContrast(Fl_Menu_Button* menu) {
-    for (int i = 0; i < kInverse; ++i) {
-        if (menuItem(menu, i)->value() != 0) return i;
-    }
-    return -1;
-}
-
-}  // namespace
+using namespace contrast_menu;
 
 // ---- the zoom slider and its tip ----
 
