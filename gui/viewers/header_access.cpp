@@ -103,6 +103,31 @@ std::optional<WordOrder> HeaderAccess::order(std::int64_t k) const {
     return wordOrderOf(raw);
 }
 
+std::vector<std::optional<WordOrder>> HeaderAccess::orders(std::int64_t first, std::int64_t count) const {
+    count = std::clamp<std::int64_t>(count, 0, 1024);
+    std::vector<std::optional<WordOrder>> out(static_cast<std::size_t>(count));
+    if (!isOpen() || count == 0 || first < 1) return out;
+    // The records wholly within the file, read from word 69 of the first to word 69 of the last.
+    const std::int64_t last = std::min(first + count - 1, recordCount());
+    if (last < first) return out;
+    const std::int64_t stride = static_cast<std::int64_t>(blocks_) * kHeaderRecordBytes;
+    const std::int64_t start = recordOffset(first) + (kRealTypeWord - 1) * 4;
+    const std::int64_t bytes = (last - first) * stride + 4;
+    std::vector<unsigned char> span(static_cast<std::size_t>(bytes));
+    std::int64_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd_, span.data() + done, static_cast<std::size_t>(bytes - done), start + done);
+        if (got <= 0) return out;
+        done += got;
+    }
+    for (std::int64_t k = first; k <= last; ++k) {
+        std::uint32_t raw = 0;
+        std::memcpy(&raw, span.data() + (k - first) * stride, 4);
+        out[static_cast<std::size_t>(k - first)] = wordOrderOf(raw);
+    }
+    return out;
+}
+
 bool HeaderAccess::usable(std::int64_t k, int n) const {
     if (!isOpen()) return false;
     if (n < 1 || n > kHeaderRecordWords || !hasRecord(k)) {

@@ -63,6 +63,9 @@ public:
     bool hasRecord(std::int64_t k) const;       // record k lies wholly within the file
     std::int64_t recordOffset(std::int64_t k) const;  // only for records that exist
     std::optional<WordOrder> order(std::int64_t k) const;
+    // The orders of records first to first + count - 1 in one read of the records' span (at most
+    // 1024 records); a record not in the file, or a failed read, gives none for it.
+    std::vector<std::optional<WordOrder>> orders(std::int64_t first, std::int64_t count) const;
 
     // Word n (1 to 256) of record k in the host's order; none when the record is not in the file,
     // n is out of range or the record is in VAX format (error() then tells which).

@@ -11,9 +11,13 @@
 #include <FL/Fl_Window.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "shell/dialogs.h"
@@ -71,13 +75,14 @@ struct IntegerQuarters {
     using V = Int4;
 };
 
-// Adds the four values at p to the lanes of sum (a conversion of four values is one step on every
-// vector unit).
+// Adds the four values at p less c to the lanes of sum, and their squares to the lanes of squares.
 template <typename Quarters>
-[[gnu::always_inline]] inline void addWide(Double4& sum, const unsigned char* p) {
+[[gnu::always_inline]] inline void addShifted(Double4& sum, Double4& squares, const unsigned char* p, const Double4& c) {
     typename Quarters::V x;
     std::memcpy(&x, p, sizeof x);
-    sum += __builtin_convertvector(x, Double4);
+    const Double4 d = __builtin_convertvector(x, Double4) - c;
+    sum += d;
+    squares += d * d;
 }
 // Adds the squared deviations from mean of the four values at p to the lanes of sum.
 template <typename Quarters>
@@ -99,19 +104,28 @@ struct IntegerLanes {
     using H = IntegerQuarters;
 };
 
-// Lowers the minimum, raises the maximum and adds the sum of the n values at b (native numbers).
+// The moments of one image in one pass.
+struct ImageMoments {
+    double first = 0;    // the image's first value, the shift of the two sums
+    double shifted = 0;  // the sum of (v - first)
+    double squares = 0;  // the sum of (v - first)^2
+};
+
+// Lowers the minimum and raises the maximum by the n values at b (native numbers), and gives their
+// sums about the first value.
 template <typename Lanes>
-[[gnu::always_inline]] inline void firstMomentsOf(const unsigned char* b, std::int64_t n, double& minimum,
-                                                  double& maximum, double& sum) {
+[[gnu::always_inline]] inline ImageMoments momentsOf(const unsigned char* b, std::int64_t n, double& minimum,
+                                                     double& maximum) {
     using T = typename Lanes::T;
     using V = typename Lanes::V;
     using H = typename Lanes::H;
     constexpr std::int64_t L = 16;
     T first;
     std::memcpy(&first, b, sizeof first);
+    const Double4 c = Double4{} + static_cast<double>(first);
     V lo = V{} + first;
     V hi = lo, lo1 = lo, hi1 = lo;
-    Double4 s0{}, s1{}, s2{}, s3{};
+    Double4 s0{}, s1{}, s2{}, s3{}, q0{}, q1{}, q2{}, q3{};
     std::int64_t i = 0;
     // Two vectors a step: the chains of minima, maxima and sums stay independent.
     for (; i + 2 * L <= n; i += 2 * L) {
@@ -123,36 +137,42 @@ template <typename Lanes>
         lo1 = y < lo1 ? y : lo1;
         hi1 = y > hi1 ? y : hi1;
         const unsigned char* p = b + i * sizeof(T);
-        addWide<H>(s0, p);
-        addWide<H>(s1, p + 4 * sizeof(T));
-        addWide<H>(s2, p + 8 * sizeof(T));
-        addWide<H>(s3, p + 12 * sizeof(T));
-        addWide<H>(s0, p + 16 * sizeof(T));
-        addWide<H>(s1, p + 20 * sizeof(T));
-        addWide<H>(s2, p + 24 * sizeof(T));
-        addWide<H>(s3, p + 28 * sizeof(T));
+        addShifted<H>(s0, q0, p, c);
+        addShifted<H>(s1, q1, p + 4 * sizeof(T), c);
+        addShifted<H>(s2, q2, p + 8 * sizeof(T), c);
+        addShifted<H>(s3, q3, p + 12 * sizeof(T), c);
+        addShifted<H>(s0, q0, p + 16 * sizeof(T), c);
+        addShifted<H>(s1, q1, p + 20 * sizeof(T), c);
+        addShifted<H>(s2, q2, p + 24 * sizeof(T), c);
+        addShifted<H>(s3, q3, p + 28 * sizeof(T), c);
     }
     lo = lo1 < lo ? lo1 : lo;
     hi = hi1 > hi ? hi1 : hi;
     T tailLo = first, tailHi = first;
-    double tail = 0;
+    ImageMoments m;
+    m.first = static_cast<double>(first);
     for (; i < n; ++i) {
         T x;
         std::memcpy(&x, b + i * sizeof(T), sizeof x);
         tailLo = x < tailLo ? x : tailLo;
         tailHi = x > tailHi ? x : tailHi;
-        tail += static_cast<double>(x);
+        const double d = static_cast<double>(x) - m.first;
+        m.shifted += d;
+        m.squares += d * d;
     }
     const Double4 s = (s0 + s1) + (s2 + s3);
-    double total = tail;
+    const Double4 q = (q0 + q1) + (q2 + q3);
     for (int j = 0; j < static_cast<int>(L); ++j) {
         if (static_cast<double>(lo[j]) < minimum) minimum = static_cast<double>(lo[j]);
         if (static_cast<double>(hi[j]) > maximum) maximum = static_cast<double>(hi[j]);
     }
-    for (int j = 0; j < 4; ++j) total += s[j];
+    for (int j = 0; j < 4; ++j) {
+        m.shifted += s[j];
+        m.squares += q[j];
+    }
     if (static_cast<double>(tailLo) < minimum) minimum = static_cast<double>(tailLo);
     if (static_cast<double>(tailHi) > maximum) maximum = static_cast<double>(tailHi);
-    sum += total;
+    return m;
 }
 
 // The sum of the squared deviations from m of the n values at b (native numbers).
@@ -188,13 +208,13 @@ template <typename Lanes>
 }
 
 // The passes proper, built for the wider vector units too where the processor has them.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void realMoments(const unsigned char* b, std::int64_t n, double& minimum,
-                                                           double& maximum, double& sum) {
-    firstMomentsOf<RealLanes>(b, n, minimum, maximum, sum);
+[[gnu::target_clones("avx512f", "avx2", "default")]] ImageMoments realMoments(const unsigned char* b, std::int64_t n,
+                                                                   double& minimum, double& maximum) {
+    return momentsOf<RealLanes>(b, n, minimum, maximum);
 }
-[[gnu::target_clones("avx512f", "avx2", "default")]] void integerMoments(const unsigned char* b, std::int64_t n,
-                                                              double& minimum, double& maximum, double& sum) {
-    firstMomentsOf<IntegerLanes>(b, n, minimum, maximum, sum);
+[[gnu::target_clones("avx512f", "avx2", "default")]] ImageMoments integerMoments(const unsigned char* b, std::int64_t n,
+                                                                      double& minimum, double& maximum) {
+    return momentsOf<IntegerLanes>(b, n, minimum, maximum);
 }
 [[gnu::target_clones("avx512f", "avx2", "default")]] double realDeviations(const unsigned char* b, std::int64_t n, double m) {
     return squaredDeviationsOf<RealLanes>(b, n, m);
@@ -267,11 +287,17 @@ void ReadStats::compute(bool warnLargeFiles) {
         range.step == 1 ? std::max<std::int64_t>(1, std::min(N, kBlockBytes / file.bytesPerImage)) : 1;
     const bool integer = isIntegerKind(kind);
     const bool native = kind == ElementKind::Real || kind == ElementKind::Long;
-    std::vector<unsigned char> buffer;
+    // The block starts on a page boundary: the kernel's copy into the buffer runs at full speed
+    // there, and several times slower into a destination a few bytes past a page start.
+    struct PageFree {
+        void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+    };
+    std::unique_ptr<unsigned char[], PageFree> buffer;
     std::vector<float> values;
     std::vector<std::int32_t> integers;
     try {
-        buffer.resize(static_cast<std::size_t>(blockImages * file.bytesPerImage));
+        buffer.reset(static_cast<unsigned char*>(
+            ::operator new[](static_cast<std::size_t>(blockImages * file.bytesPerImage), std::align_val_t(4096))));
         if (integer) {
             integers.resize(static_cast<std::size_t>(pixels));
         } else {
@@ -281,22 +307,42 @@ void ReadStats::compute(bool warnLargeFiles) {
         return;
     }
     std::int64_t blockFirst = 0, blockCount = 0;
+    // The number formats of the records of the images visited next, read a run of records at a time.
+    constexpr std::int64_t kOrderRun = 256;
+    std::vector<std::optional<WordOrder>> orders;
+    std::int64_t ordersFirst = 0;  // the record of orders[0]
+    std::optional<WordOrder> firstOrder;
+    if (records.isOpen()) firstOrder = records.order(1);
+    const auto recordOrder = [&](std::int64_t k) {
+        if (orders.empty() || k < ordersFirst || k >= ordersFirst + static_cast<std::int64_t>(orders.size())) {
+            orders = records.orders(k, kOrderRun);
+            ordersFirst = k;
+        }
+        const std::optional<WordOrder> o = orders[static_cast<std::size_t>(k - ordersFirst)];
+        return o ? o : firstOrder;  // a location without its record follows record 1
+    };
+    // The window's events are looked at every few milliseconds, and at the first image.
+    auto lastCheck = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     // The values of image i as native numbers (REAL and the moduli of COMP as single-precision
     // numbers, the integer types as 32-bit integers), or null when the pass must stop.
     const auto load = [&](std::int64_t i) -> const unsigned char* {
-        Fl::check();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck >= std::chrono::milliseconds(10)) {
+            Fl::check();
+            lastCheck = now;
+        }
         if (readStatsImageHook) readStatsImageHook(*this);
         if (cancelled.load()) return nullptr;
         if (blockCount == 0 || i < blockFirst || i >= blockFirst + blockCount) {
             const std::int64_t count = std::min(blockImages, range.end - i);
-            if (!readFully(fd, buffer.data(), count * file.bytesPerImage, i * file.bytesPerImage)) return nullptr;
+            if (!readFully(fd, buffer.get(), count * file.bytesPerImage, i * file.bytesPerImage)) return nullptr;
             blockFirst = i;
             blockCount = count;
         }
-        const unsigned char* bytes = buffer.data() + (i - blockFirst) * file.bytesPerImage;
-        bool vax = false;
-        const bool reversed = records.isOpen() && locationReversed(records, i + 1, vax);
-        if (vax) return nullptr;
+        const unsigned char* bytes = buffer.get() + (i - blockFirst) * file.bytesPerImage;
+        const std::optional<WordOrder> order = records.isOpen() ? recordOrder(i + 1) : std::nullopt;
+        if (order == WordOrder::Vax) return nullptr;
+        const bool reversed = order == WordOrder::Reversed;
         if (native && !reversed) return bytes;
         if (integer) {
             decodeIntegers(bytes, pixels, kind, reversed, integers.data());
@@ -305,28 +351,34 @@ void ReadStats::compute(bool warnLargeFiles) {
         decodeReals(bytes, pixels, kind, reversed, values.data());
         return reinterpret_cast<const unsigned char*>(values.data());
     };
-    // One read of every visited image: while it is in the cache, its extremes, its mean and the mean
-    // squared deviation from its own mean. The spread about the global mean m follows exactly, image
-    // by image: the mean of (v - m)^2 over an image is its own variance plus (its mean - m)^2.
+    // One read of every visited image: while it is in the cache, its extremes and its sums about its
+    // first value, which give its mean and its mean squared deviation from that mean. Only where the
+    // first value lies far from the mean, so that the difference of the two sums would lose digits,
+    // a second pass over the image in the cache sums the squared deviations from the mean itself.
+    // The spread about the global mean m follows exactly, image by image: the mean of (v - m)^2 over
+    // an image is its own variance plus (its mean - m)^2.
     double minimum = DBL_MAX, maximum = -DBL_MAX, meanSum = 0;
     std::vector<double> means, variances;
     const std::int64_t toVisit = (N + range.step - 1) / range.step;
     means.reserve(static_cast<std::size_t>(toVisit));
     variances.reserve(static_cast<std::size_t>(toVisit));
     std::int64_t images = 0;
+    const double n = static_cast<double>(pixels);
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
         const unsigned char* v = load(i);
         if (v == nullptr) return;
-        double sum = 0;
-        if (integer) {
-            integerMoments(v, pixels, minimum, maximum, sum);
-        } else {
-            realMoments(v, pixels, minimum, maximum, sum);
+        const ImageMoments moments = integer ? integerMoments(v, pixels, minimum, maximum) : realMoments(v, pixels, minimum, maximum);
+        const double offset = moments.shifted / n;
+        const double mean = moments.first + offset;
+        double variance = moments.squares / n - offset * offset;
+        if (moments.squares == 0) {
+            variance = 0;  // every value equals the first
+        } else if (!(variance > 0) || offset * offset > 1e4 * variance) {
+            const double squares = integer ? integerDeviations(v, pixels, mean) : realDeviations(v, pixels, mean);
+            variance = squares / n;
         }
-        const double mean = sum / static_cast<double>(pixels);
-        const double squares = integer ? integerDeviations(v, pixels, mean) : realDeviations(v, pixels, mean);
         means.push_back(mean);
-        variances.push_back(squares / static_cast<double>(pixels));
+        variances.push_back(variance);
         meanSum += mean;
         ++images;
         visited = images;

@@ -55,6 +55,29 @@ TEST_F(GuiImageHeader, AccessorReadsEveryRecordInItsOwnOrder) {
     }
 }
 
+// The orders of a run of records in one read: each record's own REALTYPE, none for a record that
+// is not wholly in the file, as order(k) gives them one by one.
+TEST_F(GuiImageHeader, OrdersOfARunOfRecordsFollowEachRecord) {
+    PairSpec s;
+    s.count = 4;
+    s.blocks = 2;
+    writePair("m", s);
+    const std::pair<int, std::uint32_t> types[] = {{2, kRealTypeBig}, {3, kRealTypeVax}, {4, 0x12345678u}};
+    const int fd = ::open("m.hed", O_WRONLY);
+    for (const auto& [k, type] : types) ASSERT_EQ(::pwrite(fd, &type, 4, (k - 1) * 2048 + (kRealTypeWord - 1) * 4), 4);
+    ASSERT_EQ(::ftruncate(fd, 4 * 2048 + 1000), 0);  // a fifth record cut short
+    ::close(fd);
+    HeaderAccess h("m.hed");
+    const std::vector<std::optional<WordOrder>> want = {WordOrder::Host, WordOrder::Reversed, WordOrder::Vax,
+                                                        WordOrder::Host, std::nullopt, std::nullopt};
+    EXPECT_EQ(h.orders(1, 6), want);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(h.order(k), want[static_cast<std::size_t>(k - 1)]) << k;
+    EXPECT_EQ(h.orders(2, 2), std::vector<std::optional<WordOrder>>(want.begin() + 1, want.begin() + 3));
+    EXPECT_EQ(h.orders(5, 3), std::vector<std::optional<WordOrder>>(3));
+    EXPECT_EQ(h.orders(0, 2), std::vector<std::optional<WordOrder>>(2));
+    EXPECT_TRUE(h.orders(1, 0).empty());
+}
+
 TEST_F(GuiImageHeader, PatchesAreWrittenInTheRecordsOrder) {
     for (const std::uint32_t realType : {kRealTypeLittle, kRealTypeBig}) {
         PairSpec s;

@@ -48,6 +48,25 @@ def test_whole_files(tmp_path, count, etype, shape, big):
     check(stats(tmp_path, "s"), want)
 
 
+def far_first(rng):
+    data = rng.normal(0, 1, (20, 128, 128)).astype(np.float32)
+    data[:, 0, 0] = 3e6
+    return data
+
+
+# Images whose first value lies far from their mean (their spread is then summed about the mean),
+# images of one value, and a large offset above a small spread.
+@pytest.mark.parametrize("make, etype", [
+    (far_first, "REAL"),
+    (lambda rng: np.full((30, 16, 16), -2, np.int32), "LONG"),
+    (lambda rng: (rng.normal(0, 1, (40, 33, 35)) + 1e5).astype(np.float32), "REAL"),
+])
+def test_far_first_values_and_constant_images(tmp_path, make, etype):
+    data = make(np.random.default_rng(9))
+    kp.write_pair(tmp_path / "f", data, etype=etype)
+    check(stats(tmp_path, "f"), stats_oracle(data))
+
+
 def test_one_volume(tmp_path):
     data = np.random.default_rng(5).normal(0, 1, (4 * 64, 4, 4)).astype(np.float32)
     data[128:192] += 10
