@@ -596,9 +596,12 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     const bool out_existed = pair_exists(tr(out.file));
     std::int64_t f1 = out.first, l1 = out.last, fo = out.first, lo = 0;
     e = 0;
-    ec_fft3d(unit, ft, in.buffer, info_flag, in.idat, f1, l1, in.history, in.type, in.status, in.name, out.file,
-             out.history, out.name, out.idat, fo, lo, lbuf, out.type, out.status, conv, scratch, big, lbig, false,
-             true, label, conv_params, ll_dens, print, e);
+    // The transform file is only read on the way back, so that it keeps the filtered transform;
+    // where that way does not apply the transform file is the scratch pair of the reverse.
+    if (!ec_fft3d_reverse_to_real(unit, ft, in.buffer, info_flag, out.file, big, lbig, label, ll_dens, print, e))
+        ec_fft3d(unit, ft, in.buffer, info_flag, in.idat, f1, l1, in.history, in.type, in.status, in.name, out.file,
+                 out.history, out.name, out.idat, fo, lo, lbuf, out.type, out.status, conv, scratch, big, lbig, false,
+                 true, label, conv_params, ll_dens, print, e);
     if (e != 0) {
         if (!out_existed) {
             std::int64_t d = 0;
