@@ -559,9 +559,12 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     if (talk) marktime(unit, "First calculating a forward 3D FFT");
     const bool ft_existed = pair_exists(ft);
     std::int64_t e = 0;
-    ec_fft3d(unit, in.file, in.buffer, info_flag, in.idat, in.first, in.last, in.history, in.type, in.status,
-             in.name, ft, out.history, out.name, out.idat, out.first, out.last, lbuf, out.type, out.status, conv, "",
-             big, lbig, true, false, label, conv_params, ll_dens, print, e);
+    // A real cube goes straight into the transform file; anything else is converted first.
+    if (!ec_fft3d_forward_from_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
+                                    big, lbig, label, ll_dens, print, e))
+        ec_fft3d(unit, in.file, in.buffer, info_flag, in.idat, in.first, in.last, in.history, in.type, in.status,
+                 in.name, ft, out.history, out.name, out.idat, out.first, out.last, lbuf, out.type, out.status, conv,
+                 "", big, lbig, true, false, label, conv_params, ll_dens, print, e);
     if (e != 0) {
         if (!ft_existed) {
             std::int64_t d = 0;

@@ -336,6 +336,33 @@ private:
     int fd_ = -1;
 };
 
+// The transpose of `rows` rows of `cols` complex elements, row j at src + 2 * j * stride, into
+// dst (cols rows of `rows`), tile by tile.
+template <typename T>
+void transpose_from(const T* src, std::int64_t stride, std::int64_t rows, std::int64_t cols, double* dst) {
+    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
+        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
+                    dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+                }
+        }
+}
+
+// The real parts of the transpose of `rows` rows of `cols` complex elements, each as a single-
+// precision value holds it: dst[k * rows + j] from element k of row j.
+void real_parts_transposed(const double* src, std::int64_t rows, std::int64_t cols, double* dst) {
+    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
+        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = k0; k < k1; ++k)
+                    dst[k * rows + j] = static_cast<double>(static_cast<float>(src[2 * (j * cols + k)]));
+        }
+}
+
 // The history as write_head leaves it with `entry` appended: trimmed, the entry and ";", the
 // oldest characters dropped beyond 228; a blank entry keeps it as it is.
 std::string with_entry(std::string_view history, std::string_view entry) {
@@ -761,7 +788,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
-    std::vector<double> work(static_cast<std::size_t>(plane)), real(static_cast<std::size_t>(n * n));
+    std::vector<double> real(static_cast<std::size_t>(n * n));
     std::string name_out(80, ' '), history_out(228, ' ');
     for (std::int64_t m = 1; m <= n; ++m) {
         // The header the reverse transform leaves at this location, as the conversion reads it.
@@ -778,27 +805,24 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         h.idat(kSlotIfol) = n - m;
         hh = with_entry(hh, entry);
 
+        // The plane (line x of every transformed section), its columns made lines.
         if (in_core) {
-            for (std::int64_t k = 0; k < n; ++k)
-                std::copy_n(big.begin() + k * plane + (m - 1) * 2 * n, 2 * n, section.begin() + k * 2 * n);
+            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
         } else {
             if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
                 fail({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
                 return true;
             }
-            std::copy_n(staging.begin(), plane, section.begin());
+            transpose_from(staging.data(), n, n, n, section.data());
         }
-        inc_transpo_complex(section, work, n, n);
         std::int64_t err = 0;
         inc2d_fft1d(section, n, n, false, true, err);
         if (err != 0) {
             fail({"**ERROR: Cannot calculate 1D FT (SUBFFT3DSHUF)"});
             return true;
         }
-        inc_transpo_complex(section, work, n, n);
-        // The real parts as the transform file would hold them.
-        for (std::int64_t i = 0; i < n * n; ++i)
-            real[static_cast<std::size_t>(i)] = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(2 * i)]));
+        // The real parts as the transform file would hold them, back in the order of the plane.
+        real_parts_transposed(section.data(), n, n, real.data());
 
         std::string t2 = to;
         rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
@@ -822,6 +846,194 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         }
     }
     close_in();
+    closeim(num_out, hout);
+    ierr = num_out == 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
+                                std::string_view file_out, std::int64_t& first_out,
+                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
+                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
+                                std::int64_t& ierr) {
+    // What the input is, and whether this way applies; nothing is written before.
+    Idat info;
+    std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
+    std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+    get_korvex_file_info(unit, loc1, file_in, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
+    const std::string type_in = trim3(ti);
+    const std::int64_t plane = 2 * n * n;
+    const std::int64_t block =
+        n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+    const bool real_type = type_in == "REAL" || type_in == "INTG" || type_in == "PACK" || type_in == "LONG";
+    std::int64_t f_in = first_in, l_in = last_in;
+    bool complex = false;
+    if (qerr == 0 && kind >= 2) checkup(f_in, l_in, info, ti, complex);
+    if (qerr != 0 || kind < 2 || !real_type || complex || info.idat(kSlotComplex) != 0 || n < 2 || iy != n ||
+        info.idat(kSlotIzlp) != n || n2d != n || f_in != 1 || l_in != n || first_out > 1 || block < 1 || ll_dens < plane ||
+        static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
+        return false;
+    // A volume that fits the buffer stays there between the passes, unrounded, as in the one
+    // pass of the transform; a larger one goes through the scratch file.
+    const bool in_core = block >= n;
+    ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
+    if (!in_core && !scratch.is_open()) return false;
+
+    ierr = 1;
+    first_in = f_in, last_in = l_in;
+    const std::string in = trim3(file_in), out = trim3(file_out);
+    std::int64_t num_in = 0, lb = ll_dens;
+    Idat hin;
+    hin.idat(99) = 1;
+    std::string t(4, ' ');
+    openim(num_in, in, hin, lb, "OLD", t);
+    if (num_in == 0) {
+        say3({"**ERROR: Cannot open input file " + in});
+        return true;
+    }
+    std::int64_t num_out = 0;
+    Idat hout;
+    bool existed = false;
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        say3(lines);
+        if (num_in != 0) closeim(num_in, hin);
+        if (num_out != 0) closeim(num_out, hout);
+        num_in = num_out = 0;
+        if (!existed) {
+            std::int64_t d = 0;
+            delete_image_files(out, d);
+        }
+    };
+
+    // The output pair, opened as the conversion into it opens it.
+    put_idat_img_size_3d(hout, n, n, n);
+    std::int64_t lo = 0;
+    std::string to = "COMP";
+    filexist(out, existed, 2);
+    openim(num_out, out, hout, lo, "UNKNOWN", to);
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot open output file " + out});
+        return true;
+    }
+    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
+        fail({"**ERROR: Output image size differs from the input (EC_CONVERT)",
+              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
+              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
+                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
+        return true;
+    }
+    {
+        std::int64_t f = 1, l = n;
+        checkout(f, l, first_out, last_out);
+    }
+    if (print) {
+        write_empty(unit);
+        write_free(unit, "3D buffer size available:" + std::to_string(lbig));
+    }
+
+    // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
+    const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
+    std::vector<float> staging(static_cast<std::size_t>(std::max(block * 2 * n, plane)));
+    std::vector<double> values(static_cast<std::size_t>(n * n));
+    std::string ht(228, ' '), nt(80, ' ');
+    for (std::int64_t z = 1; z <= n; ++z) {
+        getplane(num_in, hin, z, values, t, nt, ht);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
+            return true;
+        }
+        for (std::int64_t i = 0; i < n * n; ++i) {
+            section[static_cast<std::size_t>(2 * i)] = values[static_cast<std::size_t>(i)];
+            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
+        }
+        // The values as the complex copy of the input holds them.
+        for (double& v : section) v = static_cast<double>(static_cast<float>(v));
+        std::int64_t x = n, y = n, err = 0;
+        inc2d_fft2d(section, x, y, true, true, false, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 2D FT (SUBFFT3DSHUF)"});
+            return true;
+        }
+        if (in_core) {
+            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
+            continue;
+        }
+        for (std::int64_t i = 0; i < plane; ++i)
+            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
+        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
+            fail({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+            return true;
+        }
+    }
+
+    // Pass 2: a block of output sections at a time, line x of every plane for section x, the
+    // transforms of the third axis, and the sections with their headers.
+    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
+    std::string name_out(80, ' '), history_out(228, ' ');
+    for (std::int64_t x0 = 0; x0 < n; x0 += block) {
+        const std::int64_t b = std::min(block, n - x0);
+        if (!in_core)
+            for (std::int64_t z = 0; z < n; ++z) {
+                if (!scratch.read(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
+                    fail({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
+                    return true;
+                }
+                for (std::int64_t j = 0; j < b; ++j)
+                    std::copy_n(staging.begin() + j * 2 * n, 2 * n, big.begin() + j * plane + z * 2 * n);
+            }
+        for (std::int64_t j = 0; j < b; ++j) {
+            const std::int64_t m = x0 + j + 1;
+            // Line m of every plane, the columns made lines.
+            if (in_core)
+                transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
+            else
+                transpose_from(big.data() + j * plane, n, n, n, section.data());
+            std::int64_t err = 0;
+            inc2d_fft1d(section, n, n, true, false, err);
+            if (err != 0) {
+                fail({"**ERROR: Cannot calculate 1D FT (SUBFFT3DSHUF)"});
+                return true;
+            }
+            // The header of the input's location m, as the conversion and the transform leave it.
+            Idat h = hin;
+            std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
+            read_head(num_in, m, h, th, nh, hh);
+            if (num_in == 0) {
+                fail({"**ERROR: Cannot read input header " + in + "," + std::to_string(m)});
+                return true;
+            }
+            std::string t2 = to;
+            rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
+                return true;
+            }
+            for (std::int64_t line = 1; line <= n; ++line) {
+                writim(num_out, section, line, hout, false, false);
+                if (num_out == 0) {
+                    fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
+                    return true;
+                }
+            }
+            takeover(h, nh, hh, hout, name_out, history_out);
+            put_into_idat_type(hout, to);
+            hout.idat(kSlotIfol) = n - m;
+            wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false, false,
+                   to, name_out);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+                return true;
+            }
+        }
+    }
+    closeim(num_in, hin);
+    hout.idat(1) = n;
+    hout.idat(kSlotIfol) = n - 1;
     closeim(num_out, hout);
     ierr = num_out == 0 ? 1 : 0;
     return true;
