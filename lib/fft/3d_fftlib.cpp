@@ -733,8 +733,8 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
                 close_in();
                 return true;
             }
-            inc_square_transpo_complex(section, n, n);
-            std::copy_n(section.begin(), plane, big.begin() + j * plane);
+            // Lines and elements exchanged on the way into the block.
+            transpose_from(section.data(), n, n, n, big.data() + j * plane);
         }
         for (std::int64_t z = 0; z < n && !in_core; ++z) {
             for (std::int64_t j = 0; j < b; ++j) {
@@ -947,12 +947,12 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
             fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
             return true;
         }
+        // The values as the complex copy of the input holds them.
         for (std::int64_t i = 0; i < n * n; ++i) {
-            section[static_cast<std::size_t>(2 * i)] = values[static_cast<std::size_t>(i)];
+            section[static_cast<std::size_t>(2 * i)] =
+                static_cast<double>(static_cast<float>(values[static_cast<std::size_t>(i)]));
             section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
         }
-        // The values as the complex copy of the input holds them.
-        for (double& v : section) v = static_cast<double>(static_cast<float>(v));
         std::int64_t x = n, y = n, err = 0;
         inc2d_fft2d(section, x, y, true, true, false, err);
         if (err != 0) {
