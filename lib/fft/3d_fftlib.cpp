@@ -314,25 +314,33 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool is_open() const { return fd_ >= 0; }
-    // count values from value `at` on.
+    // count values from value `at` on; false when not all of them could be moved.
     bool write(const float* p, std::int64_t count, std::int64_t at) {
-        return transfer(const_cast<float*>(p), count, at, true);
-    }
-    bool read(float* p, std::int64_t count, std::int64_t at) { return transfer(p, count, at, false); }
-
-private:
-    bool transfer(float* p, std::int64_t count, std::int64_t at, bool out) {
-        char* c = reinterpret_cast<char*>(p);
-        std::size_t left = static_cast<std::size_t>(count) * sizeof(float);
-        off_t pos = static_cast<off_t>(at) * static_cast<off_t>(sizeof(float));
-        while (left > 0) {
-            const ssize_t n = out ? ::pwrite(fd_, c, left, pos) : ::pread(fd_, c, left, pos);
+        const char* c = reinterpret_cast<const char*>(p);
+        std::size_t left = bytes(count);
+        for (off_t pos = offset(at); left > 0;) {
+            const ssize_t n = ::pwrite(fd_, c, left, pos);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             c += n, pos += n, left -= static_cast<std::size_t>(n);
         }
         return true;
     }
+    bool read(float* p, std::int64_t count, std::int64_t at) {
+        char* c = reinterpret_cast<char*>(p);
+        std::size_t left = bytes(count);
+        for (off_t pos = offset(at); left > 0;) {
+            const ssize_t n = ::pread(fd_, c, left, pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            c += n, pos += n, left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    static std::size_t bytes(std::int64_t count) { return static_cast<std::size_t>(count) * sizeof(float); }
+    static off_t offset(std::int64_t at) { return static_cast<off_t>(at) * static_cast<off_t>(sizeof(float)); }
     int fd_ = -1;
 };
 
@@ -704,7 +712,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
     std::string t(4, ' ');
     openim(num_in, file_in, hin, lb, "OLD", t);
     if (num_in == 0) {
-        say3({"**ERROR: Cannot open file to Fourier transform (EC_BASIC_FFT3D)", "         FILE = " + trim3(file_in)});
+        say3({"**ERROR: Cannot open file to Fourier transform (EC_FFT3D)", "         FILE = " + trim3(file_in)});
         return true;
     }
     auto close_in = [&] {
@@ -722,14 +730,14 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         for (std::int64_t j = 0; j < b; ++j) {
             getplane(num_in, hin, k0 + j + 1, section, t, nt, ht);
             if (num_in == 0) {
-                say3({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
+                say3({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                 close_in();
                 return true;
             }
             std::int64_t x = n, y = n, err = 0;
             inc2d_fft2d(section, x, y, false, true, false, err);
             if (err != 0) {
-                say3({"**ERROR: Cannot calculate 2D FT (SUBFFT3DSHUF)"});
+                say3({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
                 close_in();
                 return true;
             }
@@ -743,7 +751,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
                 for (std::int64_t i = 0; i < 2 * n; ++i) to[i] = static_cast<float>(row[i]);
             }
             if (!scratch.write(staging.data(), b * 2 * n, (z * n + k0) * 2 * n)) {
-                say3({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+                say3({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
                 close_in();
                 return true;
             }
@@ -775,7 +783,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         return true;
     }
     if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_CONVERT)",
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
               "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
               "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
                   std::to_string(hout.idat(kSlotIylp)) + " " + out});
@@ -810,7 +818,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
             transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
         } else {
             if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
-                fail({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
+                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                 return true;
             }
             transpose_from(staging.data(), n, n, n, section.data());
@@ -818,7 +826,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         std::int64_t err = 0;
         inc2d_fft1d(section, n, n, false, true, err);
         if (err != 0) {
-            fail({"**ERROR: Cannot calculate 1D FT (SUBFFT3DSHUF)"});
+            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
             return true;
         }
         // The real parts as the transform file would hold them, back in the order of the plane.
@@ -921,7 +929,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         return true;
     }
     if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_CONVERT)",
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
               "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
               "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
                   std::to_string(hout.idat(kSlotIylp)) + " " + out});
@@ -956,7 +964,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         std::int64_t x = n, y = n, err = 0;
         inc2d_fft2d(section, x, y, true, true, false, err);
         if (err != 0) {
-            fail({"**ERROR: Cannot calculate 2D FT (SUBFFT3DSHUF)"});
+            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
             return true;
         }
         if (in_core) {
@@ -966,7 +974,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         for (std::int64_t i = 0; i < plane; ++i)
             staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
         if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
-            fail({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
             return true;
         }
     }
@@ -980,7 +988,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         if (!in_core)
             for (std::int64_t z = 0; z < n; ++z) {
                 if (!scratch.read(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
-                    fail({"**ERROR: Cannot read section from disk (SUBFFT3DSHUF)"});
+                    fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                     return true;
                 }
                 for (std::int64_t j = 0; j < b; ++j)
@@ -996,7 +1004,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
             std::int64_t err = 0;
             inc2d_fft1d(section, n, n, true, false, err);
             if (err != 0) {
-                fail({"**ERROR: Cannot calculate 1D FT (SUBFFT3DSHUF)"});
+                fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
                 return true;
             }
             // The header of the input's location m, as the conversion and the transform leave it.
@@ -1026,7 +1034,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
             wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false, false,
                    to, name_out);
             if (num_out == 0) {
-                fail({"**ERROR: Cannot dump Fourier transform (SUBFFT3DSHUF)"});
+                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
                 return true;
             }
         }
