@@ -699,6 +699,13 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
     const bool in_core = block >= n;
     ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
     if (!in_core && !scratch.is_open()) return false;
+    // The lines of a block on their way to the scratch file and a plane back from it, or the real
+    // parts of a plane when the volume stays in the buffer (else they go into the free buffer).
+    std::vector<float> staging;
+    std::vector<double> own_real;
+    if (!ea_try_alloc(staging, in_core ? 0 : std::max(block * 2 * n, plane)) ||
+        !ea_try_alloc(own_real, in_core ? n * n : 0))
+        return false;
 
     ierr = 1;
     if (print) {
@@ -720,7 +727,6 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         num_in = 0;
     };
     const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
-    std::vector<float> staging(static_cast<std::size_t>(std::max(block * 2 * n, plane)));
 
     // Pass 1: the section transforms (with the exchange of lines and elements), block by block;
     // each plane of the scratch file gets the block's lines of that plane in one piece.
@@ -796,7 +802,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
-    std::vector<double> real(static_cast<std::size_t>(n * n));
+    const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
     std::string name_out(80, ' '), history_out(228, ' ');
     for (std::int64_t m = 1; m <= n; ++m) {
         // The header the reverse transform leaves at this location, as the conversion reads it.
@@ -891,6 +897,9 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
     const bool in_core = block >= n;
     ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
     if (!in_core && !scratch.is_open()) return false;
+    // A plane on its way to the scratch file and the lines of a block back from it.
+    std::vector<float> staging;
+    if (!ea_try_alloc(staging, in_core ? 0 : std::max(block * 2 * n, plane))) return false;
 
     ierr = 1;
     first_in = f_in, last_in = l_in;
@@ -946,20 +955,19 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
 
     // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
     const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
-    std::vector<float> staging(static_cast<std::size_t>(std::max(block * 2 * n, plane)));
-    std::vector<double> values(static_cast<std::size_t>(n * n));
     std::string ht(228, ' '), nt(80, ' ');
     for (std::int64_t z = 1; z <= n; ++z) {
-        getplane(num_in, hin, z, values, t, nt, ht);
+        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
         if (num_in == 0) {
             fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
             return true;
         }
-        // The values as the complex copy of the input holds them.
-        for (std::int64_t i = 0; i < n * n; ++i) {
-            section[static_cast<std::size_t>(2 * i)] =
-                static_cast<double>(static_cast<float>(values[static_cast<std::size_t>(i)]));
+        // The values spread to complex ones (from the last, so that none is overwritten before
+        // it is read), as the complex copy of the input holds them.
+        for (std::int64_t i = n * n - 1; i >= 0; --i) {
+            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
             section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
+            section[static_cast<std::size_t>(2 * i)] = v;
         }
         std::int64_t x = n, y = n, err = 0;
         inc2d_fft2d(section, x, y, true, true, false, err);
