@@ -11,7 +11,8 @@
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR rotate A B G       ec_rotate3d of DIR/vol by the Euler angles A, B, G
 //   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol
-// The 2D jobs move whole sections (LBUF 0; KX_BENCH_LBUF -1 for line by line). Each timed job
+// The 2D jobs and the copies and arithmetic of the filter move whole sections (LBUF 0;
+// KX_BENCH_LBUF -1 for line by line). Each timed job
 // prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
 // wrote and ends with status 0, or prints its failure and ends with status 1. Needs KORVEX_ROOT
 // (logical names, the settings with the buffer limit the 3D jobs size their caches from).
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
         bool print = false;
         std::int64_t ierr = 1;
         const auto t0 = Clock::now();
-        kx::ec_3dfilt(6, false, "GAUSSIAN", std::vector<double>{0.5}, a, b, "ftvol", label, false, -1, big, lbig,
+        kx::ec_3dfilt(6, false, "GAUSSIAN", std::vector<double>{0.5}, a, b, "ftvol", label, false, lbuf(), big, lbig,
                       ll_dens, print, ierr);
         rc = report(job, t0, data_bytes("vol"), ierr == 0);
         remove_pair("filt");

@@ -559,9 +559,12 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     if (talk) marktime(unit, "First calculating a forward 3D FFT");
     const bool ft_existed = pair_exists(ft);
     std::int64_t e = 0;
-    ec_fft3d(unit, in.file, in.buffer, info_flag, in.idat, in.first, in.last, in.history, in.type, in.status,
-             in.name, ft, out.history, out.name, out.idat, out.first, out.last, lbuf, out.type, out.status, conv, "",
-             big, lbig, true, false, label, conv_params, ll_dens, print, e);
+    // A real cube goes straight into the transform file; anything else is converted first.
+    if (!ec_fft3d_forward_from_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
+                                    big, lbig, label, ll_dens, print, e))
+        ec_fft3d(unit, in.file, in.buffer, info_flag, in.idat, in.first, in.last, in.history, in.type, in.status,
+                 in.name, ft, out.history, out.name, out.idat, out.first, out.last, lbuf, out.type, out.status, conv,
+                 "", big, lbig, true, false, label, conv_params, ll_dens, print, e);
     if (e != 0) {
         if (!ft_existed) {
             std::int64_t d = 0;
@@ -596,9 +599,12 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     const bool out_existed = pair_exists(tr(out.file));
     std::int64_t f1 = out.first, l1 = out.last, fo = out.first, lo = 0;
     e = 0;
-    ec_fft3d(unit, ft, in.buffer, info_flag, in.idat, f1, l1, in.history, in.type, in.status, in.name, out.file,
-             out.history, out.name, out.idat, fo, lo, lbuf, out.type, out.status, conv, scratch, big, lbig, false,
-             true, label, conv_params, ll_dens, print, e);
+    // The transform file is only read on the way back, so that it keeps the filtered transform;
+    // where that way does not apply the transform file is the scratch pair of the reverse.
+    if (!ec_fft3d_reverse_to_real(unit, ft, in.buffer, info_flag, out.file, big, lbig, label, ll_dens, print, e))
+        ec_fft3d(unit, ft, in.buffer, info_flag, in.idat, f1, l1, in.history, in.type, in.status, in.name, out.file,
+                 out.history, out.name, out.idat, fo, lo, lbuf, out.type, out.status, conv, scratch, big, lbig, false,
+                 true, label, conv_params, ll_dens, print, e);
     if (e != 0) {
         if (!out_existed) {
             std::int64_t d = 0;

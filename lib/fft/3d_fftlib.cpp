@@ -1,8 +1,13 @@
 // Out-of-core transforms of image files, and the factorisation of the transposition buffer.
 #include "fft/3d_fftlib.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "base/utility_lib.h"
 #include "excore/excorelib.h"
 #include "fft/fft_lib.h"
+#include "imagefile/idat_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -219,6 +225,10 @@ namespace {
 
 constexpr std::int64_t kSlotIxlp = 13, kSlotIylp = 14, kSlotIzlp = 61, kSlotIfol = 2, kSlotComplex = 24;
 
+// The side of the square tiles of the transposes, in complex elements: 8 rows of a tile stay in
+// the first-level cache together even when the row length is a multiple of 4 KiB.
+constexpr std::int64_t kTransposeTile = 8;
+
 std::string trim3(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
 
 void say3(std::initializer_list<std::string> lines) {
@@ -235,7 +245,8 @@ void put3(std::string& s, std::string_view text) {
 // One group of one pass over the sections.
 bool subfft3dshuf(std::int64_t& num, Idat& idat, std::int64_t first, std::int64_t step, std::int64_t nx,
                   std::int64_t nz, std::span<double> buffer, std::span<double> big, std::int64_t f, bool first_pass, bool last_pass,
-                  std::string& status, std::string& type, std::string& name, std::string& history, bool forward) {
+                  std::string& status, std::string& type, std::string& name, std::string& history, bool forward,
+                  std::vector<double>& work) {
     // The section count comes from the caller: a stack's headers say IZLP 1.
     const std::int64_t ny = idat.idat(kSlotIylp);
     const std::int64_t lblock = 2 * ny;
@@ -260,7 +271,7 @@ bool subfft3dshuf(std::int64_t& num, Idat& idat, std::int64_t first, std::int64_
     for (std::int64_t g = 1; g <= f; ++g) {
         std::copy_n(big.begin() + (g - 1) * nx * lblock, nx * lblock, buffer.begin());
         if (last_pass && nz == ny) {
-            std::vector<double> work(static_cast<std::size_t>(nx * lblock));
+            work.resize(static_cast<std::size_t>(nx * lblock));
             inc_transpo_complex(buffer, work, nz, ny);
             std::int64_t err = 0;
             inc2d_fft1d(buffer, ny, nz, forward, !forward, err);
@@ -280,14 +291,113 @@ bool subfft3dshuf(std::int64_t& num, Idat& idat, std::int64_t first, std::int64_
     return true;
 }
 
+// A scratch file of single-precision values in the directory of a pair: nameless where the file
+// system allows it (else removed as soon as it is open), never synchronised, gone once closed.
+class ScratchFile {
+public:
+    ScratchFile(std::string_view beside, bool wanted) {
+        if (!wanted) return;
+        std::filesystem::path dir = std::filesystem::path(std::string(beside)).parent_path();
+        if (dir.empty()) dir = ".";
+#ifdef O_TMPFILE
+        fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (fd_ < 0) {
+            std::string name = (dir / ".kx_fft3d_XXXXXX").string();
+            fd_ = ::mkstemp(name.data());
+            if (fd_ >= 0) ::unlink(name.c_str());
+        }
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool is_open() const { return fd_ >= 0; }
+    // count values from value `at` on; false when not all of them could be moved.
+    bool write(const float* p, std::int64_t count, std::int64_t at) {
+        const char* c = reinterpret_cast<const char*>(p);
+        std::size_t left = bytes(count);
+        for (off_t pos = offset(at); left > 0;) {
+            const ssize_t n = ::pwrite(fd_, c, left, pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            c += n, pos += n, left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool read(float* p, std::int64_t count, std::int64_t at) {
+        char* c = reinterpret_cast<char*>(p);
+        std::size_t left = bytes(count);
+        for (off_t pos = offset(at); left > 0;) {
+            const ssize_t n = ::pread(fd_, c, left, pos);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            c += n, pos += n, left -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    static std::size_t bytes(std::int64_t count) { return static_cast<std::size_t>(count) * sizeof(float); }
+    static off_t offset(std::int64_t at) { return static_cast<off_t>(at) * static_cast<off_t>(sizeof(float)); }
+    int fd_ = -1;
+};
+
+// The transpose of `rows` rows of `cols` complex elements, row j at src + 2 * j * stride, into
+// dst (cols rows of `rows`), tile by tile.
+template <typename T>
+void transpose_from(const T* src, std::int64_t stride, std::int64_t rows, std::int64_t cols, double* dst) {
+    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
+        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
+                    dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+                }
+        }
+}
+
+// The real parts of the transpose of `rows` rows of `cols` complex elements, each as a single-
+// precision value holds it: dst[k * rows + j] from element k of row j.
+void real_parts_transposed(const double* src, std::int64_t rows, std::int64_t cols, double* dst) {
+    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
+        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = k0; k < k1; ++k)
+                    dst[k * rows + j] = static_cast<double>(static_cast<float>(src[2 * (j * cols + k)]));
+        }
+}
+
+// The history as write_head leaves it with `entry` appended: trimmed, the entry and ";", the
+// oldest characters dropped beyond 228; a blank entry keeps it as it is.
+std::string with_entry(std::string_view history, std::string_view entry) {
+    const std::string e = trim3(entry);
+    if (e.empty()) return std::string(history);
+    std::string h = trim3(history) + e + ";";
+    constexpr std::size_t kRoom = 228;
+    if (h.size() > kRoom) h = h.substr(h.size() - kRoom);
+    h.resize(std::max(history.size(), h.size()), ' ');
+    return h;
+}
+
 }  // namespace
 
 void inc_transpo_complex(std::span<double> a, std::span<double> work, const std::int64_t& nrows,
                          const std::int64_t& ncols) {
-    for (std::int64_t j = 0; j < nrows; ++j)
-        for (std::int64_t k = 0; k < ncols; ++k) {
-            work[static_cast<std::size_t>(2 * (k * nrows + j))] = a[static_cast<std::size_t>(2 * (j * ncols + k))];
-            work[static_cast<std::size_t>(2 * (k * nrows + j) + 1)] = a[static_cast<std::size_t>(2 * (j * ncols + k) + 1)];
+    // Tile by tile, so that both the rows read and the rows written stay in the cache.
+    const double* src = a.data();
+    double* dst = work.data();
+    for (std::int64_t j0 = 0; j0 < nrows; j0 += kTransposeTile)
+        for (std::int64_t k0 = 0; k0 < ncols; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(nrows, j0 + kTransposeTile), k1 = std::min(ncols, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    dst[2 * (k * nrows + j)] = src[2 * (j * ncols + k)];
+                    dst[2 * (k * nrows + j) + 1] = src[2 * (j * ncols + k) + 1];
+                }
         }
     std::copy_n(work.begin(), 2 * nrows * ncols, a.begin());
 }
@@ -298,11 +408,17 @@ void inc_square_transpo_complex(std::span<double> a, const std::int64_t& nrows, 
         errline("INC_SQUARE_TRANSPO_COMPLEX");
         return;
     }
-    for (std::int64_t j = 0; j < nrows; ++j)
-        for (std::int64_t k = j + 1; k < ncols; ++k) {
-            std::swap(a[static_cast<std::size_t>(2 * (j * ncols + k))], a[static_cast<std::size_t>(2 * (k * ncols + j))]);
-            std::swap(a[static_cast<std::size_t>(2 * (j * ncols + k) + 1)],
-                      a[static_cast<std::size_t>(2 * (k * ncols + j) + 1)]);
+    // Tile pairs across the diagonal, swapped element by element.
+    double* d = a.data();
+    const std::int64_t n = nrows;
+    for (std::int64_t j0 = 0; j0 < n; j0 += kTransposeTile)
+        for (std::int64_t k0 = j0; k0 < n; k0 += kTransposeTile) {
+            const std::int64_t j1 = std::min(n, j0 + kTransposeTile), k1 = std::min(n, k0 + kTransposeTile);
+            for (std::int64_t j = j0; j < j1; ++j)
+                for (std::int64_t k = std::max(k0, j + 1); k < k1; ++k) {
+                    std::swap(d[2 * (j * n + k)], d[2 * (k * n + j)]);
+                    std::swap(d[2 * (j * n + k) + 1], d[2 * (k * n + j) + 1]);
+                }
         }
 }
 
@@ -373,6 +489,7 @@ void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<d
         give_up({"**ERROR: Cannot transpose 3D volume (EC_BASIC_FFT3D)"});
         return;
     }
+    std::vector<double> work;  // the transposes of the last pass
     std::int64_t before = 1;
     for (std::int64_t i = 1; i <= nfactors; ++i) {
         const std::int64_t fi = factors[static_cast<std::size_t>(i - 1)];
@@ -380,7 +497,7 @@ void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<d
         for (std::int64_t j = 1; j <= before; ++j)
             for (std::int64_t s = 1; s <= step; ++s)
                 if (!subfft3dshuf(num, idat, (j - 1) * c + s, step, nx, nz, buffer, big, fi, i == 1, i == nfactors, status,
-                                  type, name, history, forward)) {
+                                  type, name, history, forward, work)) {
                     say3({"**ERROR: Incorrect inner shuffle loop (FFT3DSHUFFLE)"});
                     say3({"**ERROR: Cannot transpose 3D volume (EC_BASIC_FFT3D)"});
                     if (num != 0) closeim(num, idat);
@@ -555,6 +672,387 @@ void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<doub
         }
     }
     ierr = 0;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                              const bool& info_flag, std::string_view file_out, std::span<double> big,
+                              const std::int64_t& lbig, std::string_view history_entry,
+                              const std::int64_t& ll_dens, bool& print, std::int64_t& ierr) {
+    // What the transform file is, and whether this way applies; nothing is written before.
+    Idat info;
+    std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
+    std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+    get_korvex_file_info(unit, loc1, file_in, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
+    const std::int64_t plane = 2 * n * n;
+    const std::int64_t block =
+        n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+    if (qerr != 0 || kind < 2 || trim3(ti) != "COMP" || info.idat(kSlotComplex) != 0 || n < 2 || iy != n ||
+        info.idat(kSlotIzlp) != n || n2d < n || block < 1 || ll_dens < plane ||
+        static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
+        return false;
+    // A volume that fits the buffer stays there between the passes, unrounded, as in the one
+    // pass of the transform; a larger one goes through the scratch file.
+    const bool in_core = block >= n;
+    ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
+    if (!in_core && !scratch.is_open()) return false;
+    // The lines of a block on their way to the scratch file and a plane back from it, or the real
+    // parts of a plane when the volume stays in the buffer (else they go into the free buffer).
+    std::vector<float> staging;
+    std::vector<double> own_real;
+    if (!ea_try_alloc(staging, in_core ? 0 : std::max(block * 2 * n, plane)) ||
+        !ea_try_alloc(own_real, in_core ? n * n : 0))
+        return false;
+
+    ierr = 1;
+    if (print) {
+        write_empty(unit);
+        write_free(unit, "3D buffer size available:" + std::to_string(lbig));
+    }
+    print = false;
+    std::int64_t num_in = 0, lb = ll_dens;
+    Idat hin;
+    hin.idat(99) = 1;
+    std::string t(4, ' ');
+    openim(num_in, file_in, hin, lb, "OLD", t);
+    if (num_in == 0) {
+        say3({"**ERROR: Cannot open file to Fourier transform (EC_FFT3D)", "         FILE = " + trim3(file_in)});
+        return true;
+    }
+    auto close_in = [&] {
+        if (num_in != 0) closeim(num_in, hin);
+        num_in = 0;
+    };
+    const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
+
+    // Pass 1: the section transforms (with the exchange of lines and elements), block by block;
+    // each plane of the scratch file gets the block's lines of that plane in one piece.
+    std::string ht(228, ' '), nt(80, ' ');
+    for (std::int64_t k0 = 0; k0 < n; k0 += block) {
+        const std::int64_t b = std::min(block, n - k0);
+        for (std::int64_t j = 0; j < b; ++j) {
+            getplane(num_in, hin, k0 + j + 1, section, t, nt, ht);
+            if (num_in == 0) {
+                say3({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
+                close_in();
+                return true;
+            }
+            std::int64_t x = n, y = n, err = 0;
+            inc2d_fft2d(section, x, y, false, true, false, err);
+            if (err != 0) {
+                say3({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+                close_in();
+                return true;
+            }
+            // Lines and elements exchanged on the way into the block.
+            transpose_from(section.data(), n, n, n, big.data() + j * plane);
+        }
+        for (std::int64_t z = 0; z < n && !in_core; ++z) {
+            for (std::int64_t j = 0; j < b; ++j) {
+                const double* row = big.data() + j * plane + z * 2 * n;
+                float* to = staging.data() + j * 2 * n;
+                for (std::int64_t i = 0; i < 2 * n; ++i) to[i] = static_cast<float>(row[i]);
+            }
+            if (!scratch.write(staging.data(), b * 2 * n, (z * n + k0) * 2 * n)) {
+                say3({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                close_in();
+                return true;
+            }
+        }
+    }
+
+    // The output pair, opened as the conversion of the reverse transform opens it.
+    const std::string out = trim3(file_out);
+    Idat hout;
+    put_idat_img_size_3d(hout, n, n, n);
+    std::int64_t num_out = 0, lo = 0;
+    std::string to = "REAL";
+    bool existed = false;
+    filexist(out, existed, 2);
+    openim(num_out, out, hout, lo, "UNKNOWN", to);
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        write_empty(6);
+        for (const std::string& l : lines) write_free(6, l);
+        close_in();
+        if (num_out != 0) closeim(num_out, hout);
+        num_out = 0;
+        if (!existed) {
+            std::int64_t d = 0;
+            delete_image_files(out, d);
+        }
+    };
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot open output file " + out});
+        return true;
+    }
+    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
+              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
+              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
+                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
+        return true;
+    }
+    {
+        std::int64_t f = 1, l = n, fo = 1, lo2 = 0;
+        checkout(f, l, fo, lo2);
+    }
+
+    // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
+    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
+    const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
+    std::string name_out(80, ' '), history_out(228, ' ');
+    for (std::int64_t m = 1; m <= n; ++m) {
+        // The header the reverse transform leaves at this location, as the conversion reads it.
+        Idat h = hin;
+        std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
+        read_head(num_in, m, h, th, nh, hh);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input header " + trim3(file_in) + "," + std::to_string(m)});
+            return true;
+        }
+        h.idat(kSlotIxlp) = n;
+        h.idat(kSlotIylp) = n;
+        h.idat(kSlotIzlp) = n;
+        h.idat(kSlotIfol) = n - m;
+        hh = with_entry(hh, entry);
+
+        // The plane (line x of every transformed section), its columns made lines.
+        if (in_core) {
+            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
+        } else {
+            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
+                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
+                return true;
+            }
+            transpose_from(staging.data(), n, n, n, section.data());
+        }
+        std::int64_t err = 0;
+        inc2d_fft1d(section, n, n, false, true, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
+            return true;
+        }
+        // The real parts as the transform file would hold them, back in the order of the plane.
+        real_parts_transposed(section.data(), n, n, real.data());
+
+        std::string t2 = to;
+        rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
+            return true;
+        }
+        for (std::int64_t line = 1; line <= n; ++line) {
+            writim(num_out, real, line, hout, false, false);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
+                return true;
+            }
+        }
+        takeover(h, nh, hh, hout, name_out, history_out);
+        put_into_idat_type(hout, to);
+        wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot dump output header " + out + "," + std::to_string(m)});
+            return true;
+        }
+    }
+    close_in();
+    closeim(num_out, hout);
+    ierr = num_out == 0 ? 1 : 0;
+    return true;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
+                                std::string_view file_out, std::int64_t& first_out,
+                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
+                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
+                                std::int64_t& ierr) {
+    // What the input is, and whether this way applies; nothing is written before.
+    Idat info;
+    std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
+    std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+    get_korvex_file_info(unit, loc1, file_in, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
+    const std::string type_in = trim3(ti);
+    const std::int64_t plane = 2 * n * n;
+    const std::int64_t block =
+        n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+    const bool real_type = type_in == "REAL" || type_in == "INTG" || type_in == "PACK" || type_in == "LONG";
+    std::int64_t f_in = first_in, l_in = last_in;
+    bool complex = false;
+    if (qerr == 0 && kind >= 2) checkup(f_in, l_in, info, ti, complex);
+    if (qerr != 0 || kind < 2 || !real_type || complex || info.idat(kSlotComplex) != 0 || n < 2 || iy != n ||
+        info.idat(kSlotIzlp) != n || n2d != n || f_in != 1 || l_in != n || first_out > 1 || block < 1 || ll_dens < plane ||
+        static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
+        return false;
+    // A volume that fits the buffer stays there between the passes, unrounded, as in the one
+    // pass of the transform; a larger one goes through the scratch file.
+    const bool in_core = block >= n;
+    ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
+    if (!in_core && !scratch.is_open()) return false;
+    // A plane on its way to the scratch file and the lines of a block back from it.
+    std::vector<float> staging;
+    if (!ea_try_alloc(staging, in_core ? 0 : std::max(block * 2 * n, plane))) return false;
+
+    ierr = 1;
+    first_in = f_in, last_in = l_in;
+    const std::string in = trim3(file_in), out = trim3(file_out);
+    std::int64_t num_in = 0, lb = ll_dens;
+    Idat hin;
+    hin.idat(99) = 1;
+    std::string t(4, ' ');
+    openim(num_in, in, hin, lb, "OLD", t);
+    if (num_in == 0) {
+        say3({"**ERROR: Cannot open input file " + in});
+        return true;
+    }
+    std::int64_t num_out = 0;
+    Idat hout;
+    bool existed = false;
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        say3(lines);
+        if (num_in != 0) closeim(num_in, hin);
+        if (num_out != 0) closeim(num_out, hout);
+        num_in = num_out = 0;
+        if (!existed) {
+            std::int64_t d = 0;
+            delete_image_files(out, d);
+        }
+    };
+
+    // The output pair, opened as the conversion into it opens it.
+    put_idat_img_size_3d(hout, n, n, n);
+    std::int64_t lo = 0;
+    std::string to = "COMP";
+    filexist(out, existed, 2);
+    openim(num_out, out, hout, lo, "UNKNOWN", to);
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot open output file " + out});
+        return true;
+    }
+    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
+              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
+              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
+                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
+        return true;
+    }
+    {
+        std::int64_t f = 1, l = n;
+        checkout(f, l, first_out, last_out);
+    }
+    if (print) {
+        write_empty(unit);
+        write_free(unit, "3D buffer size available:" + std::to_string(lbig));
+    }
+
+    // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
+    const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
+    std::string ht(228, ' '), nt(80, ' ');
+    for (std::int64_t z = 1; z <= n; ++z) {
+        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
+            return true;
+        }
+        // The values spread to complex ones (from the last, so that none is overwritten before
+        // it is read), as the complex copy of the input holds them.
+        for (std::int64_t i = n * n - 1; i >= 0; --i) {
+            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
+            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
+            section[static_cast<std::size_t>(2 * i)] = v;
+        }
+        std::int64_t x = n, y = n, err = 0;
+        inc2d_fft2d(section, x, y, true, true, false, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+            return true;
+        }
+        if (in_core) {
+            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
+            continue;
+        }
+        for (std::int64_t i = 0; i < plane; ++i)
+            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
+        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
+            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+            return true;
+        }
+    }
+
+    // Pass 2: a block of output sections at a time, line x of every plane for section x, the
+    // transforms of the third axis, and the sections with their headers.
+    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
+    std::string name_out(80, ' '), history_out(228, ' ');
+    for (std::int64_t x0 = 0; x0 < n; x0 += block) {
+        const std::int64_t b = std::min(block, n - x0);
+        if (!in_core)
+            for (std::int64_t z = 0; z < n; ++z) {
+                if (!scratch.read(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
+                    fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
+                    return true;
+                }
+                for (std::int64_t j = 0; j < b; ++j)
+                    std::copy_n(staging.begin() + j * 2 * n, 2 * n, big.begin() + j * plane + z * 2 * n);
+            }
+        for (std::int64_t j = 0; j < b; ++j) {
+            const std::int64_t m = x0 + j + 1;
+            // Line m of every plane, the columns made lines.
+            if (in_core)
+                transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
+            else
+                transpose_from(big.data() + j * plane, n, n, n, section.data());
+            std::int64_t err = 0;
+            inc2d_fft1d(section, n, n, true, false, err);
+            if (err != 0) {
+                fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
+                return true;
+            }
+            // The header of the input's location m, as the conversion and the transform leave it.
+            Idat h = hin;
+            std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
+            read_head(num_in, m, h, th, nh, hh);
+            if (num_in == 0) {
+                fail({"**ERROR: Cannot read input header " + in + "," + std::to_string(m)});
+                return true;
+            }
+            std::string t2 = to;
+            rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
+                return true;
+            }
+            for (std::int64_t line = 1; line <= n; ++line) {
+                writim(num_out, section, line, hout, false, false);
+                if (num_out == 0) {
+                    fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
+                    return true;
+                }
+            }
+            takeover(h, nh, hh, hout, name_out, history_out);
+            put_into_idat_type(hout, to);
+            hout.idat(kSlotIfol) = n - m;
+            wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false, false,
+                   to, name_out);
+            if (num_out == 0) {
+                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                return true;
+            }
+        }
+    }
+    closeim(num_in, hin);
+    hout.idat(1) = n;
+    hout.idat(kSlotIfol) = n - 1;
+    closeim(num_out, hout);
+    ierr = num_out == 0 ? 1 : 0;
+    return true;
 }
 
 }  // namespace kx

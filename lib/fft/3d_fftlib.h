@@ -100,6 +100,39 @@ void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<d
                     const bool& forward, const bool& reverse, std::string_view history_entry,
                     const std::int64_t& ll_dens, const bool& print, std::int64_t& ierr);
 
+// The forward transform of the volume of a real pair (REAL, INTG, PACK or LONG, a cube from
+// location 1, without the COMPLEX slot) into the COMP pair file_out, the same values, history
+// entries ("CONVERT/COMP", then "FFT3D/FORWARD" unless history_entry begins with "NONE") and
+// header slots as ec_fft3d forward without a scratch pair gives, in two passes through a scratch
+// file of its own beside file_out (never synchronised, gone afterwards): the section transforms
+// plane by plane, then, for a block of as many output sections as lbig doubles hold, the block's
+// lines of every plane and the transforms of the third axis. The range first_in..last_in is
+// checked (checkup) and must be the whole cube; first_out and last_out as the conversion sets them. Returns false, having done nothing, where it does not apply (another
+// input, file_out equal to file_in, first_out above 1, a buffer below one section, no scratch
+// file): ec_fft3d then does the work. Else true, with ierr 0 or 1 after the message.
+bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
+                                std::string_view file_out, std::int64_t& first_out,
+                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
+                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
+                                std::int64_t& ierr);
+
+// The reverse transform of a forward transform file (COMP, made by ec_fft3d forward) into the REAL
+// pair file_out, the same values, history entries ("FFT3D/REVERSE" unless history_entry begins
+// with "NONE", then "CONVERT/REAL_PART") and header slots as ec_fft3d reverse with a scratch pair
+// gives, but file_in is only read: the sections go through a scratch file of its own beside
+// file_out, which is never synchronised and is gone afterwards. Two passes: the section
+// transforms of a block of sections (as many as lbig doubles hold) at a time, written as whole
+// lines into every plane of the scratch file, then the transforms of the third axis plane by
+// plane into file_out. Returns false, having done nothing, where it does not apply (a
+// transform file other than a COMP cube from location 1 without the COMPLEX slot, file_out equal
+// to file_in, a buffer below one section, no scratch file): ec_fft3d then does the work. Else
+// true, with ierr 0 or 1 after the message; print is cleared as by ec_fft3d reverse.
+bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                              const bool& info_flag, std::string_view file_out, std::span<double> big,
+                              const std::int64_t& lbig, std::string_view history_entry,
+                              const std::int64_t& ll_dens, bool& print, std::int64_t& ierr);
+
 // a: nrows rows of ncols complex elements becomes its transpose (ncols rows of nrows); work holds
 // nrows*ncols complex elements.
 void inc_transpo_complex(std::span<double> a, std::span<double> work, const std::int64_t& nrows,

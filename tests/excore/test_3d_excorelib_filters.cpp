@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cmath>
@@ -418,10 +419,11 @@ TEST_F(VolumeFileFilters, SmoothingRefusalsEndTheProgram) {
 struct Filter3d {
     bool capture = true;
     std::int64_t ierr = -1;
+    std::int64_t lbig = 4096;  // the transposition buffer
     std::string printed;
     void run(const std::string& in, const std::string& out, const std::string& mode, std::vector<double> params,
              bool progress = false, bool print = false) {
-        constexpr std::int64_t ll_dens = 2 * 8 * 8, lbig = 4096;
+        constexpr std::int64_t ll_dens = 2 * 8 * 8;
         std::vector<double> buffer(ll_dens), big(lbig);
         kx::EcFile a, b;
         a.file = in, a.buffer = buffer, a.first = 0, a.last = 0;
@@ -526,6 +528,70 @@ TEST_F(VolumeFileFilters, FourierFilterProgressLinesAndRefusals) {
     };
     EXPECT_EXIT(unknown_filter(), ::testing::ExitedWithCode(1), "EC_ARITHM");
     EXPECT_FALSE(exists("o"));
+}
+
+TEST_F(VolumeFileFilters, FourierFilterInBlocksEqualsTheFilterInMemoryAndKeepsTheFilteredTransform) {
+    constexpr std::int64_t n = 8, section = 2 * n * n;
+    const VoxelFn fn = [](auto x, auto y, auto z, auto) {
+        return std::cos(0.9 * double(x * y) - 0.4 * double(z)) + 0.05 * double(x + 2 * y + 3 * z);
+    };
+    make_volume("v", n, 1, fn);
+    const Vol src = direct(n, 1, fn);
+    auto transform = [&] {
+        std::vector<std::vector<double>> t;
+        for (std::int64_t loc = 1; loc <= n; ++loc) t.push_back(read_loc("ft", loc));
+        return t;
+    };
+    // The transform file holds the transform, not the volume: the centre is the sum over the
+    // volume scaled by 1/n (the section transforms), and the power is n times the volume's.
+    Filter3d plain;
+    plain.lbig = n * section;
+    plain.run("v", "o", "MULTIPLY", {1, 0, 0, 0});
+    ASSERT_EQ(plain.ierr, 0) << plain.printed;
+    EXPECT_THAT(history("ft", 1), ::testing::Not(::testing::HasSubstr("FFT3D/REVERSE")));
+    const std::vector<std::vector<double>> t = transform();
+    const std::size_t centre = std::size_t(2 * ((n / 2) * n + n / 2));
+    EXPECT_NEAR(t[n / 2][centre], std::accumulate(src.begin(), src.end(), 0.0) / double(n), 1e-4);
+    EXPECT_NEAR(t[n / 2][centre + 1], 0.0, 1e-4);
+    double power = 0, src_power = 0;
+    for (const auto& s : t)
+        for (double v : s) power += v * v;
+    for (double v : src) src_power += v * v;
+    EXPECT_NEAR(power, double(n) * src_power, 1e-4 * power);
+
+    // The filter with the whole volume in the buffer, then with blocks of one section, of blocks
+    // that do not divide the sections and of half the volume: the same output and transform file,
+    // and no scratch file left.
+    Filter3d whole;
+    whole.lbig = n * section;
+    whole.run("v", "o", "GAUSSIAN", {0.3, 0, 0, 0});
+    ASSERT_EQ(whole.ierr, 0) << whole.printed;
+    const Vol want = read_volume("o", n);
+    const std::vector<std::vector<double>> want_ft = transform();
+    double change = 0;
+    for (std::size_t i = 0; i < src.size(); ++i) change = std::max(change, std::abs(want[i] - src[i]));
+    ASSERT_GT(change, 0.1);  // the filter does change the volume
+    const std::string h = history("o", 1);
+    EXPECT_THAT(h.substr(0, h.find_last_not_of(' ') + 1), ::testing::EndsWith("FFT3D/REVERSE;CONVERT/REAL_PART;"));
+    for (const std::int64_t sections : {1, 3, 4}) {
+        SCOPED_TRACE(std::to_string(sections) + " sections");
+        fs::remove("o.hed"), fs::remove("o.img");
+        Filter3d f;
+        f.lbig = sections * section;
+        f.run("v", "o", "GAUSSIAN", {0.3, 0, 0, 0});
+        ASSERT_EQ(f.ierr, 0) << f.printed;
+        const Vol got = read_volume("o", n);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-5) << i;
+        const std::vector<std::vector<double>> got_ft = transform();
+        for (std::size_t loc = 0; loc < got_ft.size(); ++loc)
+            for (std::size_t i = 0; i < got_ft[loc].size(); ++i)
+                ASSERT_NEAR(got_ft[loc][i], want_ft[loc][i], 1e-5 * std::max(1.0, std::abs(want_ft[loc][i]))) << loc;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ft.hed", "ft.img", "o.hed", "o.img", "v.hed", "v.img"}));
+    }
 }
 
 }  // namespace

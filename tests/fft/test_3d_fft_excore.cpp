@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../excore/excore_pairs.h"
@@ -50,6 +51,14 @@ protected:
     void TearDown() override {
         kx::fftw_module.use_fftw = saved_;
         PairDir::TearDown();
+    }
+    // The history text of location loc.
+    static std::string history_of(const std::string& base, std::int64_t loc) {
+        Idat h;
+        read_loc(base, loc, &h);
+        std::string hist(228, ' ');
+        kx::idat_get_text(h, 200, 228, hist);
+        return hist.substr(0, hist.find_last_not_of(' ') + 1);
     }
     bool saved_ = kx::fftw_module.use_fftw;
 };
@@ -162,6 +171,101 @@ TEST_F(OutOfCoreFft3d, ForwardThroughTheScratchPairFillsTheOutput) {
     EXPECT_EQ(t, "COMP");
     for (std::int64_t loc = 1; loc <= n; ++loc) EXPECT_EQ(read_loc("viascratch", loc), read_loc("direct", loc));
     EXPECT_TRUE(fs::exists("scr.hed"));  // the scratch pair stays for the caller
+}
+
+TEST_F(OutOfCoreFft3d, DirectWaysEqualTheConvertingTransformForEveryBuffer) {
+    // The direct forward transform of a real cube and the direct reverse transform into a real
+    // pair give the values and histories of ec_fft3d (which converts and transforms in place),
+    // with a buffer of one section, of blocks that do not divide the sections, and of the whole
+    // volume; the reverse leaves its transform file as it was, and no scratch file stays.
+    constexpr std::int64_t n = 8, section = 2 * n * n;
+    make_pair("vol", "REAL", n, n, n, voxel, [](Idat& h, std::int64_t) { h.idat(61) = n; });
+    ASSERT_EQ(fft3d("vol", "ft", 2 * section, true, section), 0);
+    std::vector<std::vector<double>> ft;
+    std::vector<std::string> ft_history;
+    for (std::int64_t loc = 1; loc <= n; ++loc) ft.push_back(read_loc("ft", loc)), ft_history.push_back(history_of("ft", loc));
+    // The reverse with the transform file as its scratch pair, which it overwrites.
+    ASSERT_EQ(fft3d("ft", "back", 2 * section, Range{0, 0, 1, false, true, "ft"}, section), 0);
+    for (const std::int64_t sections : {1, 3, 8}) {
+        SCOPED_TRACE(std::to_string(sections) + " sections");
+        std::vector<double> buffer(section), big(static_cast<std::size_t>(sections * section));
+        std::int64_t f = 0, l = 0, fo = 1, lo = 0, ierr = 1;
+        bool print = false;
+        ASSERT_TRUE(kx::ec_fft3d_forward_from_real(6, "vol", buffer, false, f, l, "ft2", fo, lo, big, sections * section,
+                                                  std::string(40, ' '), section, print, ierr));
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(f, 1);
+        EXPECT_EQ(l, n);
+        EXPECT_EQ(lo, n);
+        ierr = 1;
+        ASSERT_TRUE(kx::ec_fft3d_reverse_to_real(6, "ft2", buffer, false, "back2", big, sections * section,
+                                                std::string(40, ' '), section, print, ierr));
+        ASSERT_EQ(ierr, 0);
+        std::string t;
+        ASSERT_EQ(locations("ft2", nullptr, nullptr, &t), n);
+        EXPECT_EQ(t, "COMP");
+        ASSERT_EQ(locations("back2", nullptr, nullptr, &t), n);
+        EXPECT_EQ(t, "REAL");
+        for (std::int64_t loc = 1; loc <= n; ++loc) {
+            const std::vector<double>& a = ft[static_cast<std::size_t>(loc - 1)];
+            const std::vector<double> b = read_loc("ft2", loc);
+            const std::vector<double> r = read_loc("back", loc), q = read_loc("back2", loc);
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_EQ(r.size(), q.size());
+            for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-5 * std::max(1.0, std::fabs(a[i]))) << loc;
+            for (std::size_t i = 0; i < r.size(); ++i) ASSERT_NEAR(r[i], q[i], 1e-5) << loc;
+            EXPECT_EQ(history_of("ft2", loc), ft_history[static_cast<std::size_t>(loc - 1)]);
+            EXPECT_EQ(history_of("back2", loc), history_of("back", loc));
+        }
+        EXPECT_EQ(history_of("ft2", 1), "madeCONVERT/COMP;FFT3D/FORWARD;");
+        EXPECT_EQ(history_of("back2", 1), "madeCONVERT/COMP;FFT3D/FORWARD;FFT3D/REVERSE;CONVERT/REAL_PART;");
+        // Only the pairs are there.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"back.hed", "back.img", "back2.hed", "back2.img", "ft.hed", "ft.img",
+                                                   "ft2.hed", "ft2.img", "vol.hed", "vol.img"}));
+        for (const char* p : {"ft2", "back2"}) {
+            fs::remove(std::string(p) + ".hed");
+            fs::remove(std::string(p) + ".img");
+        }
+    }
+}
+
+TEST_F(OutOfCoreFft3d, DirectWaysLeaveOtherFilesToTheConvertingTransform) {
+    // Where a direct way does not apply it says so and writes nothing.
+    constexpr std::int64_t n = 4, section = 2 * n * n;
+    auto cube = [](Idat& h, std::int64_t) { h.idat(61) = n; };
+    make_pair("cube", "REAL", n, n, n, voxel, cube);
+    make_pair("ccube", "COMP", n, n, n, voxel, cube);
+    make_pair("stack", "REAL", n, n, n, voxel);
+    make_pair("box", "REAL", n, n + 2, n, voxel, cube);
+    struct Case {
+        std::string in;
+        bool forward;
+        std::int64_t lbig, first = 0, first_out = 1;
+    };
+    for (const Case& c : std::vector<Case>{{"ccube", true, 4 * section},
+                                           {"stack", true, 4 * section},
+                                           {"box", true, 6 * section},
+                                           {"cube", true, section - 1},
+                                           {"cube", true, 4 * section, 2},
+                                           {"cube", true, 4 * section, 0, 2},
+                                           {"cube", false, 4 * section},
+                                           {"ccube", false, section - 1}}) {
+        SCOPED_TRACE(c.in + (c.forward ? " forward" : " reverse"));
+        std::vector<double> buffer(section * 2), big(static_cast<std::size_t>(c.lbig));
+        std::int64_t f = c.first, l = 0, fo = c.first_out, lo = 0, ierr = 7;
+        bool print = false;
+        const bool done =
+            c.forward ? kx::ec_fft3d_forward_from_real(6, c.in, buffer, false, f, l, "o", fo, lo, big, c.lbig,
+                                                       std::string(40, ' '), 2 * section, print, ierr)
+                      : kx::ec_fft3d_reverse_to_real(6, c.in, buffer, false, "o", big, c.lbig, std::string(40, ' '),
+                                                     2 * section, print, ierr);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(ierr, 7);
+        EXPECT_FALSE(fs::exists("o.hed"));
+    }
 }
 
 }  // namespace
