@@ -138,10 +138,11 @@ Ca_Canvas* Ca_Canvas::current_ = nullptr;
 
 Ca_Object::Ca_Object() : canvas_(Ca_Canvas::current()) {
     if (canvas_ != nullptr) {
+        canvas_->makeDeferred();
         xAxis_ = canvas_->currentX_;
         yAxis_ = canvas_->currentY_;
         canvas_->objects_.push_back(this);
-        canvas_->damage(FL_DAMAGE_ALL);
+        if (!canvas_->making_) canvas_->damage(FL_DAMAGE_ALL);
     }
 }
 
@@ -431,6 +432,7 @@ Ca_Canvas::Ca_Canvas(int x, int y, int w, int h, const char* label) : Fl_Box(x, 
 }
 
 Ca_Canvas::~Ca_Canvas() {
+    pending_ = nullptr;
     clear();
     for (Ca_Axis_* a : axes_) a->canvas_ = nullptr;
     if (current_ == this) current_ = nullptr;
@@ -441,7 +443,40 @@ int Ca_Canvas::innerY() const { return y() + Fl::box_dy(box()); }
 int Ca_Canvas::innerW() const { return std::max(1, w() - Fl::box_dw(box())); }
 int Ca_Canvas::innerH() const { return std::max(1, h() - Fl::box_dh(box())); }
 
+const std::vector<Ca_Object*>& Ca_Canvas::objects() const {
+    makeDeferred();
+    return objects_;
+}
+
+void Ca_Canvas::defer(std::function<void()> make) {
+    pending_ = std::move(make);
+    damage(FL_DAMAGE_ALL);
+}
+
+void Ca_Canvas::makeDeferred() const {
+    if (!pending_) return;
+    // Taken out first: the objects it makes attach here and must not run it again.
+    const std::function<void()> make = std::move(pending_);
+    pending_ = nullptr;
+    // The objects made attach to this canvas; the current canvas is given back afterwards.
+    struct Making {
+        Ca_Canvas* self;
+        Ca_Canvas* saved;
+        explicit Making(Ca_Canvas* c) : self(c), saved(current_) {
+            current_ = c;
+            c->making_ = true;
+        }
+        ~Making() {
+            current_ = saved;
+            self->making_ = false;
+        }
+    } making(const_cast<Ca_Canvas*>(this));
+    make();
+    making.self->damage(FL_DAMAGE_ALL);
+}
+
 void Ca_Canvas::clear() {
+    pending_ = nullptr;
     clearing_ = true;
     std::vector<Ca_Object*> all;
     all.swap(objects_);
@@ -551,6 +586,7 @@ std::size_t Ca_Canvas::drawLineRun(std::size_t first) {
 }
 
 void Ca_Canvas::draw() {
+    makeDeferred();
     draw_box();
     fl_push_clip(innerX(), innerY(), innerW(), innerH());
     for (Ca_Axis_* a : axes_) a->drawGrid();

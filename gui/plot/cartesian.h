@@ -6,6 +6,7 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Box.H>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,15 @@ public:
     int innerY() const;
     int innerW() const;
     int innerH() const;
-    const std::vector<Ca_Object*>& objects() const { return objects_; }
-    // Deletes every object.
+    // The objects, after any deferred ones are made.
+    const std::vector<Ca_Object*>& objects() const;
+    // Objects made only when first needed: at the first draw, a look at objects() or a new object
+    // on this canvas, whichever comes first (so they keep their place before later objects).
+    // `make` runs once, with this canvas current and its current axes; it replaces any earlier
+    // deferred objects not yet made.
+    void defer(std::function<void()> make);
+    bool deferred() const { return static_cast<bool>(pending_); }
+    // Deletes every object, the deferred ones unmade.
     void clear();
     void draw() override;
 
@@ -252,7 +260,11 @@ private:
     // each linked to the one before, as poly-line and point requests; returns the index after the
     // run, `first` itself when that object starts no such run.
     std::size_t drawLineRun(std::size_t first);
+    // Makes the deferred objects now.
+    void makeDeferred() const;
     static Ca_Canvas* current_;
+    mutable std::function<void()> pending_;
+    bool making_ = false;   // deferred objects are being made: they damage the canvas once, not each
     std::vector<Ca_Object*> objects_;
     std::vector<Ca_Axis_*> axes_;
     Ca_Axis_* currentX_ = nullptr;
