@@ -366,22 +366,33 @@ void KorvexPlot::makePageCurves(int p) {
     const auto byCurve = [&curve](std::size_t a, std::size_t b) { return curve[a] < curve[b]; };
     if (!std::is_sorted(points.begin(), points.end(), byCurve)) std::stable_sort(points.begin(), points.end(), byCurve);
 
+    // Each curve is one line of the canvas's block; points of curves outside 0 .. n-1 are left out.
     const int n = curveCount_;
-    Fl_Color colour = FL_BLACK;
-    int style = CA_SIMPLE;
+    std::vector<std::size_t> kept, ends;
+    std::vector<CaLineLook> looks;
+    kept.reserve(points.size());
+    CaLineLook look;
+    look.lineWidth = 1;
     for (std::size_t next = 0; next < points.size();) {
         const int c = curve[points[next]];
+        std::size_t end = next;
+        while (end < points.size() && curve[points[end]] == c) ++end;
         if (c >= 0 && c < n) {
-            if (!curveColours_.empty()) colour = curveColours_[static_cast<std::size_t>(c) % curveColours_.size()];
-            if (!curveStyles_.empty()) style = curveStyles_[static_cast<std::size_t>(c) % curveStyles_.size()];
+            if (!curveColours_.empty()) look.color = curveColours_[static_cast<std::size_t>(c) % curveColours_.size()];
+            if (!curveStyles_.empty()) look.style = curveStyles_[static_cast<std::size_t>(c) % curveStyles_.size()];
+            kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(next),
+                        points.begin() + static_cast<std::ptrdiff_t>(end));
+            ends.push_back(kept.size());
+            looks.push_back(look);
         }
-        lastPoint = nullptr;
-        for (; next < points.size() && curve[points[next]] == c; ++next) {
-            if (c < 0 || c >= n) continue;
-            const std::size_t i = points[next];
-            lastPoint = new Ca_LinePoint(lastPoint, data->xValues[i], data->yValues[i], 1, colour, style, 4, FL_BLACK, 0);
-        }
+        next = end;
     }
+    Ca_Canvas* const target = Ca_Canvas::current();
+    if (target == nullptr) return;
+    lastPoint = target->addLines(ends, looks, [this, &kept](std::size_t i, double& x, double& y) {
+        x = data->xValues[kept[i]];
+        y = data->yValues[kept[i]];
+    });
 }
 
 int KorvexPlot::getPlot(const char* file, int selector) {

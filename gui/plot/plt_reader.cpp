@@ -1,9 +1,7 @@
 #include "plot/plt_reader.h"
 
+#include "plot/huge_pages.h"
 #include "shell/utilities.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +33,11 @@ namespace {
 
 bool spaceChar(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// A visible ASCII character, which is no blank in any locale.
+bool visibleAscii(char c) { return c > ' ' && c < 127; }
+
 std::string_view stripped(std::string_view s) {
+    if (s.empty() || (visibleAscii(s.front()) && visibleAscii(s.back()))) return s;
     std::size_t b = 0, e = s.size();
     while (b < e && spaceChar(s[b])) ++b;
     while (e > b && spaceChar(s[e - 1])) --e;
@@ -53,45 +55,35 @@ void addText(imPlot& data, const std::string& text) {
 
 // A plain decimal token ("-12.5", "0.001", "4.2e-05") whose value one multiplication or division
 // of exact doubles gives correctly rounded, as strtod gives it: at most 2^53 in its digits, a
-// power of ten of at most 22 either way. Zero in any spelling is zero. False for anything else,
+// power of ten of at most 22 either way; zero so written is zero. False for anything else,
 // which is left to the general reading.
 bool plainDecimal(const char* p, const char* const end, double& value) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto isDigit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
+    // Up to 19 digits, leading zeros included, cannot overflow 64 bits.
     std::uint64_t digits = 0;
-    int significant = 0, scale = 0;
-    bool any = false;
-    const auto digit = [&](int d, bool fraction) {
-        any = true;
-        if (digits == 0 && d == 0) {
-            if (fraction) --scale;
-            return true;
-        }
-        if (significant == 19) return false;
-        digits = digits * 10 + static_cast<unsigned>(d);
-        ++significant;
-        if (fraction) --scale;
-        return true;
-    };
-    for (; p < end && *p >= '0' && *p <= '9'; ++p)
-        if (!digit(*p - '0', false)) return false;
+    const char* const first = p;
+    for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    std::ptrdiff_t count = p - first;
+    int scale = 0;
     if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p)
-            if (!digit(*p - '0', true)) return false;
+        const char* const fraction = ++p;
+        for (; p < end && isDigit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        scale = -static_cast<int>(p - fraction);
+        count += p - fraction;
     }
-    if (!any) return false;
+    if (count == 0 || count > 19) return false;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool down = p < end && *p == '-';
         if (p < end && (*p == '-' || *p == '+')) ++p;
-        int exponent = 0, count = 0;
-        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++count) {
-            if (count == 4) return false;
-            exponent = exponent * 10 + (*p - '0');
-        }
-        if (count == 0) return false;
+        const char* const exponentStart = p;
+        int exponent = 0;
+        for (; p < end && isDigit(*p) && p - exponentStart < 4; ++p) exponent = exponent * 10 + (*p - '0');
+        if (p == exponentStart) return false;
         scale += down ? -exponent : exponent;
     }
     if (p != end) return false;
@@ -170,24 +162,6 @@ bool parseDataLine(std::string_view line, DataLine& out) {
     const std::string_view second = rest.substr(0, s2);
     const std::string_view third = stripped(rest.substr(s2 + 1));
     return numberToken(first, out.ordinate) && numberToken(second, out.abscissa) && curveToken(third, out.curve);
-}
-
-// Asks the system to back a large reserved list with huge pages: a file of millions of points
-// then costs a few hundred page faults instead of tens of thousands. Only a hint; where the
-// system has no such pages nothing changes.
-template <typename T>
-void preferHugePages(std::vector<T>& list) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(list.data());
-    const std::uintptr_t end = begin + list.capacity() * sizeof(T);
-    if (list.capacity() * sizeof(T) < 2 * kHuge || page == 0 || (page & (page - 1)) != 0) return;
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)list;
-#endif
 }
 
 // The lines of a stream as getline gives them, read in large blocks and handed out in place.
@@ -281,10 +255,10 @@ int readPltFile(const std::string& file, int selector, imPlot& data, std::string
         data.yValues.reserve(room);
         data.plotNumbers.reserve(room);
         data.curveNumbers.reserve(room);
-        preferHugePages(data.xValues);
-        preferHugePages(data.yValues);
-        preferHugePages(data.plotNumbers);
-        preferHugePages(data.curveNumbers);
+        plotPreferHugePages(data.xValues);
+        plotPreferHugePages(data.yValues);
+        plotPreferHugePages(data.plotNumbers);
+        plotPreferHugePages(data.curveNumbers);
     }
     bool textSeen = false;
     int page = 0;
