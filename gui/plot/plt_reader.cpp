@@ -167,7 +167,9 @@ bool parseDataLine(std::string_view line, DataLine& out) {
 // The lines of a stream as getline gives them, read in large blocks and handed out in place.
 class LineSource {
 public:
-    explicit LineSource(std::istream& in) : in_(in), buffer_(1 << 20) {}
+    // `size`: the stream's size where known (0 otherwise); a small file gets a small block.
+    LineSource(std::istream& in, std::streamoff size)
+        : in_(in), buffer_(size > 0 ? static_cast<std::size_t>(std::min<std::streamoff>(size + 1, 1 << 20)) : 1 << 16) {}
     // Lines a byte in the first block read (0 before it or for an empty stream).
     double lineDensity() const { return density_; }
     // The next line without its line end; false after the last one.
@@ -228,7 +230,7 @@ int readPltFile(const std::string& file, int selector, imPlot& data, std::string
         in.seekg(0);
     }
     in.clear();
-    LineSource lines(in);
+    LineSource lines(in, size);
     std::string_view line;
     for (int i = 0; i < 3; ++i) {
         if (!lines.next(line)) {
