@@ -1,7 +1,8 @@
 // The command page's curves view of a file of one-line images: 1,000 images of 4,096 REAL points
 // (a pair generated in a temporary directory), shown through a file row's Display button: the
 // temporary PLT file written, read into the plot (one curve a page at the counter's first value),
-// removed, and the shown page drawn. The aim: under 1 s. Also the counter set to 50 curves a page.
+// removed, and the shown page drawn. The aim: under 1 s. Also the counter set to 50 curves a page,
+// and a change of the page shown.
 // Needs an X display (run under xvfb-run); without one the cases are skipped.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -23,6 +24,7 @@
 
 #include "command/command_page.h"
 #include "command/result_views.h"
+#include "plot/plot_widget.h"
 #include "shell/globals.h"
 
 namespace fs = std::filesystem;
@@ -93,6 +95,8 @@ struct Page {
         page = new KorvexKorvexCommand(0, 0, 1500, 800, nullptr, false, 0, nullptr);
         window.end();
         window.show();
+        // Drawing waits for the server's first expose of the window; until then nothing is drawn.
+        window.wait_for_expose();
         Fl::flush();
         page->commands = {{"TEST-CMD", "test", "rec"}};
         QuestionRecord r;
@@ -153,5 +157,50 @@ void BM_CurvesCounter50(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CurvesCounter50)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A page change of the plot shown, at 1 and at 50 curves a page: each step shows a page not shown
+// before, so its curves are built then and drawn.
+void BM_CurvesPageChange(benchmark::State& state) {
+    if (!haveDisplay()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    scratch();
+    Page p;
+    Fl_Button display(0, 0, 1, 1, "Display");
+    p.page->display_cb2(&display, p.row);
+    auto* area = dynamic_cast<KorvexCurvesArea*>(p.page->displayTab->child(0));
+    auto* counter = dynamic_cast<Fl_Counter*>(p.page->displayTab->child(1));
+    if (!area || !counter) {
+        state.SkipWithError("no curves view");
+        return;
+    }
+    counter->value(static_cast<double>(state.range(0)));
+    counter->do_callback();
+    auto* plot = area->children() > 0 ? dynamic_cast<KorvexPlot*>(area->child(0)) : nullptr;
+    if (!plot || plot->plotGroups.size() < 2) {
+        state.SkipWithError("no pages");
+        return;
+    }
+    Fl::flush();
+    XSync(fl_display, False);
+    const int pages = static_cast<int>(plot->plotGroups.size());
+    int shown = 1;
+    for (auto _ : state) {
+        shown = shown % pages + 1;
+        plot->counter->value(shown);
+        plot->counter->do_callback();
+        Fl::flush();
+        XSync(fl_display, False);
+    }
+    state.counters["pages"] = pages;
+    // The page shown last was drawn: its curves are built.
+    bool built = false;
+    KorvexPlotGroup* last = plot->plotGroups[static_cast<std::size_t>(shown - 1)];
+    for (int i = 0; i < last->children(); ++i)
+        if (auto* c = dynamic_cast<Ca_Canvas*>(last->child(i))) built = !c->deferred();
+    if (!built) state.SkipWithError("the page shown was not drawn");
+}
+BENCHMARK(BM_CurvesPageChange)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "plot/cartesian.h"
 
+#include "plot/huge_pages.h"
+
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // ---- plain functions ----
 
@@ -138,10 +141,11 @@ Ca_Canvas* Ca_Canvas::current_ = nullptr;
 
 Ca_Object::Ca_Object() : canvas_(Ca_Canvas::current()) {
     if (canvas_ != nullptr) {
+        canvas_->makeDeferred();
         xAxis_ = canvas_->currentX_;
         yAxis_ = canvas_->currentY_;
         canvas_->objects_.push_back(this);
-        canvas_->damage(FL_DAMAGE_ALL);
+        if (!canvas_->making_) canvas_->damage(FL_DAMAGE_ALL);
     }
 }
 
@@ -431,6 +435,7 @@ Ca_Canvas::Ca_Canvas(int x, int y, int w, int h, const char* label) : Fl_Box(x, 
 }
 
 Ca_Canvas::~Ca_Canvas() {
+    pending_ = nullptr;
     clear();
     for (Ca_Axis_* a : axes_) a->canvas_ = nullptr;
     if (current_ == this) current_ = nullptr;
@@ -441,15 +446,95 @@ int Ca_Canvas::innerY() const { return y() + Fl::box_dy(box()); }
 int Ca_Canvas::innerW() const { return std::max(1, w() - Fl::box_dw(box())); }
 int Ca_Canvas::innerH() const { return std::max(1, h() - Fl::box_dh(box())); }
 
+const std::vector<Ca_Object*>& Ca_Canvas::objects() const {
+    makeDeferred();
+    return objects_;
+}
+
+void Ca_Canvas::defer(std::function<void()> make) {
+    pending_ = std::move(make);
+    damage(FL_DAMAGE_ALL);
+}
+
+void Ca_Canvas::makeDeferred() const {
+    if (!pending_) return;
+    // Taken out first: the objects it makes attach here and must not run it again.
+    const std::function<void()> make = std::move(pending_);
+    pending_ = nullptr;
+    // The objects made attach to this canvas; the current canvas is given back afterwards.
+    struct Making {
+        Ca_Canvas* self;
+        Ca_Canvas* saved;
+        explicit Making(Ca_Canvas* c) : self(c), saved(current_) {
+            current_ = c;
+            c->making_ = true;
+        }
+        ~Making() {
+            current_ = saved;
+            self->making_ = false;
+        }
+    } making(const_cast<Ca_Canvas*>(this));
+    make();
+    making.self->damage(FL_DAMAGE_ALL);
+}
+
+Ca_LinePoint* Ca_Canvas::addLines(const std::vector<std::size_t>& ends, const std::vector<CaLineLook>& looks,
+                                  const std::function<void(std::size_t, double&, double&)>& point) {
+    makeDeferred();
+    const std::size_t total = ends.empty() ? 0 : ends.back();
+    if (total == 0) return nullptr;
+    const std::size_t bytes = total * sizeof(Ca_LinePoint);
+    std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
+    plotPreferHugePages(block.get(), bytes);
+    objects_.reserve(objects_.size() + total);
+    auto* slots = reinterpret_cast<Ca_LinePoint*>(block.get());
+    blocks_.push_back(std::move(block));
+    // The points attach to this canvas as they are made, without a damage each.
+    struct Making {
+        Ca_Canvas* self;
+        Ca_Canvas* saved;
+        bool wasMaking;
+        explicit Making(Ca_Canvas* c) : self(c), saved(current_), wasMaking(c->making_) {
+            current_ = c;
+            c->making_ = true;
+        }
+        ~Making() {
+            current_ = saved;
+            self->making_ = wasMaking;
+        }
+    } making(this);
+    Ca_LinePoint* last = nullptr;
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        const CaLineLook look = k < looks.size() ? looks[k] : CaLineLook{};
+        Ca_LinePoint* previous = nullptr;
+        for (const std::size_t end = std::min(ends[k], total); i < end; ++i) {
+            double x = 0, y = 0;
+            point(i, x, y);
+            previous = new (slots + i) Ca_LinePoint(previous, x, y, look.lineWidth, look.color, look.style, look.size,
+                                                    look.border, look.borderWidth);
+            previous->inBlock_ = true;
+            last = previous;
+        }
+    }
+    damage(FL_DAMAGE_ALL);
+    return last;
+}
+
 void Ca_Canvas::clear() {
+    pending_ = nullptr;
     clearing_ = true;
     std::vector<Ca_Object*> all;
     all.swap(objects_);
     for (Ca_Object* o : all) {
         o->canvas_ = nullptr;
-        if (auto* p = dynamic_cast<Ca_LinePoint*>(o)) p->ownsPrevious_ = false;   // each is deleted here
+        if (Ca_LinePoint* p = o->asLinePoint()) p->ownsPrevious_ = false;   // each is deleted here
     }
-    for (Ca_Object* o : all) delete o;
+    for (Ca_Object* o : all) {
+        if (o->inBlock_) o->~Ca_Object();
+        else delete o;
+    }
+    blocks_.clear();
     clearing_ = false;
     damage(FL_DAMAGE_ALL);
 }
@@ -551,6 +636,7 @@ std::size_t Ca_Canvas::drawLineRun(std::size_t first) {
 }
 
 void Ca_Canvas::draw() {
+    makeDeferred();
     draw_box();
     fl_push_clip(innerX(), innerY(), innerW(), innerH());
     for (Ca_Axis_* a : axes_) a->drawGrid();

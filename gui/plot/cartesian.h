@@ -6,6 +6,8 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Box.H>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,16 @@ class Ca_Canvas;
 class Ca_Axis_;
 class Ca_LinePoint;
 
+// The look of the points of one line made by Ca_Canvas::addLines.
+struct CaLineLook {
+    int lineWidth = 0;
+    Fl_Color color = FL_BLACK;
+    int style = CA_SIMPLE;
+    int size = 4;
+    Fl_Color border = FL_BLACK;
+    int borderWidth = 0;
+};
+
 // ---- objects: plain records owned by their canvas ----
 class Ca_Object {
 public:
@@ -88,6 +100,7 @@ protected:
     Ca_Canvas* canvas_ = nullptr;
     Ca_Axis_* xAxis_ = nullptr;
     Ca_Axis_* yAxis_ = nullptr;
+    bool inBlock_ = false;   // made by Ca_Canvas::addLines: the canvas's block holds it
 };
 
 class Ca_LinePoint : public Ca_Object {
@@ -236,8 +249,22 @@ public:
     int innerY() const;
     int innerW() const;
     int innerH() const;
-    const std::vector<Ca_Object*>& objects() const { return objects_; }
-    // Deletes every object.
+    // The objects, after any deferred ones are made.
+    const std::vector<Ca_Object*>& objects() const;
+    // Objects made only when first needed: at the first draw, a look at objects() or a new object
+    // on this canvas, whichever comes first (so they keep their place before later objects).
+    // `make` runs once, with this canvas current and its current axes; it replaces any earlier
+    // deferred objects not yet made.
+    void defer(std::function<void()> make);
+    bool deferred() const { return static_cast<bool>(pending_); }
+    // Lines of many points made at once, in one block of memory the canvas owns: line k holds the
+    // points from ends[k - 1] (0 for the first line) to ends[k], each linked to the one before, with
+    // the look looks[k]; point(i, x, y) gives the coordinates of point i. They are objects like any
+    // other, drawn in their order, but they go only with clear() or the canvas, never one by one.
+    // Returns the last point made (null when none is).
+    Ca_LinePoint* addLines(const std::vector<std::size_t>& ends, const std::vector<CaLineLook>& looks,
+                           const std::function<void(std::size_t, double&, double&)>& point);
+    // Deletes every object, the deferred ones unmade.
     void clear();
     void draw() override;
 
@@ -252,7 +279,12 @@ private:
     // each linked to the one before, as poly-line and point requests; returns the index after the
     // run, `first` itself when that object starts no such run.
     std::size_t drawLineRun(std::size_t first);
+    // Makes the deferred objects now.
+    void makeDeferred() const;
     static Ca_Canvas* current_;
+    mutable std::function<void()> pending_;
+    bool making_ = false;   // deferred objects are being made: they damage the canvas once, not each
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;   // the memory of the lines of addLines
     std::vector<Ca_Object*> objects_;
     std::vector<Ca_Axis_*> axes_;
     Ca_Axis_* currentX_ = nullptr;

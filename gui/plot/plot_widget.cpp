@@ -199,14 +199,11 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
     const char* xf = xFormat ? xFormat : "%.2f";
     const char* yf = yFormat ? yFormat : (bars ? "%.0f" : "%.2f");
 
-    // Points sorted by page and curve (stably, so each curve keeps the file's order).
-    std::vector<std::size_t> order(data->xValues.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t c) {
-        if (data->plotNumbers[a] != data->plotNumbers[c]) return data->plotNumbers[a] < data->plotNumbers[c];
-        return data->curveNumbers[a] < data->curveNumbers[c];
-    });
-    std::size_t next = 0;
+    // Where each page's points lie; a page's line points are made when it is first drawn.
+    sortPointsByPage(P);
+    curveColours_ = std::move(curveColours);
+    curveStyles_ = curveStyles;
+    curveCount_ = n;
 
     bool fromFile = textsFromFile;
     BoundInputs& bound = boundFor(this);
@@ -297,24 +294,7 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
                 ++barCount;
             }
         } else {
-            Fl_Color colour = FL_BLACK;
-            int style = CA_SIMPLE;
-            while (next < order.size() && data->plotNumbers[order[next]] == p) {
-                const int c = data->curveNumbers[order[next]];
-                if (c >= 0 && c < n) {
-                    if (!curveColours.empty()) colour = curveColours[static_cast<std::size_t>(c) % curveColours.size()];
-                    if (!curveStyles.empty()) style = curveStyles[static_cast<std::size_t>(c) % curveStyles.size()];
-                }
-                lastPoint = nullptr;
-                while (next < order.size() && data->plotNumbers[order[next]] == p && data->curveNumbers[order[next]] == c) {
-                    if (c >= 0 && c < n) {
-                        const std::size_t i = order[next];
-                        lastPoint = new Ca_LinePoint(lastPoint, data->xValues[i], data->yValues[i], 1, colour, style, 4,
-                                                     FL_BLACK, 0);
-                    }
-                    ++next;
-                }
-            }
+            canvas->defer([this, p] { makePageCurves(p); });
         }
         group->end();
         if (p != currentPlot) group->hide();
@@ -351,6 +331,68 @@ KorvexPlot::~KorvexPlot() {
     plotGroups.clear();
     delete data;
     if (offscreen != 0) fl_delete_offscreen(offscreen);
+}
+
+void KorvexPlot::sortPointsByPage(int pages) {
+    const std::vector<int32_t>& page = data->plotNumbers;
+    const std::size_t total = page.size();
+    pointOrder_.clear();
+    // The reader numbers the pages as they come, so each page's points lie together in file
+    // order; points of pages out of that order are put in order once, stably.
+    if (!std::is_sorted(page.begin(), page.end())) {
+        pointOrder_.resize(total);
+        std::iota(pointOrder_.begin(), pointOrder_.end(), 0);
+        std::stable_sort(pointOrder_.begin(), pointOrder_.end(),
+                         [&page](std::size_t a, std::size_t b) { return page[a] < page[b]; });
+    }
+    // Points of a negative page number come first and belong to no page.
+    pageBounds_.assign(static_cast<std::size_t>(pages) + 1, 0);
+    for (std::size_t k = 0; k < total; ++k) {
+        if (page[k] < 0) ++pageBounds_[0];
+        else if (page[k] < pages) ++pageBounds_[static_cast<std::size_t>(page[k]) + 1];
+    }
+    for (std::size_t p = 1; p < pageBounds_.size(); ++p) pageBounds_[p] += pageBounds_[p - 1];
+}
+
+void KorvexPlot::makePageCurves(int p) {
+    const std::size_t pi = static_cast<std::size_t>(p);
+    if (data == nullptr || pi + 1 >= pageBounds_.size()) return;
+    // The page's points, curve by curve in increasing number, each curve in file order.
+    std::vector<std::size_t> points;
+    points.reserve(pageBounds_[pi + 1] - pageBounds_[pi]);
+    for (std::size_t k = pageBounds_[pi]; k < pageBounds_[pi + 1]; ++k)
+        points.push_back(pointOrder_.empty() ? k : pointOrder_[k]);
+    const std::vector<int32_t>& curve = data->curveNumbers;
+    const auto byCurve = [&curve](std::size_t a, std::size_t b) { return curve[a] < curve[b]; };
+    if (!std::is_sorted(points.begin(), points.end(), byCurve)) std::stable_sort(points.begin(), points.end(), byCurve);
+
+    // Each curve is one line of the canvas's block; points of curves outside 0 .. n-1 are left out.
+    const int n = curveCount_;
+    std::vector<std::size_t> kept, ends;
+    std::vector<CaLineLook> looks;
+    kept.reserve(points.size());
+    CaLineLook look;
+    look.lineWidth = 1;
+    for (std::size_t next = 0; next < points.size();) {
+        const int c = curve[points[next]];
+        std::size_t end = next;
+        while (end < points.size() && curve[points[end]] == c) ++end;
+        if (c >= 0 && c < n) {
+            if (!curveColours_.empty()) look.color = curveColours_[static_cast<std::size_t>(c) % curveColours_.size()];
+            if (!curveStyles_.empty()) look.style = curveStyles_[static_cast<std::size_t>(c) % curveStyles_.size()];
+            kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(next),
+                        points.begin() + static_cast<std::ptrdiff_t>(end));
+            ends.push_back(kept.size());
+            looks.push_back(look);
+        }
+        next = end;
+    }
+    Ca_Canvas* const target = Ca_Canvas::current();
+    if (target == nullptr) return;
+    lastPoint = target->addLines(ends, looks, [this, &kept](std::size_t i, double& x, double& y) {
+        x = data->xValues[kept[i]];
+        y = data->yValues[kept[i]];
+    });
 }
 
 int KorvexPlot::getPlot(const char* file, int selector) {

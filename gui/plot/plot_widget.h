@@ -93,6 +93,15 @@ public:
 
 private:
     void showTexts();
+    // The page bounds of the points (and their order when the pages do not follow each other).
+    void sortPointsByPage(int pages);
+    // The line points of one page's curves, on its canvas.
+    void makePageCurves(int page);
+    std::vector<std::size_t> pointOrder_;   // empty: file order
+    std::vector<std::size_t> pageBounds_;   // page p: positions pageBounds_[p] to pageBounds_[p + 1]
+    std::vector<unsigned> curveColours_;
+    std::vector<int> curveStyles_;
+    int curveCount_ = 0;
     int offscreenWidth_ = 0, offscreenHeight_ = 0;
     std::string horizontalLabel_;   // copied labels the axes and groups point into
     std::string verticalLabel_;

@@ -229,4 +229,74 @@ TEST_F(PlotWidget, MarkerLineIsOwnedByItsEnd) {
     EXPECT_EQ(canvas.objects().size(), 1u);
 }
 
+TEST_F(PlotWidget, PointsOfAPageAreMadeWhenFirstNeeded) {
+    std::string body = "T\nV\nH\n";
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0) body += "T\nV\nH\n";
+        for (int i = 0; i < 5; ++i) body += std::to_string(page * 10 + i) + " " + std::to_string(i) + " 1\n";
+        for (int i = 0; i < 3; ++i) body += std::to_string(-i) + " " + std::to_string(i) + " 2\n";
+    }
+    KorvexPlot* plot = build(write("three.plt", body), {});
+    ASSERT_EQ(plot->plotGroups.size(), 3u);
+    const auto canvasOf = [](KorvexPlotGroup* page) -> Ca_Canvas* {
+        for (int i = 0; i < page->children(); ++i)
+            if (auto* c = dynamic_cast<Ca_Canvas*>(page->child(i))) return c;
+        return nullptr;
+    };
+    for (KorvexPlotGroup* page : plot->plotGroups) ASSERT_TRUE(canvasOf(page)->deferred());
+    // A marker on a page not yet made comes after its curves, as when they were made at once.
+    Ca_Canvas* last = canvasOf(plot->plotGroups[2]);
+    ASSERT_EQ(last, plot->canvas);
+    Ca_LinePoint* marker = plot->addXMarker(plot, 2, FL_GREEN);
+    EXPECT_FALSE(last->deferred());
+    ASSERT_EQ(last->objects().back(), marker);
+    EXPECT_TRUE(canvasOf(plot->plotGroups[1])->deferred());
+    // Each curve one line of its own, in the file's order and its curve's look.
+    const std::vector<Ca_LinePoint*> points = curvePoints(plot->plotGroups[1]);
+    EXPECT_FALSE(canvasOf(plot->plotGroups[1])->deferred());
+    ASSERT_EQ(points.size(), 8u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i]->previous(), i == 0 || i == 5 ? nullptr : points[i - 1]) << i;
+        EXPECT_EQ(points[i]->color, static_cast<Fl_Color>(i < 5 ? FL_RED : FL_BLUE)) << i;
+        EXPECT_EQ(points[i]->style, i < 5 ? CA_SIMPLE : CA_SQUARE) << i;
+        EXPECT_EQ(points[i]->y, i < 5 ? 10.0 + static_cast<double>(i) : -static_cast<double>(i - 5)) << i;
+    }
+    // A plot deleted with pages never made leaves nothing behind.
+    delete marker;
+    delete plot;
+}
+
+TEST_F(PlotWidget, LinesMadeInOneBlockBelongToTheirCanvas) {
+    Ca_Canvas canvas(0, 0, 100, 100);
+    auto* single = new Ca_LinePoint(nullptr, 0, 0);
+    CaLineLook red, blue;
+    red.color = FL_RED;
+    blue.color = FL_BLUE;
+    blue.style = CA_ROUND;
+    Ca_LinePoint* end = canvas.addLines({3, 5}, {red, blue}, [](std::size_t i, double& x, double& y) {
+        x = static_cast<double>(i);
+        y = 2.0 * static_cast<double>(i);
+    });
+    auto* after = new Ca_LinePoint(end, 9, 9);
+    ASSERT_EQ(canvas.objects().size(), 7u);
+    std::vector<Ca_LinePoint*> line;
+    for (std::size_t i = 1; i < 6; ++i) line.push_back(dynamic_cast<Ca_LinePoint*>(canvas.objects()[i]));
+    EXPECT_EQ(end, line[4]);
+    EXPECT_EQ(line[0]->previous(), nullptr);
+    EXPECT_EQ(line[2]->previous(), line[1]);
+    EXPECT_EQ(line[3]->previous(), nullptr);   // the second line starts afresh
+    EXPECT_EQ(line[4]->color, static_cast<Fl_Color>(FL_BLUE));
+    EXPECT_EQ(line[4]->style, CA_ROUND);
+    EXPECT_EQ(line[2]->y, 4);
+    // Points made one by one still go one by one, unlinking what follows them.
+    delete single;
+    delete after;
+    EXPECT_EQ(canvas.objects().size(), 5u);
+    canvas.clear();
+    EXPECT_TRUE(canvas.objects().empty());
+    EXPECT_EQ(canvas.addLines({}, {}, [](std::size_t, double&, double&) {}), nullptr);
+    // The canvas frees a block it still holds.
+    canvas.addLines({2}, {red}, [](std::size_t i, double& x, double& y) { x = y = static_cast<double>(i); });
+}
+
 }  // namespace

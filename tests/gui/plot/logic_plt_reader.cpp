@@ -2,8 +2,12 @@
 // marker, curve numbers, pages started by runs of text lines and the order of the page texts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "plot/plt_reader.h"
 
@@ -112,6 +116,82 @@ TEST_F(PltReader, MissingAndShortFiles) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
     EXPECT_EQ(pltMinimum({}), 0);
     EXPECT_EQ(pltMaximum({3, -1, 2}), 3);
+}
+
+// Numbers are read in place where they are plain decimals and the general way otherwise; either
+// way a data line's values are those of strtod at single precision, and a token is taken exactly
+// when it reads whole as a float. Tokens at the edges of the in-place reading, then random ones.
+TEST_F(PltReader, NumbersReadAsStrtodReadsThem) {
+    struct Case { const char* token; bool number; };
+    const Case cases[] = {
+        {"0", true}, {"-0", true}, {"0.000", true}, {"0e9999", true}, {"+1.5", true}, {"-.5", true}, {"5.", true},
+        {"1e+5", true}, {"1E-5", true}, {"1e", false}, {"e5", false}, {".", false}, {"-", false}, {"1.5.3", false},
+        {"1e-37", true}, {"1e-38", false}, {"1e-50", false}, {"3.4e38", true}, {"3.5e38", false},
+        {"9007199254740993", true}, {"1234567890123456789", true}, {"12345678901234567890123", true},
+        {"0.1234567890123456789012345", true}, {"123e22", true}, {"123e-22", true}, {"7e23", true}, {"7e-23", true},
+        {"0.000000000000000000000000000000001", true}, {"00000000000000000000000012.5", true},
+    };
+    // One file of lines "TOKEN 2 1" and "2 TOKEN 1"; the points expected are those of the numbers.
+    std::string body = header;
+    std::vector<double> ys, xs;
+    std::vector<std::string> tokens;
+    const auto add = [&](const std::string& token, bool number) {
+        body += token + " 2 1\n2 " + token + " 1\n";
+        if (!number) return;
+        const double v = static_cast<float>(std::strtod(token.c_str(), nullptr));
+        ys.insert(ys.end(), {v, 2});
+        xs.insert(xs.end(), {2, v});
+        tokens.insert(tokens.end(), {token, token});
+    };
+    for (const Case& c : cases) add(c.token, c.number);
+    std::mt19937 random(27);
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = random() % 4 == 0 ? "-" : "";
+        for (int d = static_cast<int>(random() % 12); d > 0; --d) t += static_cast<char>('0' + random() % 10);
+        t += ".";
+        for (int d = 1 + static_cast<int>(random() % 12); d > 0; --d) t += static_cast<char>('0' + random() % 10);
+        if (random() % 3 == 0) t += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        errno = 0;
+        std::strtof(t.c_str(), nullptr);
+        add(t, errno != ERANGE);
+    }
+    imPlot data;
+    std::string message;
+    readPltFile(write(body), 0, data, message);
+    ASSERT_EQ(data.yValues.size(), ys.size());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+        EXPECT_EQ(data.yValues[i], ys[i]) << tokens[i];
+        EXPECT_EQ(data.xValues[i], xs[i]) << tokens[i];
+        EXPECT_EQ(std::signbit(data.yValues[i]), std::signbit(ys[i])) << tokens[i];
+    }
+}
+
+TEST_F(PltReader, CurveNumbersAndLongLines) {
+    // The curve is the leading whole part of its token, as strtol reads it.
+    struct Case { const char* token; bool data; int curve; };
+    const Case cases[] = {{"1", true, 0}, {"007", true, 6}, {"-0", true, -1}, {"+3", true, 2}, {"2.9", true, 1},
+                          {"1e3", true, 0}, {".5", true, -1}, {"2147483647", true, 2147483646},
+                          {"2147483648", false, 0}, {"999999999", true, 999999998}, {"1x", false, 0}};
+    for (const Case& c : cases) {
+        imPlot data;
+        std::string message;
+        readPltFile(write(header + "1 2 " + c.token + "\n"), -1, data, message);
+        ASSERT_EQ(data.curveNumbers.size(), c.data ? 1u : 0u) << c.token;
+        if (c.data) {
+            EXPECT_EQ(data.curveNumbers[0], c.curve) << c.token;
+        }
+    }
+    // A text line longer than a read block, lines ending in CR LF, and a last line without a line end.
+    const std::string longText(3 << 20, 'x');
+    imPlot data;
+    std::string message;
+    EXPECT_EQ(readPltFile(write(header + "1 0 1\r\n" + longText + "\n2 1 2\r\n3 2 2"), 0, data, message), 2);
+    EXPECT_EQ(data.yValues, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(data.plotNumbers, (std::vector<int32_t>{0, 1, 1}));
+    ASSERT_EQ(data.titles.size(), 2u);
+    EXPECT_EQ(data.titles[1], longText);
+    // Room is reserved from the file's first lines; a file of long text lines keeps none to spare.
+    EXPECT_LE(data.xValues.capacity(), data.xValues.size() + 1024);
 }
 
 }  // namespace

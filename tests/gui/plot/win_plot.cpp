@@ -1,7 +1,9 @@
 // The plotting layer and the plot widget on screen: a line at the computed pixels, bars, each grid
-// bit, each point style, clipping at the canvas edge, text anchors, and the plot's Save decoded.
+// bit, each point style, clipping at the canvas edge, text anchors, the plot's Save decoded, and
+// its pages made when first drawn.
 #include "../shell/win_fixture.h"
 
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_JPEG_Image.H>
 #include <FL/fl_draw.H>
@@ -276,3 +278,40 @@ TEST_F(DialogTest, PlotSaveWritesThePageAndSaysWhenItCannot) {
     iPrefix.clear();
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// The curves of a page are made when the page is first drawn: the page shown at once, another
+// when the counter brings it up.
+TEST_F(DialogTest, APageIsMadeWhenItIsFirstDrawn) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_pages_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::ofstream(dir / "p.plt") << "A\nV\nH\n0 0 1\n10 1 1\nB\nV\nH\n10 0 1\n0 1 1\nC\nV\nH\n5 0 1\n5 1 1\n";
+    auto* window = new Fl_Double_Window(500, 400, "plot pages");
+    std::vector<int> styles{CA_SIMPLE};
+    auto* plot = new KorvexPlot(0, 0, 500, 400, nullptr, nullptr, 0, nullptr, (dir / "p.plt").c_str(), nullptr, nullptr,
+                                0, 0, false, true, 0, {FL_RED}, styles, 0, 0, 0, 0, 0, nullptr, false, nullptr, nullptr,
+                                nullptr, 1, false, false, false, false, 0, 0, 0, 0, false, false, 4.0);
+    window->end();
+    ASSERT_EQ(plot->plotGroups.size(), 3u);
+    const auto made = [plot](std::size_t page) {
+        KorvexPlotGroup* g = plot->plotGroups[page];
+        for (int i = 0; i < g->children(); ++i)
+            if (auto* c = dynamic_cast<Ca_Canvas*>(g->child(i))) return !c->deferred();
+        return false;
+    };
+    window->show();
+    EXPECT_TRUE(waitFor([&] { return made(0); }));
+    EXPECT_FALSE(made(1));
+    EXPECT_FALSE(made(2));
+    plot->counter->value(3);
+    plot->counter->do_callback();
+    EXPECT_TRUE(waitFor([&] { return made(2); }));
+    EXPECT_FALSE(made(1));
+    delete window;
+    settle();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
