@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+
+#include <cstdint>
 
 #include "base/pltlib.h"
 #include "base/settings_lib.h"
@@ -68,6 +74,182 @@ void size_cache(PlaneCache& c, std::vector<double>& buf, std::vector<std::int64_
     c.max_buff_size = n;
     c.write_buffer = write;
 }
+
+// Zeroed memory for the large buffers, mapped directly and in huge pages where the system grants
+// them: touching it for the first time costs a fraction of what small pages cost, and the
+// scattered reads of the sampling rarely miss the address translation cache.
+class BigBuffer {
+public:
+    BigBuffer() = default;
+    BigBuffer(const BigBuffer&) = delete;
+    BigBuffer& operator=(const BigBuffer&) = delete;
+    ~BigBuffer() { release(); }
+    // False when the memory cannot be had.
+    bool allocate(std::int64_t values) {
+        release();
+        constexpr std::size_t huge = std::size_t{2} << 20;
+        if (values < 1 || static_cast<std::uint64_t>(values) > (std::uint64_t{1} << 58)) return false;
+        const std::size_t bytes = static_cast<std::size_t>(values) * sizeof(double);
+        const std::size_t length = bytes > huge ? bytes + huge : bytes;
+        void* const m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return false;
+        map_ = m, length_ = length;
+        auto start = reinterpret_cast<std::uintptr_t>(m);
+        if (bytes > huge) {
+            start = (start + huge - 1) & ~(static_cast<std::uintptr_t>(huge) - 1);
+            ::madvise(reinterpret_cast<void*>(start), bytes & ~(huge - 1), MADV_HUGEPAGE);
+        }
+        values_ = std::span<double>(reinterpret_cast<double*>(start), static_cast<std::size_t>(values));
+        return true;
+    }
+    std::span<double> values() const { return values_; }
+
+private:
+    void release() {
+        if (map_ != nullptr) ::munmap(map_, length_);
+        map_ = nullptr, length_ = 0, values_ = {};
+    }
+    void* map_ = nullptr;
+    std::size_t length_ = 0;
+    std::span<double> values_;
+};
+
+// ---- The rotation's sampling -------------------------------------------------------------------
+
+// The lower corner and the fraction of a sampling coordinate on one axis, as the trilinear
+// sampler of the in-core routines forms them: the coordinate held within +-1e15 (NaN far below),
+// the corner trunc(c) above 0 and trunc(c - 1) otherwise, the fraction c minus the corner. Within
+// +-1e15 the conversion to an integer truncates exactly as std::trunc does.
+struct Corner {
+    std::int64_t i0;
+    double f;
+};
+
+inline Corner corner_of(double c) {
+    if (std::isnan(c)) {
+        c = -1e15;
+    } else if (c > 1e15) {
+        c = 1e15;
+    } else if (c < -1e15) {
+        c = -1e15;
+    }
+    const std::int64_t i0 = static_cast<std::int64_t>(c > 0.0 ? c : c - 1.0);
+    return {i0, c - static_cast<double>(i0)};
+}
+
+// The trilinear combination of the eight corners, term by term as the sampler forms it.
+inline double blend(double v000, double v100, double v010, double v001, double v110, double v101, double v011,
+                    double v111, double fx, double fy, double fz) {
+    return v000 + (v100 - v000) * fx + (v010 - v000) * fy + (v001 - v000) * fz +
+           (v110 - v100 - v010 + v000) * fx * fy + (v101 - v100 - v001 + v000) * fx * fz +
+           (v011 - v010 - v001 + v000) * fy * fz +
+           (v111 - v110 - v101 - v011 + v100 + v010 + v001 - v000) * fx * fy * fz;
+}
+
+// The integers t of lo..hi for which a + b·t may lie in from..to: the exact range widened by a
+// step on either side, since every candidate is tested exactly afterwards. Empty (first above
+// second) when there is none; everything when the figures are not finite.
+std::pair<std::int64_t, std::int64_t> candidates(double a, double b, double from, double to, std::int64_t lo,
+                                                 std::int64_t hi) {
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(from) || !std::isfinite(to)) return {lo, hi};
+    from -= 1e-6, to += 1e-6;
+    if (b == 0.0) return a >= from && a <= to ? std::pair{lo, hi} : std::pair{lo, lo - 1};
+    double t1 = (from - a) / b, t2 = (to - a) / b;
+    if (t1 > t2) std::swap(t1, t2);
+    t1 = std::floor(t1) - 1.0, t2 = std::ceil(t2) + 1.0;
+    if (!(t1 <= static_cast<double>(hi)) || !(t2 >= static_cast<double>(lo))) return {lo, lo - 1};
+    return {std::max(lo, static_cast<std::int64_t>(std::max(t1, static_cast<double>(lo)))),
+            std::min(hi, static_cast<std::int64_t>(std::min(t2, static_cast<double>(hi))))};
+}
+
+// The rotation of one volume: output voxel p takes the trilinear value of the input at
+// M·(p - c) + c, formed exactly as matvecmul and backtrilin form it.
+struct Rotation {
+    rot_matrix m{};
+    vec3 c{};
+    std::int64_t nx = 0, ny = 0, nz = 0;  // input sizes
+    std::int64_t ox = 0, oy = 0;          // output section sizes
+
+    double at(int i, int j) const { return mat_at(m, i, j); }
+    // The source height of a voxel as a linear function a + bx·x + by·y + bz·z (not rounded as
+    // the voxel's own, which is why only candidates come from it).
+    double height(double x, double y, double z) const {
+        return at(3, 1) * (x - c[0]) + at(3, 2) * (y - c[1]) + at(3, 3) * (z - c[2]) + c[2];
+    }
+    // The lowest and highest lower corner along z of the output sections za..zb, widened by one
+    // and held to 0..nz (the corners that reach a plane of the volume).
+    std::pair<std::int64_t, std::int64_t> corners_z(std::int64_t za, std::int64_t zb) const {
+        double lo = 0.0, hi = 0.0;
+        bool first = true;
+        for (const double x : {1.0, static_cast<double>(ox)})
+            for (const double y : {1.0, static_cast<double>(oy)})
+                for (const double z : {static_cast<double>(za), static_cast<double>(zb)}) {
+                    const double h = height(x, y, z);
+                    lo = first ? h : std::min(lo, h), hi = first ? h : std::max(hi, h);
+                    first = false;
+                }
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return {0, nz};
+        lo = std::max(std::floor(lo) - 1.0, 0.0), hi = std::min(std::floor(hi) + 1.0, static_cast<double>(nz));
+        return {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+    }
+
+    // Computes the voxels of output sections za..zb (out[z - za] the values of section z) whose
+    // lower corner along z lies in g0..g1; the input sections plo.. they read are planes[z - plo].
+    void sample(std::int64_t za, std::int64_t zb, const std::vector<double*>& out, std::int64_t g0, std::int64_t g1,
+                std::int64_t plo, const std::vector<const double*>& planes) const {
+        const double m11 = at(1, 1), m12 = at(1, 2), m13 = at(1, 3), m21 = at(2, 1), m22 = at(2, 2), m23 = at(2, 3),
+                     m31 = at(3, 1), m32 = at(3, 2), m33 = at(3, 3);
+        const std::int64_t line = ny;
+        auto voxel = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+            if (x < 1 || x > nx || y < 1 || y > ny || z < 1 || z > nz) return 0.0;
+            return planes[static_cast<std::size_t>(z - plo)][(x - 1) * line + y - 1];
+        };
+        // A voxel whose lower corner is g lies at a height of g ... g + 1.
+        const double from = static_cast<double>(g0), to = static_cast<double>(g1) + 1.0;
+        const double y_low = std::min(m32, m32 * static_cast<double>(oy)),
+                     y_high = std::max(m32, m32 * static_cast<double>(oy));
+        // Line by line along y, the lines of one x for all sections of the slab together: the
+        // source of the line at z + 1 lies next to that of the line at z, where it is still in
+        // the processor's caches.
+        const double a0 = height(0.0, 0.0, 0.0);
+        for (std::int64_t x = 1; x <= ox; ++x) {
+            const double p0 = static_cast<double>(x) - c[0];
+            const double ax = a0 + m31 * static_cast<double>(x);
+            const auto [z0, z1] = candidates(ax, m33, from - y_high, to - y_low, za, zb);
+            for (std::int64_t z = z0; z <= z1; ++z) {
+                const double p2 = static_cast<double>(z) - c[2];
+                const auto [ya, yb] = candidates(ax + m33 * static_cast<double>(z), m32, from, to, 1, oy);
+                double* const dst = out[static_cast<std::size_t>(z - za)] + (x - 1) * oy - 1;
+                for (std::int64_t y = ya; y <= yb; ++y) {
+                    const double p1 = static_cast<double>(y) - c[1];
+                    const double sz = m31 * p0 + m32 * p1 + m33 * p2 + c[2];
+                    const Corner cz = corner_of(sz);
+                    if (cz.i0 < g0 || cz.i0 > g1) continue;
+                    const double sx = m11 * p0 + m12 * p1 + m13 * p2 + c[0];
+                    const double sy = m21 * p0 + m22 * p1 + m23 * p2 + c[1];
+                    const Corner cx = corner_of(sx), cy = corner_of(sy);
+                    double v = 0.0;
+                    if (cx.f == 0.0 && cy.f == 0.0 && cz.f == 0.0 && sx > 0.0 && sy > 0.0 && sz > 0.0) {
+                        // A whole position reads its voxel alone.
+                        v = voxel(cx.i0, cy.i0, cz.i0);
+                    } else if (cx.i0 >= 1 && cx.i0 < nx && cy.i0 >= 1 && cy.i0 < ny && cz.i0 >= 1 && cz.i0 < nz) {
+                        const std::int64_t e = (cx.i0 - 1) * line + cy.i0 - 1;
+                        const double* const lo = planes[static_cast<std::size_t>(cz.i0 - plo)] + e;
+                        const double* const hi = planes[static_cast<std::size_t>(cz.i0 + 1 - plo)] + e;
+                        v = blend(lo[0], lo[line], lo[1], hi[0], lo[line + 1], hi[line], hi[1], hi[line + 1], cx.f,
+                                  cy.f, cz.f);
+                    } else {
+                        const std::int64_t i = cx.i0, j = cy.i0, k = cz.i0;
+                        v = blend(voxel(i, j, k), voxel(i + 1, j, k), voxel(i, j + 1, k), voxel(i, j, k + 1),
+                                  voxel(i + 1, j + 1, k), voxel(i + 1, j, k + 1), voxel(i, j + 1, k + 1),
+                                  voxel(i + 1, j + 1, k + 1), cx.f, cy.f, cz.f);
+                    }
+                    dst[y] = v;
+                }
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -146,49 +328,102 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     }
     // More than the whole volume is never used.
     n1 = std::min(n1, std::max(ix * iy * iz, p1)), n2 = std::min(n2, std::max(ox * oy * oz, p2));
-    std::vector<double> buf1, buf2, section;
-    std::vector<std::int64_t> zp1, bp1, zp2, bp2;
-    size_cache(c1, buf1, zp1, bp1, n1, iz, false);
-    size_cache(c2, buf2, zp2, bp2, n2, oz, true);
+    // The buffer holds a window of input sections and a slab of output sections. Every slab is
+    // computed from one sweep through the input sections it reaches, and only then written: the
+    // input is read once per slab, the output once. The slab takes what the window leaves, the
+    // window a few sections (at least the two a voxel interpolates between), or the whole input
+    // when it fits.
+    const std::int64_t plane = ix * iy, held = (n1 + n2) / plane;
+    std::int64_t window = 0, slab = 0;
+    if (n1 >= iz * plane && n2 >= oz * plane) {
+        window = iz, slab = oz;
+    } else {
+        window = std::min(iz, std::max<std::int64_t>(2, std::min<std::int64_t>(16, held / 8)));
+        slab = std::min(oz, held - window);
+        window = std::min(iz, held - slab);
+    }
+    // The sections per cache of the old sizing, for the message below.
+    const std::int64_t sections = std::min({n1 / plane, n2 / (ox * oy), iz, oz});
+    BigBuffer ring, buf2;
+    const std::int64_t n_out = std::max<std::int64_t>(slab, 1) * ox * oy;
+    if ((window >= 2 && slab >= 1 && !ring.allocate(window * plane)) || !buf2.allocate(n_out))
+        return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
+                     "         Available      : " + num(b)});
+    std::vector<double> section;
+    std::vector<std::int64_t> zp2(static_cast<std::size_t>(oz), 0), bp2(static_cast<std::size_t>(oz), 0);
+    c2.big_3d_buff = buf2.values(), c2.i_z_pointer = zp2, c2.i_buf_pointer = bp2;
+    c2.max_buff_size = n_out;
+    c2.write_buffer = true;
     ea_alloc(section, ox * oy, "DENS2", "EC_ROTATE3D");
+    // Input section z is kept in slot (z - 1) mod window of the ring; held_z[slot] names it.
+    std::vector<std::int64_t> held_z(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0);
+    std::vector<const double*> planes;
+    std::vector<double*> outs;
+    Rotation rot;
+    rot.m = m, rot.c = centre, rot.nx = ix, rot.ny = iy, rot.nz = iz, rot.ox = ox, rot.oy = oy;
 
     for (std::int64_t l = first; l <= last; ++l) {
         std::int64_t lin = l, lout = l + (first_out - first);
-        c1.izlp = iz, c2.izlp = oz;
-        init_3d_buffer(lin, c1, section);
+        c2.izlp = oz;
         init_3d_buffer(lout, c2, section);
         if (c2.num == 0) return fail({"**ERROR: Cannot open 3D volume output file", "         File = " + tr(out)});
-        if (c1.mode_3d_buff != 1 || c2.mode_3d_buff != 1)
+        if (c2.mode_3d_buff != 1)
             return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                          "         Available      : " + num(b)});
         set_text(c2.progdat, "ROTATE3D");
-        const std::int64_t s = std::min(c1.max_sections, c2.max_sections);
-        const std::int64_t r = static_cast<std::int64_t>(static_cast<double>(s) / 1.7320508075688772);
-        if (r < 1)
+        if (window < 2 || slab < 1)
             return fail({"**ERROR: Too small buffer available. At least", "         three sections needed in core.",
-                         "         Max. sections in buffer possible = " + num(s)});
-        for (std::int64_t z0 = 1; z0 <= oz; z0 += r)
-            for (std::int64_t x0 = 1; x0 <= ox; x0 += r)
-                for (std::int64_t y0 = 1; y0 <= oy; y0 += r)
-                    for (std::int64_t z = z0; z <= std::min(z0 + r - 1, oz); ++z)
-                        for (std::int64_t x = x0; x <= std::min(x0 + r - 1, ox); ++x)
-                            for (std::int64_t y = y0; y <= std::min(y0 + r - 1, oy); ++y) {
-                                const vec3 p{x - centre[0], y - centre[1], z - centre[2]};
-                                vec3 q{};
-                                matvecmul(m, p, q);
-                                double v = 0.0;
-                                std::int64_t st = 0;
-                                backtrilin(v, lin, q[0] + centre[0], q[1] + centre[1], q[2] + centre[2], c1, st);
-                                if (st != 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
-                                put_voxel_buf(lout, v, x, y, z, c2, st);
-                                if (st != 0) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
-                            }
-        // The header the sections are flushed with: every plane read through the cache has
-        // replaced it, so the inherited fields go in now.
-        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
-        excore_detail::clear_statistics(c2.idat);
-        exit_3d_buffer(lout, c2, e);
-        if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
+                         "         Max. sections in buffer possible = " + num(sections)});
+        // The output inherits the fields of the volume's last section.
+        Idat from = c1.idat;
+        std::string from_type(4, ' '), from_name(80, ' '), from_history(228, ' ');
+        read_head(c1.num, (lin - 1) * iz + iz, from, from_type, from_name, from_history);
+        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
+        std::fill(held_z.begin(), held_z.end(), 0);
+
+        for (std::int64_t za = 1; za <= oz; za += slab) {
+            const std::int64_t zb = std::min(oz, za + slab - 1);
+            outs.clear();
+            for (std::int64_t z = za; z <= zb; ++z) {
+                std::int64_t st = 0;
+                get_plane_buf(lout, c2, z, st);
+                const std::int64_t at = c2.i_z_pointer[static_cast<std::size_t>(z - 1)];
+                if (st != 0 || at < 1) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
+                outs.push_back(c2.big_3d_buff.data() + (at - 1));
+            }
+            // The lower corners along z the slab reaches, a window of sections at a time; the
+            // last section of a window is the first of the next.
+            const auto [g_lo, g_hi] = rot.corners_z(za, zb);
+            for (std::int64_t g0 = g_lo; g0 <= g_hi;) {
+                std::int64_t g1 = g0 == 0 ? window - 1 : g0 + window - 2;
+                if (g1 + 1 >= iz) g1 = iz;
+                g1 = std::min(g1, g_hi);
+                const std::int64_t plo = std::max<std::int64_t>(g0, 1), phi = std::min(g1 + 1, iz);
+                planes.clear();
+                for (std::int64_t z = plo; z <= phi; ++z) {
+                    const std::size_t s = static_cast<std::size_t>((z - 1) % window);
+                    double* const values = ring.values().data() + s * static_cast<std::size_t>(plane);
+                    if (held_z[s] != z) {
+                        held_z[s] = 0;
+                        getplane(c1.num, c1.idat, (lin - 1) * iz + z,
+                                 std::span<double>(values, static_cast<std::size_t>(plane)), c1.type, c1.name,
+                                 c1.history);
+                        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
+                        held_z[s] = z;
+                    }
+                    planes.push_back(values);
+                }
+                rot.sample(za, zb, outs, g0, g1, plo, planes);
+                g0 = g1 + 1;
+            }
+            // The header the sections are flushed with: reading the slab's sections through the
+            // cache has replaced it, so the inherited fields go in now.
+            takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
+            excore_detail::clear_statistics(c2.idat);
+            exit_3d_buffer(lout, c2, e);
+            if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
+            for (std::int64_t z = za; z <= zb; ++z) c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = 0;
+        }
     }
     closeim(c1.num, c1.idat);
     if (print) datpr(c2.idat), histpr(c2.idat);
