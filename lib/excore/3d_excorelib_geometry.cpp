@@ -10,6 +10,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <cstdint>
 
 #include "base/pltlib.h"
@@ -156,11 +160,154 @@ std::pair<std::int64_t, std::int64_t> candidates(double a, double b, double from
     if (b == 0.0) return a >= from && a <= to ? std::pair{lo, hi} : std::pair{lo, lo - 1};
     double t1 = (from - a) / b, t2 = (to - a) / b;
     if (t1 > t2) std::swap(t1, t2);
-    t1 = std::floor(t1) - 1.0, t2 = std::ceil(t2) + 1.0;
-    if (!(t1 <= static_cast<double>(hi)) || !(t2 >= static_cast<double>(lo))) return {lo, lo - 1};
-    return {std::max(lo, static_cast<std::int64_t>(std::max(t1, static_cast<double>(lo)))),
-            std::min(hi, static_cast<std::int64_t>(std::min(t2, static_cast<double>(hi))))};
+    // Held to a little beyond lo..hi, the bounds convert to integers exactly.
+    const double below = static_cast<double>(lo) - 2.0, above = static_cast<double>(hi) + 2.0;
+    t1 = std::min(std::max(t1, below), above), t2 = std::min(std::max(t2, below), above);
+    std::int64_t i1 = static_cast<std::int64_t>(t1), i2 = static_cast<std::int64_t>(t2);
+    if (static_cast<double>(i1) > t1) --i1;  // the floor
+    if (static_cast<double>(i2) < t2) ++i2;  // the ceiling
+    return {std::max(lo, i1 - 1), std::min(hi, i2 + 1)};
 }
+
+// One output line along y of the rotation, with the input sections resident for one pass.
+struct Line {
+    double m11, m12, m13, m21, m22, m23, m31, m32, m33;  // the matrix
+    double c0, c1, c2;                                   // the centre
+    std::int64_t nx, ny, nz;                             // input sizes
+    const double* const* planes;                         // input section z is planes[z - plo]
+    std::int64_t plo;
+    std::int64_t g0, g1;  // the lower corners along z this pass computes
+    double p0, p2;        // x - c0 and z - c2 of the line
+    double* dst;          // dst[y] is output voxel y of the line
+};
+
+inline double fetch(const Line& l, std::int64_t x, std::int64_t y, std::int64_t z) {
+    if (x < 1 || x > l.nx || y < 1 || y > l.ny || z < 1 || z > l.nz) return 0.0;
+    return l.planes[z - l.plo][(x - 1) * l.ny + y - 1];
+}
+
+// Output voxel y of the line, when its lower corner along z is one of this pass.
+[[gnu::always_inline]] inline void voxel_of(const Line& l, std::int64_t y) {
+    const double p1 = static_cast<double>(y) - l.c1;
+    const double sz = l.m31 * l.p0 + l.m32 * p1 + l.m33 * l.p2 + l.c2;
+    const Corner cz = corner_of(sz);
+    if (cz.i0 < l.g0 || cz.i0 > l.g1) return;
+    const double sx = l.m11 * l.p0 + l.m12 * p1 + l.m13 * l.p2 + l.c0;
+    const double sy = l.m21 * l.p0 + l.m22 * p1 + l.m23 * l.p2 + l.c1;
+    const Corner cx = corner_of(sx), cy = corner_of(sy);
+    double v = 0.0;
+    if (cx.f == 0.0 && cy.f == 0.0 && cz.f == 0.0 && sx > 0.0 && sy > 0.0 && sz > 0.0) {
+        // A whole position reads its voxel alone.
+        v = fetch(l, cx.i0, cy.i0, cz.i0);
+    } else if (cx.i0 >= 1 && cx.i0 < l.nx && cy.i0 >= 1 && cy.i0 < l.ny && cz.i0 >= 1 && cz.i0 < l.nz) {
+        const std::int64_t line = l.ny, e = (cx.i0 - 1) * line + cy.i0 - 1;
+        const double* const lo = l.planes[cz.i0 - l.plo] + e;
+        const double* const hi = l.planes[cz.i0 + 1 - l.plo] + e;
+        v = blend(lo[0], lo[line], lo[1], hi[0], lo[line + 1], hi[line], hi[1], hi[line + 1], cx.f, cy.f, cz.f);
+    } else {
+        const std::int64_t i = cx.i0, j = cy.i0, k = cz.i0;
+        v = blend(fetch(l, i, j, k), fetch(l, i + 1, j, k), fetch(l, i, j + 1, k), fetch(l, i, j, k + 1),
+                  fetch(l, i + 1, j + 1, k), fetch(l, i + 1, j, k + 1), fetch(l, i, j + 1, k + 1),
+                  fetch(l, i + 1, j + 1, k + 1), cx.f, cy.f, cz.f);
+    }
+    l.dst[y] = v;
+}
+
+void line_of(const Line& l, std::int64_t ya, std::int64_t yb) {
+    for (std::int64_t y = ya; y <= yb; ++y) voxel_of(l, y);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same line four voxels at a time where the processor has AVX2: every operation is the
+// scalar one in each lane (no fused multiply-add), so the values are the same to the bit. A group
+// of four is taken together only when every voxel of it interpolates between eight voxels inside
+// the volume and belongs to this pass; any other group goes voxel by voxel.
+#define KX_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+KX_AVX2 __m256d add4(__m256d u, __m256d v) { return _mm256_add_pd(u, v); }
+KX_AVX2 __m256d sub4(__m256d u, __m256d v) { return _mm256_sub_pd(u, v); }
+KX_AVX2 __m256d mul4(__m256d u, __m256d v) { return _mm256_mul_pd(u, v); }
+KX_AVX2 __m256d cmp4_ge(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_GE_OQ); }
+KX_AVX2 __m256d cmp4_le(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_LE_OQ); }
+KX_AVX2 __m256d within4(__m256d v, double from, double to) { return _mm256_and_pd(cmp4_ge(v, from), cmp4_le(v, to)); }
+// Lower corner and fraction, as corner_of forms them.
+KX_AVX2 void corner4(__m256d c, __m256d& i0, __m256d& f) {
+    const __m256d big = _mm256_set1_pd(1e15), low = _mm256_set1_pd(-1e15);
+    c = _mm256_blendv_pd(c, low, _mm256_cmp_pd(c, c, _CMP_UNORD_Q));
+    c = _mm256_max_pd(_mm256_min_pd(c, big), low);
+    const __m256d t =
+        _mm256_blendv_pd(sub4(c, _mm256_set1_pd(1.0)), c, _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_GT_OQ));
+    i0 = _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    f = sub4(c, i0);
+}
+// The first and the second values of four pairs, each in the order of the pairs.
+KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
+    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[0]), p[2], 1);
+    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[1]), p[3], 1);
+    first = _mm256_unpacklo_pd(t0, t1), second = _mm256_unpackhi_pd(t0, t1);
+}
+#undef KX_AVX2
+
+[[gnu::target("avx2")]] void line_of_avx2(const Line& l, std::int64_t ya, std::int64_t yb) {
+    const __m256d m12 = _mm256_set1_pd(l.m12), m22 = _mm256_set1_pd(l.m22), m32 = _mm256_set1_pd(l.m32);
+    const __m256d q0 = _mm256_set1_pd(l.m11 * l.p0), q1 = _mm256_set1_pd(l.m21 * l.p0),
+                  q2 = _mm256_set1_pd(l.m31 * l.p0);
+    const __m256d r0 = _mm256_set1_pd(l.m13 * l.p2), r1 = _mm256_set1_pd(l.m23 * l.p2),
+                  r2 = _mm256_set1_pd(l.m33 * l.p2);
+    const __m256d c0 = _mm256_set1_pd(l.c0), c1 = _mm256_set1_pd(l.c1), c2 = _mm256_set1_pd(l.c2);
+    const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+    const double x_to = static_cast<double>(l.nx - 1), y_to = static_cast<double>(l.ny - 1);
+    const double z_from = static_cast<double>(std::max<std::int64_t>(l.g0, 1)),
+                 z_to = static_cast<double>(std::min(l.g1, l.nz - 1));
+    const std::int64_t line = l.ny;
+    const __m256d zero = _mm256_setzero_pd();
+    std::int64_t y = ya;
+    for (; y + 3 <= yb; y += 4) {
+        const __m256d p1 = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(y)), step), c1);
+        const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(m12, p1)), r0), c0);
+        const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q1, _mm256_mul_pd(m22, p1)), r1), c1);
+        const __m256d sz = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q2, _mm256_mul_pd(m32, p1)), r2), c2);
+        __m256d ix, fx, iy, fy, iz, fz;
+        corner4(sx, ix, fx), corner4(sy, iy, fy), corner4(sz, iz, fz);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(within4(ix, 1.0, x_to), within4(iy, 1.0, y_to)), within4(iz, z_from, z_to));
+        const __m256d whole = _mm256_and_pd(
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fx, zero, _CMP_EQ_OQ), _mm256_cmp_pd(fy, zero, _CMP_EQ_OQ)),
+                          _mm256_cmp_pd(fz, zero, _CMP_EQ_OQ)),
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GT_OQ), _mm256_cmp_pd(sy, zero, _CMP_GT_OQ)),
+                          _mm256_cmp_pd(sz, zero, _CMP_GT_OQ)));
+        if (_mm256_movemask_pd(_mm256_andnot_pd(whole, inside)) != 0xF) {
+            for (std::int64_t k = 0; k < 4; ++k) voxel_of(l, y + k);
+            continue;
+        }
+        alignas(16) std::int32_t jx[4], jy[4], jz[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(jx), _mm256_cvttpd_epi32(ix));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jy), _mm256_cvttpd_epi32(iy));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jz), _mm256_cvttpd_epi32(iz));
+        // Per voxel the pairs along y of the four lines around it: (v000, v010), (v100, v110),
+        // (v001, v011), (v101, v111).
+        __m128d a[4], b[4], c[4], d[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t e = (std::int64_t{jx[k]} - 1) * line + jy[k] - 1;
+            const double* const lo = l.planes[jz[k] - l.plo] + e;
+            const double* const hi = l.planes[jz[k] + 1 - l.plo] + e;
+            a[k] = _mm_loadu_pd(lo), b[k] = _mm_loadu_pd(lo + line), c[k] = _mm_loadu_pd(hi),
+            d[k] = _mm_loadu_pd(hi + line);
+        }
+        __m256d v000, v010, v100, v110, v001, v011, v101, v111;
+        unpair4(a, v000, v010), unpair4(b, v100, v110), unpair4(c, v001, v011), unpair4(d, v101, v111);
+        __m256d v = add4(v000, mul4(sub4(v100, v000), fx));
+        v = add4(v, mul4(sub4(v010, v000), fy));
+        v = add4(v, mul4(sub4(v001, v000), fz));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v110, v100), v010), v000), fx), fy));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v101, v100), v001), v000), fx), fz));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v011, v010), v001), v000), fy), fz));
+        const __m256d w = sub4(add4(add4(add4(sub4(sub4(sub4(v111, v110), v101), v011), v100), v010), v001), v000);
+        v = add4(v, mul4(mul4(mul4(w, fx), fy), fz));
+        _mm256_storeu_pd(l.dst + y, v);
+    }
+    for (; y <= yb; ++y) voxel_of(l, y);
+}
+#endif
 
 // The rotation of one volume: output voxel p takes the trilinear value of the input at
 // M·(p - c) + c, formed exactly as matvecmul and backtrilin form it.
@@ -197,54 +344,42 @@ struct Rotation {
     // lower corner along z lies in g0..g1; the input sections plo.. they read are planes[z - plo].
     void sample(std::int64_t za, std::int64_t zb, const std::vector<double*>& out, std::int64_t g0, std::int64_t g1,
                 std::int64_t plo, const std::vector<const double*>& planes) const {
-        const double m11 = at(1, 1), m12 = at(1, 2), m13 = at(1, 3), m21 = at(2, 1), m22 = at(2, 2), m23 = at(2, 3),
-                     m31 = at(3, 1), m32 = at(3, 2), m33 = at(3, 3);
-        const std::int64_t line = ny;
-        auto voxel = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
-            if (x < 1 || x > nx || y < 1 || y > ny || z < 1 || z > nz) return 0.0;
-            return planes[static_cast<std::size_t>(z - plo)][(x - 1) * line + y - 1];
-        };
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool wide = __builtin_cpu_supports("avx2");
+#endif
+        Line l{};
+        l.m11 = at(1, 1), l.m12 = at(1, 2), l.m13 = at(1, 3), l.m21 = at(2, 1), l.m22 = at(2, 2), l.m23 = at(2, 3),
+        l.m31 = at(3, 1), l.m32 = at(3, 2), l.m33 = at(3, 3);
+        l.c0 = c[0], l.c1 = c[1], l.c2 = c[2];
+        l.nx = nx, l.ny = ny, l.nz = nz;
+        l.planes = planes.data(), l.plo = plo, l.g0 = g0, l.g1 = g1;
         // A voxel whose lower corner is g lies at a height of g ... g + 1.
         const double from = static_cast<double>(g0), to = static_cast<double>(g1) + 1.0;
-        const double y_low = std::min(m32, m32 * static_cast<double>(oy)),
-                     y_high = std::max(m32, m32 * static_cast<double>(oy));
-        // Line by line along y, the lines of one x for all sections of the slab together: the
-        // source of the line at z + 1 lies next to that of the line at z, where it is still in
-        // the processor's caches.
+        // Tile by tile of a few lines along x and a stretch along y, through all sections of the
+        // slab: the input a tile reads stays in the processor's caches while the tile is done.
+        constexpr std::int64_t tile_x = 16, tile_y = 64;
         const double a0 = height(0.0, 0.0, 0.0);
-        for (std::int64_t x = 1; x <= ox; ++x) {
-            const double p0 = static_cast<double>(x) - c[0];
-            const double ax = a0 + m31 * static_cast<double>(x);
-            const auto [z0, z1] = candidates(ax, m33, from - y_high, to - y_low, za, zb);
-            for (std::int64_t z = z0; z <= z1; ++z) {
-                const double p2 = static_cast<double>(z) - c[2];
-                const auto [ya, yb] = candidates(ax + m33 * static_cast<double>(z), m32, from, to, 1, oy);
-                double* const dst = out[static_cast<std::size_t>(z - za)] + (x - 1) * oy - 1;
-                for (std::int64_t y = ya; y <= yb; ++y) {
-                    const double p1 = static_cast<double>(y) - c[1];
-                    const double sz = m31 * p0 + m32 * p1 + m33 * p2 + c[2];
-                    const Corner cz = corner_of(sz);
-                    if (cz.i0 < g0 || cz.i0 > g1) continue;
-                    const double sx = m11 * p0 + m12 * p1 + m13 * p2 + c[0];
-                    const double sy = m21 * p0 + m22 * p1 + m23 * p2 + c[1];
-                    const Corner cx = corner_of(sx), cy = corner_of(sy);
-                    double v = 0.0;
-                    if (cx.f == 0.0 && cy.f == 0.0 && cz.f == 0.0 && sx > 0.0 && sy > 0.0 && sz > 0.0) {
-                        // A whole position reads its voxel alone.
-                        v = voxel(cx.i0, cy.i0, cz.i0);
-                    } else if (cx.i0 >= 1 && cx.i0 < nx && cy.i0 >= 1 && cy.i0 < ny && cz.i0 >= 1 && cz.i0 < nz) {
-                        const std::int64_t e = (cx.i0 - 1) * line + cy.i0 - 1;
-                        const double* const lo = planes[static_cast<std::size_t>(cz.i0 - plo)] + e;
-                        const double* const hi = planes[static_cast<std::size_t>(cz.i0 + 1 - plo)] + e;
-                        v = blend(lo[0], lo[line], lo[1], hi[0], lo[line + 1], hi[line], hi[1], hi[line + 1], cx.f,
-                                  cy.f, cz.f);
-                    } else {
-                        const std::int64_t i = cx.i0, j = cy.i0, k = cz.i0;
-                        v = blend(voxel(i, j, k), voxel(i + 1, j, k), voxel(i, j + 1, k), voxel(i, j, k + 1),
-                                  voxel(i + 1, j + 1, k), voxel(i + 1, j, k + 1), voxel(i, j + 1, k + 1),
-                                  voxel(i + 1, j + 1, k + 1), cx.f, cy.f, cz.f);
+        for (std::int64_t x0 = 1; x0 <= ox; x0 += tile_x) {
+            for (std::int64_t y0 = 1; y0 <= oy; y0 += tile_y) {
+                const std::int64_t y1 = std::min(oy, y0 + tile_y - 1);
+                const double y_low = std::min(l.m32 * static_cast<double>(y0), l.m32 * static_cast<double>(y1)),
+                             y_high = std::max(l.m32 * static_cast<double>(y0), l.m32 * static_cast<double>(y1));
+                for (std::int64_t x = x0; x <= std::min(ox, x0 + tile_x - 1); ++x) {
+                    l.p0 = static_cast<double>(x) - c[0];
+                    const double ax = a0 + l.m31 * static_cast<double>(x);
+                    const auto [z0, z1] = candidates(ax, l.m33, from - y_high, to - y_low, za, zb);
+                    for (std::int64_t z = z0; z <= z1; ++z) {
+                        l.p2 = static_cast<double>(z) - c[2];
+                        const auto [ya, yb] = candidates(ax + l.m33 * static_cast<double>(z), l.m32, from, to, y0, y1);
+                        l.dst = out[static_cast<std::size_t>(z - za)] + (x - 1) * oy - 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+                        if (wide && std::max({nx, ny, nz}) < (std::int64_t{1} << 30)) {
+                            line_of_avx2(l, ya, yb);
+                            continue;
+                        }
+#endif
+                        line_of(l, ya, yb);
                     }
-                    dst[y] = v;
                 }
             }
         }
