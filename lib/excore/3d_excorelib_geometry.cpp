@@ -220,8 +220,8 @@ void line_of(const Line& l, std::int64_t ya, std::int64_t yb) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same line four voxels at a time where the processor has AVX2: every operation is the
 // scalar one in each lane (no fused multiply-add), so the values are the same to the bit. A group
-// of four is taken together only when every voxel of it interpolates between eight voxels inside
-// the volume and belongs to this pass; any other group goes voxel by voxel.
+// of four takes together the voxels that interpolate between eight voxels inside the volume and
+// belong to this pass; the others go voxel by voxel.
 #define KX_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 KX_AVX2 __m256d add4(__m256d u, __m256d v) { return _mm256_add_pd(u, v); }
 KX_AVX2 __m256d sub4(__m256d u, __m256d v) { return _mm256_sub_pd(u, v); }
@@ -260,9 +260,10 @@ KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
                  z_to = static_cast<double>(std::min(l.g1, l.nz - 1));
     const std::int64_t line = l.ny;
     const __m256d zero = _mm256_setzero_pd();
-    std::int64_t y = ya;
-    for (; y + 3 <= yb; y += 4) {
-        const __m256d p1 = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(static_cast<double>(y)), step), c1);
+    const __m256d last = _mm256_set1_pd(static_cast<double>(yb));
+    for (std::int64_t y = ya; y <= yb; y += 4) {
+        const __m256d yv = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(y)), step);
+        const __m256d p1 = _mm256_sub_pd(yv, c1);
         const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(m12, p1)), r0), c0);
         const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q1, _mm256_mul_pd(m22, p1)), r1), c1);
         const __m256d sz = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q2, _mm256_mul_pd(m32, p1)), r2), c2);
@@ -275,21 +276,29 @@ KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
                           _mm256_cmp_pd(fz, zero, _CMP_EQ_OQ)),
             _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GT_OQ), _mm256_cmp_pd(sy, zero, _CMP_GT_OQ)),
                           _mm256_cmp_pd(sz, zero, _CMP_GT_OQ)));
-        if (_mm256_movemask_pd(_mm256_andnot_pd(whole, inside)) != 0xF) {
-            for (std::int64_t k = 0; k < 4; ++k) voxel_of(l, y + k);
+        // The voxels of the group (not beyond yb) that interpolate between eight voxels inside the
+        // volume and belong to this pass; the others of the group go one by one.
+        const __m256d taken = _mm256_and_pd(_mm256_andnot_pd(whole, inside), _mm256_cmp_pd(yv, last, _CMP_LE_OQ));
+        const int mask = _mm256_movemask_pd(taken);
+        const std::int64_t count = std::min<std::int64_t>(4, yb - y + 1);
+        if (mask == 0) {
+            for (std::int64_t k = 0; k < count; ++k) voxel_of(l, y + k);
             continue;
         }
         alignas(16) std::int32_t jx[4], jy[4], jz[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(jx), _mm256_cvttpd_epi32(ix));
-        _mm_store_si128(reinterpret_cast<__m128i*>(jy), _mm256_cvttpd_epi32(iy));
-        _mm_store_si128(reinterpret_cast<__m128i*>(jz), _mm256_cvttpd_epi32(iz));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jx), _mm256_cvttpd_epi32(_mm256_and_pd(ix, taken)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jy), _mm256_cvttpd_epi32(_mm256_and_pd(iy, taken)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jz), _mm256_cvttpd_epi32(_mm256_and_pd(iz, taken)));
         // Per voxel the pairs along y of the four lines around it: (v000, v010), (v100, v110),
-        // (v001, v011), (v101, v111).
+        // (v001, v011), (v101, v111). A voxel not taken reads the start of the first section.
         __m128d a[4], b[4], c[4], d[4];
         for (int k = 0; k < 4; ++k) {
-            const std::int64_t e = (std::int64_t{jx[k]} - 1) * line + jy[k] - 1;
-            const double* const lo = l.planes[jz[k] - l.plo] + e;
-            const double* const hi = l.planes[jz[k] + 1 - l.plo] + e;
+            const double* lo = l.planes[0];
+            const double* hi = lo;
+            if ((mask >> k) & 1) {
+                const std::int64_t e = (std::int64_t{jx[k]} - 1) * line + jy[k] - 1;
+                lo = l.planes[jz[k] - l.plo] + e, hi = l.planes[jz[k] + 1 - l.plo] + e;
+            }
             a[k] = _mm_loadu_pd(lo), b[k] = _mm_loadu_pd(lo + line), c[k] = _mm_loadu_pd(hi),
             d[k] = _mm_loadu_pd(hi + line);
         }
@@ -303,9 +312,14 @@ KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
         v = add4(v, mul4(mul4(add4(sub4(sub4(v011, v010), v001), v000), fy), fz));
         const __m256d w = sub4(add4(add4(add4(sub4(sub4(sub4(v111, v110), v101), v011), v100), v010), v001), v000);
         v = add4(v, mul4(mul4(mul4(w, fx), fy), fz));
-        _mm256_storeu_pd(l.dst + y, v);
+        if (mask == 0xF) {
+            _mm256_storeu_pd(l.dst + y, v);
+            continue;
+        }
+        _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
+        for (std::int64_t k = 0; k < count; ++k)
+            if (((mask >> k) & 1) == 0) voxel_of(l, y + k);
     }
-    for (; y <= yb; ++y) voxel_of(l, y);
 }
 #endif
 
