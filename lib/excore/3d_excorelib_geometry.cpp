@@ -532,10 +532,20 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
 
         for (std::int64_t za = 1; za <= oz; za += slab) {
             const std::int64_t zb = std::min(oz, za + slab - 1);
+            // The slab's sections become resident in the output cache, slot after slot. Every
+            // section of the volume was just written as zeros, so only the last is read back (for
+            // the header it leaves in hand, as reading each would); the others are zeroed in place.
             outs.clear();
             for (std::int64_t z = za; z <= zb; ++z) {
                 std::int64_t st = 0;
-                get_plane_buf(lout, c2, z, st);
+                if (z < zb && c2.num_current_sections < c2.max_sections) {
+                    const std::int64_t slot = ++c2.num_current_sections, start = (slot - 1) * ox * oy;
+                    c2.i_buf_pointer[static_cast<std::size_t>(slot - 1)] = z;
+                    c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = start + 1;
+                    std::fill_n(c2.big_3d_buff.begin() + start, ox * oy, 0.0);
+                } else {
+                    get_plane_buf(lout, c2, z, st);
+                }
                 const std::int64_t at = c2.i_z_pointer[static_cast<std::size_t>(z - 1)];
                 if (st != 0 || at < 1) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
                 outs.push_back(c2.big_3d_buff.data() + (at - 1));
