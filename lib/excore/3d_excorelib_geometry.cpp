@@ -4,7 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include <cstdint>
 
 #include "base/pltlib.h"
 #include "base/settings_lib.h"
@@ -68,6 +78,327 @@ void size_cache(PlaneCache& c, std::vector<double>& buf, std::vector<std::int64_
     c.max_buff_size = n;
     c.write_buffer = write;
 }
+
+// Zeroed memory for the large buffers, mapped directly and in huge pages where the system grants
+// them: touching it for the first time costs a fraction of what small pages cost, and the
+// scattered reads of the sampling rarely miss the address translation cache.
+class BigBuffer {
+public:
+    BigBuffer() = default;
+    BigBuffer(const BigBuffer&) = delete;
+    BigBuffer& operator=(const BigBuffer&) = delete;
+    ~BigBuffer() { release(); }
+    // False when the memory cannot be had.
+    bool allocate(std::int64_t values) {
+        release();
+        constexpr std::size_t huge = std::size_t{2} << 20;
+        if (values < 1 || static_cast<std::uint64_t>(values) > (std::uint64_t{1} << 58)) return false;
+        const std::size_t bytes = static_cast<std::size_t>(values) * sizeof(double);
+        const std::size_t length = bytes > huge ? bytes + huge : bytes;
+        void* const m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return false;
+        map_ = m, length_ = length;
+        auto start = reinterpret_cast<std::uintptr_t>(m);
+        if (bytes > huge) {
+            start = (start + huge - 1) & ~(static_cast<std::uintptr_t>(huge) - 1);
+            ::madvise(reinterpret_cast<void*>(start), bytes & ~(huge - 1), MADV_HUGEPAGE);
+        }
+        values_ = std::span<double>(reinterpret_cast<double*>(start), static_cast<std::size_t>(values));
+        return true;
+    }
+    std::span<double> values() const { return values_; }
+
+private:
+    void release() {
+        if (map_ != nullptr) ::munmap(map_, length_);
+        map_ = nullptr, length_ = 0, values_ = {};
+    }
+    void* map_ = nullptr;
+    std::size_t length_ = 0;
+    std::span<double> values_;
+};
+
+// ---- The rotation's sampling -------------------------------------------------------------------
+
+// The lower corner and the fraction of a sampling coordinate on one axis, as the trilinear
+// sampler of the in-core routines forms them: the coordinate held within +-1e15 (NaN far below),
+// the corner trunc(c) above 0 and trunc(c - 1) otherwise, the fraction c minus the corner. Within
+// +-1e15 the conversion to an integer truncates exactly as std::trunc does.
+struct Corner {
+    std::int64_t i0;
+    double f;
+};
+
+inline Corner corner_of(double c) {
+    if (std::isnan(c)) {
+        c = -1e15;
+    } else if (c > 1e15) {
+        c = 1e15;
+    } else if (c < -1e15) {
+        c = -1e15;
+    }
+    const std::int64_t i0 = static_cast<std::int64_t>(c > 0.0 ? c : c - 1.0);
+    return {i0, c - static_cast<double>(i0)};
+}
+
+// The trilinear combination of the eight corners, term by term as the sampler forms it.
+inline double blend(double v000, double v100, double v010, double v001, double v110, double v101, double v011,
+                    double v111, double fx, double fy, double fz) {
+    return v000 + (v100 - v000) * fx + (v010 - v000) * fy + (v001 - v000) * fz +
+           (v110 - v100 - v010 + v000) * fx * fy + (v101 - v100 - v001 + v000) * fx * fz +
+           (v011 - v010 - v001 + v000) * fy * fz +
+           (v111 - v110 - v101 - v011 + v100 + v010 + v001 - v000) * fx * fy * fz;
+}
+
+// The integers t of lo..hi for which a + b·t may lie in from..to: the exact range widened by a
+// step on either side, since every candidate is tested exactly afterwards. Empty (first above
+// second) when there is none; everything when the figures are not finite.
+std::pair<std::int64_t, std::int64_t> candidates(double a, double b, double from, double to, std::int64_t lo,
+                                                 std::int64_t hi) {
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(from) || !std::isfinite(to)) return {lo, hi};
+    from -= 1e-6, to += 1e-6;
+    if (b == 0.0) return a >= from && a <= to ? std::pair{lo, hi} : std::pair{lo, lo - 1};
+    double t1 = (from - a) / b, t2 = (to - a) / b;
+    if (t1 > t2) std::swap(t1, t2);
+    // Held to a little beyond lo..hi, the bounds convert to integers exactly.
+    const double below = static_cast<double>(lo) - 2.0, above = static_cast<double>(hi) + 2.0;
+    t1 = std::min(std::max(t1, below), above), t2 = std::min(std::max(t2, below), above);
+    std::int64_t i1 = static_cast<std::int64_t>(t1), i2 = static_cast<std::int64_t>(t2);
+    if (static_cast<double>(i1) > t1) --i1;  // the floor
+    if (static_cast<double>(i2) < t2) ++i2;  // the ceiling
+    return {std::max(lo, i1 - 1), std::min(hi, i2 + 1)};
+}
+
+// One output line along y of the rotation, with the input sections resident for one pass.
+struct Line {
+    double m11, m12, m13, m21, m22, m23, m31, m32, m33;  // the matrix
+    double c0, c1, c2;                                   // the centre
+    std::int64_t nx, ny, nz;                             // input sizes
+    const double* const* planes;                         // input section z is planes[z - plo]
+    std::int64_t plo;
+    std::int64_t g0, g1;  // the lower corners along z this pass computes
+    double p0, p2;        // x - c0 and z - c2 of the line
+    double* dst;          // dst[y] is output voxel y of the line
+};
+
+inline double fetch(const Line& l, std::int64_t x, std::int64_t y, std::int64_t z) {
+    if (x < 1 || x > l.nx || y < 1 || y > l.ny || z < 1 || z > l.nz) return 0.0;
+    return l.planes[z - l.plo][(x - 1) * l.ny + y - 1];
+}
+
+// Output voxel y of the line, when its lower corner along z is one of this pass.
+[[gnu::always_inline]] inline void voxel_of(const Line& l, std::int64_t y) {
+    const double p1 = static_cast<double>(y) - l.c1;
+    const double sz = l.m31 * l.p0 + l.m32 * p1 + l.m33 * l.p2 + l.c2;
+    const Corner cz = corner_of(sz);
+    if (cz.i0 < l.g0 || cz.i0 > l.g1) return;
+    const double sx = l.m11 * l.p0 + l.m12 * p1 + l.m13 * l.p2 + l.c0;
+    const double sy = l.m21 * l.p0 + l.m22 * p1 + l.m23 * l.p2 + l.c1;
+    const Corner cx = corner_of(sx), cy = corner_of(sy);
+    double v = 0.0;
+    if (cx.f == 0.0 && cy.f == 0.0 && cz.f == 0.0 && sx > 0.0 && sy > 0.0 && sz > 0.0) {
+        // A whole position reads its voxel alone.
+        v = fetch(l, cx.i0, cy.i0, cz.i0);
+    } else if (cx.i0 >= 1 && cx.i0 < l.nx && cy.i0 >= 1 && cy.i0 < l.ny && cz.i0 >= 1 && cz.i0 < l.nz) {
+        const std::int64_t line = l.ny, e = (cx.i0 - 1) * line + cy.i0 - 1;
+        const double* const lo = l.planes[cz.i0 - l.plo] + e;
+        const double* const hi = l.planes[cz.i0 + 1 - l.plo] + e;
+        v = blend(lo[0], lo[line], lo[1], hi[0], lo[line + 1], hi[line], hi[1], hi[line + 1], cx.f, cy.f, cz.f);
+    } else {
+        const std::int64_t i = cx.i0, j = cy.i0, k = cz.i0;
+        v = blend(fetch(l, i, j, k), fetch(l, i + 1, j, k), fetch(l, i, j + 1, k), fetch(l, i, j, k + 1),
+                  fetch(l, i + 1, j + 1, k), fetch(l, i + 1, j, k + 1), fetch(l, i, j + 1, k + 1),
+                  fetch(l, i + 1, j + 1, k + 1), cx.f, cy.f, cz.f);
+    }
+    l.dst[y] = v;
+}
+
+void line_of(const Line& l, std::int64_t ya, std::int64_t yb) {
+    for (std::int64_t y = ya; y <= yb; ++y) voxel_of(l, y);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same line four voxels at a time where the processor has AVX2: every operation is the
+// scalar one in each lane (no fused multiply-add), so the values are the same to the bit. A group
+// of four takes together the voxels that interpolate between eight voxels inside the volume and
+// belong to this pass; the others go voxel by voxel.
+#define KX_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+KX_AVX2 __m256d add4(__m256d u, __m256d v) { return _mm256_add_pd(u, v); }
+KX_AVX2 __m256d sub4(__m256d u, __m256d v) { return _mm256_sub_pd(u, v); }
+KX_AVX2 __m256d mul4(__m256d u, __m256d v) { return _mm256_mul_pd(u, v); }
+KX_AVX2 __m256d cmp4_ge(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_GE_OQ); }
+KX_AVX2 __m256d cmp4_le(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_LE_OQ); }
+KX_AVX2 __m256d within4(__m256d v, double from, double to) { return _mm256_and_pd(cmp4_ge(v, from), cmp4_le(v, to)); }
+// Lower corner and fraction, as corner_of forms them.
+KX_AVX2 void corner4(__m256d c, __m256d& i0, __m256d& f) {
+    const __m256d big = _mm256_set1_pd(1e15), low = _mm256_set1_pd(-1e15);
+    c = _mm256_blendv_pd(c, low, _mm256_cmp_pd(c, c, _CMP_UNORD_Q));
+    c = _mm256_max_pd(_mm256_min_pd(c, big), low);
+    const __m256d t =
+        _mm256_blendv_pd(sub4(c, _mm256_set1_pd(1.0)), c, _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_GT_OQ));
+    i0 = _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    f = sub4(c, i0);
+}
+// The first and the second values of four pairs, each in the order of the pairs.
+KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
+    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[0]), p[2], 1);
+    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[1]), p[3], 1);
+    first = _mm256_unpacklo_pd(t0, t1), second = _mm256_unpackhi_pd(t0, t1);
+}
+#undef KX_AVX2
+
+[[gnu::target("avx2")]] void line_of_avx2(const Line& l, std::int64_t ya, std::int64_t yb) {
+    const __m256d m12 = _mm256_set1_pd(l.m12), m22 = _mm256_set1_pd(l.m22), m32 = _mm256_set1_pd(l.m32);
+    const __m256d q0 = _mm256_set1_pd(l.m11 * l.p0), q1 = _mm256_set1_pd(l.m21 * l.p0),
+                  q2 = _mm256_set1_pd(l.m31 * l.p0);
+    const __m256d r0 = _mm256_set1_pd(l.m13 * l.p2), r1 = _mm256_set1_pd(l.m23 * l.p2),
+                  r2 = _mm256_set1_pd(l.m33 * l.p2);
+    const __m256d c0 = _mm256_set1_pd(l.c0), c1 = _mm256_set1_pd(l.c1), c2 = _mm256_set1_pd(l.c2);
+    const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+    const double x_to = static_cast<double>(l.nx - 1), y_to = static_cast<double>(l.ny - 1);
+    const double z_from = static_cast<double>(std::max<std::int64_t>(l.g0, 1)),
+                 z_to = static_cast<double>(std::min(l.g1, l.nz - 1));
+    const std::int64_t line = l.ny;
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d last = _mm256_set1_pd(static_cast<double>(yb));
+    for (std::int64_t y = ya; y <= yb; y += 4) {
+        const __m256d yv = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(y)), step);
+        const __m256d p1 = _mm256_sub_pd(yv, c1);
+        const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(m12, p1)), r0), c0);
+        const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q1, _mm256_mul_pd(m22, p1)), r1), c1);
+        const __m256d sz = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q2, _mm256_mul_pd(m32, p1)), r2), c2);
+        __m256d ix, fx, iy, fy, iz, fz;
+        corner4(sx, ix, fx), corner4(sy, iy, fy), corner4(sz, iz, fz);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(within4(ix, 1.0, x_to), within4(iy, 1.0, y_to)), within4(iz, z_from, z_to));
+        const __m256d whole = _mm256_and_pd(
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fx, zero, _CMP_EQ_OQ), _mm256_cmp_pd(fy, zero, _CMP_EQ_OQ)),
+                          _mm256_cmp_pd(fz, zero, _CMP_EQ_OQ)),
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GT_OQ), _mm256_cmp_pd(sy, zero, _CMP_GT_OQ)),
+                          _mm256_cmp_pd(sz, zero, _CMP_GT_OQ)));
+        // The voxels of the group (not beyond yb) that interpolate between eight voxels inside the
+        // volume and belong to this pass; the others of the group go one by one.
+        const __m256d taken = _mm256_and_pd(_mm256_andnot_pd(whole, inside), _mm256_cmp_pd(yv, last, _CMP_LE_OQ));
+        const int mask = _mm256_movemask_pd(taken);
+        const std::int64_t count = std::min<std::int64_t>(4, yb - y + 1);
+        if (mask == 0) {
+            for (std::int64_t k = 0; k < count; ++k) voxel_of(l, y + k);
+            continue;
+        }
+        alignas(16) std::int32_t jx[4], jy[4], jz[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(jx), _mm256_cvttpd_epi32(_mm256_and_pd(ix, taken)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jy), _mm256_cvttpd_epi32(_mm256_and_pd(iy, taken)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(jz), _mm256_cvttpd_epi32(_mm256_and_pd(iz, taken)));
+        // Per voxel the pairs along y of the four lines around it: (v000, v010), (v100, v110),
+        // (v001, v011), (v101, v111). A voxel not taken reads the start of the first section.
+        __m128d a[4], b[4], c[4], d[4];
+        for (int k = 0; k < 4; ++k) {
+            const double* lo = l.planes[0];
+            const double* hi = lo;
+            if ((mask >> k) & 1) {
+                const std::int64_t e = (std::int64_t{jx[k]} - 1) * line + jy[k] - 1;
+                lo = l.planes[jz[k] - l.plo] + e, hi = l.planes[jz[k] + 1 - l.plo] + e;
+            }
+            a[k] = _mm_loadu_pd(lo), b[k] = _mm_loadu_pd(lo + line), c[k] = _mm_loadu_pd(hi),
+            d[k] = _mm_loadu_pd(hi + line);
+        }
+        __m256d v000, v010, v100, v110, v001, v011, v101, v111;
+        unpair4(a, v000, v010), unpair4(b, v100, v110), unpair4(c, v001, v011), unpair4(d, v101, v111);
+        __m256d v = add4(v000, mul4(sub4(v100, v000), fx));
+        v = add4(v, mul4(sub4(v010, v000), fy));
+        v = add4(v, mul4(sub4(v001, v000), fz));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v110, v100), v010), v000), fx), fy));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v101, v100), v001), v000), fx), fz));
+        v = add4(v, mul4(mul4(add4(sub4(sub4(v011, v010), v001), v000), fy), fz));
+        const __m256d w = sub4(add4(add4(add4(sub4(sub4(sub4(v111, v110), v101), v011), v100), v010), v001), v000);
+        v = add4(v, mul4(mul4(mul4(w, fx), fy), fz));
+        if (mask == 0xF) {
+            _mm256_storeu_pd(l.dst + y, v);
+            continue;
+        }
+        _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
+        for (std::int64_t k = 0; k < count; ++k)
+            if (((mask >> k) & 1) == 0) voxel_of(l, y + k);
+    }
+}
+#endif
+
+// The rotation of one volume: output voxel p takes the trilinear value of the input at
+// M·(p - c) + c, formed exactly as matvecmul and backtrilin form it.
+struct Rotation {
+    rot_matrix m{};
+    vec3 c{};
+    std::int64_t nx = 0, ny = 0, nz = 0;  // input sizes
+    std::int64_t ox = 0, oy = 0;          // output section sizes
+
+    double at(int i, int j) const { return mat_at(m, i, j); }
+    // The source height of a voxel as a linear function a + bx·x + by·y + bz·z (not rounded as
+    // the voxel's own, which is why only candidates come from it).
+    double height(double x, double y, double z) const {
+        return at(3, 1) * (x - c[0]) + at(3, 2) * (y - c[1]) + at(3, 3) * (z - c[2]) + c[2];
+    }
+    // The lowest and highest lower corner along z of the output sections za..zb, widened by one
+    // and held to 0..nz (the corners that reach a plane of the volume).
+    std::pair<std::int64_t, std::int64_t> corners_z(std::int64_t za, std::int64_t zb) const {
+        double lo = 0.0, hi = 0.0;
+        bool first = true;
+        for (const double x : {1.0, static_cast<double>(ox)})
+            for (const double y : {1.0, static_cast<double>(oy)})
+                for (const double z : {static_cast<double>(za), static_cast<double>(zb)}) {
+                    const double h = height(x, y, z);
+                    lo = first ? h : std::min(lo, h), hi = first ? h : std::max(hi, h);
+                    first = false;
+                }
+        if (!std::isfinite(lo) || !std::isfinite(hi)) return {0, nz};
+        lo = std::max(std::floor(lo) - 1.0, 0.0), hi = std::min(std::floor(hi) + 1.0, static_cast<double>(nz));
+        return {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+    }
+
+    // Computes the voxels of output sections za..zb (out[z - za] the values of section z) whose
+    // lower corner along z lies in g0..g1; the input sections plo.. they read are planes[z - plo].
+    void sample(std::int64_t za, std::int64_t zb, const std::vector<double*>& out, std::int64_t g0, std::int64_t g1,
+                std::int64_t plo, const std::vector<const double*>& planes) const {
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool wide = __builtin_cpu_supports("avx2");
+#endif
+        Line l{};
+        l.m11 = at(1, 1), l.m12 = at(1, 2), l.m13 = at(1, 3), l.m21 = at(2, 1), l.m22 = at(2, 2), l.m23 = at(2, 3),
+        l.m31 = at(3, 1), l.m32 = at(3, 2), l.m33 = at(3, 3);
+        l.c0 = c[0], l.c1 = c[1], l.c2 = c[2];
+        l.nx = nx, l.ny = ny, l.nz = nz;
+        l.planes = planes.data(), l.plo = plo, l.g0 = g0, l.g1 = g1;
+        // A voxel whose lower corner is g lies at a height of g ... g + 1.
+        const double from = static_cast<double>(g0), to = static_cast<double>(g1) + 1.0;
+        // Tile by tile of a few lines along x and a stretch along y, through all sections of the
+        // slab: the input a tile reads stays in the processor's caches while the tile is done.
+        constexpr std::int64_t tile_x = 16, tile_y = 64;
+        const double a0 = height(0.0, 0.0, 0.0);
+        for (std::int64_t x0 = 1; x0 <= ox; x0 += tile_x) {
+            for (std::int64_t y0 = 1; y0 <= oy; y0 += tile_y) {
+                const std::int64_t y1 = std::min(oy, y0 + tile_y - 1);
+                const double y_low = std::min(l.m32 * static_cast<double>(y0), l.m32 * static_cast<double>(y1)),
+                             y_high = std::max(l.m32 * static_cast<double>(y0), l.m32 * static_cast<double>(y1));
+                for (std::int64_t x = x0; x <= std::min(ox, x0 + tile_x - 1); ++x) {
+                    l.p0 = static_cast<double>(x) - c[0];
+                    const double ax = a0 + l.m31 * static_cast<double>(x);
+                    const auto [z0, z1] = candidates(ax, l.m33, from - y_high, to - y_low, za, zb);
+                    for (std::int64_t z = z0; z <= z1; ++z) {
+                        l.p2 = static_cast<double>(z) - c[2];
+                        const auto [ya, yb] = candidates(ax + l.m33 * static_cast<double>(z), l.m32, from, to, y0, y1);
+                        l.dst = out[static_cast<std::size_t>(z - za)] + (x - 1) * oy - 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+                        if (wide && std::max({nx, ny, nz}) < (std::int64_t{1} << 30)) {
+                            line_of_avx2(l, ya, yb);
+                            continue;
+                        }
+#endif
+                        line_of(l, ya, yb);
+                    }
+                }
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -146,49 +477,112 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     }
     // More than the whole volume is never used.
     n1 = std::min(n1, std::max(ix * iy * iz, p1)), n2 = std::min(n2, std::max(ox * oy * oz, p2));
-    std::vector<double> buf1, buf2, section;
-    std::vector<std::int64_t> zp1, bp1, zp2, bp2;
-    size_cache(c1, buf1, zp1, bp1, n1, iz, false);
-    size_cache(c2, buf2, zp2, bp2, n2, oz, true);
+    // The buffer holds a window of input sections and a slab of output sections. Every slab is
+    // computed from one sweep through the input sections it reaches, and only then written: the
+    // input is read once per slab, the output once. The slab takes what the window leaves, the
+    // window a few sections (at least the two a voxel interpolates between), or the whole input
+    // when it fits.
+    const std::int64_t plane = ix * iy, held = (n1 + n2) / plane;
+    std::int64_t window = 0, slab = 0;
+    if (n1 >= iz * plane && n2 >= oz * plane) {
+        window = iz, slab = oz;
+    } else {
+        window = std::min(iz, std::max<std::int64_t>(2, std::min<std::int64_t>(16, held / 8)));
+        slab = std::min(oz, held - window);
+        window = std::min(iz, held - slab);
+    }
+    // The sections per cache of the old sizing, for the message below.
+    const std::int64_t sections = std::min({n1 / plane, n2 / (ox * oy), iz, oz});
+    BigBuffer ring, buf2;
+    const std::int64_t n_out = std::max<std::int64_t>(slab, 1) * ox * oy;
+    if ((window >= 2 && slab >= 1 && !ring.allocate(window * plane)) || !buf2.allocate(n_out))
+        return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
+                     "         Available      : " + num(b)});
+    std::vector<double> section;
+    std::vector<std::int64_t> zp2(static_cast<std::size_t>(oz), 0), bp2(static_cast<std::size_t>(oz), 0);
+    c2.big_3d_buff = buf2.values(), c2.i_z_pointer = zp2, c2.i_buf_pointer = bp2;
+    c2.max_buff_size = n_out;
+    c2.write_buffer = true;
     ea_alloc(section, ox * oy, "DENS2", "EC_ROTATE3D");
+    // Input section z is kept in slot (z - 1) mod window of the ring; held_z[slot] names it.
+    std::vector<std::int64_t> held_z(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0);
+    std::vector<const double*> planes;
+    std::vector<double*> outs;
+    Rotation rot;
+    rot.m = m, rot.c = centre, rot.nx = ix, rot.ny = iy, rot.nz = iz, rot.ox = ox, rot.oy = oy;
 
     for (std::int64_t l = first; l <= last; ++l) {
         std::int64_t lin = l, lout = l + (first_out - first);
-        c1.izlp = iz, c2.izlp = oz;
-        init_3d_buffer(lin, c1, section);
+        c2.izlp = oz;
         init_3d_buffer(lout, c2, section);
         if (c2.num == 0) return fail({"**ERROR: Cannot open 3D volume output file", "         File = " + tr(out)});
-        if (c1.mode_3d_buff != 1 || c2.mode_3d_buff != 1)
+        if (c2.mode_3d_buff != 1)
             return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                          "         Available      : " + num(b)});
         set_text(c2.progdat, "ROTATE3D");
-        const std::int64_t s = std::min(c1.max_sections, c2.max_sections);
-        const std::int64_t r = static_cast<std::int64_t>(static_cast<double>(s) / 1.7320508075688772);
-        if (r < 1)
+        if (window < 2 || slab < 1)
             return fail({"**ERROR: Too small buffer available. At least", "         three sections needed in core.",
-                         "         Max. sections in buffer possible = " + num(s)});
-        for (std::int64_t z0 = 1; z0 <= oz; z0 += r)
-            for (std::int64_t x0 = 1; x0 <= ox; x0 += r)
-                for (std::int64_t y0 = 1; y0 <= oy; y0 += r)
-                    for (std::int64_t z = z0; z <= std::min(z0 + r - 1, oz); ++z)
-                        for (std::int64_t x = x0; x <= std::min(x0 + r - 1, ox); ++x)
-                            for (std::int64_t y = y0; y <= std::min(y0 + r - 1, oy); ++y) {
-                                const vec3 p{x - centre[0], y - centre[1], z - centre[2]};
-                                vec3 q{};
-                                matvecmul(m, p, q);
-                                double v = 0.0;
-                                std::int64_t st = 0;
-                                backtrilin(v, lin, q[0] + centre[0], q[1] + centre[1], q[2] + centre[2], c1, st);
-                                if (st != 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
-                                put_voxel_buf(lout, v, x, y, z, c2, st);
-                                if (st != 0) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
-                            }
-        // The header the sections are flushed with: every plane read through the cache has
-        // replaced it, so the inherited fields go in now.
-        takeover(c1.idat, c1.name, c1.history, c2.idat, c2.name, c2.history);
-        excore_detail::clear_statistics(c2.idat);
-        exit_3d_buffer(lout, c2, e);
-        if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
+                         "         Max. sections in buffer possible = " + num(sections)});
+        // The output inherits the fields of the volume's last section.
+        Idat from = c1.idat;
+        std::string from_type(4, ' '), from_name(80, ' '), from_history(228, ' ');
+        read_head(c1.num, (lin - 1) * iz + iz, from, from_type, from_name, from_history);
+        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
+        std::fill(held_z.begin(), held_z.end(), 0);
+
+        for (std::int64_t za = 1; za <= oz; za += slab) {
+            const std::int64_t zb = std::min(oz, za + slab - 1);
+            // The slab's sections become resident in the output cache, slot after slot. Every
+            // section of the volume was just written as zeros, so only the last is read back (for
+            // the header it leaves in hand, as reading each would); the others are zeroed in place.
+            outs.clear();
+            for (std::int64_t z = za; z <= zb; ++z) {
+                std::int64_t st = 0;
+                if (z < zb && c2.num_current_sections < c2.max_sections) {
+                    const std::int64_t slot = ++c2.num_current_sections, start = (slot - 1) * ox * oy;
+                    c2.i_buf_pointer[static_cast<std::size_t>(slot - 1)] = z;
+                    c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = start + 1;
+                    std::fill_n(c2.big_3d_buff.begin() + start, ox * oy, 0.0);
+                } else {
+                    get_plane_buf(lout, c2, z, st);
+                }
+                const std::int64_t at = c2.i_z_pointer[static_cast<std::size_t>(z - 1)];
+                if (st != 0 || at < 1) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
+                outs.push_back(c2.big_3d_buff.data() + (at - 1));
+            }
+            // The lower corners along z the slab reaches, a window of sections at a time; the
+            // last section of a window is the first of the next.
+            const auto [g_lo, g_hi] = rot.corners_z(za, zb);
+            for (std::int64_t g0 = g_lo; g0 <= g_hi;) {
+                std::int64_t g1 = g0 == 0 ? window - 1 : g0 + window - 2;
+                if (g1 + 1 >= iz) g1 = iz;
+                g1 = std::min(g1, g_hi);
+                const std::int64_t plo = std::max<std::int64_t>(g0, 1), phi = std::min(g1 + 1, iz);
+                planes.clear();
+                for (std::int64_t z = plo; z <= phi; ++z) {
+                    const std::size_t s = static_cast<std::size_t>((z - 1) % window);
+                    double* const values = ring.values().data() + s * static_cast<std::size_t>(plane);
+                    if (held_z[s] != z) {
+                        held_z[s] = 0;
+                        getplane(c1.num, c1.idat, (lin - 1) * iz + z,
+                                 std::span<double>(values, static_cast<std::size_t>(plane)), c1.type, c1.name,
+                                 c1.history);
+                        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
+                        held_z[s] = z;
+                    }
+                    planes.push_back(values);
+                }
+                rot.sample(za, zb, outs, g0, g1, plo, planes);
+                g0 = g1 + 1;
+            }
+            // The header the sections are flushed with: reading the slab's sections through the
+            // cache has replaced it, so the inherited fields go in now.
+            takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
+            excore_detail::clear_statistics(c2.idat);
+            exit_3d_buffer(lout, c2, e);
+            if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
+            for (std::int64_t z = za; z <= zb; ++z) c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = 0;
+        }
     }
     closeim(c1.num, c1.idat);
     if (print) datpr(c2.idat), histpr(c2.idat);

@@ -115,6 +115,56 @@ TEST_F(VolumeGeometry, RotationEqualsTheInCoreRotation) {
     }
 }
 
+TEST_F(VolumeGeometry, RotationUnderATightBufferEqualsTheRotationInMemory) {
+    // Sections of 13 x 11 = 143 values. A buffer of k sections holds an input window and an
+    // output slab: 3 give windows of two input sections and slabs of one output section, 12 a
+    // window of two and slabs of ten, 25 one slab of all 17 through windows of eight.
+    constexpr std::int64_t nx = 13, ny = 11, nz = 17, plane = nx * ny;
+    write_volumes("v", nx, ny, nz, 2);
+    // The output pair: its data bytes and every location's header but the creation time.
+    auto result = [&] {
+        std::vector<Idat> heads;
+        for (std::int64_t loc = 1; loc <= 2 * nz; ++loc) {
+            Idat h;
+            read_loc("o", loc, &h);
+            for (std::int64_t k = 5; k <= 10; ++k) h.idat(k) = 0;
+            heads.push_back(h);
+        }
+        return std::pair{file_text("o.img"), heads};
+    };
+    struct Case {
+        kx::vec3 euler, centre;
+        bool inverse;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{30, 20, 10}, {0, 0, 0}, false},
+             {{-40, 65, 125}, {4, 9.5, 3.25}, false},
+             {{10, 100, 20}, {7, 6, 9}, true},
+             {{0, 180, 0}, {7, 6, 9}, false},  // every sample a voxel
+         }) {
+        SCOPED_TRACE(std::to_string(c.euler[0]) + " " + std::to_string(c.euler[1]) + " " + std::to_string(c.euler[2]));
+        auto rotate = [&](std::int64_t sections) {
+            limit_buffer((sections * plane + 1) * 8);
+            fs::remove("o.hed"), fs::remove("o.img");
+            std::int64_t first = 1, last = 2, first_out = 1, last_out = 0, ierr = 5;
+            kx::vec3 centre = c.centre;
+            const std::string said = captured(
+                [&] { kx::ec_rotate3d("v", first, last, "o", first_out, last_out, c.euler, centre, c.inverse, false, ierr); });
+            EXPECT_EQ(ierr, 0) << said;
+            return ierr == 0 ? result() : decltype(result()){};
+        };
+        const auto in_memory = rotate(2 * nz * nz * nz);
+        ASSERT_EQ(in_memory.first.size(), static_cast<std::size_t>(2 * nz * plane * 4));
+        for (const std::int64_t sections : {3, 5, 12, 25}) {
+            const auto tight = rotate(sections);
+            EXPECT_TRUE(tight.first == in_memory.first) << sections << " sections: the data differ";
+            ASSERT_EQ(tight.second.size(), in_memory.second.size());
+            for (std::size_t i = 0; i < tight.second.size(); ++i)
+                EXPECT_EQ(tight.second[i], in_memory.second[i]) << sections << " sections: header " << i + 1;
+        }
+    }
+}
+
 TEST_F(VolumeGeometry, QuarterAndHalfTurnsAreExact) {
     // About (3, 3, 3) of a 5^3 volume every sample point is a voxel.
     constexpr std::int64_t n = 5;
