@@ -504,7 +504,9 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
             char* at = line;
             at = std::to_chars(at, line + sizeof line, value, std::chars_format::general, 10).ptr;
             *at++ = ' ';
-            at = std::to_chars(at, line + sizeof line, static_cast<double>(j), std::chars_format::general, 10).ptr;
+            // The abscissa is a whole number below 2^31, which "%.10g" writes as its plain digits.
+            at = std::to_chars(at, line + sizeof line, j).ptr;
+            if (at == line + sizeof line) return fail();  // never: the line holds the longest numbers
             *at++ = ' ';
             at = std::to_chars(at, line + sizeof line, c).ptr;
             *at++ = '\n';
