@@ -68,6 +68,13 @@ void plotAxisRange(double low, double high, double dataMin, double dataMax, doub
     if (highLimit != 0) outMax = std::min(highLimit, outMax);
 }
 
+void plotOpenRange(double& lo, double& hi) {
+    if (lo != hi) return;
+    const double pad = lo != 0 ? 0.1 * std::fabs(lo) : 1.0;
+    lo -= pad;
+    hi += pad;
+}
+
 void plotMeanSigma(const std::vector<double>& values, double& mean, double& sigma) {
     mean = sigma = 0;
     if (values.empty()) return;

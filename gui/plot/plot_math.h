@@ -24,5 +24,9 @@ std::string plotTextWithUnit(const std::string& text, const std::string& unit);
 void plotAxisRange(double low, double high, double dataMin, double dataMax, double lowLimit, double highLimit,
                    double& outMin, double& outMax);
 
+// A range without width (a single abscissa, equal values) opened around its value: by a tenth
+// of the value on each side, or by 1 around 0, so that the axis has ticks and a curve a place.
+void plotOpenRange(double& lo, double& hi);
+
 // Mean and population standard deviation.
 void plotMeanSigma(const std::vector<double>& values, double& mean, double& sigma);

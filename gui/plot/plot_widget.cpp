@@ -156,7 +156,9 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
     }
     plotAxisRange(xLow, xHigh, pltMinimum(data->xValues), pltMaximum(data->xValues), xLowLimit, xHighLimit, xMin, xMax);
     plotAxisRange(yLow, yHigh, pltMinimum(data->yValues), pltMaximum(data->yValues), yLowLimit, yHighLimit, yMin, yMax);
-    const double lowY = halfNegativeY ? -0.5 * yMax : yMin;
+    plotOpenRange(xMin, xMax);
+    double lowY = halfNegativeY ? -0.5 * yMax : yMin;
+    plotOpenRange(lowY, yMax);
     const double xWidth = std::fabs(xMax - xMin);
     const double dx = (bars ? 0.1 : 0.02) * xWidth;
     xMin -= dx;

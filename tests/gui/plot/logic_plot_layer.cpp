@@ -136,6 +136,14 @@ TEST(PlotMath, UnitTextsAndRanges) {
         EXPECT_DOUBLE_EQ(lo, c.min);
         EXPECT_DOUBLE_EQ(hi, c.max);
     }
+    struct Open { double lo, hi, openLo, openHi; };
+    const Open opens[] = {{5, 5, 4.5, 5.5}, {-2, -2, -2.2, -1.8}, {0, 0, -1, 1}, {1, 3, 1, 3}};
+    for (const Open& o : opens) {
+        double lo = o.lo, hi = o.hi;
+        plotOpenRange(lo, hi);
+        EXPECT_DOUBLE_EQ(lo, o.openLo);
+        EXPECT_DOUBLE_EQ(hi, o.openHi);
+    }
     double mean = 0, sigma = 0;
     plotMeanSigma({1, 3, 5, 7}, mean, sigma);
     EXPECT_DOUBLE_EQ(mean, 4);

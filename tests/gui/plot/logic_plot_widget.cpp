@@ -107,6 +107,12 @@ TEST_F(PlotWidget, PagesCurvesColoursAndStyles) {
     EXPECT_EQ(points[0]->color, static_cast<Fl_Color>(FL_BLUE));
     EXPECT_EQ(points[0]->style, CA_SQUARE);
     EXPECT_FALSE(second->counter->visible());
+    // A flat curve at one abscissa: both ranges opened around their value, then the margins.
+    KorvexPlot* flat = build(write("flat.plt", "T\nV\nH\n1 2 1\n1 2 1\n"), {});
+    EXPECT_DOUBLE_EQ(flat->xMin, 2 - 0.2 - 0.008);
+    EXPECT_DOUBLE_EQ(flat->xMax, 2 + 0.2 + 0.008);
+    EXPECT_DOUBLE_EQ(flat->yMin, 1 - 0.1 - 0.004);
+    EXPECT_DOUBLE_EQ(flat->yMax, 1 + 0.1 + 0.004);
 }
 
 TEST_F(PlotWidget, PowerOfTenTextsAndBars) {
