@@ -16,8 +16,9 @@
 // Each round runs the three processes one after another; the figures are the medians of the
 // rounds: wall-clock seconds, the ratios of volcmp's time to numpy's and to the FFTW program's,
 // and the largest resident set of each (the child's maximum resident set size, the figure
-// /usr/bin/time -v shows). The load average is shown before and after, since other work on the
-// machine shifts the figures. The curves of volcmp and of the FFTW program are checked against
+// /usr/bin/time -v shows). The processor time (user and system) of each is shown beside its
+// wall-clock time, with its ratios: a figure that other work on the machine shifts less. The load
+// average is shown before and after, since other work on the machine shifts the figures. The curves of volcmp and of the FFTW program are checked against
 // numpy's. Aims: volcmp faster than numpy and at most 1.3 x the FFTW program. The volumes are
 // written once, in a scratch directory under ${TMPDIR:-/tmp} that is removed at the end. Needs
 // KORVEX_ROOT.
@@ -86,6 +87,7 @@ struct Scratch {
 struct Outcome {
     bool ok = false;
     double seconds = 0.0;
+    double cpu = 0.0;  // user and system time
     double peak_mib = 0.0;
 };
 
@@ -117,6 +119,8 @@ Outcome run_process(const fs::path& dir, const std::function<void()>& child, con
     if (wait4(pid, &status, 0, &usage) != pid) return o;
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     o.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    o.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return o;
 }
@@ -275,7 +279,7 @@ int main(int argc, char** argv) {
         },
         fftw_fsc};
     const std::string inputs[3] = {"FSC\nNO\nONE_REFERENCE\nva,1\nvb,1\nout\nYES\n3\nC1\n.66\n2\nNO\n", "", ""};
-    std::vector<double> seconds[3], peak[3];
+    std::vector<double> seconds[3], cpu[3], peak[3];
     for (int r = 1; r <= rounds; ++r) {
         std::printf("round %d:", r);
         for (int p = 0; p < 3; ++p) {
@@ -285,8 +289,9 @@ int main(int argc, char** argv) {
                 return 1;
             }
             seconds[p].push_back(o.seconds);
+            cpu[p].push_back(o.cpu);
             peak[p].push_back(o.peak_mib);
-            std::printf("  %s %.3f s %.0f MiB", names[p], o.seconds, o.peak_mib);
+            std::printf("  %s %.3f s (cpu %.3f s) %.0f MiB", names[p], o.seconds, o.cpu, o.peak_mib);
             std::fflush(stdout);
         }
         std::printf("  | volcmp / numpy %.2f  volcmp / fftw %.2f\n", seconds[0].back() / seconds[1].back(),
@@ -298,8 +303,11 @@ int main(int argc, char** argv) {
     const double df = largest_difference(read_numbers(scratch.dir / "fftw_fsc.txt"), want);
     std::printf("curves against numpy's: volcmp max |diff| %.2e, fftw max |diff| %.2e\n", dv, df);
     for (int p = 0; p < 3; ++p)
-        std::printf("%-7s median %.3f s  peak %.0f MiB\n", names[p], median(seconds[p]), median(peak[p]));
+        std::printf("%-7s median %.3f s  cpu %.3f s  peak %.0f MiB\n", names[p], median(seconds[p]), median(cpu[p]),
+                    median(peak[p]));
     std::printf("ratios (medians): volcmp / numpy %.2f (aim < 1), volcmp / fftw %.2f (aim <= 1.3)\n",
                 median(seconds[0]) / median(seconds[1]), median(seconds[0]) / median(seconds[2]));
+    std::printf("cpu-time ratios (medians): volcmp / numpy %.2f, volcmp / fftw %.2f\n",
+                median(cpu[0]) / median(cpu[1]), median(cpu[0]) / median(cpu[2]));
     return dv < 1e-5 && df < 1e-5 ? 0 : 1;
 }
