@@ -13,7 +13,9 @@
 #include "base/unx_io_lib.h"
 #include "inc2d/vectorlib.h"
 #include "inc3d/3d_dadadulib_fsc.h"
+#include "fft/velorin_lib.h"
 #include "inc3d/ang_lib.h"
+#include "volcmp/volcmp_spectrum.h"
 
 namespace kx {
 namespace {
@@ -57,6 +59,81 @@ inline void add(const ShellSet& s, std::size_t k, double a, double b, double c, 
     s.p1[k] += a * a + b * b;
     s.p2[k] += c * c + d * d;
     s.fsc[k] += a * c + b * d;
+}
+
+// An element that stands for w voxels of the whole transforms (1 or 2).
+inline void add(const ShellSet& s, std::size_t k, std::int64_t w, double a, double b, double c, double d) {
+    const auto f = static_cast<double>(w);
+    s.count[k] += w;
+    s.p1[k] += f * (a * a + b * b);
+    s.p2[k] += f * (c * c + d * d);
+    s.fsc[k] += f * (a * c + b * d);
+}
+
+bool half_spectra_fit(std::span<const double> hs1, std::span<const double> hs2, std::int64_t nx, std::int64_t ny,
+                      std::int64_t nz, const char* routine) {
+    if (nx < 1 || ny < 1 || nz < 1) return true;  // no voxels: nothing is read
+    const std::int64_t section = 2 * (ny / 2 + 1);
+    if (nx > std::numeric_limits<std::int64_t>::max() / section ||
+        nz > std::numeric_limits<std::int64_t>::max() / (nx * section))
+        return vector_count_fits(std::numeric_limits<std::int64_t>::max(), 1, 0, "elements", routine);
+    return vector_count_fits(nz, nx * section, hs1.size(), "sections of the first transform", routine) &&
+           vector_count_fits(nz, nx * section, hs2.size(), "sections of the second transform", routine);
+}
+
+// The frequency of index i of an axis of n elements in the half-spectrum order, and the index
+// of its negative.
+inline std::int64_t frequency(std::int64_t i, std::int64_t n) { return i < n - n / 2 ? i : i - n; }
+inline std::int64_t negative(std::int64_t f, std::int64_t n) { return -f > n - 1 - n / 2 ? -f - n : -f; }
+
+// The shell (0-based) of every integer squared radius up to `limit`.
+std::vector<std::int32_t> shell_table(std::int64_t limit) {
+    std::vector<std::int32_t> t(static_cast<std::size_t>(limit + 1));
+    for (std::int64_t d = 0; d <= limit; ++d)
+        t[static_cast<std::size_t>(d)] = static_cast<std::int32_t>(std::sqrt(static_cast<double>(d)) + 0.5);
+    return t;
+}
+
+// The voxels of shells below nring of two half spectra (volcmp_spectrum.h). An element of the
+// lines y = 1 .. (ny - 1)/2 stands for itself and for its conjugate partner at -k, a voxel of
+// the whole transform with the same radius and shell; the lines y = 0 and, for an even ny,
+// y = ny/2 (frequency -ny/2) hold their partners themselves. With Pairs unset it calls
+// visit(k, w, a, b, c, d) once per element, w the voxels it stands for; with Pairs set
+// visit(k, x, y, z, a, b, c, d) once per voxel of the whole transforms, the partner with its own
+// frequencies and the conjugate values.
+template <bool Pairs, class Visit>
+void for_each_half_voxel(std::span<const double> hs1, std::span<const double> hs2, std::int64_t nx, std::int64_t ny,
+                         std::int64_t nz, std::int64_t nring, Visit&& visit) {
+    if (nring < 1 || nx < 1 || ny < 1 || nz < 1) return;
+    const std::int64_t limit = nring * (nring - 1);
+    const std::vector<std::int32_t> table = shell_table(limit);
+    const std::int64_t h = ny / 2 + 1;
+    const std::int64_t nyquist = ny % 2 == 0 ? ny / 2 : -1;  // the line that is its own partner
+    for (std::int64_t iz = 0; iz < nz; ++iz) {
+        const std::int64_t z = frequency(iz, nz);
+        if (z * z > limit) continue;
+        for (std::int64_t ix = 0; ix < nx; ++ix) {
+            const std::int64_t x = frequency(ix, nx);
+            const std::int64_t d0 = z * z + x * x;
+            if (d0 > limit) continue;
+            const std::int64_t base = 2 * h * (ix + nx * iz);
+            const double* p = hs1.data() + base;
+            const double* q = hs2.data() + base;
+            for (std::int64_t iy = 0; iy < h; ++iy) {
+                const std::int64_t d = d0 + iy * iy;
+                if (d > limit) break;  // the radius only grows along the line
+                const auto k = static_cast<std::size_t>(table[static_cast<std::size_t>(d)]);
+                const double a = p[2 * iy], b = p[2 * iy + 1], c = q[2 * iy], e = q[2 * iy + 1];
+                const bool single = iy == 0 || iy == nyquist;
+                if constexpr (Pairs) {
+                    visit(k, x, iy == nyquist ? -iy : iy, z, a, b, c, e);
+                    if (!single) visit(k, negative(x, nx), -iy, negative(z, nz), a, -b, c, -e);
+                } else {
+                    visit(k, single ? std::int64_t{1} : std::int64_t{2}, a, b, c, e);
+                }
+            }
+        }
+    }
 }
 
 // Calls visit(k, kx, ky, kz, a, b, c, d) for every voxel of shell k (0-based) below nring, in
@@ -138,6 +215,55 @@ std::string right_justified(std::int64_t value, std::size_t width) {
     return t.size() < width ? std::string(width - t.size(), ' ') + t : t;
 }
 
+// The polar-angle split of every voxel that traverse(visit) visits as visit(k, x, y, z, a, b, c, d),
+// the voxel counters printed, the sets normalised and the cross information of all voxels.
+template <class Traverse>
+void anisotropic_sets(const ShellSet& all, const ShellSet& low, const ShellSet& high, std::int64_t n, double th,
+                      std::int64_t voxels, double& total_info, bool debug, Traverse&& traverse) {
+    clear(all, n);
+    clear(low, n);
+    clear(high, n);
+    const bool split = th > 0.0;
+    std::int64_t nlow = 0, nhigh = 0;
+    traverse([&](std::size_t k, std::int64_t x, std::int64_t y, std::int64_t z, double a, double b, double c,
+                 double d) {
+        add(all, k, a, b, c, d);
+        if (!split) return;
+        double beta = 0.0, gamma = 0.0;
+        const vec3 v{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
+        direction_vector_to_euler(v, beta, gamma);
+        const bool is_low = beta <= 90.0 ? beta <= th : beta >= 180.0 - th;
+        if (is_low) {
+            add(low, k, a, b, c, d);
+            ++nlow;
+        } else {
+            add(high, k, a, b, c, d);
+            ++nhigh;
+        }
+    });
+    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
+    if (split) {
+        const std::size_t width = std::to_string(std::max<std::int64_t>(voxels, 0)).size();
+        const bool sixty = th == 60.0;
+        write_empty(6);
+        write_line(6, std::string(" ") +
+                          (sixty ? "Number of side-view voxels (Beta>60) = " : "Number of side-view voxels = ") +
+                          right_justified(nlow, width));
+        write_line(6, std::string(" ") +
+                          (sixty ? "Number of top-view  voxels (Beta<60) = " : "Number of top-view voxels  = ") +
+                          right_justified(nhigh, width));
+        if (n >= 1) {
+            low.fsc[0] = std::fabs(low.fsc[0]);
+            high.fsc[0] = std::fabs(high.fsc[0]);
+        }
+        normalise(low, n, false, 0);  // always normalised: no divisor of the unnormalised mode
+        normalise(high, n, false, 0);
+    }
+    normalise(all, n, false, 0);
+    cross_information(all, n, total_info);
+    if (debug) debug_print(all, n);
+}
+
 }  // namespace
 
 void inc3d_find_fsc_twixt_3dfts_x(std::span<const double> ft1, std::span<const double> ft2,
@@ -163,6 +289,30 @@ void inc3d_find_fsc_twixt_3dfts_x(std::span<const double> ft1, std::span<const d
     if (debug) debug_print(all, n);
 }
 
+void volcmp_half_fsc(std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx,
+                     const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
+                     std::span<std::int64_t> count, std::span<double> power1, std::span<double> power2,
+                     std::span<double> fsc, std::span<double> info, double& total_info, const bool& no_normalisation,
+                     const bool& debug) {
+    static const char* const kRoutine = "VOLCMP_HALF_FSC";
+    const ShellSet all{count, power1, power2, fsc, info};
+    total_info = 0.0;
+    const std::int64_t n = std::max<std::int64_t>(nring, 0);
+    if (!half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine)) {
+        nring = 0;
+        return;
+    }
+    clear(all, n);
+    for_each_half_voxel<false>(hs1, hs2, nx, ny, nz, n,
+                               [&](std::size_t k, std::int64_t w, double a, double b, double c, double d) {
+                                   add(all, k, w, a, b, c, d);
+                               });
+    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
+    normalise(all, n, no_normalisation, ny);
+    cross_information(all, n, total_info);
+    if (debug) debug_print(all, n);
+}
+
 void inc3d_find_fsc_twixt_3dfts_anisotropic(
     std::span<const double> ft1, std::span<const double> ft2, const std::int64_t& nx, const std::int64_t& ny,
     const std::int64_t& nz, std::int64_t& nring, std::span<std::int64_t> count, std::span<double> power1,
@@ -182,50 +332,72 @@ void inc3d_find_fsc_twixt_3dfts_anisotropic(
         nring = 0;
         return;
     }
-    clear(all, n);
-    clear(low, n);
-    clear(high, n);
-    const double th = theta;
-    const bool split = th > 0.0;
-    std::int64_t nlow = 0, nhigh = 0;
-    for_each_voxel(ft1, ft2, nx, ny, nz, n,
-                   [&](std::size_t k, std::int64_t x, std::int64_t y, std::int64_t z, double a, double b, double c,
-                       double d) {
-                       add(all, k, a, b, c, d);
-                       if (!split) return;
-                       double beta = 0.0, gamma = 0.0;
-                       const vec3 v{static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
-                       direction_vector_to_euler(v, beta, gamma);
-                       const bool is_low = beta <= 90.0 ? beta <= th : beta >= 180.0 - th;
-                       if (is_low) {
-                           add(low, k, a, b, c, d);
-                           ++nlow;
-                       } else {
-                           add(high, k, a, b, c, d);
-                           ++nhigh;
-                       }
-                   });
-    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
-    if (split) {
-        const std::size_t width = std::to_string(std::max<std::int64_t>(nx * ny * nz, 0)).size();
-        const bool sixty = th == 60.0;
-        write_empty(6);
-        write_line(6, std::string(" ") +
-                          (sixty ? "Number of side-view voxels (Beta>60) = " : "Number of side-view voxels = ") +
-                          right_justified(nlow, width));
-        write_line(6, std::string(" ") +
-                          (sixty ? "Number of top-view  voxels (Beta<60) = " : "Number of top-view voxels  = ") +
-                          right_justified(nhigh, width));
-        if (n >= 1) {
-            low.fsc[0] = std::fabs(low.fsc[0]);
-            high.fsc[0] = std::fabs(high.fsc[0]);
-        }
-        normalise(low, n, false, ny);
-        normalise(high, n, false, ny);
+    anisotropic_sets(all, low, high, n, theta, nx * ny * nz, total_info, debug,
+                     [&](auto&& visit) { for_each_voxel(ft1, ft2, nx, ny, nz, n, visit); });
+}
+
+void volcmp_half_fsc_anisotropic(
+    std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx, const std::int64_t& ny,
+    const std::int64_t& nz, std::int64_t& nring, std::span<std::int64_t> count, std::span<double> power1,
+    std::span<double> power2, std::span<double> fsc, std::span<double> info, std::span<std::int64_t> count_lowbeta,
+    std::span<double> power1_lowbeta, std::span<double> power2_lowbeta, std::span<double> fsc_lowbeta,
+    std::span<double> info_lowbeta, std::span<std::int64_t> count_highbeta, std::span<double> power1_highbeta,
+    std::span<double> power2_highbeta, std::span<double> fsc_highbeta, std::span<double> info_highbeta,
+    const double& theta, double& total_info, const bool& debug) {
+    static const char* const kRoutine = "VOLCMP_HALF_FSC_ANISOTROPIC";
+    const ShellSet all{count, power1, power2, fsc, info};
+    const ShellSet low{count_lowbeta, power1_lowbeta, power2_lowbeta, fsc_lowbeta, info_lowbeta};
+    const ShellSet high{count_highbeta, power1_highbeta, power2_highbeta, fsc_highbeta, info_highbeta};
+    total_info = 0.0;
+    const std::int64_t n = std::max<std::int64_t>(nring, 0);
+    if (!half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine) ||
+        !set_fits(low, n, kRoutine) || !set_fits(high, n, kRoutine)) {
+        nring = 0;
+        return;
     }
-    normalise(all, n, false, ny);
-    cross_information(all, n, total_info);
-    if (debug) debug_print(all, n);
+    anisotropic_sets(all, low, high, n, theta, nx * ny * nz, total_info, debug,
+                     [&](auto&& visit) { for_each_half_voxel<true>(hs1, hs2, nx, ny, nz, n, visit); });
+}
+
+void volcmp_half_phase_residual(std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx,
+                                const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
+                                std::span<double> fspr, std::span<double> dpr) {
+    static const char* const kRoutine = "VOLCMP_HALF_PHASE_RESIDUAL";
+    std::int64_t n = nring;
+    if (n < 1) n = nx < 1 || ny < 1 || nz < 1 ? 0 : nz == 1 ? std::min(nx, ny) / 2 : std::min({nx, ny, nz}) / 2;
+    if (!half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine) ||
+        !vector_count_fits(n, 1, fspr.size(), "shells", kRoutine) ||
+        !vector_count_fits(n, 1, dpr.size(), "shells", kRoutine)) {
+        nring = 0;
+        return;
+    }
+    nring = n;
+    const auto shells = static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+    std::vector<double> wa(shells, 0.0), wb(shells, 0.0);
+    double* r1 = fspr.data();
+    double* r2 = dpr.data();
+    std::fill_n(r1, shells, 0.0);
+    std::fill_n(r2, shells, 0.0);
+    for_each_half_voxel<false>(hs1, hs2, nx, ny, nz, n,
+                               [&](std::size_t k, std::int64_t w, double a, double b, double c, double d) {
+                                   double a1, ph1, a2, ph2;
+                                   real_imag_2_amp_phase(a, b, a1, ph1);
+                                   real_imag_2_amp_phase(c, d, a2, ph2);
+                                   double delta = ph1 - ph2;
+                                   if (delta > 180.0 || delta < -180.0) niceangle(delta, -180.0, 180.0);
+                                   delta = std::fabs(delta);
+                                   const auto f = static_cast<double>(w);
+                                   r1[k] += f * (delta * a1 * a2);
+                                   wa[k] += f * (a1 * a2);
+                                   r2[k] += f * (delta * delta * (a1 + a2));
+                                   wb[k] += f * (a1 + a2);
+                               });
+    if (shells >= 1) r1[0] = r2[0] = 0.0;
+    // A shell without weight (no elements, or all amplitudes 0) has no phase to measure: 0.
+    for (std::size_t k = 0; k < shells; ++k) {
+        r1[k] = wa[k] > 0.0 ? r1[k] / wa[k] : 0.0;
+        r2[k] = wb[k] > 0.0 ? std::sqrt(std::fabs(r2[k] / wb[k])) : 0.0;
+    }
 }
 
 }  // namespace kx

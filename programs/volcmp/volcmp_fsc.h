@@ -38,4 +38,28 @@ void inc3d_find_fsc_twixt_3dfts_anisotropic(
     std::span<double> power2_highbeta, std::span<double> fsc_highbeta, std::span<double> info_highbeta,
     const double& theta, double& total_info, const bool& debug);
 
+// The same three over the half spectra of two real volumes of nx*ny*nz voxels
+// (volcmp_spectrum.h), each of at least volcmp_half_spectrum_values(nx, ny, nz) values: the sums
+// run over the voxels of the whole transforms, an element of the half spectrum standing for
+// itself and for its conjugate partner when that is another voxel. The curves are those of the
+// centred transforms up to rounding.
+void volcmp_half_fsc(std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx,
+                     const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
+                     std::span<std::int64_t> count, std::span<double> power1, std::span<double> power2,
+                     std::span<double> fsc, std::span<double> info, double& total_info, const bool& no_normalisation,
+                     const bool& debug);
+void volcmp_half_fsc_anisotropic(
+    std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx, const std::int64_t& ny,
+    const std::int64_t& nz, std::int64_t& nring, std::span<std::int64_t> count, std::span<double> power1,
+    std::span<double> power2, std::span<double> fsc, std::span<double> info, std::span<std::int64_t> count_lowbeta,
+    std::span<double> power1_lowbeta, std::span<double> power2_lowbeta, std::span<double> fsc_lowbeta,
+    std::span<double> info_lowbeta, std::span<std::int64_t> count_highbeta, std::span<double> power1_highbeta,
+    std::span<double> power2_highbeta, std::span<double> fsc_highbeta, std::span<double> info_highbeta,
+    const double& theta, double& total_info, const bool& debug);
+// The phase residuals of inc3d_find_phase_residual (inc3d/3d_dadadulib_fsc.h), without its debug
+// print-out, over two half spectra.
+void volcmp_half_phase_residual(std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx,
+                                const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
+                                std::span<double> fspr, std::span<double> dpr);
+
 }  // namespace kx

@@ -21,6 +21,7 @@
 #include "volcmp/volcmp_curves.h"
 #include "volcmp/volcmp_fsc.h"
 #include "volcmp/volcmp_setup.h"
+#include "volcmp/volcmp_spectrum.h"
 
 namespace kx {
 namespace {
@@ -45,14 +46,21 @@ std::string where(const std::string& file, std::int64_t loc) {
     return "         Volume/image = " + trimmed(file) + "," + std::to_string(loc);
 }
 
-template <class T>
-void ensure(std::vector<T>& v, std::int64_t n) {
+template <class V>
+void ensure(V& v, std::int64_t n) {
     if (static_cast<std::int64_t>(v.size()) < n) v.resize(static_cast<std::size_t>(n));
 }
 
-// Reads location loc of pair num (header record idat) into dens and, for a real file, expands it
-// to complex values and transforms it forward. 1 when the read failed, 2 when the transform did.
-int read_location(VolcmpSettings& s, bool reference_pair, std::int64_t loc, bool real, std::vector<double>& dens) {
+// The transforms of real volumes into half spectra, planned once for the run.
+VolcmpHalfTransform& half_transform() {
+    static VolcmpHalfTransform t;
+    return t;
+}
+
+// Reads location loc of pair num (header record idat) into dens and, for a real file, transforms
+// it forward: into its half spectrum when the run compares half spectra, else expanded to
+// complex values into the centred transform. 1 when the read failed, 2 when the transform did.
+int read_location(VolcmpSettings& s, bool reference_pair, std::int64_t loc, bool real, VolcmpVolume& dens) {
     std::int64_t& num = reference_pair ? s.NUM2 : s.NUM1;
     Idat& idat = reference_pair ? s.IDAT2 : s.IDAT1;
     std::fill(dens.begin(), dens.end(), 0.0);
@@ -60,6 +68,11 @@ int read_location(VolcmpSettings& s, bool reference_pair, std::int64_t loc, bool
                                reference_pair ? s.NAME2 : s.NAME1, reference_pair ? s.HIST2 : s.HIST1);
     if (num == 0) return 1;
     if (!real) return 0;
+    if (s.HALF_SPECTRA) {
+        if (!half_transform().ready(s.IX, s.IY, s.IZ)) return 2;
+        half_transform().forward(dens);
+        return 0;
+    }
     const std::int64_t n = s.IX * s.IY * s.IZ;
     real_to_complex(dens, dens, n);
     std::int64_t ierr = 0;
@@ -105,7 +118,8 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
     const std::int64_t ref_first =
         s.SAME_FILE ? (s.SUM_CURVES ? 1 : s.I3D_FIRST2) : (s.IZ2 < 2 ? s.I2D_FIRST2 : s.I3D_FIRST2);
     const std::string& ref_file = s.SAME_FILE ? s.FILENAME1 : s.FILENAME2;
-    const std::int64_t volume_values = 2 * s.IX * s.IY * s.IZ;
+    const std::int64_t volume_values =
+        s.HALF_SPECTRA ? volcmp_half_spectrum_values(s.IX, s.IY, s.IZ) : 2 * s.IX * s.IY * s.IZ;
     ensure(s.DENS1_3D, volume_values);
     ensure(s.DENS2_3D, volume_values);
     const bool ref_pair = !s.SAME_FILE;
@@ -177,12 +191,17 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
                         : 0.0;
         double total_info = 0.0;
         const bool no_debug = false;
-        if (!s.TEST_FOR_ANISOTROPIC_RESOLUTION) {
+        if (!s.TEST_FOR_ANISOTROPIC_RESOLUTION && s.HALF_SPECTRA) {
+            volcmp_half_fsc(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, n_ring, s.N_VOXELS_PER_RADIUS,
+                            s.RADIAL_SPECTRUM_1, s.RADIAL_SPECTRUM_2, s.FSC_VOLCMP_CORRELATION,
+                            s.FOURIER_CROSS_INFORMATION, total_info, s.NO_NORMALIZATION, no_debug);
+        } else if (!s.TEST_FOR_ANISOTROPIC_RESOLUTION) {
             inc3d_find_fsc_twixt_3dfts_x(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, n_ring, s.N_VOXELS_PER_RADIUS,
                                          s.RADIAL_SPECTRUM_1, s.RADIAL_SPECTRUM_2, s.FSC_VOLCMP_CORRELATION,
                                          s.FOURIER_CROSS_INFORMATION, total_info, s.NO_NORMALIZATION, no_debug);
         } else {
-            inc3d_find_fsc_twixt_3dfts_anisotropic(
+            auto* const split = s.HALF_SPECTRA ? volcmp_half_fsc_anisotropic : inc3d_find_fsc_twixt_3dfts_anisotropic;
+            split(
                 s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, n_ring, s.N_VOXELS_PER_RADIUS, s.RADIAL_SPECTRUM_1,
                 s.RADIAL_SPECTRUM_2, s.FSC_VOLCMP_CORRELATION, s.FOURIER_CROSS_INFORMATION,
                 s.N_VOXELS_PER_RADIUS_LOWBETA, s.RADIAL_SPECTRUM_1_LOWBETA, s.RADIAL_SPECTRUM_2_LOWBETA,
@@ -205,8 +224,12 @@ bool volcmp_run_comparisons(VolcmpSettings& s) {
         // The phase residuals (an arctangent per voxel of both transforms) only for the modes that show them.
         if (s.MODE_PHASE_RESIDUAL || s.MODE_DPR) {
             std::int64_t pr_ring = n_ring;
-            inc3d_find_phase_residual(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, pr_ring, s.VOLCMP_PHASE_RESIDUAL,
-                                      s.DPR_DIFFERENTIAL_PHASE_RESIDUAL, no_debug);
+            if (s.HALF_SPECTRA)
+                volcmp_half_phase_residual(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, pr_ring, s.VOLCMP_PHASE_RESIDUAL,
+                                           s.DPR_DIFFERENTIAL_PHASE_RESIDUAL);
+            else
+                inc3d_find_phase_residual(s.DENS1_3D, s.DENS2_3D, s.IX, s.IY, s.IZ, pr_ring, s.VOLCMP_PHASE_RESIDUAL,
+                                          s.DPR_DIFFERENTIAL_PHASE_RESIDUAL, no_debug);
         }
 
         for (std::size_t k = 0; k < un; ++k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagefile/idat_lib.h"
+#include "volcmp/volcmp_buffer.h"
 
 namespace kx {
 
@@ -69,6 +70,7 @@ struct VolcmpSettings {
     std::int64_t I2D_FIRST1 = 0, I2D_LAST1 = 0, I2D_FIRST2 = 0, I2D_LAST2 = 0;
     bool COMPLEX1 = false, COMPLEX2 = false;
     bool INPUT_REAL = false, REFERENCE_REAL = false;
+    bool HALF_SPECTRA = false;                       // real files, FFTW engine: compared on half spectra
     double SYMMETRY_FACTOR = 1.0;
     std::int64_t LL_DENS = 0;
     std::int64_t MAXRING = 0;
@@ -76,7 +78,7 @@ struct VolcmpSettings {
     std::int64_t PLT_UNIT = 0, CSV_UNIT = 0;         // 0: not open
     std::int64_t NUM1 = 0, NUM2 = 0;                 // image-pair handles, 0: not open
 
-    std::vector<double> DENS1_3D, DENS2_3D;
+    VolcmpVolume DENS1_3D, DENS2_3D;
     std::vector<double> VOLCMP_PHASE_RESIDUAL, DPR_DIFFERENTIAL_PHASE_RESIDUAL,
         FOURIER_CROSS_INFORMATION, SIGMA_CURVE, ONE_BIT_CURVE, HALF_BIT_CURVE, RADIAL_SPECTRUM_1,
         RADIAL_SPECTRUM_2, FSC_VOLCMP_CORRELATION;

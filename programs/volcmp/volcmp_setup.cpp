@@ -15,12 +15,14 @@
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_text.h"
+#include "fft/cuda_dummy.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
 #include "inc3d/ang_lib.h"
 #include "inc3d/inc3d_io_lib.h"
 #include "volcmp/volcmp_info.h"
+#include "volcmp/volcmp_spectrum.h"
 
 namespace kx {
 namespace {
@@ -72,9 +74,21 @@ void alloc(std::vector<T>& v, std::int64_t n, const char* name) {
     ea_alloc(v, n, name, kRoutine);
 }
 
+void alloc(VolcmpVolume& v, std::int64_t n, const char* name) {
+    if (!ea_size_ok(n, static_cast<std::int64_t>(sizeof(double)))) ea_buf(n, name, kRoutine);
+    try {
+        v.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        ea_buf(n, name, kRoutine);
+    } catch (const std::length_error&) {
+        ea_buf(n, name, kRoutine);
+    }
+}
+
 void allocate_work_arrays(VolcmpSettings& s) {
-    alloc(s.DENS1_3D, s.LL_DENS, "DENS1_3D");
-    alloc(s.DENS2_3D, s.LL_DENS, "DENS2_3D");
+    const std::int64_t dens = s.HALF_SPECTRA ? volcmp_half_spectrum_values(s.IX, s.IY, s.IZ) : s.LL_DENS;
+    alloc(s.DENS1_3D, dens, "DENS1_3D");
+    alloc(s.DENS2_3D, dens, "DENS2_3D");
     const std::int64_t m = s.MAXRING;
     alloc(s.VOLCMP_PHASE_RESIDUAL, m, "VOLCMP_PHASE_RESIDUAL");
     alloc(s.DPR_DIFFERENTIAL_PHASE_RESIDUAL, m, "DPR_DIFFERENTIAL_PHASE_RESIDUAL");
@@ -305,6 +319,8 @@ void volcmp_setup(VolcmpSettings& s) {
     histpr(s.IDAT1);
     s.LL_DENS = 2 * s.IX * s.IY * s.IZ;
     s.MAXRING = std::max({s.IX, s.IY, s.IZ}) / 2;
+    // Real files, transformed by FFTW, are compared on their half spectra (both files are of one type).
+    s.HALF_SPECTRA = fftw_module.use_fftw && !s.COMPLEX1;
     allocate_work_arrays(s);
     // 9-10: the reference and the voxel size.
     if (!s.SAME_FILE) {
@@ -365,6 +381,7 @@ void volcmp_setup(VolcmpSettings& s) {
     // 11: real files are transformed before each comparison.
     s.INPUT_REAL = s.TYPE1 != "COMP";
     s.REFERENCE_REAL = s.TYPE2 != "COMP";
+    s.HALF_SPECTRA = s.HALF_SPECTRA && s.INPUT_REAL && s.REFERENCE_REAL;
     // 12-13: the curve files.
     open_curve_files(s);
     // 14: both image pairs, read only.
