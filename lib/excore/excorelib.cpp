@@ -1027,8 +1027,10 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     const bool two_is_1 = !sum && same_name(in1.file, in2.file);
     const bool out_is_2 = !sum && !two_is_1 && same_name(in2.file, out.file);
 
-    // Input 1.
+    // Input 1 (as input 2) read-only unless the output goes into it, so that reading never
+    // rewrites it.
     in1.idat = Idat{};
+    in1.idat.idat(kReadonly) = out_is_1 ? 0 : 1;
     set_text(in1.status, "OLD");
     std::int64_t l = lbuf;
     std::string t1(4, ' ');
@@ -1054,6 +1056,7 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
             set_text(in2.type, tr(t1));
         } else {
             in2.idat = Idat{};
+            in2.idat.idat(kReadonly) = out_is_2 ? 0 : 1;
             put_idat_img_size_2d(in2.idat, in1.idat.idat(kIxlp), in1.idat.idat(kIylp));
             std::string t2(4, ' ');
             std::int64_t l2 = lbuf;

@@ -33,7 +33,7 @@ using excore_detail::type_of;
 using excore_detail::is_comp;
 
 constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kI5lp = 63,
-                       kI6lp = 64, kLbuf = 98, kSlot133 = 133;
+                       kI6lp = 64, kLbuf = 98, kReadonly = 99, kSlot133 = 133;
 
 
 
@@ -220,7 +220,9 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         r_min = sp[1];
     }
 
-    // Input.
+    // Input: read-only unless the output goes into it, so that reading never rewrites it.
+    const bool same = tr(in.file) == tr(out.file);
+    in.idat.idat(kReadonly) = same ? 0 : 1;
     std::int64_t l1 = lbuf;
     std::string t1(4, ' ');
     openim(num1, in.file, in.idat, l1, "OLD", t1);
@@ -241,7 +243,6 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     const std::int64_t izlp = threed ? in.idat.idat(kIfol) + 1 : 1;
 
     // Output.
-    const bool same = tr(in.file) == tr(out.file);
     const bool in_place = same && (out.first == 0 || out.first == in.first);
     std::string tout = tr(t1);
     const bool keeps_type = op == Op::Absolute || op == Op::Binarize || op == Op::Invert || op == Op::Mirror ||
