@@ -4,11 +4,12 @@
 //
 //   bench_excore_jobs DIR stack MIB          writes DIR/stack: a REAL stack of MIB MiB in sections
 //                                            of 1024 x 1024
-//   bench_excore_jobs DIR volume N           writes DIR/vol: one REAL volume of N x N x N
+//   bench_excore_jobs DIR volume N [Z]       writes DIR/vol: one REAL volume of N x N x Z (Z: N)
 //   bench_excore_jobs DIR stream NAME        reads DIR/NAME.img in 4 MiB pieces and writes them to
 //                                            DIR/stream.bin (synchronised), then removes it
 //   bench_excore_jobs DIR arithm             ec_arithm MULTIPLY 2 of DIR/stack into DIR/out
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
+//   bench_excore_jobs DIR norm3d             ec_norm3d NORMVAR 1 of DIR/vol into DIR/norm
 //   bench_excore_jobs DIR rotate A B G       ec_rotate3d of DIR/vol by the Euler angles A, B, G
 //   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol
 // The 2D jobs and the copies and arithmetic of the filter move whole sections (LBUF 0;
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
         const std::int64_t mib = std::atoll(argv[3]);
         rc = write_real("stack", 1024, 1024, mib / 4, 1) ? 0 : 1;
     } else if (job == "volume" && argc > 3) {
-        const std::int64_t n = std::atoll(argv[3]);
-        rc = write_real("vol", n, n, n, n) ? 0 : 1;
+        const std::int64_t n = std::atoll(argv[3]), z = argc > 4 ? std::atoll(argv[4]) : n;
+        rc = write_real("vol", n, n, z, z) ? 0 : 1;
     } else if (job == "stream" && argc > 3) {
         const std::string base = argv[3];
         const auto t0 = Clock::now();
@@ -165,6 +166,14 @@ int main(int argc, char** argv) {
                        md, pr, scale, false, ierr);
         rc = report(job, t0, data_bytes("stack"), ierr == 0 && scale);
         remove_pair("intg");
+    } else if (job == "norm3d") {
+        std::int64_t f = 1, l = 1, ierr = 1;
+        std::string mode = "NORMVAR";
+        double target = 1;
+        const auto t0 = Clock::now();
+        kx::ec_norm3d("vol", "norm", {}, lbuf(), f, l, mode, target, 0, false, 6, ierr);
+        rc = report(job, t0, data_bytes("vol"), ierr == 0);
+        remove_pair("norm");
     } else if (job == "rotate" && argc > 5) {
         std::int64_t f = 1, l = 1, fo = 1, lo = 0, ierr = 1;
         const kx::vec3 euler{std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5])};

@@ -32,7 +32,7 @@ using excore_detail::say;
 using excore_detail::set_text;
 using excore_detail::tr;
 
-constexpr std::int64_t kTerminal = 6, kImn = 1, kIfol = 2, kIzlp = 61, kI4lp = 62,
+constexpr std::int64_t kTerminal = 6, kImn = 1, kIfol = 2, kIylp = 14, kIzlp = 61, kI4lp = 62,
                        kReadonly = 99;
 
 bool pair_exists(std::string_view name) {
@@ -153,6 +153,9 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
     first = 1, last = iz;
     std::vector<double> b1, b3;
     ea_alloc(b1, lb1, "DENS1", "EC_NORM3D");
+    // An output of the input's line layout is written from the input's buffer, normalised in
+    // place: one buffer of a section less to fill and to keep.
+    std::vector<double>* bo = &b1;
     std::string t3 = "REAL";
     if (!same) {
         if (!pair_exists(out)) o.created = out;
@@ -166,8 +169,15 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
         }
         std::int64_t fo = 1, lo = 0;
         checkout(first, last, fo, lo);
-        ea_alloc(b3, lb3, "DENS2", "EC_NORM3D");
+        if (lb3 != lb1 || o.h3.idat(kIylp) != o.h1.idat(kIylp)) {
+            ea_alloc(b3, lb3, "DENS2", "EC_NORM3D");
+            bo = &b3;
+        }
     }
+    // One line of n values, (v - a) * f, from `from` into `to` (the same place in place).
+    const auto normalise = [a, f](const double* from, double* to, std::int64_t n) {
+        excore_detail::map_line(from, to, n, [a, f](double v) { return (v - a) * f; });
+    };
     std::string t(4, ' '), nm(80, ' '), hs(228, ' '), oname(80, ' '), ohist(228, ' ');
     for (std::int64_t k = 1; k <= iz; ++k) {
         if (print && k == 1) {
@@ -186,15 +196,14 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
             readim(o.num1, b1, x, o.h1, false, false, is, ie);
             if (o.num1 == 0) return o.discard();
             if (same) {
-                for (std::int64_t i = is; i <= ie; ++i) b1[std::size_t(i - 1)] = (b1[std::size_t(i - 1)] - a) * f;
+                normalise(b1.data() + (is - 1), b1.data() + (is - 1), ie - is + 1);
                 writim(o.num1, b1, x, o.h1, false, false);
                 if (o.num1 == 0) return o.discard();
             } else {
                 std::int64_t os = 0, oe = 0;
                 newlin(x, o.h3, os, oe);
-                for (std::int64_t i = 0; i <= ie - is && os + i <= oe; ++i)
-                    b3[std::size_t(os - 1 + i)] = (b1[std::size_t(is - 1 + i)] - a) * f;
-                writim(o.num3, b3, x, o.h3, false, false);
+                normalise(b1.data() + (is - 1), bo->data() + (os - 1), std::min(ie - is, oe - os) + 1);
+                writim(o.num3, *bo, x, o.h3, false, false);
                 if (o.num3 == 0) return o.discard();
             }
         }
@@ -209,7 +218,7 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
                 datpr(o.h3);
                 histpr(o.h3);
             }
-            wdatim(o.num3, o.h3, k, label, "UNKNOWN", ohist, b3, false, false, t3, oname);
+            wdatim(o.num3, o.h3, k, label, "UNKNOWN", ohist, *bo, false, false, t3, oname);
             if (o.num3 == 0) return o.discard();
         }
     }

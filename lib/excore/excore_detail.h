@@ -72,6 +72,19 @@ inline void release_pairs(std::initializer_list<std::pair<std::int64_t*, Idat*>>
     }
 }
 
+// Applies f to the n values of a line from `from` into `to`, which is either the same place (in
+// place) or a separate one: loops the compiler vectorises, with no overlap check between the two.
+template <typename F>
+inline void map_line(const double* from, double* to, std::int64_t n, F f) {
+    if (from == to) {
+        for (std::int64_t i = 0; i < n; ++i) to[i] = f(to[i]);
+        return;
+    }
+    const double* __restrict src = from;
+    double* __restrict dst = to;
+    for (std::int64_t i = 0; i < n; ++i) dst[i] = f(src[i]);
+}
+
 inline bool is_comp(std::string_view type) { return tr(type.substr(0, std::min<std::size_t>(4, type.size()))) == "COMP"; }
 
 }  // namespace kx::excore_detail

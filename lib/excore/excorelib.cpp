@@ -800,43 +800,75 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
 
     std::vector<double> own_in, own_out;
     const std::span<double> bin = work_buffer(buffer_in, buffer_need(idat_in), own_in, "BUFFER_IN", routine);
-    const std::span<double> bout = work_buffer(buffer_out, buffer_need(idat_out), own_out, "BUFFER_OUT", routine);
+    const bool out_comp = out4 == "COMP";
+    // A real output of the input's line layout, when neither buffer is the caller's, is converted
+    // in the input buffer and written from there: one buffer less to fill.
+    const bool shared = !out_comp && !own_in.empty() && buffer_need(idat_out) == buffer_need(idat_in) &&
+                        static_cast<std::int64_t>(buffer_out.size()) < buffer_need(idat_out) &&
+                        line_values(idat_out) == line_values(idat_in);
+    const std::span<double> bout =
+        shared ? bin : work_buffer(buffer_out, buffer_need(idat_out), own_out, "BUFFER_OUT", routine);
     const double plo = params.size() > 0 ? params[0] : -180.0, phi = params.size() > 1 ? params[1] : 180.0;
     std::string t(4, ' ');
+    // The value range of an integer output: values beyond it are set to its ends, with a warning
+    // the first time each end is passed; a real output takes every value as it is.
+    struct Range {
+        double lo, hi;
+        const char *low, *high;
+    };
+    const bool integer = out4 == "PACK" || out4 == "INTG" || out4 == "LONG";
+    const Range range = out4 == "PACK"   ? Range{0, 255, "**WARNING: Density values < 0 set to zero",
+                                                 "**WARNING: Density values > 255 set to 255"}
+                        : out4 == "INTG" ? Range{-32768, 32767, "**WARNING: Density values < 32768 set to -32768",
+                                                 "**WARNING: Density values > 32767 set to 32767"}
+                                         : Range{-2147483648.0, 2147483647.0,
+                                                 "**WARNING: Density values < -2**31 set to -2**31",
+                                                 "**WARNING: Density values > 2**31 - 1 set to 2**31 - 1"};
     auto clip = [&](double x) {
-        auto high = [&](double lim, const char* text) {
-            if (warn_high) write_free(unit, text);
+        if (!integer) return x;
+        if (x > range.hi) {
+            if (warn_high) write_free(unit, range.high);
             warn_high = false;
-            return lim;
-        };
-        auto low = [&](double lim, const char* text) {
-            if (warn_low) write_free(unit, text);
+            return range.hi;
+        }
+        if (x < range.lo) {
+            if (warn_low) write_free(unit, range.low);
             warn_low = false;
-            return lim;
-        };
-        if (out4 == "PACK") {
-            if (x > 255) return high(255, "**WARNING: Density values > 255 set to 255");
-            if (x < 0) return low(0, "**WARNING: Density values < 0 set to zero");
-        } else if (out4 == "INTG") {
-            if (x > 32767) return high(32767, "**WARNING: Density values > 32767 set to 32767");
-            if (x < -32768) return low(-32768, "**WARNING: Density values < 32768 set to -32768");
-        } else if (out4 == "LONG") {
-            if (x > 2147483647.0) return high(2147483647.0, "**WARNING: Density values > 2**31 - 1 set to 2**31 - 1");
-            if (x < -2147483648.0) return low(-2147483648.0, "**WARNING: Density values < -2**31 set to -2**31");
+            return range.lo;
         }
         return x;
     };
-    auto scaled = [&](double x) {
-        if (!scale) return clip(x);
-        const double range = vmax - vmin;
-        if (out4 == "PACK") return range != 0 ? (x - vmin) / range * 255.0 : std::clamp(x, 0.0, 255.0);
-        if (out4 == "INTG") return range != 0 ? (x - vmin) / range * 65535.0 - 32768.0 : std::clamp(x, -32768.0, 32767.0);
-        if (out4 == "LONG")
-            return range != 0 ? (x - vmin) / range * 4294967295.0 - 2147483648.0
-                              : std::clamp(x, -2147483648.0, 2147483647.0);
-        return x;
+    // The global scaling of an integer output: the surveyed range onto the output's, or, for an
+    // image of one value, the values set into the output's range.
+    const double span = vmax - vmin;
+    const double width = out4 == "PACK" ? 255.0 : out4 == "INTG" ? 65535.0 : 4294967295.0;
+    const double offset = out4 == "PACK" ? 0.0 : out4 == "INTG" ? 32768.0 : 2147483648.0;
+    // One line of n real values from `from` into `to` (the same place when shared), as the
+    // output type takes them.
+    auto convert_line = [&](const double* from, double* to, std::int64_t n) {
+        using excore_detail::map_line;
+        const double lo = range.lo, hi = range.hi;
+        if (!integer) {
+            if (from != to) std::copy(from, from + n, to);
+        } else if (!scale) {
+            // Which ends the line passes: the warnings, in the order the values meet them.
+            int over = 0, under = 0;
+            for (std::int64_t i = 0; i < n; ++i) {
+                over |= from[i] > hi;
+                under |= from[i] < lo;
+            }
+            if ((over && warn_high) || (under && warn_low))
+                for (std::int64_t i = 0; i < n && (warn_high || warn_low); ++i) clip(from[i]);
+            map_line(from, to, n, [lo, hi](double x) { return x > hi ? hi : (x < lo ? lo : x); });
+        } else if (span == 0) {
+            map_line(from, to, n, [lo, hi](double x) { return x < lo ? lo : (hi < x ? hi : x); });
+        } else if (offset == 0) {
+            map_line(from, to, n, [vmin, span, width](double x) { return (x - vmin) / span * width; });
+        } else {
+            map_line(from, to, n,
+                     [vmin, span, width, offset](double x) { return (x - vmin) / span * width - offset; });
+        }
     };
-    const bool out_comp = out4 == "COMP";
     for (std::int64_t k = first_in; k <= last_in; ++k) {
         rdatim(num_in, idat_in, k, false, false, t, name_in, history_in);
         if (num_in == 0) {
@@ -896,16 +928,13 @@ void ec_convert(const std::int64_t& unit, const std::int64_t& lbuf, std::string&
                             break;
                     }
                 }
-            } else {
+            } else if (out_comp) {
                 for (std::int64_t j = is; j <= ie; ++j) {
-                    const double x = bin[static_cast<std::size_t>(j - 1)];
-                    if (out_comp || out4 == "REAL") {
-                        bout[o++] = x;
-                        if (out_comp) bout[o++] = 0.0;
-                    } else {
-                        bout[o++] = scaled(x);
-                    }
+                    bout[o++] = bin[static_cast<std::size_t>(j - 1)];
+                    bout[o++] = 0.0;
                 }
+            } else {
+                convert_line(bin.data() + (is - 1), bout.data() + o, ie - is + 1);
             }
             if (scale) put_idat_statistics(idat_out, 0, 0, 0, 0);
             writim(num_out, bout, n, idat_out, false, false);
@@ -998,8 +1027,10 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
     const bool two_is_1 = !sum && same_name(in1.file, in2.file);
     const bool out_is_2 = !sum && !two_is_1 && same_name(in2.file, out.file);
 
-    // Input 1.
+    // Input 1 (as input 2) read-only unless the output goes into it, so that reading never
+    // rewrites it.
     in1.idat = Idat{};
+    in1.idat.idat(kReadonly) = out_is_1 ? 0 : 1;
     set_text(in1.status, "OLD");
     std::int64_t l = lbuf;
     std::string t1(4, ' ');
@@ -1025,6 +1056,7 @@ void ec_twoimag(const std::int64_t& unit, const std::int64_t&, const std::int64_
             set_text(in2.type, tr(t1));
         } else {
             in2.idat = Idat{};
+            in2.idat.idat(kReadonly) = out_is_2 ? 0 : 1;
             put_idat_img_size_2d(in2.idat, in1.idat.idat(kIxlp), in1.idat.idat(kIylp));
             std::string t2(4, ' ');
             std::int64_t l2 = lbuf;

@@ -33,7 +33,7 @@ using excore_detail::type_of;
 using excore_detail::is_comp;
 
 constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62, kI5lp = 63,
-                       kI6lp = 64, kLbuf = 98, kSlot133 = 133;
+                       kI6lp = 64, kLbuf = 98, kReadonly = 99, kSlot133 = 133;
 
 
 
@@ -220,7 +220,9 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         r_min = sp[1];
     }
 
-    // Input.
+    // Input: read-only unless the output goes into it, so that reading never rewrites it.
+    const bool same = tr(in.file) == tr(out.file);
+    in.idat.idat(kReadonly) = same ? 0 : 1;
     std::int64_t l1 = lbuf;
     std::string t1(4, ' ');
     openim(num1, in.file, in.idat, l1, "OLD", t1);
@@ -241,7 +243,6 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     const std::int64_t izlp = threed ? in.idat.idat(kIfol) + 1 : 1;
 
     // Output.
-    const bool same = tr(in.file) == tr(out.file);
     const bool in_place = same && (out.first == 0 || out.first == in.first);
     std::string tout = tr(t1);
     const bool keeps_type = op == Op::Absolute || op == Op::Binarize || op == Op::Invert || op == Op::Mirror ||
@@ -388,8 +389,43 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         return own;
     };
     const std::span<double> b1 = buffer_for(in.buffer, need, own1, "BUFFER");
-    const std::span<double> b3 =
-        in_place ? b1 : buffer_for(out.buffer, out.idat.idat(kLbuf) == -1 ? vals : ix * vals, own3, "BUFFER3");
+    // Every mode reads a value before it writes its place, so the output lines are made in the
+    // input buffer in place, and, for an output of the input's line layout when neither buffer
+    // is the caller's, in the routine's own input buffer: one buffer less to fill.
+    const std::int64_t need3 = out.idat.idat(kLbuf) == -1 ? vals : ix * vals;
+    const bool shared = in_place || (!own1.empty() && need3 == need &&
+                                     static_cast<std::int64_t>(out.buffer.size()) < need3 &&
+                                     out.idat.idat(kLbuf) == in.idat.idat(kLbuf));
+    const std::span<double> b3 = shared ? b1 : buffer_for(out.buffer, need3, own3, "BUFFER3");
+    // The modes that change each value alone, the same way everywhere (h: the header value of the
+    // image): a loop over the line the compiler vectorises, no choice per value. False for the
+    // others, which take the loop below.
+    auto pointwise = [&](const double* from, double* to, double h) {
+        using excore_detail::map_line;
+        switch (op) {
+            case Op::Add: map_line(from, to, vals, [c = constant](double v) { return v + c; }); return true;
+            case Op::AddHeader: map_line(from, to, vals, [h](double v) { return v + h; }); return true;
+            case Op::Subtract: map_line(from, to, vals, [c = constant](double v) { return v - c; }); return true;
+            case Op::SubtractHeader: map_line(from, to, vals, [h](double v) { return v - h; }); return true;
+            case Op::Multiply: map_line(from, to, vals, [c = constant](double v) { return v * c; }); return true;
+            case Op::MultiplyHeader: map_line(from, to, vals, [h](double v) { return v * h; }); return true;
+            case Op::Divide: map_line(from, to, vals, [f = 1 / constant](double v) { return v * f; }); return true;
+            case Op::DivideHeader: map_line(from, to, vals, [f = 1 / h](double v) { return v * f; }); return true;
+            case Op::Squares:
+                if (complex) return false;
+                map_line(from, to, vals, [](double v) { return v * v; });
+                return true;
+            case Op::Absolute:
+                if (complex) return false;
+                map_line(from, to, vals, [](double v) { return std::fabs(v); });
+                return true;
+            case Op::SignSquare: map_line(from, to, vals, [](double v) { return v < 0 ? -v * v : v * v; }); return true;
+            case Op::Invert:
+                map_line(from, to, vals, [d = r_max - r_min](double v) { return d - v; });
+                return true;
+            default: return false;
+        }
+    };
 
     // History label, decided once for every written header.
     const std::string given = tr(label);
@@ -496,7 +532,9 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
             double* o = b3.data() + (os - 1);
             const double X = static_cast<double>(n - xc);
             const double x2a = X * X / (ax * ax), x2b = X * X / (bx * bx);
-            if (op == Op::Mirror) {
+            if (pointwise(x, o, h)) {
+                // the line is done
+            } else if (op == Op::Mirror) {
                 std::vector<double> line(x, x + vals);
                 if (complex) c2flip(line, iy);
                 else flip2(line, iy);

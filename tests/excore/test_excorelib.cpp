@@ -268,6 +268,58 @@ TEST_F(Convert, IntegerOutputsAreClippedOnceOrScaled) {
     EXPECT_EQ(h.dat(22), 0.0);  // SIGMA reset with scaling
 }
 
+// Integer outputs made in whole sections (the output in the routine's own input buffer) and line
+// by line store the same values, clipped or scaled; the warnings come once each, in the order
+// the values meet the ends of the range, within a line as across lines.
+TEST_F(Convert, IntegerOutputsAlikeInSectionsAndLinesWarnedInOrder) {
+    struct Case {
+        std::string type;
+        double low, high;        // beyond the range of the type
+        double bottom, top;      // its ends
+        const char *warn_low, *warn_high;
+    };
+    const std::vector<Case> cases = {
+        {"PACK", -3.5, 300.25, 0, 255, "**WARNING: Density values < 0 set to zero",
+         "**WARNING: Density values > 255 set to 255"},
+        {"INTG", -40000.5, 40000.5, -32768, 32767, "**WARNING: Density values < 32768 set to -32768",
+         "**WARNING: Density values > 32767 set to 32767"},
+        {"LONG", -3e9, 3e9, -2147483648.0, 2147483647.0, "**WARNING: Density values < -2**31 set to -2**31",
+         "**WARNING: Density values > 2**31 - 1 set to 2**31 - 1"},
+    };
+    for (const Case& c : cases) {
+        for (const bool high_first : {true, false}) {
+            SCOPED_TRACE(c.type + (high_first ? " high first" : " low first"));
+            // Location 2, line 2 holds both ends, the chosen one first; the rest lies inside.
+            make_pair("real", "REAL", 3, 4, 2, [&](std::int64_t loc, std::int64_t i) {
+                if (loc == 2 && i == 5) return high_first ? c.high : c.low;
+                if (loc == 2 && i == 7) return high_first ? c.low : c.high;
+                return double(i) * 3.25 + double(loc);
+            });
+            for (const bool scale : {false, true}) {
+                const ConvertCall sec = convert("real", "sec", c.type, "", scale, 0);
+                const ConvertCall lin = convert("real", "lin", c.type, "", scale, -1);
+                ASSERT_EQ(sec.ierr, 0) << sec.out;
+                ASSERT_EQ(lin.ierr, 0) << lin.out;
+                EXPECT_EQ(sec.out, lin.out);
+                for (std::int64_t loc = 1; loc <= 2; ++loc) EXPECT_EQ(read_loc("sec", loc), read_loc("lin", loc));
+                const std::size_t l = sec.out.find(c.warn_low), h = sec.out.find(c.warn_high);
+                if (scale) {
+                    EXPECT_EQ(l, std::string::npos) << sec.out;
+                    EXPECT_EQ(h, std::string::npos) << sec.out;
+                    continue;
+                }
+                EXPECT_EQ(count_of(sec.out, c.warn_low), 1u) << sec.out;
+                EXPECT_EQ(count_of(sec.out, c.warn_high), 1u) << sec.out;
+                EXPECT_EQ(h < l, high_first) << sec.out;
+                const std::vector<double> v = read_loc("sec", 2);
+                EXPECT_EQ(v[5], high_first ? c.top : c.bottom);
+                EXPECT_EQ(v[7], high_first ? c.bottom : c.top);
+            }
+            kx::close_imfiles();
+        }
+    }
+}
+
 TEST_F(Convert, RefusedConversions) {
     make_pair("real", "REAL", 2, 2, 1, small);
     ConvertCall c = convert("real", "o1", "REAL", "PHASE");

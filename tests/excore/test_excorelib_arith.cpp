@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -102,6 +103,61 @@ TEST_F(Arithm, ModesAgainstDirectComputation) {
                     else EXPECT_NEAR(got[std::size_t(i)], want, 1e-5) << x << "," << y;
                 }
         }
+    }
+}
+
+// The modes that change each value alone, made in whole sections (the output in the routine's
+// own input buffer), line by line and in place: every stored value the same, the direct
+// computation's rounded to the file's precision.
+TEST_F(Arithm, ValueByValueModesAlikeInSectionsLinesAndInPlace) {
+    constexpr std::int64_t ix = 5, iy = 7, n = 3;
+    const auto value = [](std::int64_t loc, std::int64_t i) { return double((i * 7 + loc * 3) % 13 - 6) * 0.37; };
+    // SIGMA (slot 22) of each location: the header value of the header-value modes.
+    const auto sigma = [](Idat& h, std::int64_t loc) { h.set_dat(22, 0.3 * double(loc) + 0.45); };
+    using F = std::function<double(double v, double h, double lo, double hi)>;
+    struct Case {
+        std::string mode;
+        std::vector<double> p;
+        bool real_only;
+        F f;  // COMP: both parts alike
+    };
+    const std::vector<Case> cases = {
+        {"ADD", {2.3}, false, [](double v, auto, auto, auto) { return v + 2.3; }},
+        {"SUBTRACT", {1.7}, false, [](double v, auto, auto, auto) { return v - 1.7; }},
+        {"MULTIPLY", {-2.9}, false, [](double v, auto, auto, auto) { return v * -2.9; }},
+        {"DIVIDE", {3}, false, [](double v, auto, auto, auto) { return v * (1 / 3.0); }},
+        {"ADD_HEADER_VALUE", {22}, false, [](double v, double h, auto, auto) { return v + h; }},
+        {"SUBTRACT_HEADER_VALUE", {22}, false, [](double v, double h, auto, auto) { return v - h; }},
+        {"MULTIPLY_BY_HEADER_VALUE", {22}, false, [](double v, double h, auto, auto) { return v * h; }},
+        {"DIVIDE_BY_HEADER_VALUE", {22}, false, [](double v, double h, auto, auto) { return v * (1 / h); }},
+        {"SQUARES", {}, true, [](double v, auto, auto, auto) { return v * v; }},
+        {"ABSOLUTE", {}, true, [](double v, auto, auto, auto) { return std::fabs(v); }},
+        {"SIGNSQUARE", {}, true, [](double v, auto, auto, auto) { return v < 0 ? -v * v : v * v; }},
+        {"INVERT", {1}, true, [](double v, auto, double lo, double hi) { return (hi - lo) - v; }},
+    };
+    for (const std::string type : {"REAL", "COMP"}) {
+        make_pair("in", type, ix, iy, n, value, sigma);
+        for (const Case& c : cases) {
+            if (c.real_only && type == "COMP") continue;
+            SCOPED_TRACE(type + " " + c.mode);
+            for (const char* o : {"s", "l", "w"}) fs::remove(std::string(o) + ".hed"), fs::remove(std::string(o) + ".img");
+            make_pair("w", type, ix, iy, n, value, sigma);
+            run("in", "s", 1, n, 1, c.mode, c.p, nullptr, false, 0);
+            run("in", "l", 1, n, 1, c.mode, c.p, nullptr, false, -1);
+            run("w", "w", 1, n, 0, c.mode, c.p, nullptr, false, 0);
+            for (std::int64_t loc = 1; loc <= n; ++loc) {
+                Idat h;
+                const std::vector<double> in = read_loc("in", loc, &h);
+                const auto [lo, hi] = std::minmax_element(in.begin(), in.end());
+                const std::vector<double> s = read_loc("s", loc), l = read_loc("l", loc), w = read_loc("w", loc);
+                ASSERT_EQ(s.size(), in.size());
+                EXPECT_EQ(s, l);
+                EXPECT_EQ(s, w);
+                for (std::size_t i = 0; i < in.size(); ++i)
+                    ASSERT_EQ(s[i], double(float(c.f(in[i], h.dat(22), *lo, *hi)))) << loc << " " << i;
+            }
+        }
+        kx::close_imfiles();
     }
 }
 

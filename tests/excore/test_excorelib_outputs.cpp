@@ -149,6 +149,38 @@ TEST_F(Outputs, StatisticsSlotsOfOutputsThatAreNeitherComputedNorSurveyedHoldZer
 
 // ---- The survey -----------------------------------------------------------------------------------
 
+// An input that only is read, beside an output elsewhere, is neither rewritten nor touched: the
+// bytes and modification times of both of its files stay as they were.
+TEST_F(Outputs, InputsOfCallsIntoAnotherFileAreNotWritten) {
+    with_statistics("a", 4, 3, 1);
+    with_statistics("b", 4, 3, 1);
+    struct Case {
+        std::string what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"arithm into a second file", [] { arithm("a", 1, 3, "o", 1, "MULTIPLY", {2}); }},
+        {"twoimag into a third file", [] { twoimag("a", "b", "t", 1, "ADD"); }},
+        {"twoimag into input 1", [] { twoimag("a", "b", "a", 0, "ADD"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> bytes;
+        std::vector<fs::file_time_type> times;
+        for (const char* f : {"b.hed", "b.img"}) bytes.push_back(file_bytes(f)), times.push_back(fs::last_write_time(f));
+        if (c.what.find("input 1") == std::string::npos)
+            for (const char* f : {"a.hed", "a.img"}) bytes.push_back(file_bytes(f)), times.push_back(fs::last_write_time(f));
+        c.run();
+        std::size_t k = 0;
+        for (const char* f : {"b.hed", "b.img", "a.hed", "a.img"}) {
+            if (k == bytes.size()) break;
+            EXPECT_EQ(file_bytes(f), bytes[k]) << f;
+            EXPECT_EQ(fs::last_write_time(f), times[k]) << f;
+            ++k;
+        }
+    }
+}
+
 TEST_F(Outputs, SurveyExtremesAndVarianceAreExact) {
     struct Case {
         std::string what;
