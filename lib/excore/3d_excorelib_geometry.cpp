@@ -275,13 +275,16 @@ void line_of(const Line<T>& l, std::int64_t ya, std::int64_t yb) {
 // The same line four voxels at a time where the processor has AVX2: every operation is the
 // scalar one in each lane (no fused multiply-add), so the values are the same to the bit. A group
 // of four takes together the voxels of this pass that interpolate between eight voxels inside
-// the volume; the other voxels of this pass go voxel by voxel.
+// the volume; the other voxels of this pass go voxel by voxel, but for those that read nothing
+// of the volume (their eight corners outside it along x or y): they are zero, as the output
+// starts.
 //
 // For a voxel inside the volume every coordinate is positive, and there the lower corner of the
 // scalar path is the coordinate truncated (its bounds on the coordinate change nothing inside);
 // a coordinate that is not positive, or NaN, fails the tests on the truncated value as it fails
 // them on the scalar corner. A lower corner along z of this pass is likewise that of a positive
-// height, so the truncated height decides which voxels belong to the pass.
+// height, so the truncated height decides which voxels belong to the pass. A coordinate whose
+// truncated value is -1 or less, or beyond the size plus one, has both its corners outside.
 #define KX_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 KX_AVX2 __m256d add4(__m256d u, __m256d v) { return _mm256_add_pd(u, v); }
 KX_AVX2 __m256d sub4(__m256d u, __m256d v) { return _mm256_sub_pd(u, v); }
@@ -322,6 +325,8 @@ template <class T>
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
     const __m256d x_to = _mm256_set1_pd(static_cast<double>(l.nx - 1)),
                   y_to = _mm256_set1_pd(static_cast<double>(l.ny - 1));
+    const __m256d minus_one = _mm256_set1_pd(-1.0), x_beyond = _mm256_set1_pd(static_cast<double>(l.nx + 1)),
+                  y_beyond = _mm256_set1_pd(static_cast<double>(l.ny + 1));
     const __m256d g_from = _mm256_set1_pd(static_cast<double>(l.g0)), g_to = _mm256_set1_pd(static_cast<double>(l.g1));
     const __m256d z_from = _mm256_set1_pd(static_cast<double>(std::max<std::int64_t>(l.g0, 1))),
                   z_to = _mm256_set1_pd(static_cast<double>(std::min(l.g1, l.nz - 1)));
@@ -348,10 +353,18 @@ template <class T>
         const __m256d whole = _mm256_cmp_pd(_mm256_or_pd(_mm256_or_pd(fx, fy), fz), zero, _CMP_EQ_OQ);
         const __m256d taken = and4(_mm256_andnot_pd(whole, inside), ours);
         const int mask = _mm256_movemask_pd(taken);
-        const std::int64_t count = std::min<std::int64_t>(4, yb - y + 1);
+        // Of the others those whose eight corners all lie outside the volume keep the zero they
+        // hold: each of the sampler's terms is a zero.
+        int rest = in_pass & ~mask;
+        if (rest != 0) {
+            const __m256d away = _mm256_or_pd(
+                _mm256_or_pd(_mm256_cmp_pd(ix, minus_one, _CMP_LE_OQ), _mm256_cmp_pd(ix, x_beyond, _CMP_GE_OQ)),
+                _mm256_or_pd(_mm256_cmp_pd(iy, minus_one, _CMP_LE_OQ), _mm256_cmp_pd(iy, y_beyond, _CMP_GE_OQ)));
+            rest &= ~_mm256_movemask_pd(away);
+        }
         if (mask == 0) {
-            for (std::int64_t k = 0; k < count; ++k)
-                if ((in_pass >> k) & 1) voxel_of(l, y + k);
+            for (int k = 0; k < 4; ++k)
+                if ((rest >> k) & 1) voxel_of(l, y + k);
             continue;
         }
         // A voxel not taken reads the start of the first two sections, which the window holds
@@ -379,8 +392,8 @@ template <class T>
             continue;
         }
         _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
-        for (std::int64_t k = 0; k < count; ++k)
-            if (((in_pass & ~mask) >> k) & 1) voxel_of(l, y + k);
+        for (int k = 0; k < 4; ++k)
+            if ((rest >> k) & 1) voxel_of(l, y + k);
     }
 }
 #endif
