@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/io_clib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
+#include "imagefile/imagedata_lib.h"
 #include "imagefile/imagelib.h"
 #include "inc2d/dadadulib.h"
 #include "inc2d/vectorlib.h"
@@ -15,7 +17,7 @@ namespace kx {
 
 namespace {
 
-constexpr std::int64_t kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62;
+constexpr std::int64_t kImn = 1, kIfol = 2, kIxlp = 13, kIylp = 14, kIzlp = 61, kI4lp = 62;
 
 void at_least_one(std::int64_t& loc3d) {
     if (loc3d < 1) loc3d = 1;
@@ -93,6 +95,60 @@ bool refused_complex(const PlaneCache& c, std::string_view routine, std::int64_t
     return true;
 }
 
+// The bytes of a plane of zeros are zeros in every element type and number format, and what a
+// data file does not hold up to its length reads as zeros. The planes of a new volume that lie
+// at or beyond the end of the data file therefore need not be written: the file is lengthened to
+// the volume's end. Returns the first such plane (IZLP + 1 when there is none, or when the planes
+// are to be written as dumplane writes them: a header whose type or sizes the data write would
+// refuse).
+std::int64_t lengthen_for_zeros(std::int64_t loc3d, PlaneCache& c) {
+    std::string type(4, ' ');
+    get_from_idat_type(c.idat, type);
+    // The data write takes an unknown number format for the local one.
+    const std::int64_t held = c.idat.idat(kIdatSlotRealtype), realtype = is_known_realtype(held) ? held : kLocalRealType;
+    const std::int64_t ix = c.idat.idat(kIxlp), iy = c.idat.idat(kIylp), none = c.izlp + 1;
+    std::int64_t size = 0, end = 0, ierr = 0;
+    if (c.num == 0 || !is_image_element_type(type) ||
+        (realtype == kRealTypeVax && element_type_of(type) == ElementType::kDble) ||
+        !data_byte_position(location(loc3d, c, c.izlp) + 1, ix, iy, type, end))
+        return none;
+    file_size(c.num, size, ierr);
+    if (ierr != 0) return none;
+    std::int64_t z = 1;
+    for (std::int64_t at = 0; z <= c.izlp; ++z)
+        if (!data_byte_position(location(loc3d, c, z), ix, iy, type, at) || at - 1 >= size) break;
+    if (z > c.izlp) return none;
+    trunc_imfile(c.num, end - 1);
+    file_size(c.num, size, ierr);
+    return ierr == 0 && size == end - 1 ? z : none;
+}
+
+void say(std::string_view line) {
+    write_empty(6);
+    write_free(6, line);
+}
+
+// dumplane of a plane of zeros at location loc without its data, which the file holds already.
+void dump_zero_header(PlaneCache& c, std::int64_t loc) {
+    c.idat.idat(kImn) = loc;
+    if (!is_known_realtype(c.idat.idat(kIdatSlotRealtype))) c.idat.idat(kIdatSlotRealtype) = kLocalRealType;
+    write_head(c.num, loc, c.idat, c.type, c.name, c.progdat, c.status, c.history);
+    if (c.num == 0) return say("**ERROR: Cannot dump image header (DUMPLANE)");
+    if (c.idat.idat(kIzlp) == 0) c.idat.idat(kIzlp) = 1;
+    const std::int64_t z = c.idat.idat(kIzlp), divisor = z == 1 ? 10 : z;
+    if (divisor < 1 || loc % divisor != 0) return;
+    // The first header keeps its own image name and history; only its counts change.
+    std::string first_type(4, ' '), first_name(kIdatTitleChars, ' '), first_history(kIdatHistoryChars, ' ');
+    read_head(c.num, 1, c.idat, first_type, first_name, first_history);
+    if (c.num == 0) return say("**ERROR: Cannot read first header (DUMPLANE)");
+    if (c.idat.idat(kIfol) + 1 < loc) {
+        c.idat.idat(kIfol) = loc - 1;
+        c.idat.idat(kI4lp) = std::max<std::int64_t>(loc / z, 1);
+    }
+    write_head(c.num, 1, c.idat, first_type, first_name, " ", c.status, first_history);
+    if (c.num == 0) say("**ERROR: Cannot update first header (DUMPLANE)");
+}
+
 }  // namespace
 
 void init_3d_buffer(std::int64_t& loc3d, PlaneCache& c, std::span<double> section) {
@@ -131,11 +187,16 @@ void init_3d_buffer(std::int64_t& loc3d, PlaneCache& c, std::span<double> sectio
     const std::span<double> zero = section.first(static_cast<std::size_t>(p));
     std::fill(zero.begin(), zero.end(), 0.0);
     std::fill(c.history.begin(), c.history.end(), ' ');
+    const std::int64_t beyond = lengthen_for_zeros(loc3d, c);
     for (std::int64_t z = 1; z <= c.izlp && c.num != 0; ++z) {
         std::fill(c.progdat.begin(), c.progdat.end(), ' ');
         const std::int64_t loc = location(loc3d, c, z);
         put_imn(c.idat, loc);
-        dumplane(c.num, c.idat, loc, c.progdat, c.status, c.history, zero, c.type, c.name);
+        if (z >= beyond) {
+            dump_zero_header(c, loc);
+        } else {
+            dumplane(c.num, c.idat, loc, c.progdat, c.status, c.history, zero, c.type, c.name);
+        }
     }
 }
 

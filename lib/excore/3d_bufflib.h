@@ -55,7 +55,8 @@ struct PlaneCache {
 // min(max_buff_size/P, IZLP), mode 1, no plane resident. When the volume is written through the
 // cache and the status is not "OLD", every plane of it is written as zeros first (from the
 // section work buffer, which must hold one plane), so that planes can later be read and written
-// in any order.
+// in any order; planes beyond the end of the data file get only their headers, the file being
+// lengthened to the volume's end (what it does not hold reads as zeros).
 void init_3d_buffer(std::int64_t& loc3d, PlaneCache& cache, std::span<double> section);
 
 // value = voxel (ix, iy, iz), its plane made resident when it is not; error 0. A voxel outside

@@ -2,6 +2,7 @@
 #include "excore/3d_excorelib_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <span>
@@ -15,7 +16,9 @@
 #endif
 
 #include <cstdint>
+#include <type_traits>
 
+#include "base/io_clib.h"
 #include "base/pltlib.h"
 #include "base/settings_lib.h"
 #include "base/system_lib.h"
@@ -24,6 +27,7 @@
 #include "excore/3d_bufflib.h"
 #include "excore/excore_detail.h"
 #include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -107,6 +111,11 @@ public:
         return true;
     }
     std::span<double> values() const { return values_; }
+    // The memory as values of another type, as many as its bytes hold.
+    template <class T>
+    T* as() const {
+        return reinterpret_cast<T*>(values_.data());
+    }
 
 private:
     void release() {
@@ -116,6 +125,45 @@ private:
     void* map_ = nullptr;
     std::size_t length_ = 0;
     std::span<double> values_;
+};
+
+// The sections of an open input of single-precision values in the byte order of the processor,
+// read as they are stored into blocks of floats: each value is the one the ordinary read gives as
+// a double, and that read has nothing to say about them. The type and the number format of a
+// section come from its header's words as they are stored (neither is ever converted); a section
+// that cannot be read so is left to the ordinary read.
+class SingleSections {
+public:
+    SingleSections(const PlaneCache& in, std::int64_t ix, std::int64_t iy)
+        : num_(in.num), unit_(in.idat.idat(kNumhead)), blocks_(std::max<std::int64_t>(in.idat.idat(kNblocks), 1)),
+          ix_(ix), iy_(iy) {}
+    // True when every section of volumes first..last holds such values.
+    bool all(std::int64_t first, std::int64_t last, std::int64_t iz) const {
+        for (std::int64_t loc = (first - 1) * iz + 1; loc <= last * iz; ++loc)
+            if (!local(loc)) return false;
+        return true;
+    }
+    // Section loc into `values` (ix·iy floats); false when it is left to the ordinary read.
+    bool read(std::int64_t loc, float* values) {
+        std::int64_t at = 0, ierr = 0;
+        if (!local(loc) || !data_byte_position(loc, ix_, iy_, "REAL", at)) return false;
+        read_imfile_at(num_, at, ix_ * iy_ * 4, values, ierr);
+        return ierr == 0;
+    }
+
+private:
+    static constexpr std::int64_t kNblocks = 4, kNumhead = 97;
+    // Whether section loc holds single-precision values in the byte order of the processor.
+    bool local(std::int64_t loc) const {
+        std::int64_t at = 0, ierr = 0;
+        if (unit_ == 0 || !header_byte_position(loc, blocks_, at)) return false;
+        std::array<char, 4> type{};
+        std::int32_t realtype = 0;
+        read_imfile_at(unit_, at + (kIdatSlotType - 1) * 4, 4, type.data(), ierr);
+        if (ierr == 0) read_imfile_at(unit_, at + kRealtypeByteOffset, 4, &realtype, ierr);
+        return ierr == 0 && std::string_view(type.data(), 4) == "REAL" && realtype == kRealTypeLittleEndian;
+    }
+    std::int64_t num_, unit_, blocks_, ix_, iy_;
 };
 
 // ---- The rotation's sampling -------------------------------------------------------------------
@@ -169,25 +217,30 @@ std::pair<std::int64_t, std::int64_t> candidates(double a, double b, double from
     return {std::max(lo, i1 - 1), std::min(hi, i2 + 1)};
 }
 
-// One output line along y of the rotation, with the input sections resident for one pass.
+// One output line along y of the rotation, with the input sections resident for one pass. The
+// sections hold elements of type T: float where every input value is a single-precision one
+// (each widens to the same double), double otherwise.
+template <class T>
 struct Line {
     double m11, m12, m13, m21, m22, m23, m31, m32, m33;  // the matrix
     double c0, c1, c2;                                   // the centre
     std::int64_t nx, ny, nz;                             // input sizes
-    const double* const* planes;                         // input section z is planes[z - plo]
+    const T* const* planes;                              // input section z is planes[z - plo]
     std::int64_t plo;
     std::int64_t g0, g1;  // the lower corners along z this pass computes
     double p0, p2;        // x - c0 and z - c2 of the line
     double* dst;          // dst[y] is output voxel y of the line
 };
 
-inline double fetch(const Line& l, std::int64_t x, std::int64_t y, std::int64_t z) {
+template <class T>
+inline double fetch(const Line<T>& l, std::int64_t x, std::int64_t y, std::int64_t z) {
     if (x < 1 || x > l.nx || y < 1 || y > l.ny || z < 1 || z > l.nz) return 0.0;
     return l.planes[z - l.plo][(x - 1) * l.ny + y - 1];
 }
 
 // Output voxel y of the line, when its lower corner along z is one of this pass.
-[[gnu::always_inline]] inline void voxel_of(const Line& l, std::int64_t y) {
+template <class T>
+[[gnu::always_inline]] inline void voxel_of(const Line<T>& l, std::int64_t y) {
     const double p1 = static_cast<double>(y) - l.c1;
     const double sz = l.m31 * l.p0 + l.m32 * p1 + l.m33 * l.p2 + l.c2;
     const Corner cz = corner_of(sz);
@@ -201,8 +254,8 @@ inline double fetch(const Line& l, std::int64_t x, std::int64_t y, std::int64_t 
         v = fetch(l, cx.i0, cy.i0, cz.i0);
     } else if (cx.i0 >= 1 && cx.i0 < l.nx && cy.i0 >= 1 && cy.i0 < l.ny && cz.i0 >= 1 && cz.i0 < l.nz) {
         const std::int64_t line = l.ny, e = (cx.i0 - 1) * line + cy.i0 - 1;
-        const double* const lo = l.planes[cz.i0 - l.plo] + e;
-        const double* const hi = l.planes[cz.i0 + 1 - l.plo] + e;
+        const T* const lo = l.planes[cz.i0 - l.plo] + e;
+        const T* const hi = l.planes[cz.i0 + 1 - l.plo] + e;
         v = blend(lo[0], lo[line], lo[1], hi[0], lo[line + 1], hi[line], hi[1], hi[line + 1], cx.f, cy.f, cz.f);
     } else {
         const std::int64_t i = cx.i0, j = cy.i0, k = cz.i0;
@@ -213,41 +266,55 @@ inline double fetch(const Line& l, std::int64_t x, std::int64_t y, std::int64_t 
     l.dst[y] = v;
 }
 
-void line_of(const Line& l, std::int64_t ya, std::int64_t yb) {
+template <class T>
+void line_of(const Line<T>& l, std::int64_t ya, std::int64_t yb) {
     for (std::int64_t y = ya; y <= yb; ++y) voxel_of(l, y);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same line four voxels at a time where the processor has AVX2: every operation is the
 // scalar one in each lane (no fused multiply-add), so the values are the same to the bit. A group
-// of four takes together the voxels that interpolate between eight voxels inside the volume and
-// belong to this pass; the others go voxel by voxel.
+// of four takes together the voxels of this pass that interpolate between eight voxels inside
+// the volume; the other voxels of this pass go voxel by voxel, but for those that read nothing
+// of the volume (their eight corners outside it along x or y): they are zero, as the output
+// starts.
+//
+// For a voxel inside the volume every coordinate is positive, and there the lower corner of the
+// scalar path is the coordinate truncated (its bounds on the coordinate change nothing inside);
+// a coordinate that is not positive, or NaN, fails the tests on the truncated value as it fails
+// them on the scalar corner. A lower corner along z of this pass is likewise that of a positive
+// height, so the truncated height decides which voxels belong to the pass. A coordinate whose
+// truncated value is -1 or less, or beyond the size plus one, has both its corners outside.
 #define KX_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 KX_AVX2 __m256d add4(__m256d u, __m256d v) { return _mm256_add_pd(u, v); }
 KX_AVX2 __m256d sub4(__m256d u, __m256d v) { return _mm256_sub_pd(u, v); }
 KX_AVX2 __m256d mul4(__m256d u, __m256d v) { return _mm256_mul_pd(u, v); }
-KX_AVX2 __m256d cmp4_ge(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_GE_OQ); }
-KX_AVX2 __m256d cmp4_le(__m256d u, double v) { return _mm256_cmp_pd(u, _mm256_set1_pd(v), _CMP_LE_OQ); }
-KX_AVX2 __m256d within4(__m256d v, double from, double to) { return _mm256_and_pd(cmp4_ge(v, from), cmp4_le(v, to)); }
-// Lower corner and fraction, as corner_of forms them.
-KX_AVX2 void corner4(__m256d c, __m256d& i0, __m256d& f) {
-    const __m256d big = _mm256_set1_pd(1e15), low = _mm256_set1_pd(-1e15);
-    c = _mm256_blendv_pd(c, low, _mm256_cmp_pd(c, c, _CMP_UNORD_Q));
-    c = _mm256_max_pd(_mm256_min_pd(c, big), low);
-    const __m256d t =
-        _mm256_blendv_pd(sub4(c, _mm256_set1_pd(1.0)), c, _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_GT_OQ));
-    i0 = _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    f = sub4(c, i0);
+KX_AVX2 __m256d and4(__m256d u, __m256d v) { return _mm256_and_pd(u, v); }
+KX_AVX2 __m256d within4(__m256d v, __m256d from, __m256d to) {
+    return and4(_mm256_cmp_pd(v, from, _CMP_GE_OQ), _mm256_cmp_pd(v, to, _CMP_LE_OQ));
 }
-// The first and the second values of four pairs, each in the order of the pairs.
-KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
-    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[0]), p[2], 1);
-    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(p[1]), p[3], 1);
+KX_AVX2 __m256d trunc4(__m256d c) { return _mm256_round_pd(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+// The first and the second values of the pairs at p[0] ... p[3], each in the order of the pairs.
+KX_AVX2 void pairs4(const double* const p[4], std::int64_t at, __m256d& first, __m256d& second) {
+    const __m256d t0 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[0] + at)), _mm_loadu_pd(p[2] + at), 1);
+    const __m256d t1 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p[1] + at)), _mm_loadu_pd(p[3] + at), 1);
+    first = _mm256_unpacklo_pd(t0, t1), second = _mm256_unpackhi_pd(t0, t1);
+}
+KX_AVX2 __m128i pair_bits(const float* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+KX_AVX2 void pairs4(const float* const p[4], std::int64_t at, __m256d& first, __m256d& second) {
+    const __m256d t0 = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_unpacklo_epi64(pair_bits(p[0] + at), pair_bits(p[2] + at))));
+    const __m256d t1 = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_unpacklo_epi64(pair_bits(p[1] + at), pair_bits(p[3] + at))));
     first = _mm256_unpacklo_pd(t0, t1), second = _mm256_unpackhi_pd(t0, t1);
 }
 #undef KX_AVX2
 
-[[gnu::target("avx2")]] void line_of_avx2(const Line& l, std::int64_t ya, std::int64_t yb) {
+// Whether line_of_avx2 may take the lines of a volume: every offset within a section fits 32 bits.
+bool narrow(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
+    return std::max({nx, ny, nz}) < (std::int64_t{1} << 30) && nx * ny < (std::int64_t{1} << 31);
+}
+
+template <class T>
+[[gnu::target("avx2")]] void line_of_avx2(const Line<T>& l, std::int64_t ya, std::int64_t yb) {
     const __m256d m12 = _mm256_set1_pd(l.m12), m22 = _mm256_set1_pd(l.m22), m32 = _mm256_set1_pd(l.m32);
     const __m256d q0 = _mm256_set1_pd(l.m11 * l.p0), q1 = _mm256_set1_pd(l.m21 * l.p0),
                   q2 = _mm256_set1_pd(l.m31 * l.p0);
@@ -255,55 +322,63 @@ KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
                   r2 = _mm256_set1_pd(l.m33 * l.p2);
     const __m256d c0 = _mm256_set1_pd(l.c0), c1 = _mm256_set1_pd(l.c1), c2 = _mm256_set1_pd(l.c2);
     const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
-    const double x_to = static_cast<double>(l.nx - 1), y_to = static_cast<double>(l.ny - 1);
-    const double z_from = static_cast<double>(std::max<std::int64_t>(l.g0, 1)),
-                 z_to = static_cast<double>(std::min(l.g1, l.nz - 1));
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d x_to = _mm256_set1_pd(static_cast<double>(l.nx - 1)),
+                  y_to = _mm256_set1_pd(static_cast<double>(l.ny - 1));
+    const __m256d minus_one = _mm256_set1_pd(-1.0), x_beyond = _mm256_set1_pd(static_cast<double>(l.nx + 1)),
+                  y_beyond = _mm256_set1_pd(static_cast<double>(l.ny + 1));
+    const __m256d g_from = _mm256_set1_pd(static_cast<double>(l.g0)), g_to = _mm256_set1_pd(static_cast<double>(l.g1));
+    const __m256d z_from = _mm256_set1_pd(static_cast<double>(std::max<std::int64_t>(l.g0, 1))),
+                  z_to = _mm256_set1_pd(static_cast<double>(std::min(l.g1, l.nz - 1)));
+    // A corner is element (x - 1)·ny + y - 1 of section z - plo of the window, every step exact.
+    const __m256d z_base = _mm256_set1_pd(static_cast<double>(l.plo)), line_v = _mm256_set1_pd(static_cast<double>(l.ny));
     const std::int64_t line = l.ny;
-    const __m256d zero = _mm256_setzero_pd();
     const __m256d last = _mm256_set1_pd(static_cast<double>(yb));
     for (std::int64_t y = ya; y <= yb; y += 4) {
-        const __m256d yv = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(y)), step);
-        const __m256d p1 = _mm256_sub_pd(yv, c1);
-        const __m256d sx = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(m12, p1)), r0), c0);
-        const __m256d sy = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q1, _mm256_mul_pd(m22, p1)), r1), c1);
-        const __m256d sz = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(q2, _mm256_mul_pd(m32, p1)), r2), c2);
-        __m256d ix, fx, iy, fy, iz, fz;
-        corner4(sx, ix, fx), corner4(sy, iy, fy), corner4(sz, iz, fz);
-        const __m256d inside =
-            _mm256_and_pd(_mm256_and_pd(within4(ix, 1.0, x_to), within4(iy, 1.0, y_to)), within4(iz, z_from, z_to));
-        const __m256d whole = _mm256_and_pd(
-            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fx, zero, _CMP_EQ_OQ), _mm256_cmp_pd(fy, zero, _CMP_EQ_OQ)),
-                          _mm256_cmp_pd(fz, zero, _CMP_EQ_OQ)),
-            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GT_OQ), _mm256_cmp_pd(sy, zero, _CMP_GT_OQ)),
-                          _mm256_cmp_pd(sz, zero, _CMP_GT_OQ)));
-        // The voxels of the group (not beyond yb) that interpolate between eight voxels inside the
-        // volume and belong to this pass; the others of the group go one by one.
-        const __m256d taken = _mm256_and_pd(_mm256_andnot_pd(whole, inside), _mm256_cmp_pd(yv, last, _CMP_LE_OQ));
+        const __m256d yv = add4(_mm256_set1_pd(static_cast<double>(y)), step);
+        const __m256d p1 = sub4(yv, c1);
+        const __m256d sz = add4(add4(add4(q2, mul4(m32, p1)), r2), c2);
+        const __m256d iz = trunc4(sz);
+        // The voxels of the group (not beyond yb) whose lower corner along z is one of this pass.
+        const __m256d ours = and4(and4(_mm256_cmp_pd(sz, zero, _CMP_GT_OQ), within4(iz, g_from, g_to)),
+                                  _mm256_cmp_pd(yv, last, _CMP_LE_OQ));
+        const int in_pass = _mm256_movemask_pd(ours);
+        if (in_pass == 0) continue;
+        const __m256d sx = add4(add4(add4(q0, mul4(m12, p1)), r0), c0);
+        const __m256d sy = add4(add4(add4(q1, mul4(m22, p1)), r1), c1);
+        const __m256d ix = trunc4(sx), iy = trunc4(sy);
+        const __m256d fx = sub4(sx, ix), fy = sub4(sy, iy), fz = sub4(sz, iz);
+        const __m256d inside = and4(and4(within4(ix, one, x_to), within4(iy, one, y_to)), within4(iz, z_from, z_to));
+        // Inside, the fractions are not negative: all three are zero when their bits are.
+        const __m256d whole = _mm256_cmp_pd(_mm256_or_pd(_mm256_or_pd(fx, fy), fz), zero, _CMP_EQ_OQ);
+        const __m256d taken = and4(_mm256_andnot_pd(whole, inside), ours);
         const int mask = _mm256_movemask_pd(taken);
-        const std::int64_t count = std::min<std::int64_t>(4, yb - y + 1);
+        // Of the others those whose eight corners all lie outside the volume keep the zero they
+        // hold: each of the sampler's terms is a zero.
+        int rest = in_pass & ~mask;
+        if (rest != 0) {
+            const __m256d away = _mm256_or_pd(
+                _mm256_or_pd(_mm256_cmp_pd(ix, minus_one, _CMP_LE_OQ), _mm256_cmp_pd(ix, x_beyond, _CMP_GE_OQ)),
+                _mm256_or_pd(_mm256_cmp_pd(iy, minus_one, _CMP_LE_OQ), _mm256_cmp_pd(iy, y_beyond, _CMP_GE_OQ)));
+            rest &= ~_mm256_movemask_pd(away);
+        }
         if (mask == 0) {
-            for (std::int64_t k = 0; k < count; ++k) voxel_of(l, y + k);
+            for (int k = 0; k < 4; ++k)
+                if ((rest >> k) & 1) voxel_of(l, y + k);
             continue;
         }
-        alignas(16) std::int32_t jx[4], jy[4], jz[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(jx), _mm256_cvttpd_epi32(_mm256_and_pd(ix, taken)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(jy), _mm256_cvttpd_epi32(_mm256_and_pd(iy, taken)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(jz), _mm256_cvttpd_epi32(_mm256_and_pd(iz, taken)));
-        // Per voxel the pairs along y of the four lines around it: (v000, v010), (v100, v110),
-        // (v001, v011), (v101, v111). A voxel not taken reads the start of the first section.
-        __m128d a[4], b[4], c[4], d[4];
-        for (int k = 0; k < 4; ++k) {
-            const double* lo = l.planes[0];
-            const double* hi = lo;
-            if ((mask >> k) & 1) {
-                const std::int64_t e = (std::int64_t{jx[k]} - 1) * line + jy[k] - 1;
-                lo = l.planes[jz[k] - l.plo] + e, hi = l.planes[jz[k] + 1 - l.plo] + e;
-            }
-            a[k] = _mm_loadu_pd(lo), b[k] = _mm_loadu_pd(lo + line), c[k] = _mm_loadu_pd(hi),
-            d[k] = _mm_loadu_pd(hi + line);
-        }
+        // A voxel not taken reads the start of the first two sections, which the window holds
+        // when any voxel is taken.
+        const __m256d offset = and4(add4(mul4(sub4(ix, one), line_v), sub4(iy, one)), taken);
+        alignas(16) std::int32_t e[4], j[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(e), _mm256_cvttpd_epi32(offset));
+        _mm_store_si128(reinterpret_cast<__m128i*>(j), _mm256_cvttpd_epi32(and4(sub4(iz, z_base), taken)));
+        const T* const lo[4] = {l.planes[j[0]] + e[0], l.planes[j[1]] + e[1], l.planes[j[2]] + e[2], l.planes[j[3]] + e[3]};
+        const T* const hi[4] = {l.planes[j[0] + 1] + e[0], l.planes[j[1] + 1] + e[1], l.planes[j[2] + 1] + e[2],
+                                l.planes[j[3] + 1] + e[3]};
+        // Per voxel the pairs along y of the four lines around it.
         __m256d v000, v010, v100, v110, v001, v011, v101, v111;
-        unpair4(a, v000, v010), unpair4(b, v100, v110), unpair4(c, v001, v011), unpair4(d, v101, v111);
+        pairs4(lo, 0, v000, v010), pairs4(lo, line, v100, v110), pairs4(hi, 0, v001, v011), pairs4(hi, line, v101, v111);
         __m256d v = add4(v000, mul4(sub4(v100, v000), fx));
         v = add4(v, mul4(sub4(v010, v000), fy));
         v = add4(v, mul4(sub4(v001, v000), fz));
@@ -317,8 +392,8 @@ KX_AVX2 void unpair4(const __m128d* p, __m256d& first, __m256d& second) {
             continue;
         }
         _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
-        for (std::int64_t k = 0; k < count; ++k)
-            if (((mask >> k) & 1) == 0) voxel_of(l, y + k);
+        for (int k = 0; k < 4; ++k)
+            if ((rest >> k) & 1) voxel_of(l, y + k);
     }
 }
 #endif
@@ -356,17 +431,21 @@ struct Rotation {
 
     // Computes the voxels of output sections za..zb (out[z - za] the values of section z) whose
     // lower corner along z lies in g0..g1; the input sections plo.. they read are planes[z - plo].
+    template <class T>
     void sample(std::int64_t za, std::int64_t zb, const std::vector<double*>& out, std::int64_t g0, std::int64_t g1,
-                std::int64_t plo, const std::vector<const double*>& planes) const {
+                std::int64_t plo, const std::vector<const T*>& planes) const {
 #if defined(__x86_64__) && defined(__GNUC__)
         static const bool wide = __builtin_cpu_supports("avx2");
 #endif
-        Line l{};
+        Line<T> l{};
         l.m11 = at(1, 1), l.m12 = at(1, 2), l.m13 = at(1, 3), l.m21 = at(2, 1), l.m22 = at(2, 2), l.m23 = at(2, 3),
         l.m31 = at(3, 1), l.m32 = at(3, 2), l.m33 = at(3, 3);
         l.c0 = c[0], l.c1 = c[1], l.c2 = c[2];
         l.nx = nx, l.ny = ny, l.nz = nz;
         l.planes = planes.data(), l.plo = plo, l.g0 = g0, l.g1 = g1;
+#if defined(__x86_64__) && defined(__GNUC__)
+        const bool vector = wide && narrow(nx, ny, nz);
+#endif
         // A voxel whose lower corner is g lies at a height of g ... g + 1.
         const double from = static_cast<double>(g0), to = static_cast<double>(g1) + 1.0;
         // Tile by tile of a few lines along x and a stretch along y, through all sections of the
@@ -387,7 +466,7 @@ struct Rotation {
                         const auto [ya, yb] = candidates(ax + l.m33 * static_cast<double>(z), l.m32, from, to, y0, y1);
                         l.dst = out[static_cast<std::size_t>(z - za)] + (x - 1) * oy - 1;
 #if defined(__x86_64__) && defined(__GNUC__)
-                        if (wide && std::max({nx, ny, nz}) < (std::int64_t{1} << 30)) {
+                        if (vector) {
                             line_of_avx2(l, ya, yb);
                             continue;
                         }
@@ -482,7 +561,11 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     // input is read once per slab, the output once. The slab takes what the window leaves, the
     // window a few sections (at least the two a voxel interpolates between), or the whole input
     // when it fits.
+    // Input sections of single-precision values are held as floats, in half the room.
+    SingleSections singles(c1, ix, iy);
+    const bool single = singles.all(first, last, iz);
     const std::int64_t plane = ix * iy, held = (n1 + n2) / plane;
+    const auto room = [&](std::int64_t w) { return single ? (w + 1) / 2 : w; };  // in sections of doubles
     std::int64_t window = 0, slab = 0;
     if (n1 >= iz * plane && n2 >= oz * plane) {
         window = iz, slab = oz;
@@ -490,12 +573,17 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
         window = std::min(iz, std::max<std::int64_t>(2, std::min<std::int64_t>(16, held / 8)));
         slab = std::min(oz, held - window);
         window = std::min(iz, held - slab);
+        // Floats leave the slab the room they save, where the sizing in doubles is one.
+        if (single && window >= 2 && slab >= 1) {
+            slab = std::min(oz, held - room(window));
+            window = std::min(iz, 2 * (held - slab));
+        }
     }
     // The sections per cache of the old sizing, for the message below.
     const std::int64_t sections = std::min({n1 / plane, n2 / (ox * oy), iz, oz});
     BigBuffer ring, buf2;
     const std::int64_t n_out = std::max<std::int64_t>(slab, 1) * ox * oy;
-    if ((window >= 2 && slab >= 1 && !ring.allocate(window * plane)) || !buf2.allocate(n_out))
+    if ((window >= 2 && slab >= 1 && !ring.allocate(room(window) * plane)) || !buf2.allocate(n_out))
         return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                      "         Available      : " + num(b)});
     std::vector<double> section;
@@ -504,12 +592,79 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     c2.max_buff_size = n_out;
     c2.write_buffer = true;
     ea_alloc(section, ox * oy, "DENS2", "EC_ROTATE3D");
-    // Input section z is kept in slot (z - 1) mod window of the ring; held_z[slot] names it.
-    std::vector<std::int64_t> held_z(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0);
-    std::vector<const double*> planes;
     std::vector<double*> outs;
     Rotation rot;
     rot.m = m, rot.c = centre, rot.nx = ix, rot.ny = iy, rot.nz = iz, rot.ox = ox, rot.oy = oy;
+
+    // Input section z is kept in slot (z - 1) mod window of the ring; held_z[slot] names it.
+    std::vector<std::int64_t> held_z(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0);
+    // The slabs of output volume lout from input volume lin, the ring holding sections as values
+    // of type T. False after a failure (reported).
+    const auto slabs = [&](auto* ring_values, std::int64_t lin, std::int64_t lout, const Idat& from,
+                           const std::string& from_name, const std::string& from_history) {
+        using T = std::remove_pointer_t<decltype(ring_values)>;
+        std::vector<const T*> planes;
+        std::fill(held_z.begin(), held_z.end(), 0);
+        for (std::int64_t za = 1; za <= oz; za += slab) {
+            const std::int64_t zb = std::min(oz, za + slab - 1);
+            // The slab's sections become resident in the output cache, slot after slot. Every
+            // section of the volume was just written as zeros, so only the last is read back (for
+            // the header it leaves in hand, as reading each would); the others are zeroed in place.
+            outs.clear();
+            for (std::int64_t z = za; z <= zb; ++z) {
+                std::int64_t st = 0;
+                if (z < zb && c2.num_current_sections < c2.max_sections) {
+                    const std::int64_t slot = ++c2.num_current_sections, start = (slot - 1) * ox * oy;
+                    c2.i_buf_pointer[static_cast<std::size_t>(slot - 1)] = z;
+                    c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = start + 1;
+                    std::fill_n(c2.big_3d_buff.begin() + start, ox * oy, 0.0);
+                } else {
+                    get_plane_buf(lout, c2, z, st);
+                }
+                const std::int64_t at = c2.i_z_pointer[static_cast<std::size_t>(z - 1)];
+                if (st != 0 || at < 1) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"}), false;
+                outs.push_back(c2.big_3d_buff.data() + (at - 1));
+            }
+            // The lower corners along z the slab reaches, a window of sections at a time; the
+            // last section of a window is the first of the next.
+            const auto [g_lo, g_hi] = rot.corners_z(za, zb);
+            for (std::int64_t g0 = g_lo; g0 <= g_hi;) {
+                std::int64_t g1 = g0 == 0 ? window - 1 : g0 + window - 2;
+                if (g1 + 1 >= iz) g1 = iz;
+                g1 = std::min(g1, g_hi);
+                const std::int64_t plo = std::max<std::int64_t>(g0, 1), phi = std::min(g1 + 1, iz);
+                planes.clear();
+                for (std::int64_t z = plo; z <= phi; ++z) {
+                    const std::size_t slot = static_cast<std::size_t>((z - 1) % window);
+                    T* const values = ring_values + slot * static_cast<std::size_t>(plane);
+                    if (held_z[slot] != z) {
+                        held_z[slot] = 0;
+                        const std::int64_t loc = (lin - 1) * iz + z;
+                        if constexpr (std::is_same_v<T, double>) {
+                            getplane(c1.num, c1.idat, loc, std::span<double>(values, static_cast<std::size_t>(plane)),
+                                     c1.type, c1.name, c1.history);
+                        } else if (!singles.read(loc, values)) {
+                            getplane(c1.num, c1.idat, loc, section, c1.type, c1.name, c1.history);
+                            std::copy(section.begin(), section.end(), values);
+                        }
+                        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"}), false;
+                        held_z[slot] = z;
+                    }
+                    planes.push_back(values);
+                }
+                rot.sample(za, zb, outs, g0, g1, plo, planes);
+                g0 = g1 + 1;
+            }
+            // The header the sections are flushed with: reading the slab's sections through the
+            // cache has replaced it, so the inherited fields go in now.
+            takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
+            excore_detail::clear_statistics(c2.idat);
+            exit_3d_buffer(lout, c2, e);
+            if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"}), false;
+            for (std::int64_t z = za; z <= zb; ++z) c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = 0;
+        }
+        return true;
+    };
 
     for (std::int64_t l = first; l <= last; ++l) {
         std::int64_t lin = l, lout = l + (first_out - first);
@@ -528,61 +683,9 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
         std::string from_type(4, ' '), from_name(80, ' '), from_history(228, ' ');
         read_head(c1.num, (lin - 1) * iz + iz, from, from_type, from_name, from_history);
         if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
-        std::fill(held_z.begin(), held_z.end(), 0);
-
-        for (std::int64_t za = 1; za <= oz; za += slab) {
-            const std::int64_t zb = std::min(oz, za + slab - 1);
-            // The slab's sections become resident in the output cache, slot after slot. Every
-            // section of the volume was just written as zeros, so only the last is read back (for
-            // the header it leaves in hand, as reading each would); the others are zeroed in place.
-            outs.clear();
-            for (std::int64_t z = za; z <= zb; ++z) {
-                std::int64_t st = 0;
-                if (z < zb && c2.num_current_sections < c2.max_sections) {
-                    const std::int64_t slot = ++c2.num_current_sections, start = (slot - 1) * ox * oy;
-                    c2.i_buf_pointer[static_cast<std::size_t>(slot - 1)] = z;
-                    c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = start + 1;
-                    std::fill_n(c2.big_3d_buff.begin() + start, ox * oy, 0.0);
-                } else {
-                    get_plane_buf(lout, c2, z, st);
-                }
-                const std::int64_t at = c2.i_z_pointer[static_cast<std::size_t>(z - 1)];
-                if (st != 0 || at < 1) return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"});
-                outs.push_back(c2.big_3d_buff.data() + (at - 1));
-            }
-            // The lower corners along z the slab reaches, a window of sections at a time; the
-            // last section of a window is the first of the next.
-            const auto [g_lo, g_hi] = rot.corners_z(za, zb);
-            for (std::int64_t g0 = g_lo; g0 <= g_hi;) {
-                std::int64_t g1 = g0 == 0 ? window - 1 : g0 + window - 2;
-                if (g1 + 1 >= iz) g1 = iz;
-                g1 = std::min(g1, g_hi);
-                const std::int64_t plo = std::max<std::int64_t>(g0, 1), phi = std::min(g1 + 1, iz);
-                planes.clear();
-                for (std::int64_t z = plo; z <= phi; ++z) {
-                    const std::size_t s = static_cast<std::size_t>((z - 1) % window);
-                    double* const values = ring.values().data() + s * static_cast<std::size_t>(plane);
-                    if (held_z[s] != z) {
-                        held_z[s] = 0;
-                        getplane(c1.num, c1.idat, (lin - 1) * iz + z,
-                                 std::span<double>(values, static_cast<std::size_t>(plane)), c1.type, c1.name,
-                                 c1.history);
-                        if (c1.num == 0) return fail({"**ERROR: BACKTRILIN not terminated successfully"});
-                        held_z[s] = z;
-                    }
-                    planes.push_back(values);
-                }
-                rot.sample(za, zb, outs, g0, g1, plo, planes);
-                g0 = g1 + 1;
-            }
-            // The header the sections are flushed with: reading the slab's sections through the
-            // cache has replaced it, so the inherited fields go in now.
-            takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
-            excore_detail::clear_statistics(c2.idat);
-            exit_3d_buffer(lout, c2, e);
-            if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"});
-            for (std::int64_t z = za; z <= zb; ++z) c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = 0;
-        }
+        const bool done = single ? slabs(ring.as<float>(), lin, lout, from, from_name, from_history)
+                                 : slabs(ring.as<double>(), lin, lout, from, from_name, from_history);
+        if (!done) return;
     }
     closeim(c1.num, c1.idat);
     if (print) datpr(c2.idat), histpr(c2.idat);

@@ -69,7 +69,7 @@ protected:
 
     // Opens the pair and sets a cache of `slots` planes up over it.
     void open_cache(const std::string& file, std::string_view status, std::int64_t slots, bool write,
-                    std::int64_t loc3d = 1) {
+                    std::int64_t loc3d = 1, const std::function<void()>& opened = nullptr) {
         buffer_.assign(static_cast<std::size_t>(slots * kPlane), -5.0);
         z_pointer_.assign(kNz, -1);
         buf_pointer_.assign(kNz, -1);
@@ -86,6 +86,7 @@ protected:
         if (status != "OLD") kx::put_idat_img_size_4d(c_.idat, kNx, kNy, kNz, 2);
         kx::openim(c_.num, file, c_.idat, lbuf, status, c_.type);
         ASSERT_NE(c_.num, 0);
+        if (opened) opened();
         loc3d_ = loc3d;
         kx::init_3d_buffer(loc3d_, c_, section_);
         ASSERT_EQ(c_.mode_3d_buff, 1);
@@ -212,6 +213,46 @@ TEST_F(PlaneCacheFiles, NewVolumeWrittenThroughTheCache) {
             const std::size_t e = static_cast<std::size_t>((iz - 1) * kPlane + k);
             ASSERT_EQ(dens[e], written ? full[e] : 0.0) << "plane " << iz;
         }
+    }
+}
+
+TEST_F(PlaneCacheFiles, PlanesBeyondTheEndOfTheFileStartAsThoseWrittenAsZeros) {
+    // The planes of a new volume beyond the end of the data file are not written as zeros; the
+    // pair ends as when they are, which they are once the data file already reaches them.
+    auto bytes = [](const std::string& path, bool header) {
+        std::ifstream f(path, std::ios::binary);
+        std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // The creation time (words 5 to 10) of every header aside.
+        if (header)
+            for (std::size_t at = 0; at + 40 <= t.size(); at += 1024) std::fill(t.begin() + at + 16, t.begin() + at + 40, '\0');
+        return t;
+    };
+    for (const std::int64_t loc3d : {1, 2}) {
+        SCOPED_TRACE("volume " + std::to_string(loc3d));
+        const std::int64_t length = loc3d * kNz * kPlane * 4;
+        auto write = [&](const std::string& file, bool reaching) {
+            open_cache(file, "NEW", 2, true, loc3d, [&] {
+                if (reaching) fs::resize_file(file + ".img", static_cast<std::uintmax_t>(length));
+            });
+            std::int64_t ierr = 5;
+            kx::put_voxel_buf(loc3d_, 7.25, 2, 3, 4, c_, ierr);
+            kx::exit_3d_buffer(loc3d_, c_, ierr);
+            EXPECT_EQ(ierr, 0);
+            kx::closeim(c_.num, c_.idat);
+        };
+        write("short", false), write("long", true);
+        EXPECT_EQ(fs::file_size("short.img"), static_cast<std::uintmax_t>(length));
+        EXPECT_TRUE(bytes("short.img", false) == bytes("long.img", false));
+        EXPECT_TRUE(bytes("short.hed", true) == bytes("long.hed", true));
+        Idat idat;
+        Vec dens(kNx * kNy * kNz);
+        std::string type(4, ' '), name(80, ' '), hist(228, ' ');
+        std::int64_t num = 0, nx = 0, ny = 0, nz = 0;
+        kx::inc3d_open_grab3d_close(num, "short", "OLD", type, idat, loc3d, nx, ny, nz, dens, name, hist);
+        ASSERT_NE(num, 0);
+        EXPECT_EQ(std::count(dens.begin(), dens.end(), 0.0), kNx * kNy * kNz - 1);
+        EXPECT_EQ(dens[3 * kPlane + 1 * kNy + 2], 7.25);
+        for (const std::string f : {"short", "long"}) fs::remove(f + ".hed"), fs::remove(f + ".img");
     }
 }
 

@@ -165,6 +165,40 @@ TEST_F(VolumeGeometry, RotationUnderATightBufferEqualsTheRotationInMemory) {
     }
 }
 
+TEST_F(VolumeGeometry, RotationOfSinglePrecisionInputEqualsTheRotationInDoublePrecision) {
+    // The same values stored as REAL and as DBLE: the samples of the REAL volume, rounded to
+    // single precision, are those of the DBLE volume to the bit, in memory and under tight buffers.
+    constexpr std::int64_t nx = 13, ny = 11, nz = 17, plane = nx * ny;
+    write_volumes("r", nx, ny, nz, 2);
+    write_volumes("d", nx, ny, nz, 2, "DBLE");
+    for (const bool inverse : {false, true})
+        for (const std::int64_t sections : {std::int64_t{3}, std::int64_t{12}, 2 * nz * nz * nz}) {
+            SCOPED_TRACE("inverse " + std::to_string(inverse) + ", buffer of " + std::to_string(sections) + " sections");
+            limit_buffer((sections * plane + 1) * 8);
+            auto rotate = [&](const std::string& in, const std::string& out) {
+                std::int64_t first = 1, last = 2, first_out = 1, last_out = 0, ierr = 5;
+                kx::vec3 centre{6.5, 4.25, 9};
+                const std::string said = captured([&] {
+                    kx::ec_rotate3d(in, first, last, out, first_out, last_out, {-40, 65, 125}, centre, inverse, false, ierr);
+                });
+                EXPECT_EQ(ierr, 0) << said;
+            };
+            for (const std::string f : {"or", "od"}) fs::remove(f + ".hed"), fs::remove(f + ".img");
+            rotate("r", "or"), rotate("d", "od");
+            for (std::int64_t v = 1; v <= 2; ++v) {
+                const Vec single = grab("or", v), twice = grab("od", v);
+                ASSERT_EQ(single.size(), static_cast<std::size_t>(nx * ny * nz));
+                ASSERT_EQ(twice.size(), single.size());
+                std::size_t inside = 0;
+                for (std::size_t i = 0; i < single.size(); ++i) {
+                    ASSERT_EQ(single[i], static_cast<double>(static_cast<float>(twice[i]))) << "volume " << v << " voxel " << i;
+                    inside += twice[i] != 0.0 && twice[i] != std::round(twice[i]);
+                }
+                EXPECT_GT(inside, single.size() / 4) << "volume " << v << ": too few interpolated voxels";
+            }
+        }
+}
+
 TEST_F(VolumeGeometry, QuarterAndHalfTurnsAreExact) {
     // About (3, 3, 3) of a 5^3 volume every sample point is a voxel.
     constexpr std::int64_t n = 5;
