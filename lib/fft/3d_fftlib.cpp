@@ -677,6 +677,31 @@ void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<doub
 }  // namespace kx
 
 namespace kx {
+namespace {
+
+// Starts location m of the output and writes the n lines of its section from data: false after
+// the failing step's message through the caller's fail.
+template <typename Fail>
+bool write_output_section(std::int64_t& num_out, Idat& hout, std::int64_t m, const std::string& to,
+                          std::string& name_out, std::string& history_out, std::span<const double> data,
+                          std::int64_t n, const std::string& out, Fail& fail) {
+    std::string t2 = to;
+    rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
+        return false;
+    }
+    for (std::int64_t line = 1; line <= n; ++line) {
+        writim(num_out, data, line, hout, false, false);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
                               const bool& info_flag, std::string_view file_out, std::span<double> big,
@@ -838,19 +863,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         // The real parts as the transform file would hold them, back in the order of the plane.
         real_parts_transposed(section.data(), n, n, real.data());
 
-        std::string t2 = to;
-        rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
-        if (num_out == 0) {
-            fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
-            return true;
-        }
-        for (std::int64_t line = 1; line <= n; ++line) {
-            writim(num_out, real, line, hout, false, false);
-            if (num_out == 0) {
-                fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
-                return true;
-            }
-        }
+        if (!write_output_section(num_out, hout, m, to, name_out, history_out, real, n, out, fail)) return true;
         takeover(h, nh, hh, hout, name_out, history_out);
         put_into_idat_type(hout, to);
         wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
@@ -1023,19 +1036,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
                 fail({"**ERROR: Cannot read input header " + in + "," + std::to_string(m)});
                 return true;
             }
-            std::string t2 = to;
-            rdatim(num_out, hout, m, true, false, t2, name_out, history_out);
-            if (num_out == 0) {
-                fail({"**ERROR: Cannot initialise output header " + out + "," + std::to_string(m)});
-                return true;
-            }
-            for (std::int64_t line = 1; line <= n; ++line) {
-                writim(num_out, section, line, hout, false, false);
-                if (num_out == 0) {
-                    fail({"**ERROR: Cannot dump output image " + out + "," + std::to_string(m)});
-                    return true;
-                }
-            }
+            if (!write_output_section(num_out, hout, m, to, name_out, history_out, section, n, out, fail)) return true;
             takeover(h, nh, hh, hout, name_out, history_out);
             put_into_idat_type(hout, to);
             hout.idat(kSlotIfol) = n - m;

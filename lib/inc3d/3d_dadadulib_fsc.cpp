@@ -325,6 +325,25 @@ void find_fsc_half_bit_cutoff(const std::int64_t& n, std::span<const double> fsc
     cutoff = static_cast<double>(b - 1) * 100.0 / static_cast<double>(m - 1);
 }
 
+double inc3d_phase_difference(double a, double b, double c, double d, double& a1, double& a2) {
+    double ph1, ph2;
+    real_imag_2_amp_phase(a, b, a1, ph1);
+    real_imag_2_amp_phase(c, d, a2, ph2);
+    double delta = ph1 - ph2;
+    if (delta > 180.0 || delta < -180.0) niceangle(delta, -180.0, 180.0);
+    return std::fabs(delta);
+}
+
+void inc3d_phase_residuals_of_sums(std::span<double> fspr, std::span<double> dpr, std::span<const double> wa,
+                                   std::span<const double> wb) {
+    if (!fspr.empty()) fspr[0] = dpr[0] = 0.0;
+    // A shell without weight (no elements, or all amplitudes 0) has no phase to measure: 0.
+    for (std::size_t k = 0; k < fspr.size(); ++k) {
+        fspr[k] = wa[k] > 0.0 ? fspr[k] / wa[k] : 0.0;
+        dpr[k] = wb[k] > 0.0 ? std::sqrt(std::fabs(dpr[k] / wb[k])) : 0.0;
+    }
+}
+
 void inc3d_find_phase_residual(std::span<const double> ft1, std::span<const double> ft2, const std::int64_t& nx,
                                const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
                                std::span<double> fspr, std::span<double> dpr, const bool& debug) {
@@ -351,23 +370,15 @@ void inc3d_find_phase_residual(std::span<const double> ft1, std::span<const doub
     double* wa = w_fspr.data();
     double* wb = w_dpr.data();
     for_each_shell_element(ft1, ft2, mx, my, mz, n, [&](std::int64_t k, double a, double b, double c, double d) {
-        double a1, ph1, a2, ph2;
-        real_imag_2_amp_phase(a, b, a1, ph1);
-        real_imag_2_amp_phase(c, d, a2, ph2);
-        double delta = ph1 - ph2;
-        if (delta > 180.0 || delta < -180.0) niceangle(delta, -180.0, 180.0);
-        delta = std::fabs(delta);
+        double a1, a2;
+        const double delta = inc3d_phase_difference(a, b, c, d, a1, a2);
         r1[k] += delta * a1 * a2;
         wa[k] += a1 * a2;
         r2[k] += delta * delta * (a1 + a2);
         wb[k] += a1 + a2;
     });
-    if (shells >= 1) r1[0] = r2[0] = 0.0;
-    // A shell without weight (no elements, or all amplitudes 0) has no phase to measure: 0.
-    for (std::int64_t k = 0; k < shells; ++k) {
-        r1[k] = wa[k] > 0.0 ? r1[k] / wa[k] : 0.0;
-        r2[k] = wb[k] > 0.0 ? std::sqrt(std::fabs(r2[k] / wb[k])) : 0.0;
-    }
+    const auto count = static_cast<std::size_t>(shells);
+    inc3d_phase_residuals_of_sums(fspr.first(count), dpr.first(count), w_fspr, w_dpr);
 
     if (dbg) {
         debug_block("**DEBUG: FSPR (1-64)");

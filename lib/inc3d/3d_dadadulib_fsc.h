@@ -102,4 +102,13 @@ void inc3d_find_phase_residual(std::span<const double> ft1, std::span<const doub
                                const std::int64_t& ny, const std::int64_t& nz, std::int64_t& nring,
                                std::span<double> fspr, std::span<double> dpr, const bool& debug);
 
+// The parts of the phase residuals above, for other ways over the elements: the amplitudes a1, a2
+// of the elements (a, b) and (c, d) and the absolute difference of their phases folded into
+// -180..180 (the return value); and the residuals of the sums, fspr = sum d*A1*A2 and dpr = sum
+// d^2*(A1 + A2) over the weights wa = sum A1*A2 and wb = sum A1 + A2, shell 1 and shells without
+// weight 0.
+double inc3d_phase_difference(double a, double b, double c, double d, double& a1, double& a2);
+void inc3d_phase_residuals_of_sums(std::span<double> fspr, std::span<double> dpr, std::span<const double> wa,
+                                   std::span<const double> wb);
+
 }  // namespace kx

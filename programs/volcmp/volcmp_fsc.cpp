@@ -380,24 +380,15 @@ void volcmp_half_phase_residual(std::span<const double> hs1, std::span<const dou
     std::fill_n(r2, shells, 0.0);
     for_each_half_voxel<false>(hs1, hs2, nx, ny, nz, n,
                                [&](std::size_t k, std::int64_t w, double a, double b, double c, double d) {
-                                   double a1, ph1, a2, ph2;
-                                   real_imag_2_amp_phase(a, b, a1, ph1);
-                                   real_imag_2_amp_phase(c, d, a2, ph2);
-                                   double delta = ph1 - ph2;
-                                   if (delta > 180.0 || delta < -180.0) niceangle(delta, -180.0, 180.0);
-                                   delta = std::fabs(delta);
+                                   double a1, a2;
+                                   const double delta = inc3d_phase_difference(a, b, c, d, a1, a2);
                                    const auto f = static_cast<double>(w);
                                    r1[k] += f * (delta * a1 * a2);
                                    wa[k] += f * (a1 * a2);
                                    r2[k] += f * (delta * delta * (a1 + a2));
                                    wb[k] += f * (a1 + a2);
                                });
-    if (shells >= 1) r1[0] = r2[0] = 0.0;
-    // A shell without weight (no elements, or all amplitudes 0) has no phase to measure: 0.
-    for (std::size_t k = 0; k < shells; ++k) {
-        r1[k] = wa[k] > 0.0 ? r1[k] / wa[k] : 0.0;
-        r2[k] = wb[k] > 0.0 ? std::sqrt(std::fabs(r2[k] / wb[k])) : 0.0;
-    }
+    inc3d_phase_residuals_of_sums(fspr.first(shells), dpr.first(shells), wa, wb);
 }
 
 }  // namespace kx
