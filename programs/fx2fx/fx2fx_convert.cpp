@@ -1480,7 +1480,9 @@ struct Conversion {
                 treated = treated || changed;
             }
         }
-        if (treated) statistics(stat_nz);
+        // TIFF and JPEG files keep no statistics of their densities: the treated values are not
+        // surveyed again for them.
+        if (treated && !export_is("TIF") && !export_is("J")) statistics(stat_nz);
     }
 
     // ---- Writing --------------------------------------------------------------------------------
