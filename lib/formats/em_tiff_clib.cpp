@@ -1,9 +1,13 @@
 // The TIFF layer between libtiff and the conversion.
 #include "formats/em_tiff_clib.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,15 +85,29 @@ struct TiffState {
     std::uint32_t dcs_gamma = 0;
     std::int64_t tvips_count = 0;
     std::int32_t problems = 0;
-    PageBytes staging;       // writer: the library's buffer of the image's strips
-    PageBytes scanline;      // writer: one line of samples
+    PageBytes staging;       // writer: a run of lines of samples
+    std::uint64_t behind = 0;  // writer: the file's bytes whose write-back has been started
     bool finished = false;   // reader: the last image has been read; writer: image fields set
     bool buffered = false;   // reader: an image has been read into memory
     bool is_signed = false;  // reader: sample format 2; writer: signed output
     bool head_read = false;  // reader: the header read succeeded
     std::vector<tdir_t> image_dirs;  // reader: the directories that hold images
     std::int64_t images_written = 0;  // writer
+
+    // Write-behind: once kWriteBehindBytes more have been written, the kernel is asked to start
+    // writing them to disk without waiting, so that the disk works while the next lines are
+    // converted and the synchronisation at close finds little left to do.
+    static constexpr std::uint64_t kWriteBehindBytes = std::uint64_t{32} << 20;
+    void write_behind(int fd, std::uint64_t written) {
+        if (written < behind + kWriteBehindBytes) return;
+        // only a hint: its failure changes nothing
+        ::sync_file_range(fd, static_cast<off_t>(behind), static_cast<off_t>(written - behind), SYNC_FILE_RANGE_WRITE);
+        behind = written;
+    }
 };
+
+// The lines converted and written in one piece by the writer.
+constexpr std::uint64_t kRunBytes = std::uint64_t{1} << 20;
 
 bool TIFFread = false;
 bool TIFFwrite = false;
@@ -443,26 +461,38 @@ std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed) {
 
 // One line of samples, as tiff_sample gives each, in a loop the compiler vectorises: a NaN is 0,
 // the value is clamped to the sample's range (both ends whole numbers, so clamping before the
-// truncation toward zero gives what clamping after it gives) and truncated.
-template <typename Sample>
-void tiff_samples_as(const double* in, std::size_t n, double lo, double hi, unsigned char* out) {
+// truncation toward zero gives what clamping after it gives) and truncated; two-byte samples are
+// stored with their bytes exchanged when `swap` is set.
+template <typename Sample, bool Swap>
+[[gnu::always_inline]] inline void tiff_samples_as(const double* in, std::size_t n, double lo, double hi, unsigned char* out) {
     Sample* o = reinterpret_cast<Sample*>(out);
     for (std::size_t i = 0; i < n; ++i) {
         double v = in[i];
         v = v == v ? v : 0.0;
         v = v < lo ? lo : v;
         v = v > hi ? hi : v;
-        o[i] = static_cast<Sample>(static_cast<std::int32_t>(v));
+        const auto s = static_cast<Sample>(static_cast<std::int32_t>(v));
+        if constexpr (Swap) {
+            o[i] = static_cast<Sample>(__builtin_bswap16(static_cast<std::uint16_t>(s)));
+        } else {
+            o[i] = s;
+        }
     }
 }
 
-void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out) {
+// Built for the processors with AVX2 as well, chosen at run time: the same operations on each
+// value, so the same samples.
+__attribute__((target_clones("avx2", "default"))) void tiff_samples(const double* in, std::size_t n, std::int64_t bits,
+                                                                    bool is_signed, unsigned char* out, bool swap) {
     if (bits == 8) {
-        if (is_signed) tiff_samples_as<std::int8_t>(in, n, -128.0, 127.0, out);
-        else tiff_samples_as<std::uint8_t>(in, n, 0.0, 255.0, out);
+        if (is_signed) tiff_samples_as<std::int8_t, false>(in, n, -128.0, 127.0, out);
+        else tiff_samples_as<std::uint8_t, false>(in, n, 0.0, 255.0, out);
+    } else if (swap) {
+        if (is_signed) tiff_samples_as<std::int16_t, true>(in, n, -32768.0, 32767.0, out);
+        else tiff_samples_as<std::uint16_t, true>(in, n, 0.0, 65535.0, out);
     } else {
-        if (is_signed) tiff_samples_as<std::int16_t>(in, n, -32768.0, 32767.0, out);
-        else tiff_samples_as<std::uint16_t>(in, n, 0.0, 65535.0, out);
+        if (is_signed) tiff_samples_as<std::int16_t, false>(in, n, -32768.0, 32767.0, out);
+        else tiff_samples_as<std::uint16_t, false>(in, n, 0.0, 65535.0, out);
     }
 }
 }  // namespace tiff_detail
@@ -853,42 +883,56 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
         }
         s.finished = true;
     }
+    // The strips are written raw: their samples are converted here, in the file's byte order, a
+    // run of about 1 MiB of lines at a time, each run appended to its strip in one write from a
+    // buffer whose place in its page is that of the run in the file (the kernel copies such runs
+    // into the page cache fastest).
     const std::uint64_t bytes = static_cast<std::uint64_t>(bits / 8);
-    const auto line_bytes = static_cast<std::size_t>(width * spp * bytes);
-    if (!s.scanline.reserve(line_bytes)) {
+    const std::uint64_t line_bytes = width * spp * bytes;
+    const bool swap = bytes == 2 && TIFFIsByteSwapped(tif) != 0;
+    const std::uint64_t rows_per_strip = std::clamp<std::uint64_t>(s.rows_per_strip, 1, length);
+    const std::uint64_t run_lines = std::clamp<std::uint64_t>(kRunBytes / line_bytes, 1, rows_per_strip);
+    if (!s.staging.reserve(static_cast<std::size_t>(run_lines * line_bytes + PageBytes::kAlignment))) {
         c_tiff_error("Can not allocate memory for TIFF scanline");
         return;
     }
-    unsigned char* const line = s.scanline.data;
-    std::memset(line, 0, line_bytes);
-    // The library gathers the image's strips in a buffer of ours, which stays for the next image;
-    // without it (no memory) the library uses its own.
-    const tmsize_t strip = TIFFStripSize(tif);
-    const auto staged = static_cast<std::size_t>(std::max<tmsize_t>(strip, 0));
-    if (strip > 0 && s.staging.reserve(std::max<std::size_t>(staged, 8192))) {
-        if (TIFFWriteBufferSetup(tif, s.staging.data, static_cast<tmsize_t>(s.staging.size)) == 0) {
-            c_tiff_error("Can not allocate memory for TIFF scanline");
-            return;
-        }
-    }
-    for (std::uint64_t r = 0; r < length; ++r) {
-        if (spp == 1) tiff_detail::tiff_samples(densities.data() + r * width, width, bits, s.is_signed, line);
-        for (std::uint64_t i = 0; i < width && spp > 1; ++i) {
-            for (std::uint64_t c = 0; c < spp; ++c) {
-                const double v = densities[c * plane + r * width + i];
-                const std::uint32_t stored = tiff_detail::tiff_sample(v, bits, s.is_signed);
-                const std::uint64_t k = (i * spp + c) * bytes;
-                if (bits == 8) {
-                    line[k] = static_cast<unsigned char>(stored);
-                } else {
-                    const auto v16 = static_cast<std::uint16_t>(stored);
-                    std::memcpy(line + k, &v16, 2);
+    const int fd = TIFFFileno(tif);
+    struct stat end_of_file {};
+    std::uint64_t offset = ::fstat(fd, &end_of_file) == 0 ? static_cast<std::uint64_t>(end_of_file.st_size) : 0;
+    for (std::uint64_t first = 0; first < length; first += rows_per_strip) {
+        const std::uint64_t rows = std::min(rows_per_strip, length - first);
+        const auto strip = static_cast<std::uint32_t>(first / rows_per_strip);
+        for (std::uint64_t r0 = first; r0 < first + rows; r0 += run_lines) {
+            const std::uint64_t n = std::min(run_lines, first + rows - r0);
+            unsigned char* const run = s.staging.data + offset % PageBytes::kAlignment;
+            for (std::uint64_t r = r0; r < r0 + n; ++r) {
+                unsigned char* const line = run + (r - r0) * line_bytes;
+                if (spp == 1) {
+                    tiff_detail::tiff_samples(densities.data() + r * width, width, bits, s.is_signed, line, swap);
+                    continue;
+                }
+                for (std::uint64_t i = 0; i < width; ++i) {
+                    for (std::uint64_t c = 0; c < spp; ++c) {
+                        const double v = densities[c * plane + r * width + i];
+                        const std::uint32_t stored = tiff_detail::tiff_sample(v, bits, s.is_signed);
+                        const std::uint64_t k = (i * spp + c) * bytes;
+                        if (bits == 8) {
+                            line[k] = static_cast<unsigned char>(stored);
+                        } else {
+                            auto v16 = static_cast<std::uint16_t>(stored);
+                            if (swap) v16 = __builtin_bswap16(v16);
+                            std::memcpy(line + k, &v16, 2);
+                        }
+                    }
                 }
             }
-        }
-        if (TIFFWriteScanline(tif, line, static_cast<std::uint32_t>(r), 0) < 0) {
-            c_tiff_error("Error writing to TIFF output file");
-            return;
+            const auto run_bytes = static_cast<tmsize_t>(n * line_bytes);
+            if (TIFFWriteRawStrip(tif, strip, run, run_bytes) != run_bytes) {
+                c_tiff_error("Error writing to TIFF output file");
+                return;
+            }
+            offset += static_cast<std::uint64_t>(run_bytes);
+            s.write_behind(fd, offset);
         }
     }
     ++s.images_written;
@@ -908,11 +952,15 @@ void c_close_tiff_file_(const std::int64_t& direction, std::int64_t& ierr) {
             std::fflush(stdout);
         }
     } else if (direction == 1 && TIFFwrite && writer) {
+        // The file is on disk before it is closed, as every file of the large-file layer is (a
+        // file that cannot be synchronised, such as a device, is no failure).
         const int flushed = TIFFFlush(writer->tif);
+        const bool synced = flushed != 0 && (::fsync(TIFFFileno(writer->tif)) == 0 || errno == EINVAL ||
+                                             errno == EROFS || errno == ENOTSUP);
         TIFFClose(writer->tif);
         TIFFwrite = false;
         writer.reset();
-        if (flushed == 0) {
+        if (!synced) {
             c_tiff_error("Error writing to TIFF output file");
             ierr = 1;
         }

@@ -113,8 +113,9 @@ void reset_library_error();
 // type (8 or 16 bits, signed or unsigned), NaN 0; the stored bits in the low bits of the result.
 std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed);
 // The samples of n densities in a row, as tiff_sample gives them, stored in `out` (one byte or
-// two bytes in the host's order per sample).
-void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out);
+// two bytes per sample: in the host's order, or the other when `swap` is set).
+void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out,
+                  bool swap = false);
 }  // namespace tiff_detail
 
 }  // namespace kx

@@ -1408,7 +1408,11 @@ struct Conversion {
         }
         if (r.reverse) inc3d_restack_z(d, d, ixlp1, iylp1, nz);
         const std::int64_t stat_nz = r.exp_colour_2d ? 3 : nz;
-        statistics(stat_nz);
+        // TIFF and JPEG files keep no statistics of their densities, and an MRC file's are taken
+        // from its data as they are written: for those the densities are surveyed only when their
+        // scaling to the export type needs the extremes.
+        const bool surveyed = !export_is("TIF") && !export_is("J") && !export_is("MRC") && !export_is("CC");
+        if (surveyed) statistics(stat_nz);
 
         bool pack = r.exp_pack, intg = r.exp_intg, lng = r.exp_long;
         std::string pack_sign = r.exp_pack_sign, intg_sign = r.exp_intg_sign, long_sign = r.exp_long_sign;
@@ -1444,6 +1448,7 @@ struct Conversion {
         bool treated = false;
         if (r.scale_dens_user || (!conflict_none && scale)) {
             treated = true;
+            if (!surveyed) statistics(stat_nz);
             if (import_is("KORVEX") && printout_scale) gap();
             fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
                                         dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
@@ -1480,7 +1485,7 @@ struct Conversion {
                 treated = treated || changed;
             }
         }
-        if (treated) statistics(stat_nz);
+        if (treated && surveyed) statistics(stat_nz);
     }
 
     // ---- Writing --------------------------------------------------------------------------------

@@ -305,6 +305,15 @@ void get_type_scale_values(std::string_view type, const bool& is_unsigned, doubl
 
 // ---- Scaling -----------------------------------------------------------------------------------
 
+namespace {
+// d = (d - minimum) / span * delta + lowest for n densities; built for the processors with AVX2 as
+// well, chosen at run time (the same operations on each value, so the same results).
+__attribute__((target_clones("avx2", "default"))) void scale_linearly(double* d, std::size_t n, double minimum,
+                                                                      double span, double delta, double lowest) {
+    for (std::size_t i = 0; i < n; ++i) d[i] = (d[i] - minimum) / span * delta + lowest;
+}
+}  // namespace
+
 void fx2fx_scale_image_densities(const bool& volume, std::string_view type_export, const bool& unsigned_export,
                                  std::span<double> densities, const std::int64_t& count, const double& maximum,
                                  const double& minimum, const bool& requested, bool& print_note,
@@ -336,8 +345,7 @@ void fx2fx_scale_image_densities(const bool& volume, std::string_view type_expor
     }
     const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(densities.size())));
     if (maximum != minimum) {
-        const double span = maximum - minimum;
-        for (std::size_t i = 0; i < n; ++i) densities[i] = (densities[i] - minimum) / span * xdelta_type + xmin_type;
+        scale_linearly(densities.data(), n, minimum, maximum - minimum, xdelta_type, xmin_type);
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             if (minimum <= xmin_type) {

@@ -49,19 +49,26 @@ TEST(TiffSample, SaturatesAtTheRangeOfTheSampleType) {
     for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -0.0, 127.5,
                      -128.9, 255.99, 32767.5, -32768.5, 65535.7, -0.5})
         line.push_back(v);
+    // With the bytes exchanged (a file of the other byte order), two-byte samples come out reversed
+    // and bytes as they are.
     for (const std::int64_t bits : {8, 16}) {
         for (const bool is_signed : {false, true}) {
-            std::vector<unsigned char> out(line.size() * 2, 0xAA);
-            kx::tiff_detail::tiff_samples(line.data(), line.size(), bits, is_signed, out.data());
-            for (std::size_t i = 0; i < line.size(); ++i) {
-                std::uint32_t got = out[i];
-                if (bits == 16) {
-                    std::uint16_t v16 = 0;
-                    std::memcpy(&v16, out.data() + 2 * i, 2);
-                    got = v16;
+            for (const bool swap : {false, true}) {
+                std::vector<unsigned char> out(line.size() * 2, 0xAA);
+                kx::tiff_detail::tiff_samples(line.data(), line.size(), bits, is_signed, out.data(), swap);
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    std::uint32_t got = out[i];
+                    if (bits == 16) {
+                        std::uint16_t v16 = 0;
+                        std::memcpy(&v16, out.data() + 2 * i, 2);
+                        got = swap ? __builtin_bswap16(v16) : v16;
+                    }
+                    EXPECT_EQ(got, kx::tiff_detail::tiff_sample(line[i], bits, is_signed))
+                        << line[i] << " bits " << bits << " signed " << is_signed << " swap " << swap;
                 }
-                EXPECT_EQ(got, kx::tiff_detail::tiff_sample(line[i], bits, is_signed))
-                    << line[i] << " bits " << bits << " signed " << is_signed;
+                if (bits == 8) {
+                    EXPECT_EQ(out[line.size()], 0xAA);  // nothing past the line's bytes
+                }
             }
         }
     }

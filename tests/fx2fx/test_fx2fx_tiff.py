@@ -204,6 +204,23 @@ def test_stack_to_tiff_writes_one_directory_per_image(tmp_path):
     np.testing.assert_array_equal(pair_values(tmp_path, "back"), stack)
 
 
+@pytest.mark.parametrize("dtype", [np.uint8, np.int16], ids=["8-bit", "16-bit"])
+def test_stack_of_images_in_many_strips_to_tiff(tmp_path, dtype):
+    """Images longer than wide are written in strips of as many lines as the width, the last one
+    shorter; every image's strips follow the directory before them, in the file's byte order."""
+    info = np.iinfo(dtype)
+    stack = RNG.integers(info.min, info.max, (3, 40, 3), endpoint=True).astype(dtype)
+    kp.write_pair(str(tmp_path / "in"), stack)
+    ok(convert(tmp_path, "KORVEX", "in", "TIFF", "out.tif", stack=True))
+    with tifffile.TiffFile(tmp_path / "out.tif") as t:
+        assert t.byteorder == ">"
+        assert [len(p.dataoffsets) for p in t.pages] == [14, 14, 14]
+        assert [p.databytecounts[-1] for p in t.pages] == [3 * np.dtype(dtype).itemsize] * 3
+        np.testing.assert_array_equal(np.stack([p.asarray() for p in t.pages]), stack)
+    ok(convert(tmp_path, "TIFF", "out.tif", "KORVEX", "back", stack=True))
+    np.testing.assert_array_equal(pair_values(tmp_path, "back"), stack)
+
+
 def test_rgb_export_three_images_to_one_file_six_to_two(tmp_path):
     stack = RNG.integers(0, 256, (6, 3, 4)).astype(np.uint8)
     kp.write_pair(str(tmp_path / "in"), stack)
