@@ -15,8 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 
+#include "base/huge_page_allocator.h"
 #include "base/io_clib.h"
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
@@ -382,41 +382,6 @@ namespace {
 
 // ---- The conversion ----------------------------------------------------------------------------
 
-// The density buffer holds a whole export object (128 MiB for a 4096 x 4096 image). Its pages are
-// asked for as huge pages where the system offers them, so that first touching it costs a few page
-// faults instead of tens of thousands.
-template <typename T>
-struct DensityAllocator {
-    using value_type = T;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-    DensityAllocator() = default;
-    template <typename U>
-    DensityAllocator(const DensityAllocator<U>&) {}
-
-    T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage) throw std::bad_alloc();
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes < kHugePage) return static_cast<T*>(::operator new(bytes));
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
-        if (p == nullptr) throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: failure leaves ordinary pages
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n * sizeof(T) < kHugePage) {
-            ::operator delete(p);
-        } else {
-            std::free(p);
-        }
-    }
-    template <typename U>
-    bool operator==(const DensityAllocator<U>&) const {
-        return true;
-    }
-};
-
 struct Conversion {
     Fx2fxRun& r;
     FormatHeaderBuffer& imp;
@@ -473,7 +438,7 @@ struct Conversion {
     std::int64_t izlp_imexport = 0, i4lp_imexport = 0, ifol_imexport = 0;
 
     // Densities and their treatment.
-    std::vector<double, DensityAllocator<double>> dens1;
+    std::vector<double, HugePageAllocator<double>> dens1;  // a whole export object, on huge pages
     std::int64_t is1 = 1;
     std::int64_t imn1 = 0;
     std::int64_t iread_factor = 0;
