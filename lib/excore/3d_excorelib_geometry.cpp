@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -219,8 +220,10 @@ std::pair<std::int64_t, std::int64_t> candidates(double a, double b, double from
 
 // One output line along y of the rotation, with the input sections resident for one pass. The
 // sections hold elements of type T: float where every input value is a single-precision one
-// (each widens to the same double), double otherwise.
-template <class T>
+// (each widens to the same double), double otherwise. The output sections hold elements of type
+// D: float where the output stores single-precision values (each value rounded as the write
+// rounds it, and widened again to the same float on the way out), double otherwise.
+template <class T, class D = double>
 struct Line {
     double m11, m12, m13, m21, m22, m23, m31, m32, m33;  // the matrix
     double c0, c1, c2;                                   // the centre
@@ -229,18 +232,18 @@ struct Line {
     std::int64_t plo;
     std::int64_t g0, g1;  // the lower corners along z this pass computes
     double p0, p2;        // x - c0 and z - c2 of the line
-    double* dst;          // dst[y] is output voxel y of the line
+    D* dst;               // dst[y] is output voxel y of the line
 };
 
-template <class T>
-inline double fetch(const Line<T>& l, std::int64_t x, std::int64_t y, std::int64_t z) {
+template <class T, class D>
+inline double fetch(const Line<T, D>& l, std::int64_t x, std::int64_t y, std::int64_t z) {
     if (x < 1 || x > l.nx || y < 1 || y > l.ny || z < 1 || z > l.nz) return 0.0;
     return l.planes[z - l.plo][(x - 1) * l.ny + y - 1];
 }
 
 // Output voxel y of the line, when its lower corner along z is one of this pass.
-template <class T>
-[[gnu::always_inline]] inline void voxel_of(const Line<T>& l, std::int64_t y) {
+template <class T, class D>
+[[gnu::always_inline]] inline void voxel_of(const Line<T, D>& l, std::int64_t y) {
     const double p1 = static_cast<double>(y) - l.c1;
     const double sz = l.m31 * l.p0 + l.m32 * p1 + l.m33 * l.p2 + l.c2;
     const Corner cz = corner_of(sz);
@@ -263,11 +266,11 @@ template <class T>
                   fetch(l, i + 1, j + 1, k), fetch(l, i + 1, j, k + 1), fetch(l, i, j + 1, k + 1),
                   fetch(l, i + 1, j + 1, k + 1), cx.f, cy.f, cz.f);
     }
-    l.dst[y] = v;
+    l.dst[y] = static_cast<D>(v);
 }
 
-template <class T>
-void line_of(const Line<T>& l, std::int64_t ya, std::int64_t yb) {
+template <class T, class D>
+void line_of(const Line<T, D>& l, std::int64_t ya, std::int64_t yb) {
     for (std::int64_t y = ya; y <= yb; ++y) voxel_of(l, y);
 }
 
@@ -313,8 +316,8 @@ bool narrow(std::int64_t nx, std::int64_t ny, std::int64_t nz) {
     return std::max({nx, ny, nz}) < (std::int64_t{1} << 30) && nx * ny < (std::int64_t{1} << 31);
 }
 
-template <class T>
-[[gnu::target("avx2")]] void line_of_avx2(const Line<T>& l, std::int64_t ya, std::int64_t yb) {
+template <class T, class D>
+[[gnu::target("avx2")]] void line_of_avx2(const Line<T, D>& l, std::int64_t ya, std::int64_t yb) {
     const __m256d m12 = _mm256_set1_pd(l.m12), m22 = _mm256_set1_pd(l.m22), m32 = _mm256_set1_pd(l.m32);
     const __m256d q0 = _mm256_set1_pd(l.m11 * l.p0), q1 = _mm256_set1_pd(l.m21 * l.p0),
                   q2 = _mm256_set1_pd(l.m31 * l.p0);
@@ -387,11 +390,24 @@ template <class T>
         v = add4(v, mul4(mul4(add4(sub4(sub4(v011, v010), v001), v000), fy), fz));
         const __m256d w = sub4(add4(add4(add4(sub4(sub4(sub4(v111, v110), v101), v011), v100), v010), v001), v000);
         v = add4(v, mul4(mul4(mul4(w, fx), fy), fz));
-        if (mask == 0xF) {
-            _mm256_storeu_pd(l.dst + y, v);
-            continue;
+        if constexpr (std::is_same_v<D, float>) {
+            // Rounded to single precision in the rounding of the scalar conversion (to nearest).
+            const __m128 f = _mm256_cvtpd_ps(v);
+            if (mask == 0xF) {
+                _mm_storeu_ps(l.dst + y, f);
+                continue;
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, f);
+            for (int k = 0; k < 4; ++k)
+                if ((mask >> k) & 1) l.dst[y + k] = lanes[k];
+        } else {
+            if (mask == 0xF) {
+                _mm256_storeu_pd(l.dst + y, v);
+                continue;
+            }
+            _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
         }
-        _mm256_maskstore_pd(l.dst + y, _mm256_castpd_si256(taken), v);
         for (int k = 0; k < 4; ++k)
             if ((rest >> k) & 1) voxel_of(l, y + k);
     }
@@ -431,13 +447,13 @@ struct Rotation {
 
     // Computes the voxels of output sections za..zb (out[z - za] the values of section z) whose
     // lower corner along z lies in g0..g1; the input sections plo.. they read are planes[z - plo].
-    template <class T>
-    void sample(std::int64_t za, std::int64_t zb, const std::vector<double*>& out, std::int64_t g0, std::int64_t g1,
+    template <class T, class D>
+    void sample(std::int64_t za, std::int64_t zb, const std::vector<D*>& out, std::int64_t g0, std::int64_t g1,
                 std::int64_t plo, const std::vector<const T*>& planes) const {
 #if defined(__x86_64__) && defined(__GNUC__)
         static const bool wide = __builtin_cpu_supports("avx2");
 #endif
-        Line<T> l{};
+        Line<T, D> l{};
         l.m11 = at(1, 1), l.m12 = at(1, 2), l.m13 = at(1, 3), l.m21 = at(2, 1), l.m22 = at(2, 2), l.m23 = at(2, 3),
         l.m31 = at(3, 1), l.m32 = at(3, 2), l.m33 = at(3, 3);
         l.c0 = c[0], l.c1 = c[1], l.c2 = c[2];
@@ -561,11 +577,15 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     // input is read once per slab, the output once. The slab takes what the window leaves, the
     // window a few sections (at least the two a voxel interpolates between), or the whole input
     // when it fits.
-    // Input sections of single-precision values are held as floats, in half the room.
+    // Input sections of single-precision values are held as floats, in half the room, and so are
+    // the output sections of an output of single-precision values (every value is written as the
+    // float it rounds to).
     SingleSections singles(c1, ix, iy);
     const bool single = singles.all(first, last, iz);
+    const bool single_out = std::string_view(c2.type).substr(0, 4) == "REAL";
     const std::int64_t plane = ix * iy, held = (n1 + n2) / plane;
     const auto room = [&](std::int64_t w) { return single ? (w + 1) / 2 : w; };  // in sections of doubles
+    const auto room_out = [&](std::int64_t s) { return single_out ? (s + 1) / 2 : s; };
     std::int64_t window = 0, slab = 0;
     if (n1 >= iz * plane && n2 >= oz * plane) {
         window = iz, slab = oz;
@@ -574,16 +594,19 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
         slab = std::min(oz, held - window);
         window = std::min(iz, held - slab);
         // Floats leave the slab the room they save, where the sizing in doubles is one.
-        if (single && window >= 2 && slab >= 1) {
-            slab = std::min(oz, held - room(window));
-            window = std::min(iz, 2 * (held - slab));
+        if ((single || single_out) && window >= 2 && slab >= 1) {
+            const std::int64_t left = held - room(window);
+            slab = std::min(oz, single_out ? 2 * left : left);
+            window = std::min(iz, single ? 2 * (held - room_out(slab)) : held - room_out(slab));
         }
     }
     // The sections per cache of the old sizing, for the message below.
     const std::int64_t sections = std::min({n1 / plane, n2 / (ox * oy), iz, oz});
-    BigBuffer ring, buf2;
-    const std::int64_t n_out = std::max<std::int64_t>(slab, 1) * ox * oy;
-    if ((window >= 2 && slab >= 1 && !ring.allocate(room(window) * plane)) || !buf2.allocate(n_out))
+    BigBuffer ring, buf2, slab_floats;
+    // A slab of floats is computed there and passes through the cache one section at a time.
+    const std::int64_t n_out = single_out ? ox * oy : std::max<std::int64_t>(slab, 1) * ox * oy;
+    if ((window >= 2 && slab >= 1 && !ring.allocate(room(window) * plane)) || !buf2.allocate(n_out) ||
+        (single_out && !slab_floats.allocate(room_out(std::max<std::int64_t>(slab, 1)) * ox * oy)))
         return fail({"**ERROR: Cannot allocate big 3D buffer", "         Minimum needed : " + num(2 * p1),
                      "         Available      : " + num(b)});
     std::vector<double> section;
@@ -593,6 +616,8 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
     c2.write_buffer = true;
     ea_alloc(section, ox * oy, "DENS2", "EC_ROTATE3D");
     std::vector<double*> outs;
+    std::vector<float*> outs_single;
+    bool fresh_slab = true;
     Rotation rot;
     rot.m = m, rot.c = centre, rot.nx = ix, rot.ny = iy, rot.nz = iz, rot.ox = ox, rot.oy = oy;
 
@@ -610,8 +635,41 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
             // The slab's sections become resident in the output cache, slot after slot. Every
             // section of the volume was just written as zeros, so only the last is read back (for
             // the header it leaves in hand, as reading each would); the others are zeroed in place.
-            outs.clear();
-            for (std::int64_t z = za; z <= zb; ++z) {
+            // A slab of floats is zeroed whole, and the last section read into the cache's one
+            // slot for its header.
+            outs.clear(), outs_single.clear();
+            if (single_out) {
+                // The memory starts as zeros.
+                float* const slab_values = slab_floats.as<float>();
+                if (!fresh_slab) std::fill_n(slab_values, (zb - za + 1) * ox * oy, 0.0f);
+                fresh_slab = false;
+                for (std::int64_t z = za; z <= zb; ++z) outs_single.push_back(slab_values + (z - za) * ox * oy);
+                std::int64_t st = 0;
+                get_plane_buf(lout, c2, zb, st);
+                if (st != 0 || c2.i_z_pointer[static_cast<std::size_t>(zb - 1)] < 1)
+                    return fail({"**ERROR: PUT_VOXEL_BUF not terminated successfully"}), false;
+                c2.i_z_pointer[static_cast<std::size_t>(zb - 1)] = 0, c2.num_current_sections = 0;
+                // The header the sections are flushed with (the sampling leaves it alone).
+                takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
+                excore_detail::clear_statistics(c2.idat);
+            }
+            // Sections of a slab of floats are written as soon as every pass that reaches them is
+            // done, in the order of the slab, so that the disk takes them while the rest is
+            // computed; next is the first not yet written.
+            std::int64_t next = za;
+            const auto flush = [&](std::int64_t done_to) {
+                for (; next <= zb && rot.corners_z(next, next).second <= done_to; ++next) {
+                    const float* const values = outs_single[static_cast<std::size_t>(next - za)];
+                    std::copy_n(values, ox * oy, c2.big_3d_buff.begin());
+                    c2.i_buf_pointer[0] = next, c2.i_z_pointer[static_cast<std::size_t>(next - 1)] = 1;
+                    c2.num_current_sections = 1;
+                    exit_3d_buffer(lout, c2, e);
+                    c2.i_z_pointer[static_cast<std::size_t>(next - 1)] = 0;
+                    if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"}), false;
+                }
+                return true;
+            };
+            for (std::int64_t z = za; z <= zb && !single_out; ++z) {
                 std::int64_t st = 0;
                 if (z < zb && c2.num_current_sections < c2.max_sections) {
                     const std::int64_t slot = ++c2.num_current_sections, start = (slot - 1) * ox * oy;
@@ -652,15 +710,26 @@ void ec_rotate3d(std::string_view in, std::int64_t& first, std::int64_t& last, s
                     }
                     planes.push_back(values);
                 }
-                rot.sample(za, zb, outs, g0, g1, plo, planes);
+                if (single_out) {
+                    rot.sample(za, zb, outs_single, g0, g1, plo, planes);
+                    if (!flush(g1)) return false;
+                } else {
+                    rot.sample(za, zb, outs, g0, g1, plo, planes);
+                }
                 g0 = g1 + 1;
             }
-            // The header the sections are flushed with: reading the slab's sections through the
-            // cache has replaced it, so the inherited fields go in now.
-            takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
-            excore_detail::clear_statistics(c2.idat);
-            exit_3d_buffer(lout, c2, e);
-            if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"}), false;
+            if (single_out) {
+                // The rest, section after section through the one slot, in the order the slots
+                // of a whole slab are flushed.
+                if (!flush(std::numeric_limits<std::int64_t>::max())) return false;
+            } else {
+                // The header the sections are flushed with: reading the slab's sections through
+                // the cache has replaced it, so the inherited fields go in now.
+                takeover(from, from_name, from_history, c2.idat, c2.name, c2.history);
+                excore_detail::clear_statistics(c2.idat);
+                exit_3d_buffer(lout, c2, e);
+                if (e != 0) return fail({"**ERROR: EXIT_3D_BUFFER not terminated successfully"}), false;
+            }
             for (std::int64_t z = za; z <= zb; ++z) c2.i_z_pointer[static_cast<std::size_t>(z - 1)] = 0;
         }
         return true;
