@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1148,6 +1149,69 @@ void put_header_mrc(std::int64_t& unit, const std::string& name, const FormatHea
 
 namespace {
 
+// Element i of a run of file values of type T in the host's byte order, as a double.
+template <typename T>
+inline __attribute__((always_inline)) double file_value(const std::byte* p, std::int64_t i) {
+    T v;
+    std::memcpy(&v, p + i * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+    return static_cast<double>(v);
+}
+
+// The four interleaved sums of the statistics below: extremes, sums of deviations from `shift`
+// and of their squares, value k of every group of four into lane k.
+struct MrcLanes {
+    std::array<double, 4> lo{}, hi{}, s1{}, s2{};
+};
+
+template <typename T>
+inline __attribute__((always_inline)) void mrc_groups(const std::byte* p, std::int64_t n, double shift,
+                                                      MrcLanes& l) {
+    using Four = double __attribute__((vector_size(32)));
+    const Four sh = {shift, shift, shift, shift};
+    Four lo = {l.lo[0], l.lo[1], l.lo[2], l.lo[3]}, hi = {l.hi[0], l.hi[1], l.hi[2], l.hi[3]};
+    Four s1 = {l.s1[0], l.s1[1], l.s1[2], l.s1[3]}, s2 = {l.s2[0], l.s2[1], l.s2[2], l.s2[3]};
+    for (std::int64_t g = 0; g < n; ++g) {
+        const std::int64_t i = 4 * g;
+        const Four a = {file_value<T>(p, i), file_value<T>(p, i + 1), file_value<T>(p, i + 2),
+                        file_value<T>(p, i + 3)};
+        lo = a < lo ? a : lo;
+        hi = hi < a ? a : hi;
+        const Four d = a - sh;
+        s1 += d;
+        s2 += d * d;
+    }
+    l.lo = {lo[0], lo[1], lo[2], lo[3]};
+    l.hi = {hi[0], hi[1], hi[2], hi[3]};
+    l.s1 = {s1[0], s1[1], s1[2], s1[3]};
+    l.s2 = {s2[0], s2[1], s2[2], s2[3]};
+}
+
+// n whole groups of four values of the file's element type (or of doubles), built for AVX2 as
+// well as for the base instruction set (without fused multiply-adds: every lane rounds as one
+// value at a time would).
+#define KX_MRC_CLONES __attribute__((target_clones("avx2", "default")))
+KX_MRC_CLONES void mrc_groups_double(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+    mrc_groups<double>(p, n, shift, l);
+}
+KX_MRC_CLONES void mrc_groups_float(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+    mrc_groups<float>(p, n, shift, l);
+}
+KX_MRC_CLONES void mrc_groups_int16(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+    mrc_groups<std::int16_t>(p, n, shift, l);
+}
+KX_MRC_CLONES void mrc_groups_int8(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+    mrc_groups<std::int8_t>(p, n, shift, l);
+}
+#undef KX_MRC_CLONES
+
+template <typename T>
+void mrc_groups_of(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+    if constexpr (std::is_same_v<T, double>) mrc_groups_double(p, n, shift, l);
+    else if constexpr (std::is_same_v<T, float>) mrc_groups_float(p, n, shift, l);
+    else if constexpr (std::is_same_v<T, std::int16_t>) mrc_groups_int16(p, n, shift, l);
+    else mrc_groups_int8(p, n, shift, l);
+}
+
 // The statistics of the data of an MRC file, taken value by value in file order. The sums are of
 // the deviations from the first value (shifted sums keep their precision), in four interleaved
 // double sums over pieces of kPiece values that add up in long double; the pieces follow from the
@@ -1156,27 +1220,38 @@ class MrcSums {
 public:
     static constexpr std::int64_t kPiece = 1 << 20;
 
-    void add(const double* p, std::int64_t n) {
+    void add(const double* p, std::int64_t n) { add_file<double>(reinterpret_cast<const std::byte*>(p), n); }
+
+    // n values of type T as the file holds them (host's byte order), taken as doubles.
+    template <typename T>
+    void add_file(const std::byte* p, std::int64_t n) {
+        constexpr auto size = static_cast<std::int64_t>(sizeof(T));
         while (n > 0) {
             if (count_ == 0) {
-                vmin_ = vmax_ = shift_ = p[0];
-                lo_.fill(p[0]);
-                hi_.fill(p[0]);
+                vmin_ = vmax_ = shift_ = file_value<T>(p, 0);
+                l_.lo.fill(vmin_);
+                l_.hi.fill(vmin_);
             }
             // A piece's values in groups of four, one to each sum; at most three wait for the rest
             // of their group, and are taken at the end of the piece (or of the data) in order.
             const std::int64_t m = std::min(n, kPiece - in_piece_);
             std::int64_t i = 0;
-            while (waiting_ > 0 && waiting_ < 4 && i < m) wait_[static_cast<std::size_t>(waiting_++)] = p[i++];
+            while (waiting_ > 0 && waiting_ < 4 && i < m) {
+                wait_[static_cast<std::size_t>(waiting_++)] = file_value<T>(p, i++);
+            }
             if (waiting_ == 4) {
                 group(wait_.data());
                 waiting_ = 0;
             }
-            if (i + 4 <= m) i += groups(p + i, (m - i) / 4);
-            for (; i < m; ++i) wait_[static_cast<std::size_t>(waiting_++)] = p[i];
+            if (i + 4 <= m) {
+                const std::int64_t g = (m - i) / 4;
+                mrc_groups_of<T>(p + i * size, g, shift_, l_);
+                i += 4 * g;
+            }
+            for (; i < m; ++i) wait_[static_cast<std::size_t>(waiting_++)] = file_value<T>(p, i);
             in_piece_ += m;
             count_ += m;
-            p += m;
+            p += m * size;
             n -= m;
             if (in_piece_ == kPiece) end_piece();
         }
@@ -1193,65 +1268,45 @@ public:
     }
 
 private:
-    // Whole groups of four from v, kept by twos in vector registers (each value into the same sum
-    // as one at a time); the count of values taken.
-    std::int64_t groups(const double* v, std::int64_t n) {
-        using Two = double __attribute__((vector_size(16)));
-        const Two sh = {shift_, shift_};
-        Two lo_a = {lo_[0], lo_[1]}, lo_b = {lo_[2], lo_[3]}, hi_a = {hi_[0], hi_[1]}, hi_b = {hi_[2], hi_[3]};
-        Two s1_a = {s1_[0], s1_[1]}, s1_b = {s1_[2], s1_[3]}, s2_a = {s2_[0], s2_[1]}, s2_b = {s2_[2], s2_[3]};
-        for (std::int64_t g = 0; g < n; ++g, v += 4) {
-            const Two a = {v[0], v[1]}, b = {v[2], v[3]};
-            lo_a = a < lo_a ? a : lo_a;
-            lo_b = b < lo_b ? b : lo_b;
-            hi_a = hi_a < a ? a : hi_a;
-            hi_b = hi_b < b ? b : hi_b;
-            const Two da = a - sh, db = b - sh;
-            s1_a += da;
-            s1_b += db;
-            s2_a += da * da;
-            s2_b += db * db;
-        }
-        lo_ = {lo_a[0], lo_a[1], lo_b[0], lo_b[1]};
-        hi_ = {hi_a[0], hi_a[1], hi_b[0], hi_b[1]};
-        s1_ = {s1_a[0], s1_a[1], s1_b[0], s1_b[1]};
-        s2_ = {s2_a[0], s2_a[1], s2_b[0], s2_b[1]};
-        return 4 * n;
-    }
     void group(const double* v) {
         for (std::size_t k = 0; k < 4; ++k) {
-            lo_[k] = std::min(lo_[k], v[k]);
-            hi_[k] = std::max(hi_[k], v[k]);
+            l_.lo[k] = std::min(l_.lo[k], v[k]);
+            l_.hi[k] = std::max(l_.hi[k], v[k]);
             const double d = v[k] - shift_;
-            s1_[k] += d;
-            s2_[k] += d * d;
+            l_.s1[k] += d;
+            l_.s2[k] += d * d;
         }
     }
     void end_piece() {
         for (std::int64_t j = 0; j < waiting_; ++j) {
             const double v = wait_[static_cast<std::size_t>(j)];
-            lo_[0] = std::min(lo_[0], v);
-            hi_[0] = std::max(hi_[0], v);
+            l_.lo[0] = std::min(l_.lo[0], v);
+            l_.hi[0] = std::max(l_.hi[0], v);
             const double d = v - shift_;
-            s1_[0] += d;
-            s2_[0] += d * d;
+            l_.s1[0] += d;
+            l_.s2[0] += d * d;
         }
         waiting_ = 0;
-        vmin_ = std::min(std::min(std::min(vmin_, lo_[0]), std::min(lo_[1], lo_[2])), lo_[3]);
-        vmax_ = std::max(std::max(std::max(vmax_, hi_[0]), std::max(hi_[1], hi_[2])), hi_[3]);
-        sum_ += (static_cast<long double>(s1_[0]) + s1_[1]) + (static_cast<long double>(s1_[2]) + s1_[3]);
-        sum2_ += (static_cast<long double>(s2_[0]) + s2_[1]) + (static_cast<long double>(s2_[2]) + s2_[3]);
-        s1_ = {};
-        s2_ = {};
-        lo_.fill(vmin_);
-        hi_.fill(vmax_);
+        const auto& lo = l_.lo;
+        const auto& hi = l_.hi;
+        vmin_ = std::min(std::min(std::min(vmin_, lo[0]), std::min(lo[1], lo[2])), lo[3]);
+        vmax_ = std::max(std::max(std::max(vmax_, hi[0]), std::max(hi[1], hi[2])), hi[3]);
+        const auto& s1 = l_.s1;
+        const auto& s2 = l_.s2;
+        sum_ += (static_cast<long double>(s1[0]) + s1[1]) + (static_cast<long double>(s1[2]) + s1[3]);
+        sum2_ += (static_cast<long double>(s2[0]) + s2[1]) + (static_cast<long double>(s2[2]) + s2[3]);
+        l_.s1 = {};
+        l_.s2 = {};
+        l_.lo.fill(vmin_);
+        l_.hi.fill(vmax_);
         in_piece_ = 0;
     }
 
     std::int64_t count_ = 0, in_piece_ = 0, waiting_ = 0;
     double vmin_ = 0, vmax_ = 0, shift_ = 0;
     long double sum_ = 0, sum2_ = 0;
-    std::array<double, 4> lo_{}, hi_{}, s1_{}, s2_{}, wait_{};
+    MrcLanes l_;
+    std::array<double, 4> wait_{};
 };
 
 // The statistics of the export file being written, gathered from its values as they go to the
@@ -1292,7 +1347,16 @@ void mrc_statistics_add(const std::int64_t& unit, const std::int64_t& offset, co
         written.in_order = false;
         return;
     }
-    // The values as the file holds them, a piece at a time.
+    // The values as the file holds them, taken straight from its bytes in the host's order; else
+    // decoded a piece at a time.
+    if (realtype != kRealTypeBigEndian) {
+        switch (et) {
+            case ElementType::kReal: written.sums.add_file<float>(file, count); return;
+            case ElementType::kIntg: written.sums.add_file<std::int16_t>(file, count); return;
+            case ElementType::kPack: written.sums.add_file<std::int8_t>(file, count); return;
+            default: break;
+        }
+    }
     constexpr std::int64_t kStep = 4096;
     std::array<double, kStep> values{};
     for (std::int64_t done = 0; done < count;) {
