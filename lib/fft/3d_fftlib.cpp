@@ -679,6 +679,12 @@ void ec_fft3d(const std::int64_t& unit, std::string_view file_in, std::span<doub
 namespace kx {
 namespace {
 
+// The planes of 2*n*n values the big buffer (lbig of its values usable) takes at once, at most n;
+// 0 for an empty volume.
+std::int64_t planes_in_block(std::int64_t n, std::int64_t plane, std::int64_t lbig, std::span<const double> big) {
+    return n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+}
+
 // Starts location m of the output and writes the n lines of its section from data: false after
 // the failing step's message through the caller's fail.
 template <typename Fail>
@@ -713,8 +719,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
     std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
     get_korvex_file_info(unit, loc1, file_in, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
     const std::int64_t plane = 2 * n * n;
-    const std::int64_t block =
-        n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+    const std::int64_t block = planes_in_block(n, plane, lbig, big);
     if (qerr != 0 || kind < 2 || trim3(ti) != "COMP" || info.idat(kSlotComplex) != 0 || n < 2 || iy != n ||
         info.idat(kSlotIzlp) != n || n2d < n || block < 1 || ll_dens < plane ||
         static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
@@ -895,8 +900,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
     get_korvex_file_info(unit, loc1, file_in, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
     const std::string type_in = trim3(ti);
     const std::int64_t plane = 2 * n * n;
-    const std::int64_t block =
-        n > 0 ? std::min(n, std::min(lbig, static_cast<std::int64_t>(big.size())) / plane) : 0;
+    const std::int64_t block = planes_in_block(n, plane, lbig, big);
     const bool real_type = type_in == "REAL" || type_in == "INTG" || type_in == "PACK" || type_in == "LONG";
     std::int64_t f_in = first_in, l_in = last_in;
     bool complex = false;
