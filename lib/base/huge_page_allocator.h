@@ -8,14 +8,34 @@
 #pragma once
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <utility>
 
 namespace kx {
+
+// Asks for huge pages under the whole pages of [memory, memory + bytes): only advice, and nothing
+// for less than two huge pages' worth or where the system has no such pages.
+inline void prefer_huge_pages(void* memory, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (memory == nullptr || bytes < 2 * kHuge || size <= 0) return;
+    const auto page = static_cast<std::uintptr_t>(size);
+    if ((page & (page - 1)) != 0) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = (begin + bytes) & ~(page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
 
 template <typename T, bool kUninitialised = false>
 struct HugePageAllocator {
@@ -37,7 +57,7 @@ struct HugePageAllocator {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void* p = std::aligned_alloc(kHugePage, rounded);
         if (p == nullptr) throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: failure leaves ordinary pages
+        prefer_huge_pages(p, rounded);
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {

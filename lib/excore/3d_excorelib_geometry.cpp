@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/huge_page_allocator.h"
 #include "base/io_clib.h"
 #include "base/pltlib.h"
 #include "base/settings_lib.h"
@@ -106,7 +107,7 @@ public:
         auto start = reinterpret_cast<std::uintptr_t>(m);
         if (bytes > huge) {
             start = (start + huge - 1) & ~(static_cast<std::uintptr_t>(huge) - 1);
-            ::madvise(reinterpret_cast<void*>(start), bytes & ~(huge - 1), MADV_HUGEPAGE);
+            prefer_huge_pages(reinterpret_cast<void*>(start), bytes & ~(huge - 1));
         }
         values_ = std::span<double>(reinterpret_cast<double*>(start), static_cast<std::size_t>(values));
         return true;
