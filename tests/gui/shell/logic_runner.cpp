@@ -54,7 +54,10 @@ TEST_F(KorvexExecute, FailureTable) {
         {"ignored", "echo '**ERROR: bad value'; exit 0\n", true, true, ""},
         {"ignoredcode", "echo '**ERROR: bad value'; exit 2\n", true, false,
          error + "\nProgram terminated with exit code 2"},
-        {"split", "printf '**ER'; sleep 0.2; printf 'ROR: late\\n'; sleep 0.2; exit 0\n", false, false, error},
+        // The terminal echoes the typed answers into the print-out: this program reads them first,
+        // so that no echo can fall between the two halves of its marker.
+        {"split", "read a; read b; printf '**ER'; sleep 0.2; printf 'ROR: late\\n'; sleep 0.2; exit 0\n", false,
+         false, error},
         {"afternul", "printf 'x\\000**ERROR: hidden\\n'; sleep 0.2; exit 0\n", false, false, error},
     };
     for (const auto& c : cases) {
