@@ -925,10 +925,21 @@ KX_CLONES void encode_from_int8(const std::int64_t* in, std::byte* file, std::in
 
 // ---- Typed transfers ------------------------------------------------------------------------------
 
-void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::int64_t& count,
-                         std::span<std::int64_t> ints, const std::int64_t& icount, std::string_view type,
-                         const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start,
-                         const bool& start_is_byte) {
+namespace {
+
+// Byte-reverses n single-precision values in place.
+void reverse_floats(std::byte* data, std::int64_t n) {
+    auto* w = reinterpret_cast<std::uint32_t*>(data);
+    for (std::int64_t i = 0; i < n; ++i) w[i] = __builtin_bswap32(w[i]);
+}
+
+// The reads into doubles (any type) and into single precision (REAL only, the values as they
+// stand in the file, in the host's order).
+template <class Real>
+void read_data_as(std::int64_t& num, std::span<Real> dens, const std::int64_t& count, std::span<std::int64_t> ints,
+                  const std::int64_t& icount, std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
+                  const std::int64_t& start, const bool& start_is_byte) {
+    constexpr bool kSingle = std::is_same_v<Real, float>;
     constexpr std::string_view kWho = "READ_DATA_FROM_FILE";
     if (count == 0 && icount == 0) {
         report({"**ERROR: No data format/type specified (READ_DATA_FROM_FILE)"});
@@ -944,7 +955,7 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
         if (n > 0) {
             const auto m = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), room));
             if (int_mode) std::fill_n(ints.data(), m, 0);
-            else std::fill_n(dens.data(), m, 0.0);
+            else std::fill_n(dens.data(), m, Real(0));
         }
         if (lines.size() > 0) report(lines);
         num = 0;
@@ -953,6 +964,10 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
         fail({cat({"**ERROR: Unknown image format/type: ", trimmed(type)}),
               "         Trying to use REAL format but KORVEX", "         commands can crash or may go wrong.",
               "         Please check if the header is corrupt.", "         (READ_DATA_FROM_FILE)"});
+        return;
+    }
+    if (kSingle && (et != ElementType::kReal || int_mode)) {
+        fail({"**ERROR: Cannot read data (READ_DATA_FROM_FILE)"});
         return;
     }
     if (!transfer_count_ok(n, room, et, kWho)) {
@@ -1000,6 +1015,8 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
     const std::int64_t per_chunk = imagedata_detail::chunk_elements(et);
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t m = std::min(per_chunk, n - done);
+        // Single-precision values are read straight into their place.
+        if constexpr (kSingle) chunk = reinterpret_cast<std::byte*>(dens.data() + done);
         read_imfile_at(num, position + done * size, m * size, chunk, ierr);
         if (ierr != 0) {
             fail({"**ERROR: Cannot read data (READ_DATA_FROM_FILE)"});
@@ -1013,18 +1030,35 @@ void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::i
             convert_float_groups(chunk, static_cast<std::size_t>(m), fvax_to_fdec_);
         }
         const bool swap = realtype == kRealTypeBigEndian;
-        if (int_mode) imagedata_detail::decode_to_int8(chunk, ints.data() + done, m, et, is_unsigned, swap);
-        else imagedata_detail::decode_to_real8(chunk, dens.data() + done, m, et, is_unsigned, swap);
+        if constexpr (kSingle) {
+            if (swap) reverse_floats(chunk, m);
+        } else if (int_mode) {
+            imagedata_detail::decode_to_int8(chunk, ints.data() + done, m, et, is_unsigned, swap);
+        } else {
+            imagedata_detail::decode_to_real8(chunk, dens.data() + done, m, et, is_unsigned, swap);
+        }
         done += m;
     }
 }
 
+}  // namespace
+
+void read_data_from_file(std::int64_t& num, std::span<double> dens, const std::int64_t& count,
+                         std::span<std::int64_t> ints, const std::int64_t& icount, std::string_view type,
+                         const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start,
+                         const bool& start_is_byte) {
+    read_data_as(num, dens, count, ints, icount, type, is_unsigned, realtype, start, start_is_byte);
+}
+
 namespace {
 
-void write_data_observed(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
+// The writes from doubles (any type) and from single precision (REAL only).
+template <class Real>
+void write_data_observed(std::int64_t& num, std::span<const Real> dens, const std::int64_t& count,
                          std::span<const std::int64_t> ints, const std::int64_t& icount, std::string_view type,
                          const bool& is_unsigned, std::int64_t& realtype, const std::int64_t& start,
                          const WrittenData* written) {
+    constexpr bool kSingle = std::is_same_v<Real, float>;
     constexpr std::string_view kWho = "WRITE_DATA_TO_FILE";
     if (count == 0 && icount == 0) {
         report({"**ERROR: No data to dump specified (WRITE_DATA_TO_FILE)"});
@@ -1039,6 +1073,11 @@ void write_data_observed(std::int64_t& num, std::span<const double> dens, const 
     }
     if (!is_known_realtype(realtype)) realtype = kLocalRealType;
     const bool int_mode = et == ElementType::kHead || count == 0;
+    if (kSingle && (et != ElementType::kReal || int_mode)) {
+        report({"**ERROR: Cannot write data (WRITE_DATA_TO_FILE)"});
+        num = 0;
+        return;
+    }
     const std::int64_t n = int_mode ? icount : count;
     if (!transfer_count_ok(n, int_mode ? ints.size() : dens.size(), et, kWho)) {
         num = 0;
@@ -1090,13 +1129,26 @@ void write_data_observed(std::int64_t& num, std::span<const double> dens, const 
     const bool swap = realtype == kRealTypeBigEndian;
     for (std::int64_t done = 0; done < n;) {
         const std::int64_t m = std::min(per_chunk, n - done);
-        if (int_mode) imagedata_detail::encode_from_int8(ints.data() + done, chunk, m, et, is_unsigned, swap);
-        else imagedata_detail::encode_from_real8(dens.data() + done, chunk, m, et, is_unsigned, swap);
+        const std::byte* piece = chunk;
+        if constexpr (kSingle) {
+            // Values in the host's order go to the file from where they are.
+            const auto* from = reinterpret_cast<const std::byte*>(dens.data() + done);
+            if (swap || realtype == kRealTypeVax) {
+                std::memcpy(chunk, from, static_cast<std::size_t>(m * size));
+                if (swap) reverse_floats(chunk, m);
+            } else {
+                piece = from;
+            }
+        } else if (int_mode) {
+            imagedata_detail::encode_from_int8(ints.data() + done, chunk, m, et, is_unsigned, swap);
+        } else {
+            imagedata_detail::encode_from_real8(dens.data() + done, chunk, m, et, is_unsigned, swap);
+        }
         if (realtype == kRealTypeVax && is_single_precision(et)) {
             convert_float_groups(chunk, static_cast<std::size_t>(m), fdec_to_fvax_);
         }
-        if (!put(done * size, m * size, chunk)) return;
-        if (written != nullptr && *written) (*written)(chunk, m);
+        if (!put(done * size, m * size, piece)) return;
+        if (written != nullptr && *written) (*written)(piece, m);
         done += m;
     }
 }
@@ -1127,10 +1179,23 @@ void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, co
     write_data_observed(num, dens, count, {}, 0, type, is_unsigned, realtype, start, &written);
 }
 
+void read_real_data_from_file(std::int64_t& num, std::span<float> values, const std::int64_t& count,
+                              std::int64_t& realtype, const std::int64_t& start, const bool& start_is_byte) {
+    read_data_as(num, values, count, {}, 0, "REAL", false, realtype, start, start_is_byte);
+}
+
+void write_real_data_to_file(std::int64_t& num, std::span<const float> values, const std::int64_t& count,
+                             std::int64_t& realtype, const std::int64_t& start, const WrittenData* written) {
+    write_data_observed(num, values, count, {}, 0, "REAL", false, realtype, start, written);
+}
+
 // ---- One location ---------------------------------------------------------------------------------
 
-void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type, const Idat& idat,
-               std::span<double> dens) {
+namespace {
+
+template <class Real>
+void read_imag_as(std::int64_t& num, const std::int64_t& loc, std::string_view type, const Idat& idat,
+                  std::span<Real> dens) {
     if (loc < 1) {
         report({"**ERROR: No location specified (READ_IMAG)"});
         num = 0;
@@ -1146,11 +1211,17 @@ void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type
     }
     std::int64_t realtype = idat.idat(kIdatSlotRealtype);
     const bool is_unsigned = element_type_of(type) == ElementType::kPack;
-    read_real_data_from_file(num, dens, count, type, is_unsigned, realtype, start, false);
+    if constexpr (std::is_same_v<Real, float>) {
+        if (element_type_of(type) == ElementType::kReal) read_real_data_from_file(num, dens, count, realtype, start, false);
+        else num = 0;
+    } else {
+        read_real_data_from_file(num, dens, count, type, is_unsigned, realtype, start, false);
+    }
     if (num == 0) report({failed});
 }
 
-void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const double> dens) {
+template <class Real>
+void write_imag_as(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const Real> dens) {
     if (num == 0) {
         report({"**ERROR: No file number (NUM) available (WRITE_IMAG)"});
         return;
@@ -1179,9 +1250,34 @@ void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::spa
     }
     std::int64_t realtype = idat.idat(kIdatSlotRealtype);
     const bool is_unsigned = element_type_of(type) == ElementType::kPack;
-    write_real_data_to_file(num, dens, count, type, is_unsigned, realtype, start);
+    if constexpr (std::is_same_v<Real, float>) {
+        if (element_type_of(type) == ElementType::kReal) write_real_data_to_file(num, dens, count, realtype, start);
+        else num = 0;
+    } else {
+        write_real_data_to_file(num, dens, count, type, is_unsigned, realtype, start);
+    }
     idat.idat(kIdatSlotRealtype) = realtype;
     if (num == 0) report({failed});
+}
+
+}  // namespace
+
+void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type, const Idat& idat,
+               std::span<double> dens) {
+    read_imag_as(num, loc, type, idat, dens);
+}
+
+void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type, const Idat& idat,
+               std::span<float> values) {
+    read_imag_as(num, loc, type, idat, values);
+}
+
+void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const double> dens) {
+    write_imag_as(num, loc, idat, dens);
+}
+
+void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const float> values) {
+    write_imag_as(num, loc, idat, values);
 }
 
 }  // namespace kx

@@ -227,6 +227,13 @@ using WrittenData = std::function<void(const std::byte* file, std::int64_t count
 void write_real_data_to_file(std::int64_t& num, std::span<const double> dens, const std::int64_t& count,
                              std::string_view type, const bool& is_unsigned, std::int64_t& realtype,
                              const std::int64_t& start, const WrittenData& written);
+// REAL data in single precision: the values as they stand in the file, in the host's order
+// (byte-reversed or converted from VAX as realtype says), with the messages of the two. Any other
+// use fails as a read or write does.
+void read_real_data_from_file(std::int64_t& num, std::span<float> values, const std::int64_t& count,
+                              std::int64_t& realtype, const std::int64_t& start, const bool& start_is_byte);
+void write_real_data_to_file(std::int64_t& num, std::span<const float> values, const std::int64_t& count,
+                             std::int64_t& realtype, const std::int64_t& start, const WrittenData* written = nullptr);
 
 // ---- One location -------------------------------------------------------------------------------
 
@@ -239,6 +246,11 @@ void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type
 // number format from REALTYPE of idat (0 meaning the local format, written back); PACK is written
 // unsigned. num (the data unit) 0 after a failure.
 void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const double> dens);
+// The two for a REAL location in single precision; a location of another type fails as a read
+// or write of its data does.
+void read_imag(std::int64_t& num, const std::int64_t& loc, std::string_view type, const Idat& idat,
+               std::span<float> values);
+void write_imag(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::span<const float> values);
 
 // ---- Inner workings, open to the tests and benchmarks ---------------------------------------------
 namespace imagedata_detail {

@@ -29,9 +29,22 @@ void getplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::span<
     if (num == 0) say("**ERROR: Cannot read image densities (GETPLANE)");
 }
 
-void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
-              std::string_view status, std::string_view history, std::span<const double> dens,
-              std::string_view type, std::string_view name) {
+bool getplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::span<float> values, std::string& type,
+              std::string& name, std::string& history) {
+    inc3d_io_detail::read_head_at(num, loc, idat, type, name, history, "**ERROR: Cannot read header (GETPLANE)");
+    if (num == 0) return true;
+    if (element_type_of(type) != ElementType::kReal) return false;
+    read_imag(num, loc, type, idat, values);
+    if (num == 0) say("**ERROR: Cannot read image densities (GETPLANE)");
+    return true;
+}
+
+namespace {
+
+template <class Real>
+void dumplane_as(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
+                 std::string_view status, std::string_view history, std::span<const Real> dens,
+                 std::string_view type, std::string_view name) {
     const std::int64_t l = loc < 0 ? -loc : loc;
     if (num != 0) write_imag(num, l, idat, dens);
     if (num == 0) {
@@ -61,6 +74,20 @@ void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::strin
     }
     write_head(num, 1, idat, first_type, first_name, " ", status, first_history);
     if (num == 0) say("**ERROR: Cannot update first header (DUMPLANE)");
+}
+
+}  // namespace
+
+void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
+              std::string_view status, std::string_view history, std::span<const double> dens,
+              std::string_view type, std::string_view name) {
+    dumplane_as(num, idat, loc, progdat, status, history, dens, type, name);
+}
+
+void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
+              std::string_view status, std::string_view history, std::span<const float> values,
+              std::string_view type, std::string_view name) {
+    dumplane_as(num, idat, loc, progdat, status, history, values, type, name);
 }
 
 void inc2d_openim(std::int64_t& num, std::string_view file, Idat& idat, std::int64_t& lbuf,

@@ -23,6 +23,11 @@ namespace kx {
 // texts, a failed data read zeroed values.
 void getplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::span<double> dens, std::string& type,
               std::string& name, std::string& history);
+// getplane of a REAL location in single precision (the values as they stand in the file). A
+// location of another type: false, its header read as above and nothing else, num kept; true
+// otherwise, with the failures of getplane.
+bool getplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::span<float> values, std::string& type,
+              std::string& name, std::string& history);
 
 // Writes the data, then the header, of location |loc|, and keeps the counts of the first header
 // up to date while a file grows: at every tenth location of a stack (IZLP 1) and at the last
@@ -35,6 +40,11 @@ void getplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::span<
 // header (DUMPLANE)"; num 0.
 void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
               std::string_view status, std::string_view history, std::span<const double> dens,
+              std::string_view type, std::string_view name);
+// dumplane of single-precision values into a REAL location (type REAL in idat); another type
+// fails as a failed data write does.
+void dumplane(std::int64_t& num, Idat& idat, const std::int64_t& loc, std::string_view progdat,
+              std::string_view status, std::string_view history, std::span<const float> values,
               std::string_view type, std::string_view name);
 
 // inc3d_openim with nz 1 and i4lp = nimages (below 1: 1); afterwards nimages = the I4LP that

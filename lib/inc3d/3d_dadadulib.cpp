@@ -325,6 +325,27 @@ void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const st
     inc3d_survey_full(dens, false, nx, ny, nz, min, max, mean, sigma, sum, sumsq);
 }
 
+void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
+                  const std::int64_t& nz, double& min, double& max, double& mean, double& sigma) {
+    min = max = mean = sigma = 0.0;
+    std::int64_t n = 0;
+    if (!counted(nx, ny, nz, 1, values.size(), "INC3D_SURVEY_FULL", n)) return;
+    // Each value widened as it is taken: the sums run as they do over the same values in doubles.
+    const float* f = values.data();
+    const auto real = [f](std::int64_t i) { return static_cast<double>(f[i]); };
+    const SurveySums r = survey_sums(n, static_cast<double>(f[0]), real);
+    const double count = static_cast<double>(n);
+    const double m = r.sum / count;
+    const double shift = r.dev / count;
+    const double var = r.devsq / count - shift * shift;
+    double spread = var * count;
+    if (!(var > 0.0 && shift * shift <= 1e4 * var) && shift != 0.0) spread = squared_deviations(n, m, real);
+    min = r.lo;
+    max = r.hi;
+    mean = m;
+    sigma = std::sqrt(std::fabs(spread / count));
+}
+
 void inc3d_average(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
                    const std::int64_t& nz, double& mean) {
     mean = 0.0;

@@ -102,6 +102,9 @@ void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, con
 // inc3d_survey_full of a real volume without the sums.
 void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
                   const std::int64_t& nz, double& min, double& max, double& mean, double& sigma);
+// The same of single-precision values, with the results of their survey in doubles.
+void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
+                  const std::int64_t& nz, double& min, double& max, double& mean, double& sigma);
 // Mean of all elements.
 void inc3d_average(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
                    const std::int64_t& nz, double& mean);

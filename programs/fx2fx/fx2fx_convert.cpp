@@ -439,6 +439,12 @@ struct Conversion {
 
     // Densities and their treatment.
     std::vector<double, HugePageAllocator<double>> dens1;  // a whole export object, on huge pages
+    // An object of REAL values that needs no treatment stays as it was read, in single precision:
+    // the doubles a read gives are their exact images, so dens1 is filled from them only once a
+    // step needs doubles.
+    std::vector<float, HugePageAllocator<float, true>> singles1;
+    bool held_as_singles = false;
+    std::int64_t buffer_count = 0;  // values of an object, settled by the first file
     std::int64_t is1 = 1;
     std::int64_t imn1 = 0;
     std::int64_t iread_factor = 0;
@@ -1115,18 +1121,61 @@ struct Conversion {
     // ---- Reading objects ------------------------------------------------------------------------
 
     void allocate_buffer() {
-        if (!dens1.empty()) return;
+        if (buffer_count != 0) return;
         const std::int64_t nz = std::max<std::int64_t>(izlp_imexport, 1);
         const std::int64_t count = ixlp1 * iylp1 * nz * colours();
         // A buffer beyond this machine's memory is refused before it is touched.
         const long double bytes = static_cast<long double>(count) * 8.0L;
         const long double memory = static_cast<long double>(sysconf(_SC_PHYS_PAGES)) * static_cast<long double>(sysconf(_SC_PAGESIZE));
         if (memory > 0 && bytes > memory) ea_buf(count * 8, "DENS1", "FX2FX");
-        try {
-            dens1.assign(static_cast<std::size_t>(count), 0.0);
-        } catch (const std::bad_alloc&) {
-            ea_buf(count * 8, "DENS1", "FX2FX");
+        buffer_count = count;
+        if (!singles_possible()) doubles();
+    }
+
+    // The object in doubles, taken over from its single-precision values where it is held so.
+    std::span<double> doubles() {
+        if (dens1.empty()) {
+            try {
+                dens1.assign(static_cast<std::size_t>(buffer_count), 0.0);
+            } catch (const std::bad_alloc&) {
+                ea_buf(buffer_count * 8, "DENS1", "FX2FX");
+            }
         }
+        if (held_as_singles) {
+            std::copy(singles1.begin(), singles1.end(), dens1.begin());
+            held_as_singles = false;
+        }
+        return dens1;
+    }
+
+    std::span<float> singles() {
+        if (singles1.empty()) {
+            try {
+                singles1.resize(static_cast<std::size_t>(buffer_count));
+            } catch (const std::bad_alloc&) {
+                ea_buf(buffer_count * 4, "DENS1", "FX2FX");
+            }
+        }
+        return singles1;
+    }
+
+    bool generic_export() const {
+        return !(export_is("J") || export_is("TIF") || export_is("FORMAT") || export_is("PGM_P1") || export_is("PGM_P2") ||
+                 export_is("SITUS") || export_is("X-PLOR") || export_is("POSTSCRIPT"));
+    }
+
+    // Objects of one image, read by the pair or the plain readers as REAL values, written as REAL
+    // to a pair or by the plain writers, untouched on the way: these are held in single precision.
+    bool singles_possible() const {
+        if (volume_export() || import_3d_format() || r.exp_colour_2d || r.flip || r.reverse || r.scale_dens_user ||
+            !r.exp_real)
+            return false;
+        if (!export_is("KORVEX") && !generic_export()) return false;
+        if (import_is("KORVEX")) return true;
+        if (import_is("SITUS") || import_is("J") || import_is("TIF") || import_is("PGM") || import_is("FORMAT") ||
+            import_is("MEDIPIX"))
+            return false;
+        return fixed(r.type_import, 4) == "REAL";
     }
 
     // Raw data: the file must hold the objects asked for before a buffer is sized for them.
@@ -1261,15 +1310,18 @@ struct Conversion {
 
     void read_object() {
         const std::size_t at = static_cast<std::size_t>(is1 - 1);
-        std::span<double> buffer(dens1);
+        const bool as_singles = at == 0 && singles_possible();
+        if (at == 0) held_as_singles = false;
         if (import_is("KORVEX")) {
             std::string type(4, ' ');
             std::string name(80, ' ');
             std::string hist(228, ' ');
             if (volume_export()) {
-                inc3d_read_head_and_dens3d(num1, imp.head, imn1, buffer.subspan(at), type, name, hist);
+                inc3d_read_head_and_dens3d(num1, imp.head, imn1, doubles().subspan(at), type, name, hist);
+            } else if (as_singles && getplane(num1, imp.head, imn1, singles(), type, name, hist)) {
+                held_as_singles = num1 != 0;
             } else {
-                getplane(num1, imp.head, imn1, buffer.subspan(at), type, name, hist);
+                getplane(num1, imp.head, imn1, doubles().subspan(at), type, name, hist);
             }
             if (num1 == 0) {
                 gap();
@@ -1284,6 +1336,9 @@ struct Conversion {
         const std::int64_t plane = ixlp1 * iylp1;
         std::int64_t ierr = 0;
         bool family = true;
+        // The plain readers: an MRC map stored in another axis order is taken in doubles.
+        const bool plain_singles = as_singles && !((import_is("MRC") || import_is("CC")) && imp.iword(kCarriedMrcReorder) == 1);
+        const std::span<double> buffer = plain_singles ? std::span<double>() : doubles();
         if (import_is("SITUS")) {
             read_situs_data(num1, buffer.first(static_cast<std::size_t>(plane * izlp1)), ixlp1, iylp1, izlp1, ierr);
         } else if (import_is("J")) {
@@ -1314,10 +1369,16 @@ struct Conversion {
             }
         } else {
             const std::int64_t count = plane * izlp1;
-            read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
-                                     fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
+            if (plain_singles) {
+                read_real_data_from_file(num1, singles().first(static_cast<std::size_t>(count)), count, r.import_cpu,
+                                         ipos_imn1, true);
+                held_as_singles = num1 != 0;
+            } else {
+                read_real_data_from_file(num1, buffer.subspan(at, static_cast<std::size_t>(count)), count,
+                                         fixed(r.type_import, 4), r.unsigned_import, r.import_cpu, ipos_imn1, true);
+            }
             failed = num1 == 0;
-            if (!failed && (import_is("MRC") || import_is("CC"))) {
+            if (!failed && !plain_singles && (import_is("MRC") || import_is("CC"))) {
                 // A map stored in another axis order comes in as columns x, rows y, sections z.
                 std::int64_t ierr_order = 0;
                 mrc_standard_order(buffer.subspan(at, static_cast<std::size_t>(count)), imp, ierr_order);
@@ -1337,7 +1398,8 @@ struct Conversion {
 
     void statistics(std::int64_t nz) {
         double mn = 0, mx = 0, avg = 0, sd = 0;
-        inc3d_survey(dens1, ixlp1, iylp1, nz, mn, mx, avg, sd);
+        if (held_as_singles) inc3d_survey(std::span<const float>(singles1), ixlp1, iylp1, nz, mn, mx, avg, sd);
+        else inc3d_survey(doubles(), ixlp1, iylp1, nz, mn, mx, avg, sd);
         put_idat_statistics(imp.head, avg, sd, mn, mx);
         dens_min = mn;
         dens_max = mx;
@@ -1349,10 +1411,11 @@ struct Conversion {
         const std::int64_t nz = std::max<std::int64_t>(izlp_imexport, 1);
         const std::int64_t plane = ixlp1 * iylp1;
         const std::size_t count = static_cast<std::size_t>(plane * nz * colours());
-        std::span<double> d(dens1.data(), count);
+        // Each treatment takes the object in doubles.
+        const auto d = [&] { return doubles().first(count); };
         if (import_is("BH_STEM") && fixed(r.type_import, 4) == "INTG") {
             std::int64_t ierr = 0;
-            shift_bh_stem_densities(d, static_cast<std::int64_t>(count), ierr);
+            shift_bh_stem_densities(d(), static_cast<std::int64_t>(count), ierr);
             if (ierr != 0) {
                 gap();
                 say("**ERROR: Cannot shift BH_STEM densities");
@@ -1360,18 +1423,21 @@ struct Conversion {
             }
         }
         if (real_scale_factor != 0.0 && real_scale_factor != 1.0) {
-            for (double& v : d) v *= real_scale_factor;
+            for (double& v : d()) v *= real_scale_factor;
         }
         if (fixed(r.name_import, 11) == "TIFF_FABOSA" && imp.rword(kCarriedImportMark) == -1.0) {
-            for (double& v : d) v = 255.0 - v;
+            for (double& v : d()) v = 255.0 - v;
         }
         if (r.flip) {
             for (std::int64_t c = 0; c < colours(); ++c) {
-                std::span<double> part = d.subspan(static_cast<std::size_t>(c * plane * nz), static_cast<std::size_t>(plane * nz));
+                std::span<double> part = d().subspan(static_cast<std::size_t>(c * plane * nz), static_cast<std::size_t>(plane * nz));
                 inc3d_restack_x(part, part, ixlp1, iylp1, nz);
             }
         }
-        if (r.reverse) inc3d_restack_z(d, d, ixlp1, iylp1, nz);
+        if (r.reverse) {
+            const std::span<double> all = d();
+            inc3d_restack_z(all, all, ixlp1, iylp1, nz);
+        }
         const std::int64_t stat_nz = r.exp_colour_2d ? 3 : nz;
         // TIFF and JPEG files keep no statistics of their densities, and an MRC file's are taken
         // from its data as they are written: for those the densities are surveyed only when their
@@ -1415,7 +1481,7 @@ struct Conversion {
             treated = true;
             if (!surveyed) statistics(stat_nz);
             if (import_is("KORVEX") && printout_scale) gap();
-            fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d, static_cast<std::int64_t>(count),
+            fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d(), static_cast<std::int64_t>(count),
                                         dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
             if (ierr != 0) {
                 gap();
@@ -1428,12 +1494,12 @@ struct Conversion {
                     say("**NOTE: To avoid possible format  conflicts densities are shifted");
                     shift_note = false;
                 }
-                for (double& v : d) v += shift_value;
+                for (double& v : d()) v += shift_value;
                 treated = treated || shift_value != 0.0;
             }
             if (thresh && (thresh_min != 0.0 || thresh_max != 0.0)) {
                 bool changed = false;
-                for (double& v : d) {
+                for (double& v : d()) {
                     if (v < thresh_min) {
                         v = thresh_min;
                         changed = true;
@@ -1732,7 +1798,11 @@ struct Conversion {
         const std::int64_t plane = ixlp1 * iylp1;
         is1 = sections == 0 ? 1 : (s - 1) * plane + 1;
         const std::int64_t leng = ixlp2 * iylp2 * izlp2;
-        std::span<const double> d(dens1);
+        // An object held in single precision goes to a REAL pair location or a plain REAL file as it is.
+        const bool as_singles = held_as_singles && fixed(type_export, 4) == "REAL" &&
+                                (export_is("KORVEX") ? !(volume_export() && sections == 0) : generic_export());
+        const std::span<const float> f = singles1;
+        const std::span<const double> d = as_singles ? std::span<const double>() : doubles();
         if (export_is("KORVEX")) {
             set_islot("IMN", imn_2);
             put_into_idat_type(exp.head, type_export);
@@ -1741,8 +1811,14 @@ struct Conversion {
                 last_location_2d = std::max(last_location_2d, imn_2 * std::max<std::int64_t>(izlp_imexport, 1));
             } else {
                 last_location_2d = std::max(last_location_2d, imn_2);
-                dumplane(num2, exp.head, imn_2, progdat, status2, history2,
-                         d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(plane)), type_export, name2);
+                const auto at = static_cast<std::size_t>(is1 - 1);
+                if (as_singles) {
+                    dumplane(num2, exp.head, imn_2, progdat, status2, history2, f.subspan(at, static_cast<std::size_t>(plane)),
+                             type_export, name2);
+                } else {
+                    dumplane(num2, exp.head, imn_2, progdat, status2, history2, d.subspan(at, static_cast<std::size_t>(plane)),
+                             type_export, name2);
+                }
             }
         } else if (export_is("J") || export_is("TIF") || export_is("FORMAT") || export_is("PGM_P1") ||
                    export_is("PGM_P2")) {
@@ -1776,7 +1852,7 @@ struct Conversion {
                 // The object is packed into bytes once; a section then starts at its byte offset.
                 if (!packed) {
                     const std::int64_t values = ixlp1 * iylp1 * std::max<std::int64_t>(izlp1, 1) * colours();
-                    real8_to_korvex_rdata(std::as_writable_bytes(std::span<double>(dens1)), values, "PACK", true, ierr);
+                    real8_to_korvex_rdata(std::as_writable_bytes(doubles()), values, "PACK", true, ierr);
                     if (ierr != 0) {
                         gap();
                         say("**ERROR: Packing did not terminate correctly");
@@ -1792,20 +1868,25 @@ struct Conversion {
             if (!export_is("SPIDER")) {
                 r.i_export_cpu = (export_is("SHF") || export_is("PGM")) ? kRealTypeBigEndian : r.icurrent_cpu;
             }
-            const std::span<const double> values = d.subspan(static_cast<std::size_t>(is1 - 1), static_cast<std::size_t>(leng));
+            const auto at = static_cast<std::size_t>(is1 - 1), length = static_cast<std::size_t>(leng);
             const std::string type = fixed(type_export, 4);
             std::int64_t offset = -1, e = 0;
             if (export_is("MRC") || export_is("CC")) get_file_position(num2, offset, e);
+            WrittenData written;
             if (offset >= 0 && e == 0) {
                 // An MRC file's closing statistics are gathered from the data as they go to the file.
                 const std::int64_t size = element_size(element_type_of(type));
-                WrittenData written = [&](const std::byte* file, std::int64_t count) {
+                written = [&](const std::byte* file, std::int64_t count) {
                     mrc_statistics_add(num2, offset, file, count, type, unsigned_export, r.i_export_cpu);
                     offset += count * size;
                 };
-                write_real_data_to_file(num2, values, leng, type, unsigned_export, r.i_export_cpu, 0, written);
+            }
+            if (as_singles) {
+                write_real_data_to_file(num2, f.subspan(at, length), leng, r.i_export_cpu, 0, written ? &written : nullptr);
+            } else if (written) {
+                write_real_data_to_file(num2, d.subspan(at, length), leng, type, unsigned_export, r.i_export_cpu, 0, written);
             } else {
-                write_real_data_to_file(num2, values, leng, type, unsigned_export, r.i_export_cpu, 0);
+                write_real_data_to_file(num2, d.subspan(at, length), leng, type, unsigned_export, r.i_export_cpu, 0);
             }
         }
         if (num2 == 0) {

@@ -266,6 +266,53 @@ def test_pairs_to_mrc_and_ccp4(tmp_path, export, kind, etype):
         assert bytes(h.label[0]).startswith(b"Created by KORVEX: KORVEX image = in")
 
 
+# REAL values whose bits a detour through doubles could alter or a wrong byte order would scramble:
+# negative zero, the smallest subnormal, the single-precision extremes and a NaN with a payload; VAX
+# F-floats have neither negative zeros, subnormals nor NaNs.
+IEEE_VALUES = np.array([-0.0, 1e-45, -1.1754942e-38, 3.4028235e38, -3.4028235e38, 1.0, 0.1, -7.25], "f4")
+VAX_VALUES = np.array([0.0, 2.9387359e-39, 1.7e38, -1.0, 0.1, 1e-30, 12345.678, -7.25], "f4")
+QUIET_NAN = np.frombuffer(struct.pack("<I", 0x7FC12345), "f4")[0]
+
+
+@pytest.mark.parametrize("realtype", [kp.LITTLE, kp.BIG, kp.VAX], ids=["little", "big", "vax"])
+def test_real_pairs_of_every_number_format_pass_bit_for_bit(tmp_path, realtype):
+    """A REAL stack in each number format of a pair, to MRC, to a pair and to SPIDER: every value
+    keeps its bits, and the statistics are those of the values."""
+    values = (VAX_VALUES if realtype == kp.VAX else IEEE_VALUES).reshape(2, 4)
+    kp.write_pair(tmp_path / "in", [values, values[::-1], -values], realtype=realtype)
+    sections = kp.read_pair(tmp_path / "in").stack().astype("f4")  # as the pair holds them
+    ok(fx(tmp_path, FORMAT_INP="KORVEX", FORMAT_OUT="MRC", SET_IMP_FORMAT_2D_MULT_KORVEX="STACKED_IMAGE_FILE"))
+    with mrcfile.open(str(tmp_path / "out.mrc")) as m:
+        assert m.data.reshape(sections.shape).tobytes() == sections.tobytes()
+        whole = sections.astype("f8")
+        assert [float(m.header.dmin), float(m.header.dmax)] == [whole.min(), whole.max()]
+    pair = tmp_path / "again"
+    pair.mkdir()
+    (tmp_path / "out.mrc").rename(pair / "in.mrc")
+    ok(fx(pair, SET_IMP_FORMAT_2D_MULT_GENERAL="STACKED_IMAGE_FILE", MRC_VERSION_IN="MRC_2000/2014"))
+    back = kp.read_pair(pair / "out")
+    assert back.stack().astype("f4").tobytes() == sections.tobytes()
+    for k, section in enumerate(sections):
+        assert_statistics_of(back.headers[k], section)
+
+
+def assert_statistics_of(header, values):
+    v = np.asarray(values, np.float64)
+    for label, want in (("AVDENS", v.mean()), ("SIGMA", v.std()), ("DENSMIN", v.min()), ("DENSMAX", v.max())):
+        assert header[label] == pytest.approx(want, rel=1e-6), label
+
+
+def test_nan_payloads_and_infinities_pass_as_they_stand(tmp_path):
+    data = np.array([[QUIET_NAN, np.inf, -np.inf, 1.5]], "f4")
+    for order in ("<", ">"):
+        (tmp_path / "in.mrc").unlink(missing_ok=True)
+        mrcfile_file(tmp_path / "in.mrc", data, order=order)
+        for out in ("out.mrc", "out.hed", "out.img"):
+            (tmp_path / out).unlink(missing_ok=True)
+        ok(fx(tmp_path))
+        assert kp.read_pair(tmp_path / "out").stack().astype("f4").tobytes() == data.tobytes()
+
+
 def test_byte_pair_to_mrc_takes_signed_bytes_or_a_wider_mode(tmp_path):
     sections = np.array([[[0, 1, 127], [128, 200, 255]]], dtype="u1")
     write_input_pair(tmp_path, sections)

@@ -557,6 +557,48 @@ TEST_F(Transfers, ChunksFollowEachOtherAtConsecutivePositions) {
     EXPECT_EQ(back, values);
 }
 
+// REAL data in single precision, in every number format and over chunk boundaries: the file bytes
+// are those the double-precision write gives, the pieces handed to the observer are those bytes,
+// the values read are those the double-precision read gives.
+TEST_F(Transfers, SinglePrecisionTransfersMatchTheDoublePrecisionOnes) {
+    const std::int64_t n = kx::imagedata_detail::chunk_elements(ElementType::kReal) + 7;
+    std::vector<float> values(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = (static_cast<float>(i) - 500.25f) * 1e-3f;
+    values[1] = -0.0f;
+    values[2] = std::numeric_limits<float>::denorm_min();
+    for (std::int64_t format : {kLittle, kBig, kVax}) {
+        SCOPED_TRACE(format);
+        if (format == kVax) values[1] = values[2] = 0.0f;  // VAX F-floats have no -0 and no subnormals
+        const std::vector<double> widened(values.begin(), values.end());
+        std::int64_t num = open("d.img", 1), realtype = format;
+        kx::write_real_data_to_file(num, widened, n, "REAL", false, realtype, 1);
+        close();
+        ASSERT_EQ(num, kUnit);
+        std::vector<std::byte> seen;
+        const kx::WrittenData written = [&](const std::byte* piece, std::int64_t count) {
+            seen.insert(seen.end(), piece, piece + count * 4);
+        };
+        num = open("f.img", 1);
+        realtype = format;
+        kx::write_real_data_to_file(num, std::span<const float>(values), n, realtype, 1, &written);
+        close();
+        ASSERT_EQ(num, kUnit);
+        EXPECT_EQ(file("f.img"), file("d.img"));
+        EXPECT_EQ(seen, file("d.img"));
+
+        std::vector<double> wide(values.size());
+        std::vector<float> single(values.size());
+        num = open("f.img", 0);
+        realtype = format;
+        kx::read_real_data_from_file(num, wide, n, "REAL", false, realtype, 1, false);
+        kx::read_real_data_from_file(num, std::span<float>(single), n, realtype, 1, false);
+        close();
+        ASSERT_EQ(num, kUnit);
+        EXPECT_EQ(std::memcmp(single.data(), values.data(), values.size() * 4), 0);
+        EXPECT_EQ(std::vector<double>(single.begin(), single.end()), wide);
+    }
+}
+
 // The staging buffer lies on a page boundary, in every thread, and is the one the reads go
 // through: after a read it holds the file bytes of the read's last chunk.
 TEST_F(Transfers, ReadsAreStagedThroughAPageAlignedBuffer) {

@@ -238,6 +238,14 @@ TEST(inc3dSurvey, AgreesWithATwoPassComputationAlsoUnderALargeOffset) {
         kx::inc3d_survey(v, nx, ny, nz, smin, smax, smean, ssigma);
         EXPECT_EQ(ssigma, sigma);
 
+        // Single-precision values survey exactly as their doubles do, the second pass included.
+        const std::vector<float> f(v.begin(), v.end());
+        const Vec widened(f.begin(), f.end());
+        double fmin = 0, fmax = 0, fmean = 0, fsigma = 0;
+        kx::inc3d_survey(std::span<const float>(f), nx, ny, nz, fmin, fmax, fmean, fsigma);
+        kx::inc3d_survey(widened, nx, ny, nz, smin, smax, smean, ssigma);
+        EXPECT_EQ((Vec{fmin, fmax, fmean, fsigma}), (Vec{smin, smax, smean, ssigma}));
+
         // The sample statistics of the 2D routine: the same sums over N - 1.
         double dmean = 0, dsigma = 0, dvar = 0, dmax = 0, dmin = 0;
         kx::survdens_direct(v, nx * nz, ny, dmean, dsigma, dvar, dmax, dmin);
