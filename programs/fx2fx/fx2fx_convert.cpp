@@ -1876,7 +1876,7 @@ struct Conversion {
             if (offset >= 0 && e == 0) {
                 // An MRC file's closing statistics are gathered from the data as they go to the file.
                 const std::int64_t size = element_size(element_type_of(type));
-                written = [&](const std::byte* file, std::int64_t count) {
+                written = [&, size](const std::byte* file, std::int64_t count) {
                     mrc_statistics_add(num2, offset, file, count, type, unsigned_export, r.i_export_cpu);
                     offset += count * size;
                 };
