@@ -221,32 +221,30 @@ struct SurveySums {
     double lo = 0, hi = 0, sum = 0, sumsq = 0, dev = 0, devsq = 0;
 };
 
-// Four values at a time, in two pairs of independent accumulators that the compiler keeps in
-// vector registers; the rest one by one into the first.
-using Two = double __attribute__((vector_size(16)));
+// Four values at a time, each lane of the accumulators taking the values of its place modulo 4
+// (one vector register where the processor has AVX2, two elsewhere); the rest one by one into the
+// first lane. The lanes are combined as two pairs, (0 + 1) + (2 + 3).
+using Four = double __attribute__((vector_size(32)));
 
-struct SumsOfTwo {
-    Two lo, hi, s = {}, s2 = {}, d1 = {}, d2 = {};
-    void add(Two e, Two sh) {
+struct SumsOfFour {
+    Four lo, hi, s = {}, s2 = {}, d1 = {}, d2 = {};
+    [[gnu::always_inline]] void add(Four e, Four sh) {
         lo = e < lo ? e : lo;
         hi = hi < e ? e : hi;
         s += e;
         s2 += e * e;
-        const Two d = e - sh;
+        const Four d = e - sh;
         d1 += d;
         d2 += d * d;
     }
 };
 
 template <typename Value>
-SurveySums survey_sums(std::int64_t n, double shift, Value value) {
-    const Two sh = {shift, shift};
-    SumsOfTwo a{sh, sh}, b{sh, sh};
+[[gnu::always_inline]] inline SurveySums survey_sums(std::int64_t n, double shift, Value value) {
+    const Four sh = {shift, shift, shift, shift};
+    SumsOfFour a{sh, sh};
     std::int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        a.add(Two{value(i), value(i + 1)}, sh);
-        b.add(Two{value(i + 2), value(i + 3)}, sh);
-    }
+    for (; i + 4 <= n; i += 4) a.add(Four{value(i), value(i + 1), value(i + 2), value(i + 3)}, sh);
     for (; i < n; ++i) {
         const double e = value(i);
         a.lo[0] = std::min(a.lo[0], e);
@@ -260,37 +258,40 @@ SurveySums survey_sums(std::int64_t n, double shift, Value value) {
     SurveySums r;
     r.lo = r.hi = shift;
     for (int k = 0; k < 2; ++k) {
-        r.lo = std::min(std::min(r.lo, a.lo[k]), b.lo[k]);
-        r.hi = std::max(std::max(r.hi, a.hi[k]), b.hi[k]);
+        r.lo = std::min(std::min(r.lo, a.lo[k]), a.lo[k + 2]);
+        r.hi = std::max(std::max(r.hi, a.hi[k]), a.hi[k + 2]);
     }
-    const auto total = [](Two x, Two y) { return (x[0] + x[1]) + (y[0] + y[1]); };
-    r.sum = total(a.s, b.s);
-    r.sumsq = total(a.s2, b.s2);
-    r.dev = total(a.d1, b.d1);
-    r.devsq = total(a.d2, b.d2);
+    const auto total = [](Four x) { return (x[0] + x[1]) + (x[2] + x[3]); };
+    r.sum = total(a.s);
+    r.sumsq = total(a.s2);
+    r.dev = total(a.d1);
+    r.devsq = total(a.d2);
     return r;
 }
 
 template <typename Value>
-double squared_deviations(std::int64_t n, double mean, Value value) {
-    const Two m = {mean, mean};
-    Two a = {}, b = {};
+[[gnu::always_inline]] inline double squared_deviations(std::int64_t n, double mean, Value value) {
+    const Four m = {mean, mean, mean, mean};
+    Four a = {};
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const Two e = Two{value(i), value(i + 1)} - m, f = Two{value(i + 2), value(i + 3)} - m;
+        const Four e = Four{value(i), value(i + 1), value(i + 2), value(i + 3)} - m;
         a += e * e;
-        b += f * f;
     }
     for (; i < n; ++i) {
         const double e = value(i) - mean;
         a[0] += e * e;
     }
-    return (a[0] + a[1]) + (b[0] + b[1]);
+    return (a[0] + a[1]) + (a[2] + a[3]);
 }
 
 }  // namespace
 
-void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
+// The surveys are built for AVX2 as well as for the base instruction set, chosen when the program
+// starts (no fused multiply-add in either: the sums are the same to the bit).
+#define KX_SURVEY_CLONES __attribute__((target_clones("avx2", "default")))
+
+KX_SURVEY_CLONES void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
                        const std::int64_t& ny, const std::int64_t& nz, double& min, double& max, double& mean,
                        double& sigma, double& sum, double& sumsq) {
     min = max = mean = sigma = sum = sumsq = 0.0;
@@ -325,7 +326,7 @@ void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const st
     inc3d_survey_full(dens, false, nx, ny, nz, min, max, mean, sigma, sum, sumsq);
 }
 
-void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
+KX_SURVEY_CLONES void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
                   const std::int64_t& nz, double& min, double& max, double& mean, double& sigma) {
     min = max = mean = sigma = 0.0;
     std::int64_t n = 0;
