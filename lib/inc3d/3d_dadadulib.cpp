@@ -291,17 +291,11 @@ template <typename Value>
 // starts (no fused multiply-add in either: the sums are the same to the bit).
 #define KX_SURVEY_CLONES __attribute__((target_clones("avx2", "default")))
 
-KX_SURVEY_CLONES void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
-                       const std::int64_t& ny, const std::int64_t& nz, double& min, double& max, double& mean,
-                       double& sigma, double& sum, double& sumsq) {
-    min = max = mean = sigma = sum = sumsq = 0.0;
-    std::int64_t n = 0;
-    if (!counted(nx, ny, nz, is_complex ? 2 : 1, dens.size(), "INC3D_SURVEY_FULL", n)) return;
-    const double* d = dens.data();
-    const auto real = [d](std::int64_t i) { return d[i]; };
-    const auto modulus = [d](std::int64_t i) { return amplitude(d + 2 * i); };
-    const double first = is_complex ? amplitude(d) : d[0];
-    const SurveySums r = is_complex ? survey_sums(n, first, modulus) : survey_sums(n, first, real);
+// The survey of n values value(0) .. value(n - 1).
+template <typename Value>
+[[gnu::always_inline]] inline void survey_of(std::int64_t n, Value value, double& min, double& max, double& mean,
+                                             double& sigma, double& sum, double& sumsq) {
+    const SurveySums r = survey_sums(n, value(0), value);
     const double count = static_cast<double>(n);
     const double m = r.sum / count;
     // The spread from the deviations about the first value loses nothing while that value lies
@@ -310,14 +304,24 @@ KX_SURVEY_CLONES void inc3d_survey_full(std::span<const double> dens, const bool
     const double shift = r.dev / count;
     const double var = r.devsq / count - shift * shift;
     double spread = var * count;
-    if (!(var > 0.0 && shift * shift <= 1e4 * var) && shift != 0.0)
-        spread = is_complex ? squared_deviations(n, m, modulus) : squared_deviations(n, m, real);
+    if (!(var > 0.0 && shift * shift <= 1e4 * var) && shift != 0.0) spread = squared_deviations(n, m, value);
     min = r.lo;
     max = r.hi;
     mean = m;
     sigma = std::sqrt(std::fabs(spread / count));
     sum = r.sum;
     sumsq = r.sumsq;
+}
+
+KX_SURVEY_CLONES void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
+                                        const std::int64_t& ny, const std::int64_t& nz, double& min, double& max,
+                                        double& mean, double& sigma, double& sum, double& sumsq) {
+    min = max = mean = sigma = sum = sumsq = 0.0;
+    std::int64_t n = 0;
+    if (!counted(nx, ny, nz, is_complex ? 2 : 1, dens.size(), "INC3D_SURVEY_FULL", n)) return;
+    const double* d = dens.data();
+    if (is_complex) survey_of(n, [d](std::int64_t i) { return amplitude(d + 2 * i); }, min, max, mean, sigma, sum, sumsq);
+    else survey_of(n, [d](std::int64_t i) { return d[i]; }, min, max, mean, sigma, sum, sumsq);
 }
 
 void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
@@ -327,24 +331,14 @@ void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const st
 }
 
 KX_SURVEY_CLONES void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
-                  const std::int64_t& nz, double& min, double& max, double& mean, double& sigma) {
+                                   const std::int64_t& nz, double& min, double& max, double& mean, double& sigma) {
     min = max = mean = sigma = 0.0;
     std::int64_t n = 0;
     if (!counted(nx, ny, nz, 1, values.size(), "INC3D_SURVEY_FULL", n)) return;
     // Each value widened as it is taken: the sums run as they do over the same values in doubles.
     const float* f = values.data();
-    const auto real = [f](std::int64_t i) { return static_cast<double>(f[i]); };
-    const SurveySums r = survey_sums(n, static_cast<double>(f[0]), real);
-    const double count = static_cast<double>(n);
-    const double m = r.sum / count;
-    const double shift = r.dev / count;
-    const double var = r.devsq / count - shift * shift;
-    double spread = var * count;
-    if (!(var > 0.0 && shift * shift <= 1e4 * var) && shift != 0.0) spread = squared_deviations(n, m, real);
-    min = r.lo;
-    max = r.hi;
-    mean = m;
-    sigma = std::sqrt(std::fabs(spread / count));
+    double sum = 0, sumsq = 0;
+    survey_of(n, [f](std::int64_t i) { return static_cast<double>(f[i]); }, min, max, mean, sigma, sum, sumsq);
 }
 
 void inc3d_average(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,
