@@ -228,7 +228,7 @@ using Four = double __attribute__((vector_size(32)));
 
 struct SumsOfFour {
     Four lo, hi, s = {}, s2 = {}, d1 = {}, d2 = {};
-    [[gnu::always_inline]] void add(Four e, Four sh) {
+    [[gnu::always_inline]] void add(const Four& e, const Four& sh) {
         lo = e < lo ? e : lo;
         hi = hi < e ? e : hi;
         s += e;
@@ -261,7 +261,7 @@ template <typename Value>
         r.lo = std::min(std::min(r.lo, a.lo[k]), a.lo[k + 2]);
         r.hi = std::max(std::max(r.hi, a.hi[k]), a.hi[k + 2]);
     }
-    const auto total = [](Four x) { return (x[0] + x[1]) + (x[2] + x[3]); };
+    const auto total = [](const Four& x) { return (x[0] + x[1]) + (x[2] + x[3]); };
     r.sum = total(a.s);
     r.sumsq = total(a.s2);
     r.dev = total(a.d1);
