@@ -928,9 +928,9 @@ KX_CLONES void encode_from_int8(const std::int64_t* in, std::byte* file, std::in
 namespace {
 
 // Byte-reverses n single-precision values in place.
-void reverse_floats(std::byte* data, std::int64_t n) {
+KX_CLONES void reverse_floats(std::byte* data, std::int64_t n) {
     auto* w = reinterpret_cast<std::uint32_t*>(data);
-    for (std::int64_t i = 0; i < n; ++i) w[i] = __builtin_bswap32(w[i]);
+    for (std::int64_t i = 0; i < n; ++i) w[i] = byte_reversed(w[i]);
 }
 
 // The reads into doubles (any type) and into single precision (REAL only, the values as they
@@ -1211,12 +1211,7 @@ void read_imag_as(std::int64_t& num, const std::int64_t& loc, std::string_view t
     }
     std::int64_t realtype = idat.idat(kIdatSlotRealtype);
     const bool is_unsigned = element_type_of(type) == ElementType::kPack;
-    if constexpr (std::is_same_v<Real, float>) {
-        if (element_type_of(type) == ElementType::kReal) read_real_data_from_file(num, dens, count, realtype, start, false);
-        else num = 0;
-    } else {
-        read_real_data_from_file(num, dens, count, type, is_unsigned, realtype, start, false);
-    }
+    read_data_as(num, dens, count, {}, 0, type, is_unsigned, realtype, start, false);
     if (num == 0) report({failed});
 }
 
@@ -1250,12 +1245,7 @@ void write_imag_as(std::int64_t& num, const std::int64_t& loc, Idat& idat, std::
     }
     std::int64_t realtype = idat.idat(kIdatSlotRealtype);
     const bool is_unsigned = element_type_of(type) == ElementType::kPack;
-    if constexpr (std::is_same_v<Real, float>) {
-        if (element_type_of(type) == ElementType::kReal) write_real_data_to_file(num, dens, count, realtype, start);
-        else num = 0;
-    } else {
-        write_real_data_to_file(num, dens, count, type, is_unsigned, realtype, start);
-    }
+    write_data_observed(num, dens, count, {}, 0, type, is_unsigned, realtype, start, nullptr);
     idat.idat(kIdatSlotRealtype) = realtype;
     if (num == 0) report({failed});
 }

@@ -1166,12 +1166,12 @@ struct Conversion {
 
     // Objects of one image, read by the pair or the plain readers as REAL values, written as REAL
     // to a pair or by the plain writers, untouched on the way: these are held in single precision.
+    // (A pair's type is that of its first header; a location of another type is read in doubles.)
     bool singles_possible() const {
         if (volume_export() || import_3d_format() || r.exp_colour_2d || r.flip || r.reverse || r.scale_dens_user ||
             !r.exp_real)
             return false;
         if (!export_is("KORVEX") && !generic_export()) return false;
-        if (import_is("KORVEX")) return true;
         if (import_is("SITUS") || import_is("J") || import_is("TIF") || import_is("PGM") || import_is("FORMAT") ||
             import_is("MEDIPIX"))
             return false;
@@ -1881,13 +1881,9 @@ struct Conversion {
                     offset += count * size;
                 };
             }
-            if (as_singles) {
-                write_real_data_to_file(num2, f.subspan(at, length), leng, r.i_export_cpu, 0, written ? &written : nullptr);
-            } else if (written) {
-                write_real_data_to_file(num2, d.subspan(at, length), leng, type, unsigned_export, r.i_export_cpu, 0, written);
-            } else {
-                write_real_data_to_file(num2, d.subspan(at, length), leng, type, unsigned_export, r.i_export_cpu, 0);
-            }
+            // (An empty observer is not called.)
+            if (as_singles) write_real_data_to_file(num2, f.subspan(at, length), leng, r.i_export_cpu, 0, &written);
+            else write_real_data_to_file(num2, d.subspan(at, length), leng, type, unsigned_export, r.i_export_cpu, 0, written);
         }
         if (num2 == 0) {
             pending_export.unit = 0;

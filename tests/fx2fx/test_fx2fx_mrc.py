@@ -272,6 +272,7 @@ def test_pairs_to_mrc_and_ccp4(tmp_path, export, kind, etype):
 IEEE_VALUES = np.array([-0.0, 1e-45, -1.1754942e-38, 3.4028235e38, -3.4028235e38, 1.0, 0.1, -7.25], "f4")
 VAX_VALUES = np.array([0.0, 2.9387359e-39, 1.7e38, -1.0, 0.1, 1e-30, 12345.678, -7.25], "f4")
 QUIET_NAN = np.frombuffer(struct.pack("<I", 0x7FC12345), "f4")[0]
+SIGNALLING_NAN = np.frombuffer(struct.pack("<I", 0x7F812345), "f4")[0]  # quieted by any detour through doubles
 
 
 @pytest.mark.parametrize("realtype", [kp.LITTLE, kp.BIG, kp.VAX], ids=["little", "big", "vax"])
@@ -303,14 +304,41 @@ def assert_statistics_of(header, values):
 
 
 def test_nan_payloads_and_infinities_pass_as_they_stand(tmp_path):
-    data = np.array([[QUIET_NAN, np.inf, -np.inf, 1.5]], "f4")
+    data = np.array([[QUIET_NAN, SIGNALLING_NAN, np.inf, -np.inf, 1.5, 2.0]], "f4")
     for order in ("<", ">"):
         (tmp_path / "in.mrc").unlink(missing_ok=True)
         mrcfile_file(tmp_path / "in.mrc", data, order=order)
         for out in ("out.mrc", "out.hed", "out.img"):
             (tmp_path / out).unlink(missing_ok=True)
         ok(fx(tmp_path))
-        assert kp.read_pair(tmp_path / "out").stack().astype("f4").tobytes() == data.tobytes()
+        assert kp.read_pair(tmp_path / "out").stack().tobytes() == data.tobytes()
+
+
+def peak_kib(tmp_path, **answers):
+    """The peak resident memory (KiB) of one conversion run, as /usr/bin/time tells it."""
+    codes = dict(BASE)
+    codes.update(answers)
+    (tmp_path / "answers.txt").write_text("".join("%s: %s\n" % (k, v) for k, v in codes.items() if v is not None))
+    p = subprocess.run(["/usr/bin/time", "-f", "peak %M", str(FX), "ZUNO_INP", "answers.txt"], cwd=str(tmp_path),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       env=kxtest.base_env({"KORVEX_BATCH": "1", "KORVEX_PID": "mrct"}), timeout=60)
+    assert p.returncode == 0, p.stderr.decode("latin-1")
+    return int(p.stderr.decode("latin-1").split("peak ")[-1])
+
+
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer's own memory hides the buffer's")
+def test_untreated_real_images_are_held_as_floats(tmp_path):
+    """A 2048 x 2048 REAL image (16 MiB as floats, 32 MiB as doubles) converted as it stands is
+    held once, in single precision; turned over by the standard coordinate conversion, in doubles."""
+    image = np.random.default_rng(3).standard_normal((2048, 2048)).astype("f4")
+    mrcfile_file(tmp_path / "in.mrc", image)
+    held = peak_kib(tmp_path)
+    assert np.array_equal(kp.read_pair(tmp_path / "out").stack()[0], image)
+    for out in ("out.hed", "out.img"):
+        (tmp_path / out).unlink()
+    treated = peak_kib(tmp_path, REVERSE_WANTED="YES")
+    # 32 MiB of doubles against 16 MiB of floats
+    assert treated - held > 12 * 1024, (held, treated)
 
 
 def test_byte_pair_to_mrc_takes_signed_bytes_or_a_wider_mode(tmp_path):
