@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_clones.h"
 #include "base/io_clib.h"
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
@@ -1187,22 +1188,19 @@ inline __attribute__((always_inline)) void mrc_groups(const std::byte* p, std::i
 }
 
 // n whole groups of four values of the file's element type (or of doubles), built for AVX2 as
-// well as for the base instruction set (without fused multiply-adds: every lane rounds as one
-// value at a time would).
-#define KX_MRC_CLONES __attribute__((target_clones("avx2", "default")))
-KX_MRC_CLONES void mrc_groups_double(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+// well (KX_CLONES: every lane rounds as one value at a time would).
+KX_CLONES void mrc_groups_double(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
     mrc_groups<double>(p, n, shift, l);
 }
-KX_MRC_CLONES void mrc_groups_float(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+KX_CLONES void mrc_groups_float(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
     mrc_groups<float>(p, n, shift, l);
 }
-KX_MRC_CLONES void mrc_groups_int16(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+KX_CLONES void mrc_groups_int16(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
     mrc_groups<std::int16_t>(p, n, shift, l);
 }
-KX_MRC_CLONES void mrc_groups_int8(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
+KX_CLONES void mrc_groups_int8(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
     mrc_groups<std::int8_t>(p, n, shift, l);
 }
-#undef KX_MRC_CLONES
 
 template <typename T>
 void mrc_groups_of(const std::byte* p, std::int64_t n, double shift, MrcLanes& l) {
@@ -1349,7 +1347,7 @@ void mrc_statistics_add(const std::int64_t& unit, const std::int64_t& offset, co
     }
     // The values as the file holds them, taken straight from its bytes in the host's order; else
     // decoded a piece at a time.
-    if (realtype != kRealTypeBigEndian) {
+    if (realtype == kLocalRealType) {
         switch (et) {
             case ElementType::kReal: written.sums.add_file<float>(file, count); return;
             case ElementType::kIntg: written.sums.add_file<std::int16_t>(file, count); return;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_clones.h"
 #include "base/utility_lib.h"
 #include "imagefile/imagelib.h"
 
@@ -480,10 +481,9 @@ template <typename Sample, bool Swap>
     }
 }
 
-// Built for the processors with AVX2 as well, chosen at run time: the same operations on each
-// value, so the same samples.
-__attribute__((target_clones("avx2", "default"))) void tiff_samples(const double* in, std::size_t n, std::int64_t bits,
-                                                                    bool is_signed, unsigned char* out, bool swap) {
+// Built for AVX2 as well (KX_CLONES): the same operations on each value, so the same samples.
+KX_CLONES void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out,
+                            bool swap) {
     if (bits == 8) {
         if (is_signed) tiff_samples_as<std::int8_t, false>(in, n, -128.0, 127.0, out);
         else tiff_samples_as<std::uint8_t, false>(in, n, 0.0, 255.0, out);

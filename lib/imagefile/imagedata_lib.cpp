@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu_clones.h"
 #include "base/io_clib.h"
 #include "base/system_clib.h"
 #include "base/unx_io_lib.h"
@@ -74,9 +75,8 @@ bool add_ok(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__built
 // ---- Values ---------------------------------------------------------------------------------------
 
 #define KX_INLINE inline __attribute__((always_inline))
-// The chunk conversions are built for AVX2 as well as for the base instruction set, chosen when the
-// program starts: byte reversal and the wider conversions vectorise only with the former.
-#define KX_CLONES __attribute__((target_clones("avx2", "default")))
+// The chunk conversions are built for AVX2 as well (KX_CLONES): byte reversal and the wider
+// conversions vectorise only there.
 
 template <typename T>
 constexpr bool kFloating = std::is_floating_point_v<T>;

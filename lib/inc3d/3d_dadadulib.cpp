@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/cpu_clones.h"
 #include "base/unx_io_lib.h"
 #include "inc2d/vectorlib.h"
 
@@ -287,10 +288,6 @@ template <typename Value>
 
 }  // namespace
 
-// The surveys are built for AVX2 as well as for the base instruction set, chosen when the program
-// starts (no fused multiply-add in either: the sums are the same to the bit).
-#define KX_SURVEY_CLONES __attribute__((target_clones("avx2", "default")))
-
 // The survey of n values value(0) .. value(n - 1).
 template <typename Value>
 [[gnu::always_inline]] inline void survey_of(std::int64_t n, Value value, double& min, double& max, double& mean,
@@ -313,7 +310,8 @@ template <typename Value>
     sumsq = r.sumsq;
 }
 
-KX_SURVEY_CLONES void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
+// The surveys are built for AVX2 as well (KX_CLONES), with the same sums to the bit.
+KX_CLONES void inc3d_survey_full(std::span<const double> dens, const bool& is_complex, const std::int64_t& nx,
                                         const std::int64_t& ny, const std::int64_t& nz, double& min, double& max,
                                         double& mean, double& sigma, double& sum, double& sumsq) {
     min = max = mean = sigma = sum = sumsq = 0.0;
@@ -330,7 +328,7 @@ void inc3d_survey(std::span<const double> dens, const std::int64_t& nx, const st
     inc3d_survey_full(dens, false, nx, ny, nz, min, max, mean, sigma, sum, sumsq);
 }
 
-KX_SURVEY_CLONES void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
+KX_CLONES void inc3d_survey(std::span<const float> values, const std::int64_t& nx, const std::int64_t& ny,
                                    const std::int64_t& nz, double& min, double& max, double& mean, double& sigma) {
     min = max = mean = sigma = 0.0;
     std::int64_t n = 0;

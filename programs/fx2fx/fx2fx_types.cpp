@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "base/cpu_clones.h"
 #include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
@@ -306,10 +307,8 @@ void get_type_scale_values(std::string_view type, const bool& is_unsigned, doubl
 // ---- Scaling -----------------------------------------------------------------------------------
 
 namespace {
-// d = (d - minimum) / span * delta + lowest for n densities; built for the processors with AVX2 as
-// well, chosen at run time (the same operations on each value, so the same results).
-__attribute__((target_clones("avx2", "default"))) void scale_linearly(double* d, std::size_t n, double minimum,
-                                                                      double span, double delta, double lowest) {
+// d = (d - minimum) / span * delta + lowest for n densities; built for AVX2 as well (KX_CLONES).
+KX_CLONES void scale_linearly(double* d, std::size_t n, double minimum, double span, double delta, double lowest) {
     for (std::size_t i = 0; i < n; ++i) d[i] = (d[i] - minimum) / span * delta + lowest;
 }
 }  // namespace
