@@ -145,10 +145,11 @@ public:
             if (!local(loc)) return false;
         return true;
     }
-    // Section loc into `values` (ix·iy floats); false when it is left to the ordinary read.
+    // Section loc, of volumes all() found to hold such values, into `values` (ix·iy floats);
+    // false when it is left to the ordinary read.
     bool read(std::int64_t loc, float* values) {
         std::int64_t at = 0, ierr = 0;
-        if (!local(loc) || !data_byte_position(loc, ix_, iy_, "REAL", at)) return false;
+        if (!data_byte_position(loc, ix_, iy_, "REAL", at)) return false;
         read_imfile_at(num_, at, ix_ * iy_ * 4, values, ierr);
         return ierr == 0;
     }
