@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <span>
 #include <string>
@@ -215,6 +216,29 @@ std::string right_justified(std::int64_t value, std::size_t width) {
     return t.size() < width ? std::string(width - t.size(), ' ') + t : t;
 }
 
+// The shells an entry point sums over: nring (at least 0) when its inputs fit (inputs_fit, their
+// messages given) and so do the arrays of every set; else nring becomes 0 and the result is -1.
+std::int64_t shells_of(std::int64_t& nring, bool inputs_fit, std::initializer_list<const ShellSet*> sets,
+                       const char* routine) {
+    const std::int64_t n = std::max<std::int64_t>(nring, 0);
+    bool fit = inputs_fit;
+    for (const ShellSet* set : sets) fit = fit && set_fits(*set, n, routine);
+    if (!fit) nring = 0;
+    return fit ? n : -1;
+}
+
+// The set of all voxels, its sums made by fill(), normalised, and its cross information.
+template <class Fill>
+void whole_set(const ShellSet& all, std::int64_t n, bool no_normalisation, std::int64_t ny, double& total_info,
+               bool debug, Fill&& fill) {
+    clear(all, n);
+    fill();
+    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
+    normalise(all, n, no_normalisation, ny);
+    cross_information(all, n, total_info);
+    if (debug) debug_print(all, n);
+}
+
 // The polar-angle split of every voxel that traverse(visit) visits as visit(k, x, y, z, a, b, c, d),
 // the voxel counters printed, the sets normalised and the cross information of all voxels.
 template <class Traverse>
@@ -274,19 +298,13 @@ void inc3d_find_fsc_twixt_3dfts_x(std::span<const double> ft1, std::span<const d
     static const char* const kRoutine = "INC3D_FIND_FSC_TWIXT_3DFTS_X";
     const ShellSet all{count, power1, power2, fsc, info};
     total_info = 0.0;
-    const std::int64_t n = std::max<std::int64_t>(nring, 0);
-    if (!transforms_fit(ft1, ft2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine)) {
-        nring = 0;
-        return;
-    }
-    clear(all, n);
-    for_each_voxel(ft1, ft2, nx, ny, nz, n,
-                   [&](std::size_t k, std::int64_t, std::int64_t, std::int64_t, double a, double b, double c,
-                       double d) { add(all, k, a, b, c, d); });
-    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
-    normalise(all, n, no_normalisation, ny);
-    cross_information(all, n, total_info);
-    if (debug) debug_print(all, n);
+    const std::int64_t n = shells_of(nring, transforms_fit(ft1, ft2, nx, ny, nz, kRoutine), {&all}, kRoutine);
+    if (n < 0) return;
+    whole_set(all, n, no_normalisation, ny, total_info, debug, [&] {
+        for_each_voxel(ft1, ft2, nx, ny, nz, n,
+                       [&](std::size_t k, std::int64_t, std::int64_t, std::int64_t, double a, double b, double c,
+                           double d) { add(all, k, a, b, c, d); });
+    });
 }
 
 void volcmp_half_fsc(std::span<const double> hs1, std::span<const double> hs2, const std::int64_t& nx,
@@ -297,20 +315,14 @@ void volcmp_half_fsc(std::span<const double> hs1, std::span<const double> hs2, c
     static const char* const kRoutine = "VOLCMP_HALF_FSC";
     const ShellSet all{count, power1, power2, fsc, info};
     total_info = 0.0;
-    const std::int64_t n = std::max<std::int64_t>(nring, 0);
-    if (!half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine)) {
-        nring = 0;
-        return;
-    }
-    clear(all, n);
-    for_each_half_voxel<false>(hs1, hs2, nx, ny, nz, n,
-                               [&](std::size_t k, std::int64_t w, double a, double b, double c, double d) {
-                                   add(all, k, w, a, b, c, d);
-                               });
-    if (n >= 1) all.fsc[0] = std::fabs(all.fsc[0]);
-    normalise(all, n, no_normalisation, ny);
-    cross_information(all, n, total_info);
-    if (debug) debug_print(all, n);
+    const std::int64_t n = shells_of(nring, half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine), {&all}, kRoutine);
+    if (n < 0) return;
+    whole_set(all, n, no_normalisation, ny, total_info, debug, [&] {
+        for_each_half_voxel<false>(hs1, hs2, nx, ny, nz, n,
+                                   [&](std::size_t k, std::int64_t w, double a, double b, double c, double d) {
+                                       add(all, k, w, a, b, c, d);
+                                   });
+    });
 }
 
 void inc3d_find_fsc_twixt_3dfts_anisotropic(
@@ -326,12 +338,8 @@ void inc3d_find_fsc_twixt_3dfts_anisotropic(
     const ShellSet low{count_lowbeta, power1_lowbeta, power2_lowbeta, fsc_lowbeta, info_lowbeta};
     const ShellSet high{count_highbeta, power1_highbeta, power2_highbeta, fsc_highbeta, info_highbeta};
     total_info = 0.0;
-    const std::int64_t n = std::max<std::int64_t>(nring, 0);
-    if (!transforms_fit(ft1, ft2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine) ||
-        !set_fits(low, n, kRoutine) || !set_fits(high, n, kRoutine)) {
-        nring = 0;
-        return;
-    }
+    const std::int64_t n = shells_of(nring, transforms_fit(ft1, ft2, nx, ny, nz, kRoutine), {&all, &low, &high}, kRoutine);
+    if (n < 0) return;
     anisotropic_sets(all, low, high, n, theta, nx * ny * nz, total_info, debug,
                      [&](auto&& visit) { for_each_voxel(ft1, ft2, nx, ny, nz, n, visit); });
 }
@@ -349,12 +357,8 @@ void volcmp_half_fsc_anisotropic(
     const ShellSet low{count_lowbeta, power1_lowbeta, power2_lowbeta, fsc_lowbeta, info_lowbeta};
     const ShellSet high{count_highbeta, power1_highbeta, power2_highbeta, fsc_highbeta, info_highbeta};
     total_info = 0.0;
-    const std::int64_t n = std::max<std::int64_t>(nring, 0);
-    if (!half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine) || !set_fits(all, n, kRoutine) ||
-        !set_fits(low, n, kRoutine) || !set_fits(high, n, kRoutine)) {
-        nring = 0;
-        return;
-    }
+    const std::int64_t n = shells_of(nring, half_spectra_fit(hs1, hs2, nx, ny, nz, kRoutine), {&all, &low, &high}, kRoutine);
+    if (n < 0) return;
     anisotropic_sets(all, low, high, n, theta, nx * ny * nz, total_info, debug,
                      [&](auto&& visit) { for_each_half_voxel<true>(hs1, hs2, nx, ny, nz, n, visit); });
 }
