@@ -464,11 +464,12 @@ std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed) {
 // the value is clamped to the sample's range (both ends whole numbers, so clamping before the
 // truncation toward zero gives what clamping after it gives) and truncated; two-byte samples are
 // stored with their bytes exchanged when `swap` is set.
-template <typename Sample, bool Swap>
-[[gnu::always_inline]] inline void tiff_samples_as(const double* in, std::size_t n, double lo, double hi, unsigned char* out) {
+template <typename Sample, bool Swap, typename Value, typename Map>
+[[gnu::always_inline]] inline void tiff_samples_as(const Value* in, std::size_t n, double lo, double hi, unsigned char* out,
+                                                   Map map) {
     Sample* o = reinterpret_cast<Sample*>(out);
     for (std::size_t i = 0; i < n; ++i) {
-        double v = in[i];
+        double v = map(in[i]);
         v = v == v ? v : 0.0;
         v = v < lo ? lo : v;
         v = v > hi ? hi : v;
@@ -481,19 +482,37 @@ template <typename Sample, bool Swap>
     }
 }
 
+template <typename Value, typename Map>
+[[gnu::always_inline]] inline void tiff_samples_of(const Value* in, std::size_t n, std::int64_t bits, bool is_signed,
+                                                   unsigned char* out, bool swap, Map map) {
+    if (bits == 8) {
+        if (is_signed) tiff_samples_as<std::int8_t, false>(in, n, -128.0, 127.0, out, map);
+        else tiff_samples_as<std::uint8_t, false>(in, n, 0.0, 255.0, out, map);
+    } else if (swap) {
+        if (is_signed) tiff_samples_as<std::int16_t, true>(in, n, -32768.0, 32767.0, out, map);
+        else tiff_samples_as<std::uint16_t, true>(in, n, 0.0, 65535.0, out, map);
+    } else {
+        if (is_signed) tiff_samples_as<std::int16_t, false>(in, n, -32768.0, 32767.0, out, map);
+        else tiff_samples_as<std::uint16_t, false>(in, n, 0.0, 65535.0, out, map);
+    }
+}
+
 // Built for AVX2 as well (KX_CLONES): the same operations on each value, so the same samples.
 KX_CLONES void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out,
                             bool swap) {
-    if (bits == 8) {
-        if (is_signed) tiff_samples_as<std::int8_t, false>(in, n, -128.0, 127.0, out);
-        else tiff_samples_as<std::uint8_t, false>(in, n, 0.0, 255.0, out);
-    } else if (swap) {
-        if (is_signed) tiff_samples_as<std::int16_t, true>(in, n, -32768.0, 32767.0, out);
-        else tiff_samples_as<std::uint16_t, true>(in, n, 0.0, 65535.0, out);
-    } else {
-        if (is_signed) tiff_samples_as<std::int16_t, false>(in, n, -32768.0, 32767.0, out);
-        else tiff_samples_as<std::uint16_t, false>(in, n, 0.0, 65535.0, out);
-    }
+    tiff_samples_of(in, n, bits, is_signed, out, swap, [](double v) { return v; });
+}
+
+// The map's operations in its order, in double precision, as a scaling of the widened values
+// held in doubles performs them (no fused multiply-add in either build).
+KX_CLONES void tiff_samples(const float* in, std::size_t n, const LinearDensityMap& map, std::int64_t bits,
+                            bool is_signed, unsigned char* out, bool swap) {
+    const double minimum = map.minimum;
+    const double span = map.span;
+    const double delta = map.delta;
+    const double lowest = map.lowest;
+    tiff_samples_of(in, n, bits, is_signed, out, swap,
+                    [=](float f) { return (static_cast<double>(f) - minimum) / span * delta + lowest; });
 }
 }  // namespace tiff_detail
 
@@ -835,7 +854,12 @@ void c_write_tiff_head_(const std::int64_t& width, const std::int64_t& length, c
     ierr = 0;
 }
 
-void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr) {
+namespace {
+// One image written to the open output: its directory, then its strips. `values` is the number of
+// densities the caller holds, `fill(row, line)` stores the samples of one row (spp samples a pixel)
+// in the file's byte order (`swap`: the other one than the host's).
+template <typename Fill>
+void write_tiff_image(std::size_t values, std::uint16_t spp, Fill&& fill, std::int64_t& ierr) {
     ierr = 1;
     if (!TIFFwrite || !writer || writer->f.width == 0) {
         c_tiff_error("Cannot initialize TIFF output file");
@@ -848,11 +872,10 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
         c_tiff_error("Either 8- or 16-bit images are allowed");
         return;
     }
-    const std::uint16_t spp = rgb_mode > 0 ? 3 : 1;
     const std::uint64_t width = s.f.width;
     const std::uint64_t length = s.f.length;
     const std::uint64_t plane = width * length;
-    if (densities.size() < plane * spp) {
+    if (values < plane * spp) {
         c_tiff_error("The density buffer is too small for the TIFF output image");
         return;
     }
@@ -877,7 +900,7 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
         if (TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(bits)) == 0 ||
             TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp) == 0 ||
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 0 ||
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, rgb_mode > 0 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) == 0) {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) == 0) {
             c_tiff_error("Cannot initialize TIFF output file");
             return;
         }
@@ -906,25 +929,7 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
             const std::uint64_t n = std::min(run_lines, first + rows - r0);
             unsigned char* const run = s.staging.data + offset % PageBytes::kAlignment;
             for (std::uint64_t r = r0; r < r0 + n; ++r) {
-                unsigned char* const line = run + (r - r0) * line_bytes;
-                if (spp == 1) {
-                    tiff_detail::tiff_samples(densities.data() + r * width, width, bits, s.is_signed, line, swap);
-                    continue;
-                }
-                for (std::uint64_t i = 0; i < width; ++i) {
-                    for (std::uint64_t c = 0; c < spp; ++c) {
-                        const double v = densities[c * plane + r * width + i];
-                        const std::uint32_t stored = tiff_detail::tiff_sample(v, bits, s.is_signed);
-                        const std::uint64_t k = (i * spp + c) * bytes;
-                        if (bits == 8) {
-                            line[k] = static_cast<unsigned char>(stored);
-                        } else {
-                            auto v16 = static_cast<std::uint16_t>(stored);
-                            if (swap) v16 = __builtin_bswap16(v16);
-                            std::memcpy(line + k, &v16, 2);
-                        }
-                    }
-                }
+                fill(r, run + (r - r0) * line_bytes, bits, s.is_signed, swap);
             }
             const auto run_bytes = static_cast<tmsize_t>(n * line_bytes);
             if (TIFFWriteRawStrip(tif, strip, run, run_bytes) != run_bytes) {
@@ -937,6 +942,44 @@ void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& r
     }
     ++s.images_written;
     ierr = 0;
+}
+
+}  // namespace
+
+void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr) {
+    const std::uint16_t spp = rgb_mode > 0 ? 3 : 1;
+    const std::uint64_t width = TIFFwrite && writer ? writer->f.width : 0;
+    const std::uint64_t plane = TIFFwrite && writer ? width * writer->f.length : 0;
+    const auto fill = [&](std::uint64_t r, unsigned char* line, int bits, bool is_signed, bool swap) {
+        if (spp == 1) {
+            tiff_detail::tiff_samples(densities.data() + r * width, width, bits, is_signed, line, swap);
+            return;
+        }
+        const std::uint64_t bytes = static_cast<std::uint64_t>(bits / 8);
+        for (std::uint64_t i = 0; i < width; ++i) {
+            for (std::uint64_t c = 0; c < spp; ++c) {
+                const double v = densities[c * plane + r * width + i];
+                const std::uint32_t stored = tiff_detail::tiff_sample(v, bits, is_signed);
+                const std::uint64_t k = (i * spp + c) * bytes;
+                if (bits == 8) {
+                    line[k] = static_cast<unsigned char>(stored);
+                } else {
+                    auto v16 = static_cast<std::uint16_t>(stored);
+                    if (swap) v16 = __builtin_bswap16(v16);
+                    std::memcpy(line + k, &v16, 2);
+                }
+            }
+        }
+    };
+    write_tiff_image(densities.size(), spp, fill, ierr);
+}
+
+void c_write_tiff_data_(std::span<const float> densities, const LinearDensityMap& map, std::int64_t& ierr) {
+    const std::uint64_t width = TIFFwrite && writer ? writer->f.width : 0;
+    const auto fill = [&](std::uint64_t r, unsigned char* line, int bits, bool is_signed, bool swap) {
+        tiff_detail::tiff_samples(densities.data() + r * width, width, map, bits, is_signed, line, swap);
+    };
+    write_tiff_image(densities.size(), 1, fill, ierr);
 }
 
 void c_close_tiff_file_(const std::int64_t& direction, std::int64_t& ierr) {
@@ -1018,6 +1061,12 @@ void write_tiff_head(const std::int64_t& lines, const std::int64_t& pixels, cons
 void write_tiff_data(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr) {
     std::int64_t status = 0;
     c_write_tiff_data_(densities, rgb_mode, status);
+    map_status(status, ierr);
+}
+
+void write_tiff_data(std::span<const float> densities, const LinearDensityMap& map, std::int64_t& ierr) {
+    std::int64_t status = 0;
+    c_write_tiff_data_(densities, map, status);
     map_status(status, ierr);
 }
 

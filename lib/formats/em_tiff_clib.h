@@ -25,6 +25,15 @@
 
 namespace kx {
 
+// The linear map v -> (v - minimum) / span * delta + lowest of a density, evaluated in double
+// precision in that order: the scaling of densities into the range of an export type.
+struct LinearDensityMap {
+    double minimum = 0.0;
+    double span = 1.0;
+    double delta = 1.0;
+    double lowest = 0.0;
+};
+
 // Type codes of the header read (photometric interpretation, bits per sample, sample format of
 // the first image).
 inline constexpr std::int64_t kTiffGrey8 = 1;     // grey, 8 bits
@@ -71,6 +80,9 @@ void c_write_tiff_head_(const std::int64_t& width, const std::int64_t& length, c
 // Writes one image into a directory of its own: mode 0 grey from width x length densities, a
 // positive mode RGB from three planes of width x length densities (red, green, blue).
 void c_write_tiff_data_(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr);
+// One grey image of single-precision densities, each mapped by `map` in double precision before it
+// becomes a sample: what the densities widened to doubles, scaled by the map, would give.
+void c_write_tiff_data_(std::span<const float> densities, const LinearDensityMap& map, std::int64_t& ierr);
 // Closes the input (0) or the output (1); status 0, 1 when libtiff could not complete the output.
 void c_close_tiff_file_(const std::int64_t& direction, std::int64_t& ierr);
 // Releases whatever TIFF input and output are open, without a message: for a run that ends in an
@@ -100,6 +112,7 @@ void read_tiff_data(std::span<double> densities, const std::int64_t& image, cons
 void write_tiff_head(const std::int64_t& lines, const std::int64_t& pixels, const std::int64_t& bits,
                      const std::int64_t& is_signed, std::int64_t& ierr);
 void write_tiff_data(std::span<const double> densities, const std::int64_t& rgb_mode, std::int64_t& ierr);
+void write_tiff_data(std::span<const float> densities, const LinearDensityMap& map, std::int64_t& ierr);
 void close_tiff_file(const std::int64_t& direction, std::int64_t& ierr);
 
 // ---- Open to the tests ------------------------------------------------------------------------
@@ -116,6 +129,9 @@ std::uint32_t tiff_sample(double value, std::int64_t bits, bool is_signed);
 // two bytes per sample: in the host's order, or the other when `swap` is set).
 void tiff_samples(const double* in, std::size_t n, std::int64_t bits, bool is_signed, unsigned char* out,
                   bool swap = false);
+// The samples of n single-precision densities, each mapped by `map` first.
+void tiff_samples(const float* in, std::size_t n, const LinearDensityMap& map, std::int64_t bits, bool is_signed,
+                  unsigned char* out, bool swap = false);
 }  // namespace tiff_detail
 
 }  // namespace kx

@@ -9,6 +9,7 @@
 #include <limits>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -444,6 +445,9 @@ struct Conversion {
     // step needs doubles.
     std::vector<float, HugePageAllocator<float, true>> singles1;
     bool held_as_singles = false;
+    // The scaling into the export type of an object held in single precision for a grey TIFF: the
+    // writer applies it as it makes the samples, and a step that takes the object in doubles first.
+    std::optional<LinearDensityMap> singles_map;
     std::int64_t buffer_count = 0;  // values of an object, settled by the first file
     std::int64_t is1 = 1;
     std::int64_t imn1 = 0;
@@ -1144,6 +1148,8 @@ struct Conversion {
         if (held_as_singles) {
             std::copy(singles1.begin(), singles1.end(), dens1.begin());
             held_as_singles = false;
+            if (singles_map) fx2fx_apply_density_map(dens1, *singles_map);
+            singles_map.reset();
         }
         return dens1;
     }
@@ -1165,13 +1171,13 @@ struct Conversion {
     }
 
     // Objects of one image, read by the pair or the plain readers as REAL values, written as REAL
-    // to a pair or by the plain writers, untouched on the way: these are held in single precision.
-    // (A pair's type is that of its first header; a location of another type is read in doubles.)
+    // to a pair or by the plain writers, untouched on the way, or scaled into a grey TIFF's samples:
+    // these are held in single precision. (A pair's type is that of its first header; a location
+    // of another type is read in doubles.)
     bool singles_possible() const {
-        if (volume_export() || import_3d_format() || r.exp_colour_2d || r.flip || r.reverse || r.scale_dens_user ||
-            !r.exp_real)
-            return false;
-        if (!export_is("KORVEX") && !generic_export()) return false;
+        if (volume_export() || import_3d_format() || r.exp_colour_2d || r.flip || r.reverse) return false;
+        const bool grey_tiff = export_is("TIF") && !export_is("TIFF_RGB") && (r.scale_dens_user || r.if_conflict_scale_dens);
+        if (!grey_tiff && (r.scale_dens_user || !r.exp_real || (!export_is("KORVEX") && !generic_export()))) return false;
         if (import_is("SITUS") || import_is("J") || import_is("TIF") || import_is("PGM") || import_is("FORMAT") ||
             import_is("MEDIPIX"))
             return false;
@@ -1311,7 +1317,10 @@ struct Conversion {
     void read_object() {
         const std::size_t at = static_cast<std::size_t>(is1 - 1);
         const bool as_singles = at == 0 && singles_possible();
-        if (at == 0) held_as_singles = false;
+        if (at == 0) {
+            held_as_singles = false;
+            singles_map.reset();
+        }
         if (import_is("KORVEX")) {
             std::string type(4, ' ');
             std::string name(80, ' ');
@@ -1481,8 +1490,15 @@ struct Conversion {
             treated = true;
             if (!surveyed) statistics(stat_nz);
             if (import_is("KORVEX") && printout_scale) gap();
-            fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d(), static_cast<std::int64_t>(count),
-                                        dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
+            LinearDensityMap map;
+            if (held_as_singles && export_is("TIF") &&
+                fx2fx_density_map(r.mode_is_3d, type_export, unsigned_export, dens_max, dens_min, r.scale_dens_user,
+                                  printout_scale, map)) {
+                singles_map = map;
+            } else {
+                fx2fx_scale_image_densities(r.mode_is_3d, type_export, unsigned_export, d(), static_cast<std::int64_t>(count),
+                                            dens_max, dens_min, r.scale_dens_user, printout_scale, ierr);
+            }
             if (ierr != 0) {
                 gap();
                 say("**ERROR: Cannot scale input densities");
@@ -1801,8 +1817,10 @@ struct Conversion {
         // An object held in single precision goes to a REAL pair location or a plain REAL file as it is.
         const bool as_singles = held_as_singles && fixed(type_export, 4) == "REAL" &&
                                 (export_is("KORVEX") ? !(volume_export() && sections == 0) : generic_export());
+        // and one scaled into a grey TIFF's samples, as the writer makes them.
+        const bool tiff_singles = held_as_singles && singles_map && export_is("TIF");
         const std::span<const float> f = singles1;
-        const std::span<const double> d = as_singles ? std::span<const double>() : doubles();
+        const std::span<const double> d = as_singles || tiff_singles ? std::span<const double>() : doubles();
         if (export_is("KORVEX")) {
             set_islot("IMN", imn_2);
             put_into_idat_type(exp.head, type_export);
@@ -1826,6 +1844,8 @@ struct Conversion {
             const std::span<const double> at = d.subspan(static_cast<std::size_t>(is1 - 1));
             if (export_is("J")) {
                 write_jpeg_data(at.first(static_cast<std::size_t>(plane)), 1, 0, ierr);
+            } else if (tiff_singles) {
+                write_tiff_data(f.first(static_cast<std::size_t>(plane)), *singles_map, ierr);
             } else if (export_is("TIF")) {
                 write_tiff_data(at.first(static_cast<std::size_t>(plane * (format_is(r.name_export, "TIFF_RGB") ? 3 : 1))),
                                 format_is(r.name_export, "TIFF_RGB") ? 1 : 0, ierr);

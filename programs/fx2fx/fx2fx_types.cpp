@@ -311,7 +311,45 @@ namespace {
 KX_CLONES void scale_linearly(double* d, std::size_t n, double minimum, double span, double delta, double lowest) {
     for (std::size_t i = 0; i < n; ++i) d[i] = (d[i] - minimum) / span * delta + lowest;
 }
+
+void scaling_note(const bool& volume, std::string_view t, const bool& unsigned_export, const bool& requested,
+                  bool& print_note) {
+    if (!print_note) return;
+    std::string type_full;
+    if (t == "PACK") {
+        type_full = unsigned_export ? "PACK" : "signed PACK";
+    } else {
+        type_full = unsigned_export ? "unsigned " + std::string(t) : std::string(t);
+    }
+    write_empty(6);
+    if (requested) {
+        write_free(6, std::string(volume ? "**NOTE: As requested input volume(s) " : "**NOTE: As requested input image(s) ") +
+                          "are scaled");
+        write_free(6, "        to the output format " + type_full);
+    } else {
+        write_free(6, "**NOTE: To avoid possible format conflicts images are");
+        write_free(6, "        scaled to the output format " + type_full);
+    }
+    print_note = false;
+}
 }  // namespace
+
+void fx2fx_apply_density_map(std::span<double> densities, const LinearDensityMap& map) {
+    scale_linearly(densities.data(), densities.size(), map.minimum, map.span, map.delta, map.lowest);
+}
+
+bool fx2fx_density_map(const bool& volume, std::string_view type_export, const bool& unsigned_export,
+                       const double& maximum, const double& minimum, const bool& requested, bool& print_note,
+                       LinearDensityMap& map) {
+    const std::string_view t = four(type_export);
+    if (t == "REAL" || t == "COMP" || maximum == minimum) return false;
+    double xmax_type = 0.0;
+    get_type_scale_values(t, unsigned_export, map.lowest, xmax_type, map.delta);
+    map.minimum = minimum;
+    map.span = maximum - minimum;
+    scaling_note(volume, t, unsigned_export, requested, print_note);
+    return true;
+}
 
 void fx2fx_scale_image_densities(const bool& volume, std::string_view type_export, const bool& unsigned_export,
                                  std::span<double> densities, const std::int64_t& count, const double& maximum,
@@ -320,38 +358,22 @@ void fx2fx_scale_image_densities(const bool& volume, std::string_view type_expor
     ierr = 0;
     const std::string_view t = four(type_export);
     if (t == "REAL" || t == "COMP") return;
+    const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(densities.size())));
+    LinearDensityMap map;
+    if (fx2fx_density_map(volume, type_export, unsigned_export, maximum, minimum, requested, print_note, map)) {
+        fx2fx_apply_density_map(densities.first(n), map);
+        return;
+    }
     double xmin_type = 0.0;
     double xmax_type = 0.0;
     double xdelta_type = 0.0;
     get_type_scale_values(t, unsigned_export, xmin_type, xmax_type, xdelta_type);
-    std::string type_full;
-    if (t == "PACK") {
-        type_full = unsigned_export ? "PACK" : "signed PACK";
-    } else {
-        type_full = unsigned_export ? "unsigned " + std::string(t) : std::string(t);
-    }
-    if (print_note) {
-        write_empty(6);
-        if (requested) {
-            write_free(6, std::string(volume ? "**NOTE: As requested input volume(s) " : "**NOTE: As requested input image(s) ") +
-                              "are scaled");
-            write_free(6, "        to the output format " + type_full);
-        } else {
-            write_free(6, "**NOTE: To avoid possible format conflicts images are");
-            write_free(6, "        scaled to the output format " + type_full);
-        }
-        print_note = false;
-    }
-    const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(densities.size())));
-    if (maximum != minimum) {
-        scale_linearly(densities.data(), n, minimum, maximum - minimum, xdelta_type, xmin_type);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (minimum <= xmin_type) {
-                densities[i] = xmin_type;
-            } else if (maximum >= xmax_type) {
-                densities[i] = xmax_type;
-            }
+    scaling_note(volume, t, unsigned_export, requested, print_note);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (minimum <= xmin_type) {
+            densities[i] = xmin_type;
+        } else if (maximum >= xmax_type) {
+            densities[i] = xmax_type;
         }
     }
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/em_tiff_clib.h"
+
 namespace kx {
 
 // Minimum, maximum and width (maximum - minimum) of an element type: PACK 0..255 / -128..127,
@@ -17,6 +19,15 @@ namespace kx {
 // 0, 0, 0. Any other type: an error line and 0, 0, 0.
 void get_type_scale_values(std::string_view type, const bool& is_unsigned, double& minimum, double& maximum,
                            double& width);
+
+// The linear map fx2fx_scale_image_densities applies to an object with these extremes, with the
+// same note: false, and nothing written, for REAL and COMP exports and for a flat object.
+bool fx2fx_density_map(const bool& volume, std::string_view type_export, const bool& unsigned_export,
+                       const double& maximum, const double& minimum, const bool& requested, bool& print_note,
+                       LinearDensityMap& map);
+
+// The densities mapped as fx2fx_scale_image_densities maps them.
+void fx2fx_apply_density_map(std::span<double> densities, const LinearDensityMap& map);
 
 // Scales the `count` densities of one object linearly from [minimum, maximum] (the object's own
 // extremes) into the range of the export type; a flat object goes to the end of the range it lies

@@ -74,6 +74,35 @@ TEST(TiffSample, SaturatesAtTheRangeOfTheSampleType) {
     }
 }
 
+// Single-precision densities with a linear map give the samples of the mapped values in doubles:
+// the same operations in the same order, in every sample type, over a line longer than a vector.
+TEST(TiffSample, MappedSinglesGiveTheSamplesOfTheMappedDoubles) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> line = {0.0F, -0.0F, 1e-40F, -1e-40F, 3.4e38F, -3.4e38F, inf, -inf,
+                               std::numeric_limits<float>::quiet_NaN(), 0.5F, 1.0F, 1.5F, -7.25F, 123.456F};
+    for (int i = 0; i < 37; ++i) line.push_back(static_cast<float>(i * 977 % 1013) / 7.0F - 70.0F);
+    const kx::LinearDensityMap maps[] = {
+        {-70.0, 144.7, 65535.0, 0.0}, {-70.0, 144.7, 65535.0, -32768.0}, {-70.0, 144.7, 255.0, -128.0},
+        {1.0, 3.0, 65535.0, 0.0},     {-3.4e38, 6.8e38, 65535.0, -32768.0}, {0.0, 1e-300, 255.0, 0.0},
+    };
+    for (const kx::LinearDensityMap& m : maps) {
+        std::vector<double> mapped;
+        for (const float f : line) mapped.push_back((static_cast<double>(f) - m.minimum) / m.span * m.delta + m.lowest);
+        for (const std::int64_t bits : {8, 16}) {
+            for (const bool is_signed : {false, true}) {
+                for (const bool swap : {false, true}) {
+                    std::vector<unsigned char> want(line.size() * 2, 0xAA);
+                    std::vector<unsigned char> got(line.size() * 2, 0xAA);
+                    kx::tiff_detail::tiff_samples(mapped.data(), mapped.size(), bits, is_signed, want.data(), swap);
+                    kx::tiff_detail::tiff_samples(line.data(), line.size(), m, bits, is_signed, got.data(), swap);
+                    EXPECT_EQ(got, want) << "map from " << m.minimum << " over " << m.span << " bits " << bits
+                                         << " signed " << is_signed << " swap " << swap;
+                }
+            }
+        }
+    }
+}
+
 void call_handler(const char* module, const char* format, ...) {
     va_list args;
     va_start(args, format);

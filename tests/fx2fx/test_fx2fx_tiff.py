@@ -355,3 +355,47 @@ def test_min_is_white_is_inverted_and_bit_maps_are_refused(tmp_path):
     assert "**ERROR: Cannot read TIFF header (GET_HEADER_TIFF)" in r.stdout
     # a failed run leaves the files it did not make as they were
     assert (tmp_path / "out.img").read_bytes() == before
+
+
+def grey_samples(stack, scaled, sample):
+    """The 16-bit samples of REAL images in a grey TIFF: each image scaled from its own extremes
+    into the sample type's range (a flat image goes to the end of the range it lies beyond, or
+    stays), or only cut to that range; then truncated toward zero, NaN 0."""
+    lo, hi = float(np.iinfo(sample).min), float(np.iinfo(sample).max)
+    out = []
+    for img in stack.astype(np.float64):
+        v = img
+        mn, mx = img.min(), img.max()
+        if scaled and mx != mn:
+            v = (img - mn) / (mx - mn) * 65535.0 + lo
+        elif scaled:
+            v = np.full_like(img, lo if mn <= lo else hi if mx >= hi else mn)
+        out.append(np.trunc(np.clip(np.nan_to_num(v, nan=0.0), lo, hi)).astype(sample))
+    return np.stack(out)
+
+
+@pytest.mark.parametrize("scaled", [True, False], ids=["scaled", "cut"])
+@pytest.mark.parametrize("source", ["pair", "mrc"])
+def test_real_stacks_to_grey_tiff_samples(tmp_path, source, scaled):
+    """REAL images of a pair or an MRC stack, one flat among them, to signed 16-bit samples: scaled
+    from each image's extremes when asked (the note once), else only cut to the range."""
+    stack = (RNG.normal(0, 1, (5, 33, 47)) * [[[1e3]], [[1e-3]], [[1.0]], [[7e4]], [[1.0]]]).astype(np.float32)
+    stack[1] += 123.25
+    stack[2] = 77.0                                              # a flat image
+    stack[3, 0, :4] = [-0.0, 1e-40, -3.4e38, 3.4e38]           # negative zero, a subnormal, the extremes
+    stack[4, 5, 5] = -stack[4].max() - 1e6                     # one value far from the rest
+    more = {"ASK_SCALE_DENS": "YES" if scaled else "NO", "MRC_VERSION_IN": "MRC_2000/2014"}
+    if source == "pair":
+        kp.write_pair(str(tmp_path / "in"), stack)
+        r = ok(convert(tmp_path, "KORVEX", "in", "TIFF", "out.tif", stack=True, **more))
+    else:
+        import mrcfile
+        with np.errstate(over="ignore"), mrcfile.new(str(tmp_path / "in.mrc")) as m:
+            m.set_data(stack)
+            m.set_image_stack()
+        r = ok(convert(tmp_path, "MRC", "in.mrc", "TIFF", "out.tif", stack=True, REVERSE_WANTED="NO", **more))
+    with tifffile.TiffFile(tmp_path / "out.tif") as t:
+        got = np.stack([p.asarray() for p in t.pages])
+    assert got.dtype == np.int16
+    np.testing.assert_array_equal(got, grey_samples(stack, scaled, np.int16))
+    assert r.stdout.count("are scaled") == (1 if scaled else 0)
