@@ -393,9 +393,9 @@ def test_paint_window(script, xdisplay):
     xdotool(xdisplay, "mousemove", "--window", w, 20, 10, "mousedown", 1, "mousemove", "--window", w, 60, 40,
             "mouseup", 1)
     grey = xwd(xdisplay, w).pixel(0, 99)
-    painted = until(lambda: (lambda s: s if s else None)(marked(xwd(xdisplay, w), grey)), "the rectangle")
-    assert painted == outline(20, 10, 60, 40)
-    assert xwd(xdisplay, w).rgb(20, 10) == (255, 0, 0)
+    # The rubber band of the drag is drawn inverted; the rectangle stands once it is red.
+    painted = until(lambda: (lambda d: d if d.rgb(20, 10) == (255, 0, 0) else None)(xwd(xdisplay, w)), "the rectangle")
+    assert marked(painted, grey) == outline(20, 10, 60, 40)
     xdotool(xdisplay, "mousemove", "--window", control, 45, 107, "click", 1)
     assert script.wait_done("paint") == (0, "")
     assert window(xdisplay, "KORVEX PAINT control window") is None
