@@ -856,8 +856,8 @@ void c_write_tiff_head_(const std::int64_t& width, const std::int64_t& length, c
 
 namespace {
 // One image written to the open output: its directory, then its strips. `values` is the number of
-// densities the caller holds, `fill(row, line)` stores the samples of one row (spp samples a pixel)
-// in the file's byte order (`swap`: the other one than the host's).
+// densities the caller holds; fill(row, line, bits, is_signed, swap) stores the samples of one row
+// (spp samples a pixel) in the file's byte order (`swap`: the other one than the host's).
 template <typename Fill>
 void write_tiff_image(std::size_t values, std::uint16_t spp, Fill&& fill, std::int64_t& ierr) {
     ierr = 1;
