@@ -445,8 +445,9 @@ struct Conversion {
     // step needs doubles.
     std::vector<float, HugePageAllocator<float, true>> singles1;
     bool held_as_singles = false;
-    // The scaling into the export type of an object held in single precision for a grey TIFF: the
-    // writer applies it as it makes the samples, and a step that takes the object in doubles first.
+    // The scaling into the export type of an object held in single precision for a grey TIFF (set
+    // only while it is held so): the writer applies it as it makes the samples, and a step that
+    // takes the object in doubles first.
     std::optional<LinearDensityMap> singles_map;
     std::int64_t buffer_count = 0;  // values of an object, settled by the first file
     std::int64_t is1 = 1;
@@ -1817,8 +1818,8 @@ struct Conversion {
         // An object held in single precision goes to a REAL pair location or a plain REAL file as it is.
         const bool as_singles = held_as_singles && fixed(type_export, 4) == "REAL" &&
                                 (export_is("KORVEX") ? !(volume_export() && sections == 0) : generic_export());
-        // and one scaled into a grey TIFF's samples, as the writer makes them.
-        const bool tiff_singles = held_as_singles && singles_map && export_is("TIF");
+        // and one scaled into a grey TIFF's samples (a pending map), as the writer makes them.
+        const bool tiff_singles = singles_map.has_value();
         const std::span<const float> f = singles1;
         const std::span<const double> d = as_singles || tiff_singles ? std::span<const double>() : doubles();
         if (export_is("KORVEX")) {
