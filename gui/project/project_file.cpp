@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "project/project_lock.h"
@@ -94,6 +95,27 @@ std::string readProjectFile(const std::string& file, const std::string& key) {
         if (lineKey(l) == key) return lineValue(l);
     }
     return "";
+}
+
+bool readProjectFileValues(const std::string& file, const std::vector<std::string>& keys,
+                           std::vector<std::string>& values) {
+    values.assign(keys.size(), std::string());
+    std::vector<std::string> lines;
+    if (file.empty() || readTextLines(file, lines) != LinesRead::ok) return false;
+    std::unordered_map<std::string_view, std::size_t> wanted;
+    for (std::size_t i = keys.size(); i-- > 0;)
+        if (!keys[i].empty()) wanted[keys[i]] = i;
+    std::vector<bool> found(keys.size(), false);
+    for (const std::string& l : lines) {
+        const auto at = wanted.find(lineKey(l));
+        if (at == wanted.end() || found[at->second]) continue;
+        found[at->second] = true;
+        values[at->second] = lineValue(l);
+    }
+    // A key listed twice gets the same value at each place.
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i].empty()) values[i] = values[wanted[keys[i]]];
+    return true;
 }
 
 namespace {

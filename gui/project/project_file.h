@@ -9,6 +9,10 @@
 
 std::string readProjectFile(const std::string& file, const std::string& key);
 bool writeProjectFile(const std::string& file, const std::string& key, const std::string& value);
+// Many keys in one read of the file: `values[i]` is what readProjectFile gives for `keys[i]`. False,
+// with every value empty, when the file cannot be read.
+bool readProjectFileValues(const std::string& file, const std::vector<std::string>& keys,
+                           std::vector<std::string>& values);
 // A whole page dump in one locked rewrite: the same file as `writeProjectFile` for each entry in
 // turn followed by `sortProjectFile(file, sortPrefix)` (no sort when `sortPrefix` is null), but
 // other writers never see half of it. False, with the file unchanged, when any entry is refused.

@@ -79,6 +79,11 @@ Fl_Group* makeFinalRight(int x, int y, int w, int h) {
     return group;
 }
 
+// The places of a page's three panes and its print-out panel.
+struct PageGeometry {
+    PaneRect left, middle, right, output;
+};
+
 PageSpec row(PaneRect left, PaneRect middle, PaneRect right, PaneRect output) {
     PageSpec spec;
     spec.left.rect = left;
@@ -88,9 +93,16 @@ PageSpec row(PaneRect left, PaneRect middle, PaneRect right, PaneRect output) {
     return spec;
 }
 
+PageSpec row(const PageGeometry& g) { return row(g.left, g.middle, g.right, g.output); }
+
 std::array<PageSpec, kWizardPages> makeTable() {
     std::array<PageSpec, kWizardPages> t{};
     // Page 0 is the start page, built by buildStartPage.
+    // Pages of one layout share its geometry only: each row's makers are its own.
+    const PageGeometry g8{{15, 55, 420, 430}, {445, 55, 345, 430}, {800, 55, 720, 785}, {15, 490, 775, 350}};
+    const PageGeometry g10{{15, 55, 640, 380}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 440, 640, 400}};
+    const PageGeometry g20{{15, 55, 640, 360}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 420, 640, 420}};
+    const PageGeometry g22{{15, 55, 420, 410}, {445, 55, 345, 410}, {800, 55, 720, 785}, {15, 470, 775, 370}};
     t[1] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[1].right.innerGroup = true;
     t[1].left.make = makeImportMicrographLeft;
@@ -107,25 +119,26 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[5].right.innerGroup = true;
     t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
-    t[8] = row({15, 55, 420, 430}, {445, 55, 345, 430}, {800, 55, 720, 785}, {15, 490, 775, 350});
-    t[9] = t[8];
-    t[10] = row({15, 55, 640, 380}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 440, 640, 400});
-    t[11] = t[8];
-    t[12] = t[10];
-    t[13] = t[10];
+    t[8] = row(g8);
+    t[9] = row(g8);
+    t[10] = row(g10);
+    t[11] = row(g8);
+    t[12] = row(g10);
+    t[13] = row(g10);
     t[14] = row({15, 55, 640, 420}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 480, 640, 360});
-    t[15] = t[10];
-    t[16] = t[10];
-    t[17] = t[10];
+    t[15] = row(g10);
+    t[16] = row(g10);
+    t[17] = row(g10);
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[19].rightAfterOutput = true;
-    t[20] = row({15, 55, 640, 360}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 420, 640, 420});
-    t[21] = t[20];
-    t[22] = row({15, 55, 420, 410}, {445, 55, 345, 410}, {800, 55, 720, 785}, {15, 470, 775, 370});
+    t[20] = row(g20);
+    t[21] = row(g20);
+    t[22] = row(g22);
     t[22].rightAfterOutput = true;
-    t[23] = t[22];
-    t[24] = row({15, 55, 420, 410}, {445, 55, 345, 410}, {800, 55, 720, 785}, {15, 470, 775, 370});
+    t[23] = row(g22);
+    t[23].rightAfterOutput = true;
+    t[24] = row(g22);
     t[25] = row({15, 55, 410, 240}, {435, 55, 320, 240}, {765, 55, 755, 785}, {15, 300, 740, 540});
     t[25].left.make = makeFinalLeft;
     t[25].right.make = makeFinalRight;

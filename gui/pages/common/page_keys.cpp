@@ -1,12 +1,15 @@
 #include "pages/common/page_keys.h"
 
 #include "project/project_file.h"
+#include "shell/dialogs.h"
 #include "shell/utilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 std::string pageKey(int page, int ordinal, const std::string& name) {
@@ -54,4 +57,121 @@ std::optional<double> pageKeyReadReal(const std::string& value) {
 
 bool writePageKeys(const std::string& projectFile, const PageKeyEntries& entries) {
     return writeProjectFileEntries(projectFile, entries, "PAGE_");
+}
+
+// ---- the writer ----
+
+PageKeyWriter::PageKeyWriter(int page, int firstOrdinal) : page_(page), ordinal_(firstOrdinal) {}
+
+void PageKeyWriter::block(int firstOrdinal) { ordinal_ = firstOrdinal; }
+
+void PageKeyWriter::add(const std::string& name, const std::string& value) {
+    entries_.emplace_back(pageKey(page_, ordinal_++, name), value);
+}
+
+void PageKeyWriter::text(const std::string& name, const std::string& value) {
+    if (unstorable_.empty() && !pageKeyTextStorable(value)) unstorable_ = name;
+    add(name, value);
+}
+
+void PageKeyWriter::flag(const std::string& name, bool on) { add(name, pageKeyFlag(on)); }
+
+void PageKeyWriter::radios(const std::string& name, int count, int on) {
+    for (int i = 1; i <= count; ++i) add(name + std::to_string(i), pageKeyFlag(on == i));
+}
+
+void PageKeyWriter::whole(const std::string& name, double value) { add(name, pageKeyWhole(value)); }
+
+void PageKeyWriter::real(const std::string& name, double value) { add(name, pageKeyReal(value)); }
+
+void PageKeyWriter::runName(const std::string& run) { text("runButtonName", run); }
+
+bool pageKeyTextStorable(const std::string& value) {
+    static constexpr const char* kWhite = " \t\n\v\f\r";
+    if (value.find_first_of("!\n\r") != std::string::npos) return false;
+    if (value.empty()) return true;
+    return std::strchr(kWhite, value.front()) == nullptr && std::strchr(kWhite, value.back()) == nullptr;
+}
+
+bool storePageKeys(const std::string& projectFile, const PageKeyWriter& keys) {
+    if (!keys.unstorable().empty()) {
+        dialogs().alert("\n**ERROR: The value of the field " + keys.unstorable() +
+                        " cannot be stored in the project file:\nit holds \"!\" or a line end, or begins "
+                        "or ends with a blank.\nNothing of the page was stored.\n\n");
+        return false;
+    }
+    if (!writePageKeys(projectFile, keys.entries())) {
+        dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+        return false;
+    }
+    return true;
+}
+
+// ---- the reader ----
+
+namespace {
+
+// The ordinal of a page key, at characters 8 to 10; -1 when the key has none.
+int keyOrdinal(const std::string& key) {
+    if (key.size() < 12) return -1;
+    int v = 0;
+    for (std::size_t i = 8; i < 11; ++i) {
+        if (key[i] < '0' || key[i] > '9') return -1;
+        v = v * 10 + (key[i] - '0');
+    }
+    return v;
+}
+
+const std::string kNoValue;
+
+}  // namespace
+
+PageKeyReader::PageKeyReader(const std::string& projectFile, const PageKeyEntries& layout) {
+    std::vector<std::string> keys;
+    std::vector<int> ordinals;
+    int top = -1;
+    for (const auto& entry : layout) {
+        const int ordinal = keyOrdinal(entry.first);
+        if (ordinal < 0) continue;
+        keys.push_back(entry.first);
+        ordinals.push_back(ordinal);
+        top = std::max(top, ordinal);
+    }
+    std::vector<std::string> values;
+    fileRead_ = readProjectFileValues(projectFile, keys, values);
+    values_.assign(static_cast<std::size_t>(top + 1), std::string());
+    for (std::size_t i = 0; i < keys.size(); ++i) values_[static_cast<std::size_t>(ordinals[i])] = std::move(values[i]);
+}
+
+const std::string& PageKeyReader::text(int ordinal) const {
+    if (ordinal < 0 || ordinal >= static_cast<int>(values_.size())) return kNoValue;
+    return values_[static_cast<std::size_t>(ordinal)];
+}
+
+bool PageKeyReader::flag(int ordinal) const { return pageKeyFlagOn(text(ordinal)); }
+
+int PageKeyReader::radio(int firstOrdinal, int count) const {
+    int on = 0;
+    for (int i = 0; i < count; ++i)
+        if (flag(firstOrdinal + i)) on = i + 1;
+    return on;
+}
+
+bool PageKeyReader::fail(int ordinal) {
+    if (failedAt_ < 0) failedAt_ = ordinal;
+    return false;
+}
+
+bool PageKeyReader::require(int ordinal) { return present(ordinal) || fail(ordinal); }
+
+std::optional<long long> PageKeyReader::whole(int ordinal) {
+    const auto v = pageKeyReadWhole(text(ordinal));
+    if (!v) fail(ordinal);
+    return v;
+}
+
+std::optional<double> PageKeyReader::real(int ordinal) {
+    const auto v = pageKeyReadReal(text(ordinal));
+    if (!v) fail(ordinal);
+    return v;
 }

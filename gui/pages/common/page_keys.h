@@ -33,3 +33,75 @@ using PageKeyEntries = std::vector<std::pair<std::string, std::string>>;
 // Writes the entries into the project file in one locked rewrite, the page entries sorted after
 // the other lines. False, with the file unchanged, when the file cannot be written.
 bool writePageKeys(const std::string& projectFile, const PageKeyEntries& entries);
+
+// The writer of a page dump: the page lists its values in order and the writer numbers them, from
+// 000 or from a block's first ordinal (pages that keep blocks at 100 and 200), in the typed forms
+// above; "runButtonName" comes last.
+class PageKeyWriter {
+public:
+    explicit PageKeyWriter(int page, int firstOrdinal = 0);
+    // The next entries from this ordinal on.
+    void block(int firstOrdinal);
+    void text(const std::string& name, const std::string& value);
+    void flag(const std::string& name, bool on);
+    // A radio group as one flag per button: name + "1" … name + count, `on` the button that is on
+    // (0: none).
+    void radios(const std::string& name, int count, int on);
+    void whole(const std::string& name, double value);
+    void real(const std::string& name, double value);
+    void runName(const std::string& run);
+
+    const PageKeyEntries& entries() const { return entries_; }
+    int nextOrdinal() const { return ordinal_; }
+    // The first text that a load could not give back as it was written ("!" starts a comment,
+    // a line end makes another line, blanks at either end are cut on reading): the field's name,
+    // empty when every text can be kept.
+    const std::string& unstorable() const { return unstorable_; }
+
+private:
+    void add(const std::string& name, const std::string& value);
+    int page_;
+    int ordinal_;
+    PageKeyEntries entries_;
+    std::string unstorable_;
+};
+
+// True when a load gives the text back as it stands.
+bool pageKeyTextStorable(const std::string& value);
+
+// Stores the dump in one locked rewrite (writePageKeys). A dump with a text that cannot be kept
+// is refused with an alert naming the field, and nothing of the page is written; a file that
+// cannot be written gives the alert "Cannot update project file". False in both cases.
+bool storePageKeys(const std::string& projectFile, const PageKeyWriter& keys);
+
+// The reader of a load: one read of the project file, the value of each key of the page's layout
+// (the entries its writer makes) by ordinal: the first line of that key, an absent key an empty
+// text. The typed reads note the first ordinal that is missing or malformed.
+class PageKeyReader {
+public:
+    PageKeyReader(const std::string& projectFile, const PageKeyEntries& layout);
+
+    // False when the file could not be read (every value is then empty).
+    bool fileRead() const { return fileRead_; }
+    const std::string& text(int ordinal) const;
+    bool present(int ordinal) const { return !text(ordinal).empty(); }
+    // Only "1" is on.
+    bool flag(int ordinal) const;
+    // The button of a radio group that is on, counted from 1 (the last one on wins); 0: none.
+    int radio(int firstOrdinal, int count) const;
+
+    // A required value: false, noted, when it is empty.
+    bool require(int ordinal);
+    // A whole number (its leading digits) or a real; nothing, noted, when missing or malformed.
+    std::optional<long long> whole(int ordinal);
+    std::optional<double> real(int ordinal);
+    // Notes a failure of the page's own at this ordinal; always false.
+    bool fail(int ordinal);
+    // The first ordinal noted (-1: none).
+    int failedAt() const { return failedAt_; }
+
+private:
+    std::vector<std::string> values_;   // by ordinal
+    bool fileRead_ = false;
+    int failedAt_ = -1;
+};

@@ -4,10 +4,34 @@
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
+#include "shell/job_ids.h"
 #include "shell/job_scripts.h"
 #include "shell/runner.h"
 #include "shell/runner_core.h"
 #include "shell/stopping.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// The files korvexJobHeader makes for a job: its script and the answers of the current run.
+constexpr const char* kJobHeaderFiles[] = {".b", ".add"};
+
+bool discardJobFiles(int jobId, std::string& kept) {
+    kept.clear();
+    for (const char* ending : kJobHeaderFiles) {
+        const std::string name = jobFileName(iCWD, jobId, ending);
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+            if (!kept.empty()) kept += "\n";
+            kept += name + " (" + std::strerror(errno) + ")";
+        }
+    }
+    return kept.empty();
+}
+
+}  // namespace
 
 RunServices shellRunServices() {
     RunServices s;
@@ -16,14 +40,18 @@ RunServices shellRunServices() {
         return korvexExecute(lists.command, lists.answers, lists.arguments, true, 0, "", jobId, false, true, false);
     };
     s.jobTrailer = [](int id) { return korvexJobTrailer(id); };
-    s.abort = [] {
-        removeEntryFromProjectFile(projectFile, "runButtonName");
+    s.abort = [](const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries) removeEntryFromProjectFile(projectFile, entry);
         korvexKillProcess(true);
     };
     s.popup = [](const std::string& message) { dialogs().popup(message, frontEnv().timers.popup); };
     s.programRunning = [](int page) { return page >= 0 && page < kSlotCount && childPID[page] != 0; };
+    s.discardJob = discardJobFiles;
+    s.alert = [](const std::string& message) { dialogs().alert(message); };
     return s;
 }
+
+std::vector<std::string> workFlowHead(const std::string& prefix) { return {"GUI_MODE", prefix, projectFile}; }
 
 std::string refusedValueMessage(const std::vector<std::string>& answers) {
     const auto refused = refusedAnswer(answers);
@@ -38,62 +66,92 @@ std::string refusedValueMessage(const std::vector<std::string>& answers) {
 
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,
                   const RunServices& services) {
-    // 1. The panes.
-    if (steps.check && !steps.check()) return false;
-
-    // 2. A press while the page's program runs is the Abort press, or ignored.
-    const bool running = services.programRunning && services.programRunning(steps.page);
+    // 1. While the page's program runs, a press is the Abort press or nothing, before any check
+    //    (a check that fails now, on an output the program made, must not keep it running).
     const std::string label = button.label ? button.label() : std::string();
-    if (running && label.rfind("Abort", 0) != 0) return false;
-    if (button.setLabel) button.setLabel("Abort");
-    if (running) {
-        if (services.abort) services.abort();
+    if (services.programRunning && services.programRunning(steps.page)) {
+        if (label.rfind("Abort", 0) != 0) return false;
+        if (steps.abort) steps.abort();
+        if (services.abort) services.abort(steps.abortEntries);
         return false;
     }
+
+    // 2. The panes.
+    if (steps.check && !steps.check()) return false;
+
+    // 3. The label.
+    if (button.setLabel) button.setLabel("Abort");
     const auto restore = [&] {
         if (button.setLabel) button.setLabel(label);
     };
 
-    // 3. A fresh start.
+    // 4. A fresh start.
     if (steps.clear) steps.clear();
 
-    // 4. The lists.
-    ProgramLists lists;
-    const std::string error = steps.build ? steps.build(lists) : std::string();
-    if (!error.empty()) {
-        if (steps.refused) steps.refused(error);
+    PressState press;
+    press.loadOnly = loadOnly;
+    const auto fail = [&](const std::string& run) {
         restore();
+        if (press.jobId > 0 && services.discardJob) {
+            std::string kept;
+            if (!services.discardJob(press.jobId, kept) && services.alert)
+                services.alert("\n**WARNING: The files of the failed job cannot be removed and stay in the "
+                               "working directory:\n" + kept + "\n\n");
+        }
+        if (steps.failed) steps.failed(run);
         return false;
-    }
-    if (const std::string why = refusedValueMessage(lists.answers); !why.empty()) {
-        if (services.popup) services.popup(why);
-        restore();
-        return false;
+    };
+
+    // 5. The programs.
+    for (const ProgramStep& program : steps.programs) {
+        ProgramLists lists;
+        const std::string error = program.build ? program.build(lists) : std::string();
+        if (!error.empty()) {
+            if (steps.refused) steps.refused(error);
+            restore();
+            return false;
+        }
+        if (program.head) {
+            std::vector<std::string> head = workFlowHead(iPrefix + program.prefixAppendix);
+            lists.answers.insert(lists.answers.begin(), head.begin(), head.end());
+        }
+        if (const std::string why = refusedValueMessage(lists.answers); !why.empty()) {
+            if (services.popup) services.popup(why);
+            restore();
+            return false;
+        }
+        if (loadOnly) continue;
+
+        int id = 0;
+        if (program.recorded) {
+            if (press.jobId == 0 && services.jobHeader) press.jobId = services.jobHeader(0);
+            if (press.jobId < 0) {
+                // The header told why; it made no files.
+                press.jobId = 0;
+                return fail(program.run);
+            }
+            id = press.jobId;
+        }
+        if (program.before && !program.before(press)) return fail(program.run);
+        if (!services.execute || !services.execute(lists, id)) {
+            if (program.failureEndsPress) return fail(program.run);
+            continue;
+        }
+        const AfterRun next = program.after ? program.after(press) : AfterRun::next;
+        if (next == AfterRun::fail) return fail(program.run);
+        if (next == AfterRun::stop) break;
     }
 
-    // 5. The program.
-    int jobId = 0;
-    if (!loadOnly) {
-        if (steps.prepare && !steps.prepare()) {
-            restore();
-            return false;
-        }
-        jobId = services.jobHeader ? services.jobHeader(0) : 0;
-        if (!services.execute || !services.execute(lists, jobId)) {
-            restore();
-            return false;
-        }
-        // 6. The page's state.
-        if (steps.store && !steps.store()) {
-            restore();
-            return false;
-        }
-    }
+    // 6. The page's state.
+    if (!loadOnly && steps.store && !steps.store()) return fail("");
 
     // 7. The label; a job shows nothing now.
     restore();
-    if (jobId != 0) return services.jobTrailer ? services.jobTrailer(jobId) : false;
+    if (press.jobId > 0) return services.jobTrailer ? services.jobTrailer(press.jobId) : false;
 
     // 8. The results.
-    return steps.show ? steps.show() : true;
+    const bool shown = steps.show ? steps.show() : true;
+    if (shown && steps.resetPage >= 0 && steps.resetPage < static_cast<int>(resetInputFileName.size()))
+        resetInputFileName.set(static_cast<std::size_t>(steps.resetPage));
+    return shown;
 }

@@ -1,6 +1,41 @@
-// The run cycle of a work-flow page: what every page's run button does, from the checks of its
-// panes to the display of the results, and the Abort press that re-enters it while the page's
-// program runs. Plain functions: the page gives its own steps, the cycle their order.
+// The run cycle of a work-flow page: what every run button of a page does, from the busy test and
+// the checks of its panes to the display of the results, for a press that runs one program or
+// several in order (page 18's "Run all" runs velquist, then brenvik, then tolvane). Plain
+// functions: the page gives its own steps and programs, the cycle their order.
+//
+// One press, in this order:
+//   1. Busy test, before any check: while the page's program runs, a press of a button whose
+//      label begins with "Abort" runs the page's `abort` step, removes the page's `abortEntries`
+//      from the project file and stops the program (RunServices::abort); any other press does
+//      nothing. Both return false.
+//   2. The pane checks (`check`); a refusal ends the press (the check told why).
+//   3. The button's label is remembered and becomes "Abort"; every later exit gives it back.
+//   4. The fresh start (`clear`).
+//   5. Each program in turn:
+//      a. its lists (`build`); a non-empty text refuses the press (`refused` shows it);
+//      b. the work-flow head "GUI_MODE", the prefix (`iPrefix` + `prefixAppendix`) and
+//         `projectFile` before its answers, unless the program takes none (`head` false; a
+//         program that takes the head after questions of its own builds it with workFlowHead);
+//      c. a value the runner must not type refuses the press with a pop-up;
+//      d. load-only: nothing more for this program;
+//      e. a program that is `recorded` gets the press's job id: `korvexJobHeader(0)` is asked while
+//         the press has none (0 in the run mode Interactive, so it is asked before every program
+//         there); the recorded programs of a press share one job id and one trailer. A program
+//         that is not recorded always runs at once (job id 0);
+//      f. its `before` step (a key removed, a watcher armed), told the job id; false fails the press;
+//      g. the program (RunServices::execute);
+//      h. when it fails: the press fails, unless the program's failure does not end the press
+//         (`failureEndsPress` false: the next program follows);
+//      i. when it succeeded, its `after` step: go on, stop here (the rest is skipped and the press
+//         goes on to its store), or fail the press.
+//   6. Not load-only: the page dump (`store`); false fails the press.
+//   7. The label is given back; with a job id the press returns the job trailer's result and
+//      shows nothing.
+//   8. The results (`show`); after a good show the bit `resetPage` of `resetInputFileName` is set
+//      (none when it is negative). The show's result is the press's.
+// A failed press (5f to 6) gives the label back, removes the files of a job it made (the alert says
+// so when they cannot be removed), tells the page's `failed` step which run failed (empty for the
+// store) and returns false.
 #pragma once
 
 #include <functional>
@@ -20,39 +55,69 @@ struct ProgramLists {
     std::vector<std::string> answers;    // the typed answers, the last one "*"
 };
 
+// What a program's steps know of the press.
+struct PressState {
+    int jobId = 0;          // the press's job id (0: the programs run at once)
+    bool loadOnly = false;
+};
+
+// What a program's `after` step decides.
+enum class AfterRun { next, stop, fail };
+
+// One program of a press.
+struct ProgramStep {
+    std::string run;                                   // its name, told to `failed`
+    bool head = true;                                  // the work-flow head before its answers
+    std::string prefixAppendix;                        // typed after `iPrefix` in the head
+    bool recorded = true;                              // recorded into the job script in Spawn and Script
+    bool failureEndsPress = true;                      // false: a failure lets the next program run
+    std::function<std::string(ProgramLists&)> build;   // fills the lists; a non-empty text refuses
+    std::function<bool(const PressState&)> before;     // right before the program; false fails the press
+    std::function<AfterRun(const PressState&)> after;  // after it succeeded
+};
+
 // A page's own steps. Each may be left empty (it then does nothing and passes).
 struct PageRunSteps {
     int page = 0;                                      // the wizard page (its process slot)
     std::function<bool()> check;                       // the pane checks; false: refused (they told why)
     std::function<void()> clear;                       // empties the print-out panel and the results
-    std::function<std::string(ProgramLists&)> build;   // fills the lists; a non-empty text refuses
-    std::function<void(const std::string&)> refused;   // shows the build's refusal
-    std::function<bool()> prepare;                     // last step before the program starts
-    std::function<bool()> store;                       // the page dump after a good run
+    std::vector<ProgramStep> programs;                 // in the order they run
+    std::function<void(const std::string&)> refused;   // shows a build's refusal
+    std::function<bool()> store;                       // the page dump after the programs
     std::function<bool()> show;                        // shows the results; the cycle's result
+    std::function<void()> abort;                       // the page's own part of the Abort press
+    std::vector<std::string> abortEntries = {"runButtonName"};  // page entries the Abort press removes
+    std::function<void(const std::string& run)> failed;  // after a failure: which run failed
+    int resetPage = -1;                                // the bit of resetInputFileName a good show sets
 };
 
 // What the cycle uses of the shell; tests put their own in place.
 struct RunServices {
-    std::function<int(int)> jobHeader;                   // korvexJobHeader
+    std::function<int(int)> jobHeader;                   // korvexJobHeader; below 0: it failed (and told)
     std::function<bool(ProgramLists&, int jobId)> execute;
     std::function<bool(int)> jobTrailer;                 // korvexJobTrailer
-    std::function<void()> abort;                         // the page's "runButtonName" entries, then the program
+    // The Abort press: the page entries named removed, then the program stopped.
+    std::function<void(const std::vector<std::string>& entries)> abort;
     std::function<void(const std::string&)> popup;       // a refusal near the mouse
     std::function<bool(int page)> programRunning;        // the page's process slot is taken
+    // Removes the files the job header made for a job that failed; false, with the names of
+    // those that stay, when any cannot be removed.
+    std::function<bool(int jobId, std::string& kept)> discardJob;
+    std::function<void(const std::string&)> alert;
 };
 // The shell's own: korvexExecute with the pages' arguments (print-out shown, page offset 0, no log,
 // errors not ignored, lists emptied), the job header and trailer, removeEntryFromProjectFile and
-// korvexKillProcess, the 5-second pop-up, childPID.
+// korvexKillProcess, the 5-second pop-up, childPID, the job's files in the working directory.
 RunServices shellRunServices();
+
+// The head of a work-flow program's answers: "GUI_MODE", the prefix and `projectFile`.
+std::vector<std::string> workFlowHead(const std::string& prefix);
 
 // The pop-up text for a value the runner must not type (it would run as a shell command on the
 // program's terminal or end its dialogue early); empty when every answer may be typed.
 std::string refusedValueMessage(const std::vector<std::string>& answers);
 
-// One press of the run button (or a load-only replay): the checks, the Abort press, the fresh
-// start, the lists, the refusal of values that cannot be typed, the job header, the run, the store,
-// the label put back, the job trailer in the run modes Spawn and Script, else the results. True
-// when the results were shown (or the job trailer succeeded).
+// One press of a run button (or a load-only replay), as described above. True when the results
+// were shown (or the job trailer succeeded).
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,
                   const RunServices& services);

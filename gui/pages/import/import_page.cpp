@@ -1,5 +1,6 @@
 #include "pages/import/import_page.h"
 
+#include "pages/common/page_load.h"
 #include "pages/common/run_cycle.h"
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_run.h"
@@ -41,11 +42,6 @@ KorvexImportMicrographRight* importMicrographRightBox = nullptr;
 namespace {
 
 const char* const kSelectFormat = "Select format";
-
-bool pageShown() {
-    return WizardChild != 0 && iWizard && WizardChild < iWizard->children() &&
-           iWizard->value() == iWizard->child(WizardChild);
-}
 
 void redrawMain() {
     if (iWindow) iWindow->redraw();
@@ -305,7 +301,7 @@ void KorvexImportMicrographLeft::inputFileOfFilenamesButton_cb2(Fl_Widget*, void
 }
 
 int KorvexImportMicrographLeft::handle(int event) {
-    if (event == FL_SHOW && pageShown()) {
+    if (event == FL_SHOW && currentPageShown()) {
         if (!iPrefix.empty()) {
             outputFile->text(importOutputName(iPrefix));
         }
@@ -577,8 +573,7 @@ KorvexImportMicrographMiddle::~KorvexImportMicrographMiddle() {
 }
 
 int KorvexImportMicrographMiddle::handle(int event) {
-    if (event == FL_SHOW && pageShown() && loadButton)
-        loadButton->callback(loadFromProjectFile_cb, this);
+    if (event == FL_SHOW && currentPageShown()) bindPageLoad(importPageLoad());
     return Fl_Group::handle(event);
 }
 
@@ -825,11 +820,12 @@ void KorvexImportMicrographMiddle::returnButton_cb2(Fl_Widget* w, void*) {
 // ================================ the page keys ================================
 
 void KorvexImportMicrographMiddle::dumpToProjectFile(const char* runButtonName) {
-    writePageKeys(projectFile, importPageEntries(importPageSettings(), WizardChild, runButtonName ? runButtonName : ""));
-    if (loadButton) loadButton->activate();
+    if (storePageKeys(projectFile, importPageKeys(importPageSettings(), WizardChild, runButtonName ? runButtonName : "")) &&
+        loadButton)
+        loadButton->activate();
 }
 
-bool KorvexImportMicrographMiddle::loadFromProjectFile() {
+bool KorvexImportMicrographMiddle::restoreFromProjectFile(std::string& run) {
     KorvexImportMicrographLeft* l = importMicrographLeftBox;
     if (!l) return false;
     ImportSettings s = importPageSettings();
@@ -855,13 +851,31 @@ bool KorvexImportMicrographMiddle::loadFromProjectFile() {
     setRadios(cpuType, 9, s.cpuType, true);
     offset->value(s.offset);
     if (!r.ok) return false;
-    return KorvexImportMicrographRun(returnButton, true);
+    run = kImportRunName;
+    return true;
 }
+
+const PageLoad& importPageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = 1;
+        l.restore = [](std::string& run) {
+            return importMicrographMiddleBox && importMicrographMiddleBox->restoreFromProjectFile(run);
+        };
+        l.replay[kImportRunName] = [] {
+            return importMicrographMiddleBox && KorvexImportMicrographRun(importMicrographMiddleBox->returnButton, true);
+        };
+        return l;
+    }();
+    return load;
+}
+
+bool KorvexImportMicrographMiddle::loadFromProjectFile() { return loadPage(importPageLoad()); }
 
 void KorvexImportMicrographMiddle::loadFromProjectFile_cb(Fl_Widget*, void* data) {
     auto* pane = static_cast<KorvexImportMicrographMiddle*>(data);
     const bool ok = pane->loadFromProjectFile();
     if (WizardChild >= 0 && WizardChild < kSlotCount && outputDisplay[WizardChild])
-        outputDisplay[WizardChild]->append(ok ? loadProjectFileSuccess() : loadProjectFileFailure());
+        outputDisplay[WizardChild]->append(pageLoadBanner(ok));
     redrawMain();
 }

@@ -94,6 +94,9 @@ public:
     void digitalMicrographSelection(int version);
 
     void dumpToProjectFile(const char* runButtonName);
+    // The widgets from the page keys, in the page's order; the stored run's name.
+    bool restoreFromProjectFile(std::string& run);
+    // The Load button's press: the restore, then the stored run replayed in load-only mode.
     bool loadFromProjectFile();
     static void loadFromProjectFile_cb(Fl_Widget* w, void* data);
 };
@@ -108,6 +111,10 @@ public:
 extern KorvexImportMicrographLeft* importMicrographLeftBox;
 extern KorvexImportMicrographMiddle* importMicrographMiddleBox;
 extern KorvexImportMicrographRight* importMicrographRightBox;
+
+// The page's Load (bound to the Load button when the page shows).
+struct PageLoad;
+const PageLoad& importPageLoad();
 
 // The pane makers of the page table.
 Fl_Group* makeImportMicrographLeft(int x, int y, int w, int h);

@@ -53,13 +53,16 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
     steps.clear = [&] {
         if (port.clear) port.clear();
     };
-    steps.build = [&](ProgramLists& lists) {
+    steps.refused = [&](const std::string& error) { dialogs().alert(importBuilderAlert(s, error)); };
+    ProgramStep fx2fx;
+    fx2fx.run = kImportRunName;
+    fx2fx.head = false;   // fx2fx asks the project questions at the end of its own
+    fx2fx.build = [&](ProgramLists& lists) {
         lists.command = {"fx2fx", "fx2fx"};
         lists.arguments = {"TAKU"};
         return importAnswers(s, c, projectFile, lists.answers);
     };
-    steps.refused = [&](const std::string& error) { dialogs().alert(importBuilderAlert(s, error)); };
-    steps.prepare = [&] {
+    fx2fx.before = [&](const PressState&) {
         // The list of this run replaces that of the last one only now that the run starts.
         if (s.fileOfFilenames.empty() ||
             !replaceFileContents(s.fileOfFilenames, s.inputText, ".korvex_input_names")) {
@@ -68,11 +71,9 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
         }
         return true;
     };
+    steps.programs = {fx2fx};
     steps.store = [&] {
-        if (!writePageKeys(projectFile, importPageEntries(s, WizardChild, kImportRunName))) {
-            dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
+        if (!storePageKeys(projectFile, importPageKeys(s, WizardChild, kImportRunName))) return false;
         if (port.stored) port.stored();
         return true;
     };
@@ -81,9 +82,8 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
             dialogs().alert("Error opening file: " + s.outputName);
             return false;
         }
-        const bool shown = port.show ? port.show(s.outputName) : true;
-        if (WizardChild + 1 < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(WizardChild + 1);
-        return shown;
+        return port.show ? port.show(s.outputName) : true;
     };
+    steps.resetPage = WizardChild + 1;
     return runPageCycle(steps, port.button, loadOnly, services);
 }

@@ -17,34 +17,31 @@ const char* const kTitle = "Import Micrographs";
 
 }  // namespace
 
+PageKeyWriter importPageKeys(const ImportSettings& s, int page, const std::string& runButtonName) {
+    PageKeyWriter w(page);
+    w.text("title", kTitle);
+    w.text("fileOfFilenames", s.fileOfFilenames);
+    w.text("fileFormat", s.format);
+    w.flag("multipleFiles", s.multipleFiles);
+    w.radios("inCaseOfTypeConflictsButton_", 4, s.typeConflict);
+    w.radios("movieFramesButton_", 2, s.movieFrames ? 2 : 1);
+    w.whole("movieFramesSpinner", s.framesPerMovie);
+    w.radios("digitalMicrographButton_", 3, s.dmVersion);
+    w.whole("numberOfImages", s.numberOfImages);
+    w.whole("imageLength", s.imageLength);
+    w.whole("imageWidth", s.imageWidth);
+    w.whole("imageHeight", s.imageHeight);
+    w.text("formatString", s.formatString);
+    w.radios("dataFormat_", 7, s.dataFormat);
+    w.flag("flipImages", s.flipImages);
+    w.radios("cpuType_", 9, s.cpuType);
+    w.whole("offset", s.offset);
+    w.runName(runButtonName);
+    return w;
+}
+
 PageKeyEntries importPageEntries(const ImportSettings& s, int page, const std::string& runButtonName) {
-    PageKeyEntries e;
-    int ordinal = 0;
-    const auto add = [&](const std::string& name, const std::string& value) {
-        e.emplace_back(pageKey(page, ordinal++, name), value);
-    };
-    const auto radios = [&](const char* name, int count, int on) {
-        for (int i = 1; i <= count; ++i) add(std::string(name) + std::to_string(i), pageKeyFlag(on == i));
-    };
-    add("title", kTitle);
-    add("fileOfFilenames", s.fileOfFilenames);
-    add("fileFormat", s.format);
-    add("multipleFiles", pageKeyFlag(s.multipleFiles));
-    radios("inCaseOfTypeConflictsButton_", 4, s.typeConflict);
-    radios("movieFramesButton_", 2, s.movieFrames ? 2 : 1);
-    add("movieFramesSpinner", pageKeyWhole(s.framesPerMovie));
-    radios("digitalMicrographButton_", 3, s.dmVersion);
-    add("numberOfImages", pageKeyWhole(s.numberOfImages));
-    add("imageLength", pageKeyWhole(s.imageLength));
-    add("imageWidth", pageKeyWhole(s.imageWidth));
-    add("imageHeight", pageKeyWhole(s.imageHeight));
-    add("formatString", s.formatString);
-    radios("dataFormat_", 7, s.dataFormat);
-    add("flipImages", pageKeyFlag(s.flipImages));
-    radios("cpuType_", 9, s.cpuType);
-    add("offset", pageKeyWhole(s.offset));
-    add("runButtonName", runButtonName);
-    return e;
+    return importPageKeys(s, page, runButtonName).entries();
 }
 
 bool readInputListFile(const std::string& name, std::string& text) {
@@ -75,58 +72,44 @@ bool readInputListFile(const std::string& name, std::string& text) {
 
 ImportLoad readImportPageEntries(const std::string& projectFile, int page, ImportSettings& s) {
     ImportLoad r;
-    // Each entry is the first line of its key; an absent key reads as an empty text.
-    const PageKeyEntries wanted = importPageEntries(s, page, kImportRunName);
-    std::vector<std::string> values;
-    values.reserve(wanted.size());
-    for (const auto& entry : wanted) values.push_back(readProjectFile(projectFile, entry.first));
-
+    // One read of the project file for the whole page.
+    PageKeyReader keys(projectFile, importPageEntries(s, page, kImportRunName));
     const auto fail = [&](int ordinal) {
         r.failedAt = ordinal;
         return r;
     };
-    const auto required = [&](int ordinal) { return !values[static_cast<std::size_t>(ordinal)].empty(); };
-    const auto flag = [&](int ordinal) { return pageKeyFlagOn(values[static_cast<std::size_t>(ordinal)]); };
-    const auto radio = [&](int first, int count, int& member) {
-        // Each button on is made the only one in turn (the last one stays); none on clears the group.
-        member = 0;
-        for (int i = 0; i < count; ++i)
-            if (flag(first + i)) member = i + 1;
-    };
     const auto number = [&](int ordinal, double& member) {
-        const auto v = pageKeyReadWhole(values[static_cast<std::size_t>(ordinal)]);
+        const auto v = keys.whole(ordinal);
         if (!v) return false;
         member = static_cast<double>(std::clamp<long long>(*v, -2147483648LL, 2147483647LL));
         return true;
     };
-
-    if (!required(1)) return fail(1);
+    // A radio group takes the last of its buttons that is on; none on clears the group.
+    if (!keys.require(1)) return fail(1);
     std::string list;
-    if (!readInputListFile(values[1], list)) return fail(1);
-    s.fileOfFilenames = values[1];
+    if (!readInputListFile(keys.text(1), list)) return fail(1);
+    s.fileOfFilenames = keys.text(1);
     s.inputText = std::move(list);
-    if (!required(2)) return fail(2);
-    s.format = values[2];
-    if (!required(3)) return fail(3);
-    s.multipleFiles = flag(3);
-    radio(4, 4, s.typeConflict);
-    int movie = s.movieFrames ? 2 : 1;
-    radio(8, 2, movie);
-    s.movieFrames = movie == 2;
-    if (!required(10) || !number(10, s.framesPerMovie)) return fail(10);
-    radio(11, 3, s.dmVersion);
+    if (!keys.require(2)) return fail(2);
+    s.format = keys.text(2);
+    if (!keys.require(3)) return fail(3);
+    s.multipleFiles = keys.flag(3);
+    s.typeConflict = keys.radio(4, 4);
+    s.movieFrames = keys.radio(8, 2) == 2;
+    if (!number(10, s.framesPerMovie)) return fail(10);
+    s.dmVersion = keys.radio(11, 3);
     for (const auto& [ordinal, member] : {std::pair{14, &ImportSettings::numberOfImages},
                                           {15, &ImportSettings::imageLength},
                                           {16, &ImportSettings::imageWidth},
                                           {17, &ImportSettings::imageHeight}})
-        if (!required(ordinal) || !number(ordinal, s.*member)) return fail(ordinal);
-    if (s.format.rfind("Formatted", 0) == 0 && values[18].empty()) return fail(18);
-    s.formatString = values[18];
-    radio(19, 7, s.dataFormat);
-    s.flipImages = flag(26);
-    radio(27, 9, s.cpuType);
-    if (!required(36) || !number(36, s.offset)) return fail(36);
-    if (values[37] != kImportRunName) return fail(37);
+        if (!number(ordinal, s.*member)) return fail(ordinal);
+    if (s.format.rfind("Formatted", 0) == 0 && !keys.present(18)) return fail(18);
+    s.formatString = keys.text(18);
+    s.dataFormat = keys.radio(19, 7);
+    s.flipImages = keys.flag(26);
+    s.cpuType = keys.radio(27, 9);
+    if (!number(36, s.offset)) return fail(36);
+    if (keys.text(37) != kImportRunName) return fail(37);
     r.ok = true;
     return r;
 }

@@ -9,7 +9,8 @@
 
 extern const char* const kImportRunName;   // "importMicrograph"
 
-// The entries of a dump, ordinals 000 to 037, with the run's name last.
+// The dump, ordinals 000 to 037, with the run's name last; its entries.
+PageKeyWriter importPageKeys(const ImportSettings& s, int page, const std::string& runButtonName);
 PageKeyEntries importPageEntries(const ImportSettings& s, int page, const std::string& runButtonName);
 
 // The steps of a load; `failedAt` names the entry at which it stopped.
@@ -17,7 +18,7 @@ struct ImportLoad {
     bool ok = false;
     int failedAt = -1;   // the ordinal of the entry that stopped it (-1: none)
 };
-// Reads the entries in their order into `s` (the values read before a failure stay in it), the
+// Reads the entries in their order into `s`, in one read of the project file (the values read before a failure stay in it), the
 // input list from the file of input names, which must be readable. Widgets that follow the values
 // are set by the caller.
 ImportLoad readImportPageEntries(const std::string& projectFile, int page, ImportSettings& s);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -47,6 +48,22 @@ TEST(PageTable, PanesLieInsideThePageAndPanelsWhereThePagesHaveThem) {
     EXPECT_EQ(table[4].output.x, 15);
     EXPECT_EQ(table[4].output.w, 510);
     EXPECT_EQ(table[25].output.h, 540);
+}
+
+TEST(PageTable, EachRowHasMakersOfItsOwn) {
+    // Rows of one layout share their geometry, never their makers: a maker set on one page's row
+    // must not build the panes of another page.
+    const auto& table = pageTable();
+    std::map<PaneMaker, int> owner;
+    for (int n = 1; n < kWizardPages; ++n) {
+        for (const PaneSpec* pane : {&table[n].left, &table[n].middle, &table[n].right}) {
+            if (!pane->make) continue;
+            const auto [at, fresh] = owner.emplace(pane->make, n);
+            EXPECT_TRUE(fresh) << "page " << n << " builds a pane of page " << at->second;
+        }
+    }
+    EXPECT_EQ(owner.at(table[1].left.make), 1);
+    EXPECT_EQ(owner.at(table[25].right.make), 25);
 }
 
 TEST(PageTable, MaskDecidesWhichPagesAreBuilt) {

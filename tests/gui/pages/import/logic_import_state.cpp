@@ -1,6 +1,7 @@
-// The import page's conversion defaults, its page keys in the project file and the run cycle,
-// without a display.
+// The import page's conversion defaults, its page keys in the project file and its press and
+// run, without a display.
 #include "../../shell/logic_utilities_support.h"
+#include "../common/open_counter.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/run_cycle.h"
 #include "pages/import/import_defaults.h"
@@ -11,33 +12,6 @@
 #include "shell/globals.h"
 
 using namespace gl_test;
-
-TEST(PageKeys, KeysFlagsAndNumbers) {
-    EXPECT_EQ(pageKey(1, 0, "title"), "PAGE_01_000_title");
-    EXPECT_EQ(pageKey(12, 37, "runButtonName"), "PAGE_12_037_runButtonName");
-    EXPECT_EQ(pageKeyFlag(true), "1");
-    EXPECT_EQ(pageKeyFlag(false), "0");
-    for (const char* off : {"0", "", "true", "1 ", "01"}) EXPECT_FALSE(pageKeyFlagOn(off)) << off;
-    EXPECT_TRUE(pageKeyFlagOn("1"));
-    // Whole numbers are written in full and come back exactly, also above a million.
-    for (double v : {0.0, 1.0, 4096.0, 999999.0, 1000000.0, 4194304.0, 2147483647.0, -5.0}) {
-        const std::string text = pageKeyWhole(v);
-        EXPECT_EQ(text.find_first_of(".e"), std::string::npos) << text;
-        EXPECT_EQ(pageKeyReadWhole(text), static_cast<long long>(v)) << text;
-    }
-    EXPECT_EQ(pageKeyWhole(4095.9), "4095");
-    EXPECT_EQ(pageKeyWhole(-2.5), "-2");
-    // Reading takes the leading digits; older dumps in exponent form keep their leading digits.
-    EXPECT_EQ(pageKeyReadWhole("10"), 10);
-    EXPECT_EQ(pageKeyReadWhole(" 12abc"), 12);
-    EXPECT_EQ(pageKeyReadWhole("4.1943e+06"), 4);
-    EXPECT_EQ(pageKeyReadWhole("abc"), std::nullopt);
-    EXPECT_EQ(pageKeyReadWhole(""), std::nullopt);
-    EXPECT_EQ(pageKeyReadWhole("99999999999999999999"), std::nullopt);
-    EXPECT_EQ(pageKeyReal(7.5), "7.5");
-    EXPECT_EQ(pageKeyReadReal("1.25x"), 1.25);
-    EXPECT_EQ(pageKeyReadReal("x"), std::nullopt);
-}
 
 class ImportDefaults : public ScratchTest {
 protected:
@@ -248,111 +222,6 @@ TEST_F(ImportState, InputListFile) {
     EXPECT_FALSE(readInputListFile("absent.txt", text));
 }
 
-// ---- the run cycle ----
-
-namespace {
-
-struct CycleProbe {
-    std::vector<std::string> calls;
-    std::string label = "Run";
-    bool running = false;
-    bool executeResult = true;
-    int jobId = 0;
-    RunButtonPort button() {
-        return {[this] { return label; }, [this](const std::string& l) { label = l; calls.push_back("label " + l); }};
-    }
-    RunServices services() {
-        RunServices s;
-        s.jobHeader = [this](int) { calls.push_back("header"); return jobId; };
-        s.execute = [this](ProgramLists& l, int id) {
-            calls.push_back("execute " + std::to_string(id) + " " + std::to_string(l.answers.size()));
-            return executeResult;
-        };
-        s.jobTrailer = [this](int id) { calls.push_back("trailer " + std::to_string(id)); return true; };
-        s.abort = [this] { calls.push_back("abort"); };
-        s.popup = [this](const std::string& m) { calls.push_back("popup " + m); };
-        s.programRunning = [this](int) { return running; };
-        return s;
-    }
-    PageRunSteps steps(std::vector<std::string> answers = {"a", "*"}) {
-        PageRunSteps p;
-        p.check = [this] { calls.push_back("check"); return true; };
-        p.clear = [this] { calls.push_back("clear"); };
-        p.build = [this, answers](ProgramLists& l) { calls.push_back("build"); l.answers = answers; return std::string(); };
-        p.refused = [this](const std::string& e) { calls.push_back("refused " + e); };
-        p.prepare = [this] { calls.push_back("prepare"); return true; };
-        p.store = [this] { calls.push_back("store"); return true; };
-        p.show = [this] { calls.push_back("show"); return true; };
-        return p;
-    }
-};
-
-using Calls = std::vector<std::string>;
-
-}  // namespace
-
-TEST(RunCycle, StepsInTheirOrder) {
-    CycleProbe p;
-    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 0 2", "store",
-                              "label Run", "show"}));
-    // Load-only: nothing runs and nothing is stored.
-    p.calls.clear();
-    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), true, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "label Run", "show"}));
-    // A job: the trailer's result, nothing shown.
-    p.calls.clear();
-    p.jobId = 123456;
-    EXPECT_TRUE(runPageCycle(p.steps(), p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 123456 2",
-                              "store", "label Run", "trailer 123456"}));
-}
-
-TEST(RunCycle, RefusalsFailuresAndTheAbortPress) {
-    CycleProbe p;
-    PageRunSteps steps = p.steps();
-    steps.check = [&] { p.calls.push_back("check"); return false; };
-    EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check"}));
-    // The build refuses: the label comes back, nothing runs.
-    p.calls.clear();
-    steps = p.steps();
-    steps.build = [](ProgramLists&) { return std::string("bad"); };
-    EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "refused bad", "label Run"}));
-    // The program fails: nothing stored.
-    p.calls.clear();
-    p.executeResult = false;
-    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build", "prepare", "header", "execute 0 2", "label Run"}));
-    // While the program runs: a press on "Abort" aborts, any other press is ignored.
-    p.calls.clear();
-    p.running = true;
-    p.label = "Abort";
-    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "abort"}));
-    p.calls.clear();
-    p.label = "Run";
-    EXPECT_FALSE(runPageCycle(p.steps(), p.button(), false, p.services()));
-    EXPECT_EQ(p.calls, (Calls{"check"}));
-    EXPECT_EQ(p.label, "Run");
-}
-
-TEST(RunCycle, ValuesThatCannotBeTypedAreRefusedByAPopUp) {
-    for (const char* value : {"$HOME", "!ls", "*", " $x", "*x"}) {
-        CycleProbe p;
-        EXPECT_FALSE(runPageCycle(p.steps({"2D", value, "*"}), p.button(), false, p.services())) << value;
-        ASSERT_EQ(p.calls.size(), 6u) << value;
-        EXPECT_EQ(p.calls[4].rfind("popup \nThe value\n\n   " + std::string(value), 0), 0u) << p.calls[4];
-        EXPECT_EQ(p.calls[5], "label Run");
-    }
-    for (const char* value : {"./$HOME", "a$b", "./*", "x!"}) {
-        CycleProbe p;
-        EXPECT_TRUE(runPageCycle(p.steps({"2D", value, "*"}), p.button(), false, p.services())) << value;
-    }
-    EXPECT_NE(refusedValueMessage({"$x", "*"}).find("\"./$x\""), std::string::npos);
-}
-
 // ---- the import press and run, with the runner replaced ----
 
 class ImportPress : public ScratchTest {
@@ -493,4 +362,19 @@ TEST_F(ImportPress, MissingPrefixUnwritableListAndProjectFile) {
     EXPECT_TRUE(importMicrographRun(port, true, services, ImportClassifiers{}));
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(shown, std::vector<std::string>{"p_mic"});
+}
+
+TEST_F(ImportPress, LoadReadsTheProjectFileOnce) {
+    // A stored import: the keys read back and the run replayed load-only, in one read of the file.
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    ASSERT_TRUE(press());
+    OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    ImportSettings back;
+    ASSERT_TRUE(readImportPageEntries(projectFile, 1, back).ok);
+    back.outputName = s.outputName;
+    port.settings = [&] { return back; };
+    EXPECT_TRUE(importMicrographRun(port, true, services, ImportClassifiers{}));
+    EXPECT_EQ(counter.opens(), 1);
 }

@@ -1,0 +1,34 @@
+// Load: how a work-flow page gives back its last run from the project file. The page, when shown,
+// binds the bottom bar's Load button to its PageLoad; a press restores the widgets from the page
+// keys in the page's own order, replays the stored run (the one "runButtonName" names) in load-only
+// mode, and appends the banner of loadProjectFileSuccess or loadProjectFileFailure to the page's
+// print-out panel.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+struct PageLoad {
+    int page = 0;
+    // Restores the widgets in the page's order and gives the name of the stored run; false when a
+    // required entry is missing or malformed (the widgets restored before it keep their values).
+    std::function<bool(std::string& run)> restore;
+    // The load-only replays, by run name.
+    std::map<std::string, std::function<bool()>> replay;
+};
+
+// The restore, then the replay of the stored run; false when either fails or no replay has the
+// stored run's name.
+bool loadPage(const PageLoad& load);
+
+// The banner a load appends to the print-out panel.
+std::string pageLoadBanner(bool loaded);
+
+// Binds the Load button to the page's load (kept by the page, one per page, for the program's
+// life): its press runs loadPage, appends the banner to the page's print-out panel and redraws the
+// main window.
+void bindPageLoad(const PageLoad& load);
+
+// True while the wizard shows the current page `WizardChild` (a pane's show handler acts only then).
+bool currentPageShown();

@@ -1,0 +1,209 @@
+// The page keys: their typed forms, the writer that numbers a page's entries and refuses texts a
+// load could not give back, and the reader that reads the project file once per load.
+#include "../../shell/logic_utilities_support.h"
+#include "open_counter.h"
+#include "pages/common/page_keys.h"
+#include "project/project_file.h"
+
+using namespace gl_test;
+
+TEST(PageKeys, KeysFlagsAndNumbers) {
+    EXPECT_EQ(pageKey(1, 0, "title"), "PAGE_01_000_title");
+    EXPECT_EQ(pageKey(12, 37, "runButtonName"), "PAGE_12_037_runButtonName");
+    EXPECT_EQ(pageKeyFlag(true), "1");
+    EXPECT_EQ(pageKeyFlag(false), "0");
+    for (const char* off : {"0", "", "true", "1 ", "01"}) EXPECT_FALSE(pageKeyFlagOn(off)) << off;
+    EXPECT_TRUE(pageKeyFlagOn("1"));
+    // Whole numbers are written in full and come back exactly, also above a million.
+    for (double v : {0.0, 1.0, 4096.0, 999999.0, 1000000.0, 4194304.0, 2147483647.0, -5.0}) {
+        const std::string text = pageKeyWhole(v);
+        EXPECT_EQ(text.find_first_of(".e"), std::string::npos) << text;
+        EXPECT_EQ(pageKeyReadWhole(text), static_cast<long long>(v)) << text;
+    }
+    EXPECT_EQ(pageKeyWhole(4095.9), "4095");
+    EXPECT_EQ(pageKeyWhole(-2.5), "-2");
+    // Reading takes the leading digits; older dumps in exponent form keep their leading digits.
+    EXPECT_EQ(pageKeyReadWhole("10"), 10);
+    EXPECT_EQ(pageKeyReadWhole(" 12abc"), 12);
+    EXPECT_EQ(pageKeyReadWhole("4.1943e+06"), 4);
+    EXPECT_EQ(pageKeyReadWhole("abc"), std::nullopt);
+    EXPECT_EQ(pageKeyReadWhole(""), std::nullopt);
+    EXPECT_EQ(pageKeyReadWhole("99999999999999999999"), std::nullopt);
+    EXPECT_EQ(pageKeyReal(7.5), "7.5");
+    EXPECT_EQ(pageKeyReadReal("1.25x"), 1.25);
+    EXPECT_EQ(pageKeyReadReal("x"), std::nullopt);
+}
+
+
+namespace {
+
+class PageKeysFile : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        spit(dir / project, kOther);
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> l;
+        std::istringstream in(slurp(dir / project));
+        for (std::string x; std::getline(in, x);) l.push_back(x);
+        return l;
+    }
+    // A page of every typed form, with a block at 100 as pages 4, 7 and 8 keep.
+    static PageKeyWriter everyForm(const std::string& text = "p_mic.hed") {
+        PageKeyWriter w(7);
+        w.text("title", "Modulation Picking");
+        w.text("inputFile", text);
+        w.flag("invertButton", true);
+        w.flag("hiddenButton", false);
+        w.radios("methodButton_", 3, 2);
+        w.whole("boxSize", 4194304.9);
+        w.real("pixelSize", 1.375);
+        w.block(100);
+        w.whole("threshold", -12);
+        w.real("lowPass", 1e-5);
+        w.runName("ostenmarRun");
+        return w;
+    }
+    const std::string project = ".korvex_project_abcdefghij";
+    static constexpr const char* kOther = "0000_SINGLE_PARTICLES_ANALYIS:\n0110_MICROGRAPH_PREPARED: p_prep\n";
+};
+
+}  // namespace
+
+TEST_F(PageKeysFile, TheWriterNumbersTheEntriesAndTheReaderGivesThemBack) {
+    const PageKeyWriter w = everyForm();
+    const PageKeyEntries expected = {
+        {"PAGE_07_000_title", "Modulation Picking"}, {"PAGE_07_001_inputFile", "p_mic.hed"},
+        {"PAGE_07_002_invertButton", "1"},           {"PAGE_07_003_hiddenButton", "0"},
+        {"PAGE_07_004_methodButton_1", "0"},         {"PAGE_07_005_methodButton_2", "1"},
+        {"PAGE_07_006_methodButton_3", "0"},         {"PAGE_07_007_boxSize", "4194304"},
+        {"PAGE_07_008_pixelSize", "1.375"},          {"PAGE_07_100_threshold", "-12"},
+        {"PAGE_07_101_lowPass", "1e-05"},            {"PAGE_07_102_runButtonName", "ostenmarRun"}};
+    EXPECT_EQ(w.entries(), expected);
+    EXPECT_EQ(w.nextOrdinal(), 103);
+    EXPECT_TRUE(w.unstorable().empty());
+    ASSERT_TRUE(storePageKeys(project, w));
+    EXPECT_EQ(lines().front(), "0000_SINGLE_PARTICLES_ANALYIS:");
+    EXPECT_EQ(lines().back(), "PAGE_07_102_runButtonName: ostenmarRun");
+
+    PageKeyReader r(project, w.entries());
+    EXPECT_TRUE(r.fileRead());
+    EXPECT_EQ(r.text(0), "Modulation Picking");
+    EXPECT_EQ(r.text(1), "p_mic.hed");
+    EXPECT_TRUE(r.flag(2));
+    EXPECT_FALSE(r.flag(3));
+    EXPECT_EQ(r.radio(4, 3), 2);
+    EXPECT_EQ(r.whole(7), 4194304);
+    EXPECT_EQ(r.real(8), 1.375);
+    EXPECT_EQ(r.whole(100), -12);
+    EXPECT_EQ(r.real(101), 1e-5);
+    EXPECT_EQ(r.text(102), "ostenmarRun");
+    EXPECT_EQ(r.text(50), "");   // an ordinal the page does not write
+    EXPECT_EQ(r.failedAt(), -1);
+}
+
+TEST_F(PageKeysFile, TextsALoadCouldNotGiveBackAreRefusedAndNothingIsWritten) {
+    // A stored page of the same ordinals stays as it was.
+    ASSERT_TRUE(storePageKeys(project, everyForm()));
+    const std::string before = slurp(dir / project);
+    for (const char* text : {"a!b", " x", "x ", "a\nb", "a\rb", "\tx"}) {
+        SCOPED_TRACE(text);
+        dialog.alerts.clear();
+        const PageKeyWriter w = everyForm(text);
+        EXPECT_EQ(w.unstorable(), "inputFile");
+        EXPECT_FALSE(storePageKeys(project, w));
+        ASSERT_EQ(dialog.alerts.size(), 1u);
+        EXPECT_NE(dialog.alerts[0].find("inputFile"), std::string::npos) << dialog.alerts[0];
+        EXPECT_EQ(slurp(dir / project), before);
+    }
+    for (const char* text : {"", "a b", "a:b", "$x", "/data/run 1/m.hed"}) EXPECT_TRUE(pageKeyTextStorable(text)) << text;
+}
+
+TEST_F(PageKeysFile, TheReaderNamesTheFirstOrdinalThatIsMissingOrMalformed) {
+    const PageKeyWriter w = everyForm();
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        int failedAt;
+    } cases[] = {
+        {"a key missing", [&] { reduceProjectFile(project, "PAGE_07_007_boxSize"); }, 7},
+        {"abc for a whole number", [&] { writeProjectFile(project, "PAGE_07_100_threshold", "abc"); }, 100},
+        {"a real that is not one", [&] { writeProjectFile(project, "PAGE_07_008_pixelSize", "wide"); }, 8},
+        {"two faults: the first one read", [&] {
+             writeProjectFile(project, "PAGE_07_101_lowPass", "");
+             reduceProjectFile(project, "PAGE_07_007_boxSize");
+         }, 7},
+        {"a key of another page's ordinal", [&] {
+             reduceProjectFile(project, "PAGE_07_100_threshold");
+             writeProjectFile(project, "PAGE_08_100_threshold", "5");
+         }, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit(dir / project, kOther);
+        ASSERT_TRUE(storePageKeys(project, w));
+        c.edit();
+        PageKeyReader r(project, w.entries());
+        r.whole(7);
+        r.real(8);
+        r.whole(100);
+        r.real(101);
+        EXPECT_EQ(r.failedAt(), c.failedAt);
+    }
+    // An unreadable file reads as empty values.
+    PageKeyReader none("absent_project", w.entries());
+    EXPECT_FALSE(none.fileRead());
+    EXPECT_FALSE(none.require(1));
+    EXPECT_EQ(none.failedAt(), 1);
+}
+
+TEST_F(PageKeysFile, ALoadReadsTheProjectFileOnce) {
+    const PageKeyWriter w = everyForm();
+    ASSERT_TRUE(storePageKeys(project, w));
+    OpenCounter counter(project);
+    ASSERT_TRUE(counter.watching());
+    PageKeyReader r(project, w.entries());
+    for (int ordinal = 0; ordinal < 110; ++ordinal) (void)r.text(ordinal);
+    r.whole(7);
+    EXPECT_EQ(counter.opens(), 1);
+}
+
+// ---- Load ----
+
+#include "pages/common/page_load.h"
+
+TEST(PageLoad, RestoreThenTheStoredRunReplayed) {
+    std::vector<std::string> calls;
+    PageLoad load;
+    load.page = 7;
+    std::string stored = "ostenmarRun";
+    bool restores = true;
+    load.restore = [&](std::string& run) {
+        calls.push_back("restore");
+        run = stored;
+        return restores;
+    };
+    load.replay["ostenmarRun"] = [&] { calls.push_back("replay ostenmarRun"); return true; };
+    load.replay["kelvarnRun"] = [&] { calls.push_back("replay kelvarnRun"); return false; };
+    const struct {
+        const char* run;
+        bool restores;
+        bool result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"ostenmarRun", true, true, {"restore", "replay ostenmarRun"}},
+        {"kelvarnRun", true, false, {"restore", "replay kelvarnRun"}},
+        {"unknownRun", true, false, {"restore"}},
+        {"ostenmarRun", false, false, {"restore"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        stored = c.run;
+        restores = c.restores;
+        EXPECT_EQ(loadPage(load), c.result) << c.run;
+        EXPECT_EQ(calls, c.calls) << c.run;
+    }
+    EXPECT_EQ(pageLoadBanner(true), loadProjectFileSuccess());
+    EXPECT_EQ(pageLoadBanner(false), loadProjectFileFailure());
+}

@@ -1,0 +1,345 @@
+// The run cycle of the work-flow pages on fake services: one program, several in order with their
+// steps, the Abort press, load-only replays, job runs and the work-flow head.
+#include "../../shell/logic_utilities_support.h"
+#include "pages/common/run_cycle.h"
+#include "shell/globals.h"
+
+using namespace gl_test;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Fake services and steps that write what they are asked into one list.
+struct CycleProbe {
+    Calls calls;
+    std::string label = "Run";
+    bool running = false;
+    std::vector<bool> executeResults;   // per execute call, true when the list is shorter
+    int executes = 0;
+    int jobId = 0;
+    bool discardOk = true;
+    RunButtonPort button() {
+        return {[this] { return label; }, [this](const std::string& l) { label = l; calls.push_back("label " + l); }};
+    }
+    RunServices services() {
+        RunServices s;
+        s.jobHeader = [this](int) { calls.push_back("header"); return jobId; };
+        s.execute = [this](ProgramLists& l, int id) {
+            std::string answers;
+            for (const std::string& a : l.answers) answers += (answers.empty() ? "" : ",") + a;
+            calls.push_back("execute " + l.command.back() + " " + std::to_string(id) + " " + answers);
+            const std::size_t n = static_cast<std::size_t>(executes++);
+            return n < executeResults.size() ? static_cast<bool>(executeResults[n]) : true;
+        };
+        s.jobTrailer = [this](int id) { calls.push_back("trailer " + std::to_string(id)); return true; };
+        s.abort = [this](const std::vector<std::string>& entries) {
+            std::string e;
+            for (const std::string& x : entries) e += " " + x;
+            calls.push_back("abort" + e);
+        };
+        s.popup = [this](const std::string& m) { calls.push_back("popup " + m.substr(0, 12)); };
+        s.programRunning = [this](int) { return running; };
+        s.discardJob = [this](int id, std::string& kept) {
+            calls.push_back("discard " + std::to_string(id));
+            if (!discardOk) kept = "acc_" + std::to_string(id) + ".b (Permission denied)";
+            return discardOk;
+        };
+        s.alert = [this](const std::string& m) { calls.push_back("alert " + m.substr(0, 40)); };
+        return s;
+    }
+    ProgramStep program(const std::string& name, std::vector<std::string> answers = {"a", "*"}) {
+        ProgramStep p;
+        p.run = name;
+        p.head = false;
+        p.build = [this, name, answers](ProgramLists& l) {
+            calls.push_back("build " + name);
+            l.command = {"zuno", name};
+            l.answers = answers;
+            return std::string();
+        };
+        p.before = [this, name](const PressState& s) {
+            calls.push_back("before " + name + " " + std::to_string(s.jobId));
+            return true;
+        };
+        p.after = [this, name](const PressState&) {
+            calls.push_back("after " + name);
+            return AfterRun::next;
+        };
+        return p;
+    }
+    PageRunSteps steps(std::vector<ProgramStep> programs) {
+        PageRunSteps p;
+        p.page = 7;
+        p.check = [this] { calls.push_back("check"); return true; };
+        p.clear = [this] { calls.push_back("clear"); };
+        p.programs = std::move(programs);
+        p.refused = [this](const std::string& e) { calls.push_back("refused " + e); };
+        p.store = [this] { calls.push_back("store"); return true; };
+        p.show = [this] { calls.push_back("show"); return true; };
+        p.abort = [this] { calls.push_back("page abort"); };
+        p.failed = [this](const std::string& run) { calls.push_back("failed " + run); };
+        p.resetPage = 8;
+        return p;
+    }
+    PageRunSteps one() { return steps({program("fx")}); }
+    PageRunSteps three() { return steps({program("velquist"), program("brenvik"), program("tolvane")}); }
+};
+
+class RunCycle : public ScratchTest {
+protected:
+    void TearDown() override {
+        resetInputFileName.reset();
+        iPrefix.clear();
+        projectFile.clear();
+        ScratchTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(RunCycle, PressesAsATable) {
+    const Calls head = {"check", "label Abort", "clear"};
+    const auto with = [&](Calls tail) {
+        Calls all = head;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CycleProbe&, PageRunSteps&)> setUp;
+        bool result;
+        Calls calls;
+        bool resetSet;
+    };
+    const Case cases[] = {
+        {"one program", [](CycleProbe& p, PageRunSteps& s) { s = p.one(); }, true,
+         with({"build fx", "header", "before fx 0", "execute fx 0 a,*", "after fx", "store", "label Run", "show"}),
+         true},
+        {"three in order, a step before and after each", [](CycleProbe& p, PageRunSteps& s) { s = p.three(); }, true,
+         with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "after velquist",
+               "build brenvik", "header", "before brenvik 0", "execute brenvik 0 a,*", "after brenvik",
+               "build tolvane", "header", "before tolvane 0", "execute tolvane 0 a,*", "after tolvane", "store",
+               "label Run", "show"}),
+         true},
+        {"the first fails: the second never runs",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.three();
+             p.executeResults = {false};
+         },
+         false, with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "label Run",
+                      "failed velquist"}),
+         false},
+        {"the first's step stops the press: the rest skipped, the page stored",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.three();
+             s.programs[0].after = [&p](const PressState&) {
+                 p.calls.push_back("after velquist");
+                 return AfterRun::stop;
+             };
+         },
+         true,
+         with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "after velquist", "store",
+               "label Run", "show"}),
+         true},
+        {"the first's step fails the press (a result key missing)",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.three();
+             s.programs[0].after = [&p](const PressState&) {
+                 p.calls.push_back("after velquist");
+                 return AfterRun::fail;
+             };
+         },
+         false,
+         with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "after velquist",
+               "label Run", "failed velquist"}),
+         false},
+        {"a failure that does not end the press (fenwold's)",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.steps({p.program("kelvarn"), p.program("fenwold")});
+             s.programs[1].failureEndsPress = false;
+             p.executeResults = {true, false};
+         },
+         true,
+         with({"build kelvarn", "header", "before kelvarn 0", "execute kelvarn 0 a,*", "after kelvarn",
+               "build fenwold", "header", "before fenwold 0", "execute fenwold 0 a,*", "store", "label Run", "show"}),
+         true},
+        {"a step before the second fails the press",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.steps({p.program("velquist"), p.program("brenvik")});
+             s.programs[1].before = [&p](const PressState&) {
+                 p.calls.push_back("before brenvik");
+                 return false;
+             };
+         },
+         false,
+         with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "after velquist",
+               "build brenvik", "header", "before brenvik", "label Run", "failed brenvik"}),
+         false},
+        {"the second's build refuses: no failure step", [](CycleProbe& p, PageRunSteps& s) {
+             s = p.steps({p.program("velquist"), p.program("brenvik")});
+             s.programs[1].build = [](ProgramLists&) { return std::string("Moved particles file does not exist."); };
+         },
+         false,
+         with({"build velquist", "header", "before velquist 0", "execute velquist 0 a,*", "after velquist",
+               "refused Moved particles file does not exist.", "label Run"}),
+         false},
+        {"the store fails", [](CycleProbe& p, PageRunSteps& s) {
+             s = p.one();
+             s.store = [&p] { p.calls.push_back("store"); return false; };
+         },
+         false, with({"build fx", "header", "before fx 0", "execute fx 0 a,*", "after fx", "store", "label Run", "failed "}),
+         false},
+        {"load-only: the builds and the show, nothing runs or is stored",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.three();
+             (void)p;
+         },
+         true, with({"build velquist", "build brenvik", "build tolvane", "label Run", "show"}), true},
+        {"a show that fails sets no reset bit", [](CycleProbe& p, PageRunSteps& s) {
+             s = p.one();
+             s.show = [&p] { p.calls.push_back("show"); return false; };
+         },
+         false, with({"build fx", "header", "before fx 0", "execute fx 0 a,*", "after fx", "store", "label Run", "show"}),
+         false},
+        {"a value that cannot be typed: a pop-up, nothing runs",
+         [](CycleProbe& p, PageRunSteps& s) { s = p.steps({p.program("fx", {"2D", "$HOME", "*"})}); }, false,
+         with({"build fx", "popup \nThe value\n\n", "label Run"}), false},
+        {"the pane checks refuse", [](CycleProbe& p, PageRunSteps& s) {
+             s = p.one();
+             s.check = [&p] { p.calls.push_back("check"); return false; };
+         },
+         false, {"check"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CycleProbe p;
+        PageRunSteps s;
+        c.setUp(p, s);
+        const bool loadOnly = std::string(c.what).rfind("load-only", 0) == 0;
+        resetInputFileName.reset();
+        EXPECT_EQ(runPageCycle(s, p.button(), loadOnly, p.services()), c.result);
+        EXPECT_EQ(p.calls, c.calls);
+        EXPECT_EQ(resetInputFileName.test(8), c.resetSet);
+        EXPECT_EQ(p.label, "Run");
+    }
+}
+
+TEST_F(RunCycle, AbortComesFirstWhileTheProgramRuns) {
+    // Abort pressed while the second of three programs runs: the press re-enters the cycle from
+    // inside the running execute, with a pane check that would now fail (the program made an
+    // output the check refuses). The Abort stops it at once; the first press then fails.
+    CycleProbe p;
+    PageRunSteps steps = p.three();
+    bool checksFail = false;
+    steps.check = [&] {
+        p.calls.push_back("check");
+        return !checksFail;
+    };
+    RunServices services = p.services();
+    const auto execute = services.execute;
+    services.execute = [&](ProgramLists& l, int id) {
+        const bool second = l.command.back() == "brenvik";
+        execute(l, id);
+        if (!second) return true;
+        p.running = true;
+        checksFail = true;
+        // Another run button of the page: nothing at all.
+        std::string other = "Run selection";
+        EXPECT_FALSE(runPageCycle(steps, {[&] { return other; }, [&](const std::string& l2) { other = l2; }}, false,
+                                  services));
+        EXPECT_EQ(other, "Run selection");
+        // The Abort press.
+        EXPECT_FALSE(runPageCycle(steps, p.button(), false, services));
+        p.running = false;
+        return false;   // the killed program
+    };
+    EXPECT_FALSE(runPageCycle(steps, p.button(), false, services));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build velquist", "header", "before velquist 0",
+                              "execute velquist 0 a,*", "after velquist", "build brenvik", "header",
+                              "before brenvik 0", "execute brenvik 0 a,*", "page abort", "abort runButtonName",
+                              "label Run", "failed brenvik"}));
+    // A page whose Part names other entries removes those.
+    p.calls.clear();
+    p.running = true;
+    p.label = "Abort";
+    steps.abortEntries = {"runButtonName", "marks"};
+    EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName marks"}));
+}
+
+TEST_F(RunCycle, JobRuns) {
+    // Spawn or Script: the recorded programs share one job id and one trailer; a program that is
+    // never recorded runs at once.
+    CycleProbe p;
+    p.jobId = 123456;
+    PageRunSteps steps = p.three();
+    steps.programs[2].recorded = false;
+    EXPECT_TRUE(runPageCycle(steps, p.button(), false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"check", "label Abort", "clear", "build velquist", "header", "before velquist 123456",
+                              "execute velquist 123456 a,*", "after velquist", "build brenvik",
+                              "before brenvik 123456", "execute brenvik 123456 a,*", "after brenvik",
+                              "build tolvane", "before tolvane 123456", "execute tolvane 0 a,*", "after tolvane",
+                              "store", "label Run", "trailer 123456"}));
+    // An execute that fails after the header: the job's files go, or the alert names them.
+    for (const bool removable : {true, false}) {
+        SCOPED_TRACE(removable);
+        CycleProbe q;
+        q.jobId = 123457;
+        q.discardOk = removable;
+        q.executeResults = {true, false};
+        EXPECT_FALSE(runPageCycle(q.three(), q.button(), false, q.services()));
+        Calls tail(q.calls.end() - (removable ? 3 : 4), q.calls.end());
+        Calls expected = {"label Run", "discard 123457"};
+        if (!removable) expected.push_back("alert \n**WARNING: The files of the failed job ");
+        expected.push_back("failed brenvik");
+        EXPECT_EQ(tail, expected);
+    }
+    // A header that could not make the job: nothing runs, nothing to remove.
+    CycleProbe r;
+    r.jobId = -1;
+    EXPECT_FALSE(runPageCycle(r.one(), r.button(), false, r.services()));
+    EXPECT_EQ(r.calls, (Calls{"check", "label Abort", "clear", "build fx", "header", "label Run", "failed fx"}));
+    // The store fails in a job run: the job's files go too.
+    CycleProbe t;
+    t.jobId = 123458;
+    PageRunSteps failing = t.one();
+    failing.store = [] { return false; };
+    EXPECT_FALSE(runPageCycle(failing, t.button(), false, t.services()));
+    EXPECT_EQ(Calls(t.calls.end() - 3, t.calls.end()), (Calls{"label Run", "discard 123458", "failed "}));
+}
+
+TEST_F(RunCycle, TheWorkFlowHeadComesFromOnePlace) {
+    iPrefix = "proj";
+    projectFile = ".korvex_project_abcdefghij";
+    CycleProbe p;
+    PageRunSteps steps = p.steps({p.program("ostenmar", {"x", "*"}), p.program("lorvane", {"y", "*"}),
+                                  p.program("trammelon", {"z", "*"})});
+    steps.programs[0].head = true;
+    steps.programs[2].head = true;
+    steps.programs[2].prefixAppendix = "_corr";
+    EXPECT_TRUE(runPageCycle(steps, p.button(), false, p.services()));
+    Calls executes;
+    for (const std::string& c : p.calls)
+        if (c.rfind("execute", 0) == 0) executes.push_back(c);
+    EXPECT_EQ(executes, (Calls{"execute ostenmar 0 GUI_MODE,proj,.korvex_project_abcdefghij,x,*",
+                               "execute lorvane 0 y,*",
+                               "execute trammelon 0 GUI_MODE,proj_corr,.korvex_project_abcdefghij,z,*"}));
+    EXPECT_EQ(workFlowHead("p_x"), (std::vector<std::string>{"GUI_MODE", "p_x", projectFile}));
+}
+
+TEST_F(RunCycle, ValuesThatCannotBeTypedAreRefusedByAPopUp) {
+    for (const char* value : {"$HOME", "!ls", "*", " $x", "*x"}) {
+        CycleProbe p;
+        EXPECT_FALSE(runPageCycle(p.steps({p.program("fx", {"2D", value, "*"})}), p.button(), false, p.services()))
+            << value;
+        EXPECT_EQ(p.executes, 0) << value;
+    }
+    for (const char* value : {"./$HOME", "a$b", "./*", "x!"}) {
+        CycleProbe p;
+        EXPECT_TRUE(runPageCycle(p.steps({p.program("fx", {"2D", value, "*"})}), p.button(), false, p.services()))
+            << value;
+    }
+    EXPECT_NE(refusedValueMessage({"$x", "*"}).find("\"./$x\""), std::string::npos);
+    EXPECT_EQ(refusedValueMessage({"$x", "*"}).rfind("\nThe value\n\n   $x\n\n", 0), 0u);
+}
