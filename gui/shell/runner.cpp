@@ -120,6 +120,41 @@ struct RunScope {
     }
 };
 
+
+// The refusals of the page's job guard and of a second program, before anything starts; empty
+// when a run may start.
+std::string startRefusal() {
+    const std::string status = readProjectFile(projectFile, jobStatusKey(WizardChild));
+    if (status == "created")
+        return "\nAn KORVEX script has been created for this page.\nPlease run the script and wait until the job has "
+               "finished\nor click the 'Reset' button in the run mode menu ('Interactive')\n";
+    if (status == "running") return "\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n";
+    if (korvexProgramRunning())
+        return "\nRunning more than one KORVEX program at a time is not possible.\nPlease wait until the running "
+               "program has finished.\n";
+    return "";
+}
+
+// The executable of a command: <root>/<part 1>/.../<part n>.e, or the first part as it stands.
+std::string programPath(const std::vector<std::string>& command, bool fullPath) {
+    std::string path;
+    if (fullPath) {
+        if (!command.empty()) path = command.front();
+    } else {
+        path = returnKorvexRootPath();
+        for (const std::string& word : command) path += "/" + word;
+        path += ".e";
+    }
+    return path;
+}
+
+std::string missingExecutable(const std::vector<std::string>& command, const std::string& path) {
+    struct stat st {};
+    if (command.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR))
+        return "\n\n**ERROR, KORVEX executable " + path + " does not exist.\n\n";
+    return "";
+}
+
 }  // namespace
 
 Fl_Window* runnerMainWindow() { return iWizard ? iWizard->top_window() : nullptr; }
@@ -167,28 +202,15 @@ int dispatch_handler(int event, Fl_Window* window) {
 bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
                    const std::vector<std::string>& arguments, bool show, int pageOffset,
                    const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists, bool fullPath) {
-    // 1. The job guard of the current wizard page.
+    // 1. The job guard of the current wizard page; 2. one program at a time.
+    if (const std::string refusal = startRefusal(); !refusal.empty()) {
+        alertAndSettle(refusal);
+        return false;
+    }
     const std::string status = readProjectFile(projectFile, jobStatusKey(WizardChild));
-    if (status == "created") {
-        alertAndSettle(
-            "\nAn KORVEX script has been created for this page.\nPlease run the script and wait until the job has "
-            "finished\nor click the 'Reset' button in the run mode menu ('Interactive')\n");
-        return false;
-    }
-    if (status == "running") {
-        alertAndSettle("\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n");
-        return false;
-    }
     if (status == "completed" || status == "failure") {
         reduceProjectFile(projectFile, jobStatusKey(WizardChild));
         reduceProjectFile(projectFile, jobOutputKey(WizardChild));
-    }
-    // 2. One program at a time.
-    if (korvexProgramRunning()) {
-        alertAndSettle(
-            "\nRunning more than one KORVEX program at a time is not possible.\nPlease wait until the running "
-            "program has finished.\n");
-        return false;
     }
 
     RunScope scope;
@@ -255,19 +277,11 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     korvexExecuteOutputDisplayPage = scope.slot;
 
     // 5. and 6. The executable.
-    std::string path;
-    if (fullPath) {
-        if (!command.empty()) path = command.front();
-    } else {
-        path = returnKorvexRootPath();
-        for (const std::string& word : command) path += "/" + word;
-        path += ".e";
-    }
-    struct stat st {};
-    if (command.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IXUSR)) {
+    const std::string path = programPath(command, fullPath);
+    if (const std::string missing = missingExecutable(command, path); !missing.empty()) {
         run.closeTerminal();
         currentFocusWidget = nullptr;
-        alertAndSettle("\n\n**ERROR, KORVEX executable " + path + " does not exist.\n\n");
+        alertAndSettle(missing);
         return false;
     }
 
@@ -406,3 +420,11 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
 }
 
 std::string runBanner() { return banner(); }
+
+bool korvexExecuteMayStart(const std::vector<std::string>& command, bool fullPath) {
+    std::string refusal = startRefusal();
+    if (refusal.empty()) refusal = missingExecutable(command, programPath(command, fullPath));
+    if (refusal.empty()) return true;
+    alertAndSettle(refusal);
+    return false;
+}

@@ -13,6 +13,11 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
                    const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists,
                    bool fullPath);
 
+// Whether korvexExecute would start the command now: false, with korvexExecute's own alert, when
+// the page's job guard refuses, another program runs or the executable is missing. A page that
+// must change a file only for a run that starts asks this first.
+bool korvexExecuteMayStart(const std::vector<std::string>& command, bool fullPath);
+
 // The lines that open a run's print-out: 75 "=", the date and time, 75 "=".
 std::string runBanner();
 

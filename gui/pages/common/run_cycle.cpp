@@ -48,6 +48,7 @@ RunServices shellRunServices() {
     s.programRunning = [](int page) { return page >= 0 && page < kSlotCount && childPID[page] != 0; };
     s.discardJob = discardJobFiles;
     s.alert = [](const std::string& message) { dialogs().alert(message); };
+    s.mayStart = [](const ProgramLists& lists) { return korvexExecuteMayStart(lists.command, false); };
     return s;
 }
 
@@ -121,6 +122,10 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
             return false;
         }
         if (loadOnly) continue;
+        if (services.mayStart && !services.mayStart(lists)) {
+            restore();
+            return false;
+        }
 
         int id = 0;
         if (program.recorded) {

@@ -18,6 +18,9 @@
 //         program that takes the head after questions of its own builds it with workFlowHead);
 //      c. a value the runner must not type refuses the press with a pop-up;
 //      d. load-only: nothing more for this program;
+//      e0. the runner's own refusals before anything starts (the page's job guard, another program
+//         running, a missing executable; RunServices::mayStart): they refuse the press, so that no
+//         step changes a file for a run that never starts;
 //      e. a program that is `recorded` gets the press's job id: `korvexJobHeader(0)` is asked while
 //         the press has none (0 in the run mode Interactive, so it is asked before every program
 //         there); the recorded programs of a press share one job id and one trailer. A program
@@ -104,6 +107,8 @@ struct RunServices {
     // those that stay, when any cannot be removed.
     std::function<bool(int jobId, std::string& kept)> discardJob;
     std::function<void(const std::string&)> alert;
+    // korvexExecuteMayStart: false, with the runner's alert, when the program would not start now.
+    std::function<bool(const ProgramLists&)> mayStart;
 };
 // The shell's own: korvexExecute with the pages' arguments (print-out shown, page offset 0, no log,
 // errors not ignored, lists emptied), the job header and trailer, removeEntryFromProjectFile and

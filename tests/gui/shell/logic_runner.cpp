@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -201,6 +202,40 @@ TEST_F(KorvexExecute, OneProgramAtATimeAndRefusedJobs) {
     EXPECT_TRUE(dialogs_.alerts.empty());
     EXPECT_TRUE(command.empty() && answers.empty());
     EXPECT_FALSE(exists("ran"));
+}
+
+TEST_F(KorvexExecute, MayStartGivesTheRefusalsBeforeAnythingStarts) {
+    // What a page asks before it changes a file for a run: the same alerts as korvexExecute's,
+    // and nothing started or changed.
+    program("probe", "touch ran\n");
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::string> command;
+        const char* alert;   // null: may start
+    } cases[] = {
+        {"it may start", [] {}, {"zuno", "probe"}, nullptr},
+        {"another program", [] { setKorvexProgramRunning(true); }, {"zuno", "probe"},
+         "\nRunning more than one KORVEX program at a time is not possible."},
+        {"a job script made", [&] { writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "created"); },
+         {"zuno", "probe"}, "\nAn KORVEX script has been created for this page."},
+        {"no executable", [] {}, {"zuno", "absent"}, "\n\n**ERROR, KORVEX executable "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.alerts.clear();
+        c.setUp();
+        EXPECT_EQ(korvexExecuteMayStart(c.command, false), c.alert == nullptr);
+        setKorvexProgramRunning(false);
+        if (c.alert) {
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(c.alert, 0), 0u) << dialogs_.alerts[0];
+        } else {
+            EXPECT_TRUE(dialogs_.alerts.empty());
+        }
+        reduceProjectFile(projectFile, "PAGE_03_777_jobStatus");
+        EXPECT_FALSE(exists("ran"));
+    }
 }
 
 TEST(DispatchFilter, Decisions) {

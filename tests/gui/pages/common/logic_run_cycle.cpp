@@ -19,6 +19,7 @@ struct CycleProbe {
     int executes = 0;
     int jobId = 0;
     bool discardOk = true;
+    std::string refuseStart;   // the program the runner would not start
     RunButtonPort button() {
         return {[this] { return label; }, [this](const std::string& l) { label = l; calls.push_back("label " + l); }};
     }
@@ -46,6 +47,11 @@ struct CycleProbe {
             return discardOk;
         };
         s.alert = [this](const std::string& m) { calls.push_back("alert " + m.substr(0, 40)); };
+        if (!refuseStart.empty())
+            s.mayStart = [this](const ProgramLists& l) {
+                calls.push_back("may start " + l.command.back());
+                return l.command.back() != refuseStart;
+            };
         return s;
     }
     ProgramStep program(const std::string& name, std::vector<std::string> answers = {"a", "*"}) {
@@ -205,6 +211,15 @@ TEST_F(RunCycle, PressesAsATable) {
         {"a value that cannot be typed: a pop-up, nothing runs",
          [](CycleProbe& p, PageRunSteps& s) { s = p.steps({p.program("fx", {"2D", "$HOME", "*"})}); }, false,
          with({"build fx", "popup \nThe value\n\n", "label Run"}), false},
+        {"the runner would not start the second: no step before it, no failure step",
+         [](CycleProbe& p, PageRunSteps& s) {
+             s = p.steps({p.program("velquist"), p.program("brenvik")});
+             p.refuseStart = "brenvik";
+         },
+         false,
+         with({"build velquist", "may start velquist", "header", "before velquist 0", "execute velquist 0 a,*",
+               "after velquist", "build brenvik", "may start brenvik", "label Run"}),
+         false},
         {"the pane checks refuse", [](CycleProbe& p, PageRunSteps& s) {
              s = p.one();
              s.check = [&p] { p.calls.push_back("check"); return false; };

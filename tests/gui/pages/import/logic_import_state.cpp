@@ -378,3 +378,17 @@ TEST_F(ImportPress, LoadReadsTheProjectFileOnce) {
     EXPECT_TRUE(importMicrographRun(port, true, services, ImportClassifiers{}));
     EXPECT_EQ(counter.opens(), 1);
 }
+
+TEST_F(ImportPress, ARunTheRunnerRefusesLeavesTheLastListFile) {
+    // Another program running, the page's job pending, fx2fx missing: the runner refuses before
+    // anything starts, and the list of the last import stays with the keys that describe it.
+    spit(dir / "p_mic_files.txt", "last\nimport");
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    services.mayStart = [](const ProgramLists& l) { return l.command != std::vector<std::string>{"fx2fx", "fx2fx"}; };
+    answers.clear();
+    EXPECT_FALSE(press());
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "last\nimport");
+    EXPECT_EQ(label, "Import Micrograph(s)");
+}
