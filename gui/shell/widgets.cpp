@@ -188,19 +188,32 @@ int KorvexValueInput::handle(int event) {
         if (!textEmpty()) previousValue_ = value();
         break;
     case FL_DRAG:
-    case FL_KEYUP:
+        // A value dragged with the mouse stays inside the range as it goes.
         if (!textEmpty()) {
             value(clamp(value()));
             runSecondCallback();
             if (iWindow) iWindow->redraw();
         }
         break;
+    case FL_KEYUP:
+        // While the user types, the text stays as typed (200 is typed through 2 and 20, whatever
+        // the minimum); a complete value inside the range is passed on at once, one outside it
+        // only when it is committed. A key release the focused widget leaves unused reaches every
+        // widget of the window: only the field typed into takes it.
+        if (contains(Fl::focus()) && !textEmpty() && clamp(value()) == value()) {
+            runSecondCallback();
+            if (iWindow) iWindow->redraw();
+        }
+        break;
+    case FL_KEYBOARD:
+        if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) commit();
+        break;
     case FL_UNFOCUS:
         if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
-        runSecondCallback();
         if (!textEmpty()) {
-            value(clamp(value()));
+            commit();
         } else {
+            runSecondCallback();
             dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
             Fl::add_timeout(0.0, setPreviousValue_cb, this);
         }
@@ -209,6 +222,13 @@ int KorvexValueInput::handle(int event) {
         break;
     }
     return Fl_Value_Input::handle(event);
+}
+
+void KorvexValueInput::commit() {
+    if (textEmpty()) return;
+    value(clamp(value()));
+    runSecondCallback();
+    if (iWindow) iWindow->redraw();
 }
 
 // ---- KorvexSpinner ----

@@ -89,6 +89,9 @@ public:
     double previousValue() const { return previousValue_; }
     void previousValue(double v) { previousValue_ = v; }
     static void setPreviousValue_cb(void* data);
+    // The typed value checked: put into the range and passed on (the extra callback). Done when
+    // the field is left or Enter is pressed; while the user types, the text stays as typed.
+    void commit();
 
 private:
     bool textEmpty() const;

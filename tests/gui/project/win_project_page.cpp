@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -368,3 +370,57 @@ TEST_F(ProjectPageTest, APairWithoutAReadableHeaderLeavesTheBoxesEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+void valueInputsOf(Fl_Group* g, std::vector<KorvexValueInput*>& out) {
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        if (auto* v = dynamic_cast<KorvexValueInput*>(w)) out.push_back(v);
+        else if (Fl_Group* inner = w->as_group()) valueInputsOf(inner, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(ProjectPageTest, EveryNumberFieldTakesWhatIsTypedAsAUserTypesIt) {
+    // As a user types: select all and type, or erase and type, then Tab; a value out of the range
+    // is put into it when the field is left, never while typing.
+    showPage();
+    std::vector<KorvexValueInput*> fields;
+    valueInputsOf(middle, fields);
+    ASSERT_GE(fields.size(), 8u);
+    for (KorvexValueInput* field : fields) {
+        if (!field->active_r() || !field->visible_r()) continue;
+        const double lo = std::min(field->minimum(), field->maximum());
+        const double hi = std::max(field->minimum(), field->maximum());
+        SCOPED_TRACE(std::string(field->tooltip() ? field->tooltip() : "field").substr(0, 40));
+        const double valid = hi >= 200 ? 200 : std::floor(hi / 2);
+        const auto focusAll = [&] {
+            Fl::focus(nullptr);
+            field->take_focus();
+            settle();
+            field->input.position(0, field->input.size());
+        };
+        focusAll();
+        EXPECT_TRUE(field->contains(Fl::focus()));
+        typeText(window_, std::to_string(static_cast<int>(valid)));
+        pressKey(window_, FL_Tab);
+        settle();
+        EXPECT_EQ(field->value(), valid) << "select all, type";
+        focusAll();
+        field->input.position(field->input.size());
+        for (int i = 0; i < 12; ++i) pressKey(window_, FL_BackSpace);
+        typeText(window_, std::to_string(static_cast<int>(valid)));
+        pressKey(window_, FL_Tab);
+        settle();
+        EXPECT_EQ(field->value(), valid) << "erase, type";
+        focusAll();
+        typeText(window_, std::to_string(static_cast<long long>(hi) * 10 + 1));
+        pressKey(window_, FL_Tab);
+        settle();
+        EXPECT_EQ(field->value(), hi) << "above the range";
+        EXPECT_GE(field->value(), lo);
+    }
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}

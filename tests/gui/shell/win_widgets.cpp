@@ -12,6 +12,8 @@
 #include <FL/Fl_Text_Buffer.H>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <fstream>
 
 using namespace wintest;
@@ -68,19 +70,58 @@ protected:
     Fl_Button* other_ = nullptr;
 };
 
-TEST_F(ValueInputTest, KeyReleaseClampsAndRunsTheSecondCallback) {
-    int calls = 0;
-    input_->secondCallback([](Fl_Widget*, void* data) { ++*static_cast<int*>(data); }, &calls);
+TEST_F(ValueInputTest, TheTextStaysAsTypedAndIsCheckedWhenCommitted) {
+    // A range that a first digit cannot meet (as the acceleration voltage's 50 to 1000 kV):
+    // typing 200 goes through 2 and 20, and neither may be clamped on the way.
+    input_->range(50, 1000);
+    std::vector<double> passed;
+    input_->secondCallback([](Fl_Widget* w, void* data) {
+        static_cast<std::vector<double>*>(data)->push_back(static_cast<KorvexValueInput*>(w)->value());
+    }, &passed);
     input_->measuring(true);
+    const struct {
+        const char* how;
+        std::function<void()> type;
+        const char* shown;
+        double value;
+    } cases[] = {
+        {"select all, type, Tab", [this] { typeText(window_, "200"); pressKey(window_, FL_Tab); }, "200", 200},
+        {"erase, type, Enter", [this] {
+             for (int i = 0; i < 4; ++i) pressKey(window_, FL_BackSpace);
+             typeText(window_, "80");
+             pressKey(window_, FL_Enter);
+         }, "80", 80},
+        {"select all, type, click elsewhere", [this] {
+             typeText(window_, "750");
+             other_->take_focus();
+         }, "750", 750},
+        {"above the range, Tab", [this] { typeText(window_, "5000"); pressKey(window_, FL_Tab); }, "1000", 1000},
+        {"below the range, Enter", [this] { typeText(window_, "7"); pressKey(window_, FL_Enter); }, "50", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        input_->value(42 + 100);
+        focusInput();
+        EXPECT_EQ(theActiveKorvexValueInputWidget, input_);
+        passed.clear();
+        c.type();
+        settle();
+        EXPECT_STREQ(input_->input.value(), c.shown);
+        EXPECT_EQ(input_->value(), c.value);
+        // Nothing outside the range was passed on, and the committed value was.
+        for (double v : passed) EXPECT_TRUE(v >= 50 && v <= 1000) << v;
+        ASSERT_FALSE(passed.empty());
+        EXPECT_EQ(passed.back(), c.value);
+    }
+    // While typing, before the commit, the text is the user's.
+    input_->value(142);
     focusInput();
-    EXPECT_EQ(theActiveKorvexValueInputWidget, input_);
-    typeText(window_, "150");
+    typeText(window_, "20");
     settle();
-    EXPECT_EQ(input_->value(), 100);
-    EXPECT_STREQ(input_->input.value(), "100");
-    EXPECT_GE(calls, 3);
+    EXPECT_STREQ(input_->input.value(), "20");
     other_->take_focus();
     settle();
+    EXPECT_STREQ(input_->input.value(), "50");
     EXPECT_EQ(theActiveKorvexValueInputWidget, nullptr);
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
