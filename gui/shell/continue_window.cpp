@@ -4,6 +4,7 @@
 #include "shell/globals.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -36,6 +37,7 @@ continueWindowClass::continueWindowClass(int w, int h, const char* title) : Fl_D
 continueWindowClass::~continueWindowClass() = default;
 
 int continueWindowClass::handle(int event) {
+    if (plainKeyShortcut(event)) return 0;
     // Escape must not close the window: a choice has to be made.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT || event == FL_KEYUP) && Fl::event_key() == FL_Escape) return 0;
     return Fl_Double_Window::handle(event);

@@ -11,6 +11,7 @@
 #include "shell/pages.h"
 #include "shell/terminal.h"
 #include "shell/stopping.h"
+#include "shell/widgets.h"
 #include "viewers/display_page.h"
 
 #include <FL/Fl.H>
@@ -79,6 +80,7 @@ int mainWindowClassDispatchHandler(int event, Fl_Window* window) {
 
 int mainWindowClass::handle(int event) {
     if (Fl::event_dispatch() == mainWindowClassDispatchHandler) return 0;
+    if (plainKeyShortcut(event)) return 0;
     // Escape reaches the window as a key press through the focus widget's parents, or as a
     // shortcut when no widget has the focus.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {

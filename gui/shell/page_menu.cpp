@@ -5,6 +5,7 @@
 #include "shell/navigation.h"
 #include "shell/pages.h"
 #include "shell/utilities.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -97,6 +98,7 @@ menuWindowClass::~menuWindowClass() {
 }
 
 int menuWindowClass::handle(int event) {
+    if (plainKeyShortcut(event)) return 0;
     // The last key the toolkit saw: this also closes the menu on a later event that reaches it
     // before another key or button is pressed.
     if (Fl::event_key() == FL_Escape) {

@@ -132,3 +132,8 @@ public:
 private:
     bool readOnly_ = false;
 };
+
+// A key press that reached the shortcuts as a plain printable key (no Alt, Ctrl or Meta). A
+// label's "&" letter takes Alt with it, as on the desktop: the windows of the front end pass such
+// a press to no button, so stray typing never quits, switches pages or opens a window.
+bool plainKeyShortcut(int event);

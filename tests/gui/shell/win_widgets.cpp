@@ -228,3 +228,38 @@ TEST(TextEditorTest, ReadOnlyTakesNoTyping) {
 }
 
 }  // namespace
+
+#include "shell/continue_window.h"
+#include "shell/main_window.h"
+#include "shell/page_menu.h"
+
+TEST(PlainKeys, ALabelLetterTakesAltWithItInEveryWindowOfOurs) {
+    // Stray typing with no field focused must not act as the bottom bar's "&Exit", "&Display", …
+    const std::vector<std::pair<const char*, std::function<Fl_Double_Window*()>>> windows = {
+        {"main window", [] { return new mainWindowClass(300, 120, "main"); }},
+        {"page menu", [] { return new menuWindowClass(300, 120, "menu"); }},
+        {"how to continue", [] { return new continueWindowClass(300, 120, "continue"); }},
+    };
+    for (const auto& [what, make] : windows) {
+        SCOPED_TRACE(what);
+        Fl_Double_Window* window = make();
+        window->begin();
+        int pressed = 0;
+        auto* exit = new Fl_Button(10, 10, 100, 25, "&Exit");
+        exit->callback([](Fl_Widget*, void* n) { ++*static_cast<int*>(n); }, &pressed);
+        window->end();
+        window->show();
+        settle();
+        Fl::focus(nullptr);
+        for (const char* key : {"e", "E", " "}) pressKey(window, key[0], key);
+        settle();
+        EXPECT_EQ(pressed, 0);
+        Fl::e_state = FL_ALT;
+        pressKey(window, 'e', "e");
+        Fl::e_state = 0;
+        settle();
+        EXPECT_EQ(pressed, 1);
+        delete window;
+        settle();
+    }
+}
