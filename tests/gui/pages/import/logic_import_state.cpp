@@ -72,6 +72,7 @@ TEST_F(ImportDefaults, LineRules) {
         {"OUTPUT_SUFFIX:_mic!note", "OUTPUT_SUFFIX", "_mic"},
         {"OUTPUT_SUFFIX:", "OUTPUT_SUFFIX", ""},
         {"OUTPUT_SUFFIX", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},
+        {"OUTPUT_SUFFIX\r", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},
         {"OUTPUT_SUFFIX : _mic", "OUTPUT_SUFFIX ", "_mic"},
         {"OUTPUT_SUFFIX: a:b ! c", "OUTPUT_SUFFIX", "a:b"},
         {"OUTPUT_SUFFIX: \t_m\r", "OUTPUT_SUFFIX", "_m"},
@@ -80,7 +81,7 @@ TEST_F(ImportDefaults, LineRules) {
     };
     for (const auto& c : cases) {
         std::string key, value;
-        fx2fxAutoLine(c.line, key, value);
+        autoValuesLine(c.line, key, value);
         EXPECT_EQ(key, c.key) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
     }
@@ -121,7 +122,7 @@ TEST(ImportRootFile, TheInstalledDefaults) {
     int comments = 0;
     while (std::getline(in, line)) {
         std::string key, value;
-        fx2fxAutoLine(line, key, value);
+        autoValuesLine(line, key, value);
         if (key == "OUTPUT_SUFFIX" || key == "OUTPUT_FILE_OF_FILENAMES_SUFFIX") {
             fx2fxAutoValues.entries[key] = value;
             if (line.find('!') != std::string::npos) ++comments;
