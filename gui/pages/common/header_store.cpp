@@ -36,47 +36,28 @@ bool HeaderStore::check(const std::vector<std::string>& headerFiles) {
     checked_ = false;
     error_.clear();
     for (const std::string& path : headerFiles) {
+        const auto refuse = [&](const char* message) {
+            error_ = message + path;
+            return false;
+        };
         auto f = std::make_unique<File>(path);
         HeaderAccess& h = f->header;
-        if (!h.isOpen()) {
-            error_ = "Error opening file: " + path;
-            return false;
-        }
-        if (h.fileSize() < kHeaderRecordBytes) {
-            error_ = "Too small file: " + path;
-            return false;
-        }
+        if (!h.isOpen()) return refuse("Error opening file: ");
+        if (h.fileSize() < kHeaderRecordBytes) return refuse("Too small file: ");
         const auto first = h.order(1);
-        if (!first) {
-            error_ = "Error reading from file: " + path;
-            return false;
-        }
-        if (*first == WordOrder::Vax) {
-            error_ = kNumberFormatRefused + path;
-            return false;
-        }
+        if (!first) return refuse("Error reading from file: ");
+        if (*first == WordOrder::Vax) return refuse(kNumberFormatRefused);
         const auto ifol = h.intWord(1, 2);
-        if (!ifol) {
-            error_ = "Error reading from file: " + path;
-            return false;
-        }
+        if (!ifol) return refuse("Error reading from file: ");
         // Every record the header names lies wholly in the file, its additional blocks too, so a
         // corrupt IFOL never writes past its end: at least IFOL + 1 times NBLOCKS x 1024 bytes.
         const std::int64_t records = std::max<std::int64_t>(0, static_cast<std::int64_t>(*ifol) + 1);
-        if (records > h.fileSize() / (static_cast<std::int64_t>(h.blocks()) * kHeaderRecordBytes)) {
-            error_ = "Too small file: " + path;
-            return false;
-        }
+        if (records > h.fileSize() / (static_cast<std::int64_t>(h.blocks()) * kHeaderRecordBytes))
+            return refuse("Too small file: ");
         for (std::int64_t k = 1; k <= records; k += kOrdersAtOnce) {
             for (const auto& o : h.orders(k, std::min(kOrdersAtOnce, records - k + 1))) {
-                if (!o) {
-                    error_ = "Error reading from file: " + path;
-                    return false;
-                }
-                if (*o == WordOrder::Vax) {
-                    error_ = kNumberFormatRefused + path;
-                    return false;
-                }
+                if (!o) return refuse("Error reading from file: ");
+                if (*o == WordOrder::Vax) return refuse(kNumberFormatRefused);
             }
         }
         f->records = records;
