@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pages/common/header_store.h"
 #include "project/project_file.h"
 #include "project/project_lock.h"
 #include "shell/auto_values.h"
@@ -17,8 +18,6 @@
 #include "viewers/header_access.h"
 
 namespace {
-
-std::string headerNameOf(const std::string& inputName) { return cutExtension(inputName) + ".hed"; }
 
 // A whole number cut from a field's value, kept within 32 bits.
 std::int32_t wholeNumber(double v) {
@@ -53,35 +52,10 @@ void disarmStoreRequest() {
 
 bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
     if (inputName.empty() || !korvexFileExists(inputName)) return false;
-    const std::string name = headerNameOf(inputName);
-    HeaderAccess header(name, true);
-    if (!header.isOpen()) {
-        dialogs().alert("Error opening file: " + name);
-        return false;
-    }
-    if (header.fileSize() < kHeaderRecordBytes) {
-        dialogs().alert("Too small file: " + name);
-        return false;
-    }
-    const auto first = header.order(1);
-    if (!first) {
-        dialogs().alert("Error reading from file: " + name);
-        return false;
-    }
-    if (*first == WordOrder::Vax) {
-        dialogs().alert("Cannot store values in a file of this number format: " + name);
-        return false;
-    }
-    const auto ifol = header.intWord(1, kWordIfol);
-    if (!ifol) {
-        dialogs().alert("Error reading from file: " + name);
-        return false;
-    }
-    // Every record the header names must lie wholly in the file, so a corrupt IFOL never writes
-    // past its end: at least (IFOL + 1) x NBLOCKS x 1024 bytes.
-    const std::int64_t records = static_cast<std::int64_t>(*ifol) + 1;
-    if (records > header.fileSize() / (static_cast<std::int64_t>(header.blocks()) * kHeaderRecordBytes)) {
-        dialogs().alert("Too small file: " + name);
+    // The file first: it must take every record whole before the fields are looked at.
+    HeaderStore store;
+    if (!store.check({headerFileOf(inputName)})) {
+        dialogs().alert(store.error());
         return false;
     }
 
@@ -94,7 +68,7 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
     if (v.movieFrames <= 1 && (wholeNumber(v.lowerSize) == 0 || wholeNumber(v.upperSize) == 0))
         return dialogs().alert("Please select the lower and upper particle size"), false;
 
-    const auto store = [&](std::int64_t, HeaderAccess::RecordWords& w) {
+    const auto values = [&](std::size_t, std::int64_t, HeaderAccess::RecordWords& w) {
         w[kWordPgroup - 1] = static_cast<std::uint32_t>(v.pointGroup);
         w[kWordNumframe - 1] = static_cast<std::uint32_t>(v.movieFrames);
         w[kWordPupsize - 1] = static_cast<std::uint32_t>(wholeNumber(v.upperSize));
@@ -105,10 +79,9 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
         w[kWordAperture - 1] = std::bit_cast<std::uint32_t>(static_cast<float>(v.objectiveAperture));
         w[kWordPixsize - 1] = std::bit_cast<std::uint32_t>(static_cast<float>(v.pixelSize));
     };
-    // A record in a number format the store cannot write refuses the file before the first write.
-    if (!header.patchRecords(1, records, store)) {
-        dialogs().alert(header.error() == kVaxRefused ? "Cannot store values in a file of this number format: " + name
-                                                      : header.error());
+    // A write that fails part-way leaves the file as it was.
+    if (!store.write(values)) {
+        dialogs().alert(store.error());
         return false;
     }
     disarmStoreRequest();
@@ -126,14 +99,9 @@ ProjectValues presetFallbacks() {
     f.pointGroup = 0;
     std::vector<std::string> lines;
     if (readTextLines("_project.dff", lines) != LinesRead::ok) return f;
-    for (const std::string& line : lines) {  // a later line wins
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string key = line.substr(0, colon);
-        std::string value = line.substr(colon + 1);
-        const std::size_t bang = value.find('!');
-        if (bang != std::string::npos) value.resize(bang);
-        trim(value);
+    std::string key, value;
+    for (const std::string& line : lines) {  // the line rule of the ".auto" files; a later line wins
+        autoValuesLine(line, key, value);
         double d = 0;
         if (!decimal(value, d)) continue;
         if (key == "VOLTAGE") f.voltage = d;
@@ -164,7 +132,7 @@ std::optional<PresetValues> presetProjectValues(const std::string& inputName) {
     PresetValues p;
     HeaderAccess::RecordWords w{};
     {
-        HeaderAccess header(headerNameOf(inputName));
+        HeaderAccess header(headerFileOf(inputName));
         p.headerRead = header.readRecord(1, w);
     }
     if (!p.headerRead) w.fill(0);  // every value from the fallbacks

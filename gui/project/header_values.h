@@ -34,9 +34,11 @@ struct ProjectValues {
     double upperSize = 0;
 };
 
-// Checks the values and writes them into every header record of `inputName`'s pair, then writes
-// "0030_MICROGRAPH_INPUT" into the project file, sorts it and disarms the store request. False
-// (with an alert, except for an empty name or a missing pair) when nothing or not all was stored.
+// Checks the header file, then the values, and writes them into every header record of
+// `inputName`'s pair through the pages' header store, then writes "0030_MICROGRAPH_INPUT" into the
+// project file, sorts it and disarms the store request. False (with an alert, except for an empty
+// name or a missing pair) when nothing was stored: a write that fails part-way leaves the file as
+// it was.
 bool storeProjectValues(const std::string& inputName, const ProjectValues& values);
 
 // What the preset gives the page's fields.

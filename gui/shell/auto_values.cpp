@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -41,31 +42,37 @@ std::string autoPath(const char* file) { return returnKorvexRootPath() + "/zuno/
 
 }  // namespace
 
-void readAutoValuesLines(const std::string& path, const char* word, std::vector<std::string>& lines) {
+void autoValuesLine(const std::string& line, std::string& key, std::string& value) {
+    const std::size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
+    const std::size_t colon = line.find(':');
+    const std::size_t bang = line.find('!');
+    if (colon >= end) {
+        key.assign(line, 0, end);
+        value.assign(line, 0, std::min(bang, end));
+    } else {
+        key.assign(line, 0, colon);
+        const std::size_t stop = bang < colon ? end : std::min(bang, end);
+        value.assign(line, colon + 1, stop - colon - 1);
+    }
+    trim(value);
+}
+
+std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         dialogs().alert(std::string("**ERROR: ") + word + " parameter file not found: " + path + "\n");
         korvexExit(1);
     }
-    lines.clear();
+    std::vector<std::string> lines;
     if (readTextLines(path, lines) != LinesRead::ok) {
         dialogs().alert("Error opening file: " + path);
         korvexExit(1);
     }
-}
-
-std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word) {
-    std::vector<std::string> lines;
-    readAutoValuesLines(path, word, lines);
     std::map<std::string, std::string> entries;
+    std::string key, value;
     for (const std::string& line : lines) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::string value = line.substr(colon + 1);
-        const std::size_t bang = value.find('!');
-        if (bang != std::string::npos) value.resize(bang);
-        trim(value);
-        entries[line.substr(0, colon)] = value;
+        autoValuesLine(line, key, value);
+        if (!key.empty()) entries[key] = value;
     }
     return entries;
 }
@@ -121,7 +128,7 @@ void loadRow(const char* file) {
 
 }  // namespace
 
-// loadFX2FXAutoValues: the import page reads fx2fx.auto by its own line rule (pages/import).
+void loadFX2FXAutoValues() { loadRow("fx2fx.auto"); }
 void loadCameraCorrectionAutoValues() { loadRow("halvorn.auto"); }
 void loadMovieAlignmentAutoValues() { loadRow("serentil.auto"); }
 void loadMicrographAutoValues() { loadRow("dovrance.auto"); }

@@ -1,9 +1,19 @@
 // The defaults of the work-flow programs: one ".auto" file per program in the installation
 // root's "zuno" directory, read once at start-up of the guided modes into one record per program.
 //
-// Lines are "KEY: value ! comment": the key is the text before the first ":" as written (not
-// trimmed), the value the text after it up to the first "!", white space cut at both ends; a line
-// without ":" is no entry and a repeated key keeps its last value.
+// The line rule, one for every file and every row:
+//   - a line ends at a line feed (the last line also without one); a carriage return just before
+//     the line feed belongs to the line end;
+//   - the key is the text before the first ":" exactly as written (not trimmed, case counts); a
+//     line without ":" is a key of its own, the whole line;
+//   - the value is the text after that ":" up to the first "!" of the line (a comment), or to the
+//     line's end when the line has no "!" or its first "!" stands before the ":"; for a line
+//     without ":" it is the text before the first "!";
+//   - white space (blank, tab, line feed, vertical tab, form feed, carriage return) is cut from
+//     both ends of the value, never from the key;
+//   - a repeated key keeps the value of its last line; an empty key (an empty line, a line that
+//     begins with ":") is no entry. Comment lines and keys with a blank before the ":" are entries
+//     under keys no loader asks for.
 #pragma once
 
 #include <map>
@@ -80,8 +90,9 @@ struct AutoValuesLoader {
 };
 const std::vector<AutoValuesLoader>& autoValuesLoaders();
 
+// One line (without its line feed) split by the rule above.
+void autoValuesLine(const std::string& line, std::string& key, std::string& value);
+
 // The one ".auto" reader: the entries of `path` by the rule above. Missing or unreadable file:
 // the loader's alert, then korvexExit(1).
 std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word);
-// The lines of `path` with the same checks (the loaders with a line rule of their own).
-void readAutoValuesLines(const std::string& path, const char* word, std::vector<std::string>& lines);

@@ -53,17 +53,74 @@ TEST_F(GuiAutoValues, TheTableHoldsTheEighteenLoadersInOrder) {
     EXPECT_TRUE(dialog.alerts.empty());
 }
 
+TEST(GuiAutoValuesLine, OneRuleForEveryLine) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"OUTPUT_SUFFIX:   _mic   ! a comment", "OUTPUT_SUFFIX", "_mic"},
+        {"OUTPUT_SUFFIX:_mic!note", "OUTPUT_SUFFIX", "_mic"},
+        {"OUTPUT_SUFFIX:", "OUTPUT_SUFFIX", ""},
+        {"OUTPUT_SUFFIX: ! only a comment", "OUTPUT_SUFFIX", ""},
+        {"OUTPUT_SUFFIX : _mic", "OUTPUT_SUFFIX ", "_mic"},  // the blank belongs to the key
+        {" OUTPUT_SUFFIX: _mic", " OUTPUT_SUFFIX", "_mic"},
+        {"BANDPASS3: 0.5 ! x: y", "BANDPASS3", "0.5"},         // a second ":" in the comment
+        {"OUTPUT_SUFFIX: a:b ! c", "OUTPUT_SUFFIX", "a:b"},
+        {"N_EIGEN_MSA:   42   ! one ! two", "N_EIGEN_MSA", "42"},
+        {"MODE_CENTRING: \tROTATE SELF \v\f", "MODE_CENTRING", "ROTATE SELF"},
+        {"OUTPUT_SUFFIX: \t_m\r", "OUTPUT_SUFFIX", "_m"},
+        // A line without ":" is a key of its own, its value the line up to the first "!".
+        {"OUTPUT_SUFFIX", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},
+        {"OUTPUT_SUFFIX\r", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},  // a carriage return before the line feed
+        {"NAS ! on", "NAS ! on", "NAS"},
+        {"! only a comment", "! only a comment", ""},
+        // A "!" before the ":" is part of the key, and the value runs to the line's end.
+        {"!KEY: commented: x", "!KEY", "commented: x"},
+        {"A!B: c ! d", "A!B", "c ! d"},
+        {":x", "", "x"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string key = "old", value = "old";
+        autoValuesLine(c.line, key, value);
+        EXPECT_EQ(key, c.key) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
 TEST_F(GuiAutoValues, EntriesFollowTheDefaultsFileRule) {
     installAll();
     spit(dir / "zuno" / "halvorn.auto",
          "! camera correction\nGAIN:  gain.mrc  ! the gain reference\nGAIN : with a blank\nDARK:\nMODE: a\n"
-         "MODE: b\r\nno colon here\n!KEY: commented: x\n");
+         "MODE: b\r\nno colon here\n!KEY: commented: x\n\n:empty key\nLAST: no line feed");
     loadCameraCorrectionAutoValues();
     const std::map<std::string, std::string> expected = {
-        {"GAIN", "gain.mrc"}, {"GAIN ", "with a blank"}, {"DARK", ""}, {"MODE", "b"}, {"!KEY", "commented: x"}};
+        {"! camera correction", ""}, {"GAIN", "gain.mrc"}, {"GAIN ", "with a blank"}, {"DARK", ""}, {"MODE", "b"},
+        {"no colon here", "no colon here"}, {"!KEY", "commented: x"}, {"LAST", "no line feed"}};
     EXPECT_EQ(cameraCorrectionAutoValues.entries, expected);
     EXPECT_EQ(cameraCorrectionAutoValues.value("MODE"), "b");
     EXPECT_EQ(cameraCorrectionAutoValues.value("MISSING"), "");
+    // Line ends of carriage return and line feed give what line feeds give, also for a key alone.
+    const std::string lf = "OBJ_SIZE: 0.7\nOBJ_SIZE: 0.9 ! last\nFULL_OUT_FORWARD\n  KEYWORD:  two  words \n";
+    spit(dir / "zuno" / "darmesk.auto", lf);
+    loadDarmeskAutoValues();
+    const auto withLineFeeds = darmeskAutoValues.entries;
+    EXPECT_EQ(darmeskAutoValues.value("OBJ_SIZE"), "0.9");
+    EXPECT_EQ(darmeskAutoValues.value("FULL_OUT_FORWARD"), "FULL_OUT_FORWARD");
+    EXPECT_EQ(darmeskAutoValues.value("  KEYWORD"), "two  words");
+    std::string crlf;
+    for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    spit(dir / "zuno" / "darmesk.auto", crlf);
+    loadDarmeskAutoValues();
+    EXPECT_EQ(darmeskAutoValues.entries, withLineFeeds);
+    // The import page's record is read by the same rule.
+    spit(dir / "zuno" / "fx2fx.auto", "OUTPUT_SUFFIX\r\nOUTPUT_FILE_OF_FILENAMES_SUFFIX: _files ! list\n");
+    loadFX2FXAutoValues();
+    EXPECT_EQ(fx2fxAutoValues.value("OUTPUT_SUFFIX"), "OUTPUT_SUFFIX");
+    EXPECT_EQ(fx2fxAutoValues.value("OUTPUT_FILE_OF_FILENAMES_SUFFIX"), "_files");
+    fx2fxAutoValues = AutoValuesRecord{};
+    darmeskAutoValues = AutoValuesRecord{};
 }
 
 TEST_F(GuiAutoValues, ProjectValues) {

@@ -36,30 +36,6 @@ protected:
     std::optional<ScopedEnv> root;
 };
 
-TEST_F(ImportDefaults, LineRules) {
-    const struct {
-        const char* line;
-        const char* key;
-        const char* value;
-    } cases[] = {
-        {"OUTPUT_SUFFIX:   _mic   ! a comment", "OUTPUT_SUFFIX", "_mic"},
-        {"OUTPUT_SUFFIX:_mic!note", "OUTPUT_SUFFIX", "_mic"},
-        {"OUTPUT_SUFFIX:", "OUTPUT_SUFFIX", ""},
-        {"OUTPUT_SUFFIX", "OUTPUT_SUFFIX", "OUTPUT_SUFFIX"},
-        {"OUTPUT_SUFFIX : _mic", "OUTPUT_SUFFIX ", "_mic"},
-        {"OUTPUT_SUFFIX: a:b ! c", "OUTPUT_SUFFIX", "a:b"},
-        {"OUTPUT_SUFFIX: \t_m\r", "OUTPUT_SUFFIX", "_m"},
-        {"! only a comment", "! only a comment", ""},
-        {"", "", ""},
-    };
-    for (const auto& c : cases) {
-        std::string key, value;
-        fx2fxAutoLine(c.line, key, value);
-        EXPECT_EQ(key, c.key) << c.line;
-        EXPECT_EQ(value, c.value) << c.line;
-    }
-}
-
 TEST_F(ImportDefaults, TheFileGivesTheNames) {
     spit(dir / "zuno" / "fx2fx.auto", "! conversion\noutput_suffix: _low\nOUTPUT_SUFFIX: _first\nOUTPUT_SUFFIX: _mic\n"
                                       "OUTPUT_FILE_OF_FILENAMES_SUFFIX: _mic_files ! list\nOTHER: x\n");
@@ -95,7 +71,7 @@ TEST(ImportRootFile, TheInstalledDefaults) {
     int comments = 0;
     while (std::getline(in, line)) {
         std::string key, value;
-        fx2fxAutoLine(line, key, value);
+        autoValuesLine(line, key, value);
         if (key == "OUTPUT_SUFFIX" || key == "OUTPUT_FILE_OF_FILENAMES_SUFFIX") {
             fx2fxAutoValues.entries[key] = value;
             if (line.find('!') != std::string::npos) ++comments;
