@@ -312,6 +312,9 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         return false;
     }
     childPID[scope.slot] = run.pid();
+    // An Abort press (korvexKillProcess) empties the slot while the program still runs: the run
+    // then fails with the abort line in the panel and no error alert of its own.
+    const auto aborted = [&] { return childPID[scope.slot] == 0; };
     scope.watch(run.terminal());
 
     if (show && scope.panel) {
@@ -376,13 +379,14 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         }
         // The program must not take the rest of the typed answers for a question it asks again:
         // its terminal is closed, and it is ended within the limits and reaped.
+        const bool abortedRun = aborted();
         scope.unwatch();
         run.endWithin(timers.killTerm, timers.killKill, idle);
         scope.removeFilter();
         scope.closeLog();
         scope.cleanUp(run);
         scope.enableSave();
-        if (errorFound) alertAndSettle(errorText(show));
+        if (errorFound && !abortedRun) alertAndSettle(errorText(show));
         else Fl::check();
         return false;
     }
@@ -393,15 +397,18 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     const int waitStatus = run.reap(idle);
     scope.removeFilter();
     if (waitStatus == -1 || !WIFEXITED(waitStatus)) {
+        const bool abortedRun = aborted();
         scope.cleanUp(run);
-        alertAndSettle(errorText(show) + "\nProgram did not terminate with exit");
+        if (!abortedRun) alertAndSettle(errorText(show) + "\nProgram did not terminate with exit");
         scope.enableSave();
         return false;
     }
     if (WEXITSTATUS(waitStatus) != 0) {
+        const bool abortedRun = aborted();
         scope.cleanUp(run);
-        alertAndSettle(errorText(show) + "\nProgram terminated with exit code " +
-                       std::to_string(WEXITSTATUS(waitStatus)));
+        if (!abortedRun)
+            alertAndSettle(errorText(show) + "\nProgram terminated with exit code " +
+                           std::to_string(WEXITSTATUS(waitStatus)));
         scope.enableSave();
         return false;
     }

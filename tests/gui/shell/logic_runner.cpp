@@ -5,7 +5,9 @@
 
 #include "project/project_file.h"
 #include "shell/runner.h"
+#include "shell/stopping.h"
 
+#include <FL/Fl.H>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -134,6 +136,29 @@ TEST_F(KorvexExecute, ProgramIgnoringHangupAndTermIsEndedWithinTheLimits) {
     const RunOutcome r = run("stubborn", {"*"});
     EXPECT_FALSE(r.ok);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+}
+
+TEST_F(KorvexExecute, AnAbortedRunFailsWithoutAnErrorAlert) {
+    // The Abort press ends the program through korvexKillProcess while korvexExecute waits: the
+    // run fails, the panel shows the abort line, and no alert calls the abort an error, whatever
+    // the program does when its signal arrives (exit 255 as fx2fx does, die of it, or report).
+    for (const char* script : {"trap 'exit 255' TERM; while :; do sleep 0.05; done\n",
+                               "while :; do sleep 0.05; done\n",
+                               "trap 'echo \"**ERROR: terminated\"; exit 1' TERM; while :; do sleep 0.05; done\n"}) {
+        SCOPED_TRACE(script);
+        program("longrun", script);
+        dialogs_.alerts.clear();
+        Fl::add_timeout(0.3, [](void*) { korvexKillProcess(true); });
+        const RunOutcome r = run("longrun", {"*"});
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.allAlerts();
+    }
+    // A program that fails on its own still gets the alert.
+    program("fails", "exit 3\n");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(run("fails", {"*"}).ok);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("Program terminated with exit code 3"), std::string::npos);
 }
 
 TEST_F(KorvexExecute, EnvironmentHoldsThreeOrFourEntries) {
