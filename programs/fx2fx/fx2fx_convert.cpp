@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include "base/huge_page_allocator.h"
 #include "base/io_clib.h"
@@ -381,6 +383,34 @@ namespace {
 
 [[noreturn]] void fail() { fx2fx_conversion_error_exit(); }
 
+// ---- An end asked for by a signal -----------------------------------------------------------------
+//
+// SIGTERM (the front end's Abort), SIGHUP and SIGINT during the conversion only note the signal;
+// the conversion stops at the next file or section it starts and ends as a failed run does: the
+// outputs it made are removed, a pair it extended is cut back, a file it was to replace stays as it
+// was, and the log says that the run was aborted.
+
+volatile std::sig_atomic_t end_signal = 0;
+
+extern "C" void note_end_signal(int signal) { end_signal = signal; }
+
+void arm_end_signals() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = note_end_signal;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+void stop_if_asked() {
+    const int signal = end_signal;
+    if (signal == 0) return;
+    gap();
+    say("**ERROR: The conversion was aborted (signal " + num(signal) + ").");
+    say("         The files it wrote are removed.");
+    history_line("Conversion aborted (signal " + num(signal) + ")", "");
+    fail();
+}
+
 // ---- The conversion ----------------------------------------------------------------------------
 
 struct Conversion {
@@ -644,6 +674,7 @@ struct Conversion {
     }
 
     void run() {
+        arm_end_signals();
         start();
         for (std::int64_t pass = 1; pass <= passes; ++pass) {
             reset_counters();
@@ -670,6 +701,7 @@ struct Conversion {
 
     // Returns true when the pass must start again at the next index (the first file was missing).
     bool one_file(std::int64_t index, std::int64_t pass) {
+        stop_if_asked();
         r.file_import = import_file_name(index);
         if (r.get_import_files_from_list && import_is("DM")) {
             if (dm_flavour_chosen.empty()) dm_flavour_chosen = r.name_import;
@@ -1712,6 +1744,7 @@ struct Conversion {
         const std::int64_t s_first = 1;
         const std::int64_t s_last = sections == 0 ? 1 : sections;
         for (std::int64_t s = s_first; s <= s_last; ++s) {
+            stop_if_asked();
             ++objects_written;
             ++sections_written;
             if (r.exp_to_many_files && (!r.mode_movie || movie_frame == 1)) r.file_export = export_file_name(s_last - s_first + 1);
