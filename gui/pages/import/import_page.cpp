@@ -197,6 +197,8 @@ void KorvexImportMicrographLeft::inputEditor_cb(int, int, int, int, const char*,
     std::free(raw);
     std::vector<std::string> pieces;
     split(text, pieces, '\n');
+    // A line end after the last name is no empty name.
+    if (pieces.size() > 1 && pieces.back().empty()) pieces.pop_back();
     if (!text.empty())
         for (const std::string& p : pieces)
             if (p.empty()) return;

@@ -17,6 +17,14 @@ bool fileExists(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0;
 }
 
+// The page's values for a run: a line end after the last input name (a file of names read into
+// the list ends with one) is no further, empty name.
+ImportSettings runSettings(const ImportPagePort& port) {
+    ImportSettings s = port.settings();
+    if (s.inputText.size() > 1 && s.inputText.back() == '\n') s.inputText.pop_back();
+    return s;
+}
+
 }  // namespace
 
 bool importMicrographPress(const ImportPagePort& port, const RunServices& services, const ImportClassifiers& c) {
@@ -25,7 +33,7 @@ bool importMicrographPress(const ImportPagePort& port, const RunServices& servic
         return false;
     }
     if (port.fileOfFilenames) port.fileOfFilenames(importFileOfFilenamesName(iPrefix));
-    const ImportSettings s = port.settings();
+    const ImportSettings s = runSettings(port);
     if (s.format == "Digital Micrograph" && s.multipleFiles && !s.inputText.empty()) {
         const DmPreset preset = dmPresetOfList(s.inputText, true);
         if (preset.different) {
@@ -41,7 +49,7 @@ bool importMicrographPress(const ImportPagePort& port, const RunServices& servic
 bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunServices& services,
                          const ImportClassifiers& c) {
     // The panes cannot change while the run waits for fx2fx: one look serves the whole run.
-    const ImportSettings s = port.settings();
+    const ImportSettings s = runSettings(port);
     PageRunSteps steps;
     steps.page = WizardChild;
     steps.check = [&] {

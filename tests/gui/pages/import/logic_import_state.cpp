@@ -269,7 +269,7 @@ TEST_F(ImportPress, RefusedRunsLeaveTheLastListFileAsItWas) {
         std::string alert;
     } cases[] = {
         {"mixed versions", "Digital Micrograph", "a.dm3\nc.dm4", true, kDifferentDmFormats},
-        {"blank line", "JPEG", "m.jpg\n", true, "POPUP\nBlank input file names are not allowed.\n\n"},
+        {"blank line", "JPEG", "m.jpg\n\nm.jpg", true, "POPUP\nBlank input file names are not allowed.\n\n"},
         {"missing name", "JPEG", "m.jpg\nn.jpg", true, "POPUP\nInput file does not exist:\nn.jpg\n\n"},
         {"no classification", "MRC", "m.jpg", false,
          "\n* * * * * ERROR * * * * *\n\nInput file: m.jpg\n\nFile format: MRC\n\nError message: \nUnsupported MRC "
@@ -367,4 +367,15 @@ TEST_F(ImportPress, ARunTheRunnerRefusesLeavesTheLastListFile) {
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "last\nimport");
     EXPECT_EQ(label, "Import Micrograph(s)");
+}
+
+TEST_F(ImportPress, ALineEndAfterTheLastNameIsNoFurtherName) {
+    // A file of names read into the list ends with a line end: the run takes the names before it.
+    spit(dir / "n.jpg", "x");
+    s.format = "JPEG";
+    s.inputText = "m.jpg\nn.jpg\n";
+    s.multipleFiles = true;
+    EXPECT_TRUE(press());
+    EXPECT_EQ(listAtStart, "m.jpg\nn.jpg");
+    EXPECT_TRUE(dialog.alerts.empty());
 }

@@ -97,6 +97,13 @@ TEST_F(ImportPageTest, StartStateAndTheFirstFormatChoice) {
     EXPECT_FALSE(left->multipleFiles);
     list("a.jpg\nb.jpg");
     EXPECT_TRUE(left->multipleFiles);
+    // A list read from a file of names ends with a line end: no empty last name, the run is on.
+    list("");
+    list("a.jpg\nb.jpg\n");
+    EXPECT_TRUE(left->multipleFiles);
+    EXPECT_TRUE(middle->returnButton->active());
+    list("a.jpg\n\nb.jpg");
+    EXPECT_TRUE(left->multipleFiles);
     list("");
     EXPECT_FALSE(left->multipleFiles);
     EXPECT_FALSE(middle->returnButton->active());
