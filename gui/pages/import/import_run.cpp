@@ -27,6 +27,11 @@ ImportSettings runSettings(const ImportPagePort& port) {
 
 }  // namespace
 
+std::string importReplaceQuestion(const std::string& output) {
+    return "\nThe output file " + output + " exists already.\nImporting replaces it, and with it the values "
+           "stored in its header records.\n\nReplace it?\n";
+}
+
 bool importMicrographPress(const ImportPagePort& port, const RunServices& services, const ImportClassifiers& c) {
     if (iPrefix.empty()) {
         dialogs().alert("\n**ERROR: No project prefix is set.\nPlease choose or create a project first.\n\n");
@@ -54,9 +59,15 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
     steps.page = WizardChild;
     steps.check = [&] {
         const std::string refusal = importCheckRefusal(s, fileExists);
-        if (refusal.empty()) return true;
-        if (services.popup) services.popup(refusal);
-        return false;
+        if (!refusal.empty()) {
+            if (services.popup) services.popup(refusal);
+            return false;
+        }
+        // An import replaces its output pair, and with it the values the project page stored in
+        // its header records: only when the user says so.
+        if (!loadOnly && korvexFileExists(s.outputName))
+            return dialogs().choice(importReplaceQuestion(s.outputName), "No", "Yes", nullptr) == 1;
+        return true;
     };
     steps.clear = [&] {
         if (port.clear) port.clear();

@@ -24,6 +24,9 @@ struct ImportPagePort {
 // written only when every check has passed, just before fx2fx starts.
 bool importMicrographPress(const ImportPagePort& port, const RunServices& services, const ImportClassifiers& c);
 
+// The question asked before an import replaces its output pair ("No" leaves everything as it is).
+std::string importReplaceQuestion(const std::string& output);
+
 // The run; with `loadOnly` the checks and the answers run, then the stored output is shown.
 bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunServices& services,
                          const ImportClassifiers& c);

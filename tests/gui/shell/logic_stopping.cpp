@@ -71,8 +71,8 @@ TEST_F(Stopping, AbortEndsChildGrandchildAndProgramAndTheRunReportsIt) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(korvexExecute(command, answers, {}, true, 0, "", 0, false, true, false));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
-    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"An KORVEX error has occurred.\nPlease see output for "
-                                                        "details.\n\nProgram did not terminate with exit"});
+    // The abort line in the panel says it; no alert calls the abort an error.
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.allAlerts();
     EXPECT_TRUE(processGone(readPid(work + "/child.pid")));
     EXPECT_TRUE(processGone(readPid(work + "/grandchild.pid")));
     EXPECT_EQ(childPID[WizardChild], 0);
@@ -88,8 +88,7 @@ TEST_F(Stopping, AProgramWaitingForItsChildIsReportedAsAbortedNotAsSuccess) {
         Fl::add_timeout(0.05, abortOnceStarted);
         std::vector<std::string> command = {"zuno", "waiter"}, answers = {"*"};
         EXPECT_FALSE(korvexExecute(command, answers, {}, true, 0, "", 0, false, true, false)) << round;
-        ASSERT_EQ(dialogs_.alerts.size(), 1u) << round;
-        EXPECT_NE(dialogs_.alerts[0].find("\nProgram did not terminate with exit"), std::string::npos) << round;
+        EXPECT_TRUE(dialogs_.alerts.empty()) << round << dialogs_.allAlerts();
     }
 }
 

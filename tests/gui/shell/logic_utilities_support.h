@@ -33,9 +33,10 @@ class RecordingDialogs : public DialogLayer {
 public:
     std::vector<std::string> alerts;
     void alert(const std::string& message) override { alerts.push_back(message); }
+    int choiceAnswer = 0;   // the button every question is answered with
     int choice(const std::string& message, const char*, const char*, const char*) override {
         alerts.push_back(message);
-        return 0;
+        return choiceAnswer;
     }
     void popup(const std::string& message, double) override { alerts.push_back(message); }
     std::vector<std::string> chooseFiles(const FileChooserRequest&) override { return {}; }

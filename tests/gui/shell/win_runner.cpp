@@ -161,14 +161,13 @@ TEST_F(RunnerWindowTest, PrintOutFollowsLiveAndTheFilterKeepsThePageAway) {
     EXPECT_EQ(shown.find('\r'), std::string::npos);
 }
 
-TEST_F(RunnerWindowTest, AbortLineComesBeforeTheReport) {
+TEST_F(RunnerWindowTest, AnAbortedRunShowsItsAbortLineAndNoErrorAlert) {
     program("busy", "sleep 60 & echo started; exec sleep 60\n");
     current = this;
     Fl::add_timeout(0.05, abortOnceStarted);
     EXPECT_FALSE(run("busy", {"*"}));
     EXPECT_NE(text().find("\n* * * * *   P R O C E S S   A B O R T E D   * * * * *\n"), std::string::npos);
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_NE(dialogs_.alerts[0].find("\nProgram did not terminate with exit"), std::string::npos);
+    EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
 TEST_F(RunnerWindowTest, EmptyAnswerShowsTheInternalErrorLine) {

@@ -218,6 +218,7 @@ protected:
         port.button = {[this] { return label; }, [this](const std::string& l) { label = l; }};
         services.jobHeader = [](int) { return 0; };
         services.programRunning = [](int) { return false; };
+        dialog.choiceAnswer = 1;   // "Yes": an output that is there may be replaced
         services.popup = [this](const std::string& m) { dialog.alerts.push_back("POPUP" + m); };
         services.execute = [this](ProgramLists& l, int) {
             listAtStart = slurp(dir / "p_mic_files.txt");
@@ -377,5 +378,31 @@ TEST_F(ImportPress, ALineEndAfterTheLastNameIsNoFurtherName) {
     s.multipleFiles = true;
     EXPECT_TRUE(press());
     EXPECT_EQ(listAtStart, "m.jpg\nn.jpg");
+    EXPECT_TRUE(dialog.alerts.empty());
+}
+
+TEST_F(ImportPress, AnOutputThatIsThereIsReplacedOnlyWhenTheUserSaysSo) {
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    spit(dir / "p_mic.hed", "old header");
+    spit(dir / "p_mic.img", "old data");
+    spit(dir / "p_mic_files.txt", "last\nimport");
+    // "No": nothing runs, nothing changes.
+    dialog.choiceAnswer = 0;
+    EXPECT_FALSE(press());
+    EXPECT_EQ(dialog.alerts, std::vector<std::string>{importReplaceQuestion("p_mic")});
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(slurp(dir / "p_mic.hed"), "old header");
+    EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "last\nimport");
+    EXPECT_EQ(label, "Import Micrograph(s)");
+    // "Yes": the import runs.
+    dialog.alerts.clear();
+    dialog.choiceAnswer = 1;
+    EXPECT_TRUE(press());
+    EXPECT_EQ(dialog.alerts, std::vector<std::string>{importReplaceQuestion("p_mic")});
+    EXPECT_FALSE(answers.empty());
+    // A load shows what is there without a question.
+    dialog.alerts.clear();
+    EXPECT_TRUE(importMicrographRun(port, true, services, ImportClassifiers{}));
     EXPECT_TRUE(dialog.alerts.empty());
 }

@@ -335,7 +335,8 @@ def test_abort_stops_fx2fx_and_stores_nothing(tmp_path):
     runs = kxgui.transcript(work, "fx2fx")
     assert len(runs) == 1 and runs[0].end is None, runs  # ended by the signal, not by itself
     assert [a for _, a in runs[0].answers] == out.answers[:-1]
-    assert any(a.startswith("An KORVEX error has occurred.") for a in out.alerts), out
+    # the abort line says it; no alert calls the abort an error
+    assert not any(a.startswith("An KORVEX error has occurred.") for a in out.alerts), out
     assert run(work, "load").ok is False
 
 
