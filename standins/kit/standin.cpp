@@ -395,23 +395,30 @@ bool layoutWord(std::int64_t n) {
 void Run::copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words) {
   if (std::find(written_.begin(), written_.end(), to) == written_.end())
     fail("Header words go only into a pair this run has written, not into " + to);
-  for (std::int64_t n : words) {
-    if (n < 1 || n > kx::kIdatSlots || layoutWord(n) || kx::idat_slot_type(n) == kx::IdatType::CHAR)
-      fail("Header word " + std::to_string(n) + " cannot be copied into " + to);
-  }
-  // Every header of the input first, so that a failed read leaves the output as it was.
-  std::vector<kx::Idat> source;
-  for (std::int64_t loc = 1; loc <= from.images(); ++loc) source.push_back(from.header(loc));
-
+  std::int64_t num = 0;
   kx::Idat head;
-  std::string type(4, ' ');
-  std::int64_t num = 0, lbuf = 0;
-  kx::openim(num, to, head, lbuf, "OLD", type);
-  auto failed = [&](const std::string& what) {
+  // Every failure removes the output: it would otherwise pass for one with the input's words.
+  auto abandon = [&](const std::string& why) {
     if (num != 0) kx::closeim(num, head);
     std::int64_t ierr = 0;
     kx::delete_image_files(to, ierr);
-    fail("Cannot copy the header words of " + from.name() + " into " + to + " (" + what + ")");
+    fail(why);
+  };
+  for (std::int64_t n : words) {
+    if (n < 1 || n > kx::kIdatSlots || layoutWord(n) || kx::idat_slot_type(n) == kx::IdatType::CHAR)
+      abandon("Header word " + std::to_string(n) + " cannot be copied into " + to);
+  }
+  // Every header of the input first, so that a failed read leaves the output untouched.
+  std::vector<kx::Idat> source(static_cast<std::size_t>(from.images()));
+  for (std::int64_t loc = 1; loc <= from.images(); ++loc)
+    if (!from.readHeader(loc, source[static_cast<std::size_t>(loc - 1)]))
+      abandon("Cannot read the header of location " + std::to_string(loc) + " of " + from.name());
+
+  std::string type(4, ' ');
+  std::int64_t lbuf = 0;
+  kx::openim(num, to, head, lbuf, "OLD", type);
+  auto failed = [&](const std::string& what) {
+    abandon("Cannot copy the header words of " + from.name() + " into " + to + " (" + what + ")");
   };
   if (num == 0) failed("open");
   const std::int64_t locations = head.idat(2) + 1;
@@ -534,12 +541,18 @@ void InputPair::checkLocation(std::int64_t loc) const {
     run_.fail("Location " + std::to_string(loc) + " of " + name_ + " outside 1 to " + std::to_string(images()));
 }
 
-kx::Idat InputPair::header(std::int64_t loc) {
-  checkLocation(loc);
-  kx::Idat h = first_;
+bool InputPair::readHeader(std::int64_t loc, kx::Idat& h) {
+  if (num_ == 0 || loc < 1 || loc > images()) return false;
+  h = first_;
   std::string type(4, ' '), title(80, ' '), history(228, ' ');
   kx::read_head(num_, loc, h, type, title, history);
-  if (num_ == 0) run_.fail("Cannot read the header of location " + std::to_string(loc) + " of " + name_);
+  return num_ != 0;
+}
+
+kx::Idat InputPair::header(std::int64_t loc) {
+  checkLocation(loc);
+  kx::Idat h;
+  if (!readHeader(loc, h)) run_.fail("Cannot read the header of location " + std::to_string(loc) + " of " + name_);
   return h;
 }
 

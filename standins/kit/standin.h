@@ -296,7 +296,10 @@ class InputPair {
   std::vector<double> image(std::int64_t loc);
 
  private:
+  friend class Run;
   void checkLocation(std::int64_t loc) const;
+  // The header of location loc; false when it cannot be read.
+  bool readHeader(std::int64_t loc, kx::Idat& h);
 
   const Run& run_;
   std::string name_, type_;
