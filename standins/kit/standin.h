@@ -40,7 +40,9 @@
 // "CORRELATION_PICK" and varnick up to three words before it. A step function with
 // `head_after` above 0 asks the head itself, where it belongs, by Run::zunoHead(); with
 // `head_after` 0 the kit asks it before the step function starts. A run that never asked its
-// head fails. Run::prefix() and Run::projectFile() hold the head's answers.
+// head fails. Its questions are "GUI_MODE" (any other answer ends the run with "**ERROR"),
+// "FILE_PREFIX" and "PROJECT_FILE"; Run::prefix() and Run::projectFile() hold its answers.
+// Answers are taken without the blanks at either end and compared exactly as typed.
 //
 // The end of the answers. The list a page types ends with "*" after the answer of the last
 // question, and a stand-in holds the page to it when the answers come from the terminal
@@ -58,6 +60,7 @@
 //   The kit's own stand-in without "QUESTIONS: n" takes "*" as the end of its questions.
 //
 // What a stand-in reads and writes (each failure ends the run with "**ERROR: ..." and exit 1):
+// Header words are numbered 1 to 256 as the header's slots: word n of a location's record.
 //   InputPair in(run, name)   an image pair opened read-only through the processing library:
 //                             lines() (IXLP), pixels() (IYLP), images() (IFOL + 1), type()
 //                             ("REAL", "INTG", ...), word(n, loc) (header word n of location loc,
@@ -82,6 +85,12 @@
 //                             (strtod of the value: 0 when it does not begin with a number) and
 //                             integer(key, fallback) (strtol, base 10); the fallback only when
 //                             the key is absent. A missing or unreadable file ends the run.
+//
+// Tests of a stand-in live in tests/standins/<program>/: its *.cpp form one GoogleTest program
+// with the stand-in's sources but its main file, the kit and the front end's runner core
+// (tests/standins/runner_typing.h types a list of answers exactly as the front end does and
+// tests/standins/standin_log.h reads the transcript back), drivers/*.cpp are test-only programs,
+// and test_*.py run under pytest with tests/standins/standin_run.py and tests/pylib at hand.
 //
 // Every run appends a transcript to ".standin_<name>.log" in the working directory, <name> being
 // the installed program's name without ".e" (fx2fx/fx2fx.e is "fx2fx"). Each line is written

@@ -23,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using Answers = std::vector<std::pair<std::string, std::string>>;
 
+struct Case {
+  const char* what;
+  std::vector<std::string> answers;  // without the project file after "GUI_MODE" and the prefix
+  std::vector<std::string> codes;    // the questions asked, in order
+  const char* result;
+};
+
 class KitDialogue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +75,8 @@ class KitDialogue : public ::testing::Test {
     return value;
   }
 
+  void expectGoodRun(const std::string& program, const Case& c, const std::string& result);
+
   fs::path base_, old_;
   std::string project_;
 };
@@ -78,13 +87,6 @@ Answers pairsOf(const std::vector<std::string>& codes, const std::vector<std::st
   for (std::size_t i = 0; i < codes.size(); ++i) out.emplace_back(codes[i], answers[i]);
   return out;
 }
-
-struct Case {
-  const char* what;
-  std::vector<std::string> answers;  // without the project file after "GUI_MODE" and the prefix
-  std::vector<std::string> codes;    // the questions asked, in order
-  const char* result;
-};
 
 std::vector<std::string> withProject(std::vector<std::string> answers, const std::string& project) {
   for (std::size_t i = 0; i < answers.size(); ++i)
@@ -104,6 +106,22 @@ std::vector<std::string> withHead(std::vector<std::string> codes) {
   return codes;
 }
 
+// The case's list with its closing "*" typed through the runner: taken whole, one transcript line
+// per answer under the codes of the questions asked, and the result key written.
+void KitDialogue::expectGoodRun(const std::string& program, const Case& c, const std::string& result) {
+  std::vector<std::string> typed = withProject(c.answers, project_);
+  const std::vector<std::string> codes = withHead(c.codes);
+  ASSERT_EQ(typed.size(), codes.size());
+  typed.push_back("*");
+  const standintest::Typed t = type(program, typed);
+  EXPECT_FALSE(t.errorFound) << t.printOut;
+  EXPECT_EQ(t.exitStatus, 0) << t.printOut;
+  const standinlog::Run r = lastRun(program);
+  EXPECT_EQ(r.answers, pairsOf(codes, typed));
+  EXPECT_TRUE(r.exited && r.status == 0);
+  EXPECT_EQ(key(result), c.result);
+}
+
 TEST_F(KitDialogue, ConditionalQuestionsAskWhatTheAnswersBring) {
   const std::vector<Case> cases = {
       {"outliers ignored, normalised",
@@ -121,17 +139,7 @@ TEST_F(KitDialogue, ConditionalQuestionsAskWhatTheAnswersBring) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> typed = withProject(c.answers, project_);
-    const std::vector<std::string> codes = withHead(c.codes);
-    ASSERT_EQ(typed.size(), codes.size());
-    typed.push_back("*");
-    const standintest::Typed t = type("kx_branching", typed);
-    EXPECT_FALSE(t.errorFound) << t.printOut;
-    EXPECT_EQ(t.exitStatus, 0) << t.printOut;
-    const standinlog::Run r = lastRun("kx_branching");
-    EXPECT_EQ(r.answers, pairsOf(codes, typed));
-    EXPECT_TRUE(r.exited && r.status == 0);
-    EXPECT_EQ(key("0100_BRANCH_DONE"), c.result);
+    expectGoodRun("kx_branching", c, "0100_BRANCH_DONE");
   }
 }
 
@@ -149,15 +157,7 @@ TEST_F(KitDialogue, AStepFunctionAsksPerRequestWordAndBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> typed = withProject(c.answers, project_);
-    const std::vector<std::string> codes = withHead(c.codes);
-    ASSERT_EQ(typed.size(), codes.size());
-    typed.push_back("*");
-    const standintest::Typed t = type("kx_requests", typed);
-    EXPECT_FALSE(t.errorFound) << t.printOut;
-    EXPECT_EQ(t.exitStatus, 0) << t.printOut;
-    EXPECT_EQ(lastRun("kx_requests").answers, pairsOf(codes, typed));
-    EXPECT_EQ(key("0200_REQUESTS"), c.result);
+    expectGoodRun("kx_requests", c, "0200_REQUESTS");
   }
 }
 
