@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -15,12 +19,14 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/pltlib.h"
 #include "base/system_clib.h"
+#include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_number.h"
 #include "dialogue/uib_questions.h"
@@ -41,6 +47,16 @@ namespace {
 
 // The transcript of the run, for the exit hook.
 std::string g_log_path;
+// The question being asked (empty between questions), whether the answers come from the terminal
+// (the end-of-answers rule holds), and whether "*" is the end of the questions (the kit's own
+// stand-in without a count).
+std::string g_asking;
+bool g_terminal_answers = false;
+bool g_star_ends_questions = false;
+// Seconds the closing "*" may take after the last answer.
+constexpr int kClosingStarSeconds = 10;
+volatile sig_atomic_t g_alarm = 0;
+extern "C" void onAlarm(int) { g_alarm = 1; }
 
 void appendLine(const std::string& path, const std::string& line) {
   if (path.empty()) return;
@@ -59,8 +75,23 @@ void appendLine(const std::string& path, const std::string& line) {
   ::close(fd);
 }
 
-// The exit status of every end through exit(), the dialogue's own ends included.
-void exitHook(int status, void*) { appendLine(g_log_path, "@EXIT: " + std::to_string(status)); }
+// The exit status of every end through exit(), the dialogue's own ends included. The dialogue ends
+// a run with status 0 when a question is answered "*"; before the last question that means the
+// list ended early, and the run ends with "**ERROR" and status 1 instead (nothing is flushed or
+// run after this hook: the units were flushed by the exit itself).
+void exitHook(int status, void*) {
+  if (status == 0 && !g_asking.empty() && g_terminal_answers && !g_star_ends_questions) {
+    std::fflush(nullptr);
+    kx::uib_write_itout("**ERROR: The answers end before question " + g_asking +
+                            ": \"*\" came where its answer belongs",
+                        1, 1, "ERROR");
+    kx::flush_all_units();
+    std::fflush(nullptr);
+    appendLine(g_log_path, "@EXIT: 1");
+    ::_exit(1);
+  }
+  appendLine(g_log_path, "@EXIT: " + std::to_string(status));
+}
 
 // Line ends and backslashes of a logged value written as \n, \r and \\.
 std::string escaped(const std::string& s) {
@@ -188,11 +219,34 @@ void Run::fail(const std::string& text) const {
   kx::stop_process(1);
 }
 
-std::string Run::ask(const std::string& code, const std::string& text, bool reask_point) {
+bool Run::asked(const std::string& code) const {
+  for (const auto& a : answers_)
+    if (a.first == code) return true;
+  return false;
+}
+
+Condition answered(const std::string& code, const std::string& value) {
+  return [code, value](const Run& r) { return r.asked(code) && r.answer(code) == value; };
+}
+
+Condition answeredOneOf(const std::string& code, std::vector<std::string> values) {
+  return [code, values = std::move(values)](const Run& r) {
+    if (!r.asked(code)) return false;
+    const std::string a = r.answer(code);
+    return std::find(values.begin(), values.end(), a) != values.end();
+  };
+}
+
+std::string Run::ask(const std::string& code, const std::string& text) {
+  // ERROR_REASK acts on the first question of the run, whichever it is.
+  const bool reask_point = first_;
+  first_ = false;
   for (;;) {
     std::string question = kx::uib_text::fixed(text, kx::kUibQuestionLength);
     std::string reply(kx::kUibQuestionLength, ' ');
+    g_asking = code;
     kx::input_char(question, reply, source_, code);
+    g_asking.clear();
     const std::string value(kx::uib_text::stripped(reply));
     log(code + ": " + value);
     answers_.emplace_back(code, value);
@@ -207,6 +261,49 @@ std::string Run::ask(const std::string& code, const std::string& text, bool reas
     }
     return value;
   }
+}
+
+void Run::zunoHead() {
+  if (head_done_) fail("The head GUI_MODE, prefix and project file is asked twice");
+  head_done_ = true;
+  const std::string mode = ask("GUI_MODE", "Run mode (GUI_MODE) [?]");
+  if (mode != "GUI_MODE") fail("The first answer must be GUI_MODE, not \"" + mode + "\"");
+  prefix_ = ask("FILE_PREFIX", "File-name prefix of the project [?]");
+  project_ = ask("PROJECT_FILE", "Project file [?]");
+}
+
+// The line after the answer of the last question: "*", or the end of the input.
+void Run::closingStar() {
+  const std::string last = answers_.empty() ? std::string("(none)") : answers_.back().first;
+  std::int64_t in = 5, out = 6;
+  kx::getiolun(in, out);
+  struct sigaction on {}, old {};
+  on.sa_handler = onAlarm;
+  sigemptyset(&on.sa_mask);
+  on.sa_flags = 0;  // no restart: the read ends when the time is up
+  ::sigaction(SIGALRM, &on, &old);
+  sigset_t alarm_only, before;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  ::sigprocmask(SIG_UNBLOCK, &alarm_only, &before);
+  g_alarm = 0;
+  itimerval t{};
+  t.it_value.tv_sec = kClosingStarSeconds;
+  ::setitimer(ITIMER_REAL, &t, nullptr);
+  std::string line;
+  std::int64_t ios = 0;
+  kx::read_line_full(in, line, ios);
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGALRM, &old, nullptr);
+  if (g_alarm != 0)
+    fail("No closing \"*\" within " + std::to_string(kClosingStarSeconds) + " seconds after the answer of " + last);
+  // The end of the input (a terminal closed, a pipe at its end) closes the answers too.
+  if (ios != 0) return;
+  const std::string word(kx::uib_text::stripped(line));
+  if (word == "*") return;
+  fail("The answers run on past the last question (" + last + "): \"" + word + "\" came where \"*\" closes them");
 }
 
 void Run::key(const std::string& code, const std::string& value) {
@@ -274,6 +371,7 @@ void Run::pair(const std::string& name, std::int64_t nx, std::int64_t ny, std::i
   }
   kx::closeim(num, idat);
   if (num == 0) failed("close");
+  if (std::find(written_.begin(), written_.end(), name) == written_.end()) written_.push_back(name);
   log("@PAIR: " + name);
 }
 
@@ -282,6 +380,197 @@ void Run::plt(const std::string& name, const std::vector<double>& x, const std::
   if (!kx::plt_dumpplot("standin " + name_, "", "", y, x, static_cast<std::int64_t>(n), name))
     fail("Cannot write the PLT file " + name);
   log("@PLT: " + name);
+}
+
+namespace {
+
+// Header words that lay out a pair or belong to the open file: never copied.
+bool layoutWord(std::int64_t n) {
+  return n == 1 || n == 2 || n == 3 || n == 4 || n == 13 || n == 14 || n == 15 || (n >= 61 && n <= 64) ||
+         n == kx::kIdatSlotImavers || n == kx::kIdatSlotRealtype || (n >= 94 && n <= 99);
+}
+
+}  // namespace
+
+void Run::copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words) {
+  if (std::find(written_.begin(), written_.end(), to) == written_.end())
+    fail("Header words go only into a pair this run has written, not into " + to);
+  std::int64_t num = 0;
+  kx::Idat head;
+  // Every failure removes the output: it would otherwise pass for one with the input's words.
+  auto abandon = [&](const std::string& why) {
+    if (num != 0) kx::closeim(num, head);
+    std::int64_t ierr = 0;
+    kx::delete_image_files(to, ierr);
+    fail(why);
+  };
+  for (std::int64_t n : words) {
+    if (n < 1 || n > kx::kIdatSlots || layoutWord(n) || kx::idat_slot_type(n) == kx::IdatType::CHAR)
+      abandon("Header word " + std::to_string(n) + " cannot be copied into " + to);
+  }
+  // Every header of the input first, so that a failed read leaves the output untouched.
+  std::vector<kx::Idat> source(static_cast<std::size_t>(from.images()));
+  for (std::int64_t loc = 1; loc <= from.images(); ++loc)
+    if (!from.readHeader(loc, source[static_cast<std::size_t>(loc - 1)]))
+      abandon("Cannot read the header of location " + std::to_string(loc) + " of " + from.name());
+
+  std::string type(4, ' ');
+  std::int64_t lbuf = 0;
+  kx::openim(num, to, head, lbuf, "OLD", type);
+  auto failed = [&](const std::string& what) {
+    abandon("Cannot copy the header words of " + from.name() + " into " + to + " (" + what + ")");
+  };
+  if (num == 0) failed("open");
+  const std::int64_t locations = head.idat(2) + 1;
+  for (std::int64_t loc = 1; loc <= locations; ++loc) {
+    const kx::Idat& src = source[static_cast<std::size_t>(std::min(loc, from.images()) - 1)];
+    kx::Idat out = head;
+    std::string t(4, ' '), title(80, ' '), history(228, ' ');
+    kx::read_head(num, loc, out, t, title, history);
+    if (num == 0) failed("header " + std::to_string(loc));
+    for (std::int64_t n : words) out.idat(n) = src.idat(n);
+    kx::write_head(num, loc, out, t, title, "", "OLD", history);
+    if (num == 0) failed("header " + std::to_string(loc));
+  }
+  kx::closeim(num, head);
+  if (num == 0) failed("close");
+}
+
+const AutoValues& Run::autoValues() {
+  if (!auto_) {
+    const char* root = std::getenv("KORVEX_ROOT");
+    if (root == nullptr || *root == '\0') fail("KORVEX_ROOT is not set: no defaults file for " + name_);
+    const std::string path = std::string(root) + "/zuno/" + name_ + ".auto";
+    AutoValues values;
+    std::string error;
+    if (!readAutoFile(path, values, error)) fail("Defaults file " + path + ": " + error);
+    auto_ = std::move(values);
+  }
+  return *auto_;
+}
+
+// ---- Defaults files ------------------------------------------------------------------------------
+
+namespace {
+
+std::string trimmedValue(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+AutoValues AutoValues::parse(const std::string& text) {
+  AutoValues v;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.find(':');
+    const std::size_t bang = line.find('!');
+    std::string key, value;
+    if (colon == std::string::npos) {
+      key = line;
+      value = line.substr(0, bang);
+    } else {
+      key = line.substr(0, colon);
+      value = bang == std::string::npos || bang < colon ? line.substr(colon + 1)
+                                                         : line.substr(colon + 1, bang - colon - 1);
+    }
+    v.entries_[key] = trimmedValue(value);
+  }
+  return v;
+}
+
+std::string AutoValues::text(const std::string& key, const std::string& fallback) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? fallback : it->second;
+}
+
+double AutoValues::real(const std::string& key, double fallback) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? fallback : std::strtod(it->second.c_str(), nullptr);
+}
+
+std::int64_t AutoValues::integer(const std::string& key, std::int64_t fallback) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? fallback : static_cast<std::int64_t>(std::strtoll(it->second.c_str(), nullptr, 10));
+}
+
+bool readAutoFile(const std::string& path, AutoValues& values, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = "not found";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    error = "cannot be read";
+    return false;
+  }
+  values = AutoValues::parse(text.str());
+  return true;
+}
+
+// ---- Input pairs ---------------------------------------------------------------------------------
+
+InputPair::InputPair(const Run& run, const std::string& name) : run_(run), name_(name) {
+  if (name.empty()) run.fail("No input image file given");
+  first_.idat(99) = 1;  // READONLY
+  std::string type(4, ' ');
+  std::int64_t lbuf = 0;
+  kx::openim(num_, name, first_, lbuf, "OLD", type);
+  if (num_ == 0) run.fail("Cannot open the input image file " + name);
+  type_ = std::string(kx::uib_text::stripped(type));
+  if (lines() < 1 || pixels() < 1 || images() < 1) run.fail("The input image file " + name + " holds no image");
+}
+
+InputPair::~InputPair() {
+  if (num_ != 0) kx::closeim(num_, first_);
+}
+
+void InputPair::checkLocation(std::int64_t loc) const {
+  if (num_ == 0) run_.fail("The input image file " + name_ + " cannot be read any more");
+  if (loc < 1 || loc > images())
+    run_.fail("Location " + std::to_string(loc) + " of " + name_ + " outside 1 to " + std::to_string(images()));
+}
+
+bool InputPair::readHeader(std::int64_t loc, kx::Idat& h) {
+  if (num_ == 0 || loc < 1 || loc > images()) return false;
+  h = first_;
+  std::string type(4, ' '), title(80, ' '), history(228, ' ');
+  kx::read_head(num_, loc, h, type, title, history);
+  return num_ != 0;
+}
+
+kx::Idat InputPair::header(std::int64_t loc) {
+  checkLocation(loc);
+  kx::Idat h;
+  if (!readHeader(loc, h)) run_.fail("Cannot read the header of location " + std::to_string(loc) + " of " + name_);
+  return h;
+}
+
+double InputPair::word(std::int64_t n, std::int64_t loc) {
+  if (n < 1 || n > kx::kIdatSlots) run_.fail("No header word " + std::to_string(n));
+  const kx::IdatType t = kx::idat_slot_type(n);
+  if (t == kx::IdatType::CHAR) run_.fail("Header word " + std::to_string(n) + " holds text");
+  const kx::Idat h = header(loc);
+  return t == kx::IdatType::REAL ? h.dat(n) : static_cast<double>(h.idat(n));
+}
+
+std::vector<double> InputPair::image(std::int64_t loc) {
+  checkLocation(loc);
+  const std::int64_t values = lines() * pixels() * (type_.rfind("COMP", 0) == 0 ? 2 : 1);
+  std::vector<double> data(static_cast<std::size_t>(values));
+  kx::read_imag(num_, loc, type_, first_, std::span<double>(data));
+  if (num_ == 0) run_.fail("Cannot read location " + std::to_string(loc) + " of " + name_);
+  return data;
 }
 
 int runStandin(const StandinProgram& program, int argc, char** argv) {
@@ -341,28 +630,28 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
   run.log("@MODE: " + modeWord());
   if (c.print_before > 0) printFiller(c.print_before);
 
+  // The end-of-answers rule holds for answers typed at the terminal.
+  g_terminal_answers = kx::uib4.interactive && !kx::uib4.batch && !kx::uib4.gui_wrapper && kx::uib7.lun_zuno_in == 0;
   const bool head = c.zuno_head.value_or(program.zuno_head);
-  bool first = true;
-  if (head) {
-    const std::string mode = run.ask("GUI_MODE", "Run mode (GUI_MODE) [?]", first);
-    first = false;
-    if (mode != "GUI_MODE") run.fail("The first answer must be GUI_MODE, not \"" + mode + "\"");
-    run.prefix_ = run.ask("FILE_PREFIX", "File-name prefix of the project [?]", false);
-    run.project_ = run.ask("PROJECT_FILE", "Project file [?]", false);
-  }
-  if (c.project) run.project_ = *c.project;
   if (program.numbered) {
+    if (head) run.zunoHead();
     // Without a count the questions go on until the answer "*" ends the run.
-    for (std::int64_t i = 1; !c.questions || i <= *c.questions; ++i) {
-      run.ask("QUESTION_" + std::to_string(i), "Answer " + std::to_string(i) + " [?]", first);
-      first = false;
-    }
+    g_star_ends_questions = !c.questions;
+    for (std::int64_t i = 1; !c.questions || i <= *c.questions; ++i)
+      run.ask("QUESTION_" + std::to_string(i), "Answer " + std::to_string(i) + " [?]");
+  } else if (program.dialogue) {
+    if (head && program.head_after == 0) run.zunoHead();
+    program.dialogue(run);
   } else {
-    for (const Question& q : program.questions) {
-      run.ask(q.code, q.text, first);
-      first = false;
+    for (std::size_t i = 0; i < program.questions.size(); ++i) {
+      if (head && i == program.head_after) run.zunoHead();
+      const Question& q = program.questions[i];
+      if (!q.when || q.when(run)) run.ask(q.code, q.text);
     }
+    if (head && program.head_after >= program.questions.size()) run.zunoHead();
   }
+  if (head && !run.head_done_) run.fail("The head GUI_MODE, prefix and project file was never asked");
+  if (c.project) run.project_ = *c.project;
   // In the recording modes of a job script the program records its answers here and stops.
   kx::enduib();
 
@@ -370,6 +659,7 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
   sleepSeconds(c.wait);
   if (c.error) run.fail(*c.error);
   if (c.error_go_on) kx::uib_write_itout("**ERROR: " + *c.error_go_on, 1, 1, "ERROR");
+  if (g_terminal_answers) run.closingStar();
 
   const std::int64_t rounds = c.rounds.value_or(program.rounds);
   for (std::int64_t r = 1; r <= rounds; ++r) {

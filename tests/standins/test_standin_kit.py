@@ -42,7 +42,7 @@ def test_transcript_of_a_run_typed_in_one_go(tmp_path):
     assert run.answers == [("QUESTION_1", "first answer"), ("QUESTION_2", "B"), ("QUESTION_3", "x" * 200)]
     assert run.end == ("EXIT", 0)
     # a second run appends
-    sr.typed([prog], tmp_path, ["a", "b", "c"], sr.env())
+    assert sr.typed([prog], tmp_path, ["a", "b", "c", "*"], sr.env()).status == 0
     assert len(sr.transcript(tmp_path, "fx2fx")) == 2
 
 
@@ -171,7 +171,7 @@ def test_ignored_signals_and_children_in_the_process_group(tmp_path):
 def test_children_end_on_their_own(tmp_path):
     prog = sr.install(tmp_path / "zuno", "halvorn")
     sr.control(tmp_path, "halvorn", "QUESTIONS: 1", "CHILD: 0.2")
-    r = sr.typed([prog], tmp_path, ["a"], sr.env())
+    r = sr.typed([prog], tmp_path, ["a", "*"], sr.env())
     assert r.status == 0
     (run,) = sr.transcript(tmp_path, "halvorn")
     kids = [int(run.event_values("CHILD")[0]), int(run.event_values("GRANDCHILD")[0])]
