@@ -232,12 +232,12 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     for (std::string& a : answers)
         if (a.back() != '\n') a += '\n';
     if (const auto refused = refusedAnswer(answers)) {
-        std::string shown = *refused;
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        const std::string shown = visibleAnswer(*refused);
         clearCallerLists();
         alertAndSettle("\n**ERROR, KORVEX cannot pass the value\n\n   " + shown +
                        "\n\nto the program: a value beginning with \"$\" or \"!\" would run as a shell "
-                       "command,\nand a value beginning with \"*\" would end the program's dialogue.\n"
+                       "command,\na value beginning with \"*\" would end the program's dialogue,\nand a "
+                       "control character (a line end, a tab, ^U ...) would be acted on by the terminal.\n"
                        "Please change the value and run again.\n");
         return false;
     }

@@ -150,3 +150,33 @@ TEST_F(KorvexExecuteInstalled, RealFx2fxConvertsWithItsListTypedBeforeItsFirstPr
     EXPECT_EQ(fs::file_size(work + "/out.img"), 20u * 4u);
     EXPECT_TRUE(fs::exists(work + "/out.hed"));
 }
+
+TEST_F(KorvexExecuteInstalled, RealFx2fxIsNeverGivenAValueThatItsTerminalWouldTurnIntoACommand) {
+    const std::string fx2fx = std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e";
+    if (!fs::exists(fx2fx)) GTEST_SKIP() << "fx2fx is not installed";
+    ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 1);
+    // Kill line, rub-out, word erase, carriage return and line start: each, typed on the terminal,
+    // leaves a line that begins with "!" for the dialogue.
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"\x15!touch f", "^U!touch f"}, {"a\x7f!touch f", "a^?!touch f"}, {"a\x17!touch f", "a^W!touch f"},
+        {"a\r!touch f", "a^M!touch f"}, {"touch f\x01!", "touch f^A!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fs::remove(work + "/f");
+        dialogs_.alerts.clear();
+        std::vector<std::string> command = {"fx2fx", "fx2fx"};
+        std::vector<std::string> answers = {"2D", "MRC", "MRC_2000/2014", "SINGLE_IMAGE_FILE", c.value, "KORVEX",
+                                            "out", "1.5", "YES", "THRESHOLD_DENSITIES", "NO", "*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, work + "/run.log", 0, false, true, false));
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find(std::string("\n   ") + c.shown + "\n"), std::string::npos)
+            << dialogs_.alerts[0];
+        EXPECT_FALSE(fs::exists(work + "/f"));
+        EXPECT_FALSE(korvexProgramRunning());
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+    }
+}
