@@ -10,9 +10,11 @@
 #include "shell/job_scripts.h"
 #include "shell/job_status.h"
 #include "shell/runner.h"
+#include "shell/stopping.h"
 
 #include <FL/Fl.H>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -77,6 +79,58 @@ TEST_F(StandinRun, SpawnJobIsSeenRunningBetweenCreatedAndCompleted) {
     for (int i = 0; i < 500 && fs::exists(script); ++i) ::usleep(10000);
     EXPECT_FALSE(fs::exists(script));
     Fl::remove_timeout(jobTracker);
+}
+
+namespace {
+
+// Presses Exit once the stand-in has taken its first answer and waits for the next.
+void exitOnceWaiting(void*) {
+    const auto runs = standinlog::read(".standin_probe.log");
+    if (runs.empty() || runs.back().answer("QUESTION_1").empty()) {
+        Fl::repeat_timeout(0.05, exitOnceWaiting);
+        return;
+    }
+    exitButton_cb(nullptr, nullptr);
+}
+
+}  // namespace
+
+TEST_F(StandinRun, AQuietRunThatIgnoresErrorsStillLetsExitEndIt) {
+    // The command list and the question pass run this way; the stand-in waits for a second answer
+    // that never comes.
+    control("QUESTIONS: 3\n");
+    const pid_t frontEnd = ::fork();
+    ASSERT_GE(frontEnd, 0);
+    if (frontEnd == 0) {
+        setExitRoutine([](int status) { ::_exit(40 + status); });
+        dialogs_.answers = {0};   // Abort
+        Fl::add_timeout(0.05, exitOnceWaiting);
+        std::vector<std::string> command = {"zuno", "probe"}, answers = {"value"};
+        korvexExecute(command, answers, {}, false, 0, "", 0, true, true, false);
+        ::_exit(1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((done = ::waitpid(frontEnd, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        ::usleep(10000);
+    const auto exited = std::chrono::steady_clock::now();
+    const long standin = lastRun().pid;
+    if (done == 0) {
+        ::kill(frontEnd, SIGKILL);
+        ::waitpid(frontEnd, nullptr, 0);
+        if (standin > 1) ::kill(static_cast<pid_t>(standin), SIGKILL);
+        FAIL() << "the window froze: Exit was never reached";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 40) << "Exit with status 0, raw " << status;
+    // Exit asked first, then ended the program within the limits.
+    ASSERT_GT(standin, 1);
+    const double limit = frontEnv().timers.killTerm + frontEnv().timers.killKill + 1.0;
+    while (::kill(static_cast<pid_t>(standin), 0) == 0 &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count() < limit)
+        ::usleep(10000);
+    EXPECT_NE(::kill(static_cast<pid_t>(standin), 0), 0) << "the program outlived the front end";
+    EXPECT_EQ(lastRun().answers.size(), 1u);
 }
 
 // The installed programs themselves.
