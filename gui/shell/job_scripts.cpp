@@ -488,7 +488,15 @@ bool korvexJobTrailer(int jobId) {
         jobFileAlert(script, reason);
         return false;
     }
-    writeProjectFile(projectFile, jobStatusKey(page), "created");
+    // The status locks the page against a second run while the job is pending: without it the
+    // job does not start and no script is offered.
+    if (!writeProjectFile(projectFile, jobStatusKey(page), "created")) {
+        ::unlink(script.c_str());
+        ::unlink(jobFileName(dir, jobId, ".add").c_str());
+        dialogs().alert("\n**ERROR, The job status could not be written to the project file\n" + projectFile +
+                        "\nThe job has not been created.\n");
+        return false;
+    }
     sortProjectFile(projectFile, "PAGE_");
 
     if (spawn) {

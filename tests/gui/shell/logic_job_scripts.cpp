@@ -211,6 +211,33 @@ TEST_F(JobScriptRun, SecondTrailerWhileAJobIsPendingAlerts) {
     EXPECT_EQ(status(), "running");
 }
 
+TEST_F(JobScriptRun, AStatusThatCannotBeWrittenStartsNothing) {
+    // A project file that cannot be rewritten (here: its name is a directory's): the page could
+    // not be locked against a second run, so no job starts and no script is offered.
+    ASSERT_TRUE(fs::create_directory(work + "/unwritable project"));
+    projectFile = "unwritable project";
+    for (const RunMode mode : {RunMode::Spawn, RunMode::Script}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        dialogs_.alerts.clear();
+        dialogs_.requests.clear();
+        setRunMode(mode);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
+        EXPECT_FALSE(korvexJobTrailer(id));
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"\n**ERROR, The job status could not be written to the "
+                                                            "project file\nunwritable project\nThe job has not been "
+                                                            "created.\n"});
+        EXPECT_TRUE(dialogs_.requests.empty());
+        const std::string stem = work + "/acc_" + std::to_string(id);
+        EXPECT_FALSE(fs::exists(stem + ".b"));
+        EXPECT_FALSE(fs::exists(stem + ".add"));
+        EXPECT_FALSE(fs::exists(stem + ".out"));
+        EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    }
+    EXPECT_FALSE(fs::exists(work + "/work.txt"));
+}
+
 TEST_F(JobScriptRun, SavingTheScript) {
     std::string shm;
     struct statfs a {}, b {};
