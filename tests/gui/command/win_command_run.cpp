@@ -537,17 +537,6 @@ std::pair<int, int> serverSize(Fl_Window* w, const std::string& directory) {
     return {width, height};
 }
 
-// The window manager's close: a WM_DELETE_WINDOW message from another client.
-bool sendDeleteWindow(Fl_Window* w) {
-    const std::string line =
-        "/usr/bin/python3 -c \"import sys; from Xlib import display, X, protocol; d = display.Display(); "
-        "w = d.create_resource_object('window', int(sys.argv[1])); "
-        "ev = protocol.event.ClientMessage(window=w, client_type=d.intern_atom('WM_PROTOCOLS'), "
-        "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0])); "
-        "w.send_event(ev, event_mask=X.NoEventMask); d.flush()\" " + std::to_string(fl_xid(w));
-    return std::system(line.c_str()) == 0;
-}
-
 // The embedded page keeps the preset: its first file row starts empty, and the user names the
 // file; leaving the field stores it and the pass runs again.
 bool fillEmptyFileRow(KorvexKorvexCommand* page, const std::string& name) {
