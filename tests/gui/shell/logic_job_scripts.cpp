@@ -39,11 +39,22 @@ TEST(ShellQuote, Words) {
         {"", "''"},
         {"a b", "'a b'"},
         {"it's", "'it'\"'\"'s'"},
-        {"$(touch x)", "'$(touch x)'"},
+        {"$(touch x)", "\\$'(touch x)'"},
+        {"a`b`$", "'a'\\`'b'\\`\\$"},
+        {"''", "\"'\"\"'\""},
         {"C:\\Users\\kx", "'C:\\Users\\kx'"},
         {"\\c", "'\\c'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(shellQuote(c.in), c.out);
+    for (const auto& c : cases) {
+        EXPECT_EQ(shellQuote(c.in), c.out);
+        // The shell gives the word back as it was, under dash and bash.
+        for (const char* shell : {"dash", "bash"}) {
+            if (!have(shell)) continue;
+            const std::string line = std::string(shell) + " -c " + shellQuote("[ " + shellQuote(c.in) + " = \"$1\" ]") +
+                                     " sh " + shellQuote(c.in);
+            EXPECT_TRUE(commandOk(line)) << shell << " " << c.in;
+        }
+    }
 }
 
 TEST(JobScripts, GoldenTextForAwkwardPathsIsShellcheckClean) {
@@ -53,13 +64,21 @@ TEST(JobScripts, GoldenTextForAwkwardPathsIsShellcheckClean) {
                              jobScriptTail(script, 5, true);
     const std::string golden = readText(std::string(KX_SOURCE_DIR) + "/tests/gui/shell/golden/job_script_spawn.txt");
     EXPECT_EQ(text, golden);
+    EXPECT_EQ(text.find("shellcheck"), std::string::npos) << "no warning is switched off";
+    // The signals 1 2 3 6 10 11 14 15 by name.
+    EXPECT_NE(text.find("\ntrap error_handler HUP INT QUIT ABRT USR1 SEGV ALRM TERM\n"), std::string::npos);
+    // The whole script as a job holds it: a program's recorded block and its result check between
+    // the head and the tail.
+    const std::string job = jobScriptHead(dir, kAwkwardProject, dir + "acc_123456.out", 5) +
+                            "echo \"! \"\n'/opt/kx root/zuno/work.e' <<'EOF'\n0\n*\nEOF\n" + kJobResultCheck +
+                            jobScriptTail(script, 5, true);
     if (!have("shellcheck")) GTEST_SKIP() << "shellcheck is not installed";
     char stem[] = "/tmp/kx_job_script_XXXXXX";
     const int fd = ::mkstemp(stem);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    writeText(stem, text);
-    EXPECT_TRUE(commandOk(std::string("shellcheck -s sh ") + stem)) << text;
+    writeText(stem, job);
+    EXPECT_TRUE(commandOk(std::string("shellcheck -s sh ") + stem)) << job;
     ::unlink(stem);
 }
 
@@ -136,7 +155,7 @@ TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
     ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
     ASSERT_TRUE(record(id, "0"));
     const std::string text = readText(script);
-    EXPECT_NE(text.find("EOF\n[ $? -eq 0 ] || error_handler\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("EOF\n") + kJobResultCheck), std::string::npos) << text;
     // A slow job shows "running" before it completes; this one may already be past it.
     ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
     EXPECT_EQ(currentRunMode(), RunMode::Interactive);
