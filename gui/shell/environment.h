@@ -28,6 +28,8 @@ struct FrontEnv {
     unsigned jobIdSeed = 0;                  // 0: seeded from the time and process id
     std::string osReleasePath = "/etc/os-release";
     std::string temporaryStem;               // non-empty: used in place of the random part of names
+    std::string jobShell;                    // non-empty: the shell a spawned job script runs under
+                                             // (empty: its own "#!/bin/sh" line decides)
     // The change of the process's current directory (0, or -1 with errno set).
     std::function<int(const std::string&)> changeDirectory = [](const std::string& d) { return ::chdir(d.c_str()); };
 };

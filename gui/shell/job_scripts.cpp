@@ -381,7 +381,10 @@ bool spawnJobScript(const std::string& script, std::string& reason) {
         }
         if (report[1] > 3) ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
         ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
-        char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+        const std::string& shell = frontEnv().jobShell;
+        char* direct[] = {const_cast<char*>(script.c_str()), nullptr};
+        char* throughShell[] = {const_cast<char*>(shell.c_str()), const_cast<char*>(script.c_str()), nullptr};
+        char** argv = shell.empty() ? direct : throughShell;
         ::execv(argv[0], argv);
         const int e = errno;
         [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);

@@ -122,10 +122,10 @@ protected:
         }
         return false;
     }
-    void expectLinesKept() {
+    void expectLinesKept(const std::string& directory = "") {
         for (const auto& l : lines_) EXPECT_EQ(readProjectFile(projectFile, l.substr(0, l.find(':'))),
                                                readProjectFile(projectFile, l.substr(0, l.find(':'))));
-        const std::string text = readText(work + "/" + projectFile);
+        const std::string text = readText((directory.empty() ? work : directory) + "/" + projectFile);
         for (const auto& l : lines_) EXPECT_NE(text.find(l + "\n"), std::string::npos) << l << "\n" << text;
     }
 
@@ -167,6 +167,42 @@ TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
     EXPECT_NE(out.find("! KORVEX BATCH FILE"), std::string::npos) << out;
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), work + "/acc_" + std::to_string(id) + ".out");
     expectLinesKept();
+}
+
+TEST_F(JobScriptRun, SpawnJobInAnAwkwardDirectoryUnderDashAndBash) {
+    // A quote, "$(...)", "\c" and backslashes in the working directory and the project file.
+    const std::string dir = work + "/run 'one' $(touch x) \\c C:\\Users\\kx";
+    ASSERT_TRUE(fs::create_directory(dir));
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    iCWD = dir + "/";
+    projectFile = kAwkwardProject;
+    std::string text;
+    for (const auto& l : lines_) text += l + "\n";
+    for (const char* shell : {"/usr/bin/dash", "/usr/bin/bash"}) {
+        if (::access(shell, X_OK) != 0) continue;
+        SCOPED_TRACE(shell);
+        writeText(dir + "/" + projectFile, text);
+        fs::remove(dir + "/work.txt");
+        frontEnv().jobShell = shell;
+        setRunMode(RunMode::Spawn);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
+        ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
+        const std::string stem = dir + "/acc_" + std::to_string(id);
+        ASSERT_TRUE(waitForStatus("completed")) << status() << readText(stem + ".out");
+        for (int i = 0; i < 200 && fs::exists(stem + ".b"); ++i) ::usleep(10000);
+        EXPECT_FALSE(fs::exists(stem + ".b")) << "the script removes itself";
+        EXPECT_EQ(readText(dir + "/work.txt"), "work 0\n");
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), stem + ".out");
+        expectLinesKept(dir);
+        // Nothing of the names ran, and no temporary file was left.
+        EXPECT_FALSE(fs::exists(dir + "/x"));
+        EXPECT_FALSE(fs::exists(work + "/x"));
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".kxtmp"), std::string::npos) << e.path();
+        Fl::remove_timeout(jobTracker);
+    }
 }
 
 TEST_F(JobScriptRun, ScriptModeRunUnderBashAndDashStopsAtTheFirstFailingProgram) {
