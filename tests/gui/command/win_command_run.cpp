@@ -484,7 +484,9 @@ TEST_F(RunPageTest, FscOutputsArePlottedOnTheFscTabs) {
 }
 
 
-// The built root's fx2fx converts a pair to MRC through the rows and the Run button.
+// The built root's fx2fx converts a pair to MRC through the rows and the Run button. MRC keeps the
+// lines of an image in the opposite order to the pair, and fx2fx's standard coordinate conversion
+// turns them: MRC row j is the pair's line ny - 1 - j (counted from 0), the images in their order.
 TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
     const std::string real = KX_INSTALL_ROOT;
     if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
@@ -508,7 +510,8 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
                                    "assert mrcfile.validate(\"out.mrc\"); "
                                    "v = np.array([l.data for l in kp.read_pair(\"in\").locations]); "
                                    "m = mrcfile.open(\"out.mrc\").data; "
-                                   "assert m.size == v.size and np.array_equal(np.sort(m.ravel()), np.sort(v.ravel())), m'";
+                                   "assert m.shape == v.shape, (m.shape, v.shape); "
+                                   "assert np.array_equal(m, v[:, ::-1, :]), (m, v)'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
@@ -604,7 +607,8 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
                               "/usr/bin/python3 -c 'import numpy as np, mrcfile, korvex_pair as kp; "
                               "p = kp.read_pair(\"vol\"); m = mrcfile.open(\"vol.mrc\").data; "
                               "v = np.array([l.data for l in p.locations]); "
-                              "assert v.size == m.size and sorted(v.ravel()) == sorted(m.ravel()), (v.shape, m.shape)'";
+                              "assert v.shape == m.shape, (v.shape, m.shape); "
+                              "assert np.array_equal(v, m[:, ::-1, :]), (v, m)'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 
     // Another top-level window on the toolkit's default close callback closes alone.
