@@ -125,11 +125,16 @@ TEST_F(StandinRun, AQuietRunThatIgnoresErrorsStillLetsExitEndIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 40) << "Exit with status 0, raw " << status;
     // Exit asked first, then ended the program within the limits.
     ASSERT_GT(standin, 1);
+    // Ended: gone, or a zombie that its new parent has not reaped yet.
+    const auto ended = [standin] {
+        std::ifstream stat("/proc/" + std::to_string(standin) + "/stat");
+        std::string text;
+        return !std::getline(stat, text) || text.find(") Z") != std::string::npos;
+    };
     const double limit = frontEnv().timers.killTerm + frontEnv().timers.killKill + 1.0;
-    while (::kill(static_cast<pid_t>(standin), 0) == 0 &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count() < limit)
+    while (!ended() && std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count() < limit)
         ::usleep(10000);
-    EXPECT_NE(::kill(static_cast<pid_t>(standin), 0), 0) << "the program outlived the front end";
+    EXPECT_TRUE(ended()) << "the program outlived the front end";
     EXPECT_EQ(lastRun().answers.size(), 1u);
 }
 
