@@ -93,7 +93,32 @@ void exitOnceWaiting(void*) {
     exitButton_cb(nullptr, nullptr);
 }
 
+// Presses Abort once the stand-in waits for its second answer.
+void abortOnceWaiting(void*) {
+    const auto runs = standinlog::read(".standin_probe.log");
+    if (runs.empty() || runs.back().answer("QUESTION_1").empty()) {
+        Fl::repeat_timeout(0.05, abortOnceWaiting);
+        return;
+    }
+    korvexKillProcess(true);
+}
+
 }  // namespace
+
+TEST_F(StandinRun, AQuietRunThatIgnoresErrorsCanBeAborted) {
+    control("QUESTIONS: 3\n");
+    Fl::add_timeout(0.05, abortOnceWaiting);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> command = {"zuno", "probe"}, answers = {"value"};
+    EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, true, true, false));
+    Fl::remove_timeout(abortOnceWaiting);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
+    // The dialogue ends on the signal through its own exit.
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("An KORVEX error has occurred.\n\nProgram ", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(childPID[WizardChild], 0);
+    EXPECT_EQ(lastRun().answers.size(), 1u);
+}
 
 TEST_F(StandinRun, AQuietRunThatIgnoresErrorsStillLetsExitEndIt) {
     // The command list and the question pass run this way; the stand-in waits for a second answer
