@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const kAccumulateRecordCheck = "[ $? -eq 0 ] || exit 1\n";
+const char* const kAccumulateRecordCheck = "case $? in 0) ;; *) exit 1 ;; esac\n";
 const char* const kAccumulateReleaseQuestion = "Accumulated commands script file exist - how to proceed";
 const char* const kAccumulateReleaseButtons[3] = {"Continue in mode accumulate", "Remove script", "Store script"};
 

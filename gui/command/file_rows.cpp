@@ -225,6 +225,9 @@ void KorvexKorvexCommand::saveFile_cb(Fl_Widget*, void* data) {
     row->value = chosen;
     row->firstPass = true;
     if (row->fileInput) file_cb(row->fileInput, row);
+    // As Browse and the file-of-filenames do: the name becomes the question's default and the
+    // pass is repeated, so that the run types it (the field's callback stores only on leaving it).
+    page->storeAnswer(row, chosen, false, false);
 }
 
 void KorvexKorvexCommand::createFOF_cb(Fl_Widget*, void* data) {

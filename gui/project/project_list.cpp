@@ -15,7 +15,7 @@
 
 const char* const kProjectNameKey = "PAGE_00_001_projectName: ";
 const char* const kProjectPrefixKey = "PAGE_00_002_prefixName: ";
-const char* const kPrefixForbidden = "\\/:?\"<>|*.";
+const char* const kPrefixForbidden = "\\/:?\"<>|*.!$";
 
 namespace {
 
@@ -85,7 +85,15 @@ std::string projectFileHead(const std::string& name, const std::string& prefix) 
            prefix + "\n";
 }
 
+bool projectTextAllowed(const std::string& text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 || b == 0x7f;
+    });
+}
+
 std::string createProjectFile(const std::string& directory, const std::string& name, const std::string& prefix) {
+    if (!projectTextAllowed(name) || !projectTextAllowed(prefix)) return "";
     const std::string dir = directory.empty() ? "." : directory;
     DirectoryLock lock(dir);
     if (!lock.locked()) return "";
@@ -117,7 +125,7 @@ std::string createProjectFile(const std::string& directory, const std::string& n
 }
 
 bool updateProjectFileLine(const std::string& file, const std::string& key, const std::string& value) {
-    if (file.empty() || value.find('\n') != std::string::npos) return false;
+    if (file.empty() || !projectTextAllowed(value)) return false;
     DirectoryLock lock(directoryOfFile(file));
     if (!lock.locked()) return false;
     std::vector<std::string> lines;
@@ -158,17 +166,24 @@ std::string projectFileWithName(const std::string& directory, const std::string&
     return "";
 }
 
-bool prefixAllowed(const std::string& prefix) { return prefix.find_first_of(kPrefixForbidden) == std::string::npos; }
+namespace {
+bool prefixCharacterAllowed(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b != 0x7f && std::string_view(kPrefixForbidden).find(c) == std::string_view::npos;
+}
+}  // namespace
+
+bool prefixAllowed(const std::string& prefix) { return std::all_of(prefix.begin(), prefix.end(), prefixCharacterAllowed); }
 
 std::string filteredPrefix(const std::string& prefix) {
     std::string out;
     for (char c : prefix) {
-        if (std::string_view(kPrefixForbidden).find(c) == std::string_view::npos) out += c;
+        if (prefixCharacterAllowed(c)) out += c;
     }
     return out;
 }
 
 std::string prefixCharactersMessage() {
     return "Since the prefix is used to build file names\nthe following characters are not allowed:\n\n"
-           "\\ / < > | \" : ? * .";
+           "\\ / < > | \" : ? * . ! $\n\nnor line ends or other control characters.";
 }

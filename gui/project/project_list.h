@@ -36,6 +36,11 @@ bool projectLineValue(const std::string& line, const std::string& key, std::stri
 // The first three lines of a new project file.
 std::string projectFileHead(const std::string& name, const std::string& prefix);
 
+// Whether a project name or prefix can stand on a project-file line: no line end, no other
+// control character (bytes below 0x20 and DEL).
+bool projectTextAllowed(const std::string& text);
+
+// Refuses (the empty text) a name or prefix that `projectTextAllowed` refuses.
 // Creates a new project file in the directory exclusively, under the directory's lock, with its
 // first three lines; a name taken meanwhile makes it take another. The file's name (directory +
 // "/" + name) on success, the empty text on failure.
@@ -44,7 +49,7 @@ std::string createProjectFile(const std::string& directory, const std::string& n
 // Rewrites `file` in place (temporary file and rename under the lock): every line that begins with
 // `key` becomes key + value, or key + value is added as the last line. The file keeps its name, so
 // jobs that write into it go on writing into the same project. False, with the file unchanged, when
-// it cannot be read or rewritten.
+// it cannot be read or rewritten, or when the value holds a control character.
 bool updateProjectFileLine(const std::string& file, const std::string& key, const std::string& value);
 
 // Whether any page of the project has a job whose status is "created" or "running".
@@ -57,7 +62,8 @@ std::string projectFileWithName(const std::string& directory, const std::string&
 
 // ---- the file-name prefix ----
 // The characters a prefix must not hold: those that are not allowed in file names of the suite,
-// and "." (every page cuts a name at its last ".").
+// "." (every page cuts a name at its last "."), "!" (a key's value is cut there on reading) and
+// "$" (an answer holding it is never typed); control characters are not allowed either.
 extern const char* const kPrefixForbidden;
 bool prefixAllowed(const std::string& prefix);
 // The prefix without any of the forbidden characters.

@@ -335,8 +335,15 @@ int KorvexStartPageLeft::handle(int event) {
 bool KorvexStartPageLeft::adoptWorkingDirectory(const std::string& directory) {
     const std::string form = directoryForm(directory);
     if (!isDirectory(form)) return false;
+    // Adopted only once the process is in it: the projects are listed and made, and every
+    // relative name of the work flow resolves, in the process's current directory.
+    std::string reason;
+    if (!changeKorvexWorkingDirectory(form, reason)) {
+        dialogs().alert("**ERROR: Cannot change to the directory " + form + ": " + reason +
+                        "\nThe working directory stays " + (iCWD.empty() ? std::string("unset") : iCWD));
+        return false;
+    }
     iCWD = form;
-    (void)setKorvexWorkingDirectory(iCWD);
     if (guided()) {
         setActive(projectName, true);
         setActive(prefixName, true);
@@ -528,10 +535,33 @@ void KorvexStartPageLeft::removeProjectFile(const std::string& name) {
     pasteProjects();
 }
 
+namespace {
+
+const char* const kNameControlMessage = "Please enter a project name without line ends or other control characters.";
+const char* const kPrefixControlMessage =
+    "Please enter a prefix name without line ends or other control characters.";
+
+// The alert for a name or prefix that cannot stand on a project-file line; false when there is
+// none to give.
+bool alertControlCharacters(const std::string& name, const std::string& prefix) {
+    if (!projectTextAllowed(name)) {
+        dialogs().alert(kNameControlMessage);
+        return true;
+    }
+    if (!projectTextAllowed(prefix)) {
+        dialogs().alert(kPrefixControlMessage);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool KorvexStartPageLeft::createProject() {
     const std::string name = text(projectName);
     const std::string prefix = text(prefixName);
     if (name.empty() || prefix.empty()) return false;
+    if (!projectTextAllowed(name) || !projectTextAllowed(prefix)) return false;
     for (const ProjectEntry& e : readProjectEntries(".").entries) {
         if (e.name == name) return false;
     }
@@ -553,7 +583,7 @@ void KorvexStartPageLeft::saveAsNewProject_cb(Fl_Widget*, void* data) {
             dialogs().alert("Please enter a project name.");
         } else if (text(pane->prefixName).empty()) {
             dialogs().alert("Please enter a prefix name.");
-        } else {
+        } else if (!alertControlCharacters(name, text(pane->prefixName))) {
             bool exists = false;
             for (const ProjectEntry& e : readProjectEntries(".").entries) exists = exists || e.name == name;
             if (exists) {
@@ -587,6 +617,7 @@ void KorvexStartPageLeft::updateProjectFile(const std::string& key, const std::s
 
 void KorvexStartPageLeft::saveModifiedProject_cb(Fl_Widget*, void* data) {
     auto* pane = static_cast<KorvexStartPageLeft*>(data);
+    if (alertControlCharacters(text(pane->projectName), text(pane->prefixName))) return;
     pane->updateProjectFile(kProjectNameKey, text(pane->projectName));
     pane->updateProjectFile(kProjectPrefixKey, text(pane->prefixName));
     pane->pasteProjects();

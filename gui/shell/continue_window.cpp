@@ -27,10 +27,13 @@ continueWindowClass::continueWindowClass(int w, int h, const char* title) : Fl_D
     end();
     color(bc);
     tooltip(kContinueWindowTooltip);
-    // The toolkit closes a window on Escape through its callback: keep it open then.
+    // The toolkit closes a window on Escape through its callback: keep it open then. Closed by
+    // the window manager it goes as "&Continue" makes it go: hidden, then deleted once the
+    // toolkit is done with the event.
     callback([](Fl_Widget* w, void*) {
         if ((Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) && Fl::event_key() == FL_Escape) return;
         w->hide();
+        Fl::delete_widget(w);
     });
 }
 

@@ -1,7 +1,9 @@
 // What the front end takes from its surroundings and what tests inject in its place: the clock, the
 // lengths of its timers, the seed of its job ids, the stem of its temporary names and the path of
-// the os-release file. Production code reads them only through frontEnv().
+// the os-release file, the change of the current directory. Production code reads them only through frontEnv().
 #pragma once
+
+#include <unistd.h>
 
 #include <ctime>
 #include <functional>
@@ -26,6 +28,10 @@ struct FrontEnv {
     unsigned jobIdSeed = 0;                  // 0: seeded from the time and process id
     std::string osReleasePath = "/etc/os-release";
     std::string temporaryStem;               // non-empty: used in place of the random part of names
+    std::string jobShell;                    // non-empty: the shell a spawned job script runs under
+                                             // (empty: its own "#!/bin/sh" line decides)
+    // The change of the process's current directory (0, or -1 with errno set).
+    std::function<int(const std::string&)> changeDirectory = [](const std::string& d) { return ::chdir(d.c_str()); };
 };
 
 FrontEnv& frontEnv();

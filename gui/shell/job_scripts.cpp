@@ -27,7 +27,7 @@
 #include <ctime>
 #include <set>
 
-const char* const kJobResultCheck = "[ $? -eq 0 ] || error_handler\n";
+const char* const kJobResultCheck = "case $? in 0) ;; *) error_handler ;; esac\n";
 
 namespace {
 
@@ -185,8 +185,6 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     const std::string pf = shellQuote(projectFile);
     std::string s;
     s += "#!/bin/sh\n";
-    // Quoted paths may hold "$" on purpose, and the error handler runs from the trap.
-    s += "# shellcheck disable=SC2016,SC2172,SC2317\n";
     s += "#\n";
     s += "# KORVEX BATCH FILE - DO NOT EDIT\n";
     s += "#\n";
@@ -199,16 +197,25 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     s += "# Update job status\n";
     s += "#\n";
     // One update of the project file: under the lock of its directory (the lock the front end and
-    // the programs hold), the key's own line replaced, the file sorted byte by byte, written to a
-    // temporary file that is moved over it.
+    // the programs hold, taken on a descriptor of the directory), the key's own line replaced, the
+    // file sorted byte by byte, written to a temporary file that is moved over it. The paths stand
+    // quoted in the text; only the key and the value come in as arguments.
     s += "kx_job_status()\n";
     s += "{\n";
-    s += "   flock " + shellQuote(statusDirectory(projectFile)) +
-         " sh -c 't=\"$1.kxtmp$$\"; if [ -f \"$1\" ]; then cp -p \"$1\" \"$t\" && "
-         "sed -e \"/^$2:/d\" -e \"/^$2\\$/d\" \"$1\" > \"$t\"; else : > \"$t\"; fi && "
-         "printf \"%s\\n\" \"$2: $3\" >> \"$t\" && LC_ALL=C sort -o \"$t\" \"$t\" && mv -f \"$t\" \"$1\" || "
-         "{ rm -f \"$t\"; exit 1; }' kx_job_status " +
-         pf + " \"$1\" \"$2\"\n";
+    s += "   (\n";
+    s += "      flock 9 || exit 1\n";
+    s += "      t=" + pf + "\".kxtmp$$\"\n";
+    s += "      if [ -f " + pf + " ]; then\n";
+    s += "         cp -p " + pf + " \"$t\" && sed -e \"/^$1:/d\" -e \"/^$1\\$/d\" " + pf + " > \"$t\"\n";
+    s += "      else\n";
+    s += "         : > \"$t\"\n";
+    s += "      fi &&\n";
+    s += "         printf '%s\\n' \"$1: $2\" >> \"$t\" &&\n";
+    s += "         LC_ALL=C sort -o \"$t\" \"$t\" &&\n";
+    s += "         mv -f \"$t\" " + pf + " && exit 0\n";
+    s += "      rm -f \"$t\"\n";
+    s += "      exit 1\n";
+    s += "   ) 9< " + shellQuote(statusDirectory(projectFile)) + "\n";
     s += "}\n";
     s += "kx_job_status " + key + " running\n";
     s += "#\n";
@@ -219,7 +226,8 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     s += "   kx_job_status " + key + " failure\n";
     s += "   exit 1\n";
     s += "}\n";
-    s += "trap error_handler 1 2 3 6 10 11 14 15\n";
+    // The signals 1 2 3 6 10 11 14 15, by name.
+    s += "trap error_handler HUP INT QUIT ABRT USR1 SEGV ALRM TERM\n";
     s += "#\n";
     s += "#\n";
     s += "# Store KORVEX job output file name\n";
@@ -373,7 +381,10 @@ bool spawnJobScript(const std::string& script, std::string& reason) {
         }
         if (report[1] > 3) ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
         ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
-        char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+        const std::string& shell = frontEnv().jobShell;
+        char* direct[] = {const_cast<char*>(script.c_str()), nullptr};
+        char* throughShell[] = {const_cast<char*>(shell.c_str()), const_cast<char*>(script.c_str()), nullptr};
+        char** argv = shell.empty() ? direct : throughShell;
         ::execv(argv[0], argv);
         const int e = errno;
         [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);
@@ -488,7 +499,15 @@ bool korvexJobTrailer(int jobId) {
         jobFileAlert(script, reason);
         return false;
     }
-    writeProjectFile(projectFile, jobStatusKey(page), "created");
+    // The status locks the page against a second run while the job is pending: without it the
+    // job does not start and no script is offered.
+    if (!writeProjectFile(projectFile, jobStatusKey(page), "created")) {
+        ::unlink(script.c_str());
+        ::unlink(jobFileName(dir, jobId, ".add").c_str());
+        dialogs().alert("\n**ERROR, The job status could not be written to the project file\n" + projectFile +
+                        "\nThe job has not been created.\n");
+        return false;
+    }
     sortProjectFile(projectFile, "PAGE_");
 
     if (spawn) {

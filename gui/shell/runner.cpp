@@ -254,12 +254,12 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     for (std::string& a : answers)
         if (a.back() != '\n') a += '\n';
     if (const auto refused = refusedAnswer(answers)) {
-        std::string shown = *refused;
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        const std::string shown = visibleAnswer(*refused);
         clearCallerLists();
         alertAndSettle("\n**ERROR, KORVEX cannot pass the value\n\n   " + shown +
                        "\n\nto the program: a value beginning with \"$\" or \"!\" would run as a shell "
-                       "command,\nand a value beginning with \"*\" would end the program's dialogue.\n"
+                       "command,\na value beginning with \"*\" would end the program's dialogue,\nand a "
+                       "control character (a line end, a tab, ^U ...) would be acted on by the terminal.\n"
                        "Please change the value and run again.\n");
         return false;
     }
@@ -327,16 +327,24 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     ErrorMarkerScanner scanner;
     bool failedWrite = false;
     bool errorFound = false;
+    // A run that ignores errors (the command list, the question pass) reads its print-out without
+    // the event loop while the program writes, but once the program has been quiet for a moment
+    // (it may be waiting for input that never comes) the event loop turns as in every other run,
+    // so that Exit and Abort stay reachable.
+    constexpr double kQuietBeforeEvents = 0.1;
+    auto lastActive = std::chrono::steady_clock::now();
     for (;;) {
         std::string chunk;
-        // Quiet: the event loop runs until print-out arrives (or, for runs that ignore errors, the
-        // runner only waits on the terminal).
+        // Quiet: the event loop runs until print-out arrives.
         ProgramRun::Step s = run.step(chunk, ignoreErrors ? 0.02 : 0.0);
-        if (s == ProgramRun::Step::Quiet && !ignoreErrors) {
-            pumpEvents(run.answersPending() ? 0.002 : 0.1);
+        if (s == ProgramRun::Step::Quiet) {
+            const bool turn =
+                !ignoreErrors || std::chrono::duration<double>(std::chrono::steady_clock::now() - lastActive).count() >=
+                                     kQuietBeforeEvents;
+            if (turn) pumpEvents(run.answersPending() ? 0.002 : 0.1);
             continue;
         }
-        if (s == ProgramRun::Step::Quiet) continue;
+        lastActive = std::chrono::steady_clock::now();
         if (s == ProgramRun::Step::WriteFailed) {
             failedWrite = true;
             break;

@@ -36,6 +36,14 @@ std::optional<std::string> refusedAnswer(const std::vector<std::string>& answers
             lines.push_back(answer.substr(start, end - start));
             start = end + 1;
         }
+        // The terminal's line discipline and the dialogue's line editor act on control bytes
+        // (kill, rub-out, word erase, carriage return, line start) before the program reads the
+        // line, and can bring any later byte to its front.
+        const std::size_t body = !answer.empty() && answer.back() == '\n' ? answer.size() - 1 : answer.size();
+        for (std::size_t k = 0; k < body; ++k) {
+            const auto b = static_cast<unsigned char>(answer[k]);
+            if (b < 0x20 || b == 0x7f) return answer;
+        }
         const bool closing = i + 1 == answers.size() && lines.size() == 1;
         for (const std::string& line : lines) {
             const std::size_t first = line.find_first_not_of(" \t");
@@ -45,6 +53,19 @@ std::optional<std::string> refusedAnswer(const std::vector<std::string>& answers
         }
     }
     return std::nullopt;
+}
+
+std::string visibleAnswer(const std::string& answer) {
+    std::string shown = answer;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    std::string out;
+    for (const char c : shown) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20) out += std::string("^") + static_cast<char>(b + 0x40);
+        else if (b == 0x7f) out += "^?";
+        else out += c;
+    }
+    return out;
 }
 
 int firstEmptyAnswer(const std::vector<std::string>& answers) {

@@ -18,9 +18,15 @@ std::vector<std::string> programEnvironment(const std::string& korvexRoot, const
                                             const std::string& path, int jobId);
 
 // Answers the runner must not type: a line that begins (after blanks) with "$" or "!" would run as
-// a shell command on the terminal, and a line beginning with "*" before the last answer would end
-// the run. Returns the first such answer as given, or nothing.
+// a shell command on the terminal, a line beginning with "*" before the last answer would end the
+// run, and a control byte (any byte below 0x20 but the final line feed, or DEL) is acted on by the
+// terminal and the line editor before the program reads the line. Returns the first such answer as
+// given, or nothing.
 std::optional<std::string> refusedAnswer(const std::vector<std::string>& answers);
+
+// An answer as an alert shows it: without its final line feeds, control bytes in caret form
+// ("^U", "^?").
+std::string visibleAnswer(const std::string& answer);
 
 // Index of the first empty answer, or -1.
 int firstEmptyAnswer(const std::vector<std::string>& answers);

@@ -65,8 +65,20 @@ std::optional<std::string> returnEnvironmentVariable(const std::string& name, st
     return std::string(value);
 }
 
+bool changeKorvexWorkingDirectory(const std::string& directory, std::string& reason) {
+    if (directory.empty()) {
+        reason = std::strerror(ENOENT);
+        return false;
+    }
+    errno = 0;
+    if (frontEnv().changeDirectory(directory) == 0) return true;
+    reason = std::strerror(errno ? errno : EIO);
+    return false;
+}
+
 std::string setKorvexWorkingDirectory(const std::string& directory) {
-    if (!directory.empty() && ::chdir(directory.c_str()) != 0) return returnHomePath();
+    std::string reason;
+    if (!directory.empty() && !changeKorvexWorkingDirectory(directory, reason)) return returnHomePath();
     char buf[4097];
     if (::getcwd(buf, sizeof buf) == nullptr) return returnHomePath();
     return buf;

@@ -16,6 +16,8 @@ std::string returnHomePath();         // HOME, else the password database's home
 int returnProcessID();
 std::optional<std::string> returnEnvironmentVariable(const std::string& name, std::size_t maximumLength);
 std::string setKorvexWorkingDirectory(const std::string& directory);
+// Changes the process's current directory; false with the reason when it cannot be entered.
+bool changeKorvexWorkingDirectory(const std::string& directory, std::string& reason);
 std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName);
 std::FILE* returnTemporaryFile(const std::string& directory, const std::string& baseName, const char* mode);
 [[noreturn]] void restartKorvexGUI();

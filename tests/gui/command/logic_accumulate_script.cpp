@@ -57,7 +57,7 @@ TEST_F(AccumulateScript, HeaderAndTrailerAreTheFixedLinesWithAQuotedCd) {
         "#\n# Working directory\n#\ncd '" + work + "/it'\"'\"'s a dir/' || exit 1\n";
     EXPECT_EQ(accumulateScriptHeader(dir), expected);
     EXPECT_EQ(accumulateScriptTrailer(), "#\n# Exit\n#\nexit 0\n");
-    EXPECT_EQ(std::string(kAccumulateRecordCheck), "[ $? -eq 0 ] || exit 1\n");
+    EXPECT_EQ(std::string(kAccumulateRecordCheck), "case $? in 0) ;; *) exit 1 ;; esac\n");
     // An empty working directory stands for the current one.
     EXPECT_NE(accumulateScriptHeader("").find("\ncd . || exit 1\n"), std::string::npos);
 }

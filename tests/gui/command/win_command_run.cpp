@@ -484,7 +484,35 @@ TEST_F(RunPageTest, FscOutputsArePlottedOnTheFscTabs) {
 }
 
 
-// The built root's fx2fx converts a pair to MRC through the rows and the Run button.
+// The FSC mode against the built root's volcmp: the run writes the curve, its FSC column agrees
+// with numpy's, and the plot goes to the curve plotter.
+TEST_F(RunPageTest, TheFscModeRunsTheRealVolcmp) {
+    const std::string real = KX_INSTALL_ROOT;
+    if (!fs::exists(real + "/threed/volcmp.e")) GTEST_SKIP() << "no installed volcmp";
+    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    const std::string oracle = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' "
+                               "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/gui/command/fsc_oracle.py' ";
+    ASSERT_EQ(std::system((oracle + "make .").c_str()), 0);
+    fscMode = true;
+    std::ofstream(work_ + "/_volcmp.dff") << "INPUT_FILE_ONE_3D:  va,1\nREF_FILE_ONE_3D:  vb,1\nPLT_OUT_FSC:  fsc\n"
+                                             "USE_CSV:  YES\n";
+    page_->commands = {{"VOLCMP", "threed", "volcmp"}};
+    page_->runProgramModeGUI(0, true);
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    EXPECT_EQ(page_->preparedRun()->commandParts, (std::vector<std::string>{"threed", "volcmp"}));
+    plotted.clear();
+    setFscPlotter(recordPlot);
+    press(page_->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(plotted, (std::vector<std::string>{"fsc.plt"}));
+    EXPECT_TRUE(fs::exists(work_ + "/fsc.plt"));
+    EXPECT_EQ(page_->resultTabs->value(), page_->fscHalfBitTab);
+    EXPECT_EQ(std::system((oracle + "check .").c_str()), 0) << slurp(work_ + "/fsc.csv");
+}
+
+// The built root's fx2fx converts a pair to MRC through the rows and the Run button. MRC keeps the
+// lines of an image in the opposite order to the pair, and fx2fx's standard coordinate conversion
+// turns them: MRC row j is the pair's line ny - 1 - j (counted from 0), the images in their order.
 TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
     const std::string real = KX_INSTALL_ROOT;
     if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
@@ -508,7 +536,57 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
                                    "assert mrcfile.validate(\"out.mrc\"); "
                                    "v = np.array([l.data for l in kp.read_pair(\"in\").locations]); "
                                    "m = mrcfile.open(\"out.mrc\").data; "
-                                   "assert m.size == v.size and np.array_equal(np.sort(m.ravel()), np.sort(v.ravel())), m'";
+                                   "assert m.shape == v.shape, (m.shape, v.shape); "
+                                   "assert np.array_equal(m, v[:, ::-1, :]), (m, v)'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+// Two conversions of the built root's fx2fx recorded in accumulate mode: nothing converts while
+// they are recorded, and the script runs both.
+TEST_F(RunPageTest, TwoRealConversionsRecordedAndRunAsOneScript) {
+    const std::string real = KX_INSTALL_ROOT;
+    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
+    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
+                                "kp.write_pair(\"in\", [np.arange(35, dtype=np.float32).reshape(7, 5) - 9 * k for k in (1, 2, 4)])'")
+                              .c_str()),
+              0);
+    page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
+    const auto prepare = [&](const std::string& output) {
+        std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
+                                                "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  " << output << "\n";
+        page_->runProgramModeGUI(0, true);
+        if (!waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60)) return false;
+        const std::vector<std::string>& answers = page_->preparedRun()->answers;
+        return std::find(answers.begin(), answers.end(), output) != answers.end();
+    };
+    toggle(1);
+    ASSERT_NE(page_->accumulateJobId, 0);
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending(); }, 60));
+    ASSERT_TRUE(prepare("outA.mrc"));
+    press(page_->runButton);
+    ASSERT_TRUE(prepare("outB.mrc"));
+    press(page_->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand FX2FX added to accumulate file\n"), 2);
+    EXPECT_FALSE(fs::exists(work_ + "/outA.mrc"));
+    EXPECT_FALSE(fs::exists(work_ + "/outB.mrc"));
+    const std::string path = script();
+    const std::string text = slurp(path);
+    EXPECT_EQ(countOf(text, kAccumulateRecordCheck), 2) << text;
+    EXPECT_EQ(countOf(text, "fx2fx.e"), 2) << text;
+
+    press(page_->runScriptButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_FALSE(fs::exists(path));
+    // Both conversions ran: the images in order, each with MRC's line order.
+    const std::string check = py + "'import numpy as np, mrcfile, korvex_pair as kp; "
+                                   "v = np.array([l.data for l in kp.read_pair(\"in\").locations])\n"
+                                   "for n in (\"outA.mrc\", \"outB.mrc\"):\n"
+                                   "    assert mrcfile.validate(n), n\n"
+                                   "    m = mrcfile.open(n).data\n"
+                                   "    assert m.shape == v.shape and np.array_equal(m, v[:, ::-1, :]), (n, m)'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
@@ -535,17 +613,6 @@ std::pair<int, int> serverSize(Fl_Window* w, const std::string& directory) {
         if (l.find("Height:") != std::string::npos) height = std::stoi(l.substr(l.find(':') + 1));
     }
     return {width, height};
-}
-
-// The window manager's close: a WM_DELETE_WINDOW message from another client.
-bool sendDeleteWindow(Fl_Window* w) {
-    const std::string line =
-        "/usr/bin/python3 -c \"import sys; from Xlib import display, X, protocol; d = display.Display(); "
-        "w = d.create_resource_object('window', int(sys.argv[1])); "
-        "ev = protocol.event.ClientMessage(window=w, client_type=d.intern_atom('WM_PROTOCOLS'), "
-        "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0])); "
-        "w.send_event(ev, event_mask=X.NoEventMask); d.flush()\" " + std::to_string(fl_xid(w));
-    return std::system(line.c_str()) == 0;
 }
 
 // The embedded page keeps the preset: its first file row starts empty, and the user names the
@@ -615,7 +682,8 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
                               "/usr/bin/python3 -c 'import numpy as np, mrcfile, korvex_pair as kp; "
                               "p = kp.read_pair(\"vol\"); m = mrcfile.open(\"vol.mrc\").data; "
                               "v = np.array([l.data for l in p.locations]); "
-                              "assert v.size == m.size and sorted(v.ravel()) == sorted(m.ravel()), (v.shape, m.shape)'";
+                              "assert v.shape == m.shape, (v.shape, m.shape); "
+                              "assert np.array_equal(v, m[:, ::-1, :]), (v, m)'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 
     // Another top-level window on the toolkit's default close callback closes alone.

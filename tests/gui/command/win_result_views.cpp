@@ -495,8 +495,8 @@ TEST_F(ResultViewsTest, BrowseStoresTheNameAndRepeatsThePass) {
 
 TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     setFileRowClock([] { return static_cast<std::time_t>(1709280180); });
-    rows({fileRecord("NEW", "!EDIT!", "")});
-    questionStruct* r = row("NEW");
+    rows({fileRecord("FILE", "!EDIT!", "")});
+    questionStruct* r = row("FILE");
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->actionButton->active());
     KorvexKorvexCommand::createFile_cb(nullptr, r);
@@ -550,6 +550,16 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Overwrite", "Cancel", ""}));
     EXPECT_EQ(slurp("new.txt"), "a\nb");
     setFileRowClock(nullptr);
+
+    // The saved name is the question's default, and the repeated pass types it.
+    EXPECT_EQ(slurp("_rec.dff"), "FILE: new.txt\n");
+    ASSERT_TRUE(page_->repeatPending());
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && passes() >= 1 && page_->preparedRun(); }));
+    settle();
+    ASSERT_NE(row("FILE"), nullptr);
+    EXPECT_STREQ(row("FILE")->fileInput->value(), "new.txt");
+    const std::vector<std::string>& answers = page_->preparedRun()->answers;
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "new.txt"), answers.end());
 }
 
 TEST_F(ResultViewsTest, CreateAndSaveAFileOfFilenames) {

@@ -92,6 +92,24 @@ TEST_F(ProjectListTest, CreatingIsExclusiveWithTheThreeFirstLines) {
     EXPECT_EQ(createProjectFile(d(), "beta", "b"), d() + "/.korvex_project_XXXXfixed1");
 }
 
+TEST_F(ProjectListTest, NamesAndPrefixesWithLineEndsOrControlCharactersMakeNoLines) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"demo\n9000_DELETE: victim.hed", "p"}, {"demo", "p\n9000_DELETE: victim.hed"},
+        {"demo\r", "p"}, {"de\tmo", "p"}, {"demo", "p\x7f"}, {"demo\x1b[2J", "p"},
+    };
+    for (auto [name, prefix] : refused) {
+        EXPECT_FALSE(projectTextAllowed(name) && projectTextAllowed(prefix)) << name << prefix;
+        EXPECT_EQ(createProjectFile(d(), name, prefix), "") << name << prefix;
+    }
+    EXPECT_TRUE(projectFilesOf(d()).empty());
+    EXPECT_TRUE(projectTextAllowed("ribosome 80S (caf\xc3\xa9)"));
+    file(".korvex_project_XXXX000001", "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_00_001_projectName: ribo\n");
+    const std::string f = d() + "/.korvex_project_XXXX000001";
+    for (const char* value : {"two\nlines", "cr\r", "tab\t", "del\x7f"})
+        EXPECT_FALSE(updateProjectFileLine(f, kProjectNameKey, value)) << value;
+    EXPECT_EQ(read(f), "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_00_001_projectName: ribo\n");
+}
+
 TEST_F(ProjectListTest, RenamingRewritesTheSameFileInPlace) {
     file(".korvex_project_XXXX000001",
          "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_00_001_projectName: ribo\nPAGE_00_002_prefixName: r1\n"
@@ -104,7 +122,6 @@ TEST_F(ProjectListTest, RenamingRewritesTheSameFileInPlace) {
               "PAGE_03_777_jobStatus: running\n0100_X: y\nPAGE_00_003_extra: e\n");
     EXPECT_EQ(projectFilesOf(d()).size(), 1U);   // no second file, no stray temporary
     EXPECT_FALSE(updateProjectFileLine(d() + "/missing", kProjectNameKey, "x"));
-    EXPECT_FALSE(updateProjectFileLine(f, kProjectNameKey, "two\nlines"));
 }
 
 TEST_F(ProjectListTest, PendingJobsAreThoseCreatedOrRunning) {
@@ -127,6 +144,10 @@ TEST_F(ProjectListTest, PendingJobsAreThoseCreatedOrRunning) {
 TEST_F(ProjectListTest, PrefixLosesEveryForbiddenCharacter) {
     const std::pair<const char*, const char*> cases[] = {
         {"a/b.c", "abc"}, {"my/run", "myrun"}, {"x\\y:z?w\"<>|*", "xyzw"}, {"run.1", "run1"}, {"plain_1-2", "plain_1-2"},
+        // "!" starts a comment when a page reads a key back, "$" makes every answer holding the
+        // name a refused one; line ends and other control characters would become lines of
+        // their own in the project file.
+        {"a!b", "ab"}, {"$p", "p"}, {"x\ny\r\tz\x7f", "xyz"}, {"demo\n9000_DELETE: victim", "demo9000_DELETE victim"},
     };
     for (auto [typed, kept] : cases) {
         EXPECT_EQ(filteredPrefix(typed), kept) << typed;
@@ -134,7 +155,7 @@ TEST_F(ProjectListTest, PrefixLosesEveryForbiddenCharacter) {
     }
     EXPECT_EQ(prefixCharactersMessage(),
               "Since the prefix is used to build file names\nthe following characters are not allowed:\n\n"
-              "\\ / < > | \" : ? * .");
+              "\\ / < > | \" : ? * . ! $\n\nnor line ends or other control characters.");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 """The project file's writers at work at the same time: the front end (its library, through a
-driver), a program's dialogue layer (kx_projdrv) and a job script's status update (flock(1) on the
-directory, anchored key, printf, LC_ALL=C sort, temporary file, mv). None may lose a line.
+driver), a program's dialogue layer (kx_projdrv) and a job script's status update (the function the
+front end writes into every job script's head). None may lose a line.
 Also the front end's restart, which must find itself again after the directory changed.
 """
 import os
@@ -13,19 +13,28 @@ import kxtest
 PROJECT = ".korvex_project_XXXXwriter"
 N = 200
 
-# One status update as a job script makes it, 200 times.
+# The status updates of a job script, 200 times, through the function that the front end writes
+# into every job script's head (taken from a generated head, not copied here).
 JOB_LOOP = r'''
 i=0
 while [ "$i" -lt "$N" ]; do
   k=$(printf 'PAGE_07_%03d_job' "$i")
-  flock . sh -c '
-    f=$1; k=$2; v=$3
-    t=$(mktemp ./.kx_status_XXXXXX) || exit 1
-    { grep -v "^$k:" "$f" || true; printf "%s: %s\n" "$k" "$v"; } | LC_ALL=C sort > "$t" && mv "$t" "$f" || { rm -f "$t"; exit 1; }
-  ' sh "$PF" "$k" "job $i" || exit 1
+  kx_job_status "$k" "job $i" || exit 1
   i=$((i + 1))
 done
 '''
+
+
+def job_status_function(directory):
+    """The kx_job_status function of a job script head made by the front end's library."""
+    head = subprocess.run([str(kxtest.driver("kx_guiprojdrv")), "jobhead", str(directory) + "/", PROJECT,
+                           str(directory / "acc_100001.out"), "7"], env=kxtest.base_env(), capture_output=True,
+                          text=True, timeout=60)
+    assert head.returncode == 0, head.stderr
+    found = re.search(r"^kx_job_status\(\)\n\{\n.*?^\}\n", head.stdout, re.S | re.M)
+    assert found, head.stdout
+    return found.group(0)
+
 
 PROG_LOOP = r'''
 i=0
@@ -48,8 +57,8 @@ def test_three_writers_at_once_lose_no_line(tmp_path):
                          cwd=tmp_path, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT),
         subprocess.Popen(["sh", "-c", PROG_LOOP], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT),
-        subprocess.Popen(["sh", "-c", JOB_LOOP], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT),
+        subprocess.Popen(["sh", "-c", job_status_function(tmp_path) + JOB_LOOP], cwd=tmp_path, env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT),
     ]
     for p in procs:
         out, _ = p.communicate(timeout=300)

@@ -22,6 +22,8 @@
 #include <FL/Fl_Toggle_Button.H>
 
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <filesystem>
@@ -275,6 +277,80 @@ TEST_F(StartPageTest, PrefixLosesForbiddenCharactersWithOneAlert) {
     EXPECT_EQ(dialogs_.alerts[0], prefixCharactersMessage());
     set(pane_->prefixName, "my/run");
     EXPECT_STREQ(pane_->prefixName->value(), "myrun");
+}
+
+TEST_F(StartPageTest, PrefixLosesShellAndControlCharactersToo) {
+    start();
+    useWork();
+    set(pane_->projectName, "p");
+    const std::pair<const char*, const char*> cases[] = {{"a!b", "ab"}, {"$p", "p"}, {"x\ny", "xy"}, {"t\tu\x7f", "tu"}};
+    for (auto [typed, kept] : cases) {
+        dialogs_.alerts.clear();
+        set(pane_->prefixName, typed);
+        EXPECT_STREQ(pane_->prefixName->value(), kept) << typed;
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{prefixCharactersMessage()}) << typed;
+    }
+}
+
+TEST_F(StartPageTest, ANameWithALineEndBecomesNoProjectFileLine) {
+    start();
+    useWork();
+    // A pasted name: the field holds the line end as it stands.
+    create("demo\n9000_DELETE: victim.hed", "p");
+    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a project name without line ends or other control characters.");
+    EXPECT_TRUE(projectFiles().empty());
+    EXPECT_TRUE(projectFile.empty());
+    // The prefix reaches the project file only through its filter; a value put in place behind its
+    // back is refused all the same.
+    pane_->projectName->value("demo");
+    pane_->prefixName->value("p\r");
+    pane_->saveAsNewProject->do_callback();
+    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a prefix name without line ends or other control characters.");
+    EXPECT_TRUE(projectFiles().empty());
+
+    create("demo", "d");
+    ASSERT_EQ(projectFiles().size(), 1U);
+    const std::string before = slurp(projectFiles()[0]);
+    dialogs_.alerts.clear();
+    set(pane_->projectName, "demo\n9000_DELETE: victim.hed");
+    pane_->saveModifiedProject->do_callback();
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Please enter a project name without line ends or other "
+                                                        "control characters."});
+    ASSERT_EQ(projectFiles().size(), 1U);
+    EXPECT_EQ(slurp(projectFiles()[0]), before);
+    EXPECT_EQ(readProjectFile(projectFile, "9000_DELETE"), "");
+}
+
+TEST_F(StartPageTest, ADirectoryThatCannotBeEnteredIsNotAdopted) {
+    fs::create_directories(base_ / "locked");
+    start();
+    useWork();
+    create("demo", "d");
+    const std::string locked = (base_ / "locked").string();
+    // The change into it fails (a directory without search permission; the test may run as root).
+    frontEnv().changeDirectory = [locked](const std::string& d) {
+        if (d.rfind(locked, 0) == 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::chdir(d.c_str());
+    };
+    const std::string kept = iCWD, keptProject = projectFile;
+    dialogs_.alerts.clear();
+    set(pane_->cwdInput, locked);
+    EXPECT_EQ(iCWD, kept);
+    EXPECT_EQ(fs::current_path().string() + "/", kept);
+    EXPECT_EQ(projectFile, keptProject);
+    EXPECT_EQ(readValueFromGuiSettings("CWD: "), kept);
+    ASSERT_EQ(dialogs_.alerts.size(), 1U);
+    EXPECT_EQ(dialogs_.alerts[0], "**ERROR: Cannot change to the directory " + locked + "/: " + std::strerror(EACCES) +
+                                      "\nThe working directory stays " + kept);
+    // Browsing to it changes nothing either.
+    dialogs_.chosen.push_back({locked});
+    pane_->cwdButton->do_callback();
+    EXPECT_EQ(iCWD, kept);
+    EXPECT_EQ(fs::current_path().string() + "/", kept);
+    EXPECT_EQ(dialogs_.alerts.size(), 2U);
 }
 
 TEST_F(StartPageTest, RenamingKeepsTheFileAndItsRunningJob) {

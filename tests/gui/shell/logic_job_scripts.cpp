@@ -39,11 +39,22 @@ TEST(ShellQuote, Words) {
         {"", "''"},
         {"a b", "'a b'"},
         {"it's", "'it'\"'\"'s'"},
-        {"$(touch x)", "'$(touch x)'"},
+        {"$(touch x)", "\\$'(touch x)'"},
+        {"a`b`$", "'a'\\`'b'\\`\\$"},
+        {"''", "\"'\"\"'\""},
         {"C:\\Users\\kx", "'C:\\Users\\kx'"},
         {"\\c", "'\\c'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(shellQuote(c.in), c.out);
+    for (const auto& c : cases) {
+        EXPECT_EQ(shellQuote(c.in), c.out);
+        // The shell gives the word back as it was, under dash and bash.
+        for (const char* shell : {"dash", "bash"}) {
+            if (!have(shell)) continue;
+            const std::string line = std::string(shell) + " -c " + shellQuote("[ " + shellQuote(c.in) + " = \"$1\" ]") +
+                                     " sh " + shellQuote(c.in);
+            EXPECT_TRUE(commandOk(line)) << shell << " " << c.in;
+        }
+    }
 }
 
 TEST(JobScripts, GoldenTextForAwkwardPathsIsShellcheckClean) {
@@ -53,13 +64,21 @@ TEST(JobScripts, GoldenTextForAwkwardPathsIsShellcheckClean) {
                              jobScriptTail(script, 5, true);
     const std::string golden = readText(std::string(KX_SOURCE_DIR) + "/tests/gui/shell/golden/job_script_spawn.txt");
     EXPECT_EQ(text, golden);
+    EXPECT_EQ(text.find("shellcheck"), std::string::npos) << "no warning is switched off";
+    // The signals 1 2 3 6 10 11 14 15 by name.
+    EXPECT_NE(text.find("\ntrap error_handler HUP INT QUIT ABRT USR1 SEGV ALRM TERM\n"), std::string::npos);
+    // The whole script as a job holds it: a program's recorded block and its result check between
+    // the head and the tail.
+    const std::string job = jobScriptHead(dir, kAwkwardProject, dir + "acc_123456.out", 5) +
+                            "echo \"! \"\n'/opt/kx root/zuno/work.e' <<'EOF'\n0\n*\nEOF\n" + kJobResultCheck +
+                            jobScriptTail(script, 5, true);
     if (!have("shellcheck")) GTEST_SKIP() << "shellcheck is not installed";
     char stem[] = "/tmp/kx_job_script_XXXXXX";
     const int fd = ::mkstemp(stem);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    writeText(stem, text);
-    EXPECT_TRUE(commandOk(std::string("shellcheck -s sh ") + stem)) << text;
+    writeText(stem, job);
+    EXPECT_TRUE(commandOk(std::string("shellcheck -s sh ") + stem)) << job;
     ::unlink(stem);
 }
 
@@ -103,10 +122,10 @@ protected:
         }
         return false;
     }
-    void expectLinesKept() {
+    void expectLinesKept(const std::string& directory = "") {
         for (const auto& l : lines_) EXPECT_EQ(readProjectFile(projectFile, l.substr(0, l.find(':'))),
                                                readProjectFile(projectFile, l.substr(0, l.find(':'))));
-        const std::string text = readText(work + "/" + projectFile);
+        const std::string text = readText((directory.empty() ? work : directory) + "/" + projectFile);
         for (const auto& l : lines_) EXPECT_NE(text.find(l + "\n"), std::string::npos) << l << "\n" << text;
     }
 
@@ -136,7 +155,7 @@ TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
     ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
     ASSERT_TRUE(record(id, "0"));
     const std::string text = readText(script);
-    EXPECT_NE(text.find("EOF\n[ $? -eq 0 ] || error_handler\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("EOF\n") + kJobResultCheck), std::string::npos) << text;
     // A slow job shows "running" before it completes; this one may already be past it.
     ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
     EXPECT_EQ(currentRunMode(), RunMode::Interactive);
@@ -148,6 +167,42 @@ TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
     EXPECT_NE(out.find("! KORVEX BATCH FILE"), std::string::npos) << out;
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), work + "/acc_" + std::to_string(id) + ".out");
     expectLinesKept();
+}
+
+TEST_F(JobScriptRun, SpawnJobInAnAwkwardDirectoryUnderDashAndBash) {
+    // A quote, "$(...)", "\c" and backslashes in the working directory and the project file.
+    const std::string dir = work + "/run 'one' $(touch x) \\c C:\\Users\\kx";
+    ASSERT_TRUE(fs::create_directory(dir));
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    iCWD = dir + "/";
+    projectFile = kAwkwardProject;
+    std::string text;
+    for (const auto& l : lines_) text += l + "\n";
+    for (const char* shell : {"/usr/bin/dash", "/usr/bin/bash"}) {
+        if (::access(shell, X_OK) != 0) continue;
+        SCOPED_TRACE(shell);
+        writeText(dir + "/" + projectFile, text);
+        fs::remove(dir + "/work.txt");
+        frontEnv().jobShell = shell;
+        setRunMode(RunMode::Spawn);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
+        ASSERT_TRUE(korvexJobTrailer(id)) << dialogs_.allAlerts();
+        const std::string stem = dir + "/acc_" + std::to_string(id);
+        ASSERT_TRUE(waitForStatus("completed")) << status() << readText(stem + ".out");
+        for (int i = 0; i < 200 && fs::exists(stem + ".b"); ++i) ::usleep(10000);
+        EXPECT_FALSE(fs::exists(stem + ".b")) << "the script removes itself";
+        EXPECT_EQ(readText(dir + "/work.txt"), "work 0\n");
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), stem + ".out");
+        expectLinesKept(dir);
+        // Nothing of the names ran, and no temporary file was left.
+        EXPECT_FALSE(fs::exists(dir + "/x"));
+        EXPECT_FALSE(fs::exists(work + "/x"));
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".kxtmp"), std::string::npos) << e.path();
+        Fl::remove_timeout(jobTracker);
+    }
 }
 
 TEST_F(JobScriptRun, ScriptModeRunUnderBashAndDashStopsAtTheFirstFailingProgram) {
@@ -209,6 +264,33 @@ TEST_F(JobScriptRun, SecondTrailerWhileAJobIsPendingAlerts) {
     EXPECT_EQ(dialogs_.alerts,
               std::vector<std::string>{"\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n"});
     EXPECT_EQ(status(), "running");
+}
+
+TEST_F(JobScriptRun, AStatusThatCannotBeWrittenStartsNothing) {
+    // A project file that cannot be rewritten (here: its name is a directory's): the page could
+    // not be locked against a second run, so no job starts and no script is offered.
+    ASSERT_TRUE(fs::create_directory(work + "/unwritable project"));
+    projectFile = "unwritable project";
+    for (const RunMode mode : {RunMode::Spawn, RunMode::Script}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        dialogs_.alerts.clear();
+        dialogs_.requests.clear();
+        setRunMode(mode);
+        const int id = korvexJobHeader(0);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(record(id, "0")) << dialogs_.allAlerts();
+        EXPECT_FALSE(korvexJobTrailer(id));
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"\n**ERROR, The job status could not be written to the "
+                                                            "project file\nunwritable project\nThe job has not been "
+                                                            "created.\n"});
+        EXPECT_TRUE(dialogs_.requests.empty());
+        const std::string stem = work + "/acc_" + std::to_string(id);
+        EXPECT_FALSE(fs::exists(stem + ".b"));
+        EXPECT_FALSE(fs::exists(stem + ".add"));
+        EXPECT_FALSE(fs::exists(stem + ".out"));
+        EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    }
+    EXPECT_FALSE(fs::exists(work + "/work.txt"));
 }
 
 TEST_F(JobScriptRun, SavingTheScript) {

@@ -97,6 +97,18 @@ TEST(RunnerCore, RefusedAnswers) {
         {{"two\n!lines\n", "*\n"}, "two\n!lines\n"},
         {{"a\n", "x*\n", "va$lue\n", "*\n"}, nullptr},
         {{"*\n*\n"}, "*\n*\n"},
+        // The terminal and the line editor act on control bytes before the program reads the
+        // line: a kill, rub-out, word erase, carriage return or line start can bring a "!" to
+        // the front. Every byte below 0x20 but the final line feed, and DEL, is refused.
+        {{"\x15!touch f\n", "*\n"}, "\x15!touch f\n"},
+        {{"a\x7f!touch f\n", "*\n"}, "a\x7f!touch f\n"},
+        {{"a\x17!touch f\n", "*\n"}, "a\x17!touch f\n"},
+        {{"a\r!touch f\n", "*\n"}, "a\r!touch f\n"},
+        {{"touch f\x01!\n", "*\n"}, "touch f\x01!\n"},
+        {{"tab\there\n", "*\n"}, "tab\there\n"},
+        {{"two\nlines\n", "*\n"}, "two\nlines\n"},
+        {{"a\n", "plain value\x1b\n", "*\n"}, "plain value\x1b\n"},
+        {{"caf\xc3\xa9 value\n", "*\n"}, nullptr},
     };
     for (const Case& c : cases) {
         const auto r = refusedAnswer(c.answers);

@@ -10,9 +10,11 @@
 #include "shell/job_scripts.h"
 #include "shell/job_status.h"
 #include "shell/runner.h"
+#include "shell/stopping.h"
 
 #include <FL/Fl.H>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -77,6 +79,88 @@ TEST_F(StandinRun, SpawnJobIsSeenRunningBetweenCreatedAndCompleted) {
     for (int i = 0; i < 500 && fs::exists(script); ++i) ::usleep(10000);
     EXPECT_FALSE(fs::exists(script));
     Fl::remove_timeout(jobTracker);
+}
+
+namespace {
+
+// Presses Exit once the stand-in has taken its first answer and waits for the next.
+void exitOnceWaiting(void*) {
+    const auto runs = standinlog::read(".standin_probe.log");
+    if (runs.empty() || runs.back().answer("QUESTION_1").empty()) {
+        Fl::repeat_timeout(0.05, exitOnceWaiting);
+        return;
+    }
+    exitButton_cb(nullptr, nullptr);
+}
+
+// Presses Abort once the stand-in waits for its second answer.
+void abortOnceWaiting(void*) {
+    const auto runs = standinlog::read(".standin_probe.log");
+    if (runs.empty() || runs.back().answer("QUESTION_1").empty()) {
+        Fl::repeat_timeout(0.05, abortOnceWaiting);
+        return;
+    }
+    korvexKillProcess(true);
+}
+
+}  // namespace
+
+TEST_F(StandinRun, AQuietRunThatIgnoresErrorsCanBeAborted) {
+    control("QUESTIONS: 3\n");
+    Fl::add_timeout(0.05, abortOnceWaiting);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::string> command = {"zuno", "probe"}, answers = {"value"};
+    EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, true, true, false));
+    Fl::remove_timeout(abortOnceWaiting);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
+    // The dialogue ends on the signal through its own exit.
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("An KORVEX error has occurred.\n\nProgram ", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(childPID[WizardChild], 0);
+    EXPECT_EQ(lastRun().answers.size(), 1u);
+}
+
+TEST_F(StandinRun, AQuietRunThatIgnoresErrorsStillLetsExitEndIt) {
+    // The command list and the question pass run this way; the stand-in waits for a second answer
+    // that never comes.
+    control("QUESTIONS: 3\n");
+    const pid_t frontEnd = ::fork();
+    ASSERT_GE(frontEnd, 0);
+    if (frontEnd == 0) {
+        setExitRoutine([](int status) { ::_exit(40 + status); });
+        dialogs_.answers = {0};   // Abort
+        Fl::add_timeout(0.05, exitOnceWaiting);
+        std::vector<std::string> command = {"zuno", "probe"}, answers = {"value"};
+        korvexExecute(command, answers, {}, false, 0, "", 0, true, true, false);
+        ::_exit(1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((done = ::waitpid(frontEnd, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        ::usleep(10000);
+    const auto exited = std::chrono::steady_clock::now();
+    const long standin = lastRun().pid;
+    if (done == 0) {
+        ::kill(frontEnd, SIGKILL);
+        ::waitpid(frontEnd, nullptr, 0);
+        if (standin > 1) ::kill(static_cast<pid_t>(standin), SIGKILL);
+        FAIL() << "the window froze: Exit was never reached";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 40) << "Exit with status 0, raw " << status;
+    // Exit asked first, then ended the program within the limits.
+    ASSERT_GT(standin, 1);
+    // Ended: gone, or a zombie that its new parent has not reaped yet.
+    const auto ended = [standin] {
+        std::ifstream stat("/proc/" + std::to_string(standin) + "/stat");
+        std::string text;
+        return !std::getline(stat, text) || text.find(") Z") != std::string::npos;
+    };
+    const double limit = frontEnv().timers.killTerm + frontEnv().timers.killKill + 1.0;
+    while (!ended() && std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count() < limit)
+        ::usleep(10000);
+    EXPECT_TRUE(ended()) << "the program outlived the front end";
+    EXPECT_EQ(lastRun().answers.size(), 1u);
 }
 
 // The installed programs themselves.
@@ -149,4 +233,34 @@ TEST_F(KorvexExecuteInstalled, RealFx2fxConvertsWithItsListTypedBeforeItsFirstPr
     EXPECT_NE(readText(work + "/run.log").find("Converted image: out"), std::string::npos);
     EXPECT_EQ(fs::file_size(work + "/out.img"), 20u * 4u);
     EXPECT_TRUE(fs::exists(work + "/out.hed"));
+}
+
+TEST_F(KorvexExecuteInstalled, RealFx2fxIsNeverGivenAValueThatItsTerminalWouldTurnIntoACommand) {
+    const std::string fx2fx = std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e";
+    if (!fs::exists(fx2fx)) GTEST_SKIP() << "fx2fx is not installed";
+    ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 1);
+    // Kill line, rub-out, word erase, carriage return and line start: each, typed on the terminal,
+    // leaves a line that begins with "!" for the dialogue.
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"\x15!touch f", "^U!touch f"}, {"a\x7f!touch f", "a^?!touch f"}, {"a\x17!touch f", "a^W!touch f"},
+        {"a\r!touch f", "a^M!touch f"}, {"touch f\x01!", "touch f^A!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        fs::remove(work + "/f");
+        dialogs_.alerts.clear();
+        std::vector<std::string> command = {"fx2fx", "fx2fx"};
+        std::vector<std::string> answers = {"2D", "MRC", "MRC_2000/2014", "SINGLE_IMAGE_FILE", c.value, "KORVEX",
+                                            "out", "1.5", "YES", "THRESHOLD_DENSITIES", "NO", "*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, work + "/run.log", 0, false, true, false));
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find(std::string("\n   ") + c.shown + "\n"), std::string::npos)
+            << dialogs_.alerts[0];
+        EXPECT_FALSE(fs::exists(work + "/f"));
+        EXPECT_FALSE(korvexProgramRunning());
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+    }
 }

@@ -13,6 +13,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/x.H>
 
 #include <unistd.h>
 
@@ -96,6 +97,19 @@ TEST_F(ContinueWindowTest, EscapeDoesNotCloseTheWindow) {
     EXPECT_TRUE(w->shown());
     EXPECT_EQ(WizardChild, 10);
     delete w;
+}
+
+TEST_F(ContinueWindowTest, TheWindowManagersCloseDeletesTheWindowLikeContinue) {
+    continueWindowClass* w = open(twoChoices());
+    ASSERT_TRUE(waitFor([&] { return w->visible() && fl_xid(w) != 0; }));
+    Fl_Widget_Tracker tracker(w);
+    const std::string before = project();
+    ASSERT_TRUE(sendDeleteWindow(w));
+    ASSERT_TRUE(waitFor([&] { return tracker.deleted(); })) << "the closed window is kept";
+    // Nothing was chosen.
+    settle();
+    EXPECT_EQ(WizardChild, 10);
+    EXPECT_EQ(project(), before);
 }
 
 TEST_F(ContinueWindowTest, ContinueWritesTheKeySwitchesAndPresets) {

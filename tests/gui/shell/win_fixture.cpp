@@ -78,4 +78,14 @@ const bool registered = [] {
 int screenWidth() { return kScreenW; }
 int screenHeight() { return kScreenH; }
 
+bool sendDeleteWindow(Fl_Window* w) {
+    const std::string line =
+        "/usr/bin/python3 -c \"import sys; from Xlib import display, X, protocol; d = display.Display(); "
+        "w = d.create_resource_object('window', int(sys.argv[1])); "
+        "ev = protocol.event.ClientMessage(window=w, client_type=d.intern_atom('WM_PROTOCOLS'), "
+        "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0])); "
+        "w.send_event(ev, event_mask=X.NoEventMask); d.flush()\" " + std::to_string(fl_xid(w));
+    return std::system(line.c_str()) == 0;
+}
+
 }  // namespace wintest

@@ -106,6 +106,9 @@ protected:
     RecordingDialogs dialogs_;
 };
 
+// The window manager's close of a shown window: a WM_DELETE_WINDOW message from another client.
+bool sendDeleteWindow(Fl_Window* window);
+
 // The screen size the virtual server was started with.
 int screenWidth();
 int screenHeight();

@@ -6,6 +6,9 @@
 //   kx_guiprojdrv read FILE KEY         prints "VALUE=[value]"
 //   kx_guiprojdrv set FILE KEY VALUE    one write and the sort of the page entries; status 1 when
 //                                       either failed
+//   kx_guiprojdrv jobhead DIR FILE OUT PAGE
+//                                       prints the head of a job script for the working directory
+//                                       DIR, the project file FILE, the print-out OUT and the page
 //   kx_guiprojdrv restart DIR           changes to DIR and restarts itself as the front end does
 //   kx_guiprojdrv                       (as restarted) prints "RESTARTED", argv[0] and the directory
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "project/project_file.h"
+#include "shell/job_scripts.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
 
@@ -46,11 +50,15 @@ int main(int argc, char** argv) {
     if (op == "set" && argc == 5) {
         return writeProjectFile(argv[2], argv[3], argv[4]) && sortProjectFile(argv[2], "PAGE_") ? 0 : 1;
     }
+    if (op == "jobhead" && argc == 6) {
+        std::fputs(jobScriptHead(argv[2], argv[3], argv[4], std::atoi(argv[5])).c_str(), stdout);
+        return 0;
+    }
     if (op == "restart" && argc == 3) {
         execName = argv[0];
         setKorvexWorkingDirectory(argv[2]);
         restartKorvexGUI();
     }
-    std::fputs("usage: kx_guiprojdrv write FILE PREFIX N | read FILE KEY | set FILE KEY VALUE | restart DIR\n", stderr);
+    std::fputs("usage: kx_guiprojdrv write FILE PREFIX N | read FILE KEY | set FILE KEY VALUE | jobhead DIR FILE OUT PAGE | restart DIR\n", stderr);
     return 2;
 }
