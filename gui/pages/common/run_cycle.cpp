@@ -57,12 +57,11 @@ std::vector<std::string> workFlowHead(const std::string& prefix) { return {"GUI_
 std::string refusedValueMessage(const std::vector<std::string>& answers) {
     const auto refused = refusedAnswer(answers);
     if (!refused) return "";
-    std::string shown = *refused;
-    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    const std::string shown = visibleAnswer(*refused);
     return "\nThe value\n\n   " + shown +
            "\n\ncannot be given to the program: a value beginning with \"$\" or \"!\"\nwould run as a shell "
-           "command, and \"*\" would end its questions.\nA file of that name can be given as \"./" +
-           shown + "\".\n\n";
+           "command, \"*\" would end its questions, and a control character\nwould act on its terminal.\nA "
+           "file of that name can be given as \"./" + shown + "\".\n\n";
 }
 
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,

@@ -113,9 +113,8 @@ TEST_F(StandinRun, AQuietRunThatIgnoresErrorsCanBeAborted) {
     EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, true, true, false));
     Fl::remove_timeout(abortOnceWaiting);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
-    // The dialogue ends on the signal through its own exit.
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_EQ(dialogs_.alerts[0].rfind("An KORVEX error has occurred.\n\nProgram ", 0), 0u) << dialogs_.alerts[0];
+    // The dialogue ends on the signal through its own exit; an aborted run gets no error alert.
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.allAlerts();
     EXPECT_EQ(childPID[WizardChild], 0);
     EXPECT_EQ(lastRun().answers.size(), 1u);
 }

@@ -357,4 +357,9 @@ TEST_F(RunCycle, ValuesThatCannotBeTypedAreRefusedByAPopUp) {
     }
     EXPECT_NE(refusedValueMessage({"$x", "*"}).find("\"./$x\""), std::string::npos);
     EXPECT_EQ(refusedValueMessage({"$x", "*"}).rfind("\nThe value\n\n   $x\n\n", 0), 0u);
+    // Control bytes act on the program's terminal before it reads the line; the pop-up shows them.
+    CycleProbe p;
+    EXPECT_FALSE(runPageCycle(p.steps({p.program("fx", {"\x15!touch f", "*"})}), p.button(), false, p.services()));
+    EXPECT_EQ(p.executes, 0);
+    EXPECT_EQ(refusedValueMessage({"\x15!touch f", "*"}).rfind("\nThe value\n\n   ^U!touch f\n\n", 0), 0u);
 }

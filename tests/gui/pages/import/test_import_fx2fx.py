@@ -351,7 +351,8 @@ def test_refusals_by_pop_up_leave_the_last_list_file(tmp_path):
     (work / "a.dm3").write_bytes(b"x")
     (work / "b.dm4").write_bytes(b"x")
     cases = [
-        (dict(input_text="m1.jpg\n", format="JPEG", multiple=1), "\nBlank input file names are not allowed.\n\n"),
+        (dict(input_text="m1.jpg\n\nm1.jpg", format="JPEG", multiple=1),
+         "\nBlank input file names are not allowed.\n\n"),
         (dict(input_text="m1.jpg\nm2.jpg", format="JPEG", multiple=1), "\nInput file does not exist:\nm2.jpg\n\n"),
         (dict(input_text="s1.PIF", format="PIF"), "\nThe input file must end in \".pif\":\ns1.PIF\n\n"),
         (dict(input_text="m1.jpg", format="Formatted", fmt="$x"), None),
