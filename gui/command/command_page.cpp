@@ -766,7 +766,20 @@ void KorvexKorvexCommand::reRunProgramModeGUI(void* data) {
     KorvexKorvexCommand* page = row->owner;
     const int index = row->commandIndex;
     const bool first = row->firstPass;
+    page->passRunning_ = true;
     page->runProgramModeGUI(index, first);
+    page->passRunning_ = false;
+    // A Run pressed meanwhile follows now, unless another pass is still to come or this one
+    // left nothing to run (its failure was told).
+    if (page->runAfterPass_ && !page->repeatPending()) {
+        page->runAfterPass_ = false;
+        if (page->preparedRun() && page->runButton->active()) Fl::add_timeout(0.0, runAfterPass_cb, page);
+    }
+}
+
+void KorvexKorvexCommand::runAfterPass_cb(void* data) {
+    auto* page = static_cast<KorvexKorvexCommand*>(data);
+    page->runCommand_cb2(page->runButton, page);
 }
 
 void KorvexKorvexCommand::redo_cb(Fl_Widget*, void* data) { Fl::add_timeout(0.001, reRunProgramModeGUI, data); }

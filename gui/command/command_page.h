@@ -217,6 +217,11 @@ public:
     static void createFOF_cb(Fl_Widget*, void* row);
 
 private:
+    // A Run pressed while a row's question pass is pending or running (the press took the focus
+    // from a field just typed into): the run follows once the pass has ended, with its answers.
+    bool passRunning_ = false;
+    bool runAfterPass_ = false;
+    static void runAfterPass_cb(void* page);
     questionStruct* newRecord(int commandIndex);
     void releasePassRecords();
     void resetViews();

@@ -135,6 +135,12 @@ void KorvexKorvexCommand::runCommand_cb(Fl_Widget* w, void* data) {
 }
 
 void KorvexKorvexCommand::runCommand_cb2(Fl_Widget*, void*) {
+    // The press took the focus from a field just typed into: its value goes into a question pass
+    // first, and the run follows that pass with the value shown.
+    if (passRunning_ || repeatPending()) {
+        runAfterPass_ = true;
+        return;
+    }
     for (Fl_Widget* w : answerWidgets) {
         auto* field = dynamic_cast<Fl_Input*>(w);
         if (field && (!field->value() || !*field->value())) {

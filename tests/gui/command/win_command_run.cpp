@@ -541,6 +541,51 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
+// A value typed into a row and Run clicked at once, without Tab: the click takes the focus, the
+// row's value goes into its question pass, and the run waits for that pass and types the value
+// shown, never the old one, and never says that two programs run.
+TEST_F(RunPageTest, RunClickedRightAfterTypingRunsWithTheValueShown) {
+    const std::string real = KX_INSTALL_ROOT;
+    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
+    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
+                                "kp.write_pair(\"in\", [np.arange(48, dtype=np.float32).reshape(8, 6)])'").c_str()),
+              0);
+    std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
+                                            "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
+    page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
+    page_->runProgramModeGUI(0, true);
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    Fl_Input* output = nullptr;
+    for (Fl_Widget* w : page_->answerWidgets)
+        if (auto* f = dynamic_cast<Fl_Input*>(w); f && f->value() && std::string(f->value()) == "out.mrc") output = f;
+    ASSERT_NE(output, nullptr);
+    output->take_focus();
+    settle();
+    output->position(0, output->size());
+    typeText(output->window(), "typed.mrc");
+    ASSERT_STREQ(output->value(), "typed.mrc");
+    // The press takes the focus at once; the release comes while the row's pass runs.
+    static Fl_Button* run = nullptr;
+    run = page_->runButton;
+    mouseAt(run, FL_PUSH);
+    static void (*release)(void*) = nullptr;
+    release = [](void*) {
+        if (!korvexProgramRunning()) return;
+        Fl::remove_check(release);
+        mouseAt(run, FL_RELEASE);
+    };
+    Fl::add_check(release);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(work_ + "/typed.mrc"); }, 20));
+    EXPECT_TRUE(waitFor([&] { return !page_->repeatPending() && !korvexProgramRunning(); }, 60));
+    settle();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts.front();
+    EXPECT_FALSE(fs::exists(work_ + "/out.mrc"));
+    EXPECT_NE(page_->preparedRun(), nullptr);
+    Fl::remove_check(release);
+}
+
 // Two conversions of the built root's fx2fx recorded in accumulate mode: nothing converts while
 // they are recorded, and the script runs both.
 TEST_F(RunPageTest, TwoRealConversionsRecordedAndRunAsOneScript) {
