@@ -18,6 +18,8 @@ struct imStats {
     double upper3Sigma = 0;
     double lower4Sigma = 0;
     double upper4Sigma = 0;
+    // Values left out of all six because they are not finite numbers (NaN or infinite REAL data).
+    std::int64_t nonFinite = 0;
 };
 
 // The images visited: first, first + step, ... below end (0-based).
