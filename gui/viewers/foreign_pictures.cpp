@@ -27,6 +27,38 @@ bool readAt(int fd, long long offset, void* out, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Whether the numbers of an MRC header are in the other byte order: from the machine stamp at 212
+// where the file has one ("DD" or "DA" little-endian, 0x11 0x11 big-endian), else from the mode
+// word at 12, which is a small number in the file's own order.
+bool otherByteOrder(int fd) {
+    unsigned char stamp[2] = {};
+    if (readAt(fd, 212, stamp, 2)) {
+        if (stamp[0] == 0x44 && (stamp[1] == 0x44 || stamp[1] == 0x41)) return false;
+        if (stamp[0] == 0x11 && stamp[1] == 0x11) return true;
+    }
+    std::uint32_t mode = 0;
+    if (!readAt(fd, 12, &mode, 4)) return false;
+    return mode > 16 && reverseBytes32(mode) <= 16;
+}
+
+// Whether the file carries the extended header of an FEI microscope: the byte count NSYMBT at 92,
+// taken unsigned and within the file, with the extended-header type at 104 "FEI1" or "FEI2", or
+// with no type and the 128 KiB of per-image records of the older FEI files.
+bool feiExtendedHeader(int fd, long long size) {
+    std::uint32_t symmetryBytes = 0;
+    char type[4] = {};
+    if (!readAt(fd, 92, &symmetryBytes, 4) || !readAt(fd, 104, type, 4)) return false;
+    if (otherByteOrder(fd)) symmetryBytes = reverseBytes32(symmetryBytes);
+    if (symmetryBytes == 0 || 1024 + static_cast<long long>(symmetryBytes) > size) return false;
+    if (std::memcmp(type, "FEI1", 4) == 0 || std::memcmp(type, "FEI2", 4) == 0) return true;
+    const bool untyped = std::all_of(type, type + 4, [](char c) { return c == 0 || c == ' '; });
+    return untyped && symmetryBytes == 131072;
+}
+
+}  // namespace
+
 GetMRCInfo::GetMRCInfo(const char* path) {
     const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) return;
@@ -44,27 +76,9 @@ GetMRCInfo::GetMRCInfo(const char* path) {
             kind = "FEI_EPU\n";
             return;
         }
-        if (size > 132095) {
-            std::uint32_t width = 0;
-            if (!readAt(fd, 0, &width, 4)) return;
-            const bool other = width > 10000;
-            std::uint16_t space = 0;
-            if (!readAt(fd, 128, &space, 2)) return;
-            if (other) space = reverseBytes16(space);
-            if (space == 0 || space == 32) {
-                std::uint32_t n = 0;
-                if (!readAt(fd, 8, &n, 4)) return;
-                if (other) n = reverseBytes32(n);
-                const auto symbols = static_cast<std::int32_t>(n);
-                if (symbols <= 1023) {
-                    std::uint32_t first = 0;
-                    if (!readAt(fd, (static_cast<long long>(symbols) + 8) * 128, &first, 4)) return;
-                    if (first == 0) {
-                        kind = "FEI_EPU\n";
-                        return;
-                    }
-                }
-            }
+        if (feiExtendedHeader(fd, size)) {
+            kind = "FEI_EPU\n";
+            return;
         }
         if (!readAt(fd, 152, text, 4)) return;
         if (std::memcmp(text, "IMOD", 4) == 0) {

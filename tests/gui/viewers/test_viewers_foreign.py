@@ -35,7 +35,6 @@ def mrc_bytes(size=1024, order="<", width=64, fields=None, tail=None):
     return bytes(raw)
 
 
-BIG = 132096
 CASES = [
     ("IMOD container", mrc_bytes(fields={0: b"IMOD", 208: b"MAP "}, tail=b"IEOF"), "none"),
     ("IMOD at 0 only", mrc_bytes(fields={0: b"IMOD", 208: b"MAP "}, tail=b"XEOF"), "MRC_2000\\n"),
@@ -43,17 +42,6 @@ CASES = [
     ("IMOD stamp", mrc_bytes(fields={152: b"IMOD", 208: b"MAP "}), "IMOD_MRC\\n"),
     ("MAP with a blank", mrc_bytes(fields={208: b"MAP "}), "MRC_2000\\n"),
     ("MAP without a blank", mrc_bytes(fields={208: b"MAPX"}), "OLD_MRC\\n"),
-    ("132095 bytes skip the extended-header test", mrc_bytes(132095), "OLD_MRC\\n"),
-    ("132096 bytes run it", mrc_bytes(BIG), "FEI_EPU\\n"),
-    ("space group 1 is no FEI file", mrc_bytes(BIG, fields={128: struct.pack("<h", 1)}), "OLD_MRC\\n"),
-    ("symmetry bytes past 1023", mrc_bytes(BIG, fields={8: struct.pack("<i", 1024)}), "OLD_MRC\\n"),
-    ("a non-zero first extended word", mrc_bytes(BIG, fields={8: struct.pack("<i", 4), 12 * 128: b"\1"}),
-     "OLD_MRC\\n"),
-    ("other order: width 12000 big-endian", mrc_bytes(BIG, ">", 12000,
-                                                      {128: struct.pack(">h", 32), 8: struct.pack(">i", 2)}),
-     "FEI_EPU\\n"),
-    ("other order, values reversed before the tests", mrc_bytes(BIG, ">", 12000, {8: struct.pack("<i", 2)}),
-     "OLD_MRC\\n"),
     ("shorter than a word", b"IM", "none"),
 ]
 
@@ -64,9 +52,81 @@ def test_mrc_flavours(tmp_path):
         assert probe(tmp_path, "mrcinfo", "f.mrc").strip() == kind, label
         assert (tmp_path / "f.mrc").read_bytes() == raw
     assert probe(tmp_path, "mrcinfo", "missing.mrc").strip() == "none"
-    with mrcfile.new(str(tmp_path / "m.mrc")) as m:
-        m.set_data(np.zeros((8, 8), np.float32))
-    assert probe(tmp_path, "mrcinfo", "m.mrc").strip() == "MRC_2000\\n"
+
+
+def fei1_records(nz, kind=b"FEI1"):
+    """An FEI1/FEI2 extended header: one 768-byte (FEI1) or 888-byte (FEI2) metadata block per image."""
+    size = 768 if kind == b"FEI1" else 888
+    dt = np.dtype([("size", "<i4"), ("version", "<i4"), ("bitmask1", "<u4"), ("timestamp", "<f8"),
+                   ("microscope", "S16"), ("dnumber", "S16"), ("application", "S16"), ("appversion", "S16"),
+                   ("ht", "<f8"), ("dose", "<f8"), ("rest", "V%d" % (size - 108))])
+    rec = np.zeros(nz, dt)
+    rec["size"], rec["version"], rec["bitmask1"] = size, 0 if kind == b"FEI1" else 2, 0x3fffffff
+    rec["microscope"], rec["application"], rec["ht"] = b"Krios", b"EPU", 300000.0
+    return rec
+
+
+def mrcfile_map(path, data, kind="volume", order="<", ext=None, exttyp=None, ccp4=False):
+    with mrcfile.new(str(path), overwrite=True) as m:
+        m.set_data(data.astype(data.dtype.newbyteorder(order)))
+        if kind == "stack":
+            m.set_image_stack()
+        elif kind == "volume":
+            m.set_volume()
+        if ext is not None:
+            m.set_extended_header(ext)
+            m.header.exttyp = exttyp
+        m.voxel_size = 1.06
+        m.update_header_stats()
+        if ccp4:
+            m.header.map = b"MAP "
+    return path
+
+
+def mrcfile_cases(d):
+    """(name, path, what the file is) for the maps and stacks mrcfile writes, and FEI files with
+    real extended headers."""
+    z8 = np.zeros((200, 4, 500), np.int8)
+    cases = [
+        ("64^3 float map", mrcfile_map(d / "a.mrc", np.random.default_rng(1).normal(0, 1, (64, 64, 64))
+                                        .astype(np.float32)), "MRC_2000"),
+        ("500 x 4 x 200 int8 stack of zeros", mrcfile_map(d / "b.mrc", z8, "stack"), "MRC_2000"),
+        ("10240 wide stack, NZ 200", mrcfile_map(d / "c.mrc", np.ones((200, 2, 10240), np.int8), "stack"),
+         "MRC_2000"),
+        ("big-endian map", mrcfile_map(d / "d.mrc", np.ones((40, 30, 20), np.float32), order=">"), "MRC_2000"),
+        ("one image, 16-bit", mrcfile_map(d / "e.mrc", np.ones((1, 70, 90), np.int16), "image"), "MRC_2000"),
+        ("CCP4 map with symmetry records", mrcfile_map(d / "f.map", np.ones((8, 8, 8), np.float32),
+                                                       ext=np.frombuffer(b"X,Y,Z".ljust(80) * 4, "V1"),
+                                                       exttyp=b"CCP4"), "MRC_2000"),
+        ("MRCO extended header of 131072 bytes", mrcfile_map(d / "g.mrc", np.ones((3, 4, 8), np.float32), "stack",
+                                                             ext=np.zeros(131072, "V1"), exttyp=b"MRCO"),
+         "MRC_2000"),
+        ("FEI1 extended header", mrcfile_map(d / "h.mrc", np.ones((5, 16, 16), np.float32), "stack",
+                                             ext=fei1_records(5), exttyp=b"FEI1"), "FEI_EPU"),
+        ("FEI2 extended header, big-endian", mrcfile_map(d / "i.mrc", np.ones((2, 16, 16), np.int16), "stack",
+                                                         order=">", ext=fei1_records(2, b"FEI2"),
+                                                         exttyp=b"FEI2"), "FEI_EPU"),
+        ("older FEI file: 128 KiB of records, no type", mrcfile_map(d / "j.mrc", np.ones((3, 4, 8), np.float32),
+                                                                    "stack", ext=np.zeros(131072, "V1"),
+                                                                    exttyp=b"\0\0\0\0"), "FEI_EPU"),
+    ]
+    # FEI1 named, but a byte count past the end of the file, and one with its sign bit set.
+    for name, count in (("k.mrc", 10 ** 6), ("l.mrc", 0x80000300)):
+        raw = bytearray((d / "h.mrc").read_bytes())
+        struct.pack_into("<I", raw, 92, count)
+        (d / name).write_bytes(bytes(raw))
+        cases.append(("FEI1 with %d extended bytes" % count, d / name, "MRC_2000"))
+    return cases
+
+
+def test_mrc_flavours_of_mrcfile_files(tmp_path):
+    for label, path, kind in mrcfile_cases(tmp_path):
+        if not label.startswith("FEI1 with"):
+            assert mrcfile.validate(str(path), print_file=open("/dev/null", "w")) or "FEI" in label \
+                or "older" in label, label
+        raw = path.read_bytes()
+        assert probe(tmp_path, "mrcinfo", path.name).strip() == kind + "\\n", label
+        assert path.read_bytes() == raw
 
 
 def test_tiff_kinds_and_previews(tmp_path):
@@ -110,3 +170,43 @@ def test_jpeg_export(tmp_path):
     assert not (tmp_path / "cut.jpg").exists()
     # A directory that cannot hold the file.
     assert "write_jpeg=0" in probe(tmp_path, "jpeg", "missing/p.jpg", 8, 8)
+
+
+def test_mrc_flavours_of_the_test_generators(tmp_path):
+    # Every MRC and CCP4 file that the format and conversion tests make, against what it is:
+    # mrcfile's maps, stacks and volume stacks of each mode in both byte orders (with and without an
+    # extended header), the FEI, IMOD and pre-2000 layouts of the format tests and the fuzz seeds.
+    import sys
+    for sub in ("fx2fx", "formats", "fuzz"):
+        sys.path.insert(0, str(kxtest.SOURCE / "tests" / sub))
+    import make_seeds
+    import mrcfam_util as mu
+    import test_fx2fx_mrc as mrct
+    import test_mrc_variants as variants
+    files = []
+    for mode in mrct.MODES:
+        for kind, shape in mrct.SHAPES.items():
+            for order in "<>":
+                for ext in (None, np.zeros(96, "V1")):
+                    p = tmp_path / ("m%d%s%s%d.mrc" % (mode, kind, "lb"[order == ">"], ext is None))
+                    mrct.mrcfile_file(p, mrct.sample(mode, shape), order, kind, ext)
+                    files.append((p, "MRC_2000"))
+    for nz, label in ((3, b"Fei Company"), (2, b"")):
+        p = tmp_path / ("fei%d.mrc" % nz)
+        variants.fei_file(p, nz=nz, label=label)
+        files.append((p, "FEI_EPU"))
+    layouts = [(mu.mrc_header(8, 4, 2, 2, map_stamp=False), "OLD_MRC"),
+               (mu.mrc_header(8, 4, 2, 2, order=">", map_stamp=False), "OLD_MRC"),
+               (mu.mrc_header(8, 4, 2, 1, imod=(1146047817, 1)), "IMOD_MRC"),
+               (mu.mrc_header(8, 4, 2, 2, nsymbt=64, version=20140, stamp=(68, 65, 0, 0)) + bytes(64), "MRC_2000")]
+    seeds = {"volume": "MRC_2000", "stack16": "MRC_2000", "order312": "MRC_2000", "fei": "FEI_EPU",
+             "imod": "IMOD_MRC", "ext": "MRC_2000", "volstack": "MRC_2000"}
+    for name, raw in make_seeds.mrc_seeds():
+        layouts.append((raw, seeds[name]))
+    for i, (head, kind) in enumerate(layouts):
+        p = tmp_path / ("l%d.mrc" % i)
+        p.write_bytes(head + bytes(8 * 4 * 2 * 4))
+        files.append((p, kind))
+    got = [probe(tmp_path, "mrcinfo", p.name).strip() for p, _ in files]
+    wrong = [(p.name, g, k) for (p, k), g in zip(files, got) if g != k + "\\n"]
+    assert not wrong and len(files) == 77, wrong
