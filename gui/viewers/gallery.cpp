@@ -437,7 +437,7 @@ void KorvexGallery::loadImages(int a, void* owner) {
             if (dragTarget != nullptr) {
                 patch->dragLink->user_data(dragTarget);
                 patch->linkedToTarget = true;
-                patch->scale = displayScale * zoom;
+                patch->scale = displayScale;  // which holds the zoom already
                 dragTarget->clear();
                 dragTarget->redraw();
             }

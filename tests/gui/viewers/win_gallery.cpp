@@ -278,3 +278,50 @@ TEST_F(GalleryTest, MaskValuatorsFollowTheDrag) {
     EXPECT_NEAR(rw.value(), tile->w() / g->zoom, 1.5);
     EXPECT_NEAR(rh.value(), tile->h() / g->zoom, 1.5);
 }
+
+// A drag on a tile linked to a drag target reports image pixels at every zoom: the events are
+// placed where the layout puts the picture's centre, from the image's size and the zoom.
+TEST_F(GalleryTest, DragToATargetReportsImagePixelsAtEveryZoom) {
+    stack("s", 3, 128, 128);
+    window_->begin();
+    Fl_Group target(0, 0, 1, 1);
+    target.end();
+    window_->end();
+    int calls = 0;
+    target.callback([](Fl_Widget*, void* n) { ++*static_cast<int*>(n); }, &calls);
+    window_->begin();
+    auto* g = new KorvexGallery(10, 10, 800, 300, nullptr, "s", "stack", 0, 0, &target, 0, 0, 0, false, false, false, 0,
+                                false, false, false, false, false, false, 4);
+    window_->end();
+    window_->show();
+    settle();
+    for (double zoom : {0.5, 2.0}) {
+        SCOPED_TRACE(zoom);
+        g->zoomSlider->value(zoom);
+        KorvexGallery::slider_cb(g->zoomSlider, g);
+        settle();
+        ASSERT_FALSE(g->tiles.empty());
+        const TileGeometry t = galleryTiles(128, 128, 800 - 4 - 2, 300 - 22 - 2, zoom);
+        KorvexGalleryPatch* tile = g->tiles[1]->patch;
+        const int centre = static_cast<int>(std::lround(64 * t.shownWidth / 128.0));
+        const int quarter = static_cast<int>(std::lround(32 * t.shownWidth / 128.0));
+        Fl::e_x = tile->x() + quarter;
+        Fl::e_y = tile->y() + quarter;
+        Fl::e_state = FL_BUTTON1;
+        Fl::e_clicks = 0;
+        tile->handle(FL_PUSH);
+        Fl::e_x = tile->x() + centre;
+        Fl::e_y = tile->y() + centre;
+        tile->handle(FL_DRAG);
+        Fl::e_state = 0;
+        const int before = calls;
+        tile->handle(FL_RELEASE);
+        EXPECT_EQ(calls, before + 1);
+        EXPECT_EQ(korvexFileDisplayReturnValues[0], 2);
+        for (int k : {1, 2}) EXPECT_NEAR(korvexFileDisplayReturnValues[k], 32, 1);
+        for (int k : {3, 4}) EXPECT_NEAR(korvexFileDisplayReturnValues[k], 64, 1);
+        settle();
+    }
+    delete g;
+    settle();
+}
