@@ -314,7 +314,7 @@ void Scroll_Box::handlePickedParticles() {
     auto* field = static_cast<Fl_Valuator*>(user_data());
     if (field == nullptr) return;
     field->callback(KorvexValueInput_cb, this);
-    addOrRemovePick(data->picks, pressX, pressY, zoom, static_cast<int>(field->value()));
+    addOrRemovePick(data->picks, pressX, pressY, zoom, static_cast<int>(field->value()), data->file);
     if (pickCountWidget != nullptr) {
         if (data->picks.x.empty()) {
             pickCountWidget->deactivate();
@@ -377,13 +377,14 @@ void Scroll_Box::draw() {
         fl_arc(px - r, py - r, 2 * r, 2 * r, 0.0, 360.0);
     }
     if (auto* field = static_cast<Fl_Valuator*>(user_data()); field != nullptr) {
-        const int g = static_cast<int>(field->value() * zoom);
         for (std::size_t i = 0; i < data->picks.x.size(); ++i) {
-            const int cx = x() + static_cast<int>(data->picks.x[i] * zoom);
-            const int cy = y() + static_cast<int>(data->picks.y[i] * zoom);
+            const ShownPick s =
+                shownPick(data->picks.x[i], data->picks.y[i], static_cast<int>(field->value()), zoom, data->file);
+            const int cx = x() + s.x;
+            const int cy = y() + s.y;
             fl_line(cx - 3, cy, cx + 3, cy);
             fl_line(cx, cy - 3, cx, cy + 3);
-            fl_rect(cx - g / 2, cy - g / 2, g, g);
+            fl_rect(cx - s.width / 2, cy - s.height / 2, s.width, s.height);
         }
     }
     fl_color(previous);
