@@ -256,7 +256,9 @@ int Scroll_Box::handle(int event) {
             buttonDown = true;
             return 1;
         }
-        if (Fl::event_clicks() != 0 && pending_ != nullptr) {
+        // Every press replaces the resolution still pending: a repeat makes it a double click,
+        // and any other press supersedes it. No timer is left that the destructor does not know.
+        if (pending_ != nullptr) {
             Fl::remove_timeout(wait_click, pending_);
             delete pending_;
             pending_ = nullptr;
@@ -710,6 +712,7 @@ void KorvexDisplay::getImage(void* d) {
     Fl_Image* img = get_image(self->file, displayFileLocation(L, 0, self->framesPerMovie), self->file.greyMinimum,
                               self->file.greyMaximum, self->framesPerMovie, self->inverse, false, self->sigmaContrast,
                               self->sigmaFactor);
+    self->lastLoadFailed = img == nullptr;
     if (img == nullptr) return;
     ++self->loads;
     delete self->image;
@@ -744,6 +747,7 @@ void KorvexDisplay::counter_cb2() {
     Fl::remove_timeout(getImageLoc, this);
     Fl_Image* img = get_image(file, displayFileLocation(L, 0, framesPerMovie), file.greyMinimum, file.greyMaximum,
                               framesPerMovie, inverse, false, sigmaContrast, sigmaFactor);
+    lastLoadFailed = img == nullptr;
     if (img == nullptr) return;
     ++loads;
     delete image;
