@@ -325,3 +325,63 @@ TEST_F(GalleryTest, DragToATargetReportsImagePixelsAtEveryZoom) {
     delete g;
     settle();
 }
+
+namespace {
+
+// A window that counts the pointer moves the toolkit sends it.
+class CountingWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    int handle(int event) override {
+        if (event == FL_MOVE) ++moves;
+        return Fl_Double_Window::handle(event);
+    }
+    int moves = 0;
+};
+
+}  // namespace
+
+// A reload with the pointer resting over the tiles makes the tiles without looking for the
+// widget under the pointer once per tile, and marked tiles keep their ticks.
+TEST_F(GalleryTest, ReloadUnderThePointerDoesNotWalkTheTilesPerTile) {
+    stack("s", 3000, 16, 16);
+    auto* window = new CountingWindow(820, 620, "pointer");
+    window->begin();
+    auto* g = new KorvexGallery(10, 10, 800, 600, nullptr, "s", "stack", 0, 0, nullptr, 0, 0, 0, false, false, false, 0,
+                                false, false, false, false, false, false, 4);
+    window->end();
+    window->show();
+    settle();
+    ASSERT_GT(g->tiles.size(), 400u);
+    g->markedLocations = {g->lastShown + 3, g->lastShown + 5};
+    // The pointer over the middle of the tiles.
+    Fl::e_x = 400;
+    Fl::e_y = 300;
+    Fl::e_x_root = window->x_root() + 400;
+    Fl::e_y_root = window->y_root() + 300;
+    Fl::handle(FL_MOVE, window);
+    ASSERT_NE(Fl::belowmouse(), nullptr);
+    window->moves = 0;
+    g->location(g->lastShown + 1);
+    EXPECT_LT(window->moves, 10) << g->tiles.size() << " tiles";
+    int ticks = 0;
+    for (KorvexGallery::data* d : g->tiles) ticks += d->tickBox->visible() ? 1 : 0;
+    EXPECT_EQ(ticks, 2);
+    delete window;
+    settle();
+}
+
+// However small the tiles, a page holds at most the bound of tiles, and the gallery says so once.
+TEST_F(GalleryTest, TileCountIsBounded) {
+    stack("s", 12000, 1, 1);
+    KorvexGallery* g = gallery("s", 10, 10, 800, 600);
+    window_->show();
+    settle();
+    EXPECT_LE(static_cast<int>(g->tiles.size()), kGalleryTileLimit);
+    EXPECT_EQ(g->lastShown - g->firstShown + 1, static_cast<int>(g->tiles.size()));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("at most " + std::to_string(kGalleryTileLimit) + " images"), std::string::npos)
+        << dialogs_.alerts[0];
+    g->location(g->lastShown + 1);
+    EXPECT_EQ(dialogs_.alerts.size(), 1u);
+}
