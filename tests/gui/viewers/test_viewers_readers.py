@@ -107,7 +107,7 @@ def test_readers_words_and_pixels(tmp_path, etype, order, nblocks):
         assert (int(f["width"]), int(f["height"]), int(f["imageCount"])) == (7, 5, 3)
         assert (f["type"], int(f["bytesPerImage"]), int(f["headerBlocks"])) == (etype, 35 * size, nblocks)
         assert float(f["densMax"]) == 9.5 and float(f["densMin"]) == -2.5 and float(f["pixelSize"]) == 1.25
-        assert int(f["headerWords"]) == 3 * nblocks * 256
+        assert int(f["headerWords"]) == 256  # record 1; the others through the accessor
     # Records 1 and 3 through the accessor against struct: numeric words in the file's order, text
     # words (TYPE, title, history) and REALTYPE as stored.
     raw = (tmp_path / "p.hed").read_bytes()
