@@ -210,3 +210,87 @@ def test_mrc_flavours_of_the_test_generators(tmp_path):
     got = [probe(tmp_path, "mrcinfo", p.name).strip() for p, _ in files]
     wrong = [(p.name, g, k) for (p, k), g in zip(files, got) if g != k + "\\n"]
     assert not wrong and len(files) == 77, wrong
+
+
+def tiff_bytes(width, height, data, spp=1, bits=8, compression=1, photometric=1, rows=None, counts=None):
+    """A little-endian TIFF of one strip (or `rows` a strip, the data split evenly) laid out by hand,
+    with the tags as given, true or not."""
+    rows = rows or height
+    nstrips = -(-height // rows)
+    counts = counts or [len(data) // nstrips] * nstrips
+    entries = []
+    head = 8
+    ifd_size = 2 + 12 * 9 + 4
+    extra = head + ifd_size
+    offsets_at = extra
+    counts_at = offsets_at + 4 * nstrips
+    data_at = counts_at + 4 * nstrips
+    offsets = [data_at + sum(counts[:i]) for i in range(nstrips)]
+
+    def entry(tag, typ, count, value):
+        entries.append(struct.pack("<HHII", tag, typ, count, value))
+    entry(256, 4, 1, width)
+    entry(257, 4, 1, height)
+    entry(258, 3, 1, bits)
+    entry(259, 3, 1, compression)
+    entry(262, 3, 1, photometric)
+    entry(273, 4, nstrips, offsets_at if nstrips > 1 else offsets[0])
+    entry(277, 3, 1, spp)
+    entry(278, 4, 1, rows)
+    entry(279, 4, nstrips, counts_at if nstrips > 1 else counts[0])
+    ifd = struct.pack("<H", len(entries)) + b"".join(entries) + struct.pack("<I", 0)
+    arrays = struct.pack("<%dI" % nstrips, *offsets) + struct.pack("<%dI" % nstrips, *counts) if nstrips > 1 else \
+        bytes(8)
+    return b"II*\0" + struct.pack("<I", head) + ifd + arrays + data
+
+
+def limited_probe(cwd, *args, memory=1 << 30):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+    r = subprocess.run([str(PROBE), *map(str, args)], cwd=cwd, capture_output=True, text=True, timeout=60,
+                       env=kxtest.base_env(), preexec_fn=limit)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return r.stdout
+
+
+def nearest(n_from, n_to):
+    """The source index of each of n_to samples shrinking n_from ones, as the preview takes them."""
+    out, s, err = [], 0, n_to
+    for _ in range(n_to):
+        out.append(s)
+        s += n_from // n_to
+        err -= n_from % n_to
+        if err <= 0:
+            err += n_to
+            s += 1
+    return out
+
+
+def test_tiff_previews_check_the_header_against_the_file(tmp_path):
+    import zlib
+    # Headers the file cannot hold: a picture of 16384^2 from a few compressed bytes, thousands of
+    # samples a pixel, strips past the end of the file, and 64 bits a sample.
+    cases = {
+        "huge.tif": tiff_bytes(16384, 16384, zlib.compress(bytes(4096)), compression=8),
+        "samples.tif": tiff_bytes(8, 8, bytes(64), spp=4949),
+        "past.tif": tiff_bytes(64, 64, bytes(100), counts=[4096]),
+        "bits.tif": tiff_bytes(8, 8, bytes(512), bits=64),
+    }
+    for name, raw in cases.items():
+        (tmp_path / name).write_bytes(raw)
+        assert len(raw) < 4096 + 300
+        assert limited_probe(tmp_path, "readtiff", name, 100, 100, "o.rgba", memory=512 << 20).strip() == "none", name
+    # What the header says is there: read in strips into the preview's size, rows top first, and
+    # the same pixels as the whole picture shrunk.
+    rng = np.random.default_rng(2)
+    grey = rng.integers(0, 256, (600, 1000), dtype=np.uint8)
+    (tmp_path / "strips.tif").write_bytes(tiff_bytes(1000, 600, grey.tobytes(), rows=16,
+                                                     counts=[16 * 1000] * 37 + [8 * 1000]))
+    tifffile.imwrite(tmp_path / "zip.tif", np.zeros((9000, 9000), np.uint8), compression="zlib", rowsperstrip=64)
+    for name, (h, w) in (("strips.tif", (600, 1000)), ("zip.tif", (9000, 9000))):
+        out = limited_probe(tmp_path, "readtiff", name, 100, 100, "o.rgba", memory=256 << 20)
+        assert out.split()[0] == "100x%d" % (100 * h // w), (name, out)
+        if name == "strips.tif":
+            ours = np.frombuffer((tmp_path / "o.rgba").read_bytes(), np.uint8).reshape(60, 100, 4)
+            full = np.asarray(Image.open(tmp_path / name).convert("RGBA"))
+            np.testing.assert_array_equal(ours, full[nearest(600, 60)][:, nearest(1000, 100)])
