@@ -690,6 +690,7 @@ KorvexDisplay::~KorvexDisplay() {
     delete image;
     delete statistics;
     delete header;
+    releaseImageScratch();  // the next viewer takes the room its images need
 }
 
 bool KorvexDisplay::loadPending() const {

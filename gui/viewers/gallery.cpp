@@ -285,6 +285,7 @@ KorvexGallery::~KorvexGallery() {
     if (offscreen != 0) fl_delete_offscreen(offscreen);
     delete statistics;
     delete header;
+    releaseImageScratch();  // the next viewer takes the room its images need
 }
 
 void KorvexGallery::freeTiles() {

@@ -333,6 +333,26 @@ public:
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<std::uint32_t[]>& scratchArea() {
+    static std::unique_ptr<std::uint32_t[]> area;
+    return area;
+}
+std::size_t& scratchAreaWords() {
+    static std::size_t words = 0;
+    return words;
+}
+
+}  // namespace
+
+std::size_t imageScratchBytes() { return scratchAreaWords() * sizeof(std::uint32_t); }
+
+void releaseImageScratch() {
+    scratchArea().reset();
+    scratchAreaWords() = 0;
+}
+
 GreyLimits scaleToGrey(std::vector<std::int32_t>& values, std::int64_t pixels, int images, const GreyMode& mode,
                        unsigned char* out) {
     return scale(values.data(), pixels, images, mode, out);
@@ -403,10 +423,12 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
     // straight into them; the other types pass through one image's bytes.
     const bool direct = kind == ElementKind::Real || kind == ElementKind::Long;
     // The values live in a scratch area kept from call to call: the viewers read images of one size
-    // again and again, and fresh pages of memory cost more than the reading itself.
-    static std::unique_ptr<std::uint32_t[]> scratch;
-    static std::size_t scratchWords = 0;
-    if (scratchWords < values) {
+    // again and again, and fresh pages of memory cost more than the reading itself. An area four
+    // times larger than needed (and larger by more than 8 MiB) is given back for one of the size.
+    std::unique_ptr<std::uint32_t[]>& scratch = scratchArea();
+    std::size_t& scratchWords = scratchAreaWords();
+    const bool oversized = scratchWords / 4 > values && (scratchWords - values) > (std::size_t{8} << 20) / 4;
+    if (scratchWords < values || oversized) {
         scratch.reset();
         scratchWords = 0;
         scratch.reset(new (std::nothrow) std::uint32_t[values]);

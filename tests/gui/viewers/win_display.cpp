@@ -509,3 +509,15 @@ TEST_F(DisplayTest, DiameterAtAForcedSize) {
     theActiveKorvexValueInputWidget = nullptr;
     EXPECT_EQ(field->value(), 40);   // 5 shown pixels are 20 data pixels across
 }
+
+// The display that closes gives back the scratch area of the images it read.
+TEST_F(DisplayTest, AClosedDisplayReleasesTheScratchArea) {
+    stack("s", 3, 256, 256);
+    KorvexDisplay* d = display("s");
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_GT(imageScratchBytes(), 0u);
+    delete d;
+    settle();
+    EXPECT_EQ(imageScratchBytes(), 0u);
+}
