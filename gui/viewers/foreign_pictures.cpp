@@ -139,7 +139,7 @@ namespace {
 constexpr std::uint64_t kMaxTiffPixels = 1ull << 28;
 // Largest strip or tile decoded at once, and the most one stored byte of a compressed strip or
 // tile is taken to give when decoded (deflate and LZW stay far below it).
-constexpr std::uint64_t kMaxTiffPiece = 1ull << 28;
+constexpr std::uint64_t kMaxTiffPiece = 64ull << 20;
 constexpr std::uint64_t kMaxTiffExpansion = 4096;
 // Rows of the picture converted at a time (a band of about this many bytes as RGBA).
 constexpr std::uint64_t kTiffBandBytes = 16ull << 20;

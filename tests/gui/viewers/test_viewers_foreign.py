@@ -3,6 +3,7 @@ export, against byte-built MRC headers, mrcfile, tifffile and PIL."""
 import resource
 import struct
 import subprocess
+import sys
 
 import mrcfile
 import numpy as np
@@ -11,6 +12,9 @@ import tifffile
 from PIL import Image
 
 import kxtest
+
+sys.path.insert(0, str(kxtest.SOURCE / "tests" / "fx2fx"))
+import test_fx2fx_mrc as mrct  # noqa: E402  (its mrcfile writer)
 
 PROBE = kxtest.driver("kx_viewprobe")
 
@@ -66,20 +70,14 @@ def fei1_records(nz, kind=b"FEI1"):
     return rec
 
 
-def mrcfile_map(path, data, kind="volume", order="<", ext=None, exttyp=None, ccp4=False):
-    with mrcfile.new(str(path), overwrite=True) as m:
-        m.set_data(data.astype(data.dtype.newbyteorder(order)))
-        if kind == "stack":
-            m.set_image_stack()
-        elif kind == "volume":
-            m.set_volume()
-        if ext is not None:
-            m.set_extended_header(ext)
-            m.header.exttyp = exttyp
-        m.voxel_size = 1.06
-        m.update_header_stats()
-        if ccp4:
-            m.header.map = b"MAP "
+def mrcfile_map(path, data, kind="volume", order="<", ext=None, exttyp=None):
+    """A map or stack written by mrcfile (through the conversion tests' writer), its extended
+    header's type then set as given."""
+    mrct.mrcfile_file(path, data, order, kind, ext)
+    if exttyp is not None:
+        raw = bytearray(path.read_bytes())
+        raw[104:108] = exttyp
+        path.write_bytes(bytes(raw))
     return path
 
 
@@ -94,7 +92,7 @@ def mrcfile_cases(d):
         ("10240 wide stack, NZ 200", mrcfile_map(d / "c.mrc", np.ones((200, 2, 10240), np.int8), "stack"),
          "MRC_2000"),
         ("big-endian map", mrcfile_map(d / "d.mrc", np.ones((40, 30, 20), np.float32), order=">"), "MRC_2000"),
-        ("one image, 16-bit", mrcfile_map(d / "e.mrc", np.ones((1, 70, 90), np.int16), "image"), "MRC_2000"),
+        ("one image, 16-bit", mrcfile_map(d / "e.mrc", np.ones((70, 90), np.int16), "image"), "MRC_2000"),
         ("CCP4 map with symmetry records", mrcfile_map(d / "f.map", np.ones((8, 8, 8), np.float32),
                                                        ext=np.frombuffer(b"X,Y,Z".ljust(80) * 4, "V1"),
                                                        exttyp=b"CCP4"), "MRC_2000"),
@@ -176,12 +174,10 @@ def test_mrc_flavours_of_the_test_generators(tmp_path):
     # Every MRC and CCP4 file that the format and conversion tests make, against what it is:
     # mrcfile's maps, stacks and volume stacks of each mode in both byte orders (with and without an
     # extended header), the FEI, IMOD and pre-2000 layouts of the format tests and the fuzz seeds.
-    import sys
-    for sub in ("fx2fx", "formats", "fuzz"):
+    for sub in ("formats", "fuzz"):
         sys.path.insert(0, str(kxtest.SOURCE / "tests" / sub))
     import make_seeds
     import mrcfam_util as mu
-    import test_fx2fx_mrc as mrct
     import test_mrc_variants as variants
     files = []
     for mode in mrct.MODES:
