@@ -1,6 +1,7 @@
 // The viewers on large inputs, generated in /tmp:
-// - a gallery page change of 4,096 tiles of 128 x 128 images, with the pointer resting over the
-//   tiles and without it; the aim: with the pointer within twice the time without;
+// - a gallery page change of 4,096 tiles of 128 x 128 images and of 10,000 (the most a page
+//   holds) of 64 x 64, with the pointer resting over the tiles and without it; the aim: with the
+//   pointer within twice the time without;
 // - the Plot viewer page showing a PLT file of 10,000 curves of one point each (read, plot built,
 //   curve menus filled, drawn); the aim: under 1 s;
 // - the check of a file field naming a pair whose header file is 1 GiB (sparse); the aim: as for
@@ -9,6 +10,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/x.H>
 
 #include <benchmark/benchmark.h>
@@ -97,18 +99,19 @@ std::string writePair(const std::string& name, int count, int w, int h) {
     return base;
 }
 
-// Pages of 4,096 tiles (64 x 64) of 128 x 128 images at zoom 0.1, changed back and forth.
-void BM_GalleryPageChange(benchmark::State& state, bool pointerOverTiles) {
+// Pages of side x side tiles of `image` x `image` pictures at zoom 0.1, changed back and forth.
+void BM_GalleryPageChange(benchmark::State& state, int image, int side, bool pointerOverTiles) {
     if (!haveDisplay()) {
         state.SkipWithError("no X display");
         return;
     }
-    const std::string base = writePair("gallery", 2 * 4096, 128, 128);
-    const TileGeometry t = galleryTiles(128, 128, 10000, 10000, 0.1);
-    const int side = 64 * t.tileWidth;
-    Fl_Double_Window window(side + 40, side + 60, "bench");
+    const int perPage = side * side;
+    const std::string base = writePair("gallery" + std::to_string(image), 2 * perPage, image, image);
+    const TileGeometry t = galleryTiles(image, image, 10000, 10000, 0.1);
+    const int width = side * t.tileWidth, height = side * t.tileHeight;
+    Fl_Double_Window window(width + 40, height + 60, "bench");
     window.begin();
-    auto* gallery = new KorvexGallery(10, 10, side + 6, side + 24, nullptr, (base + ".hed").c_str(), "stack", 0, 0,
+    auto* gallery = new KorvexGallery(10, 10, width + 6, height + 24, nullptr, (base + ".hed").c_str(), "stack", 0, 0,
                                       nullptr, 0, 0, 0, false, false, false, 0, false, false, false, false, false,
                                       false, 4);
     window.end();
@@ -116,7 +119,7 @@ void BM_GalleryPageChange(benchmark::State& state, bool pointerOverTiles) {
     Fl::flush();
     gallery->zoomSlider->value(0.1);
     KorvexGallery::slider_cb(gallery->zoomSlider, gallery);
-    if (gallery->tiles.size() != 4096) {
+    if (static_cast<int>(gallery->tiles.size()) != perPage) {
         state.SkipWithError(("the page holds " + std::to_string(gallery->tiles.size()) + " tiles").c_str());
         return;
     }
@@ -130,7 +133,7 @@ void BM_GalleryPageChange(benchmark::State& state, bool pointerOverTiles) {
             Fl::e_y_root = window.y_root() + Fl::e_y;
             Fl::handle(FL_MOVE, &window);
         }
-        first = first == 1 ? 4097 : 1;
+        first = first == 1 ? perPage + 1 : 1;
         gallery->loadImages(first, gallery);
         benchmark::DoNotOptimize(gallery->tiles.size());
     }
@@ -138,8 +141,14 @@ void BM_GalleryPageChange(benchmark::State& state, bool pointerOverTiles) {
     window.remove(gallery);
     delete gallery;
 }
-BENCHMARK_CAPTURE(BM_GalleryPageChange, pointer_away, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_GalleryPageChange, pointer_over_tiles, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_GalleryPageChange, tiles_4096_of_128_pointer_away, 128, 64, false)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_GalleryPageChange, tiles_4096_of_128_pointer_over_tiles, 128, 64, true)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_GalleryPageChange, tiles_10000_of_64_pointer_away, 64, 100, false)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_GalleryPageChange, tiles_10000_of_64_pointer_over_tiles, 64, 100, true)
+    ->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The Plot viewer page shows a PLT file of 10,000 curves of one point each, drawn at once.
 void BM_PlotPageTenThousandCurves(benchmark::State& state) {
@@ -174,6 +183,8 @@ void BM_PlotPageTenThousandCurves(benchmark::State& state) {
     }
     if (korvexFilePlot == nullptr || dialogLayer.alerts != 0) state.SkipWithError("the file was not shown");
     state.counters["menu_items"] = korvexFilePlotBottom != nullptr ? korvexFilePlotBottom->colourMenu->size() : 0;
+    state.counters["points"] =
+        korvexFilePlot != nullptr && korvexFilePlot->data != nullptr ? static_cast<double>(korvexFilePlot->data->xValues.size()) : 0;
 }
 BENCHMARK(BM_PlotPageTenThousandCurves)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

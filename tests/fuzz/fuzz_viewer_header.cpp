@@ -11,10 +11,11 @@
 #include "viewers/image_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    kx_fuzz_viewer::writeInput("in.hed", data, size);
+    const std::string hed = kx_fuzz_viewer::writeInput("in.hed", data, size);
     kx_fuzz_viewer::writeInput("in.img", data, size);
+    const std::string base = hed.substr(0, hed.size() - 4);
     {
-        HeaderAccess records("in.hed");
+        HeaderAccess records(hed);
         if (records.isOpen()) {
             for (std::int64_t k = 1; k <= std::min<std::int64_t>(records.recordCount(), 3); ++k) {
                 (void)records.word(k, 15);
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)records.orders(1, 8);
         }
     }
-    GetHeader field("in.img", 1);
-    ReadHeader header("in", 1);
+    GetHeader field((base + ".img").c_str(), 1);
+    ReadHeader header(base, 1);
     if (header.file != nullptr && header.file->valid) {
         for (int location = 1; location <= 2; ++location) {
             delete get_image(*header.file, location, 0, 0, 1, false, false, false, 3);

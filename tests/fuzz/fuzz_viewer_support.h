@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static char dir[] = "/tmp/kx_fuzz_viewer_XXXXXX";
     if (::mkdtemp(dir) == nullptr) std::abort();
     kx_fuzz_viewer::directory() = dir;
-    if (::chdir(dir) != 0) std::abort();
     static kx_fuzz_viewer::SilentDialogs silent;
     setDialogLayer(&silent);
     std::atexit([] {
