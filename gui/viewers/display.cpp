@@ -872,6 +872,7 @@ void KorvexDisplay::mButtonThread(void* d) {
                 return;
             }
             self->statisticsBusy = false;
+            if (computed->stats.nonFinite > 0) dialogs().popup(nonFiniteMessage(computed->stats.nonFinite), 4.0);
         }
         const imStats& st = self->statistics->stats;
         const GlobalLimits g{st.minimum, st.maximum, st.lower3Sigma, st.upper3Sigma, st.lower4Sigma, st.upper4Sigma};

@@ -647,6 +647,8 @@ void KorvexGallery::mButtonThread(void* data) {
                 return;
             }
             self->statistics = computed;
+            if (computed->done && computed->stats.nonFinite > 0)
+                dialogs().popup(nonFiniteMessage(computed->stats.nonFinite), 4.0);
         }
         if (!self->statistics->done) {
             delete self->statistics;

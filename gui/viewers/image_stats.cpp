@@ -286,6 +286,12 @@ std::vector<ReadStats*>& runningStats() {
 
 }  // namespace
 
+std::string nonFiniteMessage(std::int64_t count) {
+    if (count <= 0) return "";
+    return std::to_string(count) + (count == 1 ? " value is" : " values are") +
+           " not a finite number (NaN or infinite) and left out of the global statistics";
+}
+
 void ReadStats::abandon(const ReadHeader* h) {
     if (h == nullptr) return;
     for (ReadStats* s : runningStats())

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class Fl_Widget;
 class Fl_Window;
@@ -61,6 +62,9 @@ private:
     void compute(bool warnLargeFiles);
     void closeWarning();
 };
+
+// The line that tells the user how many values the statistics left out ("" for none).
+std::string nonFiniteMessage(std::int64_t count);
 
 // Run after the event check before every image read (tests watch and cancel here).
 extern std::function<void(ReadStats&)> readStatsImageHook;

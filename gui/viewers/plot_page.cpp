@@ -524,8 +524,7 @@ void korvexFilePlotShow(int page, double xMin, double xMax, double yMin, double 
         if (!b->curvesGroup->visible() && korvexFilePlot->data != nullptr) {
             const std::vector<int> listed = curvesOnPage(*korvexFilePlot->data, korvexFilePlot->currentPlot);
             const int n = listed.empty() ? -1 : listed.back();
-            const int pages = static_cast<int>(korvexFilePlot->plotGroups.size());
-            CurveTables tables = pageCurveTables(pages, n);
+            CurveTables tables = pageCurveTables(n);
             // The menus start from the defaults: a plot drawn with the picks made for the file
             // before is drawn again with them, so that it shows what the menus say.
             const std::vector<int32_t>& curveNumbers = korvexFilePlot->data->curveNumbers;

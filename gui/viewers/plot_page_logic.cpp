@@ -49,7 +49,7 @@ std::vector<int> curveStyles(int curves) {
     return std::vector<int>(static_cast<std::size_t>(std::max(curves, 0)), korvexPlotStylesValues[kPlotDefaultStyleIndex]);
 }
 
-CurveTables pageCurveTables(int /*pages*/, int largestCurve) {
+CurveTables pageCurveTables(int largestCurve) {
     return CurveTables{curveStyles(largestCurve + 1), curveColours(largestCurve + 1)};
 }
 

@@ -47,13 +47,12 @@ std::vector<unsigned> curveColours(int curves);
 std::vector<int> curveStyles(int curves);
 
 // The lists of a freshly shown PLT file: entries for curves 0 .. largestCurve, colour (i mod 13)
-// and style 6. One entry per curve serves every page (`pages` is kept for the callers): curve c
-// takes entry c mod length on each of them.
+// and style 6. One entry per curve serves every page: curve c takes entry c mod length on each.
 struct CurveTables {
     std::vector<int> styles;
     std::vector<unsigned> colours;
 };
-CurveTables pageCurveTables(int pages, int largestCurve);
+CurveTables pageCurveTables(int largestCurve);
 
 // Whether two pairs of colour and style lists give any of curves 0 .. curves - 1 another colour or
 // style (entry c mod length; an empty list draws every curve black, style 6).

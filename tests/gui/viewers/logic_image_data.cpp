@@ -268,17 +268,15 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
 // The scratch area of get_image follows the images read: a much smaller image gives back the
 // room of a large sum, and a closed viewer gives back all of it.
 TEST_F(GuiImageData, ScratchAreaShrinksAndIsReleased) {
-    PairSpec big;
-    big.type = "REAL";
-    big.width = 1024;
-    big.height = 1024;
-    big.count = 8;
-    writePair("big", big);
-    PairSpec small;
-    small.type = "REAL";
-    small.width = 64;
-    small.height = 64;
-    writePair("small", small);
+    const auto real = [](int side, int count) {
+        PairSpec s;
+        s.type = "REAL";
+        s.width = s.height = side;
+        s.count = count;
+        return s;
+    };
+    writePair("big", real(1024, 8));
+    writePair("small", real(64, 1));
     ASSERT_FALSE(load("big", 1, 0, 0, 8).empty());
     EXPECT_GE(imageScratchBytes(), std::size_t{8} << 22);
     ASSERT_FALSE(load("big", 1, 0, 0, 4).empty());   // half as much: kept

@@ -97,14 +97,14 @@ TEST(PlotPageTables, RadioItemsCountedInMenuOrder) {
 }
 
 TEST(PlotPageTables, ListsOfAShownFileAndOfTheCounter) {
-    const CurveTables one = pageCurveTables(1, 2);
+    const CurveTables one = pageCurveTables(2);
     EXPECT_EQ(one.styles, (std::vector<int>{6, 6, 6}));
     EXPECT_EQ(one.colours, (std::vector<unsigned>{FL_RED, FL_BLACK, FL_GREEN}));
-    // One entry per curve whatever the pages: entry c mod length is curve c's on every page.
-    const CurveTables two = pageCurveTables(2, 1);
-    EXPECT_EQ(two.colours, (std::vector<unsigned>{FL_RED, FL_BLACK}));
-    EXPECT_EQ(pageCurveTables(0, 0).styles.size(), 1u);
-    EXPECT_EQ(pageCurveTables(5000, kPltCurveLimit - 1).colours.size(), static_cast<std::size_t>(kPltCurveLimit));
+    // One entry per curve, whatever the pages: entry c mod length is curve c's on every page.
+    EXPECT_EQ(pageCurveTables(1).colours, (std::vector<unsigned>{FL_RED, FL_BLACK}));
+    EXPECT_EQ(pageCurveTables(0).styles.size(), 1u);
+    EXPECT_TRUE(pageCurveTables(-1).colours.empty());   // a page without points
+    EXPECT_EQ(pageCurveTables(kPltCurveLimit - 1).colours.size(), static_cast<std::size_t>(kPltCurveLimit));
 
     EXPECT_EQ(curveColours(14).back(), static_cast<unsigned>(FL_RED));   // 13 mod 13
     EXPECT_TRUE(curveColours(0).empty());
