@@ -40,8 +40,8 @@ bench: deps
 	@cmake --install build-bench --prefix build-bench/root >/dev/null
 	@KORVEX_ROOT=$(CURDIR)/build-bench/root tools/bench build-bench
 
-# The fuzz targets of the import readers and of the viewers' readers (clang, libFuzzer, address
-# and undefined-behaviour sanitizers), each run for FUZZ_TIME seconds; not part of `make test`.
+# The fuzz targets of the import readers (clang, libFuzzer, address and undefined-behaviour
+# sanitizers), each run for FUZZ_TIME seconds; not part of `make test`.
 FUZZ_TIME ?= 60
 fuzz: deps
 	@[ -f build-fuzz/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S tests/fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
