@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 bool pltNumberToken(const std::string& token) {
@@ -266,7 +267,9 @@ int readPltFile(const std::string& file, int selector, imPlot& data, std::string
     int page = 0;
     int result = 0;
     bool selectedSeen = false;
+    std::int64_t lineNumber = 3;
     while (lines.next(line)) {
+        ++lineNumber;
         line = stripped(line);
         DataLine point;
         if (!parseDataLine(line, point)) {
@@ -276,6 +279,15 @@ int readPltFile(const std::string& file, int selector, imPlot& data, std::string
         }
         const float fx = static_cast<float>(point.abscissa), fy = static_cast<float>(point.ordinate);
         if (fx == 0.0f && fy == 0.0f && point.curve == 0) break;
+        if (point.curve > kPltCurveLimit) {
+            message = "Curve number above " + std::to_string(kPltCurveLimit) + " in line " +
+                      std::to_string(lineNumber) + " of plot file " + name + ": " + std::string(line);
+            data.xValues = {};
+            data.yValues = {};
+            data.plotNumbers = {};
+            data.curveNumbers = {};
+            return 0;
+        }
         if (!(point.curve == selector || selector < 1)) continue;
         if (selector == 0) result = std::max(result, point.curve);
         if (selector > 0) selectedSeen = true;

@@ -20,6 +20,9 @@ struct imPlot {
     int32_t nextTextSlot = 0;             // 0 titles, 1 verticalTexts, 2 horizontalTexts
 };
 
+// The largest curve number a PLT file may hold: the plots keep per-curve tables and menus.
+inline constexpr int kPltCurveLimit = 100000;
+
 // True when the token reads completely as one float: no leading white space, nothing left over, in
 // the range of a float.
 bool pltNumberToken(const std::string& token);
@@ -27,7 +30,8 @@ bool pltNumberToken(const std::string& token);
 // Reads the PLT file `name` (its extension replaced by ".plt") into `data`. Returns the highest
 // curve number of the file with selector 0 (or below), with a selector above 0 that curve number
 // when it has points; 0 on failure or when no point was accepted. `message` receives the alert
-// for a file that cannot be opened or holds fewer than three lines ("" otherwise).
+// for a file that cannot be opened, holds fewer than three lines, or names a curve above
+// kPltCurveLimit (then no point is kept) ("" otherwise).
 int readPltFile(const std::string& name, int selector, imPlot& data, std::string& message);
 
 // Smallest and largest entry of a list; 0 for an empty list.

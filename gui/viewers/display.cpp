@@ -256,7 +256,9 @@ int Scroll_Box::handle(int event) {
             buttonDown = true;
             return 1;
         }
-        if (Fl::event_clicks() != 0 && pending_ != nullptr) {
+        // Every press replaces the resolution still pending: a repeat makes it a double click,
+        // and any other press supersedes it. No timer is left that the destructor does not know.
+        if (pending_ != nullptr) {
             Fl::remove_timeout(wait_click, pending_);
             delete pending_;
             pending_ = nullptr;
@@ -314,7 +316,7 @@ void Scroll_Box::handlePickedParticles() {
     auto* field = static_cast<Fl_Valuator*>(user_data());
     if (field == nullptr) return;
     field->callback(KorvexValueInput_cb, this);
-    addOrRemovePick(data->picks, pressX, pressY, zoom, static_cast<int>(field->value()));
+    addOrRemovePick(data->picks, pressX, pressY, zoom, static_cast<int>(field->value()), data->file);
     if (pickCountWidget != nullptr) {
         if (data->picks.x.empty()) {
             pickCountWidget->deactivate();
@@ -377,13 +379,14 @@ void Scroll_Box::draw() {
         fl_arc(px - r, py - r, 2 * r, 2 * r, 0.0, 360.0);
     }
     if (auto* field = static_cast<Fl_Valuator*>(user_data()); field != nullptr) {
-        const int g = static_cast<int>(field->value() * zoom);
         for (std::size_t i = 0; i < data->picks.x.size(); ++i) {
-            const int cx = x() + static_cast<int>(data->picks.x[i] * zoom);
-            const int cy = y() + static_cast<int>(data->picks.y[i] * zoom);
+            const ShownPick s =
+                shownPick(data->picks.x[i], data->picks.y[i], static_cast<int>(field->value()), zoom, data->file);
+            const int cx = x() + s.x;
+            const int cy = y() + s.y;
             fl_line(cx - 3, cy, cx + 3, cy);
             fl_line(cx, cy - 3, cx, cy + 3);
-            fl_rect(cx - g / 2, cy - g / 2, g, g);
+            fl_rect(cx - s.width / 2, cy - s.height / 2, s.width, s.height);
         }
     }
     fl_color(previous);
@@ -687,6 +690,7 @@ KorvexDisplay::~KorvexDisplay() {
     delete image;
     delete statistics;
     delete header;
+    releaseImageScratch();  // the next viewer takes the room its images need
 }
 
 bool KorvexDisplay::loadPending() const {
@@ -709,6 +713,7 @@ void KorvexDisplay::getImage(void* d) {
     Fl_Image* img = get_image(self->file, displayFileLocation(L, 0, self->framesPerMovie), self->file.greyMinimum,
                               self->file.greyMaximum, self->framesPerMovie, self->inverse, false, self->sigmaContrast,
                               self->sigmaFactor);
+    self->lastLoadFailed = img == nullptr;
     if (img == nullptr) return;
     ++self->loads;
     delete self->image;
@@ -743,6 +748,7 @@ void KorvexDisplay::counter_cb2() {
     Fl::remove_timeout(getImageLoc, this);
     Fl_Image* img = get_image(file, displayFileLocation(L, 0, framesPerMovie), file.greyMinimum, file.greyMaximum,
                               framesPerMovie, inverse, false, sigmaContrast, sigmaFactor);
+    lastLoadFailed = img == nullptr;
     if (img == nullptr) return;
     ++loads;
     delete image;
@@ -866,6 +872,7 @@ void KorvexDisplay::mButtonThread(void* d) {
                 return;
             }
             self->statisticsBusy = false;
+            if (computed->stats.nonFinite > 0) dialogs().popup(nonFiniteMessage(computed->stats.nonFinite), 4.0);
         }
         const imStats& st = self->statistics->stats;
         const GlobalLimits g{st.minimum, st.maximum, st.lower3Sigma, st.upper3Sigma, st.lower4Sigma, st.upper4Sigma};

@@ -215,6 +215,7 @@ public:
         KorvexDisplay* display = nullptr;
     } scrollbarHook;
     int loads = 0;   // images read so far (tests watch it)
+    bool lastLoadFailed = false;   // the last image asked for could not be shown (an alert said why)
 
 private:
     void zoomStep();

@@ -214,13 +214,15 @@ bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, in
 
 // ---- picks ----
 
-bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize) {
+bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize, const imFile& file) {
+    double across, down;
+    forcedFactors(file, across, down);
     const double z = zoom > 0 ? zoom : 1.0;
-    const int x = static_cast<int>((pressX + 1) / z);
-    const int y = static_cast<int>((pressY + 1) / z);
-    const int half = static_cast<int>(z * boxSize) / 2;
+    const int x = static_cast<int>((pressX + 1) / z * across);
+    const int y = static_cast<int>((pressY + 1) / z * down);
+    const double half = boxSize / 2.0;
     for (std::size_t i = 0; i < picks.x.size(); ++i) {
-        if (x >= picks.x[i] - half && x <= picks.x[i] + half && y >= picks.y[i] - half && y <= picks.y[i] + half) {
+        if (std::abs(x - picks.x[i]) <= half && std::abs(y - picks.y[i]) <= half) {
             picks.x.erase(picks.x.begin() + static_cast<std::ptrdiff_t>(i));
             picks.y.erase(picks.y.begin() + static_cast<std::ptrdiff_t>(i));
             return false;
@@ -229,6 +231,17 @@ bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int b
     picks.x.push_back(x);
     picks.y.push_back(y);
     return true;
+}
+
+ShownPick shownPick(int pickX, int pickY, int boxSize, double zoom, const imFile& file) {
+    double across, down;
+    forcedFactors(file, across, down);
+    ShownPick s;
+    s.x = static_cast<int>(pickX / across * zoom);
+    s.y = static_cast<int>(pickY / down * zoom);
+    s.width = static_cast<int>(boxSize / across * zoom);
+    s.height = static_cast<int>(boxSize / down * zoom);
+    return s;
 }
 
 std::string pickFileName(const std::string& pickName, const std::string& imageName) {

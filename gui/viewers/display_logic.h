@@ -94,10 +94,21 @@ struct PickList {
     std::vector<int> x;  // columns, image pixels
     std::vector<int> y;  // rows
 };
-// A press at (pressX, pressY) in zoomed pixels adds a pick; when it lies inside the square of an
-// earlier pick (half = (int)(zoom x boxSize) / 2, zoomed pixels compared in image pixels as written),
-// both are removed. Returns whether a pick was added (false: one was removed).
-bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize);
+// A press at (pressX, pressY) in zoomed pixels of the shown picture adds a pick in image pixels
+// (also at a forced size); when it lies inside the square of an earlier pick (boxSize image pixels,
+// boxSize / 2 either side, as drawn), both are removed. Returns whether a pick was added (false:
+// one was removed).
+bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize, const imFile& file);
+
+// Where a pick is drawn: its centre in zoomed pixels of the shown picture and the sides of its
+// square there (boxSize image pixels).
+struct ShownPick {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+ShownPick shownPick(int pickX, int pickY, int boxSize, double zoom, const imFile& file);
 
 // The picked-coordinates file of an image (or of the page's pick file name): text before the last
 // "." + ".plt".

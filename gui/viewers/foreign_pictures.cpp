@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <new>
+#include <memory>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -23,6 +26,38 @@ namespace {
 // Reads exactly n bytes at the offset.
 bool readAt(int fd, long long offset, void* out, std::size_t n) {
     return offset >= 0 && ::pread(fd, out, n, offset) == static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the numbers of an MRC header are in the other byte order: from the machine stamp at 212
+// where the file has one ("DD" or "DA" little-endian, 0x11 0x11 big-endian), else from the mode
+// word at 12, which is a small number in the file's own order.
+bool otherByteOrder(int fd) {
+    unsigned char stamp[2] = {};
+    if (readAt(fd, 212, stamp, 2)) {
+        if (stamp[0] == 0x44 && (stamp[1] == 0x44 || stamp[1] == 0x41)) return false;
+        if (stamp[0] == 0x11 && stamp[1] == 0x11) return true;
+    }
+    std::uint32_t mode = 0;
+    if (!readAt(fd, 12, &mode, 4)) return false;
+    return mode > 16 && reverseBytes32(mode) <= 16;
+}
+
+// Whether the file carries the extended header of an FEI microscope: the byte count NSYMBT at 92,
+// taken unsigned and within the file, with the extended-header type at 104 "FEI1" or "FEI2", or
+// with no type and the 128 KiB of per-image records of the older FEI files.
+bool feiExtendedHeader(int fd, long long size) {
+    std::uint32_t symmetryBytes = 0;
+    char type[4] = {};
+    if (!readAt(fd, 92, &symmetryBytes, 4) || !readAt(fd, 104, type, 4)) return false;
+    if (otherByteOrder(fd)) symmetryBytes = reverseBytes32(symmetryBytes);
+    if (symmetryBytes == 0 || 1024 + static_cast<long long>(symmetryBytes) > size) return false;
+    if (std::memcmp(type, "FEI1", 4) == 0 || std::memcmp(type, "FEI2", 4) == 0) return true;
+    const bool untyped = std::all_of(type, type + 4, [](char c) { return c == 0 || c == ' '; });
+    return untyped && symmetryBytes == 131072;
 }
 
 }  // namespace
@@ -44,27 +79,9 @@ GetMRCInfo::GetMRCInfo(const char* path) {
             kind = "FEI_EPU\n";
             return;
         }
-        if (size > 132095) {
-            std::uint32_t width = 0;
-            if (!readAt(fd, 0, &width, 4)) return;
-            const bool other = width > 10000;
-            std::uint16_t space = 0;
-            if (!readAt(fd, 128, &space, 2)) return;
-            if (other) space = reverseBytes16(space);
-            if (space == 0 || space == 32) {
-                std::uint32_t n = 0;
-                if (!readAt(fd, 8, &n, 4)) return;
-                if (other) n = reverseBytes32(n);
-                const auto symbols = static_cast<std::int32_t>(n);
-                if (symbols <= 1023) {
-                    std::uint32_t first = 0;
-                    if (!readAt(fd, (static_cast<long long>(symbols) + 8) * 128, &first, 4)) return;
-                    if (first == 0) {
-                        kind = "FEI_EPU\n";
-                        return;
-                    }
-                }
-            }
+        if (feiExtendedHeader(fd, size)) {
+            kind = "FEI_EPU\n";
+            return;
         }
         if (!readAt(fd, 152, text, 4)) return;
         if (std::memcmp(text, "IMOD", 4) == 0) {
@@ -116,55 +133,134 @@ GetTiffInfo::GetTiffInfo(const char* path) {
 
 GetTiffInfo::~GetTiffInfo() = default;
 
-// Largest picture read for a preview (pixels); larger ones would ask for gigabytes.
-static constexpr std::uint64_t kMaxTiffPixels = 1ull << 28;
+namespace {
+
+// Largest picture read for a preview (pixels).
+constexpr std::uint64_t kMaxTiffPixels = 1ull << 28;
+// Largest strip or tile decoded at once, and the most one stored byte of a compressed strip or
+// tile is taken to give when decoded (deflate and LZW stay far below it).
+constexpr std::uint64_t kMaxTiffPiece = 64ull << 20;
+constexpr std::uint64_t kMaxTiffExpansion = 4096;
+// Rows of the picture converted at a time (a band of about this many bytes as RGBA).
+constexpr std::uint64_t kTiffBandBytes = 16ull << 20;
+
+// Whether the file can hold the picture its directory describes, in a form the preview shows:
+// one to four samples a pixel of 1, 2, 4, 8 or 16 bits, every strip or tile inside the file, none
+// decoding to more than kMaxTiffPiece, and stored bytes enough for the picture (as many as it
+// has uncompressed, a kMaxTiffExpansion-th of that compressed).
+bool tiffFitsFile(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint64_t fileSize) {
+    std::uint16_t samples = 1, bits = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (samples < 1 || samples > 4) return false;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return false;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint64_t pieceBytes = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    if (pieceBytes == 0 || pieceBytes > kMaxTiffPiece) return false;
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (pieces == 0) return false;
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        if (error != 0) return false;
+        const std::uint64_t count = TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error != 0 || offset > fileSize || count > fileSize - offset) return false;
+        stored += count;
+    }
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * samples * bits;
+    const std::uint64_t pictureBytes = (rowBits + 7) / 8 * height;
+    const std::uint64_t expansion = compression == COMPRESSION_NONE ? 1 : kMaxTiffExpansion;
+    return stored >= pictureBytes / expansion;
+}
+
+// The source index of each of `to` samples taken from `from` (to <= from), stepping as the
+// toolkit's nearest-pixel scaling does.
+std::vector<std::uint32_t> nearestSamples(std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> out(to);
+    std::uint64_t s = 0;
+    std::int64_t error = to;
+    for (std::uint32_t k = 0; k < to; ++k) {
+        out[k] = static_cast<std::uint32_t>(s);
+        s += from / to;
+        error -= from % to;
+        if (error <= 0) {
+            error += to;
+            ++s;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
-    if (path == nullptr) return nullptr;
+    if (path == nullptr || maxWidth < 1 || maxHeight < 1) return nullptr;
     TIFF* tif = nullptr;
     {
         QuietTiff quiet;
         tif = TIFFOpen(path, "r");
     }
     if (tif == nullptr) return nullptr;
+    struct Closer {
+        TIFF* tif;
+        ~Closer() { TIFFClose(tif); }
+    } closer{tif};
+    QuietTiff quiet;
+    struct stat st {};
+    if (::stat(path, &st) != 0 || st.st_size < 0) return nullptr;
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu ||
         static_cast<std::uint64_t>(width) * height > kMaxTiffPixels) {
-        TIFFClose(tif);
         return nullptr;
     }
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    auto* raster = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(pixels * 4)));
-    if (raster == nullptr) {
-        TIFFClose(tif);
-        return nullptr;
-    }
-    int ok = 0;
-    {
-        QuietTiff quiet;
-        ok = TIFFReadRGBAImage(tif, width, height, raster, 0);
-    }
-    TIFFClose(tif);
-    if (ok == 0) {
-        _TIFFfree(raster);
-        return nullptr;
-    }
-    // The RGBA read delivers the bottom row first.
-    for (std::uint32_t i = 0; i < height / 2; ++i) {
-        std::swap_ranges(raster + static_cast<std::size_t>(i) * width, raster + static_cast<std::size_t>(i + 1) * width,
-                         raster + static_cast<std::size_t>(height - 1 - i) * width);
-    }
+    if (!tiffFitsFile(tif, width, height, static_cast<std::uint64_t>(st.st_size))) return nullptr;
+    char message[1024] = {};
+    if (TIFFRGBAImageOK(tif, message) == 0) return nullptr;
+    // The preview's size: shrunk to fit, never enlarged.
     const double c = std::min({static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height, 1.0});
-    const int w = std::max(1, static_cast<int>(c * width));
-    const int h = std::max(1, static_cast<int>(c * height));
-    Fl_Image* result = nullptr;
-    {
-        Fl_RGB_Image full(reinterpret_cast<const uchar*>(raster), static_cast<int>(width), static_cast<int>(height), 4);
-        result = full.copy(w, h);
+    const std::uint32_t w = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(c * width));
+    const std::uint32_t h = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(c * height));
+    const std::vector<std::uint32_t> columns = nearestSamples(width, w);
+    const std::vector<std::uint32_t> rows = nearestSamples(height, h);
+    // The picture is converted a band of rows at a time, top first, and the rows and columns the
+    // preview takes are copied out of each band.
+    const std::uint32_t bandRows = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(kTiffBandBytes / (4ull * width), 1, height));
+    TIFFRGBAImage image{};
+    if (TIFFRGBAImageBegin(&image, tif, 0, message) == 0) return nullptr;
+    struct Ender {
+        TIFFRGBAImage* image;
+        ~Ender() { TIFFRGBAImageEnd(image); }
+    } ender{&image};
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    std::unique_ptr<std::uint32_t[]> band(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(width) * bandRows]);
+    std::unique_ptr<uchar[]> preview(new (std::nothrow) uchar[static_cast<std::size_t>(w) * h * 4]);
+    if (!band || !preview) return nullptr;
+    std::size_t next = 0;  // the next preview row
+    for (std::uint32_t first = 0; first < height && next < rows.size(); first += bandRows) {
+        const std::uint32_t count = std::min(bandRows, height - first);
+        if (rows[next] >= first + count) continue;  // no preview row in this band
+        image.row_offset = static_cast<int>(first);
+        image.col_offset = 0;
+        if (TIFFRGBAImageGet(&image, band.get(), width, count) == 0) return nullptr;
+        for (; next < rows.size() && rows[next] < first + count; ++next) {
+            const std::uint32_t* from = band.get() + static_cast<std::size_t>(rows[next] - first) * width;
+            uchar* to = preview.get() + next * static_cast<std::size_t>(w) * 4;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint32_t p = from[columns[x]];
+                to[4 * x] = static_cast<uchar>(TIFFGetR(p));
+                to[4 * x + 1] = static_cast<uchar>(TIFFGetG(p));
+                to[4 * x + 2] = static_cast<uchar>(TIFFGetB(p));
+                to[4 * x + 3] = static_cast<uchar>(TIFFGetA(p));
+            }
+        }
     }
-    _TIFFfree(raster);
+    auto* result = new Fl_RGB_Image(preview.release(), static_cast<int>(w), static_cast<int>(h), 4);
+    result->alloc_array = 1;
     return result;
 }
 

@@ -285,6 +285,7 @@ KorvexGallery::~KorvexGallery() {
     if (offscreen != 0) fl_delete_offscreen(offscreen);
     delete statistics;
     delete header;
+    releaseImageScratch();  // the next viewer takes the room its images need
 }
 
 void KorvexGallery::freeTiles() {
@@ -345,7 +346,11 @@ void KorvexGallery::loadImages(int a, void* owner) {
     const TileGeometry g = galleryTiles(file.width, file.height, inner->w(), inner->h(), zoom);
     displayScale = g.displayScale;
     const GalleryPage page =
-        galleryPage(a, file.imageCount, locationOffset, firstLocation, lastLocation, g.columns * g.rows);
+        galleryPage(a, file.imageCount, locationOffset, firstLocation, lastLocation, tilesPerPage(g));
+    if (tilesPerPage(g) < static_cast<long long>(g.columns) * g.rows && !tileLimitTold) {
+        tileLimitTold = true;
+        dialogs().alert(tileLimitMessage(g));
+    }
     firstShown = page.first;
     lastShown = page.last;
     pageStep = page.pageStep;
@@ -415,7 +420,9 @@ void KorvexGallery::loadImages(int a, void* owner) {
             tick->labelcolor(FL_GREEN);
             tick->labelsize(FL_NORMAL_SIZE + 6);
             tick->box(FL_NO_BOX);
-            if (marked.count(loc) == 0) tick->hide();
+            // Made hidden, not hidden after: hiding a shown widget looks for the widget under the
+            // pointer again, through every tile made so far.
+            if (marked.count(loc) == 0) tick->clear_visible();
 
             auto* record = new data;
             record->gallery = static_cast<KorvexGallery*>(owner);
@@ -437,7 +444,7 @@ void KorvexGallery::loadImages(int a, void* owner) {
             if (dragTarget != nullptr) {
                 patch->dragLink->user_data(dragTarget);
                 patch->linkedToTarget = true;
-                patch->scale = displayScale * zoom;
+                patch->scale = displayScale;  // which holds the zoom already
                 dragTarget->clear();
                 dragTarget->redraw();
             }
@@ -640,6 +647,8 @@ void KorvexGallery::mButtonThread(void* data) {
                 return;
             }
             self->statistics = computed;
+            if (computed->done && computed->stats.nonFinite > 0)
+                dialogs().popup(nonFiniteMessage(computed->stats.nonFinite), 4.0);
         }
         if (!self->statistics->done) {
             delete self->statistics;

@@ -161,6 +161,7 @@ public:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     imFile file;
     std::vector<int> markedLocations;
+    bool tileLimitTold = false;   // the bound of tiles a page was named once
     std::vector<data*> tiles;
     bool markingEnabled = false;
     bool zoomWindowEnabled = true;

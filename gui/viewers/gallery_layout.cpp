@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 int roundHalfAway(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -25,6 +26,16 @@ TileGeometry galleryTiles(int imageWidth, int imageHeight, int areaWidth, int ar
     g.columns = areaWidth / g.tileWidth;
     g.rows = areaHeight / g.tileHeight;
     return g;
+}
+
+int tilesPerPage(const TileGeometry& g) {
+    const long long all = static_cast<long long>(g.columns) * g.rows;
+    return static_cast<int>(std::min<long long>(all, kGalleryTileLimit));
+}
+
+std::string tileLimitMessage(const TileGeometry& g) {
+    return "A gallery page shows at most " + std::to_string(kGalleryTileLimit) + " images; at this zoom it would hold " +
+           std::to_string(static_cast<long long>(g.columns) * g.rows) + ". Raise the zoom for larger images.";
 }
 
 GalleryPage galleryPage(int a, int imageCount, int locationOffset, int firstLocation, int lastLocation, int perPage) {

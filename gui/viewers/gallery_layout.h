@@ -18,6 +18,13 @@ struct TileGeometry {
 // Tiles of images of imageWidth x imageHeight in an inner area of areaWidth x areaHeight at a zoom.
 TileGeometry galleryTiles(int imageWidth, int imageHeight, int areaWidth, int areaHeight, double zoom);
 
+// The most tiles a gallery page holds, however small the images and the zoom.
+inline constexpr int kGalleryTileLimit = 10000;
+// The tiles of a page of this geometry: columns x rows, at most kGalleryTileLimit.
+int tilesPerPage(const TileGeometry& g);
+// The message of a gallery whose geometry would give a page more tiles than the bound.
+std::string tileLimitMessage(const TileGeometry& g);
+
 struct GalleryPage {
     int first = 0;
     int last = 0;

@@ -123,30 +123,47 @@ struct Lanes<std::int32_t> {
     using V = Int16;
 };
 
-// The smallest and largest of the n values (n > 0; a NaN is never taken unless it comes first).
+// The smallest and largest of the n values (n > 0). Of real values only the finite ones count
+// (x - x is 0 for them, NaN for NaN and the infinities); with none, lo comes back above hi.
 template <typename T>
 [[gnu::always_inline]] inline void valueRangeOf(const T* v, std::int64_t n, T& lo, T& hi) {
     using V = typename Lanes<T>::V;
     constexpr std::int64_t L = sizeof(V) / sizeof(T);
-    V l0 = V{} + v[0], h0 = l0, l1 = l0, h1 = l0;
+    constexpr bool real = std::is_floating_point_v<T>;
+    const T start = real ? std::numeric_limits<T>::infinity() : v[0];
+    V l0 = V{} + start, h0 = l0;
+    if constexpr (real) h0 = V{} - start;
+    V l1 = l0, h1 = h0;
     std::int64_t i = 0;
     for (; i + 2 * L <= n; i += 2 * L) {
         V x, y;
         std::memcpy(&x, v + i, sizeof x);
         std::memcpy(&y, v + i + L, sizeof y);
-        l0 = x < l0 ? x : l0;
-        h0 = x > h0 ? x : h0;
-        l1 = y < l1 ? y : l1;
-        h1 = y > h1 ? y : h1;
+        if constexpr (real) {
+            const auto fx = (x - x) == V{};
+            const auto fy = (y - y) == V{};
+            l0 = (fx & (x < l0)) ? x : l0;
+            h0 = (fx & (x > h0)) ? x : h0;
+            l1 = (fy & (y < l1)) ? y : l1;
+            h1 = (fy & (y > h1)) ? y : h1;
+        } else {
+            l0 = x < l0 ? x : l0;
+            h0 = x > h0 ? x : h0;
+            l1 = y < l1 ? y : l1;
+            h1 = y > h1 ? y : h1;
+        }
     }
     l0 = l1 < l0 ? l1 : l0;
     h0 = h1 > h0 ? h1 : h0;
-    T a = v[0], b = v[0];
-    for (std::int64_t j = 0; j < L; ++j) {
+    T a = l0[0], b = h0[0];
+    for (std::int64_t j = 1; j < L; ++j) {
         a = l0[j] < a ? l0[j] : a;
         b = h0[j] > b ? h0[j] : b;
     }
     for (; i < n; ++i) {
+        if constexpr (real) {
+            if (!std::isfinite(v[i])) continue;
+        }
         a = v[i] < a ? v[i] : a;
         b = v[i] > b ? v[i] : b;
     }
@@ -227,15 +244,25 @@ GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsig
             hi = static_cast<float>(m.maximum);
         }
     } else if (sigma) {
+        // Over the finite values only: one NaN would otherwise take the whole image to one level.
         double sum = 0;
-        for (std::int64_t i = 0; i < total; ++i) sum += static_cast<double>(v[i]);
-        const double mean = total > 0 ? sum / static_cast<double>(total) : 0.0;
+        std::int64_t finite = 0;
+        for (std::int64_t i = 0; i < total; ++i) {
+            const double x = static_cast<double>(v[i]);
+            if (integer || std::isfinite(x)) {
+                sum += x;
+                ++finite;
+            }
+        }
+        const double mean = finite > 0 ? sum / static_cast<double>(finite) : 0.0;
         double squares = 0;
         for (std::int64_t i = 0; i < total; ++i) {
-            const double d = static_cast<double>(v[i]) - mean;
+            const double x = static_cast<double>(v[i]);
+            if (!integer && !std::isfinite(x)) continue;
+            const double d = x - mean;
             squares += d * d;
         }
-        const double s = total > 0 ? std::sqrt(squares / static_cast<double>(total)) : 0.0;
+        const double s = finite > 0 ? std::sqrt(squares / static_cast<double>(finite)) : 0.0;
         const float low = static_cast<float>(mean - m.sigmaFactor * s);
         const float high = static_cast<float>(mean + m.sigmaFactor * s);
         if constexpr (integer) {
@@ -247,6 +274,7 @@ GreyLimits scale(T* v, std::int64_t pixels, int images, const GreyMode& m, unsig
         }
     } else if (total > 0) {
         valueRange(v, total, lo, hi);
+        if (hi < lo) lo = hi = T{};  // no finite value: every pixel at the lowest level
     }
     if (given || sigma) clip(v, total, lo, hi);
     float r;
@@ -304,6 +332,26 @@ public:
 };
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<std::uint32_t[]>& scratchArea() {
+    static std::unique_ptr<std::uint32_t[]> area;
+    return area;
+}
+std::size_t& scratchAreaWords() {
+    static std::size_t words = 0;
+    return words;
+}
+
+}  // namespace
+
+std::size_t imageScratchBytes() { return scratchAreaWords() * sizeof(std::uint32_t); }
+
+void releaseImageScratch() {
+    scratchArea().reset();
+    scratchAreaWords() = 0;
+}
 
 GreyLimits scaleToGrey(std::vector<std::int32_t>& values, std::int64_t pixels, int images, const GreyMode& mode,
                        unsigned char* out) {
@@ -375,10 +423,12 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
     // straight into them; the other types pass through one image's bytes.
     const bool direct = kind == ElementKind::Real || kind == ElementKind::Long;
     // The values live in a scratch area kept from call to call: the viewers read images of one size
-    // again and again, and fresh pages of memory cost more than the reading itself.
-    static std::unique_ptr<std::uint32_t[]> scratch;
-    static std::size_t scratchWords = 0;
-    if (scratchWords < values) {
+    // again and again, and fresh pages of memory cost more than the reading itself. An area four
+    // times larger than needed (and larger by more than 8 MiB) is given back for one of the size.
+    std::unique_ptr<std::uint32_t[]>& scratch = scratchArea();
+    std::size_t& scratchWords = scratchAreaWords();
+    const bool oversized = scratchWords / 4 > values && (scratchWords - values) > (std::size_t{8} << 20) / 4;
+    if (scratchWords < values || oversized) {
         scratch.reset();
         scratchWords = 0;
         scratch.reset(new (std::nothrow) std::uint32_t[values]);

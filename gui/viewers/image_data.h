@@ -1,6 +1,7 @@
 // Reading images of a pair and scaling them to 8-bit grey levels under a contrast mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ GreyLimits scaleToGrey(std::vector<float>& values, std::int64_t pixels, int imag
 // null after an alert.
 Fl_Image* get_image(imFile file, int location, double minimum, double maximum, int count, bool inverseGreyValues,
                     bool greyValuesFromHeader, bool sigmaContrast, double sigmaFactor);
+
+// The scratch area in which get_image keeps the values of the images it reads, from call to call:
+// its size in bytes, and its release (when a viewer closes). A call for much fewer values than it
+// holds gives most of it back too.
+std::size_t imageScratchBytes();
+void releaseImageScratch();
 
 class ReadHeader;
 // A file of one-line images as a temporary PLT curve file; its path, or "" on failure.

@@ -114,7 +114,8 @@ GetHeader::GetHeader(const char* fileName, int /*unused*/) {
     if (base.empty() || ::stat(file.headerFileName.c_str(), &st) != 0) return;
     file.imageFileName = base + ".img";
     if (::stat(file.imageFileName.c_str(), &st) != 0) return;
-    switch (loadWords(file.headerFileName, file, false)) {
+    // Record 1 only: the field checks the pair at every change of its text.
+    switch (loadWords(file.headerFileName, file, true)) {
     case Load::Ok:
         break;
     case Load::Open:

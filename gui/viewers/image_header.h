@@ -1,6 +1,6 @@
-// The header summary of an image pair and its two readers. Both read the whole header file into
-// host-order words (through the number format of each record, see header_access.h) and decode
-// record 1 into an imFile.
+// The header summary of an image pair and its two readers. Both read record 1 of the header file
+// into host-order words (through its number format, see header_access.h) and decode it into an
+// imFile; the other records are read where they are needed, through the accessor.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,9 @@ struct imFile {
     double greyMaximum = 0;
     std::int32_t widgetValue = 0;
     bool valid = false;
-    // The whole header file, floor(size / 4) words in the host's order; word n of record k is
-    // element (k - 1) x headerBlocks x 256 + (n - 1). Shared by every copy of the record.
+    // The words of record 1 in the host's order (256, or all of a header file that holds more
+    // only when asked for). Word n of record k is element (k - 1) x headerBlocks x 256 + (n - 1).
+    // Shared by every copy of the record.
     std::shared_ptr<std::uint32_t[]> headerWords;
     std::int64_t headerWordCount = 0;
     std::int32_t headerBlocks = 1;    // NBLOCKS of record 1 (at least 1)
@@ -53,11 +54,11 @@ public:
 };
 
 // Reads record 1 of the header file named without extension or with ".hed", silently. With
-// firstRecordOnly the record keeps only the words of record 1 (for readers that take the other
-// records through the accessor, such as the gallery on every page change).
+// firstRecordOnly false the record keeps the words of the whole header file (no reader of the
+// front end needs them: a header of a gigabyte would be read whole).
 class ReadHeader {
 public:
-    ReadHeader(const std::string& fileName, int unused, bool firstRecordOnly = false);
+    ReadHeader(const std::string& fileName, int unused, bool firstRecordOnly = true);
     ~ReadHeader();
     ReadHeader(const ReadHeader&) = delete;
     ReadHeader& operator=(const ReadHeader&) = delete;

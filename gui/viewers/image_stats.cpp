@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "shell/dialogs.h"
@@ -109,10 +110,13 @@ struct ImageMoments {
     double first = 0;    // the image's first value, the shift of the two sums
     double shifted = 0;  // the sum of (v - first)
     double squares = 0;  // the sum of (v - first)^2
+    bool finite = true;  // false: the image holds a NaN or an infinity, and nothing was taken in
 };
 
 // Lowers the minimum and raises the maximum by the n values at b (native numbers), and gives their
-// sums about the first value.
+// sums about the first value. Real values are watched for NaN and infinities on the way: an image
+// holding one leaves the extremes as they were and comes back marked, for the slower pass over its
+// finite values alone.
 template <typename Lanes>
 [[gnu::always_inline]] inline ImageMoments momentsOf(const unsigned char* b, std::int64_t n, double& minimum,
                                                      double& maximum) {
@@ -126,12 +130,16 @@ template <typename Lanes>
     V lo = V{} + first;
     V hi = lo, lo1 = lo, hi1 = lo;
     Double4 s0{}, s1{}, s2{}, s3{}, q0{}, q1{}, q2{}, q3{};
+    constexpr bool real = std::is_floating_point_v<T>;
+    // x - x is 0 for a finite value and NaN for NaN and the infinities.
+    [[maybe_unused]] Int16 finite = Int16{} - 1;
     std::int64_t i = 0;
     // Two vectors a step: the chains of minima, maxima and sums stay independent.
     for (; i + 2 * L <= n; i += 2 * L) {
         V x, y;
         std::memcpy(&x, b + i * sizeof(T), sizeof x);
         std::memcpy(&y, b + (i + L) * sizeof(T), sizeof y);
+        if constexpr (real) finite &= ((x - x) == V{}) & ((y - y) == V{});
         lo = x < lo ? x : lo;
         hi = x > hi ? x : hi;
         lo1 = y < lo1 ? y : lo1;
@@ -151,14 +159,24 @@ template <typename Lanes>
     T tailLo = first, tailHi = first;
     ImageMoments m;
     m.first = static_cast<double>(first);
+    [[maybe_unused]] bool tailFinite = true;
     for (; i < n; ++i) {
         T x;
         std::memcpy(&x, b + i * sizeof(T), sizeof x);
+        if constexpr (real) tailFinite = tailFinite && std::isfinite(x);
         tailLo = x < tailLo ? x : tailLo;
         tailHi = x > tailHi ? x : tailHi;
         const double d = static_cast<double>(x) - m.first;
         m.shifted += d;
         m.squares += d * d;
+    }
+    if constexpr (real) {
+        bool all = tailFinite && std::isfinite(first);
+        for (int j = 0; j < static_cast<int>(L); ++j) all = all && finite[j] != 0;
+        if (!all) {
+            m.finite = false;
+            return m;
+        }
     }
     const Double4 s = (s0 + s1) + (s2 + s3);
     const Double4 q = (q0 + q1) + (q2 + q3);
@@ -207,6 +225,41 @@ template <typename Lanes>
     return total;
 }
 
+// The spread of the finite values among the n single-precision values at b, for the images that
+// hold NaN or infinities: their count, their mean and their mean squared deviation from it, in two
+// passes; the extremes are lowered and raised by the finite values only.
+struct FiniteSpread {
+    std::int64_t count = 0;
+    double mean = 0;
+    double variance = 0;
+};
+FiniteSpread finiteSpread(const unsigned char* b, std::int64_t n, double& minimum, double& maximum) {
+    FiniteSpread f;
+    double sum = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        float x;
+        std::memcpy(&x, b + i * sizeof x, sizeof x);
+        if (!std::isfinite(x)) continue;
+        const double d = x;
+        minimum = d < minimum ? d : minimum;
+        maximum = d > maximum ? d : maximum;
+        sum += d;
+        ++f.count;
+    }
+    if (f.count == 0) return f;
+    f.mean = sum / static_cast<double>(f.count);
+    double squares = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        float x;
+        std::memcpy(&x, b + i * sizeof x, sizeof x);
+        if (!std::isfinite(x)) continue;
+        const double d = static_cast<double>(x) - f.mean;
+        squares += d * d;
+    }
+    f.variance = squares / static_cast<double>(f.count);
+    return f;
+}
+
 // The passes proper, built for the wider vector units too where the processor has them.
 [[gnu::target_clones("avx512f", "avx2", "default")]] ImageMoments realMoments(const unsigned char* b, std::int64_t n,
                                                                    double& minimum, double& maximum) {
@@ -233,6 +286,12 @@ std::vector<ReadStats*>& runningStats() {
 
 }  // namespace
 
+std::string nonFiniteMessage(std::int64_t count) {
+    if (count <= 0) return "";
+    return std::to_string(count) + (count == 1 ? " value is" : " values are") +
+           " not a finite number (NaN or infinite) and left out of the global statistics";
+}
+
 void ReadStats::abandon(const ReadHeader* h) {
     if (h == nullptr) return;
     for (ReadStats* s : runningStats())
@@ -249,7 +308,11 @@ ReadStats::ReadStats(ReadHeader* h, int volume, bool warnLargeFiles) : header(h)
     std::erase(runningStats(), this);
     closeWarning();
     Fl::remove_timeout(warnMessage, this);
-    if (cancelled.load() || !done) stats = imStats{};
+    if (cancelled.load() || !done) {
+        const std::int64_t nonFinite = stats.nonFinite;
+        stats = imStats{};
+        if (!cancelled.load()) stats.nonFinite = nonFinite;
+    }
 }
 
 ReadStats::~ReadStats() {
@@ -355,41 +418,60 @@ void ReadStats::compute(bool warnLargeFiles) {
     // first value, which give its mean and its mean squared deviation from that mean. Only where the
     // first value lies far from the mean, so that the difference of the two sums would lose digits,
     // a second pass over the image in the cache sums the squared deviations from the mean itself.
-    // The spread about the global mean m follows exactly, image by image: the mean of (v - m)^2 over
-    // an image is its own variance plus (its mean - m)^2.
-    double minimum = DBL_MAX, maximum = -DBL_MAX, meanSum = 0;
-    std::vector<double> means, variances;
+    // An image holding NaN or infinities is taken again over its finite values alone. The spread
+    // about the global mean m follows exactly, image by image, each weighted by its count of finite
+    // values: the mean of (v - m)^2 over an image is its own variance plus (its mean - m)^2.
+    double minimum = DBL_MAX, maximum = -DBL_MAX;
+    struct ImageSpread {
+        double count, mean, variance;
+    };
+    std::vector<ImageSpread> spreads;
     const std::int64_t toVisit = (N + range.step - 1) / range.step;
-    means.reserve(static_cast<std::size_t>(toVisit));
-    variances.reserve(static_cast<std::size_t>(toVisit));
-    std::int64_t images = 0;
+    spreads.reserve(static_cast<std::size_t>(toVisit));
+    std::int64_t images = 0, nonFinite = 0;
+    double finiteValues = 0, weightedMeans = 0;
     const double n = static_cast<double>(pixels);
     for (std::int64_t i = range.first; i < range.end; i += range.step) {
         const unsigned char* v = load(i);
         if (v == nullptr) return;
         const ImageMoments moments = integer ? integerMoments(v, pixels, minimum, maximum) : realMoments(v, pixels, minimum, maximum);
-        const double offset = moments.shifted / n;
-        const double mean = moments.first + offset;
-        double variance = moments.squares / n - offset * offset;
-        if (moments.squares == 0) {
-            variance = 0;  // every value equals the first
-        } else if (!(variance > 0) || offset * offset > 1e4 * variance) {
-            const double squares = integer ? integerDeviations(v, pixels, mean) : realDeviations(v, pixels, mean);
-            variance = squares / n;
+        ImageSpread spread{n, 0, 0};
+        if (moments.finite) {
+            const double offset = moments.shifted / n;
+            spread.mean = moments.first + offset;
+            spread.variance = moments.squares / n - offset * offset;
+            if (moments.squares == 0) {
+                spread.variance = 0;  // every value equals the first
+            } else if (!(spread.variance > 0) || offset * offset > 1e4 * spread.variance) {
+                const double squares = integer ? integerDeviations(v, pixels, spread.mean) : realDeviations(v, pixels, spread.mean);
+                spread.variance = squares / n;
+            }
+        } else {
+            const FiniteSpread f = finiteSpread(v, pixels, minimum, maximum);
+            nonFinite += pixels - f.count;
+            spread = {static_cast<double>(f.count), f.mean, f.variance};
         }
-        means.push_back(mean);
-        variances.push_back(variance);
-        meanSum += mean;
+        if (spread.count > 0) {
+            spreads.push_back(spread);
+            finiteValues += spread.count;
+            weightedMeans += spread.count * spread.mean;
+        }
         ++images;
         visited = images;
     }
-    const double m = meanSum / static_cast<double>(images);
-    double varianceSum = 0;
-    for (std::size_t k = 0; k < means.size(); ++k) {
-        const double d = means[k] - m;
-        varianceSum += variances[k] + d * d;
+    stats.nonFinite = nonFinite;
+    if (finiteValues == 0) {
+        // Nothing to take the extremes of: no result, rather than a minimum above the maximum.
+        dialogs().alert("No finite value in file: " + file.imageFileName);
+        return;
     }
-    const double s = std::sqrt(varianceSum / static_cast<double>(images));
+    const double m = weightedMeans / finiteValues;
+    double varianceSum = 0;
+    for (const ImageSpread& k : spreads) {
+        const double d = k.mean - m;
+        varianceSum += k.count * (k.variance + d * d);
+    }
+    const double s = std::sqrt(varianceSum / finiteValues);
     stats.minimum = minimum;
     stats.maximum = maximum;
     stats.lower3Sigma = m - 3 * s;

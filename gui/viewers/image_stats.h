@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class Fl_Widget;
 class Fl_Window;
@@ -18,6 +19,8 @@ struct imStats {
     double upper3Sigma = 0;
     double lower4Sigma = 0;
     double upper4Sigma = 0;
+    // Values left out of all six because they are not finite numbers (NaN or infinite REAL data).
+    std::int64_t nonFinite = 0;
 };
 
 // The images visited: first, first + step, ... below end (0-based).
@@ -59,6 +62,9 @@ private:
     void compute(bool warnLargeFiles);
     void closeWarning();
 };
+
+// The line that tells the user how many values the statistics left out ("" for none).
+std::string nonFiniteMessage(std::int64_t count);
 
 // Run after the event check before every image read (tests watch and cancel here).
 extern std::function<void(ReadStats&)> readStatsImageHook;

@@ -13,6 +13,7 @@
 #include <FL/fl_draw.H>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "shell/dialogs.h"
@@ -351,7 +352,16 @@ void KorvexFileMovieBottomLeft::movieTimer(void* data) {
     }
     const int n = nextMovieLocation(d->locationCounter->value(), d->file.imageCount);
     d->locationCounter->value(n);
-    reloadShownImage(d);
+    // The image is read now, not from the display's own deferred load: a failed read halts the
+    // movie after its one alert, before the next image is due. The alert runs the event loop, in
+    // which the display may go.
+    const std::shared_ptr<bool> alive = d->alive;
+    d->counter_cb2();
+    if (!*alive || korvexFileMovieDisplay != d || d->lastLoadFailed) {
+        pane->startStopButton->value(0);
+        movieStartStopButton_cb(pane->startStopButton, pane);
+        return;
+    }
     Fl::repeat_timeout(movieDelay(pane->speedControl->value()), movieTimer, pane);
 }
 

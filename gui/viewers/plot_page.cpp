@@ -72,15 +72,44 @@ Fl_Input* textInput(int x, int y, int w, const char* tip) {
     return in;
 }
 
-void fillCurveMenu(Fl_Menu_Button* menu, int curves, const char* const* names, int count, int checked,
-                   Fl_Callback* cb) {
+// What a curve menu lists: the curves (indices from 0) in menu order and the labels its items
+// point to, kept while the menu shows them.
+struct CurveMenuContent {
+    std::vector<int> curves;
+    std::vector<std::string> labels;
+    std::vector<Fl_Menu_Item> items;
+};
+CurveMenuContent styleMenuContent, colourMenuContent;
+
+CurveMenuContent& contentOf(const Fl_Menu_Button* menu) {
+    return korvexFilePlotBottom != nullptr && menu == korvexFilePlotBottom->colourMenu ? colourMenuContent
+                                                                                       : styleMenuContent;
+}
+
+// The menu of the listed curves, a submenu "Curve <i>" each with the names as radio items, built
+// in one pass: adding the items one by one would search the growing menu at every item.
+void fillCurveMenu(Fl_Menu_Button* menu, const std::vector<int>& curves, const char* const* names, int count,
+                   int checked, Fl_Callback* cb) {
     if (menu == nullptr) return;
     menu->clear();
-    const std::vector<std::string> paths = curveMenuPaths(curves, names, count);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const int flags = FL_MENU_RADIO | (static_cast<int>(i % count) == checked ? FL_MENU_VALUE : 0);
-        menu->add(paths[i].c_str(), 0, cb, nullptr, flags);
+    CurveMenuContent& content = contentOf(menu);
+    content.curves = curves;
+    content.labels = curveMenuLabels(curves);
+    content.items.assign(curves.size() * static_cast<std::size_t>(count + 2) + 1, Fl_Menu_Item{});
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        Fl_Menu_Item& title = content.items[at++];
+        title.text = content.labels[i].c_str();
+        title.flags = FL_SUBMENU;
+        for (int k = 0; k < count; ++k) {
+            Fl_Menu_Item& item = content.items[at++];
+            item.text = names[k];
+            item.callback_ = cb;
+            item.flags = FL_MENU_RADIO | (k == checked ? FL_MENU_VALUE : 0);
+        }
+        ++at;  // the submenu's end
     }
+    if (!curves.empty()) menu->menu(content.items.data());
 }
 
 bool panesPresent() { return korvexFilePlotTop && korvexFilePlotBottom && korvexFilePlotRight; }
@@ -344,12 +373,12 @@ void plotButton_cb(Fl_Widget* widget, void*) {
 
 // ---- menus ----
 
-void fillStyleMenu(Fl_Menu_Button* menu, int curves) {
+void fillStyleMenu(Fl_Menu_Button* menu, const std::vector<int>& curves) {
     fillCurveMenu(menu, curves, korvexPlotStylesMenu, kPlotStyleCount, kPlotDefaultStyleIndex,
                   korvexFilePlotStyleMenuButton_cb);
 }
 
-void fillColourMenu(Fl_Menu_Button* menu, int curves) {
+void fillColourMenu(Fl_Menu_Button* menu, const std::vector<int>& curves) {
     fillCurveMenu(menu, curves, korvexPlotColorsMenu, kPlotColourCount, kPlotDefaultColourIndex,
                   korvexFilePlotColorMenuButton_cb);
 }
@@ -363,14 +392,16 @@ void fillGridMenu(Fl_Menu_Button* menu) {
 void korvexFilePlotStyleMenuButton_cb(Fl_Widget* widget, void*) {
     auto* menu = dynamic_cast<Fl_Menu_Button*>(widget);
     if (korvexFilePlotBottom == nullptr || menu == nullptr) return;
-    if (!applyStylePick(korvexPlotStylesVector, radioIndexOf(menu->menu(), menu->size(), menu->mvalue()))) return;
+    const int b = radioIndexOf(menu->menu(), menu->size(), menu->mvalue());
+    if (!applyStylePick(korvexPlotStylesVector, curveRadioIndex(contentOf(menu).curves, b, kPlotStyleCount))) return;
     if (panesPresent()) reshowWithInputs();
 }
 
 void korvexFilePlotColorMenuButton_cb(Fl_Widget* widget, void*) {
     auto* menu = dynamic_cast<Fl_Menu_Button*>(widget);
     if (korvexFilePlotBottom == nullptr || menu == nullptr) return;
-    if (!applyColourPick(korvexPlotColorsVector, radioIndexOf(menu->menu(), menu->size(), menu->mvalue()))) return;
+    const int b = radioIndexOf(menu->menu(), menu->size(), menu->mvalue());
+    if (!applyColourPick(korvexPlotColorsVector, curveRadioIndex(contentOf(menu).curves, b, kPlotColourCount))) return;
     if (panesPresent()) reshowWithInputs();
 }
 
@@ -391,8 +422,10 @@ void curvesCounter_cb(Fl_Widget*, void*) {
     const int n = static_cast<int>(b->curvesCounter->value());
     korvexPlotColorsVector = curveColours(n);
     korvexPlotStylesVector = curveStyles(n);
-    fillStyleMenu(b->styleMenu, n);
-    fillColourMenu(b->colourMenu, n);
+    std::vector<int> all(static_cast<std::size_t>(std::max(n, 0)));
+    for (int c = 0; c < n; ++c) all[static_cast<std::size_t>(c)] = c;
+    fillStyleMenu(b->styleMenu, all);
+    fillColourMenu(b->colourMenu, all);
     // The grid menu is refilled too, unchecked, so that it always says what the plot shows.
     fillGridMenu(b->gridMenu);
     korvexPlotGridsOption = 0;
@@ -489,9 +522,9 @@ void korvexFilePlotShow(int page, double xMin, double xMax, double yMin, double 
         b->colourMenu->clear();
         b->gridMenu->clear();
         if (!b->curvesGroup->visible() && korvexFilePlot->data != nullptr) {
-            const int n = largestCurveOnPage(*korvexFilePlot->data, korvexFilePlot->currentPlot);
-            const int pages = static_cast<int>(korvexFilePlot->plotGroups.size());
-            CurveTables tables = pageCurveTables(pages, n);
+            const std::vector<int> listed = curvesOnPage(*korvexFilePlot->data, korvexFilePlot->currentPlot);
+            const int n = listed.empty() ? -1 : listed.back();
+            CurveTables tables = pageCurveTables(n);
             // The menus start from the defaults: a plot drawn with the picks made for the file
             // before is drawn again with them, so that it shows what the menus say.
             const std::vector<int32_t>& curveNumbers = korvexFilePlot->data->curveNumbers;
@@ -502,8 +535,8 @@ void korvexFilePlotShow(int page, double xMin, double xMax, double yMin, double 
                                                 tables.styles, curves);
             korvexPlotColorsVector = std::move(tables.colours);
             korvexPlotStylesVector = std::move(tables.styles);
-            fillStyleMenu(b->styleMenu, n + 1);
-            fillColourMenu(b->colourMenu, n + 1);
+            fillStyleMenu(b->styleMenu, listed);
+            fillColourMenu(b->colourMenu, listed);
             korvexPlotGridsOption = 0;
             fillGridMenu(b->gridMenu);
             if (stale) {

@@ -105,9 +105,9 @@ void korvexFilePlotColorMenuButton_cb(Fl_Widget* menu, void*);
 void korvexFileGridMenuButton_cb(Fl_Widget* menu, void*);
 void curvesCounter_cb(Fl_Widget* counter, void*);
 
-// Empties a menu and gives it, for curves 1 .. curves, one submenu of the style (colour) names as
+// Empties a menu and gives it, for each listed curve (indices from 0), one submenu of the style (colour) names as
 // radio items with "Simple" ("Red") checked; the grid menu gets the three grid names as unchecked
 // toggles.
-void fillStyleMenu(Fl_Menu_Button* menu, int curves);
-void fillColourMenu(Fl_Menu_Button* menu, int curves);
+void fillStyleMenu(Fl_Menu_Button* menu, const std::vector<int>& curves);
+void fillColourMenu(Fl_Menu_Button* menu, const std::vector<int>& curves);
 void fillGridMenu(Fl_Menu_Button* menu);

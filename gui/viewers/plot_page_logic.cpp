@@ -49,16 +49,8 @@ std::vector<int> curveStyles(int curves) {
     return std::vector<int>(static_cast<std::size_t>(std::max(curves, 0)), korvexPlotStylesValues[kPlotDefaultStyleIndex]);
 }
 
-CurveTables pageCurveTables(int pages, int largestCurve) {
-    CurveTables t;
-    const int passes = std::max(pages, 1);
-    for (int p = 0; p < passes; ++p) {
-        const std::vector<unsigned> c = curveColours(largestCurve + 1);
-        const std::vector<int> s = curveStyles(largestCurve + 1);
-        t.colours.insert(t.colours.end(), c.begin(), c.end());
-        t.styles.insert(t.styles.end(), s.begin(), s.end());
-    }
-    return t;
+CurveTables pageCurveTables(int largestCurve) {
+    return CurveTables{curveStyles(largestCurve + 1), curveColours(largestCurve + 1)};
 }
 
 bool curveLooksDiffer(const std::vector<unsigned>& coloursA, const std::vector<int>& stylesA,
@@ -74,12 +66,14 @@ bool curveLooksDiffer(const std::vector<unsigned>& coloursA, const std::vector<i
     return false;
 }
 
-int largestCurveOnPage(const imPlot& data, int page) {
-    int n = -1;
+std::vector<int> curvesOnPage(const imPlot& data, int page) {
+    std::vector<int> curves;
     const std::size_t count = std::min(data.plotNumbers.size(), data.curveNumbers.size());
     for (std::size_t i = 0; i < count; ++i)
-        if (data.plotNumbers[i] == page) n = std::max(n, static_cast<int>(data.curveNumbers[i]));
-    return n;
+        if (data.plotNumbers[i] == page && data.curveNumbers[i] >= 0) curves.push_back(data.curveNumbers[i]);
+    std::sort(curves.begin(), curves.end());
+    curves.erase(std::unique(curves.begin(), curves.end()), curves.end());
+    return curves;
 }
 
 int radioIndexOf(const Fl_Menu_Item* items, int size, const Fl_Menu_Item* picked) {
@@ -125,11 +119,18 @@ unsigned gridOptionOf(const std::vector<std::string>& checkedEntries) {
     return bits;
 }
 
-std::vector<std::string> curveMenuPaths(int curves, const char* const* names, int count) {
-    std::vector<std::string> paths;
-    for (int i = 1; i <= curves; ++i)
-        for (int k = 0; k < count; ++k) paths.push_back("Curve " + std::to_string(i) + "/" + names[k]);
-    return paths;
+std::vector<std::string> curveMenuLabels(const std::vector<int>& curves) {
+    std::vector<std::string> labels;
+    labels.reserve(curves.size());
+    for (int c : curves) labels.push_back("Curve " + std::to_string(c + 1));
+    return labels;
+}
+
+int curveRadioIndex(const std::vector<int>& curves, int radioIndex, int itemsPerCurve) {
+    if (radioIndex < 0 || itemsPerCurve < 1) return -1;
+    const CurveMenuPick pick = curveMenuPick(radioIndex, itemsPerCurve);
+    if (pick.curve >= static_cast<int>(curves.size())) return -1;
+    return curves[static_cast<std::size_t>(pick.curve)] * itemsPerCurve + pick.entry;
 }
 
 PlotInputKind plotInputKindOf(const std::string& name) {

@@ -46,22 +46,22 @@ void fillPlotColoursIfEmpty();
 std::vector<unsigned> curveColours(int curves);
 std::vector<int> curveStyles(int curves);
 
-// The lists of a freshly shown PLT file: for each of `pages` pages (at least one pass) entries for
-// curves 0 .. largestCurve, colour (i mod 13) and style 6.
+// The lists of a freshly shown PLT file: entries for curves 0 .. largestCurve, colour (i mod 13)
+// and style 6. One entry per curve serves every page: curve c takes entry c mod length on each.
 struct CurveTables {
     std::vector<int> styles;
     std::vector<unsigned> colours;
 };
-CurveTables pageCurveTables(int pages, int largestCurve);
+CurveTables pageCurveTables(int largestCurve);
 
 // Whether two pairs of colour and style lists give any of curves 0 .. curves - 1 another colour or
 // style (entry c mod length; an empty list draws every curve black, style 6).
 bool curveLooksDiffer(const std::vector<unsigned>& coloursA, const std::vector<int>& stylesA,
                       const std::vector<unsigned>& coloursB, const std::vector<int>& stylesB, int curves);
 
-// The largest curve index (from 0) among the points of plot page `page` (from 0); -1 when the
-// page has no point.
-int largestCurveOnPage(const imPlot& data, int page);
+// The curve indices (from 0, none below 0) that have points on plot page `page` (from 0), in
+// increasing order, each once.
+std::vector<int> curvesOnPage(const imPlot& data, int page);
 
 // The radio item picked in a style or colour menu, counted over the menu's radio items in order
 // (from 0); -1 when the picked item is not a radio item of the menu.
@@ -84,8 +84,13 @@ bool applyColourPick(std::vector<unsigned>& colours, int radioIndex);
 // The OR of the grid bits of the checked entries whose text is one of the three grid names.
 unsigned gridOptionOf(const std::vector<std::string>& checkedEntries);
 
-// The menu paths of the style (colour) menu for curves 1 .. curves: "Curve <i>/<name>".
-std::vector<std::string> curveMenuPaths(int curves, const char* const* names, int count);
+// The submenu titles of the style and colour menus for the listed curves (indices from 0):
+// "Curve <index + 1>".
+std::vector<std::string> curveMenuLabels(const std::vector<int>& curves);
+
+// Radio count b of a menu that lists `curves` (indices from 0), `itemsPerCurve` entries each, as
+// the radio count of a menu of every curve from 0, which the picks take; -1 outside the menu.
+int curveRadioIndex(const std::vector<int>& curves, int radioIndex, int itemsPerCurve);
 
 // What a file name's extension (lower case) says of the input: a PLT file (".plt"), an image pair
 // (".hed", ".img"), or nothing (any other extension or none).

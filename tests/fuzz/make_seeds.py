@@ -99,8 +99,30 @@ def tia_seeds():
     yield "old", dm.tia([(ramp((3, 5), "<i2"), 5)], version=528)
 
 
+def viewer_header_seeds():
+    # A pair's header file, which the target also reads as its data file.
+    import pathlib
+    import tempfile
+    import korvex_pair as kp
+    with tempfile.TemporaryDirectory() as d:
+        for name, data, kw in (("pack", ramp((3, 4, 5), "u1"), {}), ("real_big", ramp((2, 3, 4), "f4"),
+                                                                      {"realtype": kp.BIG}),
+                               ("blocks", ramp((2, 4, 4), "<i2"), {"nblocks": 2})):
+            base = pathlib.Path(d) / name
+            kp.write_pair(base, data, **kw)
+            yield name, base.with_suffix(".hed").read_bytes()
+
+
+def plt_seeds():
+    yield "curves", b"Title\nVertical\nHorizontal\n1 0 1\n0.5 1 1\n0.2 2 2\n\nT2\nV2\nH2\n3 1e-3 1\n"
+    yield "ends", b"T\nV\nH\n  1.5   2.0   3  \r\n0 0 0\n9 9 9\n"
+    yield "texts", b"1 2 3\n\n\n1\t2\t3\n-1 +2 100000\n"
+
+
 SEEDS = {"fuzz_mrc": mrc_seeds, "fuzz_tiff": tiff_seeds, "fuzz_jpeg": jpeg_seeds, "fuzz_pgm": pgm_seeds,
-         "fuzz_smv": smv_seeds, "fuzz_spider": spider_seeds, "fuzz_dm": dm_seeds, "fuzz_tia": tia_seeds}
+         "fuzz_smv": smv_seeds, "fuzz_spider": spider_seeds, "fuzz_dm": dm_seeds, "fuzz_tia": tia_seeds,
+         "fuzz_viewer_header": viewer_header_seeds, "fuzz_viewer_mrcinfo": mrc_seeds, "fuzz_viewer_tiff": tiff_seeds,
+         "fuzz_viewer_plt": plt_seeds}
 
 
 def main(out):

@@ -170,8 +170,8 @@ TEST_F(PltReader, CurveNumbersAndLongLines) {
     // The curve is the leading whole part of its token, as strtol reads it.
     struct Case { const char* token; bool data; int curve; };
     const Case cases[] = {{"1", true, 0}, {"007", true, 6}, {"-0", true, -1}, {"+3", true, 2}, {"2.9", true, 1},
-                          {"1e3", true, 0}, {".5", true, -1}, {"2147483647", true, 2147483646},
-                          {"2147483648", false, 0}, {"999999999", true, 999999998}, {"1x", false, 0}};
+                          {"1e3", true, 0}, {".5", true, -1}, {"100000", true, 99999}, {"-7", true, -8},
+                          {"2147483648", false, 0}, {"1x", false, 0}};
     for (const Case& c : cases) {
         imPlot data;
         std::string message;
@@ -192,6 +192,26 @@ TEST_F(PltReader, CurveNumbersAndLongLines) {
     EXPECT_EQ(data.titles[1], longText);
     // Room is reserved from the file's first lines; a file of long text lines keeps none to spare.
     EXPECT_LE(data.xValues.capacity(), data.xValues.size() + 1024);
+}
+
+// A curve number above the bound fails the whole file, with the line named: no plot is made of
+// the file's other points, and no table is sized by the number.
+TEST_F(PltReader, CurveNumbersAboveTheBoundAreRefused) {
+    for (const char* token : {"100001", "999999999", "2147483647", "100001.5"}) {
+        SCOPED_TRACE(token);
+        imPlot data;
+        std::string message;
+        const std::string path = write(header + "1 0 1\n\n  1 1 " + std::string(token) + "  \n2 1 1\n");
+        EXPECT_EQ(readPltFile(path, 0, data, message), 0);
+        EXPECT_EQ(message, "Curve number above " + std::to_string(kPltCurveLimit) + " in line 6 of plot file " + path +
+                               ": 1 1 " + token);
+        EXPECT_TRUE(data.xValues.empty() && data.curveNumbers.empty() && data.plotNumbers.empty());
+    }
+    imPlot data;
+    std::string message;
+    EXPECT_EQ(readPltFile(write(header + "1 1 " + std::to_string(kPltCurveLimit) + "\n"), 0, data, message),
+              kPltCurveLimit);
+    EXPECT_EQ(message, "");
 }
 
 }  // namespace

@@ -158,16 +158,45 @@ TEST(GuiDisplayLogic, MarkerLinesAndBoxes) {
 
 TEST(GuiDisplayLogic, PicksAddAndRemove) {
     PickList p;
-    EXPECT_TRUE(addOrRemovePick(p, 99, 49, 1.0, 64));
-    EXPECT_FALSE(addOrRemovePick(p, 99, 49, 1.0, 64));  // the same place removes it
+    const imFile plain;
+    EXPECT_TRUE(addOrRemovePick(p, 99, 49, 1.0, 64, plain));
+    EXPECT_FALSE(addOrRemovePick(p, 99, 49, 1.0, 64, plain));  // the same place removes it
     EXPECT_TRUE(p.x.empty());
-    // zoom 0.5, box 64: half 16 image pixels.
-    EXPECT_TRUE(addOrRemovePick(p, 99, 99, 0.5, 64));  // (200, 200)
+    // zoom 0.5, box 64: the square is drawn 32 image pixels either side, and a press inside it
+    // removes the pick.
+    EXPECT_TRUE(addOrRemovePick(p, 99, 99, 0.5, 64, plain));  // (200, 200)
     EXPECT_EQ(p.x[0], 200);
-    EXPECT_TRUE(addOrRemovePick(p, 116, 99, 0.5, 64));  // (234, 200): 34 away, kept
-    EXPECT_FALSE(addOrRemovePick(p, 107, 107, 0.5, 64));  // (216, 216): within 16 of the first
+    EXPECT_TRUE(addOrRemovePick(p, 116, 99, 0.5, 64, plain));  // (234, 200): 34 away, kept
+    EXPECT_FALSE(addOrRemovePick(p, 113, 113, 0.5, 64, plain));  // (228, 228): inside the first's square
     ASSERT_EQ(p.x.size(), 1u);
     EXPECT_EQ(p.x[0], 234);
+}
+
+// At a forced size the picks are kept in image pixels, drawn where they were made, and removed by
+// a press inside the square as drawn.
+TEST(GuiDisplayLogic, PicksAtAForcedSizeInImagePixels) {
+    imFile f;
+    f.resized = true;
+    f.width = 1024;      // shown at zoom 1
+    f.height = 512;
+    f.dataWidth = 4096;  // the image
+    f.dataHeight = 2048;
+    PickList p;
+    EXPECT_TRUE(addOrRemovePick(p, 99, 59, 0.5, 200, f));
+    ASSERT_EQ(p.x.size(), 1u);
+    EXPECT_EQ(p.x[0], 800);   // (99 + 1) / 0.5 x 4
+    EXPECT_EQ(p.y[0], 480);
+    const ShownPick s = shownPick(p.x[0], p.y[0], 200, 0.5, f);
+    EXPECT_EQ(s.x, 100);
+    EXPECT_EQ(s.y, 60);
+    EXPECT_EQ(s.width, 25);   // 200 image pixels at a quarter, halved
+    EXPECT_EQ(s.height, 25);
+    // Just outside the drawn square: a second pick; just inside: the first goes.
+    EXPECT_TRUE(addOrRemovePick(p, s.x + s.width / 2 + 2, s.y, 0.5, 200, f));
+    p.x.pop_back();
+    p.y.pop_back();
+    EXPECT_FALSE(addOrRemovePick(p, s.x + s.width / 2 - 2, s.y - s.height / 2 + 1, 0.5, 200, f));
+    EXPECT_TRUE(p.x.empty());
 }
 
 TEST(GuiDisplayLogic, PickFile) {

@@ -264,3 +264,27 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     EXPECT_FALSE(nothing.done);
     EXPECT_EQ(nothing.stats.maximum, 0);
 }
+
+// The scratch area of get_image follows the images read: a much smaller image gives back the
+// room of a large sum, and a closed viewer gives back all of it.
+TEST_F(GuiImageData, ScratchAreaShrinksAndIsReleased) {
+    const auto real = [](int side, int count) {
+        PairSpec s;
+        s.type = "REAL";
+        s.width = s.height = side;
+        s.count = count;
+        return s;
+    };
+    writePair("big", real(1024, 8));
+    writePair("small", real(64, 1));
+    ASSERT_FALSE(load("big", 1, 0, 0, 8).empty());
+    EXPECT_GE(imageScratchBytes(), std::size_t{8} << 22);
+    ASSERT_FALSE(load("big", 1, 0, 0, 4).empty());   // half as much: kept
+    EXPECT_GE(imageScratchBytes(), std::size_t{8} << 22);
+    ASSERT_FALSE(load("small", 1, 0, 0, 1).empty());
+    EXPECT_LE(imageScratchBytes(), std::size_t{1} << 20);
+    releaseImageScratch();
+    EXPECT_EQ(imageScratchBytes(), 0u);
+    ASSERT_FALSE(load("small", 1, 0, 0, 1).empty());   // and taken again when needed
+    EXPECT_GE(imageScratchBytes(), std::size_t{64} * 64 * 4);
+}

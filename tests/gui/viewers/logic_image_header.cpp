@@ -1,6 +1,7 @@
 // The header accessor, the two header readers and the remaining file checks.
 #include <fcntl.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "../shell/logic_utilities_support.h"
 #include "pair_fixture.h"
@@ -158,10 +159,27 @@ TEST_F(GuiImageHeader, ReadersDecodeRecordOne) {
             EXPECT_EQ(f->headerFileName, "stack.hed");
             EXPECT_EQ(f->imageFileName, "stack.img");
             EXPECT_EQ(f->headerBlocks, 2);
-            EXPECT_EQ(f->headerWordCount, 6 * 512);
-            EXPECT_EQ(headerInt(*f, 4, 1), 4);   // record 4 lies at 3 x 2 x 256 words
-            EXPECT_EQ(headerInt(*f, 7, 1), 0);   // outside
+            // Record 1 only: the other records are read where they are shown, through the accessor.
+            EXPECT_EQ(f->headerWordCount, 256);
+            EXPECT_EQ(headerInt(*f, 1, 1), 1);
+            EXPECT_EQ(headerInt(*f, 4, 1), 0);
         }
+    }
+    EXPECT_TRUE(dialog.alerts.empty());
+}
+
+// A checked file field and a display read record 1 of a header of a gigabyte, not the gigabyte.
+TEST_F(GuiImageHeader, ReadersReadRecordOneOfAHugeHeader) {
+    PairSpec s;
+    s.count = 1;
+    writePair("huge", s);
+    std::filesystem::resize_file("huge.hed", std::uintmax_t{1} << 30);   // sparse: no disk is used
+    GetHeader g("huge.img", 1);
+    ReadHeader r("huge", 1);
+    for (const imFile* f : {&g.file, r.file}) {
+        EXPECT_TRUE(f->valid);
+        EXPECT_EQ(f->headerWordCount, 256);
+        EXPECT_EQ(f->width, s.width);
     }
     EXPECT_TRUE(dialog.alerts.empty());
 }
@@ -208,10 +226,11 @@ TEST_F(GuiImageHeader, ReaderDifferencesAndFailures) {
         EXPECT_EQ(static_cast<bool>(r.file->headerWords), c.readValid);
         EXPECT_TRUE(dialog.alerts.empty());
     }
-    // 1030 bytes: 257 words, the last 2 bytes unread.
+    // 1030 bytes: record 1 and a piece of another.
     spitBytes("odd.hed", headerBytes(PairSpec{}) + std::string(6, '\1'));
     ReadHeader odd("odd", 1);
-    EXPECT_EQ(odd.file->headerWordCount, 257);
+    EXPECT_TRUE(odd.file->valid);
+    EXPECT_EQ(odd.file->headerWordCount, 256);
     // IFOL -1 gives no images; sections 0 is raised by ReadHeader only.
     PairSpec zero;
     zero.words = {{2, 0xffffffffu}, {61, 0}, {62, 0}};

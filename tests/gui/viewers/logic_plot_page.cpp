@@ -97,22 +97,43 @@ TEST(PlotPageTables, RadioItemsCountedInMenuOrder) {
 }
 
 TEST(PlotPageTables, ListsOfAShownFileAndOfTheCounter) {
-    const CurveTables one = pageCurveTables(1, 2);
+    const CurveTables one = pageCurveTables(2);
     EXPECT_EQ(one.styles, (std::vector<int>{6, 6, 6}));
     EXPECT_EQ(one.colours, (std::vector<unsigned>{FL_RED, FL_BLACK, FL_GREEN}));
-    const CurveTables two = pageCurveTables(2, 1);
-    EXPECT_EQ(two.colours, (std::vector<unsigned>{FL_RED, FL_BLACK, FL_RED, FL_BLACK}));
-    EXPECT_EQ(pageCurveTables(0, 0).styles.size(), 1u);   // one pass for a single page
+    // One entry per curve, whatever the pages: entry c mod length is curve c's on every page.
+    EXPECT_EQ(pageCurveTables(1).colours, (std::vector<unsigned>{FL_RED, FL_BLACK}));
+    EXPECT_EQ(pageCurveTables(0).styles.size(), 1u);
+    EXPECT_TRUE(pageCurveTables(-1).colours.empty());   // a page without points
+    EXPECT_EQ(pageCurveTables(kPltCurveLimit - 1).colours.size(), static_cast<std::size_t>(kPltCurveLimit));
 
     EXPECT_EQ(curveColours(14).back(), static_cast<unsigned>(FL_RED));   // 13 mod 13
     EXPECT_TRUE(curveColours(0).empty());
     EXPECT_TRUE(curveStyles(-2).empty());
     EXPECT_EQ(curveStyles(6), std::vector<int>(6, 6));
 
-    const std::vector<std::string> paths = curveMenuPaths(2, korvexPlotColorsMenu, kPlotColourCount);
-    ASSERT_EQ(paths.size(), 26u);
-    EXPECT_EQ(paths[0], "Curve 1/Red");
-    EXPECT_EQ(paths[16], "Curve 2/Blue");
+    // Only the curves that have points: one point of curve 3000 gives one submenu.
+    EXPECT_EQ(curveMenuLabels({0, 1, 2999}), (std::vector<std::string>{"Curve 1", "Curve 2", "Curve 3000"}));
+    EXPECT_TRUE(curveMenuLabels({}).empty());
+}
+
+TEST(PlotPageTables, MenusListTheCurvesThatHavePoints) {
+    imPlot data;
+    data.curveNumbers = {2999, 4, 4, -1, 7, 2999, 1};
+    data.plotNumbers = {0, 0, 0, 0, 1, 0, 0};
+    EXPECT_EQ(curvesOnPage(data, 0), (std::vector<int>{1, 4, 2999}));
+    EXPECT_EQ(curvesOnPage(data, 1), (std::vector<int>{7}));
+    EXPECT_TRUE(curvesOnPage(data, 2).empty());
+    // A pick in such a menu: radio count b is entry b mod k of the (b div k)-th listed curve,
+    // which the tables index by its own number.
+    const std::vector<int> listed{1, 4, 2999};
+    EXPECT_EQ(curveRadioIndex(listed, 0, 8), 8);
+    EXPECT_EQ(curveRadioIndex(listed, 2 * 8 + 7, 8), 2999 * 8 + 7);
+    EXPECT_EQ(curveRadioIndex(listed, 3 * 8, 8), -1);
+    EXPECT_EQ(curveRadioIndex(listed, -1, 8), -1);
+    std::vector<int> styles;
+    EXPECT_TRUE(applyStylePick(styles, curveRadioIndex(listed, 2 * 8 + 7, 8)));
+    EXPECT_EQ(styles.size(), 3000u);
+    EXPECT_EQ(styles[2999], 127);
 }
 
 TEST(PlotPageTables, CurveLooksCompareTheEntriesEachCurveTakes) {
@@ -126,15 +147,6 @@ TEST(PlotPageTables, CurveLooksCompareTheEntriesEachCurveTakes) {
     EXPECT_TRUE(curveLooksDiffer(thirteen, none, curveColours(2), curveStyles(2), 3));
     EXPECT_TRUE(curveLooksDiffer(thirteen, {1}, thirteen, none, 1));
     EXPECT_TRUE(curveLooksDiffer({}, {}, thirteen, none, 1));   // an empty list draws black
-}
-
-TEST(PlotPageTables, LargestCurveOfTheShownPage) {
-    imPlot data;
-    data.plotNumbers = {0, 0, 0, 1, 1};
-    data.curveNumbers = {0, 2, 1, 0, 4};
-    EXPECT_EQ(largestCurveOnPage(data, 0), 2);
-    EXPECT_EQ(largestCurveOnPage(data, 1), 4);
-    EXPECT_EQ(largestCurveOnPage(data, 2), -1);
 }
 
 TEST(PlotPageTables, GridBitsOfTheCheckedEntries) {

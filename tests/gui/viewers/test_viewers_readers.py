@@ -107,7 +107,7 @@ def test_readers_words_and_pixels(tmp_path, etype, order, nblocks):
         assert (int(f["width"]), int(f["height"]), int(f["imageCount"])) == (7, 5, 3)
         assert (f["type"], int(f["bytesPerImage"]), int(f["headerBlocks"])) == (etype, 35 * size, nblocks)
         assert float(f["densMax"]) == 9.5 and float(f["densMin"]) == -2.5 and float(f["pixelSize"]) == 1.25
-        assert int(f["headerWords"]) == 3 * nblocks * 256
+        assert int(f["headerWords"]) == 256  # record 1; the others through the accessor
     # Records 1 and 3 through the accessor against struct: numeric words in the file's order, text
     # words (TYPE, title, history) and REALTYPE as stored.
     raw = (tmp_path / "p.hed").read_bytes()
@@ -204,3 +204,29 @@ def test_pairs_written_by_fx2fx(tmp_path):
     # fx2fx writes the history words: the accessor hands them on unchanged.
     raw = (tmp_path / "out.hed").read_bytes()
     assert probe(tmp_path, "word", "out.hed", 1, 200, "text").rstrip("\n") == raw[199 * 4:200 * 4].decode("latin-1")
+
+
+def test_real_images_with_nan_and_infinities(tmp_path):
+    # REAL data with NaN (the first pixel among them) and infinities: the local limits and the
+    # sigma limits are those of the finite values; a NaN pixel shows at the lowest level.
+    data = np.random.default_rng(3).normal(50, 10, (3, 40, 37)).astype(np.float32)
+    data[0, 0, 0] = np.nan
+    data[0, 5, 3:9] = np.nan
+    data[1, 7, 7] = np.inf
+    data[1, 8, 8] = -np.inf
+    data[2] = np.nan
+    kp.write_pair(tmp_path / "n", data, etype="REAL")
+    modes = [(0, 0, 1, 0, 0, 0, 3, 1), (0, 0, 1, 0, 0, 1, 3, 1), (0, 0, 1, 1, 0, 1, 4, 2), (0, 0, 1, 0, 0, 0, 3, 2),
+             (0, 0, 1, 0, 0, 1, 3, 3), (0, 0, 1, 0, 0, 0, 3, 3)]
+    got = images(tmp_path, "n", [(loc, mn, mx, count, inv, hdr, sigma, factor)
+                                 for mn, mx, count, inv, hdr, sigma, factor, loc in modes])
+    for grey, (mn, mx, count, inv, hdr, sigma, factor, loc) in zip(got, modes):
+        want = grey_oracle(data[loc - 1:loc], mn, mx, bool(sigma), factor, bool(inv))
+        np.testing.assert_array_equal(grey, want, err_msg=str((loc, sigma, factor)))
+        if loc < 3:
+            assert len(np.unique(grey)) > 100  # a picture, not one level
+    assert (got[0][0, 0], got[0][1, 1] > 0) == (0, True)
+    out = probe(tmp_path, "image", "n", 1, 0, 0, 1, 0, 0, 0, 3, "l.pgm")
+    finite = data[0][np.isfinite(data[0])]
+    assert float(fields(out)["localMinimum"]) == pytest.approx(float(finite.min()))
+    assert float(fields(out)["localMaximum"]) == pytest.approx(float(finite.max()))

@@ -24,6 +24,7 @@ def stats(cwd, name, volume=0, *extra):
 def check(got, want):
     assert got["done"] == "1"
     assert int(got["visited"]) == want["visited"]
+    assert int(got["nonFinite"]) == want["nonFinite"]
     for k in KEYS:
         assert float(got[k]) == pytest.approx(want[k], rel=1e-9, abs=1e-9), k
 
@@ -107,3 +108,33 @@ def test_warning_window_cancel_and_ok(tmp_path):
                 assert all(float(got[k]) == 0 for k in KEYS)
             else:
                 assert got == plain
+
+
+def test_nan_and_infinities(tmp_path):
+    # The extremes, mean and spread are those of the finite values, and the others are counted;
+    # the first value of the file NaN, one image without a finite value, one with infinities.
+    data = np.random.default_rng(11).normal(7, 2, (50, 33, 35)).astype(np.float32)
+    data[0, 0, 0] = np.nan
+    data[3, :, 4] = np.nan
+    data[9] = np.nan
+    data[20, 1, 1], data[21, 2, 2] = np.inf, -np.inf
+    kp.write_pair(tmp_path / "n", data, etype="REAL")
+    got, want = stats(tmp_path, "n"), stats_oracle(data)
+    check(got, want)
+    assert int(got["nonFinite"]) == want["nonFinite"] == 1 + 33 + 33 * 35 + 2
+    # COMP values whose moduli are NaN or infinite.
+    comp = (data + 1j * np.float32(1)).astype(np.complex64)
+    kp.write_pair(tmp_path / "c", comp, etype="COMP")
+    check(stats(tmp_path, "c"), stats_oracle(comp))
+
+
+def test_no_finite_value(tmp_path):
+    data = np.full((4, 8, 8), np.nan, np.float32)
+    data[1] = np.inf
+    kp.write_pair(tmp_path / "a", data, etype="REAL")
+    r = subprocess.run([str(PROBE), "stats", "a", "0"], cwd=tmp_path, capture_output=True, text=True, timeout=60,
+                       env=kxtest.base_env())
+    got = dict(l.split("=", 1) for l in r.stdout.splitlines() if "=" in l and not l.startswith("ALERT"))
+    assert got["done"] == "0" and all(float(got[k]) == 0 for k in KEYS)
+    assert int(got["nonFinite"]) == 4 * 64
+    assert "ALERT: No finite value in file: a.img" in r.stdout

@@ -20,13 +20,15 @@ def grey_oracle(v, mn=0.0, mx=0.0, sigma=False, factor=3.0, inverse=False):
         lo, hi = (int(np.trunc(mn)), int(np.trunc(mx))) if integer else (np.float32(mn), np.float32(mx))
     elif sigma:
         d = v.astype(np.float64).ravel()
-        mean = sum(d.tolist()) / d.size
-        s = np.sqrt(sum(((d - mean) ** 2).tolist()) / d.size)
+        d = d[np.isfinite(d)]
+        mean = sum(d.tolist()) / d.size if d.size else 0.0
+        s = np.sqrt(sum(((d - mean) ** 2).tolist()) / d.size) if d.size else 0.0
         lo, hi = np.float32(mean - factor * s), np.float32(mean + factor * s)
         if integer:
             lo, hi = int(np.trunc(lo)), int(np.trunc(hi))
     else:
-        lo, hi = v.min(), v.max()
+        finite = v[np.isfinite(v)]
+        lo, hi = (finite.min(), finite.max()) if finite.size else (v.dtype.type(0), v.dtype.type(0))
     if given or sigma:
         v = np.minimum(np.maximum(v, lo), hi)
     r = np.float32(abs(hi - lo))
@@ -45,15 +47,17 @@ def grey_oracle(v, mn=0.0, mx=0.0, sigma=False, factor=3.0, inverse=False):
 
 def stats_oracle(stack, first=0, end=None, step=None):
     """ReadStats over images first, first + step, ... below end of stack (images, lines, pixels):
-    minimum, maximum and mean -+ 3 and 4 standard deviations (the mean of the image means, the
-    variance the mean of the images' mean squared deviations)."""
+    minimum, maximum and mean -+ 3 and 4 standard deviations of the finite values visited, and the
+    count of the others."""
     end = len(stack) if end is None else end
     if step is None:
         n = end - first
         k = len(str(n)) - 1
         step = 1 if k <= 2 else 10 ** (k - 3)
     visited = values_of(stack[first:end:step]).astype(np.float64)
-    m = visited.reshape(len(visited), -1).mean(axis=1).mean()
-    s = np.sqrt(((visited - m) ** 2).reshape(len(visited), -1).mean(axis=1).mean())
-    return {"visited": len(visited), "minimum": visited.min(), "maximum": visited.max(),
+    finite = visited[np.isfinite(visited)]
+    m = finite.mean()
+    s = np.sqrt(((finite - m) ** 2).mean())
+    return {"visited": len(visited), "nonFinite": visited.size - finite.size, "minimum": finite.min(),
+            "maximum": finite.max(),
             "lower3Sigma": m - 3 * s, "upper3Sigma": m + 3 * s, "lower4Sigma": m - 4 * s, "upper4Sigma": m + 4 * s}

@@ -9,6 +9,7 @@
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Scroll.H>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -508,4 +509,49 @@ TEST_F(DisplayTest, DiameterAtAForcedSize) {
     v->handle(FL_RELEASE);
     theActiveKorvexValueInputWidget = nullptr;
     EXPECT_EQ(field->value(), 40);   // 5 shown pixels are 20 data pixels across
+}
+
+// The display that closes gives back the scratch area of the images it read.
+TEST_F(DisplayTest, AClosedDisplayReleasesTheScratchArea) {
+    stack("s", 3, 256, 256);
+    KorvexDisplay* d = display("s");
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    EXPECT_GT(imageScratchBytes(), 0u);
+    delete d;
+    settle();
+    EXPECT_EQ(imageScratchBytes(), 0u);
+}
+
+// Global statistics of REAL data with NaN: those of the finite values, and the user is told how
+// many values were left out.
+TEST_F(DisplayTest, GlobalStatisticsSayHowManyValuesWereNotFinite) {
+    PairSpec s;
+    s.type = "REAL";
+    s.width = 8;
+    s.height = 4;
+    s.count = 2;
+    std::vector<double> v(64);
+    for (int i = 0; i < 64; ++i) v[static_cast<std::size_t>(i)] = i;
+    v[0] = std::nan("");
+    v[40] = std::nan("");
+    writePair("n", s, v);
+    KorvexDisplay* d = display("n");
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    int global = -1;
+    for (int i = 0; i < d->contrastMenu->size(); ++i) {
+        const char* label = d->contrastMenu->menu()[i].label();
+        if (label != nullptr && std::string(label) == "Global Min/Max") global = i;
+    }
+    ASSERT_GE(global, 0);
+    const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[global])->setonly();
+    d->contrastMenu->value(global);
+    d->contrastMenu->do_callback();
+    ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, d) && !d->loadPending(); }));
+    EXPECT_EQ(d->file.greyMinimum, 1);
+    EXPECT_EQ(d->file.greyMaximum, 63);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "2 values are not a finite number (NaN or infinite) and left out of the global statistics");
+    EXPECT_TRUE(dialogs_.alerts.empty());
 }

@@ -278,3 +278,110 @@ TEST_F(GalleryTest, MaskValuatorsFollowTheDrag) {
     EXPECT_NEAR(rw.value(), tile->w() / g->zoom, 1.5);
     EXPECT_NEAR(rh.value(), tile->h() / g->zoom, 1.5);
 }
+
+// A drag on a tile linked to a drag target reports image pixels at every zoom: the events are
+// placed where the layout puts the picture's centre, from the image's size and the zoom.
+TEST_F(GalleryTest, DragToATargetReportsImagePixelsAtEveryZoom) {
+    stack("s", 3, 128, 128);
+    window_->begin();
+    Fl_Group target(0, 0, 1, 1);
+    target.end();
+    window_->end();
+    int calls = 0;
+    target.callback([](Fl_Widget*, void* n) { ++*static_cast<int*>(n); }, &calls);
+    window_->begin();
+    auto* g = new KorvexGallery(10, 10, 800, 300, nullptr, "s", "stack", 0, 0, &target, 0, 0, 0, false, false, false, 0,
+                                false, false, false, false, false, false, 4);
+    window_->end();
+    window_->show();
+    settle();
+    for (double zoom : {0.5, 2.0}) {
+        SCOPED_TRACE(zoom);
+        g->zoomSlider->value(zoom);
+        KorvexGallery::slider_cb(g->zoomSlider, g);
+        settle();
+        ASSERT_FALSE(g->tiles.empty());
+        const TileGeometry t = galleryTiles(128, 128, 800 - 4 - 2, 300 - 22 - 2, zoom);
+        KorvexGalleryPatch* tile = g->tiles[1]->patch;
+        const int centre = static_cast<int>(std::lround(64 * t.shownWidth / 128.0));
+        const int quarter = static_cast<int>(std::lround(32 * t.shownWidth / 128.0));
+        Fl::e_x = tile->x() + quarter;
+        Fl::e_y = tile->y() + quarter;
+        Fl::e_state = FL_BUTTON1;
+        Fl::e_clicks = 0;
+        tile->handle(FL_PUSH);
+        Fl::e_x = tile->x() + centre;
+        Fl::e_y = tile->y() + centre;
+        tile->handle(FL_DRAG);
+        Fl::e_state = 0;
+        const int before = calls;
+        tile->handle(FL_RELEASE);
+        EXPECT_EQ(calls, before + 1);
+        EXPECT_EQ(korvexFileDisplayReturnValues[0], 2);
+        for (int k : {1, 2}) EXPECT_NEAR(korvexFileDisplayReturnValues[k], 32, 1);
+        for (int k : {3, 4}) EXPECT_NEAR(korvexFileDisplayReturnValues[k], 64, 1);
+        settle();
+    }
+    delete g;
+    settle();
+}
+
+namespace {
+
+// A window that counts the pointer moves the toolkit sends it.
+class CountingWindow : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+    int handle(int event) override {
+        if (event == FL_MOVE) ++moves;
+        return Fl_Double_Window::handle(event);
+    }
+    int moves = 0;
+};
+
+}  // namespace
+
+// A reload with the pointer resting over the tiles makes the tiles without looking for the
+// widget under the pointer once per tile, and marked tiles keep their ticks.
+TEST_F(GalleryTest, ReloadUnderThePointerDoesNotWalkTheTilesPerTile) {
+    stack("s", 3000, 16, 16);
+    auto* window = new CountingWindow(820, 620, "pointer");
+    window->begin();
+    auto* g = new KorvexGallery(10, 10, 800, 600, nullptr, "s", "stack", 0, 0, nullptr, 0, 0, 0, false, false, false, 0,
+                                false, false, false, false, false, false, 4);
+    window->end();
+    window->show();
+    settle();
+    ASSERT_GT(g->tiles.size(), 400u);
+    g->markedLocations = {g->lastShown + 3, g->lastShown + 5};
+    // The pointer over the middle of the tiles.
+    Fl::e_x = 400;
+    Fl::e_y = 300;
+    Fl::e_x_root = window->x_root() + 400;
+    Fl::e_y_root = window->y_root() + 300;
+    Fl::handle(FL_MOVE, window);
+    ASSERT_NE(Fl::belowmouse(), nullptr);
+    window->moves = 0;
+    g->location(g->lastShown + 1);
+    EXPECT_LT(window->moves, 10) << g->tiles.size() << " tiles";
+    int ticks = 0;
+    for (KorvexGallery::data* d : g->tiles) ticks += d->tickBox->visible() ? 1 : 0;
+    EXPECT_EQ(ticks, 2);
+    delete window;
+    settle();
+}
+
+// However small the tiles, a page holds at most the bound of tiles, and the gallery says so once.
+TEST_F(GalleryTest, TileCountIsBounded) {
+    stack("s", 12000, 1, 1);
+    KorvexGallery* g = gallery("s", 10, 10, 800, 600);
+    window_->show();
+    settle();
+    EXPECT_LE(static_cast<int>(g->tiles.size()), kGalleryTileLimit);
+    EXPECT_EQ(g->lastShown - g->firstShown + 1, static_cast<int>(g->tiles.size()));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("at most " + std::to_string(kGalleryTileLimit) + " images"), std::string::npos)
+        << dialogs_.alerts[0];
+    g->location(g->lastShown + 1);
+    EXPECT_EQ(dialogs_.alerts.size(), 1u);
+}

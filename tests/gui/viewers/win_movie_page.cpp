@@ -284,3 +284,24 @@ TEST_F(MovieTest, ToggleSwitchesBetweenWizardAndPage) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease specify the working directory.\n\n");
 }
+
+// A data file shorter than its header says: the first image that cannot be read halts the movie
+// with one alert, at the highest speed too.
+TEST_F(MovieTest, AFailedLoadHaltsTheMovieWithOneAlert) {
+    stack("short", 6);
+    fs::resize_file(dir_ / "short.img", 2 * 32 * 24 * 4);
+    choose("short");
+    KorvexDisplay* d = korvexFileMovieDisplay;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
+    dialogs_.alerts.clear();
+    bottom_->speedControl->value(9.999);
+    press(bottom_->startStopButton, 1);
+    ASSERT_TRUE(playing());
+    ASSERT_TRUE(waitFor([&] { return bottom_->startStopButton->value() == 0; }, 5.0));
+    EXPECT_FALSE(playing());
+    EXPECT_STREQ(bottom_->startStopButton->label(), "Start movie");
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("Can not read data"), std::string::npos) << dialogs_.alerts[0];
+    EXPECT_EQ(static_cast<int>(d->locationCounter->value()), 3);
+}

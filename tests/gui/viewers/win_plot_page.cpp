@@ -312,6 +312,34 @@ TEST_F(PlotPageTest, RefusedInputs) {
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Error reading KORVEX header file: broken.img"}));
 }
 
+// Curve numbers far apart: the menus list the curves that have points, a pick reaches its curve,
+// and a number above the bound is refused with the line named instead of sizing the tables.
+TEST_F(PlotPageTest, CurvesFarApartAndNumbersAboveTheBound) {
+    std::ofstream(dir_ / "far.plt") << "T\nV\nH\n0 0 3000\n10 10 3000\n5 0 2\n5 10 2\n";
+    korvexFilePlotTop->inputFile->text("far.plt");
+    settle();
+    ASSERT_NE(korvexFilePlot, nullptr);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_EQ(radioItems(controls().styleMenu), 16);
+    EXPECT_EQ(radioItems(controls().colourMenu), 26);
+    EXPECT_EQ(controls().colourMenu->find_item("Curve 1/Red"), nullptr);
+    EXPECT_TRUE(controls().colourMenu->find_item("Curve 3000/Red")->value());
+    EXPECT_EQ(pixelsOf(FL_BLUE), 0);
+    pick(controls().colourMenu, "Curve 3000/Blue");
+    ASSERT_EQ(korvexPlotColorsVector.size(), 3000u);
+    EXPECT_EQ(korvexPlotColorsVector[2999], static_cast<unsigned>(FL_BLUE));
+    EXPECT_GT(pixelsOf(FL_BLUE), 100);
+    EXPECT_TRUE(controls().colourMenu->find_item("Curve 3000/Blue")->value());
+
+    std::ofstream(dir_ / "huge.plt") << "T\nV\nH\n1 0 1\n1 1 999999999\n";
+    dialogs_.alerts.clear();
+    korvexFilePlotTop->inputFile->text("huge.plt");
+    settle();
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.front(), "Curve number above 100000 in line 5 of plot file huge.plt: 1 1 999999999");
+    EXPECT_TRUE(korvexFilePlot == nullptr || korvexFilePlot->plotGroups.empty());
+}
+
 TEST_F(PlotPageTest, ToggleShowsThePageAndSwitchesTheOthersOff) {
     auto* holder = new Fl_Group(0, 0, 10, 10);
     auto* wizard = new Fl_Wizard(0, 0, 5, 5);

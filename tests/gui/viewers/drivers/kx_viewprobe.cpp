@@ -161,7 +161,7 @@ int run(const std::vector<std::string>& a) {
         std::cout << "done=" << s.done << "\nvisited=" << s.visited << "\nminimum=" << s.stats.minimum
                   << "\nmaximum=" << s.stats.maximum << "\nlower3Sigma=" << s.stats.lower3Sigma
                   << "\nupper3Sigma=" << s.stats.upper3Sigma << "\nlower4Sigma=" << s.stats.lower4Sigma
-                  << "\nupper4Sigma=" << s.stats.upper4Sigma << "\n";
+                  << "\nupper4Sigma=" << s.stats.upper4Sigma << "\nnonFinite=" << s.stats.nonFinite << "\n";
         return 0;
     }
     if ((what == "mrcinfo" || what == "tiffinfo") && a.size() == 2) {
