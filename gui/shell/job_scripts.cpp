@@ -260,6 +260,8 @@ std::string jobScriptTail(const std::string& script, int page, bool spawn) {
 
 bool jobScriptOpen(int jobId) { return openScripts.count(jobId) != 0; }
 
+bool anyJobScriptOpen() { return !openScripts.empty(); }
+
 bool appendJobResultCheck(int jobId, std::string& failure) {
     if (!jobScriptOpen(jobId)) return false;
     const std::string script = jobFileName(workDirectory(), jobId, ".b");

@@ -31,6 +31,8 @@ extern const char* const kJobResultCheck;
 
 // True while the id's script is open (between korvexJobHeader and korvexJobTrailer).
 bool jobScriptOpen(int jobId);
+// True while some job's script is open: programs recorded into it that have not run yet.
+bool anyJobScriptOpen();
 // Appends the result check to the open job's script; false (nothing appended) when the script is
 // not open or the write fails.
 bool appendJobResultCheck(int jobId, std::string& failure);

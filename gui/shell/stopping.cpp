@@ -2,6 +2,7 @@
 
 #include "shell/dialogs.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/output_panel.h"
 #include "shell/runner.h"
 #include "shell/runner_core.h"
@@ -84,7 +85,16 @@ void korvexKillMasterProcess(bool print) {
 }
 
 void exitButton_cb(Fl_Widget*, void*) {
-    if (!korvexProgramRunning()) korvexExit(0);
+    if (!korvexProgramRunning()) {
+        // A job still being recorded would be left unrun: the user says whether to leave it.
+        if (anyJobScriptOpen() &&
+            dialogs().choice("There is still a KORVEX job being recorded that has not been run.\n"
+                             "Click 'Cancel' to continue using TAKU\n"
+                             "Click 'Exit' to leave the job unrun and exit TAKU",
+                             "Exit", "Cancel", nullptr) != 0)
+            return;
+        korvexExit(0);
+    }
     const int pressed = dialogs().choice(
         "There is still an KORVEX program executing.\n"
         "Click 'Cancel' to continue using TAKU\n"

@@ -9,6 +9,7 @@
 #include "shell/job_status.h"
 #include "shell/runner.h"
 #include "shell/shell_quote.h"
+#include "shell/stopping.h"
 
 #include <FL/Fl.H>
 
@@ -140,6 +141,27 @@ TEST_F(JobScriptRun, InteractiveModeWritesNothing) {
     EXPECT_FALSE(korvexJobTrailer(-1));
     EXPECT_TRUE(fs::is_empty(work + "/..") == false);
     for (const auto& e : fs::directory_iterator(work)) EXPECT_EQ(e.path().filename().string().rfind("acc_", 0), std::string::npos);
+}
+
+// Exit while a job is being recorded asks first: Cancel keeps the job open, Exit leaves it unrun.
+TEST_F(JobScriptRun, ExitAsksWhileAJobIsBeingRecorded) {
+    struct Exited {};
+    setExitRoutine([](int) { throw Exited{}; });
+    setRunMode(RunMode::Spawn);
+    const int id = korvexJobHeader(0);
+    ASSERT_GT(id, 0);
+    dialogs_.answers = {1};  // Cancel
+    exitButton_cb(nullptr, nullptr);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].rfind("There is still a KORVEX job being recorded", 0), 0u);
+    EXPECT_TRUE(jobScriptOpen(id));
+    dialogs_.answers = {0};  // Exit
+    EXPECT_THROW(exitButton_cb(nullptr, nullptr), Exited);
+    ASSERT_TRUE(korvexJobTrailer(id));
+    dialogs_.questions.clear();
+    EXPECT_THROW(exitButton_cb(nullptr, nullptr), Exited);
+    EXPECT_TRUE(dialogs_.questions.empty());
+    setExitRoutine(nullptr);
 }
 
 TEST_F(JobScriptRun, SpawnRunsCreatedRunningCompleted) {
