@@ -14,6 +14,7 @@
 #include "shell/widgets.h"
 #include "viewers/display_page.h"
 
+#include <algorithm>
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Button.H>
@@ -137,6 +138,12 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     about->resize(770 - lw / 2, 0, lw, 30);
     about->callback(fl_mac_set_about_cb);
     aboutGroup->end();
+    // The group holds the whole title: a window closed over a part of it outside the group's box
+    // (the first letters of a long title) would leave that part undrawn. Its own box only: the
+    // button keeps its place.
+    const int left = std::min(695, about->x()), right = std::max(995, about->x() + about->w());
+    aboutGroup->Fl_Widget::resize(left, 0, right - left, 30);
+    aboutGroup->init_sizes();
     iWindow->resizable(aboutGroup);
 
     // 4. Viewer toggles and the shell button.

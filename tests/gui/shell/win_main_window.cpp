@@ -15,11 +15,13 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 #include <unistd.h>
 
 using namespace wintest;
@@ -348,3 +350,28 @@ TEST(FixedGroupTest, KeepsItsSizeAndTheChosenEdges) {
 }
 
 }  // namespace
+
+// A window closed over the start of the title (as a file chooser does) leaves the title whole:
+// the part it uncovered is drawn again, first letter included.
+TEST_F(MainWindowTest, TheTitleIsWholeAgainAfterAWindowOverItCloses) {
+    ASSERT_EQ(startEnds({}), -1);
+    ASSERT_TRUE(waitFor([] { return iWindow->visible() && iWindow->damage() == 0; }));
+    Fl_Button* about = aboutButton();
+    const int x = about->x(), y = about->y(), w = about->w(), h = about->h();
+    const auto title = [&] {
+        Fl::flush();
+        iWindow->make_current();
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        fl_read_image(rgb.data(), x, y, w, h);
+        return rgb;
+    };
+    const std::vector<unsigned char> before = title();
+    Fl_Window cover(iWindow->x_root() + x - 40, iWindow->y_root() + y, 60, h);
+    cover.border(0);
+    cover.end();
+    cover.show();
+    ASSERT_TRUE(waitFor([&] { return cover.visible(); }));
+    settle();
+    cover.hide();
+    EXPECT_TRUE(waitFor([&] { return title() == before; }, 3)) << "the uncovered part of the title stays empty";
+}
