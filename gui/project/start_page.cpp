@@ -67,7 +67,7 @@ Fl_Box* heading(int x, int y, int w, const char* label, const char* tip) {
     b->box(FL_NO_BOX);
     b->labelfont(FL_BOLD);
     b->labelsize(FL_NORMAL_SIZE + 1);
-    b->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    b->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);  // clear of the label above the field below
     b->tooltip(tip);
     return b;
 }
@@ -213,9 +213,14 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         "within this project will be stored in this directory.");
 
     if (guide) {
-        heading(x + 5, y + 130, w - 10, "Project", "The name of your project which you want to choose or create anew.");
+        Fl_Box* project =
+            heading(x + 5, y + 130, w - 10, "Project", "The name of your project which you want to choose or create anew.");
         projectName = new Fl_Input(x + 5, y + 165, w - 10, 25, "Name:");
         projectName->align(FL_ALIGN_TOP_LEFT);
+        // The 35 pixels down to the field hold the heading and the field's label at the default
+        // sizes at most: a larger base font would lay one over the other.
+        project->labelsize(std::min(project->labelsize(), 15));
+        projectName->labelsize(std::min(projectName->labelsize(), 14));
         projectName->when(FL_WHEN_CHANGED);
         projectName->callback(projectName_cb, this);
         projectName->tooltip("Here you can give a name to your project.");

@@ -187,7 +187,8 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     web->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
     lw = lh = 0;
     web->measure_label(lw, lh);
-    web->resize(10, 0, lw + 5, 30);
+    // Up to the title, never under it (its label is fitted to that below).
+    web->resize(10, 0, std::min(lw + 5, about->x() - 20), 30);
     web->tooltip(kVelorinTip);
     web->callback(openURI_cb, const_cast<char*>(kMakerAddress));
     webGroup->end();
@@ -253,6 +254,7 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     }
 
     buildPages();
+    fitLabelsToBoxes(iWindow);
     iWindow->resizable(iKorvex);
     iWindow->end();
 }

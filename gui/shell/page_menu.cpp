@@ -179,6 +179,7 @@ void menuPanelWindow() {
 
     window->resizable(scroll);
     window->end();
+    fitLabelsToBoxes(window);
     window->set_non_modal();
     window->show();
 
@@ -245,6 +246,7 @@ public:
         auto* b = new Fl_Text_Buffer();
         b->text(text);
         buffer(b);
+        wrap_mode(WRAP_AT_BOUNDS, 0);  // the text wraps at the box, never needs a sideways scroll
     }
     ~AboutText() override {
         Fl_Text_Buffer* b = buffer();
@@ -262,7 +264,10 @@ Fl_Button* linkButton(int y, const char* label, const char* address) {
     b->callback(openURI_cb, const_cast<char*>(address));
     int lw = 0, lh = 0;
     b->measure_label(lw, lh);
-    b->resize(200 - lw / 2, y, lw, 25);
+    // Centred, within the window's 400 pixels; a link too long for them gets a smaller font.
+    const int width = std::min(lw, 390);
+    b->resize(200 - width / 2, y, width, 25);
+    fitLabelsToBoxes(b);
     return b;
 }
 

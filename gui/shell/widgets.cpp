@@ -8,6 +8,10 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -267,4 +271,36 @@ bool plainKeyShortcut(int event) {
     const char* text = Fl::event_text();
     const auto c = static_cast<unsigned char>(text ? text[0] : 0);
     return c >= 0x20 && c != 0x7f;
+}
+
+int insideLabelRoom(const Fl_Widget* widget) {
+    const char* text = widget->label();
+    auto* w = const_cast<Fl_Widget*>(widget);
+    if (!text || !*text || *text == '@' || widget->labeltype() != FL_NORMAL_LABEL || w->as_group()) return 0;
+    const Fl_Align a = widget->align();
+    const bool ownsCentre = dynamic_cast<Fl_Button*>(w) || dynamic_cast<Fl_Box*>(w) || dynamic_cast<Fl_Menu_Button*>(w);
+    if (!(a & FL_ALIGN_INSIDE) && !(ownsCentre && (a & 15) == 0)) return 0;
+    const Fl_Boxtype box = widget->box();
+    int room = widget->w() - 2 * Fl::box_dx(box);
+    if (dynamic_cast<Fl_Light_Button*>(w)) room -= widget->labelsize() + 6;
+    if (dynamic_cast<Fl_Menu_Button*>(w)) room -= ((widget->labelsize() - 3) & -2) + Fl::box_dw(box) - 1;
+    return std::max(room, 1);
+}
+
+void fitLabelsToBoxes(Fl_Widget* root) {
+    if (Fl_Group* group = root->as_group())
+        for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
+    const int room = insideLabelRoom(root);
+    if (room == 0) return;
+    const bool wrap = (root->align() & FL_ALIGN_WRAP) != 0;
+    for (int size = root->labelsize(); size > 8; --size) {
+        int lw = wrap ? room : 0, lh = 0;
+        fl_font(root->labelfont(), size);
+        fl_measure(root->label(), lw, lh, 0);
+        if (lw <= room && lh <= std::max(root->h(), size + 4)) {
+            if (size != root->labelsize()) root->labelsize(size);
+            return;
+        }
+    }
+    root->labelsize(8);
 }

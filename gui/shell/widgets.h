@@ -137,3 +137,12 @@ private:
 // label's "&" letter takes Alt with it, as on the desktop: the windows of the front end pass such
 // a press to no button, so stray typing never quits, switches pages or opens a window.
 bool plainKeyShortcut(int event);
+
+// The room a widget gives the label it draws inside itself (its box less the frame, the check
+// mark and the menu arrow), 0 when its label lies outside it or is a symbol.
+int insideLabelRoom(const Fl_Widget* widget);
+// Lowers the label size of every widget under `root` (itself included) whose label is drawn
+// inside it and does not fit there at its size, down to 8 at the least: the texts stay as they
+// are, and a larger base font never lets a label cross its button's edge or run under the next
+// field.
+void fitLabelsToBoxes(Fl_Widget* root);

@@ -2,6 +2,7 @@
 // mask, clock, the quit question, the settings it takes, the system's name, and the ends of a
 // start without an installation root or without the project page's defaults.
 #include "win_fixture.h"
+#include "win_label_fit.h"
 
 #include "shell/clock.h"
 #include "shell/environment.h"
@@ -12,7 +13,9 @@
 #include "shell/pages.h"
 #include "shell/startup.h"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
@@ -232,7 +235,9 @@ TEST_F(MainWindowTest, SettingsGiveFontAndWindowSize) {
         ASSERT_EQ(startEnds({}), -1);
         EXPECT_EQ(FL_NORMAL_SIZE, c.normalSize);
         EXPECT_EQ(defaultFontSize, c.fontSize);
-        EXPECT_EQ(jobButton->labelsize(), c.normalSize);
+        // The base size, or a little less where the label and its menu arrow would not fit.
+        EXPECT_LE(jobButton->labelsize(), c.normalSize);
+        EXPECT_GE(jobButton->labelsize(), c.normalSize - 2);
         EXPECT_EQ(windowSizeX, 1540);
         EXPECT_EQ(windowSizeY, 900);
         EXPECT_EQ(iWindow->w(), c.w);
@@ -374,4 +379,37 @@ TEST_F(MainWindowTest, TheTitleIsWholeAgainAfterAWindowOverItCloses) {
     settle();
     cover.hide();
     EXPECT_TRUE(waitFor([&] { return title() == before; }, 3)) << "the uncovered part of the title stays empty";
+}
+
+TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
+    for (const char* setting : {"", "FONTSIZE: 18\n"}) {
+        SCOPED_TRACE(setting);
+        FL_NORMAL_SIZE = 14;
+        settings(setting);
+        ASSERT_EQ(startEnds({}), -1);
+        std::string all;
+        for (int n = 0; n < iWizard->children(); ++n)
+            for (const auto& c : cutLabels(iWizard->child(n), iWindow->w(), iWindow->h())) all += "page " + std::to_string(n) + ": " + c + "\n";
+        iWizard->hide();  // the bars: the window with the pages left out
+        for (const auto& c : cutLabels(iWindow, iWindow->w(), iWindow->h())) all += "bars: " + c + "\n";
+        iWizard->show();
+        EXPECT_TRUE(all.empty()) << all;
+        // KX_SHOTS=<folder>: a picture of every built page, to look at.
+        if (const char* shots = std::getenv("KX_SHOTS")) {
+            for (int n = 0; n < iWizard->children(); ++n) {
+                if (iWizard->child(n)->as_group()->children() == 0) continue;
+                iWizard->value(iWizard->child(n));
+                iWindow->redraw();
+                settle();
+                iWindow->make_current();
+                const int w = iWindow->w(), h = iWindow->h();
+                std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+                fl_read_image(rgb.data(), 0, 0, w, h);
+                std::ofstream ppm(std::string(shots) + "/page" + std::to_string(n) + (*setting ? "_18" : "_14") + ".ppm");
+                ppm << "P6\n" << w << " " << h << "\n255\n";
+                ppm.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+            }
+        }
+        tearDownMainWindow();
+    }
 }

@@ -2,6 +2,7 @@
 // the built pages, the window's size, Escape, a page button, "&Close menu", opening twice; the
 // About window of each mode with and without its picture.
 #include "win_fixture.h"
+#include "win_label_fit.h"
 
 #include "project/start_page.h"
 #include "shell/environment.h"
@@ -204,6 +205,37 @@ TEST_F(PageMenuTest, AboutWindowOfEachMode) {
             tearDownMainWindow();
         }
     }
+}
+
+// The page menu's entries and the About window's links fit their boxes at the default and at the
+// largest font, and the About text wraps instead of needing a sideways scroll.
+TEST_F(PageMenuTest, MenuAndAboutLabelsFitAtTheDefaultAndTheLargestFont) {
+    const int normal = FL_NORMAL_SIZE;
+    for (const char* setting : {"", "FONTSIZE: 18\n"}) {
+        SCOPED_TRACE(setting);
+        FL_NORMAL_SIZE = 14;
+        std::ofstream(base_ / "home" / ".korvex_gui_settings") << setting;
+        start();
+        menuButton_cb(nullptr, nullptr);
+        ASSERT_TRUE(waitFor([] { return menuWindow && menuWindow->shown() != 0; }));
+        settle();  // the scroll bars are laid out as the menu is drawn
+        std::string cut;
+        for (const auto& c : cutLabels(menuWindow, menuWindow->w(), menuWindow->h())) cut += "menu: " + c + "\n";
+        fl_mac_set_about_cb(nullptr, nullptr);
+        Fl_Window* about = aboutWindow();
+        ASSERT_NE(about, nullptr);
+        for (const auto& c : cutLabels(about, about->w(), about->h())) cut += "about: " + c + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+        for (int i = 0; i < about->children(); ++i)
+            if (auto* text = dynamic_cast<Fl_Text_Display*>(about->child(i))) {
+                // Wrapped: the buffer's lines take more display lines than they are.
+                EXPECT_GT(text->count_lines(0, text->buffer()->length(), true),
+                          text->buffer()->count_lines(0, text->buffer()->length()));
+            }
+        closeAbout();
+        tearDownMainWindow();
+    }
+    FL_NORMAL_SIZE = normal;
 }
 
 }  // namespace
