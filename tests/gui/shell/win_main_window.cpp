@@ -401,6 +401,8 @@ TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
                 iWizard->value(iWizard->child(n));
                 iWindow->redraw();
                 settle();
+                waitFor([] { return iWindow->damage() == 0; });
+                Fl::flush();
                 iWindow->make_current();
                 const int w = iWindow->w(), h = iWindow->h();
                 std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
