@@ -12,6 +12,7 @@
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 #include "shell/runner.h"
+#include "shell/widgets.h"
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
 
@@ -796,6 +797,7 @@ void KorvexKorvexCommand::rebuildRows(const PassReading& reading, int commandInd
 void KorvexKorvexCommand::buildRows(const PassReading& reading, int commandIndex) {
     int rowY = 0;
     for (const QuestionRecord& r : reading.rows) buildQuestionRow(r, commandIndex, rowY);
+    fitLabelsToBoxes(questionScroll);
     questionScroll->redraw();
 }
 

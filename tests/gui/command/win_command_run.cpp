@@ -3,6 +3,7 @@
 // accumulate script recorded, run and saved, the FSC outputs handed to the curve plotter, and the
 // conversion window opened, used and closed by each of its three ways.
 #include "../shell/win_fixture.h"
+#include "../shell/win_label_fit.h"
 
 #include "command/accumulate_script.h"
 #include "command/command_page.h"
@@ -752,6 +753,34 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
     EXPECT_EQ(singleCommand.resultName, "vol");
     EXPECT_EQ(singleCommand.modeWord, "GUI_FSC");   // the FSC page's word stays
     EXPECT_EQ(outputDisplay[31], nullptr);
+}
+
+// The camera page's conversion window with its rows: no label cut or over a field, at the default
+// and at the largest base font (KX_SHOTS=<folder>: a picture of each, to look at).
+TEST_F(RunPageTest, TheConversionWindowsLabelsFitAtTheDefaultAndTheLargestFont) {
+    program("fx2fx", "fx2fx", kTestProgram);
+    write("search_FX2FX", " FX2FX fx2fx fx2fx\n");
+    const int normal = FL_NORMAL_SIZE;
+    windowSizeX = 1540;   // the size of the main window it opens over
+    windowSizeY = 900;
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        FL_NORMAL_SIZE = size;
+        cameraCorrectionMode = true;
+        takuMode = true;
+        singleCommand.modeWord = "GUI_CAMERA_IMPORT";
+        KorvexConvertViaFX2FX* win = openConversionWindow("Camera correction import via FX2FX");
+        ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 20));
+        ASSERT_TRUE(waitFor([&] { return win->visible() && win->damage() == 0; }));
+        std::string cut;
+        for (const auto& c : cutLabels(win, win->w(), win->h())) cut += c + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+        if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(win, std::string(shots) + "/conversion_" + std::to_string(size) + ".ppm");
+        press(win->page->closeButton);
+        settle();
+        ASSERT_EQ(korvexConvertViaFX2FX, nullptr);
+    }
+    FL_NORMAL_SIZE = normal;
 }
 
 TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {

@@ -1,17 +1,20 @@
 // The one virtual X server of the window tests, started with -displayfd before the first case.
 #include "win_fixture.h"
 
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -74,6 +77,18 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+void writeWindowPicture(Fl_Window* window, const std::string& path) {
+    waitFor([&] { return window->damage() == 0; });
+    Fl::flush();
+    window->make_current();
+    const int w = window->w(), h = window->h();
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    fl_read_image(rgb.data(), 0, 0, w, h);
+    std::ofstream ppm(path, std::ios::binary);
+    ppm << "P6\n" << w << " " << h << "\n255\n";
+    ppm.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+}
 
 int screenWidth() { return kScreenW; }
 int screenHeight() { return kScreenH; }

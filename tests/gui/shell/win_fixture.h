@@ -109,6 +109,9 @@ protected:
 // The window manager's close of a shown window: a WM_DELETE_WINDOW message from another client.
 bool sendDeleteWindow(Fl_Window* window);
 
+// Writes what the shown window looks like now as a PPM picture (for looking at, not compared).
+void writeWindowPicture(Fl_Window* window, const std::string& path);
+
 // The screen size the virtual server was started with.
 int screenWidth();
 int screenHeight();

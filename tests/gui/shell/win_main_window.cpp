@@ -401,15 +401,7 @@ TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
                 iWizard->value(iWizard->child(n));
                 iWindow->redraw();
                 settle();
-                waitFor([] { return iWindow->damage() == 0; });
-                Fl::flush();
-                iWindow->make_current();
-                const int w = iWindow->w(), h = iWindow->h();
-                std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-                fl_read_image(rgb.data(), 0, 0, w, h);
-                std::ofstream ppm(std::string(shots) + "/page" + std::to_string(n) + (*setting ? "_18" : "_14") + ".ppm");
-                ppm << "P6\n" << w << " " << h << "\n255\n";
-                ppm.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+                writeWindowPicture(iWindow, std::string(shots) + "/page" + std::to_string(n) + (*setting ? "_18" : "_14") + ".ppm");
             }
         }
         tearDownMainWindow();

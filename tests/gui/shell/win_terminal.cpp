@@ -3,6 +3,7 @@
 // program answered line by line, "*" closing it, and the question when it is closed while its
 // child runs.
 #include "win_fixture.h"
+#include "win_label_fit.h"
 
 #include "shell/globals.h"
 #include "shell/terminal.h"
@@ -70,6 +71,25 @@ protected:
     fs::path base_, old_;
     KorvexTerminalEmulator* term_ = nullptr;
 };
+
+// No label of the terminal is cut or over a field, at the default and at the largest base font
+// (KX_SHOTS=<folder>: a picture of each, to look at).
+TEST_F(TerminalTest, ItsLabelsFitAtTheDefaultAndTheLargestFont) {
+    const int normal = FL_NORMAL_SIZE;
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        FL_NORMAL_SIZE = size;
+        open();
+        std::string cut;
+        for (const auto& c : cutLabels(term_, term_->w(), term_->h())) cut += c + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+        if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(term_, std::string(shots) + "/terminal_" + std::to_string(size) + ".ppm");
+        term_->closeNow();
+        term_ = nullptr;
+        settle();
+    }
+    FL_NORMAL_SIZE = normal;
+}
 
 TEST_F(TerminalTest, ShellLinesRunThroughShOrDirectly) {
     open();
