@@ -155,9 +155,10 @@ void menuPanelWindow() {
     title->labelsize(N + 3);
     title->align(FL_ALIGN_INSIDE);
 
-    auto* scroll = new Fl_Scroll(10, 40, w - 20, h - 50);
+    // The list ends above "Close menu": its scroll bar never runs under the button.
+    auto* scroll = new Fl_Scroll(10, 40, w - 20, h - 75);
     scroll->color(bc);
-    mGroup = new Fl_Group(10, 40, w - 20, h - 50);
+    mGroup = new Fl_Group(10, 40, w - 20, h - 75);
     for (int i = 0; i < n; ++i) {
         const int p = pages[static_cast<std::size_t>(i)];
         auto* b = new menuButtons(10, 40 + 30 * i, w - 20, 25, pLabel[p]);

@@ -434,7 +434,9 @@ def test_rgb_weights_are_compared_with_a_tolerance(tmp_path):
     r = run(tmp_path, common + ["0.2,0.2,0.2", "0.1,0.2,0.7", "SINGLE", "*"], pty=True)
     assert r.stdout.count("Sum of all 3 factors MUST be 1.") == 1
     assert r.stdout.count(prompt("Weigthing factors for red,green,blue [0,0,0]")) == 2
-    assert "Type of input file(s):" in r.stdout.split("0.1,0.2,0.7")[1]
+    # after the second (accepted) weights the dialogue goes on; the terminal may echo typed-ahead
+    # answers anywhere, so look after the last weights prompt
+    assert "Type of input file(s):" in r.stdout.rsplit(prompt("Weigthing factors for red,green,blue [0,0,0]"), 1)[1]
 
 
 def test_fsc_import_does_not_offer_2d_only_formats_the_check_refuses(tmp_path):

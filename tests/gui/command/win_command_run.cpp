@@ -569,11 +569,14 @@ TEST_F(RunPageTest, RunClickedRightAfterTypingRunsWithTheValueShown) {
     ASSERT_STREQ(output->value(), "typed.mrc");
     // The press takes the focus at once; the release comes while the row's pass runs.
     static Fl_Button* run = nullptr;
+    static KorvexKorvexCommand* page = nullptr;
     run = page_->runButton;
+    page = page_;
     mouseAt(run, FL_PUSH);
     static void (*release)(void*) = nullptr;
     release = [](void*) {
-        if (!korvexProgramRunning()) return;
+        // While the pass runs, or at once when a slow machine let it end before a look came.
+        if (!korvexProgramRunning() && page->repeatPending()) return;
         Fl::remove_check(release);
         mouseAt(run, FL_RELEASE);
     };
@@ -771,7 +774,7 @@ TEST_F(RunPageTest, TheConversionWindowsLabelsFitAtTheDefaultAndTheLargestFont) 
         singleCommand.modeWord = "GUI_CAMERA_IMPORT";
         KorvexConvertViaFX2FX* win = openConversionWindow("Camera correction import via FX2FX");
         ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 20));
-        ASSERT_TRUE(waitFor([&] { return win->visible() && win->damage() == 0; }));
+        ASSERT_TRUE(waitDrawn(win));
         std::string cut;
         for (const auto& c : cutLabels(win, win->w(), win->h())) cut += c + "\n";
         EXPECT_TRUE(cut.empty()) << cut;

@@ -1,4 +1,6 @@
 // The one virtual X server of the window tests, started with -displayfd before the first case.
+// The window record (whether the server has exposed a window yet) is the toolkit's internal one.
+#define FL_INTERNALS
 #include "win_fixture.h"
 
 #include <FL/fl_draw.H>
@@ -78,8 +80,17 @@ const bool registered = [] {
 
 }  // namespace
 
+bool waitDrawn(Fl_Window* window, double seconds) {
+    return waitFor(
+        [&] {
+            Fl_X* x = Fl_X::i(window);
+            return window->shown() && x && !x->wait_for_expose && window->damage() == 0;
+        },
+        seconds);
+}
+
 void writeWindowPicture(Fl_Window* window, const std::string& path) {
-    waitFor([&] { return window->damage() == 0; });
+    waitDrawn(window);
     Fl::flush();
     window->make_current();
     const int w = window->w(), h = window->h();

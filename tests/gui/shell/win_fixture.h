@@ -109,6 +109,10 @@ protected:
 // The window manager's close of a shown window: a WM_DELETE_WINDOW message from another client.
 bool sendDeleteWindow(Fl_Window* window);
 
+// Waits until the server has shown the window and it has been drawn (laid out) with nothing left
+// to draw.
+bool waitDrawn(Fl_Window* window, double seconds = 5.0);
+
 // Writes what the shown window looks like now as a PPM picture (for looking at, not compared).
 void writeWindowPicture(Fl_Window* window, const std::string& path);
 

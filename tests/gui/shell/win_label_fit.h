@@ -10,6 +10,7 @@
 #include <FL/fl_draw.H>
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace wintest {
@@ -83,7 +84,7 @@ inline std::vector<std::string> cutLabels(Fl_Widget* top, int windowW, int windo
             // Frames and captions (boxes) lie under labels by design; a control does not.
             const bool box = !o.widget->as_group() && !dynamic_cast<Fl_Box*>(o.widget) && o.widget->box() != FL_NO_BOX;
             if (box && overlap(s.lx, s.ly, s.lw, s.lh, o.x, o.y, o.w, o.h))
-                cut.push_back(what + " over " + (o.widget->label() ? "\"" + std::string(o.widget->label()) + "\"" : "a widget"));
+                cut.push_back(what + " over " + (o.widget->label() ? "\"" + std::string(o.widget->label()) + "\"" : std::string("a ") + typeid(*o.widget).name()));
             else if (o.lw && &o < &s && overlap(s.lx, s.ly, s.lw, s.lh, o.lx, o.ly, o.lw, o.lh))
                 cut.push_back(what + " over the label \"" + std::string(o.widget->label()) + "\"");
         }

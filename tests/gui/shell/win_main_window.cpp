@@ -387,6 +387,7 @@ TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
         FL_NORMAL_SIZE = 14;
         settings(setting);
         ASSERT_EQ(startEnds({}), -1);
+        ASSERT_TRUE(waitDrawn(iWindow));
         std::string all;
         for (int n = 0; n < iWizard->children(); ++n)
             for (const auto& c : cutLabels(iWizard->child(n), iWindow->w(), iWindow->h())) all += "page " + std::to_string(n) + ": " + c + "\n";

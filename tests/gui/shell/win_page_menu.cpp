@@ -218,7 +218,7 @@ TEST_F(PageMenuTest, MenuAndAboutLabelsFitAtTheDefaultAndTheLargestFont) {
         start();
         menuButton_cb(nullptr, nullptr);
         ASSERT_TRUE(waitFor([] { return menuWindow && menuWindow->shown() != 0; }));
-        settle();  // the scroll bars are laid out as the menu is drawn
+        ASSERT_TRUE(waitDrawn(menuWindow));  // the scroll bars are laid out as the menu is drawn
         std::string cut;
         for (const auto& c : cutLabels(menuWindow, menuWindow->w(), menuWindow->h())) cut += "menu: " + c + "\n";
         fl_mac_set_about_cb(nullptr, nullptr);

@@ -80,6 +80,7 @@ TEST_F(TerminalTest, ItsLabelsFitAtTheDefaultAndTheLargestFont) {
         SCOPED_TRACE(size);
         FL_NORMAL_SIZE = size;
         open();
+        ASSERT_TRUE(waitDrawn(term_));
         std::string cut;
         for (const auto& c : cutLabels(term_, term_->w(), term_->h())) cut += c + "\n";
         EXPECT_TRUE(cut.empty()) << cut;
