@@ -131,6 +131,22 @@ protected:
         page_->commands = {{"REC", "test", "rec"}};
         settle();
     }
+    // The built root's programs in place of the test root: false when `program` is not installed.
+    static bool useBuiltRoot(const std::string& program) {
+        const std::string real = KX_INSTALL_ROOT;
+        if (!fs::exists(real + "/" + program)) return false;
+        ::setenv("KORVEX_ROOT", real.c_str(), 1);
+        return true;
+    }
+    // Writes the pair "in" in the work directory: the images of the numpy expression (a list of 2D
+    // float32 arrays, numpy as np), by the tests' own pair writer.
+    bool writePair(const std::string& images) const {
+        return std::system((python() + shellQuote("import numpy as np, korvex_pair as kp; kp.write_pair(\"in\", " + images + ")")).c_str()) == 0;
+    }
+    // The start of a shell line running a python text in the work directory, the tests' modules at hand.
+    std::string python() const {
+        return "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
+    }
     void TearDown() override {
         if (korvexConvertViaFX2FX) delete korvexConvertViaFX2FX;
         delete window_;
@@ -488,9 +504,7 @@ TEST_F(RunPageTest, FscOutputsArePlottedOnTheFscTabs) {
 // The FSC mode against the built root's volcmp: the run writes the curve, its FSC column agrees
 // with numpy's, and the plot goes to the curve plotter.
 TEST_F(RunPageTest, TheFscModeRunsTheRealVolcmp) {
-    const std::string real = KX_INSTALL_ROOT;
-    if (!fs::exists(real + "/threed/volcmp.e")) GTEST_SKIP() << "no installed volcmp";
-    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    if (!useBuiltRoot("threed/volcmp.e")) GTEST_SKIP() << "no installed volcmp";
     const std::string oracle = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' "
                                "/usr/bin/python3 '" KX_SOURCE_DIR "/tests/gui/command/fsc_oracle.py' ";
     ASSERT_EQ(std::system((oracle + "make .").c_str()), 0);
@@ -515,14 +529,8 @@ TEST_F(RunPageTest, TheFscModeRunsTheRealVolcmp) {
 // lines of an image in the opposite order to the pair, and fx2fx's standard coordinate conversion
 // turns them: MRC row j is the pair's line ny - 1 - j (counted from 0), the images in their order.
 TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
-    const std::string real = KX_INSTALL_ROOT;
-    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
-    ::setenv("KORVEX_ROOT", real.c_str(), 1);
-    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
-    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
-                                "kp.write_pair(\"in\", [np.arange(48, dtype=np.float32).reshape(8, 6) * k for k in (1, 3)])'")
-                              .c_str()),
-              0);
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ASSERT_TRUE(writePair("[np.arange(48, dtype=np.float32).reshape(8, 6) * k for k in (1, 3)]"));
     std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
                                             "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
     page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
@@ -533,7 +541,7 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
     press(page_->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_NE(panelText(page_).find("fx2fx"), std::string::npos);   // the print-out is shown
-    const std::string check = py + "'import numpy as np, mrcfile, korvex_pair as kp; "
+    const std::string check = python() + "'import numpy as np, mrcfile, korvex_pair as kp; "
                                    "assert mrcfile.validate(\"out.mrc\"); "
                                    "v = np.array([l.data for l in kp.read_pair(\"in\").locations]); "
                                    "m = mrcfile.open(\"out.mrc\").data; "
@@ -546,13 +554,8 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
 // row's value goes into its question pass, and the run waits for that pass and types the value
 // shown, never the old one, and never says that two programs run.
 TEST_F(RunPageTest, RunClickedRightAfterTypingRunsWithTheValueShown) {
-    const std::string real = KX_INSTALL_ROOT;
-    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
-    ::setenv("KORVEX_ROOT", real.c_str(), 1);
-    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
-    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
-                                "kp.write_pair(\"in\", [np.arange(48, dtype=np.float32).reshape(8, 6)])'").c_str()),
-              0);
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ASSERT_TRUE(writePair("[np.arange(48, dtype=np.float32).reshape(8, 6)]"));
     std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
                                             "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
     page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
@@ -593,14 +596,8 @@ TEST_F(RunPageTest, RunClickedRightAfterTypingRunsWithTheValueShown) {
 // Two conversions of the built root's fx2fx recorded in accumulate mode: nothing converts while
 // they are recorded, and the script runs both.
 TEST_F(RunPageTest, TwoRealConversionsRecordedAndRunAsOneScript) {
-    const std::string real = KX_INSTALL_ROOT;
-    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
-    ::setenv("KORVEX_ROOT", real.c_str(), 1);
-    const std::string py = "cd " + shellQuote(work_) + " && PYTHONPATH='" KX_SOURCE_DIR "/tests/pylib' /usr/bin/python3 -c ";
-    ASSERT_EQ(std::system((py + "'import numpy as np, korvex_pair as kp; "
-                                "kp.write_pair(\"in\", [np.arange(35, dtype=np.float32).reshape(7, 5) - 9 * k for k in (1, 2, 4)])'")
-                              .c_str()),
-              0);
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ASSERT_TRUE(writePair("[np.arange(35, dtype=np.float32).reshape(7, 5) - 9 * k for k in (1, 2, 4)]"));
     page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
     const auto prepare = [&](const std::string& output) {
         std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
@@ -630,7 +627,7 @@ TEST_F(RunPageTest, TwoRealConversionsRecordedAndRunAsOneScript) {
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_FALSE(fs::exists(path));
     // Both conversions ran: the images in order, each with MRC's line order.
-    const std::string check = py + "'import numpy as np, mrcfile, korvex_pair as kp; "
+    const std::string check = python() + "'import numpy as np, mrcfile, korvex_pair as kp; "
                                    "v = np.array([l.data for l in kp.read_pair(\"in\").locations])\n"
                                    "for n in (\"outA.mrc\", \"outB.mrc\"):\n"
                                    "    assert mrcfile.validate(n), n\n"
@@ -680,9 +677,7 @@ bool fillEmptyFileRow(KorvexKorvexCommand* page, const std::string& name) {
 }
 
 TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
-    const std::string real = KX_INSTALL_ROOT;
-    if (!fs::exists(real + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
-    ::setenv("KORVEX_ROOT", real.c_str(), 1);
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
     const std::string make = "cd " + shellQuote(work_) + " && /usr/bin/python3 -c 'import numpy as np, mrcfile; "
                              "mrcfile.new(\"vol.mrc\", data=np.arange(6 * 5 * 4, dtype=np.float32).reshape(6, 5, 4))'";
     ASSERT_EQ(std::system(make.c_str()), 0);
