@@ -128,12 +128,7 @@ int KorvexFileDisplayTopLeft::handle(int event) {
 }
 
 void KorvexFileDisplayTopLeft::inputDisplayFileButton_cb(Fl_Widget*, void* data) {
-    auto* field = static_cast<KorvexInpFile*>(data);
-    if (field == nullptr) return;
-    // The name goes into the field without its extension: the field and the gallery read the
-    // pair by its base name.
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, true, false, "");
-    if (chooser.count != 0 && !chooser.name.empty()) field->text(chooser.name);
+    browseViewerInput(static_cast<KorvexInpFile*>(data));
 }
 
 void KorvexFileDisplayTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
@@ -142,6 +137,8 @@ void KorvexFileDisplayTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
     KorvexInpFile* field = pane->inputFile;
     const std::string name = field->text();
     if (!korvexFileExists(name)) {
+        // The page keeps what it shows; the field's line says why the name shows nothing.
+        showViewerInputProblem(field);
         korvexFileDisplayShow();
         return;
     }

@@ -11,6 +11,11 @@
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
 
+namespace {
+// The summary's place: right-aligned at the bottom of its line.
+constexpr Fl_Align kSummaryAlign = static_cast<Fl_Align>(FL_ALIGN_BOTTOM | FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+}  // namespace
+
 FileSummary fileSummary(int X, int Y, int Z, int N, int F, bool showImages, bool showVolumes, bool showFrames) {
     // ToString's buffer is overwritten by the next call: each number is copied at once.
     const auto decimal = [](int value) { return std::string(ToString<int>(value)); };
@@ -68,7 +73,7 @@ void KorvexInpFile::build(int x, int y, int w, int h, bool multiLine, bool withS
     }
     if (withSummary) {
         summary = new Fl_Box(x, y + fieldHeight, w, 15);
-        summary->align(static_cast<Fl_Align>(26));
+        summary->align(kSummaryAlign);
         summary->labelsize(FL_NORMAL_SIZE - 2);
     }
     end();
@@ -124,9 +129,22 @@ void KorvexInpFile::ReadOnly(bool on) {
 void KorvexInpFile::changed() {
     if (!text().empty()) {
         readHeader();
-    } else if (emptyTarget != nullptr) {
-        emptyTarget->do_callback(emptyTarget, emptyTarget->user_data());
+        return;
     }
+    showProblem("");   // no name, no summary of an earlier one
+    if (emptyTarget != nullptr) emptyTarget->do_callback(emptyTarget, emptyTarget->user_data());
+}
+
+void KorvexInpFile::showProblem(const std::string& text) {
+    if (summary == nullptr) return;
+    summary->copy_label(text.c_str());
+    summary->copy_tooltip(text.c_str());
+    // A problem reads from the left and is cut at the line's end (the tooltip has it all).
+    summary->align(text.empty() ? kSummaryAlign
+                                : static_cast<Fl_Align>(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP));
+    summary->labelcolor(text.empty() ? FL_FOREGROUND_COLOR : FL_RED);
+    summary->redraw_label();
+    summary->redraw();
 }
 
 void KorvexInpFile::input_cb(Fl_Widget*, void* field) { static_cast<KorvexInpFile*>(field)->changed(); }
@@ -144,6 +162,8 @@ void KorvexInpFile::readHeader() {
         }
         return;
     }
+    // The line never keeps the summary of an earlier name.
+    showProblem("");
     if (headerExists(name)) {
         delete header;
         header = new GetHeader(name.c_str(), 1);

@@ -184,10 +184,7 @@ int KorvexFileMovieTopLeft::handle(int event) {
 }
 
 void KorvexFileMovieTopLeft::inputDisplayFileButton_cb(Fl_Widget*, void* data) {
-    auto* field = static_cast<KorvexInpFile*>(data);
-    if (!field) return;
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
-    if (chooser.count != 0 && !chooser.name.empty()) field->text(chooser.name);
+    browseViewerInput(static_cast<KorvexInpFile*>(data));
 }
 
 void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
@@ -197,6 +194,7 @@ void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
         if (pane && pane->inputFile && pane->inputFile->input) pane->inputFile->input->value(shownName.c_str());
         return;
     }
+    if (pane && pane->inputFile && !korvexFileExists(pane->inputFile->text())) showViewerInputProblem(pane->inputFile);
     korvexFileMovieShow();
 }
 
