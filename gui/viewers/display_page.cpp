@@ -30,6 +30,7 @@
 #include "viewers/display_page_logic.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/gallery.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/image_header.h"
@@ -175,7 +176,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
     const int N = FL_NORMAL_SIZE;
     const int half = (W - 20) / 2;
 
-    statisticsButton = new Fl_Button(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
+    statisticsButton = new FittedButton(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
     statisticsButton->tooltip(kStatisticsHelp);
     statisticsButton->callback(histogramButton_cb, this);
 
@@ -215,14 +216,14 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
         "in the histogram.");
     maximumSlider->callback(ctrl_cb, this);
 
-    showCalculationsButton = new Fl_Toggle_Button(X + 5 + half - 75, Y + 310, 150, 25, "Show Calculations");
+    showCalculationsButton = new FittedToggleButton(X + 5 + half - 75, Y + 310, 150, 25, "Show Calculations");
     showCalculationsButton->tooltip(
         "Click here to get the printout of the KORVEX command which had calculated the statistics.\n\nYou can display "
         "the histogram again by clicking this button once more.");
     showCalculationsButton->callback(output_cb, this);
     showCalculationsButton->deactivate();
 
-    localButton = new Fl_Toggle_Button(X + 5, Y + 340, W - 10, 25,
+    localButton = new FittedToggleButton(X + 5, Y + 340, W - 10, 25,
                                        "Click here to use the local image statistics for display contrast");
     localButton->tooltip(
         "Click here to use the local image statistics (i.e. the minimum/maximum density values of each image) to "
@@ -231,7 +232,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
     histogramGroup->end();
     histogramGroup->deactivate();
 
-    inverseButton = new Fl_Toggle_Button(X + 5 + half - 75, Y + 380, 150, 25, "Inverse &Contrast");
+    inverseButton = new FittedToggleButton(X + 5 + half - 75, Y + 380, 150, 25, "Inverse &Contrast");
     inverseButton->labelsize(N);
     inverseButton->tooltip("Inverse the contrast of the displayed image. White will be black and vice versa.");
     inverseButton->callback(inverse_cb, this);

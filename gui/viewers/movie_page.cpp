@@ -25,6 +25,7 @@
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/movie_logic.h"
 
@@ -88,7 +89,7 @@ void applyMovieLimits(KorvexFileMovieBottomLeft* pane, KorvexDisplay* d) {
 }
 
 Fl_Toggle_Button* toggleButton(int x, int y, int w, int h, const char* label) {
-    auto* b = new Fl_Toggle_Button(x, y, w, h, label);
+    auto* b = new FittedToggleButton(x, y, w, h, label);
     b->labelsize(FL_NORMAL_SIZE);
     return b;
 }
@@ -203,7 +204,7 @@ void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
 KorvexFileMovieBottomLeft::KorvexFileMovieBottomLeft(int X, int Y, int W, int H, const char* label)
     : Fl_Group(X, Y, W, H, label) {
     const int mid = X + 5 + (W - 20) / 2 - 75;
-    statisticsButton = new Fl_Button(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
+    statisticsButton = new FittedButton(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
     statisticsButton->tooltip(kStatisticsHelp);
     statisticsButton->callback(histogramButton_cb, this);
     histogramTitle = new Fl_Box(X + 5, Y + 10, W - 10, 40, "Histogram of the global density values");
@@ -253,7 +254,8 @@ KorvexFileMovieBottomLeft::KorvexFileMovieBottomLeft(int X, int Y, int W, int H,
     speedControl = new KorvexMovieCtrl(X + 5, Y + 480, W - 10, 25,
                                        "Use the slider to adjust the speed of the movie (frames per second)");
     speedControl->type(FL_HOR_NICE_SLIDER);
-    speedControl->align(FL_ALIGN_BOTTOM);
+    // wrapped below the slider when a large font makes it wider than the pane
+    speedControl->align(FL_ALIGN_BOTTOM | FL_ALIGN_WRAP);
     speedControl->bounds(1.0, 9.999);
     speedControl->step(0.001);
     speedControl->value(9.0);

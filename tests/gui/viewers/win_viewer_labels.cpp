@@ -6,6 +6,7 @@
 #include "pair_fixture.h"
 #include "plot/plot_widget.h"
 #include "shell/widgets.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/gallery.h"
 
 #include <FL/Fl_Box.H>
@@ -163,4 +164,55 @@ TEST_F(ViewerLabelsTest, ANarrowGalleryKeepsItsControlsWhole) {
         }
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// The control panels' buttons of the Display and Movie pages, with every label they take, and the
+// Plot page's menus: each label within its box at its drawn size, at the normal size when it fits.
+TEST_F(ViewerLabelsTest, PanelButtonsDrawTheirLabelsInsideTheirBoxes) {
+    for (int size : kSizes) {
+        SCOPED_TRACE(size);
+        FL_NORMAL_SIZE = size;
+        auto* window = new Fl_Double_Window(600, 700, "labels");
+        auto* button = new FittedToggleButton(5, 5, 150, 25, "Show Calculations");
+        auto* wide = new FittedToggleButton(5, 40, 550, 25, "Click here to use the local image statistics for display contrast");
+        auto* menu = new FittedMenuButton(5, 75, 166, 25, "Select curve color");
+        window->end();
+        window->show();
+        settle();
+        const auto check = [&](auto* b, const char* label, bool glyph = false) {
+            SCOPED_TRACE(label);
+            b->copy_label(label);
+            const int drawn = b->drawnLabelSize();
+            // inside the frame and a margin, beside a menu's glyph
+            const int room = b->w() - Fl::box_dw(b->box()) - 6 - (glyph ? (b->labelsize() - 3) & -2 : 0);
+            EXPECT_LE(drawn, b->labelsize());
+            int tw = 0, th = 0;
+            fl_font(b->labelfont(), drawn);
+            fl_measure(b->label(), tw, th, 0);
+            EXPECT_LE(tw, room);
+            EXPECT_LE(th, b->h());
+            // one size larger would not fit: the label is as large as the box allows
+            if (drawn < b->labelsize()) {
+                fl_font(b->labelfont(), drawn + 1);
+                int w1 = 0, h1 = 0;
+                fl_measure(b->label(), w1, h1, 0);
+                EXPECT_GT(w1, room);
+            }
+        };
+        for (const char* l : {"Show Calculations", "Show Profile", "Show Calculation", "Show Output",
+                              "Inverse &Contrast", "Inverse &Contrast off", "Start movie", "Halt movie"})
+            check(button, l);
+        for (const char* l : {"Click here to use the local image statistics for display contrast",
+                              "Click here to use the selected min/max values for display contrast",
+                              "Click here to use the selected min/max values from the global density histogram",
+                              "Click here to use the minimum/maximum density values of each image"})
+            check(wide, l);
+        for (const char* l : {"Select curve style", "Select curve color", "Select curve grid"}) check(menu, l, true);
+        if (size == 14) {
+            button->copy_label("Show Calculations");
+            EXPECT_EQ(button->drawnLabelSize(), 14);   // the default size is kept where it fits
+        }
+        delete window;
+        settle();
+    }
 }
