@@ -120,7 +120,9 @@ GalleryBar galleryBar(int W, int textHeight, int locationTextWidth, int menuText
     GalleryBar b;
     b.height = std::max(20, textHeight + 2);
     b.labelWidth = locationTextWidth + 4;
-    const int counter = (b.height * 100 + 14) / 15;
+    // each arrow as wide as a line of text is high
+    const int arrow = std::max(16, textHeight);
+    const int counter = (arrow * 100 + 14) / 15;
     b.locationWidth = std::min(std::max(W / 3, b.labelWidth + counter), std::max(W, 0));
     b.contrastX = b.locationWidth;
     b.contrastWidth = std::max(0, 2 * W / 3 - W / 4 - (b.locationWidth - W / 3));

@@ -64,7 +64,7 @@ std::string zoomTipText(double value, double fullScale);
 // contrast part (the menu between the two limit fields) in the middle, the zoom part (slider and
 // label) at the right. The parts take a third, the rest and a quarter of the width, unless the
 // texts, measured in the current font, need more: the counter's four arrows, each 15 % of its
-// width, are at least as wide as the bar is high, and the menu holds its label beside its glyph.
+// width, are at least as wide as a line of text is high (16 at least), and the menu holds its label beside its glyph.
 struct GalleryBar {
     int height = 20;
     int locationWidth = 0;   // from the bar's left edge

@@ -254,8 +254,10 @@ KorvexFileMovieBottomLeft::KorvexFileMovieBottomLeft(int X, int Y, int W, int H,
     speedControl = new KorvexMovieCtrl(X + 5, Y + 480, W - 10, 25,
                                        "Use the slider to adjust the speed of the movie (frames per second)");
     speedControl->type(FL_HOR_NICE_SLIDER);
-    // wrapped below the slider when a large font makes it wider than the pane
-    speedControl->align(FL_ALIGN_BOTTOM | FL_ALIGN_WRAP);
+    speedControl->align(FL_ALIGN_BOTTOM);
+    // a large font would make the text below the slider wider than the pane
+    speedControl->labelsize(fittedLabelSize(speedControl->label(), speedControl->labelfont(),
+                                            speedControl->labelsize(), W - 10, 25));
     speedControl->bounds(1.0, 9.999);
     speedControl->step(0.001);
     speedControl->value(9.0);

@@ -105,12 +105,17 @@ TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
         SCOPED_TRACE(c.W);
         const GalleryBar b = galleryBar(c.W, c.textHeight, c.locationText, c.menuText, c.menuSize);
         EXPECT_GE(b.height, c.textHeight);
-        // the counter's arrows, 15 % of it each, as wide as the bar is high
-        EXPECT_GE((b.locationWidth - b.labelWidth) * 15 / 100, b.height);
+        // the counter's arrows, 15 % of it each, as wide as a line of text is high
+        EXPECT_GE((b.locationWidth - b.labelWidth) * 15 / 100, std::max(16, c.textHeight));
         EXPECT_GE(b.labelWidth, c.locationText);
         EXPECT_GE(b.menuWidth, c.menuText + ((c.menuSize - 3) & -2) + 6);
         // the contrast part ends where the zoom part begins, or before
         EXPECT_EQ(b.contrastX, b.locationWidth);
         EXPECT_LE(b.contrastX + b.contrastWidth, c.W - b.zoomWidth);
     }
+    // a bar too narrow for the texts: the location part takes it all, nothing is negative
+    const GalleryBar tiny = galleryBar(200, 21, 73, 66, 16);
+    EXPECT_EQ(tiny.locationWidth, 200);
+    EXPECT_EQ(tiny.contrastWidth, 0);
+    EXPECT_EQ(tiny.zoomWidth, 0);
 }

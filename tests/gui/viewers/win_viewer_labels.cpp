@@ -142,8 +142,8 @@ TEST_F(ViewerLabelsTest, ANarrowGalleryKeepsItsControlsWhole) {
             ASSERT_TRUE(g->valid);
             Fl_Counter* c = g->locationCounter;
             const int barHeight = c->h();
-            // each arrow is 15 % of the counter: at least as wide as the bar is high
-            EXPECT_GE(c->w() * 15 / 100, barHeight);
+            // each arrow is 15 % of the counter: at least as wide as a line of text is high
+            EXPECT_GE(c->w() * 15 / 100, textHeight(FL_HELVETICA, size));
             EXPECT_GE(barHeight, textHeight(FL_HELVETICA, size));
             EXPECT_GE(g->locationLabel->w(), textWidth("Location", g->locationLabel->labelfont(), size));
             EXPECT_GE(g->zoomLabel->w(), textWidth("Zoom", g->zoomLabel->labelfont(), size));
