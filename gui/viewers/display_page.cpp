@@ -113,6 +113,8 @@ KorvexFileDisplayTopLeft::KorvexFileDisplayTopLeft(int x, int y, int w, int h, c
     inputFile = v.inputFile;
     browseButton = v.browseButton;
     inputFile->notifyWithField = false;
+    // an emptied field notifies the pane too: its line forgets what it said about the last name
+    inputFile->emptyTarget = specialFunction;
     end();
 }
 

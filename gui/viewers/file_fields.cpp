@@ -4,11 +4,13 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Buffer.H>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/image_header.h"
 
 namespace {
@@ -129,10 +131,9 @@ void KorvexInpFile::ReadOnly(bool on) {
 void KorvexInpFile::changed() {
     if (!text().empty()) {
         readHeader();
-        return;
+    } else if (emptyTarget != nullptr) {
+        emptyTarget->do_callback(emptyTarget, emptyTarget->user_data());
     }
-    showProblem("");   // no name, no summary of an earlier one
-    if (emptyTarget != nullptr) emptyTarget->do_callback(emptyTarget, emptyTarget->user_data());
 }
 
 void KorvexInpFile::showProblem(const std::string& text) {
@@ -143,6 +144,12 @@ void KorvexInpFile::showProblem(const std::string& text) {
     summary->align(text.empty() ? kSummaryAlign
                                 : static_cast<Fl_Align>(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP));
     summary->labelcolor(text.empty() ? FL_FOREGROUND_COLOR : FL_RED);
+    // as large as the line allows, down to 10 (beyond that it is cut)
+    const int normal = FL_NORMAL_SIZE - 2;
+    summary->labelsize(text.empty() ? normal
+                                    : std::max(std::min(normal, 10),
+                                               fittedLabelSize(text.c_str(), summary->labelfont(), normal,
+                                                               summary->w(), summary->h() + 4)));
     summary->redraw_label();
     summary->redraw();
 }
@@ -162,8 +169,6 @@ void KorvexInpFile::readHeader() {
         }
         return;
     }
-    // The line never keeps the summary of an earlier name.
-    showProblem("");
     if (headerExists(name)) {
         delete header;
         header = new GetHeader(name.c_str(), 1);
@@ -171,6 +176,7 @@ void KorvexInpFile::readHeader() {
         if (f.headerWords && summary != nullptr) {
             const FileSummary s = fileSummary(headerInt(f, 1, 13), headerInt(f, 1, 14), headerInt(f, 1, 61),
                                               headerInt(f, 1, 62), headerInt(f, 1, 74), showImages, showVolumes, showFrames);
+            showProblem("");   // a problem shown before goes with its look
             summary->copy_label(s.text.c_str());
             summary->copy_tooltip(s.tooltip.c_str());
             summary->redraw();

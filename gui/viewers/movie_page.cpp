@@ -171,6 +171,8 @@ KorvexFileMovieTopLeft::KorvexFileMovieTopLeft(int x, int y, int w, int h, const
     inputFile = v.inputFile;
     browseButton = v.browseButton;
     inputFile->notifyWithField = false;
+    // an emptied field notifies the pane too: its line forgets what it said about the last name
+    inputFile->emptyTarget = specialFunction;
     end();
 }
 

@@ -71,5 +71,12 @@ void browseViewerInput(KorvexInpFile* field) {
 }
 
 void showViewerInputProblem(KorvexInpFile* field) {
-    if (field != nullptr) field->showProblem(korvexPairProblem(field->text()));
+    if (field == nullptr) return;
+    const std::string name = field->text();
+    if (!name.empty()) {
+        field->showProblem(korvexPairProblem(name));
+    } else if (field->summary != nullptr && field->summary->labelcolor() == FL_RED) {
+        // what the line said about the last name goes with it; a summary stays
+        field->showProblem("");
+    }
 }

@@ -31,5 +31,6 @@ ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images,
 // into the field by its base name; a file of another format is refused with its reason (for an
 // image format that FX2FX imports, the conversion window is offered).
 void browseViewerInput(KorvexInpFile* field);
-// After the field has evaluated a name that names no pair: why nothing is shown, in its summary line.
+// After the field has evaluated a name that names no pair: why nothing is shown, in its summary line;
+// for an emptied field (the field's empty target) the line's problem, if any, is cleared.
 void showViewerInputProblem(KorvexInpFile* field);

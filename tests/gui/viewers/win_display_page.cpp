@@ -359,8 +359,8 @@ TEST_F(DisplayPageTest, HistogramOnThePageRangesTheGallery) {
     press(dispButton, false);
 }
 
-// A name that shows nothing says why in the field's line, while the page keeps what it shows; the
-// line never keeps the size of an earlier file.
+// A name that shows nothing says why in the field's line, in place of the size of an earlier file,
+// while the page keeps what it shows.
 TEST_F(DisplayPageTest, NamesThatShowNothingSayWhy) {
     start({"-command"});
     press(dispButton, true);
@@ -396,12 +396,15 @@ TEST_F(DisplayPageTest, NamesThatShowNothingSayWhy) {
         EXPECT_EQ(field->summary->labelcolor(), FL_RED);
         EXPECT_EQ(korvexFileDisplayGallery, shown);
     }
-    // typing on to an existing pair gives its summary back; an emptied field has no line
+    // emptied, the field's line forgets what it said about the last name
+    choose("");
+    EXPECT_STREQ(field->summary->label(), "");
+    // typing on to an existing pair gives its summary back, which an emptied field keeps
     choose("stack");
     EXPECT_STREQ(field->summary->label(), "Size = 6x8, Images = 2");
     EXPECT_NE(field->summary->labelcolor(), FL_RED);
     choose("");
-    EXPECT_STREQ(field->summary->label(), "");
+    EXPECT_STREQ(field->summary->label(), "Size = 6x8, Images = 2");
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_TRUE(dialogs_.questions.empty());
     press(dispButton, false);

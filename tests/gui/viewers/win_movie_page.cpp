@@ -206,6 +206,19 @@ TEST_F(MovieTest, TheLocationFieldFollowsTheFramesShown) {
     press(bottom_->startStopButton, 0);
 }
 
+// As on the Display page, the field's line says why a name shows nothing.
+TEST_F(MovieTest, ANameThatShowsNothingSaysWhy) {
+    stack("stack", 3);
+    choose("stack");
+    ASSERT_NE(korvexFileMovieDisplay, nullptr);
+    choose("stacks");
+    EXPECT_STREQ(top_->inputFile->summary->label(), "KORVEX image file does not exist (stacks.hed, stacks.img)");
+    EXPECT_EQ(korvexFileMovieDisplay, nullptr);   // this page empties its image area
+    choose("");
+    EXPECT_STREQ(top_->inputFile->summary->label(), "");
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 TEST_F(MovieTest, NewFileHaltsTheMovieAndSwitchesInverseOff) {
     stack("a", 2);
     stack("b", 4);
