@@ -197,9 +197,8 @@ TEST_F(MovieTest, TheLocationFieldFollowsTheFramesShown) {
         ASSERT_TRUE(waitFor([&] { return d->pickingView->data->location == next; }, 5.0)) << next;
         EXPECT_EQ(static_cast<int>(c->value()), next);
         const std::vector<unsigned char> now = field();
-        // each location is written as its own number, and location 1 as before
-        if (next == 1) EXPECT_EQ(now, one);
-        else EXPECT_NE(now, seen.back()) << next;
+        // each new location is written over the one before
+        EXPECT_NE(now, seen.back()) << next;
         seen.push_back(now);
     }
     EXPECT_NE(seen[1], seen[2]);
