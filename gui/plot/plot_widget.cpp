@@ -84,6 +84,30 @@ void KorvexPlotGroup::resize(int x, int y, int w, int h) {
 
 // ---- the plot ----
 
+PlotAxisRoom plotAxisRoom(const char* yFormat, double yLow, double yHigh, bool horizontalText,
+                          bool verticalText) {
+    // The tick labels are written in the normal size - 2, below a tick of 7 pixels and a gap of 1
+    // (horizontal axis) or left of it and a gap of 2 (vertical axis); the axis texts in the normal size.
+    PlotAxisRoom room;
+    if (fl_display == nullptr) {
+        // Nothing to measure with before the display is open: the room of the default font.
+        room.below = horizontalText ? 30 : 10;
+        room.left = verticalText ? 70 : 60;
+        return room;
+    }
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
+    const int tickText = fl_height();
+    const int tickWidth = std::max(fl_width(caFormatLabel(yFormat, yLow).c_str()),
+                                   fl_width(caFormatLabel(yFormat, yHigh).c_str()));
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int text = fl_height();
+    room.below = horizontalText ? std::max(30, 8 + tickText + 2 + text) : 10;
+    // the vertical text's line stands at its height from the left edge, descenders beyond it
+    const int textColumn = verticalText ? text + fl_descent() + 4 : 0;
+    room.left = std::max(verticalText ? 70 : 60, textColumn + static_cast<int>(tickWidth) + 7 + 2 + 4);
+    return room;
+}
+
 KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char* title, unsigned titleColour,
                        const char* horizontalText, const char* pltFile, const char* xFormat, const char* yFormat,
                        double normaliseLow, double normaliseHigh, bool bars, bool /*spareFlag*/, int curveSelector,
@@ -196,10 +220,19 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
         cx -= 50;
         cw += 50;
     }
-    cw = std::max(cw, 1);
-    ch = std::max(ch, 1);
     const char* xf = xFormat ? xFormat : "%.2f";
     const char* yf = yFormat ? yFormat : (bars ? "%.0f" : "%.2f");
+    // The axis texts are sized from the font: the horizontal one below the tick labels, the
+    // vertical one left of them (the canvas gives up the room they need beyond the usual).
+    const PlotAxisRoom room = plotAxisRoom(yf, yMin, yMax, !horizontalLabel_.empty(), !verticalLabel_.empty());
+    if (!hideYAxis && cx - x < room.left) {
+        cw -= room.left - (cx - x);
+        cx = x + room.left;
+    }
+    const int xAxisHeight = horizontalLabel_.empty() ? 10 : room.below;
+    if (cy + ch + xAxisHeight > y + h - b) ch = y + h - b - xAxisHeight - cy;
+    cw = std::max(cw, 1);
+    ch = std::max(ch, 1);
 
     // Where each page's points lie; a page's line points are made when it is first drawn.
     sortPointsByPage(P);
@@ -234,7 +267,7 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
         if (titleColour != 0) canvas->labelcolor(titleColour);
         group->resizable(canvas);
 
-        xAxis = new Ca_X_Axis(cx, cy + ch, cw, horizontalLabel_.empty() ? 10 : 30);
+        xAxis = new Ca_X_Axis(cx, cy + ch, cw, xAxisHeight);
         if (fromFile && horizontalInput_ != nullptr) {
             group->horizontalText.text = data->horizontalTexts[pi].c_str();
             horizontalInput = horizontalInput_;

@@ -23,6 +23,16 @@ struct PlotText {
     int size = FL_NORMAL_SIZE;
 };
 
+// The room the axes of a plot need in the current normal font size: `below` the canvas for the
+// horizontal axis with its tick labels (and its text), `left` of the canvas, from the plot's edge,
+// for the vertical tick labels between yLow and yHigh (and the vertical text).
+struct PlotAxisRoom {
+    int below = 10;
+    int left = 60;
+};
+PlotAxisRoom plotAxisRoom(const char* yFormat, double yLow, double yHigh, bool horizontalText,
+                          bool verticalText);
+
 // One plot page: canvas, axes, zero lines and curves or bars, and the page texts it draws itself.
 class KorvexPlotGroup : public Fl_Group {
 public:

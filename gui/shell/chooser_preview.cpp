@@ -73,12 +73,24 @@ PreviewKind previewKindFor(const std::string& path) {
     if (ext == ".plt") return regularFile(path) ? PreviewKind::plot : PreviewKind::none;
     if (ext == ".tif" || ext == ".tiff") return regularFile(path) ? PreviewKind::tiff : PreviewKind::none;
     if (ext == ".hed" || ext == ".img") {
-        if (!korvexFileExists(path)) return PreviewKind::none;
+        if (!regularFile(path)) return PreviewKind::none;
+        if (!korvexFileExists(path)) return PreviewKind::message;
         const ReadHeader header(cutExtension(path), 1, true);
-        if (!header.file || !header.file->valid) return PreviewKind::none;
+        if (!header.file || !header.file->valid) return PreviewKind::message;
         return header.file->height <= 1 ? PreviewKind::lines : PreviewKind::gallery;
     }
+    // The preview reads none of the other programs' image formats: it says so.
+    if (foreignImageName(path) && regularFile(path)) return PreviewKind::message;
     return PreviewKind::none;
+}
+
+std::string previewMessage(const std::string& path) {
+    if (previewKindFor(path) != PreviewKind::message) return std::string();
+    const std::size_t slash = path.rfind('/');
+    const std::size_t shown = slash == std::string::npos ? 0 : slash + 1;
+    const std::string problem = korvexPairProblem(path, shown);
+    if (!problem.empty()) return problem;
+    return "KORVEX header file cannot be read (" + cutExtension(path).substr(shown) + ".hed)";
 }
 
 bool previewFits(int workAreaHeight, int chooserHeight) { return workAreaHeight - chooserHeight >= kPreviewHeight; }
@@ -103,6 +115,16 @@ Fl_Group* buildPreviewPanel(const std::string& path, int width) {
         if (plt.empty()) return nullptr;
         Fl_Group* panel = plotPanel(plt, width);   // the plot has read its curves
         ::unlink(plt.c_str());
+        return panel;
+    }
+    case PreviewKind::message: {
+        auto* panel = new Fl_Group(0, 0, width, kPreviewHeight);
+        auto* box = new Fl_Box(0, 0, width, kPreviewHeight);
+        box->box(FL_DOWN_BOX);
+        box->copy_label(previewMessage(path).c_str());
+        box->labelsize(FL_NORMAL_SIZE);
+        box->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER | FL_ALIGN_WRAP);
+        panel->end();
         return panel;
     }
     case PreviewKind::tiff: {

@@ -1,6 +1,7 @@
 // The preview of the toolkit's one-file chooser: in place of its standard preview, a panel below
 // the file list that shows a PLT file as curves, an image pair as a gallery (one-line images as
-// curves) and a TIFF picture scaled into a box.
+// curves) and a TIFF picture scaled into a box; for an image file of another program's format, or a
+// pair that cannot be shown, it says why.
 #pragma once
 
 #include <string>
@@ -8,12 +9,14 @@
 class Fl_File_Chooser;
 class Fl_Group;
 
-enum class PreviewKind { none, plot, gallery, lines, tiff };
+enum class PreviewKind { none, plot, gallery, lines, tiff, message };
 
 constexpr int kPreviewHeight = 400;
 
 // What the panel shows for a selected path (none: the chooser's standard preview).
 PreviewKind previewKindFor(const std::string& path);
+// The text of a `message` panel: why the file is not shown (empty for the other kinds).
+std::string previewMessage(const std::string& path);
 // The panel is shown only when the work area is at least the panel's height higher than the
 // chooser.
 bool previewFits(int workAreaHeight, int chooserHeight);

@@ -26,6 +26,7 @@
 #include "shell/widgets.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/image_data.h"
@@ -560,7 +561,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         const int cx = x + 2 + W / 3, cw = 2 * W / 3 - W / 4;
         auto* part = new Fl_Group(cx, Y, cw, 20);
         contrastGroup = new Fl_Group(cx, Y, cw, 20);
-        contrastMenu = new Fl_Menu_Button(cx + cw / 2 - 35, Y, 70, 20, "Contrast");
+        contrastMenu = new FittedMenuButton(cx + cw / 2 - 35, Y, 70, 20, "Contrast");
         contrastMenu->labelsize(FL_NORMAL_SIZE - 2);
         contrastMenu->align(FL_ALIGN_INSIDE);
         contrastMenu->callback(mButton_cb, this);

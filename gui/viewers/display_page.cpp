@@ -30,6 +30,7 @@
 #include "viewers/display_page_logic.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/gallery.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/image_header.h"
@@ -112,6 +113,8 @@ KorvexFileDisplayTopLeft::KorvexFileDisplayTopLeft(int x, int y, int w, int h, c
     inputFile = v.inputFile;
     browseButton = v.browseButton;
     inputFile->notifyWithField = false;
+    // an emptied field notifies the pane too: its line forgets what it said about the last name
+    inputFile->emptyTarget = specialFunction;
     end();
 }
 
@@ -128,12 +131,7 @@ int KorvexFileDisplayTopLeft::handle(int event) {
 }
 
 void KorvexFileDisplayTopLeft::inputDisplayFileButton_cb(Fl_Widget*, void* data) {
-    auto* field = static_cast<KorvexInpFile*>(data);
-    if (field == nullptr) return;
-    // The name goes into the field without its extension: the field and the gallery read the
-    // pair by its base name.
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, true, false, "");
-    if (chooser.count != 0 && !chooser.name.empty()) field->text(chooser.name);
+    browseViewerInput(static_cast<KorvexInpFile*>(data));
 }
 
 void KorvexFileDisplayTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
@@ -142,6 +140,8 @@ void KorvexFileDisplayTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
     KorvexInpFile* field = pane->inputFile;
     const std::string name = field->text();
     if (!korvexFileExists(name)) {
+        // The page keeps what it shows; the field's line says why the name shows nothing.
+        showViewerInputProblem(field);
         korvexFileDisplayShow();
         return;
     }
@@ -178,7 +178,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
     const int N = FL_NORMAL_SIZE;
     const int half = (W - 20) / 2;
 
-    statisticsButton = new Fl_Button(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
+    statisticsButton = new FittedButton(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
     statisticsButton->tooltip(kStatisticsHelp);
     statisticsButton->callback(histogramButton_cb, this);
 
@@ -218,14 +218,14 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
         "in the histogram.");
     maximumSlider->callback(ctrl_cb, this);
 
-    showCalculationsButton = new Fl_Toggle_Button(X + 5 + half - 75, Y + 310, 150, 25, "Show Calculations");
+    showCalculationsButton = new FittedToggleButton(X + 5 + half - 75, Y + 310, 150, 25, "Show Calculations");
     showCalculationsButton->tooltip(
         "Click here to get the printout of the KORVEX command which had calculated the statistics.\n\nYou can display "
         "the histogram again by clicking this button once more.");
     showCalculationsButton->callback(output_cb, this);
     showCalculationsButton->deactivate();
 
-    localButton = new Fl_Toggle_Button(X + 5, Y + 340, W - 10, 25,
+    localButton = new FittedToggleButton(X + 5, Y + 340, W - 10, 25,
                                        "Click here to use the local image statistics for display contrast");
     localButton->tooltip(
         "Click here to use the local image statistics (i.e. the minimum/maximum density values of each image) to "
@@ -234,7 +234,7 @@ KorvexFileDisplayBottomLeft::KorvexFileDisplayBottomLeft(int X, int Y, int W, in
     histogramGroup->end();
     histogramGroup->deactivate();
 
-    inverseButton = new Fl_Toggle_Button(X + 5 + half - 75, Y + 380, 150, 25, "Inverse &Contrast");
+    inverseButton = new FittedToggleButton(X + 5 + half - 75, Y + 380, 150, 25, "Inverse &Contrast");
     inverseButton->labelsize(N);
     inverseButton->tooltip("Inverse the contrast of the displayed image. White will be black and vice versa.");
     inverseButton->callback(inverse_cb, this);

@@ -4,12 +4,19 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Buffer.H>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/image_header.h"
+
+namespace {
+// The summary's place: right-aligned at the bottom of its line.
+constexpr Fl_Align kSummaryAlign = static_cast<Fl_Align>(FL_ALIGN_BOTTOM | FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+}  // namespace
 
 FileSummary fileSummary(int X, int Y, int Z, int N, int F, bool showImages, bool showVolumes, bool showFrames) {
     // ToString's buffer is overwritten by the next call: each number is copied at once.
@@ -68,7 +75,7 @@ void KorvexInpFile::build(int x, int y, int w, int h, bool multiLine, bool withS
     }
     if (withSummary) {
         summary = new Fl_Box(x, y + fieldHeight, w, 15);
-        summary->align(static_cast<Fl_Align>(26));
+        summary->align(kSummaryAlign);
         summary->labelsize(FL_NORMAL_SIZE - 2);
     }
     end();
@@ -129,6 +136,24 @@ void KorvexInpFile::changed() {
     }
 }
 
+void KorvexInpFile::showProblem(const std::string& text) {
+    if (summary == nullptr) return;
+    summary->copy_label(text.c_str());
+    summary->copy_tooltip(text.c_str());
+    // A problem reads from the left and is cut at the line's end (the tooltip has it all).
+    summary->align(text.empty() ? kSummaryAlign
+                                : static_cast<Fl_Align>(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP));
+    summary->labelcolor(text.empty() ? FL_FOREGROUND_COLOR : FL_RED);
+    // as large as the line allows, down to 10 (beyond that it is cut)
+    const int normal = FL_NORMAL_SIZE - 2;
+    summary->labelsize(text.empty() ? normal
+                                    : std::max(std::min(normal, 10),
+                                               fittedLabelSize(text.c_str(), summary->labelfont(), normal,
+                                                               summary->w(), summary->h() + 4)));
+    summary->redraw_label();
+    summary->redraw();
+}
+
 void KorvexInpFile::input_cb(Fl_Widget*, void* field) { static_cast<KorvexInpFile*>(field)->changed(); }
 
 void KorvexInpFile::modified_cb(int, int inserted, int deleted, int, const char*, void* field) {
@@ -151,6 +176,7 @@ void KorvexInpFile::readHeader() {
         if (f.headerWords && summary != nullptr) {
             const FileSummary s = fileSummary(headerInt(f, 1, 13), headerInt(f, 1, 14), headerInt(f, 1, 61),
                                               headerInt(f, 1, 62), headerInt(f, 1, 74), showImages, showVolumes, showFrames);
+            showProblem("");   // a problem shown before goes with its look
             summary->copy_label(s.text.c_str());
             summary->copy_tooltip(s.tooltip.c_str());
             summary->redraw();

@@ -38,6 +38,10 @@ public:
     std::string text() const;
     void text(const std::string& name);
     void readHeader();
+    // Writes a problem with the named file into the summary line (red, its whole text also as the
+    // line's tooltip), for pages that say why a name shows nothing; the empty text clears the line.
+    // The next summary written replaces it.
+    void showProblem(const std::string& text);
     void ReadOnly(bool on);
     static void input_cb(Fl_Widget*, void* field);
 

@@ -149,17 +149,26 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
 
     const int W = w - 4;
     const int X0 = x + 2;
-    tileArea = new Fl_Group(X0, y + 2, W, h - 22);
+    // The bar's parts are sized from the font (a narrow gallery, as in the chooser's preview,
+    // keeps its arrows and texts whole).
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int textHeight = fl_height();
+    const int locationText = static_cast<int>(fl_width("Location"));
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
+    const GalleryBar bar = galleryBar(W, textHeight, locationText, static_cast<int>(fl_width("Contrast")),
+                                      FL_NORMAL_SIZE - 2);
+    const int BH = bar.height;
+    tileArea = new Fl_Group(X0, y + 2, W, h - BH - 2);
     tileArea->end();
-    controlBar = new Fl_Group(X0, y + h - 20, W, 20);
-    const int barY = y + h - 20;
+    controlBar = new Fl_Group(X0, y + h - BH, W, BH);
+    const int barY = y + h - BH;
 
     // contrast part
-    const int cx = X0 + W / 3;
-    const int cw = 2 * W / 3 - W / 4;
-    auto* contrastWrapper = new Fl_Group(cx, barY, cw, 20);
-    contrastGroup = new Fl_Group(cx, barY, cw, 20);
-    contrastMenu = new Fl_Menu_Button(cx + cw / 2 - 35, barY, 70, 20, "Contrast");
+    const int cx = X0 + bar.contrastX;
+    const int cw = bar.contrastWidth;
+    auto* contrastWrapper = new Fl_Group(cx, barY, cw, BH);
+    contrastGroup = new Fl_Group(cx, barY, cw, BH);
+    contrastMenu = new Fl_Menu_Button(cx + cw / 2 - bar.menuWidth / 2, barY, bar.menuWidth, BH, "Contrast");
     contrastMenu->labelsize(FL_NORMAL_SIZE - 2);
     contrastMenu->align(FL_ALIGN_INSIDE);
     contrastMenu->tooltip(
@@ -183,8 +192,8 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     }
     const int menuLeft = contrastMenu->x();
     const int menuRight = contrastMenu->x() + contrastMenu->w();
-    minimumInput = new KorvexValueInput(cx, barY, menuLeft - cx, 20);
-    maximumInput = new KorvexValueInput(menuRight, barY, menuLeft - cx, 20);
+    minimumInput = new KorvexValueInput(cx, barY, std::max(0, menuLeft - cx), BH);
+    maximumInput = new KorvexValueInput(menuRight, barY, std::max(0, cx + cw - menuRight), BH);
     for (KorvexValueInput* field : {minimumInput, maximumInput}) {
         field->step(0.001);
         field->bounds(-DBL_MAX, DBL_MAX);
@@ -201,23 +210,20 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
         selectItem(contrastMenu, kInteractive);
     }
     contrastGroup->end();
-    spareGroup = new Fl_Group(cx, barY, cw, 20);
+    spareGroup = new Fl_Group(cx, barY, cw, BH);
     spareGroup->end();
     spareGroup->hide();
     contrastWrapper->end();
 
     // location part
-    auto* locationWrapper = new Fl_Group(X0, barY, W / 3, 20);
-    locationLabel = new Fl_Box(X0, barY, 10, 20, "Location");
+    auto* locationWrapper = new Fl_Group(X0, barY, bar.locationWidth, BH);
+    locationLabel = new Fl_Box(X0, barY, bar.labelWidth, BH, "Location");
     locationLabel->align(FL_ALIGN_INSIDE);
     locationLabel->box(FL_NO_BOX);
     locationLabel->tooltip(
         "Here you can choose which image in the file is be displayed by specifying its location number.\n\nEither "
         "type in the wanted location numbers or use the arrows.");
-    int lw = 0, lh = 0;
-    locationLabel->measure_label(lw, lh);
-    locationLabel->size(lw + 4, 20);
-    locationCounter = new Fl_Counter(X0 + lw + 4, barY, std::max(10, W / 3 - lw - 4), 20);
+    locationCounter = new Fl_Counter(X0 + bar.labelWidth, barY, std::max(10, bar.locationWidth - bar.labelWidth), BH);
     locationCounter->tooltip(
         "Here you can choose the image to be displayed by specifying its location number.\n\nThe single arrows move "
         "by one image, the double arrows by 10 images.");
@@ -231,16 +237,16 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     locationWrapper->end();
 
     // zoom part
-    auto* zoomWrapper = new Fl_Group(X0 + W - W / 4, barY, W / 4, 20);
-    zoomLabel = new Fl_Box(X0 + W - 10, barY, 10, 20, "Zoom");
+    auto* zoomWrapper = new Fl_Group(X0 + W - bar.zoomWidth, barY, bar.zoomWidth, BH);
+    zoomLabel = new Fl_Box(X0 + W - 10, barY, 10, BH, "Zoom");
     zoomLabel->tooltip(
         "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
         "change the number of displayed images if a stack of images is displayed.");
     zoomLabel->box(FL_NO_BOX);
     int zw = 0, zh = 0;
     zoomLabel->measure_label(zw, zh);
-    zoomLabel->resize(X0 + W - zw - 4, barY, zw + 4, 20);
-    zoomSlider = new KorvexGalleryZoomCtrl(X0 + W - W / 4, barY, std::max(10, W / 4 - zw - 4), 20);
+    zoomLabel->resize(X0 + W - zw - 4, barY, zw + 4, BH);
+    zoomSlider = new KorvexGalleryZoomCtrl(X0 + W - bar.zoomWidth, barY, std::max(10, bar.zoomWidth - zw - 4), BH);
     zoomSlider->type(FL_HOR_NICE_SLIDER);
     zoomSlider->tooltip(
         "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "

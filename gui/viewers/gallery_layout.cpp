@@ -115,3 +115,21 @@ std::string zoomTipText(double value, double fullScale) {
     }
     return text;
 }
+
+GalleryBar galleryBar(int W, int textHeight, int locationTextWidth, int menuTextWidth, int menuTextSize) {
+    GalleryBar b;
+    b.height = std::max(20, textHeight + 2);
+    b.labelWidth = locationTextWidth + 4;
+    // each arrow as wide as a line of text is high
+    const int arrow = std::max(16, textHeight);
+    const int counter = (arrow * 100 + 14) / 15;
+    b.locationWidth = std::min(std::max(W / 3, b.labelWidth + counter), std::max(W, 0));
+    b.contrastX = b.locationWidth;
+    b.contrastWidth = std::max(0, 2 * W / 3 - W / 4 - (b.locationWidth - W / 3));
+    // a bar too narrow for all gives the zoom part what is left
+    b.zoomWidth = std::max(0, std::min(W / 4, W - b.contrastX - b.contrastWidth));
+    // the menu's glyph is (label size - 3) rounded down to even wide, beside the frame and a margin
+    const int glyph = std::max(0, (menuTextSize - 3) & -2);
+    b.menuWidth = std::max(70, menuTextWidth + glyph + 14);
+    return b;
+}

@@ -59,3 +59,19 @@ bool sortMarked(const int& a, const int& b);
 // The zoom slider's tip: the slider value in per cent, or with fullScale below 1 the share of the
 // full resolution and a hint.
 std::string zoomTipText(double value, double fullScale);
+
+// The gallery's control bar of width W: the location part (its label and counter) at the left, the
+// contrast part (the menu between the two limit fields) in the middle, the zoom part (slider and
+// label) at the right. The parts take a third, the rest and a quarter of the width, unless the
+// texts, measured in the current font, need more: the counter's four arrows, each 15 % of its
+// width, are at least as wide as a line of text is high (16 at least), and the menu holds its label beside its glyph.
+struct GalleryBar {
+    int height = 20;
+    int locationWidth = 0;   // from the bar's left edge
+    int labelWidth = 0;      // of "Location", inside the location part
+    int contrastX = 0;       // from the bar's left edge
+    int contrastWidth = 0;
+    int menuWidth = 70;
+    int zoomWidth = 0;       // at the bar's right edge
+};
+GalleryBar galleryBar(int W, int textHeight, int locationTextWidth, int menuTextWidth, int menuTextSize);

@@ -314,6 +314,12 @@ void resetGreyHistogram(HistogramPage page, const HistogramPanel& panel) {
         panel.showCalculationsButton->label("Show Calculations");
         panel.showCalculationsButton->deactivate();
     }
+    // The limits shown were the earlier file's; the next histogram writes this file's.
+    for (Fl_Box* label : {panel.minimumLabel, panel.maximumLabel}) {
+        if (label == nullptr) continue;
+        label->copy_label("");
+        label->redraw();
+    }
 }
 
 void greyHistogramOutputSwitch(HistogramPage page, const HistogramPanel& panel) {

@@ -25,6 +25,7 @@
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/movie_logic.h"
 
@@ -88,7 +89,7 @@ void applyMovieLimits(KorvexFileMovieBottomLeft* pane, KorvexDisplay* d) {
 }
 
 Fl_Toggle_Button* toggleButton(int x, int y, int w, int h, const char* label) {
-    auto* b = new Fl_Toggle_Button(x, y, w, h, label);
+    auto* b = new FittedToggleButton(x, y, w, h, label);
     b->labelsize(FL_NORMAL_SIZE);
     return b;
 }
@@ -170,6 +171,8 @@ KorvexFileMovieTopLeft::KorvexFileMovieTopLeft(int x, int y, int w, int h, const
     inputFile = v.inputFile;
     browseButton = v.browseButton;
     inputFile->notifyWithField = false;
+    // an emptied field notifies the pane too: its line forgets what it said about the last name
+    inputFile->emptyTarget = specialFunction;
     end();
 }
 
@@ -184,10 +187,7 @@ int KorvexFileMovieTopLeft::handle(int event) {
 }
 
 void KorvexFileMovieTopLeft::inputDisplayFileButton_cb(Fl_Widget*, void* data) {
-    auto* field = static_cast<KorvexInpFile*>(data);
-    if (!field) return;
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
-    if (chooser.count != 0 && !chooser.name.empty()) field->text(chooser.name);
+    browseViewerInput(static_cast<KorvexInpFile*>(data));
 }
 
 void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
@@ -197,6 +197,7 @@ void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
         if (pane && pane->inputFile && pane->inputFile->input) pane->inputFile->input->value(shownName.c_str());
         return;
     }
+    if (pane && pane->inputFile && !korvexFileExists(pane->inputFile->text())) showViewerInputProblem(pane->inputFile);
     korvexFileMovieShow();
 }
 
@@ -205,7 +206,7 @@ void KorvexFileMovieTopLeft::specialFunction_cb(Fl_Widget*, void* data) {
 KorvexFileMovieBottomLeft::KorvexFileMovieBottomLeft(int X, int Y, int W, int H, const char* label)
     : Fl_Group(X, Y, W, H, label) {
     const int mid = X + 5 + (W - 20) / 2 - 75;
-    statisticsButton = new Fl_Button(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
+    statisticsButton = new FittedButton(X + W / 2 - 150, Y + 10, 300, 25, "Calculate global &statistics");
     statisticsButton->tooltip(kStatisticsHelp);
     statisticsButton->callback(histogramButton_cb, this);
     histogramTitle = new Fl_Box(X + 5, Y + 10, W - 10, 40, "Histogram of the global density values");
@@ -256,6 +257,9 @@ KorvexFileMovieBottomLeft::KorvexFileMovieBottomLeft(int X, int Y, int W, int H,
                                        "Use the slider to adjust the speed of the movie (frames per second)");
     speedControl->type(FL_HOR_NICE_SLIDER);
     speedControl->align(FL_ALIGN_BOTTOM);
+    // a large font would make the text below the slider wider than the pane
+    speedControl->labelsize(fittedLabelSize(speedControl->label(), speedControl->labelfont(),
+                                            speedControl->labelsize(), W - 10, 25));
     speedControl->bounds(1.0, 9.999);
     speedControl->step(0.001);
     speedControl->value(9.0);

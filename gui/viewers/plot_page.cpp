@@ -10,6 +10,8 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/filename.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/fitted_labels.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 
@@ -43,6 +46,13 @@ void redrawMain() {
     if (iWindow) iWindow->redraw();
 }
 
+// Where a raised group's widget row begins below the group's top: under its label, at least 20.
+int rowInset() {
+    if (fl_display == nullptr) return 20;
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    return std::max(20, fl_height() + 1);
+}
+
 Fl_Group* raisedGroup(int x, int y, int w, int h, const char* label) {
     auto* g = new Fl_Group(x, y, w, h, label);
     g->box(FL_UP_BOX);
@@ -51,7 +61,7 @@ Fl_Group* raisedGroup(int x, int y, int w, int h, const char* label) {
 }
 
 Fl_Menu_Button* curveMenu(Fl_Group* group, const char* label, const char* tip) {
-    auto* m = new Fl_Menu_Button(group->x() + 5, group->y() + 20, group->w() - 10, 25, label);
+    auto* m = new FittedMenuButton(group->x() + 5, group->y() + rowInset(), group->w() - 10, 25, label);
     m->tooltip(tip);
     return m;
 }
@@ -229,6 +239,7 @@ void KorvexFilePlotTopLeft::inputPlotFileButton_cb(Fl_Widget*, void* field) {
 KorvexFilePlotBottomLeft::KorvexFilePlotBottomLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     const int g = (w - 20) / 3;
+    const int inset = rowInset();
     styleGroup = raisedGroup(x + 10, y + 30, g, 50, "Style");
     styleMenu = curveMenu(styleGroup, "Select curve style",
                           "Use the pull down menu to specify the style of the dots of each plotted curve.\n\nDot "
@@ -255,32 +266,32 @@ KorvexFilePlotBottomLeft::KorvexFilePlotBottomLeft(int x, int y, int w, int h, c
     static const std::string yMaxTip = std::string(kVerticalTip) + "maximum value in this (right) box.";
 
     horizontalGroup = raisedGroup(x + 10, y + 100, w - 20, 50, "Horizontal scaling");
-    xMinInput = rangeInput(x + 15, y + 120, horizontalScaling_cb, this, xMinTip.c_str());
-    xMaxInput = rangeInput(x + w - 170, y + 120, horizontalScaling_cb, this, xMaxTip.c_str());
-    horizontalReset = new Fl_Button(x + (w - 20) / 2 - 65, y + 120, 150, 25, "Reset");
+    xMinInput = rangeInput(x + 15, y + 100 + inset, horizontalScaling_cb, this, xMinTip.c_str());
+    xMaxInput = rangeInput(x + w - 170, y + 100 + inset, horizontalScaling_cb, this, xMaxTip.c_str());
+    horizontalReset = new Fl_Button(x + (w - 20) / 2 - 65, y + 100 + inset, 150, 25, "Reset");
     horizontalReset->align(FL_ALIGN_INSIDE);
     horizontalReset->tooltip("Reset the horizontal scaling using the values the curve.");
     horizontalReset->callback(horizontalScalingReset_cb, this);
     horizontalGroup->end();
 
     verticalGroup = raisedGroup(x + 10, y + 170, w - 20, 50, "Vertical scaling");
-    yMinInput = rangeInput(x + 15, y + 190, verticalScaling_cb, this, yMinTip.c_str());
-    yMaxInput = rangeInput(x + w - 170, y + 190, verticalScaling_cb, this, yMaxTip.c_str());
-    verticalReset = new Fl_Button(x + (w - 20) / 2 - 65, y + 190, 150, 25, "Reset");
+    yMinInput = rangeInput(x + 15, y + 170 + inset, verticalScaling_cb, this, yMinTip.c_str());
+    yMaxInput = rangeInput(x + w - 170, y + 170 + inset, verticalScaling_cb, this, yMaxTip.c_str());
+    verticalReset = new Fl_Button(x + (w - 20) / 2 - 65, y + 170 + inset, 150, 25, "Reset");
     verticalReset->align(FL_ALIGN_INSIDE);
     verticalReset->tooltip("Reset the vertical scaling using the values the curve.");
     verticalReset->callback(verticalScalingReset_cb, this);
     verticalGroup->end();
 
     titleGroup = raisedGroup(x + 10, y + 240, w - 20, 50, "Plot title");
-    titleInput = textInput(x + 15, y + 260, w - 30, "If wanted you can change the title of the plot. Type the new title here.");
+    titleInput = textInput(x + 15, y + 240 + inset, w - 30, "If wanted you can change the title of the plot. Type the new title here.");
     titleGroup->end();
     horizontalGroup2 = raisedGroup(x + 10, y + 310, w - 20, 50, "Text along horizontal axis");
-    horizontalTextInput = textInput(x + 15, y + 330, w - 30,
+    horizontalTextInput = textInput(x + 15, y + 310 + inset, w - 30,
                                     "If wanted you can change the text of the horizontal axis.\nType the new text here.");
     horizontalGroup2->end();
     verticalGroup2 = raisedGroup(x + 10, y + 380, w - 20, 50, "Text along vertical axis");
-    verticalTextInput = textInput(x + 15, y + 400, w - 30,
+    verticalTextInput = textInput(x + 15, y + 380 + inset, w - 30,
                                   "If wanted you can change the text of the vertical axis.\nType the new text here.");
     verticalGroup2->end();
 
@@ -288,13 +299,13 @@ KorvexFilePlotBottomLeft::KorvexFilePlotBottomLeft(int x, int y, int w, int h, c
     curvesGroup->tooltip(
         "Here you can specify the number of curves to be displayed in each single plot.\n\nNote:\nThis option is "
         "disabled if the input is a PLT file and the plots already contain multiple curves.");
-    curvesCounter = new Fl_Counter(x + 15, y + 470, 150, 25);
+    curvesCounter = new Fl_Counter(x + 15, y + 450 + inset, 150, 25);
     curvesCounter->type(FL_SIMPLE_COUNTER);
     curvesCounter->step(1);
     curvesCounter->range(1, 1);
     curvesCounter->value(1);
     curvesCounter->callback(curvesCounter_cb);
-    curvesInfo = new Fl_Box(x + 170, y + 470, w - 180, 25);
+    curvesInfo = new Fl_Box(x + 170, y + 450 + inset, w - 180, 25);
     curvesInfo->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
     curvesGroup->end();
     curvesGroup->hide();

@@ -4,7 +4,15 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
 
+#include "command/conversion_window.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/utilities.h"
+#include "shell/widgets.h"
+#include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+
+#include <string>
 
 ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images, const ViewerInputTexts& texts,
                                         Fl_Callback* notify, void* pane, Fl_Callback* browse) {
@@ -29,4 +37,46 @@ ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images,
     v.browseButton->tooltip(texts.browse);
     v.browseButton->callback(browse, v.inputFile);
     return v;
+}
+
+namespace {
+
+bool pairName(const std::string& name) {
+    const std::string base = cutExtension(name);
+    const std::string extension = name.substr(base.size());
+    return extension.empty() || extension == ".hed" || extension == ".img";
+}
+
+}  // namespace
+
+void browseViewerInput(KorvexInpFile* field) {
+    if (field == nullptr) return;
+    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
+    if (chooser.count == 0 || chooser.name.empty()) return;
+    const std::string& name = chooser.name;
+    if (pairName(name)) {
+        // The field and the viewers read the pair by its base name.
+        field->text(cutExtension(name));
+        return;
+    }
+    if (!foreignImageName(name)) {
+        dialogs().alert("The file " + name + " is not a KORVEX image file");
+        return;
+    }
+    const int answer = dialogs().choice("The file " + name +
+                                            " is not a KORVEX image file.\nConvert it into a KORVEX image file with "
+                                            "FX2FX first (conversion window).",
+                                        "Close", "Convert", nullptr);
+    if (answer == 1) openConversionWindow("F-S-C import via FX2FX");
+}
+
+void showViewerInputProblem(KorvexInpFile* field) {
+    if (field == nullptr) return;
+    const std::string name = field->text();
+    if (!name.empty()) {
+        field->showProblem(korvexPairProblem(name));
+    } else if (field->summary != nullptr && field->summary->labelcolor() == FL_RED) {
+        // what the line said about the last name goes with it; a summary stays
+        field->showProblem("");
+    }
 }

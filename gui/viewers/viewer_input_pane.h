@@ -26,3 +26,11 @@ struct ViewerInputWidgets {
 // button runs `browse` with the field.
 ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images, const ViewerInputTexts& texts,
                                         Fl_Callback* notify, void* pane, Fl_Callback* browse);
+
+// "Browse file" of the Display and Movie pages: the chooser of the suite's pairs. A chosen pair goes
+// into the field by its base name; a file of another format is refused with its reason (for an
+// image format that FX2FX imports, the conversion window is offered).
+void browseViewerInput(KorvexInpFile* field);
+// After the field has evaluated a name that names no pair: why nothing is shown, in its summary line;
+// for an emptied field (the field's empty target) the line's problem, if any, is cleared.
+void showViewerInputProblem(KorvexInpFile* field);

@@ -13,6 +13,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
+#include <FL/fl_draw.H>
 
 #include <tiffio.h>
 #include <unistd.h>
@@ -49,6 +50,9 @@ protected:
         pair_fixture::writePair("lines", lines, values);
         writeTiff("picture.tif", 40, 30);
         std::ofstream("notes.txt") << "text\n";
+        std::ofstream("map.mrc") << std::string(2048, '\0');
+        pair_fixture::writePair("half", stack, std::vector<double>(8 * 6 * 3, 1.0));
+        fs::remove("half.img");
     }
     void TearDown() override {
         fs::current_path(old_);
@@ -118,6 +122,42 @@ TEST_F(ChooserPreviewTest, EachKindOfFileGetsItsPanel) {
         delete panel;
         // The one-line images' curve file is gone once plotted.
         EXPECT_EQ(temporaryPlts(), 0);
+    }
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// A file of another program's format, or a pair with a part missing, gets a panel that says so.
+TEST_F(ChooserPreviewTest, FilesItCannotShowGetAPanelThatSaysWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"map.mrc", "Not a KORVEX image file: map.mrc (convert it with FX2FX)"},
+        {"half.hed", "KORVEX image density file does not exist (half.img)"},
+    };
+    for (const auto& [path, text] : cases) {
+        SCOPED_TRACE(path);
+        const std::string full = (dir_ / path).string();
+        Fl_Group* panel = buildPreviewPanel(full, 470);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->w(), 470);
+        EXPECT_EQ(panel->h(), kPreviewHeight);
+        ASSERT_EQ(panel->children(), 1);
+        auto* box = dynamic_cast<Fl_Box*>(panel->child(0));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->label(), nullptr);
+        EXPECT_EQ(std::string(box->label()), text);
+        // the text fits the panel at the largest font size the settings offer
+        const int saved = FL_NORMAL_SIZE;
+        FL_NORMAL_SIZE = 18;
+        delete panel;
+        panel = buildPreviewPanel(full, 470);
+        FL_NORMAL_SIZE = saved;
+        box = dynamic_cast<Fl_Box*>(panel->child(0));
+        ASSERT_NE(box, nullptr);
+        int tw = box->w() - 10, th = 0;
+        fl_font(box->labelfont(), box->labelsize());
+        fl_measure(box->label(), tw, th);
+        EXPECT_LE(tw, box->w()) << box->label();
+        EXPECT_LE(th, box->h());
+        delete panel;
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
 }

@@ -37,3 +37,30 @@ TEST_F(GuiFileChecks, PairsAreNamedByTheirBase) {
         EXPECT_EQ(imageExists(c.name), c.image);
     }
 }
+
+TEST_F(GuiFileChecks, WhyANameShowsNoPair) {
+    fs::create_directories("d.x");
+    for (const char* f : {"pair.hed", "pair.img", "onlyhed.hed", "onlyimg.img", "map.MRC", "notes.txt", "d.x/m.hed"})
+        spit(f, "x");
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"pair", ""},
+        {"pair.img", ""},
+        {"nothing", "KORVEX image file does not exist (nothing.hed, nothing.img)"},
+        {"onlyhed.hed", "KORVEX image density file does not exist (onlyhed.img)"},
+        {"onlyimg", "KORVEX header file does not exist (onlyimg.hed)"},
+        {"map.MRC", "Not a KORVEX image file: map.MRC (convert it with FX2FX)"},
+        {"map.mrc", "KORVEX image file does not exist (map.hed, map.img)"},   // no such file
+        {"notes.txt", "Not a KORVEX image file: notes.txt"},
+        {"d.x/m", "KORVEX image density file does not exist (d.x/m.img)"},
+    };
+    for (const auto& [name, why] : cases) EXPECT_EQ(korvexPairProblem(name), why) << name;
+    // from a position on: the name without its directory
+    EXPECT_EQ(korvexPairProblem("d.x/m", 4), "KORVEX image density file does not exist (m.img)");
+    EXPECT_EQ(korvexPairProblem("d.x/map.mrc", 4), "KORVEX image file does not exist (map.hed, map.img)");
+
+    for (const char* name : {"a.mrc", "a.MRCS", "b.map", "c.em", "d.dm4", "e.spi", "dir.x/f.ser", "g.st"})
+        EXPECT_TRUE(foreignImageName(name)) << name;
+    for (const char* name : {"a", "a.hed", "a.img", "a.tif", "a.plt", "mrc", "dir.mrc/a", "a.mrc.txt"})
+        EXPECT_FALSE(foreignImageName(name)) << name;
+}

@@ -87,3 +87,35 @@ TEST(GuiGalleryLayout, LabelsAndMarks) {
     std::sort(sorted.begin(), sorted.end(), sortMarked);
     EXPECT_EQ(sorted, (std::vector<int>{5, 7}));
 }
+
+TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
+    // a wide gallery keeps the thirds and the quarter
+    GalleryBar wide = galleryBar(921, 16, 57, 40, 12);
+    EXPECT_EQ(wide.height, 20);
+    EXPECT_EQ(wide.locationWidth, 307);
+    EXPECT_EQ(wide.labelWidth, 61);
+    EXPECT_EQ(wide.contrastX, 307);
+    EXPECT_EQ(wide.contrastWidth, 2 * 921 / 3 - 921 / 4);
+    EXPECT_EQ(wide.zoomWidth, 230);
+    EXPECT_EQ(wide.menuWidth, 70);
+    const struct {
+        int W, textHeight, locationText, menuText, menuSize;
+    } cases[] = {{466, 16, 57, 50, 12}, {466, 21, 73, 66, 16}, {300, 21, 73, 66, 16}, {921, 21, 73, 66, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        const GalleryBar b = galleryBar(c.W, c.textHeight, c.locationText, c.menuText, c.menuSize);
+        EXPECT_GE(b.height, c.textHeight);
+        // the counter's arrows, 15 % of it each, as wide as a line of text is high
+        EXPECT_GE((b.locationWidth - b.labelWidth) * 15 / 100, std::max(16, c.textHeight));
+        EXPECT_GE(b.labelWidth, c.locationText);
+        EXPECT_GE(b.menuWidth, c.menuText + ((c.menuSize - 3) & -2) + 6);
+        // the contrast part ends where the zoom part begins, or before
+        EXPECT_EQ(b.contrastX, b.locationWidth);
+        EXPECT_LE(b.contrastX + b.contrastWidth, c.W - b.zoomWidth);
+    }
+    // a bar too narrow for the texts: the location part takes it all, nothing is negative
+    const GalleryBar tiny = galleryBar(200, 21, 73, 66, 16);
+    EXPECT_EQ(tiny.locationWidth, 200);
+    EXPECT_EQ(tiny.contrastWidth, 0);
+    EXPECT_EQ(tiny.zoomWidth, 0);
+}

@@ -7,6 +7,8 @@
 
 #include "pair_fixture.h"
 #include "plot/plot_widget.h"
+#include "command/command_page.h"
+#include "command/conversion_window.h"
 #include "project/start_page.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -350,7 +352,108 @@ TEST_F(DisplayPageTest, HistogramOnThePageRangesTheGallery) {
     EXPECT_TRUE(p->statisticsButton->visible());
     EXPECT_FALSE(p->histogramGroup->active());
     EXPECT_STREQ(p->showCalculationsButton->label(), "Show Calculations");
+    // and the limits written under the histogram were the earlier file's
+    EXPECT_STREQ(p->minimumLabel->label(), "");
+    EXPECT_STREQ(p->maximumLabel->label(), "");
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    press(dispButton, false);
+}
+
+// A name that shows nothing says why in the field's line, in place of the size of an earlier file,
+// while the page keeps what it shows.
+TEST_F(DisplayPageTest, NamesThatShowNothingSayWhy) {
+    start({"-command"});
+    press(dispButton, true);
+    KorvexInpFile* field = korvexFileDisplayTop->inputFile;
+    ASSERT_NE(field->summary, nullptr);
+    pair("stack", 6, 8, 2);
+    pair("half", 6, 8);
+    fs::remove(base_ / "work" / "half.img");
+    pair("body", 6, 8);
+    fs::remove(base_ / "work" / "body.hed");
+    std::ofstream(base_ / "work" / "map.mrc") << std::string(2048, '\0');
+    std::ofstream(base_ / "work" / "notes.txt") << "text\n";
+
+    choose("stack");
+    ASSERT_NE(korvexFileDisplayGallery, nullptr);
+    KorvexGallery* shown = korvexFileDisplayGallery;
+    EXPECT_STREQ(field->summary->label(), "Size = 6x8, Images = 2");
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"nosuch", "KORVEX image file does not exist (nosuch.hed, nosuch.img)"},
+        {"half", "KORVEX image density file does not exist (half.img)"},
+        {"body.img", "KORVEX header file does not exist (body.hed)"},
+        {"map.mrc", "Not a KORVEX image file: map.mrc (convert it with FX2FX)"},
+        {"notes.txt", "Not a KORVEX image file: notes.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.name);
+        EXPECT_STREQ(field->summary->label(), c.line);
+        EXPECT_STREQ(field->summary->tooltip(), c.line);
+        EXPECT_EQ(field->summary->labelcolor(), FL_RED);
+        EXPECT_EQ(korvexFileDisplayGallery, shown);
+    }
+    // emptied, the field's line forgets what it said about the last name
+    choose("");
+    EXPECT_STREQ(field->summary->label(), "");
+    // typing on to an existing pair gives its summary back, which an emptied field keeps
+    choose("stack");
+    EXPECT_STREQ(field->summary->label(), "Size = 6x8, Images = 2");
+    EXPECT_NE(field->summary->labelcolor(), FL_RED);
+    choose("");
+    EXPECT_STREQ(field->summary->label(), "Size = 6x8, Images = 2");
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_TRUE(dialogs_.questions.empty());
+    press(dispButton, false);
+}
+
+// "Browse file": a pair goes in by its base name; another program's image file is refused with
+// FX2FX's conversion window offered; any other file is refused.
+TEST_F(DisplayPageTest, BrowseRefusesFilesOfOtherFormats) {
+    start({"-command"});
+    press(dispButton, true);
+    KorvexFileDisplayTopLeft* top = korvexFileDisplayTop;
+    pair("stack", 6, 8, 2);
+    std::ofstream(base_ / "work" / "map.mrc") << std::string(2048, '\0');
+    std::ofstream(base_ / "work" / "notes.txt") << "text\n";
+    auto browse = [&](const std::string& chosen) {
+        dialogs_.chosen.push_back({chosen});
+        top->browseButton->do_callback(top->browseButton, top->browseButton->user_data());
+        settle();
+    };
+    browse("stack.hed");
+    EXPECT_EQ(top->inputFile->text(), "stack");
+    ASSERT_NE(korvexFileDisplayGallery, nullptr);
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
+
+    browse("map.mrc");
+    EXPECT_EQ(top->inputFile->text(), "stack");
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message,
+              "The file map.mrc is not a KORVEX image file.\nConvert it into a KORVEX image file with FX2FX first "
+              "(conversion window).");
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Close", "Convert", ""}));
+    EXPECT_EQ(korvexConvertViaFX2FX, nullptr);   // "Close" opens nothing
+
+    browse("notes.txt");
+    EXPECT_EQ(top->inputFile->text(), "stack");
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"The file notes.txt is not a KORVEX image file"}));
+    EXPECT_NE(korvexFileDisplayGallery, nullptr);
+
+    // "Convert" opens the conversion window
+    dialogs_.answers.push_back(1);
+    browse("map.mrc");
+    KorvexConvertViaFX2FX* win = korvexConvertViaFX2FX;
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->modal());
+    ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 60));
+    closeConversionWindow(win);
+    settle();
+    EXPECT_TRUE(waitFor([] { return korvexConvertViaFX2FX == nullptr; }));
     press(dispButton, false);
 }
 

@@ -11,6 +11,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Toggle_Button.H>
+#include <FL/fl_draw.H>
 
 #include <unistd.h>
 
@@ -167,6 +168,54 @@ TEST_F(MovieTest, StartLoopsBackToTheFirstImageAndHalts) {
     EXPECT_FALSE(bottom_->speedControl->active());
     EXPECT_FALSE(playing());
     EXPECT_EQ(dialogs_.alerts.size(), 1u);
+}
+
+// What the location field shows on the screen follows the image the movie shows.
+TEST_F(MovieTest, TheLocationFieldFollowsTheFramesShown) {
+    page_->show();
+    stack("stack", 3);
+    choose("stack");
+    KorvexDisplay* d = korvexFileMovieDisplay;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
+    Fl_Counter* c = d->locationCounter;
+    settle();
+    const auto field = [&] {
+        Fl::flush();
+        window_->make_current();
+        // the counter's middle part, between its arrows, where the location is written
+        const int w = c->w() / 3, h = c->h() - 6;
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+        fl_read_image(rgb.data(), c->x() + c->w() / 3, c->y() + 3, w, h);
+        return rgb;
+    };
+    const std::vector<unsigned char> one = field();
+    bottom_->speedControl->value(5.0);
+    press(bottom_->startStopButton, 1);
+    std::vector<std::vector<unsigned char>> seen{one};
+    for (int next : {2, 3, 1}) {
+        ASSERT_TRUE(waitFor([&] { return d->pickingView->data->location == next; }, 5.0)) << next;
+        EXPECT_EQ(static_cast<int>(c->value()), next);
+        const std::vector<unsigned char> now = field();
+        // each new location is written over the one before
+        EXPECT_NE(now, seen.back()) << next;
+        seen.push_back(now);
+    }
+    EXPECT_NE(seen[1], seen[2]);
+    press(bottom_->startStopButton, 0);
+}
+
+// As on the Display page, the field's line says why a name shows nothing.
+TEST_F(MovieTest, ANameThatShowsNothingSaysWhy) {
+    stack("stack", 3);
+    choose("stack");
+    ASSERT_NE(korvexFileMovieDisplay, nullptr);
+    choose("stacks");
+    EXPECT_STREQ(top_->inputFile->summary->label(), "KORVEX image file does not exist (stacks.hed, stacks.img)");
+    EXPECT_EQ(korvexFileMovieDisplay, nullptr);   // this page empties its image area
+    choose("");
+    EXPECT_STREQ(top_->inputFile->summary->label(), "");
+    EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
 TEST_F(MovieTest, NewFileHaltsTheMovieAndSwitchesInverseOff) {
