@@ -13,6 +13,7 @@
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -281,10 +282,23 @@ int insideLabelRoom(const Fl_Widget* widget) {
     const bool ownsCentre = dynamic_cast<Fl_Button*>(w) || dynamic_cast<Fl_Box*>(w) || dynamic_cast<Fl_Menu_Button*>(w);
     if (!(a & FL_ALIGN_INSIDE) && !(ownsCentre && (a & 15) == 0)) return 0;
     const Fl_Boxtype box = widget->box();
-    int room = widget->w() - 2 * Fl::box_dx(box);
+    // Inside the frame with the toolkit's margin of 3 pixels either side, beside a check mark or
+    // a menu's glyph.
+    int room = widget->w() - Fl::box_dw(box) - 6;
     if (dynamic_cast<Fl_Light_Button*>(w)) room -= widget->labelsize() + 6;
-    if (dynamic_cast<Fl_Menu_Button*>(w)) room -= ((widget->labelsize() - 3) & -2) + Fl::box_dw(box) - 1;
+    if (dynamic_cast<Fl_Menu_Button*>(w)) room -= (widget->labelsize() - 3) & -2;
     return std::max(room, 1);
+}
+
+int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int height, bool wrap) {
+    if (label == nullptr || *label == '\0' || fl_display == nullptr) return wanted;
+    for (int size = wanted; size > 6; --size) {
+        fl_font(font, size);
+        int w = wrap ? room : 0, h = 0;
+        fl_measure(label, w, h, 0);
+        if (w <= room && h <= height) return size;
+    }
+    return 6;
 }
 
 void fitLabelsToBoxes(Fl_Widget* root) {
@@ -292,15 +306,7 @@ void fitLabelsToBoxes(Fl_Widget* root) {
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
     const int room = insideLabelRoom(root);
     if (room == 0) return;
-    const bool wrap = (root->align() & FL_ALIGN_WRAP) != 0;
-    for (int size = root->labelsize(); size > 8; --size) {
-        int lw = wrap ? room : 0, lh = 0;
-        fl_font(root->labelfont(), size);
-        fl_measure(root->label(), lw, lh, 0);
-        if (lw <= room && lh <= std::max(root->h(), size + 4)) {
-            if (size != root->labelsize()) root->labelsize(size);
-            return;
-        }
-    }
-    root->labelsize(8);
+    const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), room,
+                                     std::max(root->h(), root->labelsize() + 4), (root->align() & FL_ALIGN_WRAP) != 0);
+    if (size != root->labelsize()) root->labelsize(size);
 }

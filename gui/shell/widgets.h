@@ -141,8 +141,11 @@ bool plainKeyShortcut(int event);
 // The room a widget gives the label it draws inside itself (its box less the frame, the check
 // mark and the menu arrow), 0 when its label lies outside it or is a symbol.
 int insideLabelRoom(const Fl_Widget* widget);
+// The largest size from `wanted` down (to 6 at least) at which the label, measured in `font`
+// (wrapped at `room` when `wrap`), is at most `room` pixels wide and `height` pixels high;
+// `wanted` when it fits already or no display is open to measure with.
+int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int height, bool wrap = false);
 // Lowers the label size of every widget under `root` (itself included) whose label is drawn
-// inside it and does not fit there at its size, down to 8 at the least: the texts stay as they
-// are, and a larger base font never lets a label cross its button's edge or run under the next
-// field.
+// inside it and does not fit there at its size: the texts stay as they are, and a larger base
+// font never lets a label cross its button's edge or run under the next field.
 void fitLabelsToBoxes(Fl_Widget* root);
