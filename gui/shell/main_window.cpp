@@ -150,13 +150,13 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
     auto* toggleGroup = new Fl_Group(512, 860, 516, 25);
     toggleGroup->box(FL_NO_BOX);
     toggleGroup->color(255);
-    dispButton = barButton(new Fl_Toggle_Button(512, 860, 100, 25, "&Display"),
+    dispButton = barButton(new FittedToggleButton(512, 860, 100, 25, "&Display"),
                            "Click here to start/stop displaying images.");
-    movieButton = barButton(new Fl_Toggle_Button(616, 860, 100, 25, "&Movie"),
+    movieButton = barButton(new FittedToggleButton(616, 860, 100, 25, "&Movie"),
                             "Click here to start/stop displaying images in an endless loop (movie).");
-    plotButton = barButton(new Fl_Toggle_Button(720, 860, 100, 25, "&Plot"),
+    plotButton = barButton(new FittedToggleButton(720, 860, 100, 25, "&Plot"),
                            "Click here to start/stop plotting a curve stored in a plot (PLT) file.");
-    korvexButton = barButton(new Fl_Toggle_Button(824, 860, 100, 25, "&Command"),
+    korvexButton = barButton(new FittedToggleButton(824, 860, 100, 25, "&Command"),
                              "Click here to start/stop running any KORVEX command.");
     if (singleCommand.active) {
         korvexButton->label("&Next");

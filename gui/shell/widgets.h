@@ -5,6 +5,9 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Toggle_Button.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Spinner.H>
@@ -149,3 +152,35 @@ int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int h
 // inside it and does not fit there at its size: the texts stay as they are, and a larger base
 // font never lets a label cross its button's edge or run under the next field.
 void fitLabelsToBoxes(Fl_Widget* root);
+
+// Buttons whose label keeps to their box as it is drawn: a label wider than the box at the
+// widget's label size (one set later, too, as a toggle's "Exit ..." label) is drawn in the
+// largest smaller size that fits; the text itself never changes.
+template <class Button>
+class FittedLabel : public Button {
+public:
+    using Button::Button;
+    // The label size the widget is drawn with now.
+    int drawnLabelSize() const {
+        const int room = insideLabelRoom(this);
+        if (room == 0) return this->labelsize();
+        return fittedLabelSize(this->label(), this->labelfont(), this->labelsize(), room, this->h());
+    }
+
+protected:
+    void draw() override {
+        const int wanted = this->labelsize();
+        const int drawn = drawnLabelSize();
+        if (drawn == wanted) {
+            Button::draw();
+            return;
+        }
+        this->labelsize(drawn);
+        Button::draw();
+        this->labelsize(wanted);
+    }
+};
+
+using FittedButton = FittedLabel<Fl_Button>;
+using FittedToggleButton = FittedLabel<Fl_Toggle_Button>;
+using FittedMenuButton = FittedLabel<Fl_Menu_Button>;

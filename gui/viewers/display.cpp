@@ -26,7 +26,6 @@
 #include "shell/widgets.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/image_data.h"

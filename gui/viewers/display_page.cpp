@@ -30,7 +30,6 @@
 #include "viewers/display_page_logic.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/gallery.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/image_header.h"

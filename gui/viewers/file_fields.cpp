@@ -10,7 +10,6 @@
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/image_header.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/movie_logic.h"
 

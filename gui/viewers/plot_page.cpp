@@ -28,7 +28,6 @@
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 

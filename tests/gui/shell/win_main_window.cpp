@@ -12,6 +12,7 @@
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 #include "shell/startup.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -391,6 +392,19 @@ TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
         std::string all;
         for (int n = 0; n < iWizard->children(); ++n)
             for (const auto& c : cutLabels(iWizard->child(n), iWindow->w(), iWindow->h())) all += "page " + std::to_string(n) + ": " + c + "\n";
+        // The viewer toggles' "Exit ..." labels, set as a viewer opens, fit as they are drawn.
+        for (auto [button, label] : {std::pair<Fl_Button*, const char*>{dispButton, "Exit &Display"},
+                                     {movieButton, "Exit &Movie"}, {plotButton, "Exit &Plot"}, {korvexButton, "Exit &Command"}}) {
+            auto* toggle = dynamic_cast<FittedToggleButton*>(button);
+            ASSERT_NE(toggle, nullptr) << label;
+            const char* before = toggle->label();
+            toggle->label(label);
+            int tw = 0, th = 0;
+            fl_font(toggle->labelfont(), toggle->drawnLabelSize());
+            fl_measure(label, tw, th, 0);
+            EXPECT_LE(tw, insideLabelRoom(toggle)) << label;
+            toggle->label(before);
+        }
         iWizard->hide();  // the bars: the window with the pages left out
         for (const auto& c : cutLabels(iWindow, iWindow->w(), iWindow->h())) all += "bars: " + c + "\n";
         iWizard->show();

@@ -6,7 +6,6 @@
 #include "pair_fixture.h"
 #include "plot/plot_widget.h"
 #include "shell/widgets.h"
-#include "viewers/fitted_labels.h"
 #include "viewers/gallery.h"
 
 #include <FL/Fl_Box.H>
