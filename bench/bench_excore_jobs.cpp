@@ -11,7 +11,8 @@
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR norm3d             ec_norm3d NORMVAR 1 of DIR/vol into DIR/norm
 //   bench_excore_jobs DIR rotate A B G       ec_rotate3d of DIR/vol by the Euler angles A, B, G
-//   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol
+//   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol into DIR/filt (kept
+//                                            with KX_BENCH_KEEP set)
 // The 2D jobs and the copies and arithmetic of the filter move whole sections (LBUF 0;
 // KX_BENCH_LBUF -1 for line by line). Each timed job
 // prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
         kx::ec_3dfilt(6, false, "GAUSSIAN", std::vector<double>{0.5}, a, b, "ftvol", label, false, lbuf(), big, lbig,
                       ll_dens, print, ierr);
         rc = report(job, t0, data_bytes("vol"), ierr == 0);
-        remove_pair("filt");
+        // KX_BENCH_KEEP keeps the output for a comparison (bench_filt_anchor).
+        if (std::getenv("KX_BENCH_KEEP") == nullptr) remove_pair("filt");
         remove_pair("ftvol");
     } else {
         std::printf("bench_excore_jobs: unknown job %s\n", job.c_str());
