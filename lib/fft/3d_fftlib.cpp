@@ -707,6 +707,131 @@ bool write_output_section(std::int64_t& num_out, Idat& hout, std::int64_t m, con
     return true;
 }
 
+// Opens the REAL cube of n^3 file_out as the conversion of a reverse transform opens it and
+// checks its section size; false after the message through the caller's fail.
+template <typename Fail>
+bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
+                      bool& existed, Fail& fail) {
+    put_idat_img_size_3d(hout, n, n, n);
+    std::int64_t lo = 0;
+    to = "REAL";
+    filexist(out, existed, 2);
+    openim(num_out, out, hout, lo, "UNKNOWN", to);
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot open output file " + out});
+        return false;
+    }
+    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
+              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
+              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
+                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
+        return false;
+    }
+    std::int64_t f = 1, l = n, fo = 1, lo2 = 0;
+    checkout(f, l, fo, lo2);
+    return true;
+}
+
+// The last pass of the reverse transform: plane by plane (from the buffer, or from the scratch
+// file where each plane holds line x of every transformed section), the transforms of the third
+// axis and the real parts into the output, each location with the header of the transform file's
+// (num_in) that the conversion of the result gives it. false after the message through fail.
+template <typename Fail>
+bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view file_in, std::int64_t& num_out,
+                        Idat& hout, const std::string& out, std::string& to, std::int64_t n, std::span<double> section,
+                        bool in_core, std::span<const double> big, std::span<double> real, std::vector<float>& staging,
+                        ScratchFile& scratch, std::string_view history_entry, Fail& fail) {
+    const std::int64_t plane = 2 * n * n;
+    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
+    std::string name_out(80, ' '), history_out(228, ' ');
+    for (std::int64_t m = 1; m <= n; ++m) {
+        // The header the reverse transform leaves at this location, as the conversion reads it.
+        Idat h = hin;
+        std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
+        read_head(num_in, m, h, th, nh, hh);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input header " + trim3(file_in) + "," + std::to_string(m)});
+            return false;
+        }
+        h.idat(kSlotIxlp) = n;
+        h.idat(kSlotIylp) = n;
+        h.idat(kSlotIzlp) = n;
+        h.idat(kSlotIfol) = n - m;
+        hh = with_entry(hh, entry);
+
+        // The plane (line x of every transformed section), its columns made lines.
+        if (in_core) {
+            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
+        } else {
+            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
+                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
+                return false;
+            }
+            transpose_from(staging.data(), n, n, n, section.data());
+        }
+        std::int64_t err = 0;
+        inc2d_fft1d(section, n, n, false, true, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
+            return false;
+        }
+        // The real parts as the transform file would hold them, back in the order of the plane.
+        real_parts_transposed(section.data(), n, n, real.data());
+
+        if (!write_output_section(num_out, hout, m, to, name_out, history_out, real, n, out, fail)) return false;
+        takeover(h, nh, hh, hout, name_out, history_out);
+        put_into_idat_type(hout, to);
+        wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot dump output header " + out + "," + std::to_string(m)});
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first pass of the forward transform of a real cube: the section transforms, plane by plane
+// into the buffer or the scratch file, the values spread to complex ones as the complex copy of
+// the input holds them. false after the message through fail.
+template <typename Fail>
+bool section_transforms_of_real(std::int64_t& num_in, Idat& hin, const std::string& in, std::int64_t n,
+                                std::span<double> section, bool in_core, std::span<double> big,
+                                std::vector<float>& staging, ScratchFile& scratch, Fail& fail) {
+    const std::int64_t plane = 2 * n * n;
+    std::string t(4, ' '), ht(228, ' '), nt(80, ' ');
+    for (std::int64_t z = 1; z <= n; ++z) {
+        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
+            return false;
+        }
+        // From the last value, so that none is overwritten before it is read.
+        for (std::int64_t i = n * n - 1; i >= 0; --i) {
+            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
+            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
+            section[static_cast<std::size_t>(2 * i)] = v;
+        }
+        std::int64_t x = n, y = n, err = 0;
+        inc2d_fft2d(section, x, y, true, true, false, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+            return false;
+        }
+        if (in_core) {
+            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
+            continue;
+        }
+        for (std::int64_t i = 0; i < plane; ++i)
+            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
+        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
+            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
@@ -797,12 +922,9 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
     // The output pair, opened as the conversion of the reverse transform opens it.
     const std::string out = trim3(file_out);
     Idat hout;
-    put_idat_img_size_3d(hout, n, n, n);
-    std::int64_t num_out = 0, lo = 0;
+    std::int64_t num_out = 0;
     std::string to = "REAL";
     bool existed = false;
-    filexist(out, existed, 2);
-    openim(num_out, out, hout, lo, "UNKNOWN", to);
     auto fail = [&](std::initializer_list<std::string> lines) {
         write_empty(6);
         for (const std::string& l : lines) write_free(6, l);
@@ -814,69 +936,13 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
             delete_image_files(out, d);
         }
     };
-    if (num_out == 0) {
-        fail({"**ERROR: Cannot open output file " + out});
-        return true;
-    }
-    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
-              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
-              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
-                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
-        return true;
-    }
-    {
-        std::int64_t f = 1, l = n, fo = 1, lo2 = 0;
-        checkout(f, l, fo, lo2);
-    }
+    if (!open_real_output(out, n, num_out, hout, to, existed, fail)) return true;
 
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
-    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
     const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
-    std::string name_out(80, ' '), history_out(228, ' ');
-    for (std::int64_t m = 1; m <= n; ++m) {
-        // The header the reverse transform leaves at this location, as the conversion reads it.
-        Idat h = hin;
-        std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
-        read_head(num_in, m, h, th, nh, hh);
-        if (num_in == 0) {
-            fail({"**ERROR: Cannot read input header " + trim3(file_in) + "," + std::to_string(m)});
-            return true;
-        }
-        h.idat(kSlotIxlp) = n;
-        h.idat(kSlotIylp) = n;
-        h.idat(kSlotIzlp) = n;
-        h.idat(kSlotIfol) = n - m;
-        hh = with_entry(hh, entry);
-
-        // The plane (line x of every transformed section), its columns made lines.
-        if (in_core) {
-            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
-        } else {
-            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
-                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
-                return true;
-            }
-            transpose_from(staging.data(), n, n, n, section.data());
-        }
-        std::int64_t err = 0;
-        inc2d_fft1d(section, n, n, false, true, err);
-        if (err != 0) {
-            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
-            return true;
-        }
-        // The real parts as the transform file would hold them, back in the order of the plane.
-        real_parts_transposed(section.data(), n, n, real.data());
-
-        if (!write_output_section(num_out, hout, m, to, name_out, history_out, real, n, out, fail)) return true;
-        takeover(h, nh, hh, hout, name_out, history_out);
-        put_into_idat_type(hout, to);
-        wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
-        if (num_out == 0) {
-            fail({"**ERROR: Cannot dump output header " + out + "," + std::to_string(m)});
-            return true;
-        }
-    }
+    if (!third_axis_to_real(num_in, hin, file_in, num_out, hout, out, to, n, section, in_core, big, real, staging,
+                            scratch, history_entry, fail))
+        return true;
     close_in();
     closeim(num_out, hout);
     ierr = num_out == 0 ? 1 : 0;
@@ -972,37 +1038,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
 
     // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
     const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
-    std::string ht(228, ' '), nt(80, ' ');
-    for (std::int64_t z = 1; z <= n; ++z) {
-        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
-        if (num_in == 0) {
-            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
-            return true;
-        }
-        // The values spread to complex ones (from the last, so that none is overwritten before
-        // it is read), as the complex copy of the input holds them.
-        for (std::int64_t i = n * n - 1; i >= 0; --i) {
-            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
-            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
-            section[static_cast<std::size_t>(2 * i)] = v;
-        }
-        std::int64_t x = n, y = n, err = 0;
-        inc2d_fft2d(section, x, y, true, true, false, err);
-        if (err != 0) {
-            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
-            return true;
-        }
-        if (in_core) {
-            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
-            continue;
-        }
-        for (std::int64_t i = 0; i < plane; ++i)
-            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
-        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
-            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
-            return true;
-        }
-    }
+    if (!section_transforms_of_real(num_in, hin, in, n, section, in_core, big, staging, scratch, fail)) return true;
 
     // Pass 2: a block of output sections at a time, line x of every plane for section x, the
     // transforms of the third axis, and the sections with their headers.
