@@ -568,6 +568,47 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     if (talk) marktime(unit, "First calculating a forward 3D FFT");
     const bool ft_existed = pair_exists(ft);
     std::int64_t e = 0;
+    // A real cube with a radial filter or mask: the three steps in three passes over the volume,
+    // the filter applied to each section of the transform as the arithmetic would apply it.
+    if (!print) {
+        Idat info;
+        std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
+        std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+        get_korvex_file_info(unit, loc1, in.file, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
+        ArithmRadial radial;
+        std::string filter_label = label;
+        if (qerr == 0 && kind >= 2 && ec_arithm_radial(mode, params, n, n, n, filter_label, radial)) {
+            Fft3dFilter filter;
+            filter.section = [&radial, n](std::int64_t m, std::span<double> section) {
+                ec_arithm_radial_section(radial, m, n, n, section);
+            };
+            filter.label = tr(filter_label);
+            filter.file_out = tr(out.file);
+            filter.reverse_entry = label;
+            filter.step = [&](int step) {
+                if (!talk) return;
+                marktime(unit, step == 2 ? "Now multiplying the 3D FT with filter function"
+                                         : "Reverse transforming the 3D filtered FT");
+            };
+            if (ec_fft3d_filter_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
+                                     big, lbig, label, ll_dens, filter, e)) {
+                if (e != 0) {
+                    if (filter.failed_step == 1 && !ft_existed) {
+                        std::int64_t d = 0;
+                        delete_image_files(ft, d);
+                    }
+                    say(unit, {filter.failed_step == 1 ? "**ERROR: Cannot create Fourier transform (EC_3DFILT)"
+                                                       : "**ERROR: Cannot calculate reverse FT (EC_3DFILT)"});
+                    clear();
+                    return;
+                }
+                out.last = 0;
+                clear();
+                ierr = 0;
+                return;
+            }
+        }
+    }
     // A real cube goes straight into the transform file; anything else is converted first.
     if (!ec_fft3d_forward_from_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
                                     big, lbig, label, ll_dens, print, e))

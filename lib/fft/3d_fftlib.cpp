@@ -953,12 +953,46 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 
 namespace kx {
 
-bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
-                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
-                                std::string_view file_out, std::int64_t& first_out,
-                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
-                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
-                                std::int64_t& ierr) {
+namespace {
+
+// Every value as a single-precision value holds it.
+void single_precision(std::span<double> values) {
+    for (double& v : values) v = static_cast<double>(static_cast<float>(v));
+}
+
+// The header of a filtered section of the transform file: as the transform leaves it (written
+// already for the first section, whose header the arithmetic's print-out shows), then its
+// statistics cleared and the filter's history entry appended, as the arithmetic in place writes
+// it. false when a header cannot be read or written.
+bool filter_header(std::int64_t& num, Idat& hout, std::int64_t m, const std::string& entry,
+                   const std::string& history_out, const Fft3dFilter& filter, const std::string& to,
+                   const std::string& name_out, std::span<const double> section) {
+    Idat h = hout;
+    std::string t = to, name = name_out, history = with_entry(with_entry(history_out, "CONVERT/COMP"), entry);
+    if (m == 1) {
+        rdatim(num, h, m, false, false, t, name, history);
+        if (num == 0) return false;
+        datpr(h);
+        histpr(h);
+    }
+    put_idat_statistics(h, 0.0, 0.0, 0.0, 0.0);
+    wdatim(num, h, m, filter.label, m == 1 ? "OLD" : "UNKNOWN", history, section, false, false, t, name);
+    hout.idat(96) = h.idat(96);
+    return num != 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The forward transform of a real cube into file_out; with a filter the filter way: each section
+// filtered as the transform file holds it, and its reverse section transform back into the
+// scratch file, then the last pass of the reverse transform into filter->file_out.
+bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                       const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in, std::string_view file_out,
+                       std::int64_t& first_out, std::int64_t& last_out, std::span<double> big,
+                       const std::int64_t& lbig, std::string_view history_entry, const std::int64_t& ll_dens,
+                       const bool& print, std::int64_t& ierr, Fft3dFilter* filter) {
     // What the input is, and whether this way applies; nothing is written before.
     Idat info;
     std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
@@ -976,8 +1010,12 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
         return false;
     // A volume that fits the buffer stays there between the passes, unrounded, as in the one
-    // pass of the transform; a larger one goes through the scratch file.
+    // pass of the transform; a larger one goes through the scratch file. The filter way takes
+    // the scratch file alone, with the three files apart.
     const bool in_core = block >= n;
+    if (filter != nullptr && (in_core || trim3(filter->file_out) == trim3(file_in) ||
+                              trim3(filter->file_out) == trim3(file_out)))
+        return false;
     ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
     if (!in_core && !scratch.is_open()) return false;
     // A plane on its way to the scratch file and the lines of a block back from it.
@@ -1042,6 +1080,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
 
     // Pass 2: a block of output sections at a time, line x of every plane for section x, the
     // transforms of the third axis, and the sections with their headers.
+    if (filter != nullptr) filter->step(2);
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
     std::string name_out(80, ' '), history_out(228, ' ');
     for (std::int64_t x0 = 0; x0 < n; x0 += block) {
@@ -1076,13 +1115,47 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
                 fail({"**ERROR: Cannot read input header " + in + "," + std::to_string(m)});
                 return true;
             }
+            // The filter works on the values the transform file holds.
+            if (filter != nullptr) {
+                single_precision(section);
+                filter->section(m, section);
+            }
             if (!write_output_section(num_out, hout, m, to, name_out, history_out, section, n, out, fail)) return true;
             takeover(h, nh, hh, hout, name_out, history_out);
             put_into_idat_type(hout, to);
             hout.idat(kSlotIfol) = n - m;
-            wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false, false,
-                   to, name_out);
+            if (filter == nullptr || m == 1)
+                wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false,
+                       false, to, name_out);
+            if (filter != nullptr && num_out != 0 && !filter_header(num_out, hout, m, entry, history_out, *filter, to,
+                                                                    name_out, section))
+                num_out = 0;
             if (num_out == 0) {
+                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                return true;
+            }
+            if (filter == nullptr) continue;
+            // The reverse section transform of the filtered section, its lines and elements
+            // exchanged on the way back into the block.
+            single_precision(section);
+            std::int64_t x = n, y = n;
+            inc2d_fft2d(section, x, y, false, true, false, err);
+            if (err != 0) {
+                filter->failed_step = 3;
+                fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+                return true;
+            }
+            transpose_from(section.data(), n, n, n, big.data() + j * plane);
+        }
+        // The block's lines of every plane back into the scratch file, where they came from.
+        for (std::int64_t z = 0; z < n && filter != nullptr; ++z) {
+            for (std::int64_t j = 0; j < b; ++j) {
+                const double* row = big.data() + j * plane + z * 2 * n;
+                float* to_staging = staging.data() + j * 2 * n;
+                for (std::int64_t i = 0; i < 2 * n; ++i) to_staging[i] = static_cast<float>(row[i]);
+            }
+            if (!scratch.write(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
+                filter->failed_step = 3;
                 fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
                 return true;
             }
@@ -1093,7 +1166,69 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
     hout.idat(kSlotIfol) = n - 1;
     closeim(num_out, hout);
     ierr = num_out == 0 ? 1 : 0;
+    if (filter == nullptr || ierr != 0) return true;
+
+    // Pass 3: the transform file for its headers, and the last pass of the reverse transform.
+    filter->step(3);
+    filter->failed_step = 3;
+    ierr = 1;
+    Idat hft;
+    hft.idat(99) = 1;
+    std::int64_t num_ft = 0, lft = ll_dens;
+    std::string tft(4, ' ');
+    openim(num_ft, out, hft, lft, "OLD", tft);
+    if (num_ft == 0) {
+        say3({"**ERROR: Cannot open file to Fourier transform (EC_FFT3D)", "         FILE = " + out});
+        return true;
+    }
+    const std::string result = trim3(filter->file_out);
+    Idat hres;
+    std::int64_t num_res = 0;
+    std::string tres = "REAL";
+    bool res_existed = false;
+    auto fail_res = [&](std::initializer_list<std::string> lines) {
+        write_empty(6);
+        for (const std::string& l : lines) write_free(6, l);
+        if (num_ft != 0) closeim(num_ft, hft);
+        num_ft = 0;
+        if (num_res != 0) closeim(num_res, hres);
+        num_res = 0;
+        if (!res_existed) {
+            std::int64_t d = 0;
+            delete_image_files(result, d);
+        }
+    };
+    if (!open_real_output(result, n, num_res, hres, tres, res_existed, fail_res)) return true;
+    if (!third_axis_to_real(num_ft, hft, out, num_res, hres, result, tres, n, section, false, big,
+                            big.first(static_cast<std::size_t>(n * n)), staging, scratch, filter->reverse_entry,
+                            fail_res))
+        return true;
+    closeim(num_ft, hft);
+    closeim(num_res, hres);
+    ierr = num_res == 0 ? 1 : 0;
     return true;
+}
+
+}  // namespace
+
+bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
+                                std::string_view file_out, std::int64_t& first_out,
+                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
+                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
+                                std::int64_t& ierr) {
+    return forward_from_real(unit, file_in, buffer, info_flag, first_in, last_in, file_out, first_out, last_out, big,
+                             lbig, history_entry, ll_dens, print, ierr, nullptr);
+}
+
+bool ec_fft3d_filter_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                          const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in, std::string_view ft_file,
+                          std::int64_t& first_out, std::int64_t& last_out, std::span<double> big,
+                          const std::int64_t& lbig, std::string_view history_entry, const std::int64_t& ll_dens,
+                          Fft3dFilter& filter, std::int64_t& ierr) {
+    filter.failed_step = 1;
+    return forward_from_real(unit, file_in, buffer, info_flag, first_in, last_in, ft_file, first_out, last_out, big,
+                             lbig, history_entry, ll_dens, false, ierr, &filter);
 }
 
 }  // namespace kx
