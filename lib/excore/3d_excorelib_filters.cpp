@@ -16,6 +16,7 @@
 #include "excore/excorelib_arith.h"
 #include "fft/3d_fftlib.h"
 #include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -33,7 +34,7 @@ using excore_detail::set_text;
 using excore_detail::tr;
 
 constexpr std::int64_t kTerminal = 6, kImn = 1, kIfol = 2, kIylp = 14, kIzlp = 61, kI4lp = 62,
-                       kReadonly = 99;
+                       kWritim = 95, kLbuf = 98, kReadonly = 99;
 
 bool pair_exists(std::string_view name) {
     bool e = false;
@@ -152,7 +153,6 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
     }
     first = 1, last = iz;
     std::vector<double> b1, b3;
-    ea_alloc(b1, lb1, "DENS1", "EC_NORM3D");
     // An output of the input's line layout is written from the input's buffer, normalised in
     // place: one buffer of a section less to fill and to keep.
     std::vector<double>* bo = &b1;
@@ -178,6 +178,16 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
     const auto normalise = [a, f](const double* from, double* to, std::int64_t n) {
         excore_detail::map_line(from, to, n, [a, f](double v) { return (v - a) * f; });
     };
+    // A REAL input into a second file, both in whole sections: each section read and written in
+    // single precision, the values as the double precision way gives them.
+    const bool singles = !same && tr(t1) == "REAL" && o.h1.idat(kLbuf) != -1 && o.h3.idat(kLbuf) != -1;
+    std::vector<float> in_section, out_section;
+    if (singles) {
+        ea_alloc(in_section, ix * iy, "DENS1", "EC_NORM3D");
+        ea_alloc(out_section, ix * iy, "DENS2", "EC_NORM3D");
+    } else {
+        ea_alloc(b1, lb1, "DENS1", "EC_NORM3D");
+    }
     std::string t(4, ' '), nm(80, ' '), hs(228, ' '), oname(80, ' '), ohist(228, ' ');
     for (std::int64_t k = 1; k <= iz; ++k) {
         if (print && k == 1) {
@@ -191,7 +201,16 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
             rdatim(o.num3, o.h3, k, true, false, tt, oname, ohist);
             if (o.num3 == 0) return o.discard();
         }
-        for (std::int64_t x = 1; x <= ix; ++x) {
+        if (singles) {
+            read_imag(o.num1, k, "REAL", o.h1, std::span<float>(in_section));
+            if (o.num1 == 0) return o.discard();
+            std::transform(in_section.begin(), in_section.end(), out_section.begin(),
+                           [a, f](float v) { return static_cast<float>((static_cast<double>(v) - a) * f); });
+            write_imag(o.num3, k, o.h3, std::span<const float>(out_section));
+            if (o.num3 == 0) return o.discard();
+            o.h3.idat(kWritim) = 1;
+        }
+        for (std::int64_t x = 1; x <= ix && !singles; ++x) {
             std::int64_t is = 0, ie = 0;
             readim(o.num1, b1, x, o.h1, false, false, is, ie);
             if (o.num1 == 0) return o.discard();

@@ -78,6 +78,31 @@ double sd_of(const Vol& v) {
     return std::sqrt(s / double(v.size() - 1));  // the survey's sigma: the sample deviation
 }
 
+// The bytes of a file.
+std::string file_bytes(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The header records of a pair, each with its creation stamp (slots 5 to 10) and its slot 97
+// (the unit the header file had when it was written, which depends on the pairs open at the
+// time) cleared.
+std::string header_words(const std::string& name) {
+    std::string b = file_bytes(name);
+    for (std::size_t at = 0; at + 1024 <= b.size(); at += 1024) {
+        b.replace(at + 4 * 4, 6 * 4, 6 * 4, '\0');
+        b.replace(at + 96 * 4, 4, 4, '\0');
+    }
+    return b;
+}
+
+// A print-out without the creation stamps of the headers it shows.
+std::string without_stamps(std::string text) {
+    for (std::size_t at = text.find("Cre.Date:"); at != std::string::npos; at = text.find("Cre.Date:", at + 1))
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
 // ---- Normalisation ---------------------------------------------------------------------------------
 
 TEST_F(VolumeFileFilters, NormalisationAgainstTheVolumeStatistics) {
@@ -125,6 +150,22 @@ TEST_F(VolumeFileFilters, NormalisationAgainstTheVolumeStatistics) {
             EXPECT_EQ(locations("o"), n);  // only the first volume
         }
     }
+}
+
+TEST_F(VolumeFileFilters, NormalisationInWholeSectionsGivesTheFileOfTheLineByLineWay) {
+    // Whole REAL sections go through in single precision: the same bytes as line by line.
+    make_volume("v", 6, 1, [](auto x, auto y, auto z, auto) { return std::sin(double(x * 7 + y * 3 + z)) * 1e3 + 0.1; });
+    for (const std::int64_t lbuf : {-1, 0}) {
+        std::string mode = "NORMVAR   ";
+        double t = 2.5;
+        std::int64_t first = 1, last = 6, ierr = 1;
+        const std::string out = lbuf == -1 ? "lines" : "sections";
+        const std::string printed =
+            captured([&] { kx::ec_norm3d("v", out, {}, lbuf, first, last, mode, t, 0, false, 6, ierr); });
+        ASSERT_EQ(ierr, 0) << printed;
+    }
+    EXPECT_EQ(file_bytes("sections.img"), file_bytes("lines.img"));
+    EXPECT_EQ(header_words("sections.hed"), header_words("lines.hed"));
 }
 
 TEST_F(VolumeFileFilters, NormalisationOfAConstantVolumeShiftsOnly) {
@@ -501,20 +542,6 @@ TEST_F(VolumeFileFilters, FourierFilterAgainstADirectTransform) {
     }
 }
 
-// The bytes of a file.
-std::string file_bytes(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// The header records of a pair, each with its slot 97 (the unit the header file had when it was
-// written, which depends on the pairs open at the time) cleared.
-std::string header_words(const std::string& name) {
-    std::string b = file_bytes(name);
-    for (std::size_t at = 96 * 4; at + 4 <= b.size(); at += 1024) b.replace(at, 4, 4, '\0');
-    return b;
-}
-
 TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps) {
     // The radial modes go through one scratch file in three passes; the transform file and the
     // result are those of the forward transform, the arithmetic in place and the reverse
@@ -570,7 +597,7 @@ TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps)
             kx::ec_3dfilt(6, false, c.mode, c.params, in, out, "ft", given, false, -1, big, c.lbig, ll_dens, pr, ierr);
         });
         ASSERT_EQ(ierr, 0) << printed;
-        EXPECT_EQ(printed, printed3);  // the arithmetic's print-out of the first section
+        EXPECT_EQ(without_stamps(printed), without_stamps(printed3));  // the arithmetic's print-out
         EXPECT_EQ(file_bytes("ft.img"), file_bytes("ft3.img"));
         EXPECT_EQ(file_bytes("o.img"), file_bytes("o3.img"));
         EXPECT_EQ(header_words("ft.hed"), header_words("ft3.hed"));
