@@ -7,6 +7,7 @@
 //   bench_excore_jobs DIR volume N [Z]       writes DIR/vol: one REAL volume of N x N x Z (Z: N)
 //   bench_excore_jobs DIR stream NAME        reads DIR/NAME.img in 4 MiB pieces and writes them to
 //                                            DIR/stream.bin (synchronised), then removes it
+//   bench_excore_jobs DIR traffic NAME       reads DIR/NAME.img through, then streams it as above
 //   bench_excore_jobs DIR arithm             ec_arithm MULTIPLY 2 of DIR/stack into DIR/out
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR norm3d             ec_norm3d NORMVAR 1 of DIR/vol into DIR/norm
@@ -15,7 +16,8 @@
 //                                            with KX_BENCH_KEEP set)
 // The 2D jobs and the copies and arithmetic of the filter move whole sections (LBUF 0;
 // KX_BENCH_LBUF -1 for line by line). Each timed job
-// prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
+// prints "JOB seconds=S bytes=B rchar=R wchar=W" (B: the input's data bytes; R and W: the bytes
+// the process read and wrote through system calls, from /proc/self/io), removes what it
 // wrote and ends with status 0, or prints its failure and ends with status 1. Needs KORVEX_ROOT
 // (logical names, the settings with the buffer limit the 3D jobs size their caches from).
 // Without arguments it only says so: it is not a Google Benchmark program.
@@ -112,14 +114,43 @@ std::int64_t lbuf() {
     return v ? std::atoll(v) : 0;
 }
 
+// The bytes the process has read and written through system calls so far (/proc/self/io).
+void moved(long long& read, long long& written) {
+    read = written = -1;
+    if (std::FILE* f = std::fopen("/proc/self/io", "r")) {
+        char key[32];
+        long long v = 0;
+        while (std::fscanf(f, "%31s %lld", key, &v) == 2) {
+            if (std::string(key) == "rchar:") read = v;
+            if (std::string(key) == "wchar:") written = v;
+        }
+        std::fclose(f);
+    }
+}
+
 int report(const std::string& job, Clock::time_point t0, std::int64_t bytes, bool ok) {
     const double s = seconds_since(t0);
     if (!ok) {
         std::printf("%s failed\n", job.c_str());
         return 1;
     }
-    std::printf("%s seconds=%.3f bytes=%lld\n", job.c_str(), s, static_cast<long long>(bytes));
+    long long r = 0, w = 0;
+    moved(r, w);
+    std::printf("%s seconds=%.3f bytes=%lld rchar=%lld wchar=%lld\n", job.c_str(), s, static_cast<long long>(bytes), r,
+                w);
     return 0;
+}
+
+// Everything read until the end of the file; false on a read error.
+bool read_through(const std::string& from) {
+    const int in = ::open(from.c_str(), O_RDONLY);
+    if (in < 0) return false;
+    std::vector<char> b(4 << 20);
+    ssize_t n = 0;
+    while ((n = ::read(in, b.data(), b.size())) > 0) {
+    }
+    ::close(in);
+    return n == 0;
 }
 
 }  // namespace
@@ -143,6 +174,14 @@ int main(int argc, char** argv) {
         const std::string base = argv[3];
         const auto t0 = Clock::now();
         const bool ok = stream(base + ".img", "stream.bin");
+        rc = report(job, t0, data_bytes(base), ok);
+        fs::remove("stream.bin");
+    } else if (job == "traffic" && argc > 3) {
+        // The traffic of a job that reads its file twice and writes it once, as cat, then cp
+        // and sync do it.
+        const std::string base = argv[3];
+        const auto t0 = Clock::now();
+        const bool ok = read_through(base + ".img") && stream(base + ".img", "stream.bin");
         rc = report(job, t0, data_bytes(base), ok);
         fs::remove("stream.bin");
     } else if (job == "arithm") {
