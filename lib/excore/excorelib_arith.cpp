@@ -804,14 +804,30 @@ void ec_arithm_radial_section(const ArithmRadial& filter, const std::int64_t& k,
     const Op op = static_cast<Op>(filter.op);
     const double z = static_cast<double>(k - filter.zc);
     const double z2 = z * z, z2a = z2 / (filter.az * filter.az), z2b = z2 / (filter.bz * filter.bz);
+    // But for RECTANGLE a factor depends on the squares of the distances from the centre only: a
+    // line and the one as far on the other side of the centre get the same factors, as do two
+    // elements of a line, and each is computed once.
+    const bool mirrored = op != Op::Rectangle;
+    std::vector<double> factors(static_cast<std::size_t>(ix * iy));
     for (std::int64_t n = 1; n <= ix; ++n) {
         const double X = static_cast<double>(n - filter.xc);
         const double x2a = X * X / (filter.ax * filter.ax), x2b = X * X / (filter.bx * filter.bx);
+        double* f = factors.data() + (n - 1) * iy;
+        const std::int64_t mirror_line = 2 * filter.xc - n;
+        if (mirrored && mirror_line >= 1 && mirror_line < n) {
+            std::copy_n(factors.data() + (mirror_line - 1) * iy, iy, f);
+        } else {
+            for (std::int64_t y = 1; y <= iy; ++y) {
+                const std::int64_t mirror = 2 * filter.yc - y;
+                f[y - 1] = mirrored && mirror >= 1 && mirror < y
+                               ? f[mirror - 1]
+                               : radial_factor(op, filter, n, y, x2a, x2b, z2, z2a, z2b, true);
+            }
+        }
         double* line = section.data() + 2 * (n - 1) * iy;
-        for (std::int64_t y = 1; y <= iy; ++y) {
-            const double f = radial_factor(op, filter, n, y, x2a, x2b, z2, z2a, z2b, true);
-            line[2 * (y - 1)] *= f;
-            line[2 * (y - 1) + 1] *= f;
+        for (std::int64_t y = 0; y < iy; ++y) {
+            line[2 * y] *= f[y];
+            line[2 * y + 1] *= f[y];
         }
     }
 }

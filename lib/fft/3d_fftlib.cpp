@@ -346,17 +346,39 @@ private:
 
 // The transpose of `rows` rows of `cols` complex elements, row j at src + 2 * j * stride, into
 // dst (cols rows of `rows`), tile by tile.
+// Tiles of 16 x 16 go through a small buffer that the cache holds, so that neither side's rows,
+// 4 KiB apart in the usual sizes, compete for the same cache sets while a tile is moved; the
+// rows and columns beyond the last whole tile go tile by tile of kTransposeTile.
 template <typename T>
 void transpose_from(const T* src, std::int64_t stride, std::int64_t rows, std::int64_t cols, double* dst) {
-    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
-        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
-            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
-            for (std::int64_t j = j0; j < j1; ++j)
-                for (std::int64_t k = k0; k < k1; ++k) {
-                    dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
-                    dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+    constexpr std::int64_t kBig = 16;
+    alignas(64) double tile[kBig][2 * kBig];
+    const std::int64_t whole_rows = rows - rows % kBig, whole_cols = cols - cols % kBig;
+    for (std::int64_t j0 = 0; j0 < whole_rows; j0 += kBig)
+        for (std::int64_t k0 = 0; k0 < whole_cols; k0 += kBig) {
+            for (std::int64_t j = 0; j < kBig; ++j) {
+                const T* from = src + 2 * ((j0 + j) * stride + k0);
+                for (std::int64_t k = 0; k < kBig; ++k) {
+                    tile[k][2 * j] = static_cast<double>(from[2 * k]);
+                    tile[k][2 * j + 1] = static_cast<double>(from[2 * k + 1]);
                 }
+            }
+            for (std::int64_t k = 0; k < kBig; ++k) std::copy_n(tile[k], 2 * kBig, dst + 2 * ((k0 + k) * rows + j0));
         }
+    // The rest: rows j0 .. j1 - 1, columns k0 .. k1 - 1.
+    auto part = [&](std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
+        for (std::int64_t j0 = r0; j0 < r1; j0 += kTransposeTile)
+            for (std::int64_t k0 = c0; k0 < c1; k0 += kTransposeTile) {
+                const std::int64_t j1 = std::min(r1, j0 + kTransposeTile), k1 = std::min(c1, k0 + kTransposeTile);
+                for (std::int64_t j = j0; j < j1; ++j)
+                    for (std::int64_t k = k0; k < k1; ++k) {
+                        dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
+                        dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+                    }
+            }
+    };
+    part(0, whole_rows, whole_cols, cols);
+    part(whole_rows, rows, 0, cols);
 }
 
 // The real parts of the transpose of `rows` rows of `cols` complex elements, each as a single-
