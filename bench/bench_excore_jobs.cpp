@@ -7,7 +7,6 @@
 //   bench_excore_jobs DIR volume N [Z]       writes DIR/vol: one REAL volume of N x N x Z (Z: N)
 //   bench_excore_jobs DIR stream NAME        reads DIR/NAME.img in 4 MiB pieces and writes them to
 //                                            DIR/stream.bin (synchronised), then removes it
-//   bench_excore_jobs DIR traffic NAME       reads DIR/NAME.img through, then streams it as above
 //   bench_excore_jobs DIR arithm             ec_arithm MULTIPLY 2 of DIR/stack into DIR/out
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR norm3d             ec_norm3d NORMVAR 1 of DIR/vol into DIR/norm
@@ -141,18 +140,6 @@ int report(const std::string& job, Clock::time_point t0, std::int64_t bytes, boo
     return 0;
 }
 
-// Everything read until the end of the file; false on a read error.
-bool read_through(const std::string& from) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    if (in < 0) return false;
-    std::vector<char> b(4 << 20);
-    ssize_t n = 0;
-    while ((n = ::read(in, b.data(), b.size())) > 0) {
-    }
-    ::close(in);
-    return n == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,14 +161,6 @@ int main(int argc, char** argv) {
         const std::string base = argv[3];
         const auto t0 = Clock::now();
         const bool ok = stream(base + ".img", "stream.bin");
-        rc = report(job, t0, data_bytes(base), ok);
-        fs::remove("stream.bin");
-    } else if (job == "traffic" && argc > 3) {
-        // The traffic of a job that reads its file twice and writes it once, as cat, then cp
-        // and sync do it.
-        const std::string base = argv[3];
-        const auto t0 = Clock::now();
-        const bool ok = read_through(base + ".img") && stream(base + ".img", "stream.bin");
         rc = report(job, t0, data_bytes(base), ok);
         fs::remove("stream.bin");
     } else if (job == "arithm") {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_clones.h"
 #include "base/fortran_format.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
@@ -228,6 +229,18 @@ constexpr std::int64_t kSlotIxlp = 13, kSlotIylp = 14, kSlotIzlp = 61, kSlotIfol
 // The side of the square tiles of the transposes, in complex elements: 8 rows of a tile stay in
 // the first-level cache together even when the row length is a multiple of 4 KiB.
 constexpr std::int64_t kTransposeTile = 8;
+
+// The conversions between the passes, built for AVX2 as well (they round alike in both builds).
+KX_CLONES void to_floats(const double* from, std::int64_t n, float* to) {
+    for (std::int64_t i = 0; i < n; ++i) to[i] = static_cast<float>(from[i]);
+}
+KX_CLONES void to_doubles(const float* from, std::int64_t n, double* to) {
+    for (std::int64_t i = 0; i < n; ++i) to[i] = static_cast<double>(from[i]);
+}
+// Every value as a single-precision value holds it.
+KX_CLONES void single_precision(std::span<double> values) {
+    for (double& v : values) v = static_cast<double>(static_cast<float>(v));
+}
 
 std::string trim3(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
 
@@ -729,14 +742,29 @@ bool write_output_section(std::int64_t& num_out, Idat& hout, std::int64_t m, con
     return true;
 }
 
-// Opens the REAL cube of n^3 file_out as the conversion of a reverse transform opens it and
+// The end of a failed way back: the message after an empty line, the transform file (num_in)
+// and the output closed, and the output removed unless it was there before.
+void abandon_real_output(std::initializer_list<std::string> lines, std::int64_t& num_in, Idat& hin,
+                         std::int64_t& num_out, Idat& hout, bool existed, const std::string& out) {
+    write_empty(6);
+    for (const std::string& l : lines) write_free(6, l);
+    if (num_in != 0) closeim(num_in, hin);
+    num_in = 0;
+    if (num_out != 0) closeim(num_out, hout);
+    num_out = 0;
+    if (!existed) {
+        std::int64_t d = 0;
+        delete_image_files(out, d);
+    }
+}
+
+// Opens the cube of n^3 `out` of the element type `to` as the conversion into it opens it and
 // checks its section size; false after the message through the caller's fail.
 template <typename Fail>
-bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
+bool open_cube_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
                       bool& existed, Fail& fail) {
     put_idat_img_size_3d(hout, n, n, n);
     std::int64_t lo = 0;
-    to = "REAL";
     filexist(out, existed, 2);
     openim(num_out, out, hout, lo, "UNKNOWN", to);
     if (num_out == 0) {
@@ -750,8 +778,17 @@ bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_
                   std::to_string(hout.idat(kSlotIylp)) + " " + out});
         return false;
     }
-    std::int64_t f = 1, l = n, fo = 1, lo2 = 0;
-    checkout(f, l, fo, lo2);
+    return true;
+}
+
+// open_cube_output of a REAL cube, the result of a reverse transform, from location 1 on.
+template <typename Fail>
+bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
+                      bool& existed, Fail& fail) {
+    to = "REAL";
+    if (!open_cube_output(out, n, num_out, hout, to, existed, fail)) return false;
+    std::int64_t f = 1, l = n, fo = 1, lo = 0;
+    checkout(f, l, fo, lo);
     return true;
 }
 
@@ -813,6 +850,30 @@ bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view 
     return true;
 }
 
+// The way back into the REAL cube `out` from its last pass on (third_axis_to_real), the
+// transform file open on num_in for its headers; both closed at the end, and a failed output
+// removed unless it was there before. Returns ierr: 0, or 1 after the message.
+std::int64_t real_result(std::int64_t& num_in, Idat& hin, std::string_view file_in, const std::string& out,
+                         std::int64_t n, std::span<double> section, bool in_core, std::span<const double> big,
+                         std::span<double> real, std::vector<float>& staging, ScratchFile& scratch,
+                         std::string_view history_entry) {
+    Idat hout;
+    std::int64_t num_out = 0;
+    std::string to = "REAL";
+    bool existed = false;
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        abandon_real_output(lines, num_in, hin, num_out, hout, existed, out);
+    };
+    if (!open_real_output(out, n, num_out, hout, to, existed, fail)) return 1;
+    if (!third_axis_to_real(num_in, hin, file_in, num_out, hout, out, to, n, section, in_core, big, real, staging,
+                            scratch, history_entry, fail))
+        return 1;
+    if (num_in != 0) closeim(num_in, hin);
+    num_in = 0;
+    closeim(num_out, hout);
+    return num_out == 0 ? 1 : 0;
+}
+
 // The first pass of the forward transform of a real cube: the section transforms, plane by plane
 // into the buffer or the scratch file, the values spread to complex ones as the complex copy of
 // the input holds them. false after the message through fail.
@@ -844,8 +905,7 @@ bool section_transforms_of_real(std::int64_t& num_in, Idat& hin, const std::stri
             std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
             continue;
         }
-        for (std::int64_t i = 0; i < plane; ++i)
-            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
+        to_floats(section.data(), plane, staging.data());
         if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
             fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
             return false;
@@ -931,7 +991,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
             for (std::int64_t j = 0; j < b; ++j) {
                 const double* row = big.data() + j * plane + z * 2 * n;
                 float* to = staging.data() + j * 2 * n;
-                for (std::int64_t i = 0; i < 2 * n; ++i) to[i] = static_cast<float>(row[i]);
+                to_floats(row, 2 * n, to);
             }
             if (!scratch.write(staging.data(), b * 2 * n, (z * n + k0) * 2 * n)) {
                 say3({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
@@ -941,33 +1001,10 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         }
     }
 
-    // The output pair, opened as the conversion of the reverse transform opens it.
-    const std::string out = trim3(file_out);
-    Idat hout;
-    std::int64_t num_out = 0;
-    std::string to = "REAL";
-    bool existed = false;
-    auto fail = [&](std::initializer_list<std::string> lines) {
-        write_empty(6);
-        for (const std::string& l : lines) write_free(6, l);
-        close_in();
-        if (num_out != 0) closeim(num_out, hout);
-        num_out = 0;
-        if (!existed) {
-            std::int64_t d = 0;
-            delete_image_files(out, d);
-        }
-    };
-    if (!open_real_output(out, n, num_out, hout, to, existed, fail)) return true;
-
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
     const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
-    if (!third_axis_to_real(num_in, hin, file_in, num_out, hout, out, to, n, section, in_core, big, real, staging,
-                            scratch, history_entry, fail))
-        return true;
-    close_in();
-    closeim(num_out, hout);
-    ierr = num_out == 0 ? 1 : 0;
+    ierr = real_result(num_in, hin, file_in, trim3(file_out), n, section, in_core, big, real, staging, scratch,
+                       history_entry);
     return true;
 }
 
@@ -976,11 +1013,6 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 namespace kx {
 
 namespace {
-
-// Every value as a single-precision value holds it.
-void single_precision(std::span<double> values) {
-    for (double& v : values) v = static_cast<double>(static_cast<float>(v));
-}
 
 // The header of a filtered section of the transform file: as the transform leaves it (written
 // already for the first section, whose header the arithmetic's print-out shows), then its
@@ -1071,22 +1103,8 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
     };
 
     // The output pair, opened as the conversion into it opens it.
-    put_idat_img_size_3d(hout, n, n, n);
-    std::int64_t lo = 0;
     std::string to = "COMP";
-    filexist(out, existed, 2);
-    openim(num_out, out, hout, lo, "UNKNOWN", to);
-    if (num_out == 0) {
-        fail({"**ERROR: Cannot open output file " + out});
-        return true;
-    }
-    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
-              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
-              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
-                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
-        return true;
-    }
+    if (!open_cube_output(out, n, num_out, hout, to, existed, fail)) return true;
     {
         std::int64_t f = 1, l = n;
         checkout(f, l, first_out, last_out);
@@ -1114,7 +1132,7 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
                     return true;
                 }
                 for (std::int64_t j = 0; j < b; ++j)
-                    std::copy_n(staging.begin() + j * 2 * n, 2 * n, big.begin() + j * plane + z * 2 * n);
+                    to_doubles(staging.data() + j * 2 * n, 2 * n, big.data() + j * plane + z * 2 * n);
             }
         for (std::int64_t j = 0; j < b; ++j) {
             const std::int64_t m = x0 + j + 1;
@@ -1174,7 +1192,7 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
             for (std::int64_t j = 0; j < b; ++j) {
                 const double* row = big.data() + j * plane + z * 2 * n;
                 float* to_staging = staging.data() + j * 2 * n;
-                for (std::int64_t i = 0; i < 2 * n; ++i) to_staging[i] = static_cast<float>(row[i]);
+                to_floats(row, 2 * n, to_staging);
             }
             if (!scratch.write(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
                 filter->failed_step = 3;
@@ -1203,31 +1221,8 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
         say3({"**ERROR: Cannot open file to Fourier transform (EC_FFT3D)", "         FILE = " + out});
         return true;
     }
-    const std::string result = trim3(filter->file_out);
-    Idat hres;
-    std::int64_t num_res = 0;
-    std::string tres = "REAL";
-    bool res_existed = false;
-    auto fail_res = [&](std::initializer_list<std::string> lines) {
-        write_empty(6);
-        for (const std::string& l : lines) write_free(6, l);
-        if (num_ft != 0) closeim(num_ft, hft);
-        num_ft = 0;
-        if (num_res != 0) closeim(num_res, hres);
-        num_res = 0;
-        if (!res_existed) {
-            std::int64_t d = 0;
-            delete_image_files(result, d);
-        }
-    };
-    if (!open_real_output(result, n, num_res, hres, tres, res_existed, fail_res)) return true;
-    if (!third_axis_to_real(num_ft, hft, out, num_res, hres, result, tres, n, section, false, big,
-                            big.first(static_cast<std::size_t>(n * n)), staging, scratch, filter->reverse_entry,
-                            fail_res))
-        return true;
-    closeim(num_ft, hft);
-    closeim(num_res, hres);
-    ierr = num_res == 0 ? 1 : 0;
+    ierr = real_result(num_ft, hft, out, trim3(filter->file_out), n, section, false, big,
+                       big.first(static_cast<std::size_t>(n * n)), staging, scratch, filter->reverse_entry);
     return true;
 }
 
