@@ -607,15 +607,20 @@ TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps)
 
 TEST_F(VolumeFileFilters, FourierFilterProgressLinesAndRefusals) {
     make_volume("v", 8, 1, [](auto x, auto y, auto z, auto) { return double(x + y * z); });
-    for (bool progress : {false, true})
-        for (bool print : {false, true}) {
-            Filter3d f;
-            f.run("v", "o", "MULTIPLY", {1, 0, 0, 0}, progress, print);
-            ASSERT_EQ(f.ierr, 0) << f.printed;
-            for (const char* line : {"First calculating a forward 3D FFT", "Now multiplying the 3D FT with filter function",
-                                     "Reverse transforming the 3D filtered FT"})
-                EXPECT_EQ(count_of(f.printed, line), progress || print ? 1u : 0u) << line;
-        }
+    // The three steps, and a radial filter in blocks (its three passes without the print flag).
+    for (const char* mode : {"MULTIPLY", "GAUSSIAN"})
+        for (bool progress : {false, true})
+            for (bool print : {false, true}) {
+                SCOPED_TRACE(mode);
+                Filter3d f;
+                if (std::string(mode) == "GAUSSIAN") f.lbig = 2 * 2 * 8 * 8;
+                f.run("v", "o", mode, {1, 0, 0, 0}, progress, print);
+                ASSERT_EQ(f.ierr, 0) << f.printed;
+                for (const char* line : {"First calculating a forward 3D FFT",
+                                         "Now multiplying the 3D FT with filter function",
+                                         "Reverse transforming the 3D filtered FT"})
+                    EXPECT_EQ(count_of(f.printed, line), progress || print ? 1u : 0u) << line;
+            }
     fs::remove("o.hed"), fs::remove("o.img"), fs::remove("ft.hed"), fs::remove("ft.img");
     // A volume that is not a cube cannot be transformed: nothing is written.
     make_pair("flat", "REAL", 8, 8, 4, [](auto, std::int64_t i) { return double(i); },
