@@ -11,10 +11,12 @@
 //   bench_excore_jobs DIR convert            ec_convert of DIR/stack to INTG with global scaling
 //   bench_excore_jobs DIR norm3d             ec_norm3d NORMVAR 1 of DIR/vol into DIR/norm
 //   bench_excore_jobs DIR rotate A B G       ec_rotate3d of DIR/vol by the Euler angles A, B, G
-//   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol
+//   bench_excore_jobs DIR filt               ec_3dfilt GAUSSIAN 0.5 of DIR/vol into DIR/filt (kept
+//                                            with KX_BENCH_KEEP set)
 // The 2D jobs and the copies and arithmetic of the filter move whole sections (LBUF 0;
 // KX_BENCH_LBUF -1 for line by line). Each timed job
-// prints "JOB seconds=S bytes=B" (B: the input's data bytes), removes what it
+// prints "JOB seconds=S bytes=B rchar=R wchar=W" (B: the input's data bytes; R and W: the bytes
+// the process read and wrote through system calls, from /proc/self/io), removes what it
 // wrote and ends with status 0, or prints its failure and ends with status 1. Needs KORVEX_ROOT
 // (logical names, the settings with the buffer limit the 3D jobs size their caches from).
 // Without arguments it only says so: it is not a Google Benchmark program.
@@ -111,13 +113,30 @@ std::int64_t lbuf() {
     return v ? std::atoll(v) : 0;
 }
 
+// The bytes the process has read and written through system calls so far (/proc/self/io).
+void moved(long long& read, long long& written) {
+    read = written = -1;
+    if (std::FILE* f = std::fopen("/proc/self/io", "r")) {
+        char key[32];
+        long long v = 0;
+        while (std::fscanf(f, "%31s %lld", key, &v) == 2) {
+            if (std::string(key) == "rchar:") read = v;
+            if (std::string(key) == "wchar:") written = v;
+        }
+        std::fclose(f);
+    }
+}
+
 int report(const std::string& job, Clock::time_point t0, std::int64_t bytes, bool ok) {
     const double s = seconds_since(t0);
     if (!ok) {
         std::printf("%s failed\n", job.c_str());
         return 1;
     }
-    std::printf("%s seconds=%.3f bytes=%lld\n", job.c_str(), s, static_cast<long long>(bytes));
+    long long r = 0, w = 0;
+    moved(r, w);
+    std::printf("%s seconds=%.3f bytes=%lld rchar=%lld wchar=%lld\n", job.c_str(), s, static_cast<long long>(bytes), r,
+                w);
     return 0;
 }
 
@@ -199,7 +218,8 @@ int main(int argc, char** argv) {
         kx::ec_3dfilt(6, false, "GAUSSIAN", std::vector<double>{0.5}, a, b, "ftvol", label, false, lbuf(), big, lbig,
                       ll_dens, print, ierr);
         rc = report(job, t0, data_bytes("vol"), ierr == 0);
-        remove_pair("filt");
+        // KX_BENCH_KEEP keeps the output for a comparison (bench_filt_anchor).
+        if (std::getenv("KX_BENCH_KEEP") == nullptr) remove_pair("filt");
         remove_pair("ftvol");
     } else {
         std::printf("bench_excore_jobs: unknown job %s\n", job.c_str());

@@ -16,6 +16,7 @@
 #include "excore/excorelib_arith.h"
 #include "fft/3d_fftlib.h"
 #include "imagefile/idat_lib.h"
+#include "imagefile/imagedata_lib.h"
 #include "imagefile/imageio_old_lib.h"
 #include "imagefile/imagelib.h"
 #include "imagefile/pairfile_lib.h"
@@ -33,7 +34,7 @@ using excore_detail::set_text;
 using excore_detail::tr;
 
 constexpr std::int64_t kTerminal = 6, kImn = 1, kIfol = 2, kIylp = 14, kIzlp = 61, kI4lp = 62,
-                       kReadonly = 99;
+                       kWritim = 95, kLbuf = 98, kReadonly = 99;
 
 bool pair_exists(std::string_view name) {
     bool e = false;
@@ -152,7 +153,6 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
     }
     first = 1, last = iz;
     std::vector<double> b1, b3;
-    ea_alloc(b1, lb1, "DENS1", "EC_NORM3D");
     // An output of the input's line layout is written from the input's buffer, normalised in
     // place: one buffer of a section less to fill and to keep.
     std::vector<double>* bo = &b1;
@@ -178,6 +178,16 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
     const auto normalise = [a, f](const double* from, double* to, std::int64_t n) {
         excore_detail::map_line(from, to, n, [a, f](double v) { return (v - a) * f; });
     };
+    // A REAL input into a second file, both in whole sections: each section read and written in
+    // single precision, the values as the double precision way gives them.
+    const bool singles = !same && tr(t1) == "REAL" && o.h1.idat(kLbuf) != -1 && o.h3.idat(kLbuf) != -1;
+    std::vector<float> in_section, out_section;
+    if (singles) {
+        ea_alloc(in_section, ix * iy, "DENS1", "EC_NORM3D");
+        ea_alloc(out_section, ix * iy, "DENS2", "EC_NORM3D");
+    } else {
+        ea_alloc(b1, lb1, "DENS1", "EC_NORM3D");
+    }
     std::string t(4, ' '), nm(80, ' '), hs(228, ' '), oname(80, ' '), ohist(228, ' ');
     for (std::int64_t k = 1; k <= iz; ++k) {
         if (print && k == 1) {
@@ -191,7 +201,16 @@ void ec_norm3d(std::string_view file_in, std::string_view file_out, std::span<do
             rdatim(o.num3, o.h3, k, true, false, tt, oname, ohist);
             if (o.num3 == 0) return o.discard();
         }
-        for (std::int64_t x = 1; x <= ix; ++x) {
+        if (singles) {
+            read_imag(o.num1, k, "REAL", o.h1, std::span<float>(in_section));
+            if (o.num1 == 0) return o.discard();
+            std::transform(in_section.begin(), in_section.end(), out_section.begin(),
+                           [a, f](float v) { return static_cast<float>((static_cast<double>(v) - a) * f); });
+            write_imag(o.num3, k, o.h3, std::span<const float>(out_section));
+            if (o.num3 == 0) return o.discard();
+            o.h3.idat(kWritim) = 1;
+        }
+        for (std::int64_t x = 1; x <= ix && !singles; ++x) {
             std::int64_t is = 0, ie = 0;
             readim(o.num1, b1, x, o.h1, false, false, is, ie);
             if (o.num1 == 0) return o.discard();
@@ -568,6 +587,47 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
     if (talk) marktime(unit, "First calculating a forward 3D FFT");
     const bool ft_existed = pair_exists(ft);
     std::int64_t e = 0;
+    // A real cube with a radial filter or mask: the three steps in three passes over the volume,
+    // the filter applied to each section of the transform as the arithmetic would apply it.
+    if (!print) {
+        Idat info;
+        std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
+        std::int64_t loc1 = 1, n = 0, iy = 0, n2d = 0, kind = 0, qerr = 0;
+        get_korvex_file_info(unit, loc1, in.file, info, hi, ti, ni, info_flag, n, iy, n2d, kind, qerr);
+        ArithmRadial radial;
+        std::string filter_label = label;
+        if (qerr == 0 && kind >= 2 && ec_arithm_radial(mode, params, n, n, n, filter_label, radial)) {
+            Fft3dFilter filter;
+            filter.section = [&radial, n](std::int64_t m, std::span<double> section) {
+                ec_arithm_radial_section(radial, m, n, n, section);
+            };
+            filter.label = tr(filter_label);
+            filter.file_out = tr(out.file);
+            filter.reverse_entry = label;
+            filter.step = [&](int step) {
+                if (!talk) return;
+                marktime(unit, step == 2 ? "Now multiplying the 3D FT with filter function"
+                                         : "Reverse transforming the 3D filtered FT");
+            };
+            if (ec_fft3d_filter_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
+                                     big, lbig, label, ll_dens, filter, e)) {
+                if (e != 0) {
+                    if (filter.failed_step == 1 && !ft_existed) {
+                        std::int64_t d = 0;
+                        delete_image_files(ft, d);
+                    }
+                    say(unit, {filter.failed_step == 1 ? "**ERROR: Cannot create Fourier transform (EC_3DFILT)"
+                                                       : "**ERROR: Cannot calculate reverse FT (EC_3DFILT)"});
+                    clear();
+                    return;
+                }
+                out.last = 0;
+                clear();
+                ierr = 0;
+                return;
+            }
+        }
+    }
     // A real cube goes straight into the transform file; anything else is converted first.
     if (!ec_fft3d_forward_from_real(unit, in.file, in.buffer, info_flag, in.first, in.last, ft, out.first, out.last,
                                     big, lbig, label, ll_dens, print, e))

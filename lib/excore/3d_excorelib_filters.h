@@ -58,23 +58,25 @@ void ec_smooth_in_3d(const std::int64_t& unit, std::string_view file_in, std::st
                      std::string_view mode, std::span<double> params, const bool& print);
 
 // The Fourier filter: the volumes of in.file are transformed (ec_fft3d, forward) into the pair
-// ft_file from out.first on, that pair is multiplied in place by the radial filter or mask
-// `mode` with `params` of the one-image arithmetic in its 3D mode (ec_arithm; CIRCLE, GAUSSIAN,
-// BANDPASS, ...), and the result is transformed back (ec_fft3d, reverse) into out.file. A real
-// cube is transformed without a converted copy (ec_fft3d_forward_from_real), other input is
-// converted first; the way back reads ft_file and writes the real parts into out.file
+// ft_file from out.first on, that pair is multiplied in place by the radial filter or mask `mode`
+// with `params` of the one-image arithmetic in its 3D mode (ec_arithm; CIRCLE, GAUSSIAN, BANDPASS,
+// ...), and the result is transformed back (ec_fft3d, reverse) into out.file. A real cube is
+// transformed without a converted copy (ec_fft3d_forward_from_real), other input is converted
+// first; the way back reads ft_file and writes the real parts into out.file
 // (ec_fft3d_reverse_to_real), both through a scratch file beside the output that is never
-// synchronised. ft_file stays with the filtered transform in it, except for input with the
-// COMPLEX slot set, whose reverse (a complex result) uses ft_file as its scratch pair. in.buffer
-// is the section buffer of the transforms (ll_dens values), big (lbig values) their
-// transposition buffer (the direct ways work in blocks of as many sections as it holds, at least
-// one); lbuf is the buffer length of the copies and the arithmetic. label: the history label of all three
-// steps ("NONE..." none). With progress or print a time-stamped line on unit announces each
-// step. Only cubic volumes can be transformed; another shape is refused by the transform. The
-// headers and types of in and out are cleared between the steps and at the end. ierr 0, or 1
-// after the failing step's message and "**ERROR: Cannot create Fourier transform (EC_3DFILT)",
-// "**ERROR: Cannot multiply 3D with filter function (EC_3DFILT)" or "**ERROR: Cannot calculate
-// reverse FT (EC_3DFILT)"; only the reverse transform writes out.file.
+// synchronised. A real cube with one of the radial filters or masks (ec_arithm_radial) and the
+// print flag off takes the three steps in three passes over one scratch file instead
+// (ec_fft3d_filter_real), with the same files, values and progress lines. ft_file stays with the
+// filtered transform in it, except for input with the COMPLEX slot set, whose reverse (a complex
+// result) uses ft_file as its scratch pair. in.buffer is the section buffer of the transforms
+// (ll_dens values), big (lbig values) their transposition buffer (the direct ways work in blocks of
+// as many sections as it holds, at least one); lbuf is the buffer length of the copies and the
+// arithmetic. label: the history label of all three steps ("NONE..." none). With progress or print
+// a time-stamped line on unit announces each step. Only cubic volumes can be transformed; another
+// shape is refused by the transform. The headers and types of in and out are cleared between the
+// steps and at the end. ierr 0, or 1 after the failing step's message and "**ERROR: Cannot create
+// Fourier transform (EC_3DFILT)", "**ERROR: Cannot multiply 3D with filter function (EC_3DFILT)" or
+// "**ERROR: Cannot calculate reverse FT (EC_3DFILT)"; only the reverse transform writes out.file.
 void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view mode, std::span<const double> params,
                EcFile& in, EcFile& out, std::string_view ft_file, std::string& label, const bool& info_flag,
                const std::int64_t& lbuf, std::span<double> big, const std::int64_t& lbig, const std::int64_t& ll_dens,

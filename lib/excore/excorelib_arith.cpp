@@ -126,6 +126,136 @@ void semi_axes(double& w, std::int64_t ix, std::int64_t iy, std::int64_t iz, boo
     }
 }
 
+// The widths and other parameters of the radial modes.
+struct Widths {
+    double halfwidth = 0, halflow = 0, transmit = 0, radius = 0, edge = 0, cross_width = 0;
+    std::int64_t rect[4] = {0, 0, 0, 0};
+};
+
+Widths widths(Op op, std::span<const double> params) {
+    auto p = [&](std::size_t i) { return i < params.size() ? params[i] : 0.0; };
+    Widths w;
+    w.halfwidth = w.halflow = w.radius = p(0);
+    w.transmit = w.edge = p(1);
+    switch (op) {
+        case Op::Highpass: case Op::Invhigh: w.halflow = p(0), w.transmit = p(1); break;
+        case Op::Bandpass: w.halflow = p(0), w.transmit = p(1), w.halfwidth = p(2); break;
+        case Op::SoftCircle: w.halfwidth = w.radius = p(0), w.halflow = w.edge = p(1); break;
+        case Op::RingMask: case Op::Correct: w.halflow = p(0), w.halfwidth = p(1); break;
+        case Op::CrossMask: w.halflow = p(0), w.halfwidth = p(1), w.cross_width = p(2); break;
+        default: break;
+    }
+    for (std::size_t i = 0; i < 4; ++i) w.rect[i] = std::llround(p(i));
+    return w;
+}
+
+// Whether the radii a mode uses are above 0 (SOFTCIRCLE has its own fall-off).
+bool widths_valid(Op op, const Widths& w) {
+    if (op == Op::SoftCircle) return true;
+    return !(uses_outer(op) && !(w.halfwidth > 0)) && !(uses_inner(op) && !(w.halflow > 0));
+}
+
+// The semi-axes, centre and fall-off of a radial mode on sections of ix x iy and izlp sections
+// (the widths in pixels become fractions, as the history label shows them).
+ArithmRadial geometry(Op op, Widths& w, std::int64_t ix, std::int64_t iy, std::int64_t izlp, bool threed) {
+    ArithmRadial g;
+    g.op = static_cast<int>(op);
+    if (uses_outer(op)) semi_axes(w.halfwidth, ix, iy, izlp, threed, g.ax, g.ay, g.az);
+    if (uses_inner(op)) semi_axes(w.halflow, ix, iy, izlp, threed, g.bx, g.by, g.bz);
+    g.peak = 1 - w.transmit;
+    g.radius = w.radius;
+    if (op == Op::SoftCircle) {
+        if (g.radius < 1) g.radius = static_cast<double>(iy) / 2 * w.halfwidth;
+        g.dropoff = w.edge <= 0 ? g.radius * 0.41421356237309515 / 3 : static_cast<double>(iy) / 2 * w.halflow;
+        g.check_dropoff = 4 * g.dropoff;
+    }
+    g.cross_width = w.cross_width;
+    std::copy(std::begin(w.rect), std::end(w.rect), std::begin(g.rect));
+    g.xc = ix / 2 + 1, g.yc = iy / 2 + 1, g.zc = izlp / 2 + 1;
+    return g;
+}
+
+// The factor a radial mode gives the value of element y of line n (x2a, x2b: the line's squared
+// distance over the squared semi-axes; z2, z2a, z2b: the section's).
+double radial_factor(Op op, const ArithmRadial& g, std::int64_t n, std::int64_t y, double x2a, double x2b, double z2,
+                     double z2a, double z2b, bool complex) {
+    const double X = static_cast<double>(n - g.xc), Y = static_cast<double>(y - g.yc);
+    const double r2 = x2a + Y * Y / (g.ay * g.ay) + z2a, q2 = x2b + Y * Y / (g.by * g.by) + z2b;
+    switch (op) {
+        case Op::Gaussian: return std::exp(-r2);
+        case Op::Lorentzian: return 1 / (1 + r2);
+        case Op::Highpass: return 1 - g.peak * std::exp(-q2);
+        case Op::Invhigh: {
+            const double c = 1 - g.peak * std::exp(-q2);
+            return c <= 0 ? 1.0 : 1 / c;
+        }
+        case Op::Bandpass: return std::exp(-r2) * (1 - g.peak * std::exp(-q2));
+        case Op::Circle: return r2 > 1 ? 0.0 : 1.0;
+        case Op::CenterRemove: return r2 <= 1 ? 0.0 : 1.0;
+        case Op::RingMask: return (q2 < 1 || r2 > 1) ? 0.0 : 1.0;
+        case Op::CrossMask:
+            return (q2 < 1 || r2 > 1 || std::fabs(X) < g.cross_width || std::fabs(Y) < g.cross_width) ? 0.0 : 1.0;
+        case Op::Correct: return (q2 > 1 && r2 <= 1) ? -1.0 : 1.0;
+        case Op::SoftCircle: {
+            const double d = std::sqrt(X * X + Y * Y + z2);
+            if (d * d <= g.radius * g.radius) return 1;
+            if (d - g.radius > g.check_dropoff) return 0;
+            const double e = std::exp(-std::pow((d - g.radius) / g.dropoff, 2));
+            return complex ? std::sqrt(e) : e;
+        }
+        case Op::Rectangle: return (g.rect[0] <= n && n <= g.rect[2] && g.rect[1] <= y && y <= g.rect[3]) ? 1.0 : 0.0;
+        default: return 1;
+    }
+}
+
+// The history label as the arithmetic writes it: a given one kept, "NONE..." none, blank the
+// mode's own (p1: the second parameter).
+void history_label(std::string& label, Op op, const Widths& w, double constant, double p1, std::int64_t& ierr) {
+    const double halfwidth = w.halfwidth, halflow = w.halflow, transmit = w.transmit, edge = w.edge;
+    const std::string given = tr(label);
+    if (given.starts_with("NONE")) {
+        set_text(label, "");
+        return;
+    }
+    if (!given.empty()) return;
+    std::string s;
+    switch (op) {
+        case Op::Add: s = "/ADD CONST:" + number_text(constant, 41, ierr); break;
+        case Op::Subtract: s = "/SUBTRACT CONST:" + number_text(constant, 36, ierr); break;
+        case Op::Multiply: s = "/MULTIPLY CONST:" + number_text(constant, 36, ierr); break;
+        case Op::Divide: s = "/DIVIDE CONST:" + number_text(1 / constant, 38, ierr); break;
+        case Op::Squares: s = "/SQUARES"; break;
+        case Op::Absolute: s = "/ABSOLUTE"; break;
+        case Op::Invert: s = "/INVERT DENS"; break;
+        case Op::Logarithm: s = "/LOGARITHM"; break;
+        case Op::Noise: s = "/ADD-NOISE SIGM=" + number_text(p1, 36, ierr); break;
+        case Op::Threshold: s = "/THRESHOLD"; break;
+        case Op::Binarize: s = "/BINARIZE"; break;
+        case Op::Gaussian: s = "/GAUSS SIGM:" + number_text(halfwidth, 40, ierr); break;
+        case Op::Lorentzian: s = "/LORENTZ SIG:" + number_text(halfwidth, 39, ierr); break;
+        case Op::Highpass: s = "/HIGHPASS SIG:" + number_text(halflow, 38, ierr); break;
+        case Op::Bandpass:
+            s = "/BP:LOW=" + number_text(halflow, 10, ierr) + " TRANS=" + number_text(transmit, 10, ierr) +
+                " HIGH=" + number_text(halfwidth, 10, ierr);
+            break;
+        case Op::Circle: s = "/CIRCLE R=" + number_text(halfwidth, 42, ierr); break;
+        case Op::CenterRemove: s = "/CENTER_REMOVE R=" + number_text(halfwidth, 42, ierr); break;
+        case Op::SoftCircle:
+            s = "/SOFT R=" + number_text(halfwidth, 19, ierr) + " EDGE=" + number_text(edge, 19, ierr);
+            break;
+        case Op::RingMask:
+            s = "/RING IN=" + number_text(halflow, 19, ierr) + " OUT=" + number_text(halfwidth, 19, ierr);
+            break;
+        case Op::Correct:
+            s = "/CORRECT IN=" + number_text(halflow, 17, ierr) + " OUT=" + number_text(halfwidth, 17, ierr);
+            break;
+        case Op::Rectangle: s = "/RECT_MASK"; break;
+        case Op::Mirror: s = "/MIRROR"; break;
+        default: break;
+    }
+    set_text(label, "EC_ARITHM" + s);
+}
+
 }  // namespace
 
 void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& lbuf, EcFile& in, EcFile& out,
@@ -165,35 +295,21 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     const Op op = word->op;
     const double constant = p(0);
     const std::int64_t header_index = static_cast<std::int64_t>(std::trunc(p(0)));
-    double halfwidth = p(0), halflow = p(0), transmit = p(1), radius = p(0), edge = p(1);
-    double cross_width = 0;
-    switch (op) {
-        case Op::Highpass: case Op::Invhigh: halflow = p(0), transmit = p(1); break;
-        case Op::Bandpass: halflow = p(0), transmit = p(1), halfwidth = p(2); break;
-        case Op::SoftCircle: halfwidth = radius = p(0), halflow = edge = p(1); break;
-        case Op::RingMask: case Op::Correct: halflow = p(0), halfwidth = p(1); break;
-        case Op::CrossMask: halflow = p(0), halfwidth = p(1), cross_width = p(2); break;
-        default: break;
-    }
-    const double peak = 1 - transmit;
-    const std::int64_t rect[4] = {std::llround(p(0)), std::llround(p(1)), std::llround(p(2)), std::llround(p(3))};
+    Widths w = widths(op, params);
+    double& halfwidth = w.halfwidth;
+    double& halflow = w.halflow;
     if (op == Op::Divide && constant == 0) {
         fatal({"**ERROR: Divide by zero is not allowed"});
         return;
     }
     // The radii of the radial modes are semi-axes: a width of 0 or below gives none. (SOFTCIRCLE
     // works on its own radius and fall-off; an edge of 0 there is its default fall-off.)
-    if (op != Op::SoftCircle) {
-        if (uses_outer(op) && !(halfwidth > 0)) {
-            fatal({"**ERROR: Radius must be > 0 for " + md + " (EC_ARITHM)",
-                   "         HALFWIDTH = " + number_text(halfwidth, 41, ierr)});
-            return;
-        }
-        if (uses_inner(op) && !(halflow > 0)) {
-            fatal({"**ERROR: Radius must be > 0 for " + md + " (EC_ARITHM)",
-                   "         HALFLOW = " + number_text(halflow, 41, ierr)});
-            return;
-        }
+    if (!widths_valid(op, w)) {
+        const bool outer = uses_outer(op) && !(halfwidth > 0);
+        fatal({"**ERROR: Radius must be > 0 for " + md + " (EC_ARITHM)",
+               std::string(outer ? "         HALFWIDTH = " : "         HALFLOW = ") +
+                   number_text(outer ? halfwidth : halflow, 41, ierr)});
+        return;
     }
     bool global = false;
     if (op == Op::Invert) {
@@ -356,16 +472,9 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     }
 
     // Geometry of the radial modes.
-    double ax = 1, ay = 1, az = 1, bx = 1, by = 1, bz = 1;
-    if (uses_outer(op)) semi_axes(halfwidth, ix, iy, izlp, threed, ax, ay, az);
-    if (uses_inner(op)) semi_axes(halflow, ix, iy, izlp, threed, bx, by, bz);
-    double dropoff = 0, check_dropoff = 0;
-    if (op == Op::SoftCircle) {
-        if (radius < 1) radius = static_cast<double>(iy) / 2 * halfwidth;
-        dropoff = edge <= 0 ? radius * 0.41421356237309515 / 3 : static_cast<double>(iy) / 2 * halflow;
-        check_dropoff = 4 * dropoff;
-    }
-    const std::int64_t xc = ix / 2 + 1, yc = iy / 2 + 1, zc = izlp / 2 + 1;
+    const ArithmRadial g = geometry(op, w, ix, iy, izlp, threed);
+    const double ax = g.ax, az = g.az, bx = g.bx, bz = g.bz;
+    const std::int64_t xc = g.xc, zc = g.zc;
 
     // The header value of the header-value modes.
     auto header_value = [&](const Idat& h) {
@@ -428,47 +537,7 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
     };
 
     // History label, decided once for every written header.
-    const std::string given = tr(label);
-    if (given.starts_with("NONE")) {
-        set_text(label, "");
-    } else if (given.empty()) {
-        std::string s;
-        switch (op) {
-            case Op::Add: s = "/ADD CONST:" + number_text(constant, 41, ierr); break;
-            case Op::Subtract: s = "/SUBTRACT CONST:" + number_text(constant, 36, ierr); break;
-            case Op::Multiply: s = "/MULTIPLY CONST:" + number_text(constant, 36, ierr); break;
-            case Op::Divide: s = "/DIVIDE CONST:" + number_text(1 / constant, 38, ierr); break;
-            case Op::Squares: s = "/SQUARES"; break;
-            case Op::Absolute: s = "/ABSOLUTE"; break;
-            case Op::Invert: s = "/INVERT DENS"; break;
-            case Op::Logarithm: s = "/LOGARITHM"; break;
-            case Op::Noise: s = "/ADD-NOISE SIGM=" + number_text(p(1), 36, ierr); break;
-            case Op::Threshold: s = "/THRESHOLD"; break;
-            case Op::Binarize: s = "/BINARIZE"; break;
-            case Op::Gaussian: s = "/GAUSS SIGM:" + number_text(halfwidth, 40, ierr); break;
-            case Op::Lorentzian: s = "/LORENTZ SIG:" + number_text(halfwidth, 39, ierr); break;
-            case Op::Highpass: s = "/HIGHPASS SIG:" + number_text(halflow, 38, ierr); break;
-            case Op::Bandpass:
-                s = "/BP:LOW=" + number_text(halflow, 10, ierr) + " TRANS=" + number_text(transmit, 10, ierr) +
-                    " HIGH=" + number_text(halfwidth, 10, ierr);
-                break;
-            case Op::Circle: s = "/CIRCLE R=" + number_text(halfwidth, 42, ierr); break;
-            case Op::CenterRemove: s = "/CENTER_REMOVE R=" + number_text(halfwidth, 42, ierr); break;
-            case Op::SoftCircle:
-                s = "/SOFT R=" + number_text(halfwidth, 19, ierr) + " EDGE=" + number_text(edge, 19, ierr);
-                break;
-            case Op::RingMask:
-                s = "/RING IN=" + number_text(halflow, 19, ierr) + " OUT=" + number_text(halfwidth, 19, ierr);
-                break;
-            case Op::Correct:
-                s = "/CORRECT IN=" + number_text(halflow, 17, ierr) + " OUT=" + number_text(halfwidth, 17, ierr);
-                break;
-            case Op::Rectangle: s = "/RECT_MASK"; break;
-            case Op::Mirror: s = "/MIRROR"; break;
-            default: break;
-        }
-        set_text(label, "EC_ARITHM" + s);
-    }
+    history_label(label, op, w, constant, p(1), ierr);
 
     const std::int64_t nloc = in.last - in.first + 1;
     const std::int64_t step = nloc >= 10 ? nloc / 10 : 1;
@@ -547,8 +616,6 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                 std::copy(line.begin(), line.end(), o);
             } else {
                 for (std::int64_t y = 1; y <= iy; ++y) {
-                    const double Y = static_cast<double>(y - yc);
-                    const double r2 = x2a + Y * Y / (ay * ay) + z2a, q2 = x2b + Y * Y / (by * by) + z2b;
                     const std::size_t i = static_cast<std::size_t>(complex ? 2 * (y - 1) : y - 1);
                     double re = x[i], im = complex ? x[i + 1] : 0.0;
                     double f = 1;  // a factor applied to both parts (radial modes)
@@ -626,38 +693,14 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                             if (complex) re = im = (re * re + im * im < p(0)) ? 0.0 : 1.0;
                             else re = re < p(0) ? 0.0 : 1.0;
                             break;
-                        case Op::Gaussian: f = std::exp(-r2); break;
-                        case Op::Lorentzian: f = 1 / (1 + r2); break;
-                        case Op::Highpass: f = 1 - peak * std::exp(-q2); break;
-                        case Op::Invhigh: {
-                            const double c = 1 - peak * std::exp(-q2);
-                            f = c <= 0 ? 1.0 : 1 / c;
-                            break;
-                        }
-                        case Op::Bandpass: f = std::exp(-r2) * (1 - peak * std::exp(-q2)); break;
-                        case Op::Circle: f = r2 > 1 ? 0.0 : 1.0; break;
-                        case Op::CenterRemove: f = r2 <= 1 ? 0.0 : 1.0; break;
-                        case Op::RingMask: f = (q2 < 1 || r2 > 1) ? 0.0 : 1.0; break;
-                        case Op::CrossMask:
-                            f = (q2 < 1 || r2 > 1 || std::fabs(X) < cross_width || std::fabs(Y) < cross_width) ? 0.0
-                                                                                                             : 1.0;
-                            break;
                         case Op::Correct:
                             if (!complex && !sqroot) fails = true;
-                            f = (q2 > 1 && r2 <= 1) ? -1.0 : 1.0;
+                            f = radial_factor(op, g, n, y, x2a, x2b, z2, z2a, z2b, complex);
                             break;
-                        case Op::SoftCircle: {
-                            const double d = std::sqrt(X * X + Y * Y + z2);
-                            if (d * d <= radius * radius) f = 1;
-                            else if (d - radius > check_dropoff) f = 0;
-                            else {
-                                const double e = std::exp(-std::pow((d - radius) / dropoff, 2));
-                                f = complex ? std::sqrt(e) : e;
-                            }
-                            break;
-                        }
-                        case Op::Rectangle:
-                            f = (rect[0] <= n && n <= rect[2] && rect[1] <= y && y <= rect[3]) ? 1.0 : 0.0;
+                        case Op::Gaussian: case Op::Lorentzian: case Op::Highpass: case Op::Invhigh: case Op::Bandpass:
+                        case Op::Circle: case Op::CenterRemove: case Op::RingMask: case Op::CrossMask:
+                        case Op::SoftCircle: case Op::Rectangle:
+                            f = radial_factor(op, g, n, y, x2a, x2b, z2, z2a, z2b, complex);
                             break;
                         case Op::Mirror: break;
                     }
@@ -733,6 +776,60 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
         closeim(num3, out.idat);
     }
     ierr = 0;
+}
+
+bool ec_arithm_radial(std::string_view mode, std::span<const double> params, const std::int64_t& ix,
+                      const std::int64_t& iy, const std::int64_t& izlp, std::string& label, ArithmRadial& filter) {
+    const std::string md = tr(mode);
+    const Word* word = nullptr;
+    for (const Word& w : kWords)
+        if (md == w.word) word = &w;
+    if (word == nullptr) return false;
+    switch (word->op) {
+        case Op::Gaussian: case Op::Lorentzian: case Op::Highpass: case Op::Invhigh: case Op::Bandpass:
+        case Op::Circle: case Op::CenterRemove: case Op::RingMask: case Op::CrossMask: case Op::SoftCircle:
+        case Op::Rectangle: break;
+        default: return false;
+    }
+    Widths w = widths(word->op, params);
+    if (!widths_valid(word->op, w)) return false;
+    filter = geometry(word->op, w, ix, iy, izlp, true);
+    std::int64_t ierr = 0;
+    history_label(label, word->op, w, params.empty() ? 0.0 : params[0], params.size() > 1 ? params[1] : 0.0, ierr);
+    return true;
+}
+
+void ec_arithm_radial_section(const ArithmRadial& filter, const std::int64_t& k, const std::int64_t& ix,
+                              const std::int64_t& iy, std::span<double> section) {
+    const Op op = static_cast<Op>(filter.op);
+    const double z = static_cast<double>(k - filter.zc);
+    const double z2 = z * z, z2a = z2 / (filter.az * filter.az), z2b = z2 / (filter.bz * filter.bz);
+    // But for RECTANGLE a factor depends on the squares of the distances from the centre only: a
+    // line and the one as far on the other side of the centre get the same factors, as do two
+    // elements of a line, and each is computed once.
+    const bool mirrored = op != Op::Rectangle;
+    std::vector<double> factors(static_cast<std::size_t>(ix * iy));
+    for (std::int64_t n = 1; n <= ix; ++n) {
+        const double X = static_cast<double>(n - filter.xc);
+        const double x2a = X * X / (filter.ax * filter.ax), x2b = X * X / (filter.bx * filter.bx);
+        double* f = factors.data() + (n - 1) * iy;
+        const std::int64_t mirror_line = 2 * filter.xc - n;
+        if (mirrored && mirror_line >= 1 && mirror_line < n) {
+            std::copy_n(factors.data() + (mirror_line - 1) * iy, iy, f);
+        } else {
+            for (std::int64_t y = 1; y <= iy; ++y) {
+                const std::int64_t mirror = 2 * filter.yc - y;
+                f[y - 1] = mirrored && mirror >= 1 && mirror < y
+                               ? f[mirror - 1]
+                               : radial_factor(op, filter, n, y, x2a, x2b, z2, z2a, z2b, true);
+            }
+        }
+        double* line = section.data() + 2 * (n - 1) * iy;
+        for (std::int64_t y = 0; y < iy; ++y) {
+            line[2 * y] *= f[y];
+            line[2 * y + 1] *= f[y];
+        }
+    }
 }
 
 }  // namespace kx

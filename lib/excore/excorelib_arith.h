@@ -34,4 +34,24 @@ void ec_arithm(const std::int64_t& unit, const bool& flag, const std::int64_t& l
                std::string& label, std::string_view mode, std::span<const double> params, const bool& threed,
                bool& sqroot, std::int64_t& ierr, bool& print);
 
+// A radial filter or mask of the one-image arithmetic in its 3D mode (GAUSSIAN, LOWPASS,
+// LORENTZIAN, HIGHPASS, INVHIGH, BANDPASS, CIRCLE, CENTER_REMOVE, RING_MASK, CROSS_MASK, SOFTCIRCLE,
+// RECTANGLE), for a caller that holds the sections of a complex volume itself: the factors are
+// those ec_arithm gives, from the same code.
+struct ArithmRadial {
+    int op = -1;
+    double ax = 1, ay = 1, az = 1, bx = 1, by = 1, bz = 1;  // semi-axes, outer and inner
+    double peak = 0, radius = 0, dropoff = 0, check_dropoff = 0, cross_width = 0;
+    std::int64_t rect[4] = {0, 0, 0, 0};
+    std::int64_t xc = 1, yc = 1, zc = 1;  // the centre
+};
+// Sets filter for mode and params on a volume of izlp sections of ix lines of iy elements, and
+// label as ec_arithm sets it; true for the modes above with parameters ec_arithm takes, false
+// (filter and label unchanged) for every other mode and for parameters it refuses.
+bool ec_arithm_radial(std::string_view mode, std::span<const double> params, const std::int64_t& ix,
+                      const std::int64_t& iy, const std::int64_t& izlp, std::string& label, ArithmRadial& filter);
+// Multiplies section k (from 1) of complex values, ix lines of iy elements, by the filter.
+void ec_arithm_radial_section(const ArithmRadial& filter, const std::int64_t& k, const std::int64_t& ix,
+                              const std::int64_t& iy, std::span<double> section);
+
 }  // namespace kx

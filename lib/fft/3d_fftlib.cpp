@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_clones.h"
 #include "base/fortran_format.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
@@ -229,6 +230,18 @@ constexpr std::int64_t kSlotIxlp = 13, kSlotIylp = 14, kSlotIzlp = 61, kSlotIfol
 // the first-level cache together even when the row length is a multiple of 4 KiB.
 constexpr std::int64_t kTransposeTile = 8;
 
+// The conversions between the passes, built for AVX2 as well (they round alike in both builds).
+KX_CLONES void to_floats(const double* from, std::int64_t n, float* to) {
+    for (std::int64_t i = 0; i < n; ++i) to[i] = static_cast<float>(from[i]);
+}
+KX_CLONES void to_doubles(const float* from, std::int64_t n, double* to) {
+    for (std::int64_t i = 0; i < n; ++i) to[i] = static_cast<double>(from[i]);
+}
+// Every value as a single-precision value holds it.
+KX_CLONES void single_precision(std::span<double> values) {
+    for (double& v : values) v = static_cast<double>(static_cast<float>(v));
+}
+
 std::string trim3(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(len_ch(s)))); }
 
 void say3(std::initializer_list<std::string> lines) {
@@ -346,17 +359,39 @@ private:
 
 // The transpose of `rows` rows of `cols` complex elements, row j at src + 2 * j * stride, into
 // dst (cols rows of `rows`), tile by tile.
+// Tiles of 16 x 16 go through a small buffer that the cache holds, so that neither side's rows,
+// 4 KiB apart in the usual sizes, compete for the same cache sets while a tile is moved; the
+// rows and columns beyond the last whole tile go tile by tile of kTransposeTile.
 template <typename T>
 void transpose_from(const T* src, std::int64_t stride, std::int64_t rows, std::int64_t cols, double* dst) {
-    for (std::int64_t j0 = 0; j0 < rows; j0 += kTransposeTile)
-        for (std::int64_t k0 = 0; k0 < cols; k0 += kTransposeTile) {
-            const std::int64_t j1 = std::min(rows, j0 + kTransposeTile), k1 = std::min(cols, k0 + kTransposeTile);
-            for (std::int64_t j = j0; j < j1; ++j)
-                for (std::int64_t k = k0; k < k1; ++k) {
-                    dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
-                    dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+    constexpr std::int64_t kBig = 16;
+    alignas(64) double tile[kBig][2 * kBig];
+    const std::int64_t whole_rows = rows - rows % kBig, whole_cols = cols - cols % kBig;
+    for (std::int64_t j0 = 0; j0 < whole_rows; j0 += kBig)
+        for (std::int64_t k0 = 0; k0 < whole_cols; k0 += kBig) {
+            for (std::int64_t j = 0; j < kBig; ++j) {
+                const T* from = src + 2 * ((j0 + j) * stride + k0);
+                for (std::int64_t k = 0; k < kBig; ++k) {
+                    tile[k][2 * j] = static_cast<double>(from[2 * k]);
+                    tile[k][2 * j + 1] = static_cast<double>(from[2 * k + 1]);
                 }
+            }
+            for (std::int64_t k = 0; k < kBig; ++k) std::copy_n(tile[k], 2 * kBig, dst + 2 * ((k0 + k) * rows + j0));
         }
+    // The rest: rows j0 .. j1 - 1, columns k0 .. k1 - 1.
+    auto part = [&](std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
+        for (std::int64_t j0 = r0; j0 < r1; j0 += kTransposeTile)
+            for (std::int64_t k0 = c0; k0 < c1; k0 += kTransposeTile) {
+                const std::int64_t j1 = std::min(r1, j0 + kTransposeTile), k1 = std::min(c1, k0 + kTransposeTile);
+                for (std::int64_t j = j0; j < j1; ++j)
+                    for (std::int64_t k = k0; k < k1; ++k) {
+                        dst[2 * (k * rows + j)] = static_cast<double>(src[2 * (j * stride + k)]);
+                        dst[2 * (k * rows + j) + 1] = static_cast<double>(src[2 * (j * stride + k) + 1]);
+                    }
+            }
+    };
+    part(0, whole_rows, whole_cols, cols);
+    part(whole_rows, rows, 0, cols);
 }
 
 // The real parts of the transpose of `rows` rows of `cols` complex elements, each as a single-
@@ -707,6 +742,178 @@ bool write_output_section(std::int64_t& num_out, Idat& hout, std::int64_t m, con
     return true;
 }
 
+// The end of a failed way back: the message after an empty line, the transform file (num_in)
+// and the output closed, and the output removed unless it was there before.
+void abandon_real_output(std::initializer_list<std::string> lines, std::int64_t& num_in, Idat& hin,
+                         std::int64_t& num_out, Idat& hout, bool existed, const std::string& out) {
+    write_empty(6);
+    for (const std::string& l : lines) write_free(6, l);
+    if (num_in != 0) closeim(num_in, hin);
+    num_in = 0;
+    if (num_out != 0) closeim(num_out, hout);
+    num_out = 0;
+    if (!existed) {
+        std::int64_t d = 0;
+        delete_image_files(out, d);
+    }
+}
+
+// Opens the cube of n^3 `out` of the element type `to` as the conversion into it opens it and
+// checks its section size; false after the message through the caller's fail.
+template <typename Fail>
+bool open_cube_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
+                      bool& existed, Fail& fail) {
+    put_idat_img_size_3d(hout, n, n, n);
+    std::int64_t lo = 0;
+    filexist(out, existed, 2);
+    openim(num_out, out, hout, lo, "UNKNOWN", to);
+    if (num_out == 0) {
+        fail({"**ERROR: Cannot open output file " + out});
+        return false;
+    }
+    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
+        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
+              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
+              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
+                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
+        return false;
+    }
+    return true;
+}
+
+// open_cube_output of a REAL cube, the result of a reverse transform, from location 1 on.
+template <typename Fail>
+bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_out, Idat& hout, std::string& to,
+                      bool& existed, Fail& fail) {
+    to = "REAL";
+    if (!open_cube_output(out, n, num_out, hout, to, existed, fail)) return false;
+    std::int64_t f = 1, l = n, fo = 1, lo = 0;
+    checkout(f, l, fo, lo);
+    return true;
+}
+
+// The last pass of the reverse transform: plane by plane (from the buffer, or from the scratch
+// file where each plane holds line x of every transformed section), the transforms of the third
+// axis and the real parts into the output, each location with the header of the transform file's
+// (num_in) that the conversion of the result gives it. false after the message through fail.
+template <typename Fail>
+bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view file_in, std::int64_t& num_out,
+                        Idat& hout, const std::string& out, std::string& to, std::int64_t n, std::span<double> section,
+                        bool in_core, std::span<const double> big, std::span<double> real, std::vector<float>& staging,
+                        ScratchFile& scratch, std::string_view history_entry, Fail& fail) {
+    const std::int64_t plane = 2 * n * n;
+    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
+    std::string name_out(80, ' '), history_out(228, ' ');
+    for (std::int64_t m = 1; m <= n; ++m) {
+        // The header the reverse transform leaves at this location, as the conversion reads it.
+        Idat h = hin;
+        std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
+        read_head(num_in, m, h, th, nh, hh);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input header " + trim3(file_in) + "," + std::to_string(m)});
+            return false;
+        }
+        h.idat(kSlotIxlp) = n;
+        h.idat(kSlotIylp) = n;
+        h.idat(kSlotIzlp) = n;
+        h.idat(kSlotIfol) = n - m;
+        hh = with_entry(hh, entry);
+
+        // The plane (line x of every transformed section), its columns made lines.
+        if (in_core) {
+            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
+        } else {
+            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
+                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
+                return false;
+            }
+            transpose_from(staging.data(), n, n, n, section.data());
+        }
+        std::int64_t err = 0;
+        inc2d_fft1d(section, n, n, false, true, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
+            return false;
+        }
+        // The real parts as the transform file would hold them, back in the order of the plane.
+        real_parts_transposed(section.data(), n, n, real.data());
+
+        if (!write_output_section(num_out, hout, m, to, name_out, history_out, real, n, out, fail)) return false;
+        takeover(h, nh, hh, hout, name_out, history_out);
+        put_into_idat_type(hout, to);
+        wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
+        if (num_out == 0) {
+            fail({"**ERROR: Cannot dump output header " + out + "," + std::to_string(m)});
+            return false;
+        }
+    }
+    return true;
+}
+
+// The way back into the REAL cube `out` from its last pass on (third_axis_to_real), the
+// transform file open on num_in for its headers; both closed at the end, and a failed output
+// removed unless it was there before. Returns ierr: 0, or 1 after the message.
+std::int64_t real_result(std::int64_t& num_in, Idat& hin, std::string_view file_in, const std::string& out,
+                         std::int64_t n, std::span<double> section, bool in_core, std::span<const double> big,
+                         std::span<double> real, std::vector<float>& staging, ScratchFile& scratch,
+                         std::string_view history_entry) {
+    Idat hout;
+    std::int64_t num_out = 0;
+    std::string to = "REAL";
+    bool existed = false;
+    auto fail = [&](std::initializer_list<std::string> lines) {
+        abandon_real_output(lines, num_in, hin, num_out, hout, existed, out);
+    };
+    if (!open_real_output(out, n, num_out, hout, to, existed, fail)) return 1;
+    if (!third_axis_to_real(num_in, hin, file_in, num_out, hout, out, to, n, section, in_core, big, real, staging,
+                            scratch, history_entry, fail))
+        return 1;
+    if (num_in != 0) closeim(num_in, hin);
+    num_in = 0;
+    closeim(num_out, hout);
+    return num_out == 0 ? 1 : 0;
+}
+
+// The first pass of the forward transform of a real cube: the section transforms, plane by plane
+// into the buffer or the scratch file, the values spread to complex ones as the complex copy of
+// the input holds them. false after the message through fail.
+template <typename Fail>
+bool section_transforms_of_real(std::int64_t& num_in, Idat& hin, const std::string& in, std::int64_t n,
+                                std::span<double> section, bool in_core, std::span<double> big,
+                                std::vector<float>& staging, ScratchFile& scratch, Fail& fail) {
+    const std::int64_t plane = 2 * n * n;
+    std::string t(4, ' '), ht(228, ' '), nt(80, ' ');
+    for (std::int64_t z = 1; z <= n; ++z) {
+        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
+        if (num_in == 0) {
+            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
+            return false;
+        }
+        // From the last value, so that none is overwritten before it is read.
+        for (std::int64_t i = n * n - 1; i >= 0; --i) {
+            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
+            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
+            section[static_cast<std::size_t>(2 * i)] = v;
+        }
+        std::int64_t x = n, y = n, err = 0;
+        inc2d_fft2d(section, x, y, true, true, false, err);
+        if (err != 0) {
+            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+            return false;
+        }
+        if (in_core) {
+            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
+            continue;
+        }
+        to_floats(section.data(), plane, staging.data());
+        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
+            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
@@ -784,7 +991,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
             for (std::int64_t j = 0; j < b; ++j) {
                 const double* row = big.data() + j * plane + z * 2 * n;
                 float* to = staging.data() + j * 2 * n;
-                for (std::int64_t i = 0; i < 2 * n; ++i) to[i] = static_cast<float>(row[i]);
+                to_floats(row, 2 * n, to);
             }
             if (!scratch.write(staging.data(), b * 2 * n, (z * n + k0) * 2 * n)) {
                 say3({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
@@ -794,92 +1001,10 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
         }
     }
 
-    // The output pair, opened as the conversion of the reverse transform opens it.
-    const std::string out = trim3(file_out);
-    Idat hout;
-    put_idat_img_size_3d(hout, n, n, n);
-    std::int64_t num_out = 0, lo = 0;
-    std::string to = "REAL";
-    bool existed = false;
-    filexist(out, existed, 2);
-    openim(num_out, out, hout, lo, "UNKNOWN", to);
-    auto fail = [&](std::initializer_list<std::string> lines) {
-        write_empty(6);
-        for (const std::string& l : lines) write_free(6, l);
-        close_in();
-        if (num_out != 0) closeim(num_out, hout);
-        num_out = 0;
-        if (!existed) {
-            std::int64_t d = 0;
-            delete_image_files(out, d);
-        }
-    };
-    if (num_out == 0) {
-        fail({"**ERROR: Cannot open output file " + out});
-        return true;
-    }
-    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
-              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
-              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
-                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
-        return true;
-    }
-    {
-        std::int64_t f = 1, l = n, fo = 1, lo2 = 0;
-        checkout(f, l, fo, lo2);
-    }
-
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
-    const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
     const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
-    std::string name_out(80, ' '), history_out(228, ' ');
-    for (std::int64_t m = 1; m <= n; ++m) {
-        // The header the reverse transform leaves at this location, as the conversion reads it.
-        Idat h = hin;
-        std::string th(4, ' '), nh(80, ' '), hh(228, ' ');
-        read_head(num_in, m, h, th, nh, hh);
-        if (num_in == 0) {
-            fail({"**ERROR: Cannot read input header " + trim3(file_in) + "," + std::to_string(m)});
-            return true;
-        }
-        h.idat(kSlotIxlp) = n;
-        h.idat(kSlotIylp) = n;
-        h.idat(kSlotIzlp) = n;
-        h.idat(kSlotIfol) = n - m;
-        hh = with_entry(hh, entry);
-
-        // The plane (line x of every transformed section), its columns made lines.
-        if (in_core) {
-            transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
-        } else {
-            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
-                fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
-                return true;
-            }
-            transpose_from(staging.data(), n, n, n, section.data());
-        }
-        std::int64_t err = 0;
-        inc2d_fft1d(section, n, n, false, true, err);
-        if (err != 0) {
-            fail({"**ERROR: Cannot calculate 1D FT (EC_FFT3D)"});
-            return true;
-        }
-        // The real parts as the transform file would hold them, back in the order of the plane.
-        real_parts_transposed(section.data(), n, n, real.data());
-
-        if (!write_output_section(num_out, hout, m, to, name_out, history_out, real, n, out, fail)) return true;
-        takeover(h, nh, hh, hout, name_out, history_out);
-        put_into_idat_type(hout, to);
-        wdatim(num_out, hout, m, "CONVERT/REAL_PART", "UNKNOWN", history_out, real, false, false, to, name_out);
-        if (num_out == 0) {
-            fail({"**ERROR: Cannot dump output header " + out + "," + std::to_string(m)});
-            return true;
-        }
-    }
-    close_in();
-    closeim(num_out, hout);
-    ierr = num_out == 0 ? 1 : 0;
+    ierr = real_result(num_in, hin, file_in, trim3(file_out), n, section, in_core, big, real, staging, scratch,
+                       history_entry);
     return true;
 }
 
@@ -887,12 +1012,41 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 
 namespace kx {
 
-bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
-                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
-                                std::string_view file_out, std::int64_t& first_out,
-                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
-                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
-                                std::int64_t& ierr) {
+namespace {
+
+// The header of a filtered section of the transform file: as the transform leaves it (written
+// already for the first section, whose header the arithmetic's print-out shows), then its
+// statistics cleared and the filter's history entry appended, as the arithmetic in place writes
+// it. false when a header cannot be read or written.
+bool filter_header(std::int64_t& num, Idat& hout, std::int64_t m, const std::string& entry,
+                   const std::string& history_out, const Fft3dFilter& filter, const std::string& to,
+                   const std::string& name_out, std::span<const double> section) {
+    Idat h = hout;
+    std::string t = to, name = name_out, history = with_entry(with_entry(history_out, "CONVERT/COMP"), entry);
+    if (m == 1) {
+        rdatim(num, h, m, false, false, t, name, history);
+        if (num == 0) return false;
+        datpr(h);
+        histpr(h);
+    }
+    put_idat_statistics(h, 0.0, 0.0, 0.0, 0.0);
+    wdatim(num, h, m, filter.label, m == 1 ? "OLD" : "UNKNOWN", history, section, false, false, t, name);
+    hout.idat(96) = h.idat(96);
+    return num != 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The forward transform of a real cube into file_out; with a filter the filter way: each section
+// filtered as the transform file holds it, and its reverse section transform back into the
+// scratch file, then the last pass of the reverse transform into filter->file_out.
+bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                       const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in, std::string_view file_out,
+                       std::int64_t& first_out, std::int64_t& last_out, std::span<double> big,
+                       const std::int64_t& lbig, std::string_view history_entry, const std::int64_t& ll_dens,
+                       const bool& print, std::int64_t& ierr, Fft3dFilter* filter) {
     // What the input is, and whether this way applies; nothing is written before.
     Idat info;
     std::string hi(228, ' '), ti(4, ' '), ni(80, ' ');
@@ -910,8 +1064,12 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
         static_cast<std::int64_t>(buffer.size()) < plane || trim3(file_in) == trim3(file_out))
         return false;
     // A volume that fits the buffer stays there between the passes, unrounded, as in the one
-    // pass of the transform; a larger one goes through the scratch file.
+    // pass of the transform; a larger one goes through the scratch file. The filter way takes
+    // the scratch file alone, with the three files apart.
     const bool in_core = block >= n;
+    if (filter != nullptr && (in_core || trim3(filter->file_out) == trim3(file_in) ||
+                              trim3(filter->file_out) == trim3(file_out)))
+        return false;
     ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
     if (!in_core && !scratch.is_open()) return false;
     // A plane on its way to the scratch file and the lines of a block back from it.
@@ -945,22 +1103,8 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
     };
 
     // The output pair, opened as the conversion into it opens it.
-    put_idat_img_size_3d(hout, n, n, n);
-    std::int64_t lo = 0;
     std::string to = "COMP";
-    filexist(out, existed, 2);
-    openim(num_out, out, hout, lo, "UNKNOWN", to);
-    if (num_out == 0) {
-        fail({"**ERROR: Cannot open output file " + out});
-        return true;
-    }
-    if (hout.idat(kSlotIxlp) != n || hout.idat(kSlotIylp) != n) {
-        fail({"**ERROR: Output image size differs from the input (EC_FFT3D)",
-              "         Input  = " + std::to_string(n) + " x " + std::to_string(n),
-              "         Output = " + std::to_string(hout.idat(kSlotIxlp)) + " x " +
-                  std::to_string(hout.idat(kSlotIylp)) + " " + out});
-        return true;
-    }
+    if (!open_cube_output(out, n, num_out, hout, to, existed, fail)) return true;
     {
         std::int64_t f = 1, l = n;
         checkout(f, l, first_out, last_out);
@@ -972,40 +1116,11 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
 
     // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
     const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
-    std::string ht(228, ' '), nt(80, ' ');
-    for (std::int64_t z = 1; z <= n; ++z) {
-        getplane(num_in, hin, z, section.first(static_cast<std::size_t>(n * n)), t, nt, ht);
-        if (num_in == 0) {
-            fail({"**ERROR: Cannot read input image " + in + "," + std::to_string(z)});
-            return true;
-        }
-        // The values spread to complex ones (from the last, so that none is overwritten before
-        // it is read), as the complex copy of the input holds them.
-        for (std::int64_t i = n * n - 1; i >= 0; --i) {
-            const double v = static_cast<double>(static_cast<float>(section[static_cast<std::size_t>(i)]));
-            section[static_cast<std::size_t>(2 * i + 1)] = 0.0;
-            section[static_cast<std::size_t>(2 * i)] = v;
-        }
-        std::int64_t x = n, y = n, err = 0;
-        inc2d_fft2d(section, x, y, true, true, false, err);
-        if (err != 0) {
-            fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
-            return true;
-        }
-        if (in_core) {
-            std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
-            continue;
-        }
-        for (std::int64_t i = 0; i < plane; ++i)
-            staging[static_cast<std::size_t>(i)] = static_cast<float>(section[static_cast<std::size_t>(i)]);
-        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
-            fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
-            return true;
-        }
-    }
+    if (!section_transforms_of_real(num_in, hin, in, n, section, in_core, big, staging, scratch, fail)) return true;
 
     // Pass 2: a block of output sections at a time, line x of every plane for section x, the
     // transforms of the third axis, and the sections with their headers.
+    if (filter != nullptr) filter->step(2);
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
     std::string name_out(80, ' '), history_out(228, ' ');
     for (std::int64_t x0 = 0; x0 < n; x0 += block) {
@@ -1017,7 +1132,7 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
                     return true;
                 }
                 for (std::int64_t j = 0; j < b; ++j)
-                    std::copy_n(staging.begin() + j * 2 * n, 2 * n, big.begin() + j * plane + z * 2 * n);
+                    to_doubles(staging.data() + j * 2 * n, 2 * n, big.data() + j * plane + z * 2 * n);
             }
         for (std::int64_t j = 0; j < b; ++j) {
             const std::int64_t m = x0 + j + 1;
@@ -1040,13 +1155,47 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
                 fail({"**ERROR: Cannot read input header " + in + "," + std::to_string(m)});
                 return true;
             }
+            // The filter works on the values the transform file holds.
+            if (filter != nullptr) {
+                single_precision(section);
+                filter->section(m, section);
+            }
             if (!write_output_section(num_out, hout, m, to, name_out, history_out, section, n, out, fail)) return true;
             takeover(h, nh, hh, hout, name_out, history_out);
             put_into_idat_type(hout, to);
             hout.idat(kSlotIfol) = n - m;
-            wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false, false,
-                   to, name_out);
+            if (filter == nullptr || m == 1)
+                wdatim(num_out, hout, m, entry, "UNKNOWN", with_entry(history_out, "CONVERT/COMP"), section, false,
+                       false, to, name_out);
+            if (filter != nullptr && num_out != 0 && !filter_header(num_out, hout, m, entry, history_out, *filter, to,
+                                                                    name_out, section))
+                num_out = 0;
             if (num_out == 0) {
+                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                return true;
+            }
+            if (filter == nullptr) continue;
+            // The reverse section transform of the filtered section, its lines and elements
+            // exchanged on the way back into the block.
+            single_precision(section);
+            std::int64_t x = n, y = n;
+            inc2d_fft2d(section, x, y, false, true, false, err);
+            if (err != 0) {
+                filter->failed_step = 3;
+                fail({"**ERROR: Cannot calculate 2D FT (EC_FFT3D)"});
+                return true;
+            }
+            transpose_from(section.data(), n, n, n, big.data() + j * plane);
+        }
+        // The block's lines of every plane back into the scratch file, where they came from.
+        for (std::int64_t z = 0; z < n && filter != nullptr; ++z) {
+            for (std::int64_t j = 0; j < b; ++j) {
+                const double* row = big.data() + j * plane + z * 2 * n;
+                float* to_staging = staging.data() + j * 2 * n;
+                to_floats(row, 2 * n, to_staging);
+            }
+            if (!scratch.write(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
+                filter->failed_step = 3;
                 fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
                 return true;
             }
@@ -1057,7 +1206,46 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
     hout.idat(kSlotIfol) = n - 1;
     closeim(num_out, hout);
     ierr = num_out == 0 ? 1 : 0;
+    if (filter == nullptr || ierr != 0) return true;
+
+    // Pass 3: the transform file for its headers, and the last pass of the reverse transform.
+    filter->step(3);
+    filter->failed_step = 3;
+    ierr = 1;
+    Idat hft;
+    hft.idat(99) = 1;
+    std::int64_t num_ft = 0, lft = ll_dens;
+    std::string tft(4, ' ');
+    openim(num_ft, out, hft, lft, "OLD", tft);
+    if (num_ft == 0) {
+        say3({"**ERROR: Cannot open file to Fourier transform (EC_FFT3D)", "         FILE = " + out});
+        return true;
+    }
+    ierr = real_result(num_ft, hft, out, trim3(filter->file_out), n, section, false, big,
+                       big.first(static_cast<std::size_t>(n * n)), staging, scratch, filter->reverse_entry);
     return true;
+}
+
+}  // namespace
+
+bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                                const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in,
+                                std::string_view file_out, std::int64_t& first_out,
+                                std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
+                                std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
+                                std::int64_t& ierr) {
+    return forward_from_real(unit, file_in, buffer, info_flag, first_in, last_in, file_out, first_out, last_out, big,
+                             lbig, history_entry, ll_dens, print, ierr, nullptr);
+}
+
+bool ec_fft3d_filter_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                          const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in, std::string_view ft_file,
+                          std::int64_t& first_out, std::int64_t& last_out, std::span<double> big,
+                          const std::int64_t& lbig, std::string_view history_entry, const std::int64_t& ll_dens,
+                          Fft3dFilter& filter, std::int64_t& ierr) {
+    filter.failed_step = 1;
+    return forward_from_real(unit, file_in, buffer, info_flag, first_in, last_in, ft_file, first_out, last_out, big,
+                             lbig, history_entry, ll_dens, false, ierr, &filter);
 }
 
 }  // namespace kx

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,6 +117,36 @@ bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_
                                 std::int64_t& last_out, std::span<double> big, const std::int64_t& lbig,
                                 std::string_view history_entry, const std::int64_t& ll_dens, const bool& print,
                                 std::int64_t& ierr);
+
+// The filter way of a real cube (see ec_fft3d_filter_real): what is done to each section of the
+// transform file, the history entry it leaves there, the result file and the history entry of its
+// reverse transform, and a call at the start of the second and third passes.
+struct Fft3dFilter {
+    std::function<void(std::int64_t, std::span<double>)> section;  // location (from 1), its values
+    std::string label;          // history entry of the filtered sections (blank: none)
+    std::string file_out;       // the REAL result
+    std::string reverse_entry;  // as ec_fft3d_reverse_to_real's history_entry
+    std::function<void(int)> step = [](int) {};
+    int failed_step = 0;  // after a failure: 1 the transform or the filter, 3 the way back
+};
+
+// A real cube filtered in Fourier space, with the files and values that ec_fft3d_forward_from_real
+// into ft_file, filter.section on every section of ft_file in place (each written with its
+// statistics cleared and filter.label appended to its history) and ec_fft3d_reverse_to_real of
+// ft_file into filter.file_out give, in three passes over one scratch file of its own beside ft_file
+// (never synchronised, gone afterwards): the section transforms plane by plane; for a block of as
+// many sections as lbig doubles hold, the transforms of the third axis, the filter, the sections
+// into ft_file and their reverse section transforms back where the block came from; then the
+// transforms of the third axis plane by plane into filter.file_out. The transform file is read
+// again for its headers only. Returns false, having done nothing, where ec_fft3d_forward_from_real
+// does not apply, where the volume fits the transposition buffer, or where two of the three files
+// are one. Else true, with ierr 0 or 1 after the message (filter.failed_step tells which way
+// failed: only the way back writes filter.file_out).
+bool ec_fft3d_filter_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
+                          const bool& info_flag, std::int64_t& first_in, std::int64_t& last_in, std::string_view ft_file,
+                          std::int64_t& first_out, std::int64_t& last_out, std::span<double> big,
+                          const std::int64_t& lbig, std::string_view history_entry, const std::int64_t& ll_dens,
+                          Fft3dFilter& filter, std::int64_t& ierr);
 
 // The reverse transform of a forward transform file (COMP, made by ec_fft3d forward) into the REAL
 // pair file_out, the same values, history entries ("FFT3D/REVERSE" unless history_entry begins

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -164,12 +165,21 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
                 unit = 0;
                 return;
             }
+            // A record read up to the end of the file had no line end: its last value may be cut.
+            std::FILE* stream = unit_stream(unit);
+            const bool cut = stream != nullptr && std::feof(stream) != 0;
             std::size_t i = 0;
             while (i < record.size() && got < pixels) {
                 while (i < record.size() && is_separator(record[i])) ++i;
                 if (i >= record.size()) break;
                 std::size_t j = i;
                 while (j < record.size() && !is_separator(record[j])) ++j;
+                if (cut && j == record.size()) {
+                    report({"**ERROR: MEDIPIX file is truncated inside its last line (READ_MEDIPIX_DATA)",
+                           "         Line = " + std::to_string(l), "         Text = " + record.substr(i, j - i)});
+                    unit = 0;
+                    return;
+                }
                 const std::string token = record.substr(i, j - i);
                 char* end = nullptr;
                 errno = 0;

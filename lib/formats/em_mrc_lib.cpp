@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <new>
@@ -451,6 +452,93 @@ void read_imod_mrc_extended_header(std::int64_t& unit, const std::int64_t& /*ign
     if (!ok) report({"**WARNING: Cannot read extended IMOD MRC header", "           (READ_IMOD_MRC_EXTENDED_HEADER)"});
 }
 
+double mrc_cell_voxel(const double& cell, const std::int64_t& sampling, const std::int64_t& size) {
+    if (!(cell > 0.0)) return 0.0;
+    const std::int64_t intervals = sampling > 0 ? sampling : size;
+    return intervals > 0 ? cell / static_cast<double>(intervals) : 0.0;
+}
+
+bool mrc_header_voxel_size(const std::string& file, const bool& three_d, double& size) {
+    size = 0.0;
+    // A file that is not there (or not a regular file) says nothing here; its reader reports it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(trim(file), ec)) return false;
+    std::int64_t unit = 15;
+    lun_free(unit);
+    std::int64_t e = 0;
+    open_imfile(unit, trim(file), 0, e);
+    if (e != 0) return false;
+    // A file too short for its header says nothing here; its reader reports it.
+    std::array<unsigned char, kMrcHeaderBytes> h{};
+    std::int64_t length = 0;
+    file_size(unit, length, e);
+    if (e == 0 && length >= kMrcHeaderBytes) read_imfile_at(unit, 1, kMrcHeaderBytes, h.data(), e);
+    close_imfile(unit);
+    if (length < kMrcHeaderBytes) return false;
+    if (e != 0) return false;
+    const auto word = [&h](std::size_t offset, bool big) {
+        std::array<unsigned char, 4> b{};
+        std::memcpy(b.data(), h.data() + offset, 4);
+        if (big) std::reverse(b.begin(), b.end());
+        return b;
+    };
+    const auto integer = [&](std::size_t offset, bool big) {
+        std::int32_t v = 0;
+        const auto b = word(offset, big);
+        std::memcpy(&v, b.data(), 4);
+        return static_cast<std::int64_t>(v);
+    };
+    const auto real = [&](std::size_t offset, bool big) {
+        float v = 0.0F;
+        const auto b = word(offset, big);
+        std::memcpy(&v, b.data(), 4);
+        return static_cast<double>(v);
+    };
+    // The sizes, mode and axis order of the header read in one byte order, when they make sense.
+    struct Words {
+        std::array<std::int64_t, 3> n{}, sampling{}, order{};
+        std::array<double, 3> cell{};
+    };
+    const auto plausible = [&](bool big, Words& w) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            w.n[i] = integer(4 * i, big);
+            w.sampling[i] = integer(28 + 4 * i, big);
+            w.cell[i] = real(40 + 4 * i, big);
+            w.order[i] = integer(64 + 4 * i, big);
+        }
+        const std::int64_t mode = integer(12, big);
+        const bool mode_known = mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 16;
+        if (w.order == std::array<std::int64_t, 3>{0, 0, 0}) w.order = {1, 2, 3};
+        std::array<bool, 3> seen{};
+        for (const std::int64_t a : w.order) {
+            if (a < 1 || a > 3 || seen[static_cast<std::size_t>(a - 1)]) return false;
+            seen[static_cast<std::size_t>(a - 1)] = true;
+        }
+        constexpr std::int64_t kBound = std::int64_t{1} << 30;
+        return mode_known && w.n[0] >= 1 && w.n[1] >= 1 && w.n[2] >= 0 && w.n[0] < kBound && w.n[1] < kBound &&
+               w.n[2] < kBound;
+    };
+    Words w;
+    bool found = false;
+    if (h[212] == 0x44 || h[212] == 0x11) {
+        found = plausible(h[212] == 0x11, w);
+    } else {
+        found = plausible(false, w) || plausible(true, w);
+    }
+    if (!found) return false;
+    std::array<std::int64_t, 3> along{};  // the map's sizes along x, y, z
+    for (std::size_t i = 0; i < 3; ++i) along[static_cast<std::size_t>(w.order[i] - 1)] = w.n[i];
+    std::array<double, 3> voxel{};
+    for (std::size_t i = 0; i < 3; ++i) voxel[i] = mrc_cell_voxel(w.cell[i], w.sampling[i], along[i]);
+    const std::size_t axes = three_d ? 3 : 2;
+    for (std::size_t i = 0; i < axes; ++i) {
+        // The cell is held in single precision: sizes that agree to its rounding are one size.
+        if (!(voxel[i] > 0.0) || !std::isfinite(voxel[i]) || std::abs(voxel[i] - voxel[1]) > 1e-6 * voxel[1]) return false;
+    }
+    size = voxel[1];
+    return true;
+}
+
 void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& file, std::string& type,
                     bool& is_unsigned, std::int64_t& realtype, FormatHeaderBuffer& head,
                     std::string& text, std::int64_t& header_length, const bool& print, std::int64_t& ierr) {
@@ -713,15 +801,8 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
     if (angles_zero) ang_a = ang_b = ang_c = 90.0;
     // The pixel size is the cell's length over its sampling (MY intervals along y); a map may
     // cover a part of its cell only. The size of the map stands in for a sampling of 0.
-    double pixel = 0.0;
-    const std::int64_t my = as_int(w1[8]);
-    if (cell[1] > 0.0) {
-        pixel = cell[1] / static_cast<double>(my > 0 ? my : size[1]);
-    } else if (remembered_pixel_size > 0.0) {
-        pixel = remembered_pixel_size;
-    } else if (user_pixel_size > 0.0) {
-        pixel = user_pixel_size;
-    }
+    double pixel = mrc_cell_voxel(cell[1], as_int(w1[8]), size[1]);
+    if (!(pixel > 0.0)) pixel = remembered_pixel_size > 0.0 ? remembered_pixel_size : std::max(user_pixel_size, 0.0);
     remembered_pixel_size = pixel;
     put_into_idat(head.head, "PIXSIZE", pixel, 0);
     head.iword(kCarriedMrcNsymbt) = nsymbt;

@@ -58,6 +58,17 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                     bool& is_unsigned, std::int64_t& realtype, FormatHeaderBuffer& head,
                     std::string& text, std::int64_t& header_length, const bool& print, std::int64_t& ierr);
 
+// The size of a voxel along one axis of the map: the cell's edge along that axis over the number
+// of intervals it is sampled in (MX, MY or MZ); a sampling of 0 or less stands for the map's own
+// size along the axis (from NX, NY, NZ through the axis order). 0 when the edge is not above 0.
+double mrc_cell_voxel(const double& cell, const std::int64_t& sampling, const std::int64_t& size);
+// Whether the header of the MRC or CCP4 file `file` states one usable voxel size: cell over
+// sampling (mrc_cell_voxel, the map's sizes put in x, y, z order by MAPC, MAPR, MAPS) positive and
+// equal along x and y, and along z too with `three_d`; `size` receives it (the value the header
+// reader stores). The byte order is the machine stamp's, or the one under which the header's
+// sizes, mode and axis order are plausible. Reads the file's first 1024 bytes only; false for a
+// file that cannot be read or gives no such size.
+bool mrc_header_voxel_size(const std::string& file, const bool& three_d, double& size);
 // One object (image or volume) of an MRC or CCP4 file read as stored, brought into the standard
 // order (columns along x, rows along y, sections along z) in place. Does nothing unless the
 // header reader found another axis order; ierr 1 when the carried sizes do not fit `data`.

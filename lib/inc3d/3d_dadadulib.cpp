@@ -222,36 +222,51 @@ struct SurveySums {
     double lo = 0, hi = 0, sum = 0, sumsq = 0, dev = 0, devsq = 0;
 };
 
-// Four values at a time, each lane of the accumulators taking the values of its place modulo 4
-// (one vector register where the processor has AVX2, two elsewhere); the rest one by one into the
-// first lane. The lanes are combined as two pairs, (0 + 1) + (2 + 3).
+// Eight values at a time in two sets of four lanes, each lane of the accumulators taking the
+// values of its place modulo 8 (one vector register a set where the processor has AVX2, two
+// elsewhere), so that the two sets' additions do not wait on each other; the rest one by one
+// into the first lane. The sets are added lane by lane, then the lanes are combined as two pairs,
+// (0 + 1) + (2 + 3). The sum of squares is taken only where it is asked for.
 using Four = double __attribute__((vector_size(32)));
 
+template <bool Squares>
 struct SumsOfFour {
     Four lo, hi, s = {}, s2 = {}, d1 = {}, d2 = {};
     [[gnu::always_inline]] void add(const Four& e, const Four& sh) {
         lo = e < lo ? e : lo;
         hi = hi < e ? e : hi;
         s += e;
-        s2 += e * e;
+        if constexpr (Squares) s2 += e * e;
         const Four d = e - sh;
         d1 += d;
         d2 += d * d;
     }
+    [[gnu::always_inline]] void take(const SumsOfFour& b) {
+        lo = b.lo < lo ? b.lo : lo;
+        hi = hi < b.hi ? b.hi : hi;
+        s += b.s;
+        s2 += b.s2;
+        d1 += b.d1;
+        d2 += b.d2;
+    }
 };
 
-template <typename Value>
+template <bool Squares, typename Value>
 [[gnu::always_inline]] inline SurveySums survey_sums(std::int64_t n, double shift, Value value) {
     const Four sh = {shift, shift, shift, shift};
-    SumsOfFour a{sh, sh};
+    SumsOfFour<Squares> a{sh, sh}, b{sh, sh};
     std::int64_t i = 0;
-    for (; i + 4 <= n; i += 4) a.add(Four{value(i), value(i + 1), value(i + 2), value(i + 3)}, sh);
+    for (; i + 8 <= n; i += 8) {
+        a.add(Four{value(i), value(i + 1), value(i + 2), value(i + 3)}, sh);
+        b.add(Four{value(i + 4), value(i + 5), value(i + 6), value(i + 7)}, sh);
+    }
+    a.take(b);
     for (; i < n; ++i) {
         const double e = value(i);
         a.lo[0] = std::min(a.lo[0], e);
         a.hi[0] = std::max(a.hi[0], e);
         a.s[0] += e;
-        a.s2[0] += e * e;
+        if constexpr (Squares) a.s2[0] += e * e;
         const double d = e - shift;
         a.d1[0] += d;
         a.d2[0] += d * d;
@@ -289,10 +304,10 @@ template <typename Value>
 }  // namespace
 
 // The survey of n values value(0) .. value(n - 1).
-template <typename Value>
+template <bool Squares = true, typename Value>
 [[gnu::always_inline]] inline void survey_of(std::int64_t n, Value value, double& min, double& max, double& mean,
                                              double& sigma, double& sum, double& sumsq) {
-    const SurveySums r = survey_sums(n, value(0), value);
+    const SurveySums r = survey_sums<Squares>(n, value(0), value);
     const double count = static_cast<double>(n);
     const double m = r.sum / count;
     // The spread from the deviations about the first value loses nothing while that value lies
@@ -336,7 +351,7 @@ KX_CLONES void inc3d_survey(std::span<const float> values, const std::int64_t& n
     // Each value widened as it is taken: the sums run as they do over the same values in doubles.
     const float* f = values.data();
     double sum = 0, sumsq = 0;
-    survey_of(n, [f](std::int64_t i) { return static_cast<double>(f[i]); }, min, max, mean, sigma, sum, sumsq);
+    survey_of<false>(n, [f](std::int64_t i) { return static_cast<double>(f[i]); }, min, max, mean, sigma, sum, sumsq);
 }
 
 void inc3d_average(std::span<const double> dens, const std::int64_t& nx, const std::int64_t& ny,

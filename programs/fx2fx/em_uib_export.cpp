@@ -7,6 +7,7 @@
 #include "dialogue/uib_questions.h"
 #include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
+#include "formats/em_mrc_lib.h"
 #include "em_uib_lib.h"
 #include "fx2fx_dialogue.h"
 
@@ -356,6 +357,14 @@ void ask_exp_add(Fx2fxRun& r, std::int64_t& error) {
     (void)error;  // not changed here
     const std::string& exp = r.name_export;
     const std::string& imp = r.name_import;
+    // An MRC file whose header states one voxel size supplies it as a CCP4 map does; the header
+    // of a single import file is looked at here, files of a set or list are not.
+    double header_size = 0.0;
+    if (r.pixsize_header && !r.pixsize_avail && fx2fx_begins(imp, "MRC") && !fx2fx_begins(imp, "MRC_FEI") &&
+        !r.import_many_files && !r.get_import_files_from_list &&
+        mrc_header_voxel_size(r.file_import, r.mode_is_3d, header_size)) {
+        r.pixsize_avail = true;
+    }
     if (r.pixsize_header && !r.pixsize_avail && !fx2fx_begins(imp, "SITUS") && !fx2fx_begins(imp, "MRC_FEI") &&
         !(fx2fx_begins(exp, "KORVEX") && fx2fx_begins(imp, "TIFF_FABOSA"))) {
         double size = r.import_head.rword(kCarriedPixelSize);

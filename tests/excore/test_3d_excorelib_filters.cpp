@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <numeric>
 
 #include "base/unx_io_lib.h"
+#include "excore/excorelib_arith.h"
+#include "fft/3d_fftlib.h"
 #include "excore_pairs.h"
 
 namespace {
@@ -74,6 +78,31 @@ double sd_of(const Vol& v) {
     return std::sqrt(s / double(v.size() - 1));  // the survey's sigma: the sample deviation
 }
 
+// The bytes of a file.
+std::string file_bytes(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The header records of a pair, each with its creation stamp (slots 5 to 10) and its slot 97
+// (the unit the header file had when it was written, which depends on the pairs open at the
+// time) cleared.
+std::string header_words(const std::string& name) {
+    std::string b = file_bytes(name);
+    for (std::size_t at = 0; at + 1024 <= b.size(); at += 1024) {
+        b.replace(at + 4 * 4, 6 * 4, 6 * 4, '\0');
+        b.replace(at + 96 * 4, 4, 4, '\0');
+    }
+    return b;
+}
+
+// A print-out without the creation stamps of the headers it shows.
+std::string without_stamps(std::string text) {
+    for (std::size_t at = text.find("Cre.Date:"); at != std::string::npos; at = text.find("Cre.Date:", at + 1))
+        text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
 // ---- Normalisation ---------------------------------------------------------------------------------
 
 TEST_F(VolumeFileFilters, NormalisationAgainstTheVolumeStatistics) {
@@ -121,6 +150,22 @@ TEST_F(VolumeFileFilters, NormalisationAgainstTheVolumeStatistics) {
             EXPECT_EQ(locations("o"), n);  // only the first volume
         }
     }
+}
+
+TEST_F(VolumeFileFilters, NormalisationInWholeSectionsGivesTheFileOfTheLineByLineWay) {
+    // Whole REAL sections go through in single precision: the same bytes as line by line.
+    make_volume("v", 6, 1, [](auto x, auto y, auto z, auto) { return std::sin(double(x * 7 + y * 3 + z)) * 1e3 + 0.1; });
+    for (const std::int64_t lbuf : {-1, 0}) {
+        std::string mode = "NORMVAR   ";
+        double t = 2.5;
+        std::int64_t first = 1, last = 6, ierr = 1;
+        const std::string out = lbuf == -1 ? "lines" : "sections";
+        const std::string printed =
+            captured([&] { kx::ec_norm3d("v", out, {}, lbuf, first, last, mode, t, 0, false, 6, ierr); });
+        ASSERT_EQ(ierr, 0) << printed;
+    }
+    EXPECT_EQ(file_bytes("sections.img"), file_bytes("lines.img"));
+    EXPECT_EQ(header_words("sections.hed"), header_words("lines.hed"));
 }
 
 TEST_F(VolumeFileFilters, NormalisationOfAConstantVolumeShiftsOnly) {
@@ -497,17 +542,85 @@ TEST_F(VolumeFileFilters, FourierFilterAgainstADirectTransform) {
     }
 }
 
+TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps) {
+    // The radial modes go through one scratch file in three passes; the transform file and the
+    // result are those of the forward transform, the arithmetic in place and the reverse
+    // transform one after the other, byte for byte (the creation stamps aside).
+    constexpr std::int64_t n = 8, ll_dens = 2 * n * n;
+    make_volume("v", n, 1, [](auto x, auto y, auto z, auto) {
+        return std::sin(0.8 * double(x) - 0.5 * double(y * z)) + 0.02 * double(x * y + z);
+    });
+    struct Case {
+        std::string mode;
+        std::vector<double> params;
+        std::string label;
+        std::int64_t lbig;
+    };
+    for (const Case& c : std::vector<Case>{{"GAUSSIAN", {0.3, 0, 0, 0}, "", 2 * ll_dens},
+                                           {"LOWPASS", {3, 0, 0, 0}, "NONE", 3 * ll_dens},
+                                           {"BANDPASS", {0.2, 0.3, 0.7, 0}, "", ll_dens},
+                                           {"SOFTCIRCLE", {2, 1.5, 0, 0}, "MY FILTER", 4 * ll_dens},
+                                           {"RING_MASK", {1, 3, 0, 0}, "", 2 * ll_dens},
+                                           {"CROSS_MASK", {1, 3.5, 1, 0}, "", 2 * ll_dens},
+                                           {"RECTANGLE", {2, 3, 6, 7}, "", 5 * ll_dens}}) {
+        SCOPED_TRACE(c.mode + " " + c.label);
+        for (const char* f : {"o", "ft", "o3", "ft3"}) fs::remove(std::string(f) + ".hed"), fs::remove(std::string(f) + ".img");
+        std::vector<double> buffer(ll_dens), big(std::size_t(c.lbig));
+        // The three steps.
+        std::string label = c.label;
+        label.resize(40, ' ');
+        std::int64_t f = 0, l = 0, fo = 1, lo = 0, ierr = 1;
+        ASSERT_TRUE(kx::ec_fft3d_forward_from_real(6, "v", buffer, false, f, l, "ft3", fo, lo, big, c.lbig, label,
+                                                   ll_dens, false, ierr));
+        ASSERT_EQ(ierr, 0);
+        kx::EcFile a, b;
+        a.file = "ft3", a.buffer = buffer, a.first = fo, a.last = lo;
+        b.file = "ft3", b.first = fo;
+        std::string lab = label;
+        bool sqroot = false, print = false;
+        const std::string printed3 = captured([&] {
+            kx::ec_arithm(6, false, -1, a, b, lab, c.mode, c.params, true, sqroot, ierr, print);
+        });
+        ASSERT_EQ(ierr, 0);
+        ASSERT_TRUE(kx::ec_fft3d_reverse_to_real(6, "ft3", buffer, false, "o3", big, c.lbig, label, ll_dens, print, ierr));
+        ASSERT_EQ(ierr, 0);
+        // The filter.
+        Filter3d g;
+        g.lbig = c.lbig;
+        std::string given = c.label;
+        given.resize(40, ' ');
+        kx::EcFile in, out;
+        in.file = "v", in.buffer = buffer, in.first = 0, in.last = 0;
+        out.file = "o", out.first = 1;
+        bool pr = false;
+        const std::string printed = captured([&] {
+            kx::ec_3dfilt(6, false, c.mode, c.params, in, out, "ft", given, false, -1, big, c.lbig, ll_dens, pr, ierr);
+        });
+        ASSERT_EQ(ierr, 0) << printed;
+        EXPECT_EQ(without_stamps(printed), without_stamps(printed3));  // the arithmetic's print-out
+        EXPECT_EQ(file_bytes("ft.img"), file_bytes("ft3.img"));
+        EXPECT_EQ(file_bytes("o.img"), file_bytes("o3.img"));
+        EXPECT_EQ(header_words("ft.hed"), header_words("ft3.hed"));
+        EXPECT_EQ(header_words("o.hed"), header_words("o3.hed"));
+    }
+}
+
 TEST_F(VolumeFileFilters, FourierFilterProgressLinesAndRefusals) {
     make_volume("v", 8, 1, [](auto x, auto y, auto z, auto) { return double(x + y * z); });
-    for (bool progress : {false, true})
-        for (bool print : {false, true}) {
-            Filter3d f;
-            f.run("v", "o", "MULTIPLY", {1, 0, 0, 0}, progress, print);
-            ASSERT_EQ(f.ierr, 0) << f.printed;
-            for (const char* line : {"First calculating a forward 3D FFT", "Now multiplying the 3D FT with filter function",
-                                     "Reverse transforming the 3D filtered FT"})
-                EXPECT_EQ(count_of(f.printed, line), progress || print ? 1u : 0u) << line;
-        }
+    // The three steps, and a radial filter in blocks (its three passes without the print flag).
+    for (const char* mode : {"MULTIPLY", "GAUSSIAN"})
+        for (bool progress : {false, true})
+            for (bool print : {false, true}) {
+                SCOPED_TRACE(mode);
+                Filter3d f;
+                if (std::string(mode) == "GAUSSIAN") f.lbig = 2 * 2 * 8 * 8;
+                f.run("v", "o", mode, {1, 0, 0, 0}, progress, print);
+                ASSERT_EQ(f.ierr, 0) << f.printed;
+                for (const char* line : {"First calculating a forward 3D FFT",
+                                         "Now multiplying the 3D FT with filter function",
+                                         "Reverse transforming the 3D filtered FT"})
+                    EXPECT_EQ(count_of(f.printed, line), progress || print ? 1u : 0u) << line;
+            }
     fs::remove("o.hed"), fs::remove("o.img"), fs::remove("ft.hed"), fs::remove("ft.img");
     // A volume that is not a cube cannot be transformed: nothing is written.
     make_pair("flat", "REAL", 8, 8, 4, [](auto, std::int64_t i) { return double(i); },

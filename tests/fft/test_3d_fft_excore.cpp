@@ -177,16 +177,20 @@ TEST_F(OutOfCoreFft3d, DirectWaysEqualTheConvertingTransformForEveryBuffer) {
     // The direct forward transform of a real cube and the direct reverse transform into a real
     // pair give the values and histories of ec_fft3d (which converts and transforms in place),
     // with a buffer of one section, of blocks that do not divide the sections, and of the whole
-    // volume; the reverse leaves its transform file as it was, and no scratch file stays.
-    constexpr std::int64_t n = 8, section = 2 * n * n;
-    make_pair("vol", "REAL", n, n, n, voxel, [](Idat& h, std::int64_t) { h.idat(61) = n; });
-    ASSERT_EQ(fft3d("vol", "ft", 2 * section, true, section), 0);
+    // volume; the reverse leaves its transform file as it was, and no scratch file stays. An edge
+    // of 24 takes the transposes' whole tiles of 16 and the rows and columns beyond them.
+    for (const std::int64_t n : {std::int64_t{8}, std::int64_t{24}}) {
+    SCOPED_TRACE("edge " + std::to_string(n));
+    const std::int64_t section = 2 * n * n;
+    for (const char* p : {"vol", "ft", "back"}) fs::remove(std::string(p) + ".hed"), fs::remove(std::string(p) + ".img");
+    make_pair("vol", "REAL", n, n, n, voxel, [n](Idat& h, std::int64_t) { h.idat(61) = n; });
+    ASSERT_EQ(fft3d("vol", "ft", n * section, true, section), 0);
     std::vector<std::vector<double>> ft;
     std::vector<std::string> ft_history;
     for (std::int64_t loc = 1; loc <= n; ++loc) ft.push_back(read_loc("ft", loc)), ft_history.push_back(history_of("ft", loc));
     // The reverse with the transform file as its scratch pair, which it overwrites.
-    ASSERT_EQ(fft3d("ft", "back", 2 * section, Range{0, 0, 1, false, true, "ft"}, section), 0);
-    for (const std::int64_t sections : {1, 3, 8}) {
+    ASSERT_EQ(fft3d("ft", "back", n * section, Range{0, 0, 1, false, true, "ft"}, section), 0);
+    for (const std::int64_t sections : {std::int64_t{1}, std::int64_t{3}, n}) {
         SCOPED_TRACE(std::to_string(sections) + " sections");
         std::vector<double> buffer(section), big(static_cast<std::size_t>(sections * section));
         std::int64_t f = 0, l = 0, fo = 1, lo = 0, ierr = 1;
@@ -229,6 +233,7 @@ TEST_F(OutOfCoreFft3d, DirectWaysEqualTheConvertingTransformForEveryBuffer) {
             fs::remove(std::string(p) + ".hed");
             fs::remove(std::string(p) + ".img");
         }
+    }
     }
 }
 

@@ -175,6 +175,46 @@ def test_extended_header_and_the_pixel_size_of_a_ccp4_map(tmp_path):
     assert " Header info from CCP4 file" in r.stdout
 
 
+def gemmi_map_resaved(path, order):
+    """A map gemmi writes (cell 15 x 18 x 12 A on a sampling of 10 x 12 x 8: 1.5 A every way),
+    saved again by mrcfile with its columns, rows and sections along the axes `order`. Returns
+    the map in z, y, x order."""
+    import gemmi
+    grid = gemmi.FloatGrid(10, 12, 8)
+    grid.set_unit_cell(gemmi.UnitCell(15, 18, 12, 90, 90, 90))
+    np.array(grid, copy=False)[:] = np.random.default_rng(5).normal(size=(10, 12, 8)).astype("f4")
+    ccp4 = gemmi.Ccp4Map()
+    ccp4.grid = grid
+    ccp4.update_ccp4_header(2, True)
+    ccp4.write_ccp4_map(str(path) + ".gemmi")
+    with mrcfile.open(str(path) + ".gemmi") as m:
+        assert (int(m.header.mapc), int(m.header.mapr), int(m.header.maps)) == (1, 2, 3)
+        zyx = m.data.copy()
+    xyz = zyx.transpose(2, 1, 0)
+    stored = xyz.transpose(*[a - 1 for a in order]).transpose(2, 1, 0)  # sections, rows, columns
+    with mrcfile.new(str(path), overwrite=True) as m:
+        m.set_data(np.ascontiguousarray(stored))
+        m.header.mapc, m.header.mapr, m.header.maps = order
+        m.header.mx, m.header.my, m.header.mz = 10, 12, 8
+        m.header.cella = (15, 18, 12)
+        m.header.ispg = 1
+    return zyx
+
+
+@pytest.mark.parametrize("order", [(1, 2, 3), (3, 2, 1), (2, 3, 1)], ids=["123", "321", "231"])
+@pytest.mark.parametrize("path", ["MRC", "CCP4"])
+def test_a_map_saved_in_another_axis_order_keeps_its_voxel_size_on_both_paths(tmp_path, path, order):
+    """The voxel size is the cell over its sampling along each axis, whatever axis the columns run
+    along: stated alike in every direction, it is the header's on the MRC path as on the CCP4 path,
+    and the answer file's 1 A is not asked for."""
+    zyx = gemmi_map_resaved(tmp_path / "in.mrc", order)
+    r = ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP=path, MRC_VERSION_IN="MRC_2000/2014"))
+    assert "Voxel size" not in r.stdout
+    pair = kp.read_pair(tmp_path / "out")
+    np.testing.assert_array_equal(pair.stack(), zyx)
+    assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5)
+
+
 @pytest.mark.parametrize("kind", ["stack", "volume"])
 def test_standard_coordinate_conversion_turns_the_lines_over(tmp_path, kind):
     data = sample(1, (3, 6, 5))

@@ -109,10 +109,18 @@ def test_short_and_damaged_medipix_files_end_with_the_error_exit(tmp_path):
     a = RNG.integers(0, 100, (8, 10))
     cases = [("short.txt", {"lines": 7}, "Input image sizes are smaller than specified"),
              ("type.txt", {"mpx_type": 3}, "Mpx type is not 2"),
-             ("nodsc.txt", None, "Cannot open MEDIPIX description file")]
+             ("nodsc.txt", None, "Cannot open MEDIPIX description file"),
+             # cut inside its last number: "1484" read as 1 would pass for a whole file
+             ("cut.txt", "cut", "MEDIPIX file is truncated inside its last line")]
     for name, kw, message in cases:
         if kw is None:
             (tmp_path / name).write_text("1 2 3\n")
+        elif kw == "cut":
+            b = RNG.integers(0, 2000, (20, 40))
+            b[-1, -1] = 1484
+            medipix(tmp_path, name, b)
+            text = (tmp_path / name).read_bytes()
+            (tmp_path / name).write_bytes(text[:-4])
         else:
             medipix(tmp_path, name, a, **kw)
         r = convert(tmp_path, "MEDIPIX", name, "KORVEX", "out")
