@@ -26,19 +26,9 @@ def run(cwd, answers, env=None, star=True):
 
 
 def read_plt(path):
-    """The text lines and the data lines (three numbers each) of a PLT file."""
-    texts, points = [], []
-    for line in Path(path).read_text().splitlines():
-        words = line.split()
-        try:
-            nums = [float(w) for w in words] if len(words) == 3 else None
-        except ValueError:
-            nums = None
-        if nums is None:
-            texts.append(line)
-        else:
-            points.append(nums)
-    return texts, np.array(points)
+    """The three text lines and the data lines (count, x, curve) of a histogram PLT file."""
+    lines = Path(path).read_text().splitlines()
+    return lines[:3], np.loadtxt(lines[3:], ndmin=2)
 
 
 def check_histogram(path, values, bins):
