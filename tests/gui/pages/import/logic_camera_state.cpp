@@ -8,7 +8,7 @@ using namespace gl_test;
 
 namespace {
 
-class CameraPageState_ : public ScratchTest {
+class CameraPageKeys : public ScratchTest {
 protected:
     std::string project() const { return (dir / "proj").string(); }
     void store(const CameraPageState& s, const std::string& run) {
@@ -40,7 +40,7 @@ CameraPageState measured() {
     return s;
 }
 
-TEST_F(CameraPageState_, SixteenKeysWrittenAndReadBack) {
+TEST_F(CameraPageKeys, SixteenKeysWrittenAndReadBack) {
     spit(dir / "proj", "0000_SINGLE_PARTICLES_ANALYIS\n0030_MICROGRAPH_INPUT: mics\n");
     store(measured(), "CAMERA_CORRECTION_MODE_MEASURE_ONLY");
     const std::vector<std::string> want = {
@@ -84,7 +84,7 @@ TEST_F(CameraPageState_, SixteenKeysWrittenAndReadBack) {
     EXPECT_EQ(back.inputGainReference, "gain");
 }
 
-TEST_F(CameraPageState_, LoadStops) {
+TEST_F(CameraPageKeys, LoadStops) {
     // no page-3 keys: stops at the input micrographs
     spit(dir / "proj", "0000_SINGLE_PARTICLES_ANALYIS\n");
     CameraPageState s;
@@ -128,7 +128,7 @@ TEST_F(CameraPageState_, LoadStops) {
     }
 }
 
-TEST_F(CameraPageState_, ButtonsMadeTheOnlyOnesAndTheReplay) {
+TEST_F(CameraPageKeys, ButtonsMadeTheOnlyOnesAndTheReplay) {
     spit(dir / "proj", "");
     store(measured(), "GAIN_CORRECTION");
     edit("PAGE_03_002_gainCorrection", "1");      // both method buttons on by a hand edit
