@@ -1,44 +1,30 @@
 // The sigma window of the camera-correction page: the spinners' ranges taken from the bars of the
 // sigma histogram read from its PLT file, the histograms that leave the spinners alone, and the
 // two spinners kept apart when the user moves them.
+#include "../../shell/logic_utilities_support.h"
 #include "pages/import/camera_logic.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
+using namespace gl_test;
 
 namespace {
 
-class CameraSigmaWindow : public ::testing::Test {
+class CameraSigmaWindow : public ScratchTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kx_camera_sigma_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // A histogram PLT file as halvorn writes it: three text lines, then "count x 1" per bar.
     std::string plt(const std::string& name, const std::vector<double>& x) {
-        const fs::path p = dir_ / (name + ".plt");
-        std::ofstream out(p);
-        out << "Sigmas of the micrographs\nNumber\nSigma\n";
+        std::string text = "Sigmas of the micrographs\nNumber\nSigma\n";
         for (std::size_t i = 0; i < x.size(); ++i) {
             char line[96];
             std::snprintf(line, sizeof line, "  %g       %g                1\n", static_cast<double>(i % 4), x[i]);
-            out << line;
+            text += line;
         }
-        return (dir_ / name).string();
+        spit(dir / (name + ".plt"), text);
+        return (dir / name).string();
     }
-
-    fs::path dir_;
 };
 
 std::vector<double> bars(int n, double first, double width) {
@@ -92,7 +78,7 @@ TEST_F(CameraSigmaWindow, HistogramsWithoutAWindowLeaveTheSpinners) {
     std::string message;
     EXPECT_FALSE(sigmaWindowOfPltFile(plt("two", {0.5, 1.0}), message).has_value());
     // a file that is not there says so
-    EXPECT_FALSE(sigmaWindowOfPltFile((dir_ / "missing").string(), message).has_value());
+    EXPECT_FALSE(sigmaWindowOfPltFile((dir / "missing").string(), message).has_value());
     EXPECT_NE(message, "");
 }
 
