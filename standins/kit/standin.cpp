@@ -267,7 +267,9 @@ void Run::zunoHead() {
   if (head_done_) fail("The head GUI_MODE, prefix and project file is asked twice");
   head_done_ = true;
   const std::string mode = ask("GUI_MODE", "Run mode (GUI_MODE) [?]");
-  if (mode != "GUI_MODE") fail("The first answer must be GUI_MODE, not \"" + mode + "\"");
+  // A question pass of the command page (GUI wrapper mode) only records the questions, their
+  // answers still empty, and ends at enduib: the run mode is checked in the runs that work.
+  if (mode != "GUI_MODE" && !kx::uib4.gui_wrapper) fail("The first answer must be GUI_MODE, not \"" + mode + "\"");
   prefix_ = ask("FILE_PREFIX", "File-name prefix of the project [?]");
   project_ = ask("PROJECT_FILE", "Project file [?]");
 }

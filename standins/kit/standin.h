@@ -40,7 +40,8 @@
 // "CORRELATION_PICK" and varnick up to three words before it. A step function with
 // `head_after` above 0 asks the head itself, where it belongs, by Run::zunoHead(); with
 // `head_after` 0 the kit asks it before the step function starts. A run that never asked its
-// head fails. Its questions are "GUI_MODE" (any other answer ends the run with "**ERROR"),
+// head fails. Its questions are "GUI_MODE" (any other answer ends the run with "**ERROR", but for
+// the command page's question passes in GUI wrapper mode, which only record the questions),
 // "FILE_PREFIX" and "PROJECT_FILE"; Run::prefix() and Run::projectFile() hold its answers.
 // Answers are taken without the blanks at either end and compared exactly as typed.
 //
