@@ -76,12 +76,22 @@ inline Typed typeThroughRunner(const std::string& path, const std::vector<std::s
   }
   int status = -1;
   if (t.errorFound || overdue) {
-    std::string chunk;
-    if (run.step(chunk, 0.2) == ProgramRun::Step::Output) {
-      cleanPrintOut(chunk);
-      t.printOut += chunk;
+    // The rest of the print-out while the program ends by itself (a program that has told its
+    // error exits at once; a slow machine may take a moment): closing the terminal before it has
+    // would end it by the hang-up, and its exit status would be lost.
+    bool ended = false;
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(overdue ? 0 : 5);
+    while (!ended && std::chrono::steady_clock::now() < grace) {
+      std::string chunk;
+      const ProgramRun::Step s = run.step(chunk, 0.05);
+      if (s == ProgramRun::Step::Output) {
+        cleanPrintOut(chunk);
+        t.printOut += chunk;
+      } else if (s != ProgramRun::Step::Quiet) {
+        ended = true;
+      }
     }
-    status = run.endWithin(2.0, 2.0, sleepWait);
+    status = ended ? run.reap(sleepWait) : run.endWithin(2.0, 2.0, sleepWait);
   } else {
     status = run.reap(sleepWait);
   }
