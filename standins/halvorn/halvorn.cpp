@@ -55,7 +55,10 @@
 namespace {
 
 constexpr std::int64_t kMaxBins = 100000;
-constexpr std::int64_t kWordAverage = 18, kWordSigma = 19, kWordMax = 22, kWordMin = 23;
+using standin::kWordAverage;
+using standin::kWordMax;
+using standin::kWordMin;
+using standin::kWordSigma;
 
 const char* const kSigmaHistogramKey = "0061_MICROGRAPH_SIGMA_HISTOGRAM";
 const char* const kAverageKey = "0050_MICROGRAPH_CAMERA_AVDENS";
@@ -76,33 +79,6 @@ std::string pairName(const std::string& answer) {
       return answer.substr(0, answer.size() - e.size());
   }
   return answer;
-}
-
-struct Stats {
-  double min = 0, max = 0, average = 0, sigma = 0;
-};
-
-// Minimum, maximum, average and population sigma of the finite values.
-Stats statsOf(const std::vector<double>& v) {
-  Stats s;
-  s.min = std::numeric_limits<double>::infinity();
-  s.max = -s.min;
-  double sum = 0;
-  std::int64_t n = 0;
-  for (double x : v) {
-    if (!std::isfinite(x)) continue;
-    s.min = std::min(s.min, x);
-    s.max = std::max(s.max, x);
-    sum += x;
-    ++n;
-  }
-  if (n == 0) return Stats{};
-  s.average = sum / static_cast<double>(n);
-  double sq = 0;
-  for (double x : v)
-    if (std::isfinite(x)) sq += (x - s.average) * (x - s.average);
-  s.sigma = std::sqrt(sq / static_cast<double>(n));
-  return s;
 }
 
 // A histogram of `bins` equal bars over the finite values' range, each bar at its centre (width 1
@@ -141,62 +117,6 @@ void writeHistogram(standin::Run& run, const std::string& title, const std::stri
   run.log("@PLT: " + plt);
 }
 
-// A REAL pair written one image after the other; a failure removes it and ends the run.
-class OutputPair {
- public:
-  OutputPair(standin::Run& run, std::string name, std::int64_t lines, std::int64_t pixels)
-      : run_(run), name_(std::move(name)), count_(lines * pixels) {
-    idat_.idat(13) = lines;
-    idat_.idat(14) = pixels;
-    idat_.idat(61) = 1;
-    idat_.idat(4) = 1;
-    std::string type = "REAL";
-    std::int64_t lbuf = 0;
-    kx::openim(num_, name_, idat_, lbuf, "UNKNOWN", type);
-    if (num_ == 0) failed("open");
-    kx::put_into_idat_type(idat_, "REAL");
-  }
-  ~OutputPair() {
-    if (num_ != 0) kx::closeim(num_, idat_);
-  }
-  OutputPair(const OutputPair&) = delete;
-  OutputPair& operator=(const OutputPair&) = delete;
-
-  void write(const std::vector<double>& data) {
-    if (static_cast<std::int64_t>(data.size()) != count_) failed("size");
-    const Stats s = statsOf(data);
-    idat_.set_dat(kWordAverage, s.average);
-    idat_.set_dat(kWordSigma, s.sigma);
-    idat_.set_dat(kWordMax, s.max);
-    idat_.set_dat(kWordMin, s.min);
-    ++loc_;
-    kx::write_imag(num_, loc_, idat_, data);
-    if (num_ == 0) failed("data");
-    kx::write_head(num_, loc_, idat_, "REAL", "halvorn " + name_ + " " + std::to_string(loc_), run_.name(), "NEW", "");
-    if (num_ == 0) failed("header");
-  }
-  void close() {
-    kx::closeim(num_, idat_);
-    if (num_ == 0) failed("close");
-    num_ = 0;
-    run_.log("@PAIR: " + name_);
-  }
-
- private:
-  [[noreturn]] void failed(const char* what) {
-    if (num_ != 0) kx::closeim(num_, idat_);
-    num_ = 0;
-    std::int64_t ierr = 0;
-    kx::delete_image_files(name_, ierr);
-    run_.fail(std::string("Cannot write the image pair ") + name_ + " (" + what + ")");
-  }
-
-  standin::Run& run_;
-  std::string name_;
-  std::int64_t count_;
-  kx::Idat idat_;
-  std::int64_t num_ = 0, loc_ = 0;
-};
 
 std::int64_t bins(standin::Run& run, const std::string& key, std::int64_t fallback) {
   const std::int64_t n = run.autoValues().integer(key, fallback);
@@ -245,7 +165,7 @@ void notAnInput(standin::Run& run, const std::string& output, const std::vector<
     if (pairName(i) == output) run.fail("The output " + output + " would overwrite the input " + i);
 }
 
-void printStats(std::int64_t loc, const Stats& s) {
+void printStats(std::int64_t loc, const standin::Stats& s) {
   std::printf(" %8lld %14.6g %14.6g %14.6g %14.6g\n", static_cast<long long>(loc), s.min, s.max, s.average, s.sigma);
 }
 
@@ -257,7 +177,7 @@ void printStatsHead(const std::string& source) {
 // The corrected micrographs, image by image, through f(x, k) for pixel k.
 template <typename F>
 void correctAll(standin::Run& run, standin::InputPair& in, const std::string& out, F f) {
-  OutputPair pair(run, out, in.lines(), in.pixels());
+  standin::OutputPair pair(run, out, in.lines(), in.pixels());
   for (std::int64_t loc = 1; loc <= in.images(); ++loc) {
     std::vector<double> data = in.image(loc);
     for (std::size_t k = 0; k < data.size(); ++k) data[k] = f(data[k], k);
@@ -276,11 +196,11 @@ void statistics(standin::Run& run) {
   std::vector<double> sigmas;
   printStatsHead(source == "READ_FROM_HEADER" ? "from the header" : "calculated");
   for (std::int64_t loc = 1; loc <= in.images(); ++loc) {
-    Stats s;
+    standin::Stats s;
     if (source == "READ_FROM_HEADER") {
       s = {in.word(kWordMin, loc), in.word(kWordMax, loc), in.word(kWordAverage, loc), in.word(kWordSigma, loc)};
     } else {
-      s = statsOf(in.image(loc));
+      s = standin::statsOf(in.image(loc));
     }
     printStats(loc, s);
     sigmas.push_back(s.sigma);
@@ -324,7 +244,7 @@ void measure(standin::Run& run, bool correct) {
   printStatsHead("calculated");
   for (std::int64_t loc = 1; loc <= in.images(); ++loc) {
     const std::vector<double> data = in.image(loc);
-    const Stats s = statsOf(data);
+    const standin::Stats s = standin::statsOf(data);
     printStats(loc, s);
     sigmas.push_back(s.sigma);
     if (s.sigma < lo || s.sigma > hi) continue;
@@ -347,7 +267,7 @@ void measure(standin::Run& run, bool correct) {
 
   writeHistogram(run, "Sigmas of the micrographs " + in.name(), "Sigma", sigmas, nbins, hist + ".plt");
   auto camera = [&](const std::string& name, const std::vector<double>& image) {
-    OutputPair pair(run, name, in.lines(), in.pixels());
+    standin::OutputPair pair(run, name, in.lines(), in.pixels());
     pair.write(image);
     pair.close();
     writeHistogram(run, "Densities of " + name, "Density", image, dbins, name + ".plt");

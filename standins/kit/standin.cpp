@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <sstream>
 #include <string>
@@ -573,6 +574,74 @@ std::vector<double> InputPair::image(std::int64_t loc) {
   kx::read_imag(num_, loc, type_, first_, std::span<double>(data));
   if (num_ == 0) run_.fail("Cannot read location " + std::to_string(loc) + " of " + name_);
   return data;
+}
+
+Stats statsOf(const std::vector<double>& values) {
+  Stats s;
+  s.min = std::numeric_limits<double>::infinity();
+  s.max = -s.min;
+  double sum = 0;
+  std::int64_t n = 0;
+  for (double x : values) {
+    if (!std::isfinite(x)) continue;
+    s.min = std::min(s.min, x);
+    s.max = std::max(s.max, x);
+    sum += x;
+    ++n;
+  }
+  if (n == 0) return Stats{};
+  s.average = sum / static_cast<double>(n);
+  double sq = 0;
+  for (double x : values)
+    if (std::isfinite(x)) sq += (x - s.average) * (x - s.average);
+  s.sigma = std::sqrt(sq / static_cast<double>(n));
+  return s;
+}
+
+OutputPair::OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels)
+    : run_(run), name_(std::move(name)), count_(lines * pixels) {
+  idat_.idat(13) = lines;
+  idat_.idat(14) = pixels;
+  idat_.idat(61) = 1;
+  idat_.idat(4) = 1;
+  std::string type = "REAL";
+  std::int64_t lbuf = 0;
+  kx::openim(num_, name_, idat_, lbuf, "UNKNOWN", type);
+  if (num_ == 0) failed("open");
+  kx::put_into_idat_type(idat_, "REAL");
+}
+
+OutputPair::~OutputPair() {
+  if (num_ != 0) kx::closeim(num_, idat_);
+}
+
+void OutputPair::write(const std::vector<double>& data) {
+  if (static_cast<std::int64_t>(data.size()) != count_) failed("size");
+  const Stats s = statsOf(data);
+  idat_.set_dat(kWordAverage, s.average);
+  idat_.set_dat(kWordSigma, s.sigma);
+  idat_.set_dat(kWordMax, s.max);
+  idat_.set_dat(kWordMin, s.min);
+  ++loc_;
+  kx::write_imag(num_, loc_, idat_, data);
+  if (num_ == 0) failed("data");
+  kx::write_head(num_, loc_, idat_, "REAL", run_.name() + " " + name_ + " " + std::to_string(loc_), run_.name(), "NEW", "");
+  if (num_ == 0) failed("header");
+}
+
+void OutputPair::close() {
+  kx::closeim(num_, idat_);
+  if (num_ == 0) failed("close");
+  num_ = 0;
+  run_.log("@PAIR: " + name_);
+}
+
+void OutputPair::failed(const char* what) {
+  if (num_ != 0) kx::closeim(num_, idat_);
+  num_ = 0;
+  std::int64_t ierr = 0;
+  kx::delete_image_files(name_, ierr);
+  run_.fail(std::string("Cannot write the image pair ") + name_ + " (" + what + ")");
 }
 
 int runStandin(const StandinProgram& program, int argc, char** argv) {

@@ -317,6 +317,40 @@ class InputPair {
   std::int64_t num_ = 0;
 };
 
+// The header words of an image's statistics.
+constexpr std::int64_t kWordAverage = 18, kWordSigma = 19, kWordMax = 22, kWordMin = 23;
+
+struct Stats {
+  double min = 0, max = 0, average = 0, sigma = 0;
+};
+
+// Minimum, maximum, average and population sigma of the finite values (all 0 when none is).
+Stats statsOf(const std::vector<double>& values);
+
+// A REAL output pair written one image after the other, each with its statistics in its header
+// words; a failure removes the pair and ends the run with "**ERROR: ..." (exit 1). Closing logs it
+// as "@PAIR: name".
+class OutputPair {
+ public:
+  OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels);
+  ~OutputPair();
+  OutputPair(const OutputPair&) = delete;
+  OutputPair& operator=(const OutputPair&) = delete;
+
+  // The next image: lines x pixels densities.
+  void write(const std::vector<double>& data);
+  void close();
+
+ private:
+  [[noreturn]] void failed(const char* what);
+
+  Run& run_;
+  std::string name_;
+  std::int64_t count_;
+  kx::Idat idat_;
+  std::int64_t num_ = 0, loc_ = 0;
+};
+
 // Runs a stand-in program through the whole cycle described above; the return value is the
 // exit status (the caller's main returns it).
 int runStandin(const StandinProgram& program, int argc, char** argv);
