@@ -160,3 +160,43 @@ def test_a_missing_auto_file_ends_the_run(probe):
     r, _ = probe("-", "ANY")
     assert r.status == 1, r.out
     assert "**ERROR: Defaults file %s: not found" % (probe.root / "zuno" / "kx_pairprobe.auto") in r.out
+
+
+@pytest.fixture
+def writer(tmp_path):
+    root = kxgui.TestRoot(tmp_path / "root")
+    prog = root.add_standin("zuno/kx_pairwrite.e", sr.kxtest.driver("kx_pairwrite"))
+    work = tmp_path / "work"
+    work.mkdir()
+
+    def run(*answers):
+        return sr.typed([prog], work, list(answers) + ["*"], sr.env({"KORVEX_ROOT": str(root.path)}))
+
+    run.work = work
+    return run
+
+
+def test_an_output_pair_holds_each_image_with_its_statistics(writer):
+    rng = np.random.default_rng(3)
+    data = [rng.normal(size=(6, 4)).astype(np.float32) for _ in range(3)]
+    data[1][2, 1] = np.nan   # left out of the statistics
+    kp.write_pair(writer.work / "mics", data)
+    r = writer("mics", "out")
+    assert r.status == 0, r.out
+    out = kp.read_pair(writer.work / "out")
+    assert len(out.locations) == 3
+    for loc, d in zip(out.locations, data):
+        want = 2 * d.astype(np.float64) + 1
+        assert loc.header["TYPE"] == "REAL" and loc.data.shape == (6, 4)
+        assert np.allclose(loc.data, want, equal_nan=True)
+        finite = want[np.isfinite(want)]
+        for word, value in (("AVDENS", finite.mean()), ("SIGMA", finite.std()), ("DENSMAX", finite.max()), ("DENSMIN", finite.min())):
+            assert loc.header[word] == pytest.approx(value, rel=1e-5, abs=1e-6), word
+
+
+def test_an_output_pair_that_cannot_be_written_is_not_left_behind(writer):
+    kp.write_pair(writer.work / "mics", np.ones((4, 4), np.float32))
+    r = writer("mics", "no_such_dir/out")
+    assert r.status == 1 and "**ERROR: Cannot write the image pair no_such_dir/out" in r.out, r.out
+    assert not (writer.work / "no_such_dir").exists()
+    assert not [p for p in writer.work.iterdir() if p.name.startswith("out")]
