@@ -50,14 +50,20 @@ def typed(cmd, cwd, answers, env, timeout=60, on_start=None, ahead=False):
     status (negative: signal) and the print-out."""
     master, slave = pty.openpty()
     pending = "".join(a + "\n" for a in answers).encode()
+    out = bytearray()
+    deadline = time.monotonic() + timeout
     if ahead:
         n = os.write(master, pending[:1024])
-        pending = pending[n:]
+        typed_ahead, pending = pending[:n], pending[n:]
+        # The line discipline echoes what was typed in a moment of its own: wait for the echo of the
+        # first line, so that it is in the print-out before the program can write anything.
+        first = typed_ahead.split(b"\n", 1)[0]
+        while first not in out and time.monotonic() < deadline:
+            if select.select([master], [], [], 0.1)[0]:
+                out += os.read(master, 65536)
     p = subprocess.Popen([str(c) for c in cmd], cwd=str(cwd), stdin=slave, stdout=slave, stderr=slave,
                          env=env, start_new_session=True, close_fds=True)
     os.close(slave)
-    out = bytearray()
-    deadline = time.monotonic() + timeout
     started = False
     try:
         while True:
