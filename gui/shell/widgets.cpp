@@ -284,9 +284,23 @@ int insideLabelRoom(const Fl_Widget* widget) {
     const Fl_Boxtype box = widget->box();
     // Inside the frame with the toolkit's margin of 3 pixels either side, beside a check mark or
     // a menu's glyph.
-    int room = widget->w() - Fl::box_dw(box) - 6;
-    if (dynamic_cast<Fl_Light_Button*>(w)) room -= widget->labelsize() + 6;
+    const int mark = dynamic_cast<Fl_Light_Button*>(w) ? widget->labelsize() + 6 : 0;
+    int room = widget->w() - Fl::box_dw(box) - 6 - mark;
     if (dynamic_cast<Fl_Menu_Button*>(w)) room -= (widget->labelsize() - 3) & -2;
+    // A left-aligned label without a frame of its own (a caption, a radio or check button) may run
+    // on over the free background: up to the next widget to its right or its group's edge.
+    const bool framed = box != FL_NO_BOX && box != FL_FLAT_BOX;
+    const bool leftAligned = mark > 0 || ((a & FL_ALIGN_LEFT) && !(a & FL_ALIGN_RIGHT));
+    if (!framed && leftAligned && !(a & FL_ALIGN_WRAP) && widget->parent()) {
+        const Fl_Group* g = widget->parent();
+        int right = g->x() + g->w() - Fl::box_dx(g->box());
+        for (int i = 0; i < g->children(); ++i) {
+            const Fl_Widget* s = g->child(i);
+            if (s != widget && s->x() > widget->x() && s->y() < widget->y() + widget->h() && widget->y() < s->y() + s->h())
+                right = std::min(right, s->x());
+        }
+        room = std::max(room, right - (widget->x() + Fl::box_dx(box) + 3 + mark) - 3);
+    }
     return std::max(room, 1);
 }
 

@@ -142,7 +142,9 @@ private:
 bool plainKeyShortcut(int event);
 
 // The room a widget gives the label it draws inside itself (its box less the frame, the check
-// mark and the menu arrow), 0 when its label lies outside it or is a symbol.
+// mark and the menu arrow; for a left-aligned label without a frame, the free background up to
+// the next widget on its right or its group's edge), 0 when its label lies outside it or is a
+// symbol.
 int insideLabelRoom(const Fl_Widget* widget);
 // The largest size from `wanted` down (to 6 at least) at which the label, measured in `font`
 // (wrapped at `room` when `wrap`), is at most `room` pixels wide and `height` pixels high;
