@@ -262,6 +262,20 @@ bool jobScriptOpen(int jobId) { return openScripts.count(jobId) != 0; }
 
 bool anyJobScriptOpen() { return !openScripts.empty(); }
 
+bool korvexJobDiscard(int jobId, std::string& kept) {
+    openScripts.erase(jobId);
+    kept.clear();
+    const std::string dir = workDirectory();
+    for (const char* ending : {".b", ".add"}) {
+        const std::string name = jobFileName(dir, jobId, ending);
+        if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+            if (!kept.empty()) kept += "\n";
+            kept += name + " (" + std::strerror(errno) + ")";
+        }
+    }
+    return kept.empty();
+}
+
 bool appendJobResultCheck(int jobId, std::string& failure) {
     if (!jobScriptOpen(jobId)) return false;
     const std::string script = jobFileName(workDirectory(), jobId, ".b");
@@ -496,16 +510,16 @@ bool korvexJobTrailer(int jobId) {
 
     std::string reason;
     if (!appendToFile(script, jobScriptTail(script, page, spawn), reason)) {
-        ::unlink(script.c_str());
-        ::unlink(jobFileName(dir, jobId, ".add").c_str());
+        std::string kept;
+        korvexJobDiscard(jobId, kept);
         jobFileAlert(script, reason);
         return false;
     }
     // The status locks the page against a second run while the job is pending: without it the
     // job does not start and no script is offered.
     if (!writeProjectFile(projectFile, jobStatusKey(page), "created")) {
-        ::unlink(script.c_str());
-        ::unlink(jobFileName(dir, jobId, ".add").c_str());
+        std::string kept;
+        korvexJobDiscard(jobId, kept);
         dialogs().alert("\n**ERROR, The job status could not be written to the project file\n" + projectFile +
                         "\nThe job has not been created.\n");
         return false;

@@ -33,6 +33,9 @@ extern const char* const kJobResultCheck;
 bool jobScriptOpen(int jobId);
 // True while some job's script is open: programs recorded into it that have not run yet.
 bool anyJobScriptOpen();
+// Gives up an open job: it is open no more, and its script and answer files are removed. False,
+// with the files that stay and why in `kept`, when one cannot be removed.
+bool korvexJobDiscard(int jobId, std::string& kept);
 // Appends the result check to the open job's script; false (nothing appended) when the script is
 // not open or the write fails.
 bool appendJobResultCheck(int jobId, std::string& failure);

@@ -4,34 +4,11 @@
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
-#include "shell/job_ids.h"
 #include "shell/job_scripts.h"
 #include "shell/runner.h"
 #include "shell/runner_core.h"
 #include "shell/stopping.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
-namespace {
-
-// The files korvexJobHeader makes for a job: its script and the answers of the current run.
-constexpr const char* kJobHeaderFiles[] = {".b", ".add"};
-
-bool discardJobFiles(int jobId, std::string& kept) {
-    kept.clear();
-    for (const char* ending : kJobHeaderFiles) {
-        const std::string name = jobFileName(iCWD, jobId, ending);
-        if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
-            if (!kept.empty()) kept += "\n";
-            kept += name + " (" + std::strerror(errno) + ")";
-        }
-    }
-    return kept.empty();
-}
-
-}  // namespace
 
 RunServices shellRunServices() {
     RunServices s;
@@ -46,7 +23,7 @@ RunServices shellRunServices() {
     };
     s.popup = [](const std::string& message) { dialogs().popup(message, frontEnv().timers.popup); };
     s.programRunning = [](int page) { return page >= 0 && page < kSlotCount && childPID[page] != 0; };
-    s.discardJob = discardJobFiles;
+    s.discardJob = korvexJobDiscard;
     s.alert = [](const std::string& message) { dialogs().alert(message); };
     s.mayStart = [](const ProgramLists& lists) { return korvexExecuteMayStart(lists.command, false); };
     return s;
@@ -102,14 +79,21 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
         return false;
     };
 
+    // A refusal before a program starts: once an earlier program was recorded into a job, the job
+    // is given up as on a failure, so no half-written job stays behind.
+    const auto refuse = [&](const std::string& run) {
+        if (press.jobId > 0) return fail(run);
+        restore();
+        return false;
+    };
+
     // 5. The programs.
     for (const ProgramStep& program : steps.programs) {
         ProgramLists lists;
         const std::string error = program.build ? program.build(lists) : std::string();
         if (!error.empty()) {
             if (steps.refused) steps.refused(error);
-            restore();
-            return false;
+            return refuse(program.run);
         }
         if (program.head) {
             std::vector<std::string> head = workFlowHead(iPrefix + program.prefixAppendix);
@@ -117,14 +101,10 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
         }
         if (const std::string why = refusedValueMessage(lists.answers); !why.empty()) {
             if (services.popup) services.popup(why);
-            restore();
-            return false;
+            return refuse(program.run);
         }
         if (loadOnly) continue;
-        if (services.mayStart && !services.mayStart(lists)) {
-            restore();
-            return false;
-        }
+        if (services.mayStart && !services.mayStart(lists)) return refuse(program.run);
 
         int id = 0;
         if (program.recorded) {

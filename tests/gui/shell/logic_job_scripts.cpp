@@ -161,6 +161,16 @@ TEST_F(JobScriptRun, ExitAsksWhileAJobIsBeingRecorded) {
     dialogs_.questions.clear();
     EXPECT_THROW(exitButton_cb(nullptr, nullptr), Exited);
     EXPECT_TRUE(dialogs_.questions.empty());
+    // A job given up (a failed press) is no longer being recorded, and its files are gone.
+    setRunMode(RunMode::Spawn);
+    const int dropped = korvexJobHeader(0);
+    ASSERT_GT(dropped, 0);
+    std::string kept;
+    EXPECT_TRUE(korvexJobDiscard(dropped, kept)) << kept;
+    EXPECT_FALSE(jobScriptOpen(dropped));
+    for (const char* ending : {".b", ".add"}) EXPECT_FALSE(fs::exists(work + "/acc_" + std::to_string(dropped) + ending));
+    EXPECT_THROW(exitButton_cb(nullptr, nullptr), Exited);
+    EXPECT_TRUE(dialogs_.questions.empty());
     setExitRoutine(nullptr);
 }
 

@@ -315,6 +315,21 @@ TEST_F(RunCycle, JobRuns) {
     r.jobId = -1;
     EXPECT_FALSE(runPageCycle(r.one(), r.button(), false, r.services()));
     EXPECT_EQ(r.calls, (Calls{"check", "label Abort", "clear", "build fx", "header", "label Run", "failed fx"}));
+    // A later program refused before it starts (its build, a value that cannot be typed, the
+    // runner's refusal) once the first was recorded: the job is given up as on a failure.
+    for (int refusal = 0; refusal < 3; ++refusal) {
+        SCOPED_TRACE(refusal);
+        CycleProbe v;
+        v.jobId = 123459;
+        PageRunSteps second = v.steps({v.program("velquist"), v.program("brenvik", {"$HOME", "*"})});
+        if (refusal == 0) second.programs[1].build = [](ProgramLists&) { return std::string("No input."); };
+        if (refusal == 2) {
+            second.programs[1] = v.program("brenvik");
+            v.refuseStart = "brenvik";
+        }
+        EXPECT_FALSE(runPageCycle(second, v.button(), false, v.services()));
+        EXPECT_EQ(Calls(v.calls.end() - 3, v.calls.end()), (Calls{"label Run", "discard 123459", "failed brenvik"}));
+    }
     // The store fails in a job run: the job's files go too.
     CycleProbe t;
     t.jobId = 123458;
