@@ -86,10 +86,7 @@ std::string projectFileHead(const std::string& name, const std::string& prefix) 
 }
 
 bool projectTextAllowed(const std::string& text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b < 0x20 || b == 0x7f;
-    });
+    return std::none_of(text.begin(), text.end(), [](char c) { return isControlByte(static_cast<unsigned char>(c)); });
 }
 
 std::string createProjectFile(const std::string& directory, const std::string& name, const std::string& prefix) {
@@ -168,8 +165,7 @@ std::string projectFileWithName(const std::string& directory, const std::string&
 
 namespace {
 bool prefixCharacterAllowed(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b != 0x7f && std::string_view(kPrefixForbidden).find(c) == std::string_view::npos;
+    return !isControlByte(static_cast<unsigned char>(c)) && std::string_view(kPrefixForbidden).find(c) == std::string_view::npos;
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "shell/runner_core.h"
 
+#include "shell/utilities.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -41,8 +43,7 @@ std::optional<std::string> refusedAnswer(const std::vector<std::string>& answers
         // line, and can bring any later byte to its front.
         const std::size_t body = !answer.empty() && answer.back() == '\n' ? answer.size() - 1 : answer.size();
         for (std::size_t k = 0; k < body; ++k) {
-            const auto b = static_cast<unsigned char>(answer[k]);
-            if (b < 0x20 || b == 0x7f) return answer;
+            if (isControlByte(static_cast<unsigned char>(answer[k]))) return answer;
         }
         const bool closing = i + 1 == answers.size() && lines.size() == 1;
         for (const std::string& line : lines) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// A control byte: below 0x20 or DEL. A terminal acts on it (or a line editor does) before a
+// program reads the line, and it has no place in a name, a key or a typed shortcut.
+inline bool isControlByte(unsigned char b) { return b < 0x20 || b == 0x7f; }
+
 // ---- environment and files ----
 // The installation root (KORVEX_ROOT). Unset or empty: alerts and ends the front end with status 1.
 std::string returnKorvexRootPath();

@@ -270,8 +270,7 @@ int TextEditor::handle(int event) {
 bool plainKeyShortcut(int event) {
     if (event != FL_SHORTCUT || (Fl::event_state() & (FL_ALT | FL_CTRL | FL_META))) return false;
     const char* text = Fl::event_text();
-    const auto c = static_cast<unsigned char>(text ? text[0] : 0);
-    return c >= 0x20 && c != 0x7f;
+    return !isControlByte(static_cast<unsigned char>(text ? text[0] : 0));
 }
 
 int insideLabelRoom(const Fl_Widget* widget) {
