@@ -215,11 +215,8 @@ bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, in
 // ---- picks ----
 
 bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize, const imFile& file) {
-    double across, down;
-    forcedFactors(file, across, down);
-    const double z = zoom > 0 ? zoom : 1.0;
-    const int x = static_cast<int>((pressX + 1) / z * across);
-    const int y = static_cast<int>((pressY + 1) / z * down);
+    const DataPixel at = dataPixelAt(pressX + 1, pressY + 1, zoom, file);
+    const int x = at.column, y = at.row;
     const double half = boxSize / 2.0;
     for (std::size_t i = 0; i < picks.x.size(); ++i) {
         if (std::abs(x - picks.x[i]) <= half && std::abs(y - picks.y[i]) <= half) {
@@ -236,11 +233,12 @@ bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int b
 ShownPick shownPick(int pickX, int pickY, int boxSize, double zoom, const imFile& file) {
     double across, down;
     forcedFactors(file, across, down);
+    const double z = zoom > 0 ? zoom : 1.0;
     ShownPick s;
-    s.x = static_cast<int>(pickX / across * zoom);
-    s.y = static_cast<int>(pickY / down * zoom);
-    s.width = static_cast<int>(boxSize / across * zoom);
-    s.height = static_cast<int>(boxSize / down * zoom);
+    s.x = static_cast<int>(pickX / across * z);
+    s.y = static_cast<int>(pickY / down * z);
+    s.width = static_cast<int>(boxSize / across * z);
+    s.height = static_cast<int>(boxSize / down * z);
     return s;
 }
 
