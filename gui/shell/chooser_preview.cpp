@@ -84,13 +84,21 @@ PreviewKind previewKindFor(const std::string& path) {
     return PreviewKind::none;
 }
 
-std::string previewMessage(const std::string& path) {
-    if (previewKindFor(path) != PreviewKind::message) return std::string();
+namespace {
+
+// Why a file the preview does not show is not shown (its kind is `message`).
+std::string messageFor(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t shown = slash == std::string::npos ? 0 : slash + 1;
     const std::string problem = korvexPairProblem(path, shown);
     if (!problem.empty()) return problem;
     return "KORVEX header file cannot be read (" + cutExtension(path).substr(shown) + ".hed)";
+}
+
+}  // namespace
+
+std::string previewMessage(const std::string& path) {
+    return previewKindFor(path) == PreviewKind::message ? messageFor(path) : std::string();
 }
 
 bool previewFits(int workAreaHeight, int chooserHeight) { return workAreaHeight - chooserHeight >= kPreviewHeight; }
@@ -121,7 +129,7 @@ Fl_Group* buildPreviewPanel(const std::string& path, int width) {
         auto* panel = new Fl_Group(0, 0, width, kPreviewHeight);
         auto* box = new Fl_Box(0, 0, width, kPreviewHeight);
         box->box(FL_DOWN_BOX);
-        box->copy_label(previewMessage(path).c_str());
+        box->copy_label(messageFor(path).c_str());
         box->labelsize(FL_NORMAL_SIZE);
         box->align(FL_ALIGN_INSIDE | FL_ALIGN_CENTER | FL_ALIGN_WRAP);
         panel->end();
