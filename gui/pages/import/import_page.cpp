@@ -873,11 +873,3 @@ const PageLoad& importPageLoad() {
 }
 
 bool KorvexImportMicrographMiddle::loadFromProjectFile() { return loadPage(importPageLoad()); }
-
-void KorvexImportMicrographMiddle::loadFromProjectFile_cb(Fl_Widget*, void* data) {
-    auto* pane = static_cast<KorvexImportMicrographMiddle*>(data);
-    const bool ok = pane->loadFromProjectFile();
-    if (WizardChild >= 0 && WizardChild < kSlotCount && outputDisplay[WizardChild])
-        outputDisplay[WizardChild]->append(pageLoadBanner(ok));
-    redrawMain();
-}

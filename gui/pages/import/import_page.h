@@ -98,7 +98,6 @@ public:
     bool restoreFromProjectFile(std::string& run);
     // The Load button's press: the restore, then the stored run replayed in load-only mode.
     bool loadFromProjectFile();
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* data);
 };
 
 class KorvexImportMicrographRight : public Fl_Group {

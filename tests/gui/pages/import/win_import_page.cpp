@@ -3,7 +3,9 @@
 // presses of the run button.
 #include "../../shell/win_fixture.h"
 
+#include "pages/common/page_load.h"
 #include "pages/import/import_page.h"
+#include "shell/main_window.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
@@ -338,10 +340,18 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     EXPECT_EQ(readProjectFile(projectFile, "0020_MICROGRAPH_IMPORT"), "p_mic");
     EXPECT_TRUE(fs::exists("p_mic.hed") && fs::exists("p_mic.img"));
     expectPairShown();
-    // Load restores the page and shows the pair again without fx2fx.
+    // Load restores the page and shows the pair again without fx2fx, through the bar's Load
+    // button as the page binds it.
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    bindPageLoad(importPageLoad());
     list("");
     choose("JPEG");
-    middle->loadFromProjectFile_cb(nullptr, middle);
+    load.do_callback();
     EXPECT_STREQ(left->fileFormat->label(), "PGM");
     char* text = left->inputBuffer->text();
     EXPECT_STREQ(text, "m1.pgm");
@@ -354,7 +364,7 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     // leaves the pane empty.
     std::filesystem::resize_file("p_mic.hed", 100);
     dialogs_.alerts.clear();
-    middle->loadFromProjectFile_cb(nullptr, middle);
+    load.do_callback();
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Too small file: p_mic.hed");
     ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
@@ -368,17 +378,18 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     std::free(out);
     fs::remove("p_mic.img");
     dialogs_.alerts.clear();
-    middle->loadFromProjectFile_cb(nullptr, middle);
+    load.do_callback();
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening file: p_mic");
     EXPECT_EQ(importMicrographRightBox->resultGroup->children(), 0);
     // Without the run's name (an aborted run) the load fails and says so.
     reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
     panel->buffer()->text("");
-    middle->loadFromProjectFile_cb(nullptr, middle);
+    load.do_callback();
     out = panel->buffer()->text();
     EXPECT_EQ(std::string(out), loadProjectFileFailure());
     std::free(out);
+    loadButton = barLoad;
 }
 
 // An MRC 2014 map of one 8 x 6 image of reals, and a 16-bit grey TIFF of the same size.
