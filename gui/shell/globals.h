@@ -36,6 +36,7 @@ struct SingleCommandRecord {
     bool active = false;
     std::string command;
     std::string modeWord;   // the conversion mode word handed to fx2fx
+    std::string inputFile;  // the file a page's import or export converts (fx2fx asks for it itself)
     std::string resultName; // the converted volume of a conversion for the FSC pages
 };
 extern SingleCommandRecord singleCommand;

@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -114,6 +115,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[2].middle.make = makeProjectPageMiddle;
     t[2].right.make = makeProjectPageRight;
     t[3] = row({15, 55, 410, 380}, {435, 55, 320, 380}, {765, 55, 755, 785}, {15, 440, 740, 400});
+    t[3].left.make = makeCameraCorrectionLeft;
+    t[3].middle.make = makeCameraCorrectionMiddle;
+    t[3].right.make = makeCameraCorrectionRight;
     t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[5].right.innerGroup = true;

@@ -681,6 +681,12 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
 
 KorvexDisplay::~KorvexDisplay() {
     *alive = false;
+    // A partner keeps no pointer to a display that is gone.
+    for (KorvexDisplay* other : linkedDisplays) {
+        if (other == nullptr || other == this) continue;
+        auto& list = other->linkedDisplays;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
     ReadStats::abandon(header);
     Fl::remove_timeout(getImage, this);
     Fl::remove_timeout(getImageLoc, this);
@@ -764,6 +770,8 @@ void KorvexDisplay::counter_cb2() {
     if (syncLocation) {
         for (KorvexDisplay* other : linkedDisplays) {
             if (other == nullptr || !other->syncLocation || other->locationCounter == nullptr) continue;
+            // A partner with fewer locations (a single average beside a stack) keeps its own.
+            if (value < other->locationCounter->minimum() || value > other->locationCounter->maximum()) continue;
             if (static_cast<int>(other->locationCounter->value()) != value) {
                 other->locationCounter->value(value);
                 other->locationCounter->do_callback();
@@ -1066,4 +1074,14 @@ void KorvexDisplay::KorvexDisplayPltFileMarkers(const char* fileName, int locati
     markerGroup->redraw();
     markers.clear();
     slider_cb(zoomSlider, this);
+}
+
+void coupleDisplays(const std::vector<KorvexDisplay*>& displays, bool noInteractive) {
+    for (KorvexDisplay* d : displays) {
+        if (d == nullptr) continue;
+        d->linkedDisplays.clear();
+        for (KorvexDisplay* other : displays)
+            if (other != nullptr && other != d) d->linkedDisplays.push_back(other);
+        if (noInteractive && d->contrastMenu != nullptr) menuItem(d->contrastMenu, kInteractive)->deactivate();
+    }
 }

@@ -120,6 +120,12 @@ private:
     Fl_Image* shown_ = nullptr;      // owned
 };
 
+// Makes every display a partner of every other (a location, zoom, scroll or contrast chosen in
+// one applies to all that follow) and, with `noInteractive`, disables the "Interactive" entry of
+// their contrast menus. A display that is destroyed leaves its partners' lists.
+class KorvexDisplay;
+void coupleDisplays(const std::vector<KorvexDisplay*>& displays, bool noInteractive);
+
 // Full-resolution windows opened so far (tests count them).
 extern int korvexFullResolutionWindowsOpened;
 

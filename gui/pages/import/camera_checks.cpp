@@ -108,3 +108,20 @@ void presetCameraInputs(CameraInputFields& fields, const std::function<std::stri
         if (!value.empty() && pairExists(value)) *p.field = value;
     }
 }
+
+CameraBrowseChoice cameraBrowseChoice(const std::string& chosen, const std::function<bool(const std::string&)>& pairExists) {
+    CameraBrowseChoice c;
+    const std::size_t dot = chosen.find_last_of('.');
+    const std::size_t slash = chosen.find_last_of('/');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (extension) {
+        const std::string ext = chosen.substr(dot);
+        const std::string base = chosen.substr(0, dot);
+        if ((ext == ".hed" || ext == ".img") && !base.empty() && pairExists(base)) {
+            c.fieldText = base;
+            return c;
+        }
+    }
+    c.importFile = chosen;
+    return c;
+}

@@ -76,3 +76,12 @@ struct CameraInputFields {
 void presetCameraInputs(CameraInputFields& fields, const std::function<std::string(const std::string&)>& readKey,
                         const std::function<bool(const std::string&)>& pairExists,
                         std::vector<std::string>* touched = nullptr);
+
+// What a file chosen with a Browse button of the camera-correction mode leads to: a name with the
+// extension ".hed" or ".img" (exactly) whose pair exists goes into the field without the extension;
+// any other file is imported as it was chosen.
+struct CameraBrowseChoice {
+    std::string fieldText;    // the field's new text; empty: import
+    std::string importFile;   // the file the conversion window imports
+};
+CameraBrowseChoice cameraBrowseChoice(const std::string& chosen, const std::function<bool(const std::string&)>& pairExists);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "plot/plt_reader.h"
 #include "shell/utilities.h"
@@ -195,19 +197,33 @@ std::optional<CameraRequest> cameraRequestOfRunName(const std::string& name) {
     return std::nullopt;
 }
 
+namespace {
+
+// A number to six significant digits: the precision of the histogram's single-precision x values
+// and of the answer the spinner values become, so that a bin width of 0.35 read as 0.3500000238
+// shows and steps as 0.35.
+double sixDigits(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return std::strtod(text, nullptr);
+}
+
+}  // namespace
+
 std::optional<SigmaSpinners> sigmaWindowOfBars(const std::vector<double>& x) {
     if (x.size() < 3) return std::nullopt;
-    const double minX = *std::min_element(x.begin(), x.end());
-    const double maxX = *std::max_element(x.begin(), x.end());
-    const double b = std::fabs(x[1] - x[0]);
+    const double minX = sixDigits(*std::min_element(x.begin(), x.end()));
+    const double maxX = sixDigits(*std::max_element(x.begin(), x.end()));
+    const double b = sixDigits(std::fabs(x[1] - x[0]));
     if (!(maxX != minX) || !(b > 0) || !std::isfinite(b)) return std::nullopt;
     // 0.3 n and 0.7 n to the nearest whole number, halves up, in whole numbers.
     const auto n = static_cast<std::int64_t>(x.size());
     const std::int64_t lo = (3 * n + 5) / 10, hi = (7 * n + 5) / 10;
-    const double lower = minX + static_cast<double>(lo) * b, upper = minX + static_cast<double>(hi) * b;
+    const double lower = sixDigits(minX + static_cast<double>(lo) * b);
+    const double upper = sixDigits(minX + static_cast<double>(hi) * b);
     SigmaSpinners s;
-    s.lower = {minX, upper - b, lower, b};
-    s.upper = {lower + b, maxX, upper, b};
+    s.lower = {minX, sixDigits(upper - b), lower, b};
+    s.upper = {sixDigits(lower + b), maxX, upper, b};
     s.decimals = b != std::floor(b);
     return s;
 }

@@ -19,7 +19,7 @@ protected:
         std::string text = "Sigmas of the micrographs\nNumber\nSigma\n";
         for (std::size_t i = 0; i < x.size(); ++i) {
             char line[96];
-            std::snprintf(line, sizeof line, "  %g       %g                1\n", static_cast<double>(i % 4), x[i]);
+            std::snprintf(line, sizeof line, "  %g       %.10g                1\n", static_cast<double>(i % 4), x[i]);
             text += line;
         }
         spit(dir / (name + ".plt"), text);
@@ -49,6 +49,10 @@ TEST_F(CameraSigmaWindow, RangesFromTheHistogramFile) {
         {"halves", bars(5, 0, 1), 0, 3, 2, 3, 4, 4, 1, false},
         // three bars, the fewest that make a window: 0.9 and 2.1 round to 1 and 2
         {"three", bars(3, 1, 0.25), 1, 1.25, 1.25, 1.5, 1.5, 1.5, 0.25, true},
+        // single-precision bar centres (as halvorn writes them): the window to six digits
+        {"single", {0.175000012, 0.525000036, 0.875000060, 1.225000024, 1.575000048, 1.925000072, 2.275000095,
+                    2.625000119, 2.975000143, 3.325000167},
+         0.175, 2.275, 1.225, 1.575, 3.325, 2.625, 0.35, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

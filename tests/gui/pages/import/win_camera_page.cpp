@@ -1,0 +1,401 @@
+// The camera-correction page's panes in a window: the layout of every method and mode with its
+// tabs, the runs through the built root's halvorn pressed on the page (statistics, measure, correct,
+// measure and correct, gain) with their results, coupling and stored state, Load replaying each run
+// without halvorn, and the refusals and failures that keep the page's earlier state.
+#include "../../shell/win_fixture.h"
+#include "../../shell/win_label_fit.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/import/camera_checks.h"
+#include "pages/import/camera_page.h"
+#include "plot/plot_widget.h"
+#include "project/project_file.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int countOf(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// `count` micrographs of 16 x 12: image i alternates 10 -/+ (i + 1) over its pixels, so that its
+// sigma is i + 1.
+void writeMicrographs(const std::string& base, int count, int width = 16, int height = 12) {
+    pair_fixture::PairSpec s;
+    s.width = width;
+    s.height = height;
+    s.count = count;
+    std::vector<double> v;
+    for (int i = 0; i < count; ++i)
+        for (int p = 0; p < width * height; ++p) v.push_back(10.0 + ((p + p / width) % 2 ? 1 : -1) * (i % 8 + 1));
+    pair_fixture::writePair(base, s, v);
+}
+
+class CameraPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_camera_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        iPrefix = "p";
+        projectFile = ".korvex_project_abcdefghij";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        window = new Fl_Double_Window(1530, 850, "camera page");
+        makeCameraCorrectionLeft(15, 55, 410, 380);
+        makeCameraCorrectionMiddle(435, 55, 320, 380);
+        panel = new KorvexOutput(15, 440, 740, 400);
+        makeCameraCorrectionRight(765, 55, 755, 785);
+        window->end();
+        fitLabelsToBoxes(window);   // as the main window does with every page
+        outputDisplay[3] = panel;
+        WizardChild = 3;
+        left = cameraCorrectionLeftBox;
+        middle = cameraCorrectionMiddleBox;
+        right = cameraCorrectionRightBox;
+        // The page's first show lays it out for the selected mode.
+        middle->measureAndCorrect1Button->do_callback();
+        window->show();
+        settle();
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        load = new Fl_Button(0, 0, 10, 10, "Load");
+        Fl_Group::current(current);
+        barLoad = loadButton;
+        loadButton = load;
+        bindPageLoad(cameraPageLoad());
+    }
+    void TearDown() override {
+        loadButton = barLoad;
+        delete load;
+        outputDisplay[3] = nullptr;
+        WizardChild = 0;
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        DialogTest::TearDown();
+    }
+    void choose(Fl_Round_Button* b) {
+        b->setonly();
+        b->do_callback();
+        settle();
+    }
+    std::vector<std::string> tabLabels() const {
+        std::vector<std::string> l;
+        for (int i = 0; i < right->displayTabs->children(); ++i)
+            l.emplace_back(right->displayTabs->child(i)->label() ? right->displayTabs->child(i)->label() : "");
+        return l;
+    }
+    std::string key(const std::string& k) const { return readProjectFile(projectFile, k); }
+    int runs() const { return countOf(slurp(".standin_halvorn.log"), "@RUN: "); }
+    KorvexDisplay* displayOf(CameraTab t) const {
+        Fl_Group* tab = right->tab(t);
+        return tab->children() == 1 ? dynamic_cast<KorvexDisplay*>(tab->child(0)) : nullptr;
+    }
+    bool loaded(KorvexDisplay* d) const {
+        return d && waitFor([d] { return d->loads >= 1 && !d->loadPending(); }, 10);
+    }
+    std::string printout() const {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexCameraCorrectionLeft* left = nullptr;
+    KorvexCameraCorrectionMiddle* middle = nullptr;
+    KorvexCameraCorrectionRight* right = nullptr;
+    Fl_Button* load = nullptr;
+    Fl_Button* barLoad = nullptr;
+};
+
+// Each method and mode: the left pane's groups, the run button's label, place and state, and the
+// result tabs in order; every label fits; one picture per layout under KX_SHOTS.
+TEST_F(CameraPageTest, LayoutOfEveryMethodAndMode) {
+    struct Case {
+        const char* name;
+        Fl_Round_Button* KorvexCameraCorrectionMiddle::*button;
+        std::vector<Fl_Group* KorvexCameraCorrectionLeft::*> shown;
+        const char* run;   // null: the gain run button instead
+        int runY;          // below the method group (150) or the camera-statistics group (345)
+        std::vector<std::string> tabs;
+    };
+    using L = KorvexCameraCorrectionLeft;
+    using M = KorvexCameraCorrectionMiddle;
+    const Case cases[] = {
+        {"correct", &M::measureAndCorrect2Button,
+         {&L::inputCameraAverageGroup, &L::inputCameraSigmaGroup, &L::outputCameraCorrectedGroup}, "Correct", 150,
+         {"Input Micrographs", "Corrected Micrographs", "Average", "Sigma"}},
+        {"measure", &M::measureAndCorrect1Button, {&L::outputCameraAverageGroup, &L::outputCameraSigmaGroup}, "Measure",
+         345, {"Input Micrographs", "Micrograph Statistic", "Camera Statistics", "Average", "Sigma"}},
+        {"measure_and_correct", &M::measureAndCorrect3Button,
+         {&L::outputCameraAverageGroup, &L::outputCameraSigmaGroup, &L::outputCameraCorrectedGroup},
+         "Measure and Correct", 345,
+         {"Input Micrographs", "Micrograph Statistic", "Camera Statistics", "Corrected Micrographs", "Average",
+          "Sigma"}},
+        {"gain", &M::gainCorrection, {&L::inputGainReferenceGroup, &L::outputGainCorrectedGroup}, nullptr, 150,
+         {"Input Micrographs", "Corrected Micrographs", "Gain"}},
+    };
+    const std::vector<Fl_Group* L::*> all = {&L::inputCameraAverageGroup,    &L::outputCameraAverageGroup,
+                                             &L::inputCameraSigmaGroup,      &L::outputCameraSigmaGroup,
+                                             &L::outputCameraCorrectedGroup, &L::inputGainReferenceGroup,
+                                             &L::outputGainCorrectedGroup};
+    // At start: camera normalisation, "Correct".
+    EXPECT_EQ(middle->Mode(), CameraMode::correct);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.button == &M::gainCorrection) {
+            choose(middle->gainCorrection);
+        } else {
+            choose(middle->cameraNormalization);
+            choose(middle->*c.button);
+        }
+        for (auto g : all) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), g) != c.shown.end();
+            EXPECT_EQ((left->*g)->visible() != 0, expected) << (left->*g)->child(0)->label();
+        }
+        EXPECT_TRUE(left->inputMicrographGroup->visible());
+        // Export buttons only in the camera-correction mode.
+        EXPECT_FALSE(left->exportCameraAverageButton->visible());
+        if (c.run) {
+            EXPECT_TRUE(middle->cameraCorrectionRunButton->visible());
+            EXPECT_FALSE(middle->gainCorrectionRunButton->visible());
+            EXPECT_STREQ(middle->cameraCorrectionRunButton->label(), c.run);
+            EXPECT_EQ(middle->cameraCorrectionRunButton->y() - middle->y(), c.runY);
+            // Measuring waits for the statistics: the run button and the window are inactive.
+            EXPECT_EQ(middle->cameraCorrectionRunButton->active() != 0, std::string(c.run) == "Correct");
+            EXPECT_EQ(middle->findCameraStatisticsGroup->visible() != 0, std::string(c.run) != "Correct");
+            EXPECT_FALSE(middle->findCameraStatisticsGroup->active());
+            EXPECT_TRUE(middle->modeGroup->active());
+        } else {
+            EXPECT_FALSE(middle->cameraCorrectionRunButton->visible());
+            EXPECT_TRUE(middle->gainCorrectionRunButton->visible());
+            EXPECT_EQ(middle->gainCorrectionRunButton->y() - middle->y(), c.runY);
+            EXPECT_FALSE(middle->modeGroup->active());
+            EXPECT_FALSE(middle->micrographStatisticsGroup->visible());
+        }
+        EXPECT_EQ(tabLabels(), c.tabs);
+        EXPECT_EQ(right->displayTabs->value(), right->inputMicrographsTab);
+        ASSERT_TRUE(waitDrawn(window));
+        std::string cut;
+        for (const auto& l : cutLabels(window, window->w(), window->h())) cut += l + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+        if (const char* shots = std::getenv("KX_SHOTS"))
+            writeWindowPicture(window, std::string(shots) + "/camera_" + c.name + ".ppm");
+    }
+    // Selecting a statistics tab gives it its long label; leaving it gives the short one back.
+    choose(middle->cameraNormalization);
+    choose(middle->measureAndCorrect1Button);
+    right->displayTabs->value(right->averageTab);
+    right->displayTabs->do_callback();
+    EXPECT_STREQ(right->averageTab->label(), "Statistics Average File");
+    right->displayTabs->value(right->sigmaTab);
+    right->displayTabs->do_callback();
+    EXPECT_STREQ(right->averageTab->label(), "Average");
+    EXPECT_STREQ(right->sigmaTab->label(), "Statistics Sigma File");
+    // "Use all micrographs" makes the run button active before any statistics run.
+    middle->findCameraStatisticsGroup->activate();
+    choose(middle->findCameraStatistics1Button);
+    EXPECT_TRUE(middle->cameraCorrectionRunButton->active());
+    EXPECT_FALSE(middle->sigmaGroup->active());
+    choose(middle->findCameraStatistics2Button);
+    EXPECT_FALSE(middle->cameraCorrectionRunButton->active());
+}
+
+// The whole round through halvorn: statistics (the sigma histogram and its window), measure,
+// measure and correct with coupled displays, correct with the measured images, gain; the keys
+// stored; Load replaying each run name without halvorn.
+TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
+    writeMicrographs("p_mics", 8);
+    left->inputMicrograph->text("p_mics");
+    ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
+    choose(middle->measureAndCorrect1Button);
+
+    middle->calculateStatisticsButton->do_callback();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runs(), 1);
+    EXPECT_TRUE(middle->RunCameraCorrection);
+    EXPECT_TRUE(middle->cameraCorrectionRunButton->active());
+    EXPECT_TRUE(middle->findCameraStatisticsGroup->active());
+    EXPECT_STREQ(middle->calculateStatisticsButton->label(), "Calculate Statistics");
+    EXPECT_EQ(key("PAGE_03_015_runButtonName"), "MicrographStatisticsOnly");
+    EXPECT_EQ(key("PAGE_03_000_title"), "Camera Correction");
+    EXPECT_EQ(right->displayTabs->value(), right->micrographStatisticsTab);
+    ASSERT_NE(cameraCorrectionOutlierPlot, nullptr);
+    EXPECT_EQ(cameraCorrectionOutlierPlot->parent(), right->micrographStatisticsTab);
+    ASSERT_NE(cameraCorrectionOutlierPlot_1, nullptr);
+    ASSERT_NE(cameraCorrectionOutlierPlot_2, nullptr);
+    // The window from the 20 bars of the histogram file: the 6th and the 14th bar.
+    const double lower = middle->findCameraStatisticsMinSigma->value();
+    const double upper = middle->findCameraStatisticsMaxSigma->value();
+    const double step = middle->findCameraStatisticsMinSigma->step();
+    EXPECT_GT(step, 0);
+    EXPECT_NEAR(lower, cameraCorrectionOutlierPlot->MinX() + 6 * step, 1e-6);
+    EXPECT_NEAR(upper, cameraCorrectionOutlierPlot->MinX() + 14 * step, 1e-6);
+    if (const char* shots = std::getenv("KX_SHOTS")) {
+        ASSERT_TRUE(waitDrawn(window));
+        writeWindowPicture(window, std::string(shots) + "/camera_sigma_window.ppm");
+    }
+    // The lower spinner pushed up to the upper value goes back to its minimum.
+    middle->findCameraStatisticsMinSigma->value(upper);
+    middle->findCameraStatisticsMinSigma->do_callback();
+    EXPECT_DOUBLE_EQ(middle->findCameraStatisticsMinSigma->value(), middle->findCameraStatisticsMinSigma->minimum());
+    ASSERT_NE(cameraCorrectionOutlierPlot_1, nullptr);
+    // Its load draws the histogram again without halvorn.
+    right->displayTabs->value(right->inputMicrographsTab);
+    right->displayTabs->do_callback();
+    load->do_callback();
+    EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_EQ(right->displayTabs->value(), right->micrographStatisticsTab);
+    ASSERT_NE(cameraCorrectionOutlierPlot, nullptr);
+    EXPECT_EQ(runs(), 1);
+
+    // Measure with all micrographs: 8 images ask first.
+    choose(middle->findCameraStatistics1Button);
+    dialogs_.answers = {1};
+    middle->cameraCorrectionRunButton->do_callback();
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message, kCameraSmallStackQuestion);
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "Continue anyway", ""}));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_MEASURE_ONLY");
+    const std::string average = key("0050_MICROGRAPH_CAMERA_AVDENS"), sigma = key("0060_MICROGRAPH_CAMERA_SIGMA");
+    EXPECT_EQ(left->outputCameraAverage->text(), average);
+    EXPECT_EQ(left->outputCameraSigma->text(), sigma);
+    EXPECT_EQ(right->cameraStatisticsTab->children(), 2);
+    EXPECT_EQ(right->displayTabs->value(), right->cameraStatisticsTab);
+    EXPECT_TRUE(loaded(displayOf(CameraTab::average)));
+    EXPECT_TRUE(loaded(displayOf(CameraTab::sigma)));
+
+    // Measure and correct, then the coupled displays: a location chosen in one moves the others,
+    // "Interactive" is off on each.
+    dialogs_.answers = {1};
+    choose(middle->measureAndCorrect3Button);
+    EXPECT_FALSE(middle->cameraCorrectionRunButton->active());   // a mode change waits for statistics again
+    choose(middle->findCameraStatistics1Button);
+    middle->cameraCorrectionRunButton->do_callback();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runs(), 3);
+    const std::string corrected = key("0040_MICROGRAPH_CAMERA_CORRECTED");
+    EXPECT_EQ(left->outputCameraCorrected->text(), corrected);
+    EXPECT_EQ(right->displayTabs->value(), right->cameraCorrectedTab);
+    KorvexDisplay* in = displayOf(CameraTab::inputMicrographs);
+    KorvexDisplay* out = displayOf(CameraTab::cameraCorrected);
+    ASSERT_TRUE(loaded(in));
+    ASSERT_TRUE(loaded(out));
+    EXPECT_STREQ(out->pickingView->tooltip(), cameraTabTooltip(CameraTab::cameraCorrected));
+    EXPECT_EQ(in->linkedDisplays.size(), 3u);
+    for (KorvexDisplay* d : {in, out, displayOf(CameraTab::average), displayOf(CameraTab::sigma)})
+        EXPECT_FALSE(d->contrastMenu->menu()[6].active());
+    // A press on the counter's "+1" arrow of the corrected display.
+    right->displayTabs->value(right->cameraCorrectedTab);
+    right->displayTabs->do_callback();
+    ASSERT_TRUE(waitDrawn(window));
+    Fl_Counter* counter = out->locationCounter;
+    const int arrow = counter->w() * 15 / 100;
+    Fl::e_x = counter->x() + counter->w() - arrow - arrow / 2;
+    Fl::e_y = counter->y() + counter->h() / 2;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    counter->handle(FL_PUSH);
+    counter->handle(FL_RELEASE);
+    EXPECT_EQ(counter->value(), 2);
+    EXPECT_TRUE(waitFor([&] { return in->locationCounter->value() == 2 && !in->loadPending(); }));
+    out->zoomSlider->value(0.5);
+    out->zoomSlider->do_callback();
+    EXPECT_DOUBLE_EQ(in->zoom, 0.5);
+
+    // Correct with the measured images (preset from 0050 and 0060).
+    choose(middle->measureAndCorrect2Button);
+    EXPECT_EQ(left->inputCameraAverage->text(), average);
+    EXPECT_EQ(left->inputCameraSigma->text(), sigma);
+    middle->cameraCorrectionRunButton->do_callback();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runs(), 4);
+    EXPECT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_CORRECT_ONLY");
+    EXPECT_EQ(key("0050_MICROGRAPH_CAMERA_AVDENS"), average);
+    EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
+
+    // Load for each stored camera run name: the results again, halvorn not started.
+    for (const char* run : {"CAMERA_CORRECTION_MODE_CORRECT_ONLY", "CAMERA_CORRECTION_MODE_MEASURE_AND_CORRECT",
+                            "CAMERA_CORRECTION_MODE_MEASURE_ONLY"}) {
+        SCOPED_TRACE(run);
+        writeProjectFile(projectFile, "PAGE_03_015_runButtonName", run);
+        left->outputCameraCorrected->text("");
+        right->cameraCorrectedTab->clear();
+        panel->buffer()->text("");
+        load->do_callback();
+        EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
+        EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
+        EXPECT_EQ(left->outputCameraCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
+        EXPECT_EQ(runs(), 4);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    }
+
+    // The gain division by the sigma image; its load shows the three images.
+    choose(middle->gainCorrection);
+    left->inputGainReference->text(sigma);
+    EXPECT_TRUE(loaded(displayOf(CameraTab::gain)));
+    middle->gainCorrectionRunButton->do_callback();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runs(), 5);
+    EXPECT_EQ(key("PAGE_03_015_runButtonName"), "GAIN_CORRECTION");
+    EXPECT_EQ(left->outputGainCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
+    EXPECT_EQ(right->displayTabs->value(), right->gainCorrectedTab);
+    choose(middle->cameraNormalization);
+    left->inputGainReference->text("");
+    load->do_callback();
+    EXPECT_TRUE(middle->gainCorrection->value());
+    EXPECT_EQ(left->inputGainReference->text(), sigma);
+    for (CameraTab t : {CameraTab::inputMicrographs, CameraTab::gainCorrected, CameraTab::gain})
+        EXPECT_TRUE(loaded(displayOf(t)));
+    EXPECT_EQ(runs(), 5);
+}
+
+}  // namespace
