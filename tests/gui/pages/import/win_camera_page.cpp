@@ -398,4 +398,153 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(runs(), 5);
 }
 
+// Refusals before halvorn: the pop-ups of missing inputs, the single-image alert, the small-stack
+// question (499 images ask, 500 do not), camera statistics of another size emptied with their
+// alert, a missing sigma histogram named in its alert.
+TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
+    // No input at all.
+    middle->calculateStatisticsButton->do_callback();
+    middle->cameraCorrectionRunButton->do_callback();
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraNoInputAlert, kCameraNoInputAlert}));
+    // "Correct" with an empty average, then with names that are no pairs.
+    writeMicrographs("p_one", 1);
+    left->inputMicrograph->text("p_one");
+    dialogs_.alerts.clear();
+    middle->cameraCorrectionRunButton->do_callback();
+    left->inputCameraAverage->text("nothing");
+    left->inputCameraSigma->text("");
+    middle->cameraCorrectionRunButton->do_callback();
+    writeMicrographs("p_av", 1);
+    left->inputCameraAverage->text("p_av");
+    left->inputCameraSigma->text("nothing");
+    middle->cameraCorrectionRunButton->do_callback();
+    ASSERT_EQ(dialogs_.popups.size(), 3u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease enter the input camera average file.\n\n");
+    EXPECT_EQ(dialogs_.popups[1].first, "\nPlease enter a valid input camera average file.\n\n");
+    EXPECT_EQ(dialogs_.popups[2].first, "\nPlease enter a valid input camera sigma file.\n\n");
+    // A single image: the statistics and the measurement refuse; "Correct" runs on (here into
+    // the size check of an average of another size, which empties both fields).
+    choose(middle->measureAndCorrect1Button);
+    middle->calculateStatisticsButton->do_callback();
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSingleImageAlert}));
+    choose(middle->measureAndCorrect2Button);
+    writeMicrographs("p_big", 1, 20, 12);
+    left->inputCameraAverage->text("p_big");
+    left->inputCameraSigma->text("p_big");
+    dialogs_.alerts.clear();
+    middle->cameraCorrectionRunButton->do_callback();
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraAverageSizeAlert}));
+    EXPECT_EQ(left->inputCameraAverage->text(), "");
+    EXPECT_EQ(left->inputCameraSigma->text(), "");
+    // The single image makes "Correct" the only mode.
+    EXPECT_FALSE(middle->measureAndCorrect1Button->active());
+    left->inputCameraAverage->text("p_av");
+    left->inputCameraSigma->text("p_big");
+    dialogs_.alerts.clear();
+    middle->cameraCorrectionRunButton->do_callback();
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSigmaSizeAlert}));
+    EXPECT_EQ(left->inputCameraAverage->text(), "p_av");
+    EXPECT_EQ(left->inputCameraSigma->text(), "");
+    EXPECT_EQ(runs(), 0);
+
+    dialogs_.alerts.clear();
+    // 499 images of 16 x 16 ask (here "Cancel": nothing runs), 500 do not.
+    writeMicrographs("p_499", 499, 16, 16);
+    writeMicrographs("p_500", 500, 16, 16);
+    middle->measureAndCorrect1Button->activate();
+    choose(middle->measureAndCorrect1Button);
+    choose(middle->findCameraStatistics1Button);
+    left->inputMicrograph->text("p_499");
+    dialogs_.answers = {0};
+    middle->cameraCorrectionRunButton->do_callback();
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(runs(), 0);
+    left->inputMicrograph->text("p_500");
+    middle->cameraCorrectionRunButton->do_callback();
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(runs(), 1);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+
+    // A load whose sigma histogram has gone names its PLT file.
+    const std::string plt = key("0061_MICROGRAPH_SIGMA_HISTOGRAM") + ".plt";
+    ASSERT_TRUE(fs::remove(plt));
+    load->do_callback();
+    EXPECT_EQ(dialogs_.alerts,
+              (std::vector<std::string>{"Error opening PLT file with histogram of sigmas from densities: " + plt}));
+    EXPECT_EQ(printout(), loadProjectFileFailure());
+    EXPECT_EQ(runs(), 1);
+}
+
+// Presses the button once its label reads "Abort".
+struct AbortPress {
+    Fl_Button* button;
+    bool sent = false;
+};
+void pressAbortWhenShown(void* data) {
+    auto* a = static_cast<AbortPress*>(data);
+    if (std::string(a->button->label()) != "Abort") {
+        Fl::repeat_timeout(0.05, pressAbortWhenShown, data);
+        return;
+    }
+    a->sent = true;
+    a->button->do_callback();
+}
+
+// halvorn failing by its control file: the runner's alert, the label back, nothing stored and the
+// page's earlier keys kept (after a statistics request too); an Abort press stops a waiting run.
+TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
+    writeMicrographs("p_mics", 8);
+    left->inputMicrograph->text("p_mics");
+    choose(middle->measureAndCorrect1Button);
+    middle->useFromHeaderButton->do_callback();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // The page's own lines (halvorn may write its result keys before it fails).
+    const auto pageLines = [this] {
+        std::istringstream in(slurp(projectFile));
+        std::string lines;
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("PAGE_", 0) == 0) lines += l + "\n";
+        return lines;
+    };
+    const std::string stored = pageLines();
+    ASSERT_NE(stored.find("PAGE_03_015_runButtonName: MicrographStatisticsOnly"), std::string::npos);
+
+    struct Case {
+        const char* control;
+        const char* alert;
+    };
+    const Case cases[] = {{"ERROR: the camera is gone\n", "An KORVEX error has occurred.\nPlease see output for details.\n"},
+                          {"EXIT: 2\n", "An KORVEX error has occurred.\nPlease see output for details.\n\nProgram "
+                                        "terminated with exit code 2"}};
+    for (const Case& c : cases) {
+        for (Fl_Button* b : {middle->calculateStatisticsButton, middle->cameraCorrectionRunButton}) {
+            SCOPED_TRACE(std::string(c.control) + b->label());
+            std::ofstream(".standin_halvorn.ctl") << c.control;
+            const std::string label = b->label();
+            dialogs_.alerts.clear();
+            dialogs_.answers = {1};
+            choose(middle->findCameraStatistics1Button);
+            b->do_callback();
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0], c.alert);
+            EXPECT_EQ(b->label(), label);
+            EXPECT_EQ(pageLines(), stored);
+        }
+    }
+    // Abort: halvorn holds after its last answer; the second press stops it and removes the run's
+    // name, so that a later load fails at it.
+    std::ofstream(".standin_halvorn.ctl") << "WAIT: 30\n";
+    dialogs_.alerts.clear();
+    Fl_Button* run = middle->calculateStatisticsButton;
+    AbortPress abort{run};
+    // The second press, once the page shows the run going (the event loop runs while halvorn does).
+    Fl::add_timeout(0.05, pressAbortWhenShown, &abort);
+    run->do_callback();
+    Fl::remove_timeout(pressAbortWhenShown, &abort);
+    EXPECT_TRUE(abort.sent);
+    EXPECT_STREQ(run->label(), "Calculate Statistics");
+    EXPECT_EQ(key("PAGE_03_015_runButtonName"), "");
+    EXPECT_EQ(key("PAGE_03_006_inputMicrograph"), "p_mics");
+}
+
 }  // namespace
