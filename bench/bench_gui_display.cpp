@@ -34,36 +34,8 @@ public:
 };
 QuietDialogs quiet;
 
-// A pair of `count` REAL images of w x h, image k a ramp offset by k, written in full.
-std::string micrographs(const std::string& name, int w, int h, int count) {
-    const std::string base = std::filesystem::temp_directory_path() / name;
-    if (std::filesystem::exists(base + ".img") &&
-        std::filesystem::file_size(base + ".img") == static_cast<std::uintmax_t>(count) * w * h * 4)
-        return base;
-    std::vector<std::uint32_t> record(256, 0);
-    record[1] = static_cast<std::uint32_t>(count - 1);
-    record[3] = 1;
-    record[12] = static_cast<std::uint32_t>(h);
-    record[13] = static_cast<std::uint32_t>(w);
-    std::memcpy(&record[14], "REAL", 4);
-    record[60] = 1;
-    record[61] = static_cast<std::uint32_t>(count);
-    record[68] = 0x02020202u;
-    {
-        std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
-        for (int k = 0; k < count; ++k) hed.write(reinterpret_cast<const char*>(record.data()), 1024);
-    }
-    std::ofstream img(base + ".img", std::ios::binary | std::ios::trunc);
-    std::vector<float> image(static_cast<std::size_t>(w) * h);
-    for (int k = 0; k < count; ++k) {
-        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<float>((i * 7 + k * 13) % 1000);
-        img.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size() * 4));
-    }
-    return base;
-}
-
 const std::string& pair4096() {
-    static const std::string base = micrographs("kx_bench_display_4096", 4096, 4096, 2);
+    static const std::string base = benchsupport::micrographs("kx_bench_display_4096", 4096, 4096, 2);
     benchsupport::warm(base + ".img");
     return base;
 }

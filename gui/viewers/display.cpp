@@ -772,6 +772,15 @@ void KorvexDisplay::counter_cb2() {
             if (other == nullptr || !other->syncLocation || other->locationCounter == nullptr) continue;
             // A partner with fewer locations (a single average beside a stack) keeps its own.
             if (value < other->locationCounter->minimum() || value > other->locationCounter->maximum()) continue;
+            // A partner out of sight (in a tab not shown) takes the location now and reads it when
+            // it is shown.
+            if (!other->visible_r()) {
+                if (static_cast<int>(other->locationCounter->value()) != value) {
+                    other->locationCounter->value(value);
+                    other->locationOnShow = true;
+                }
+                continue;
+            }
             if (static_cast<int>(other->locationCounter->value()) != value) {
                 other->locationCounter->value(value);
                 other->locationCounter->do_callback();
@@ -973,6 +982,10 @@ void KorvexDisplay::draw() {
 }
 
 int KorvexDisplay::handle(int event) {
+    if (event == FL_SHOW && locationOnShow && locationCounter != nullptr) {
+        locationOnShow = false;
+        locationCounter->do_callback();
+    }
     if (saveButton != nullptr && ready && (iWindow == nullptr || iWindow->contains(this))) {
         if (event == FL_ENTER) saveButton->show();
         if (event == FL_LEAVE) saveButton->hide();

@@ -191,6 +191,7 @@ public:
     double sigmaFactor = 4.0;
     std::vector<KorvexDisplay*> linkedDisplays;
     bool syncLocation = true;
+    bool locationOnShow = false;   // a partner chose a location while this display was out of sight
     bool syncZoom = true;
     double givenMinimum = 0, givenMaximum = 0;
     double zoom = 1.0;

@@ -22,6 +22,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Toggle_Button.H>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -347,6 +347,13 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     counter->handle(FL_RELEASE);
     EXPECT_EQ(counter->value(), 2);
     EXPECT_TRUE(waitFor([&] { return in->locationCounter->value() == 2 && !in->loadPending(); }));
+    // The input display, out of sight, reads its new location when its tab is shown.
+    const int inLoads = in->loads;
+    EXPECT_TRUE(in->locationOnShow);
+    right->displayTabs->value(right->inputMicrographsTab);
+    right->displayTabs->do_callback();
+    EXPECT_TRUE(waitFor([&] { return in->loads > inLoads && !in->loadPending(); }));
+    EXPECT_EQ(in->pickingView->data->location, 2);
     out->zoomSlider->value(0.5);
     out->zoomSlider->do_callback();
     EXPECT_DOUBLE_EQ(in->zoom, 0.5);

@@ -1,0 +1,156 @@
+// The camera-correction page's file choosers, import and export: in the wizard a project pair is
+// taken as chosen; in the camera-correction mode a pair of ours is named without extension and any
+// other file opens the conversion window on fx2fx with the camera import word, each Export button
+// is active exactly while its output pair exists and exports through the same window, and one MRC
+// file goes through the real fx2fx into a pair.
+#include "../../command/win_run_fixture.h"
+
+#include "pages/import/camera_page.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Double_Window.H>
+
+namespace {
+
+using namespace runpage;
+
+class CameraConversionTest : public RunPageTest {
+protected:
+    void TearDown() override {
+        delete pageWindow;
+        settle();
+        iPrefix.clear();
+        RunPageTest::TearDown();
+    }
+    // The camera page's panes in a window of their own, built in the mode of `camera`.
+    void buildPage(bool camera) {
+        cameraCorrectionMode = camera;
+        takuMode = true;
+        iPrefix = "p";
+        pageWindow = new Fl_Double_Window(1530, 850, "camera page");
+        makeCameraCorrectionLeft(15, 55, 410, 380);
+        makeCameraCorrectionMiddle(435, 55, 320, 380);
+        makeCameraCorrectionRight(765, 55, 755, 785);
+        pageWindow->end();
+        pageWindow->show();
+        left = cameraCorrectionLeftBox;
+        settle();
+    }
+    void browse(Fl_Button* button, const std::string& chosen) {
+        dialogs_.chosen = {{work_ + "/" + chosen}};
+        button->do_callback();
+        settle();
+    }
+    static void touch(const std::string& name) { std::ofstream{name}; }
+    // The fx2fx runs of the test root, by their arguments.
+    std::vector<std::string> fx2fxRuns() const {
+        std::vector<std::string> runs;
+        for (const std::string& l : transcript())
+            if (l.rfind("pid=", 0) == 0) runs.push_back(l.substr(l.find("args=")));
+        return runs;
+    }
+    void closeWindow() {
+        ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+        press(korvexConvertViaFX2FX->page->closeButton);
+        settle();
+        ASSERT_EQ(korvexConvertViaFX2FX, nullptr);
+    }
+
+    Fl_Double_Window* pageWindow = nullptr;
+    KorvexCameraCorrectionLeft* left = nullptr;
+};
+
+TEST_F(CameraConversionTest, WizardBrowseTakesTheProjectFileAsChosen) {
+    buildPage(false);
+    touch("run1.hed");
+    touch("run1.img");
+    browse(left->inputMicrographFileButton, "run1.hed");
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
+    EXPECT_EQ(left->inputMicrograph->text(), "run1.hed");
+    for (Fl_Button* b : {left->exportCameraAverageButton, left->exportCameraSigmaButton,
+                         left->exportCameraCorrectedButton, left->exportGainCorrectedButton})
+        EXPECT_FALSE(b->visible());
+    EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
+}
+
+TEST_F(CameraConversionTest, CameraModeImportsForeignFilesAndExportsResults) {
+    program("fx2fx", "fx2fx", kTestProgram);
+    write("search_FX2FX", " FX2FX fx2fx fx2fx\n");
+    buildPage(true);
+    touch("run1.hed");
+    touch("run1.img");
+    touch("stats.hed");
+    touch("gain.mrc");
+    // A pair of ours, chosen by either of its files, is named without extension.
+    browse(left->inputMicrographFileButton, "run1.hed");
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(dialogs_.choosers[0].title, "Import File Chooser");
+    EXPECT_NE(dialogs_.choosers[0].filter.find("KORVEX files"), std::string::npos);
+    EXPECT_EQ(left->inputMicrograph->text(), "run1");
+    browse(left->inputCameraSigmaFileButton, "run1.img");
+    EXPECT_EQ(left->inputCameraSigma->text(), "run1");
+    EXPECT_NE(dialogs_.choosers[1].filter.find("All files"), std::string::npos);
+    EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
+
+    // Any other file is imported: the window on fx2fx with the camera word, the field unchanged.
+    browse(left->inputGainReferenceFileButton, "gain.mrc");
+    ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+    EXPECT_STREQ(korvexConvertViaFX2FX->label(), "Camera correction import via FX2FX");
+    EXPECT_EQ(singleCommand.inputFile, "gain.mrc");
+    EXPECT_EQ(singleCommand.modeWord, "GUI_CAMERA_IMPORT");
+    EXPECT_EQ(left->inputGainReference->text(), "");
+    ASSERT_TRUE(waitFor([] { return korvexConvertViaFX2FX->page->preparedRun() != nullptr; }, 20));
+    EXPECT_EQ(fx2fxRuns(), (std::vector<std::string>{"args=GUI_CAMERA_IMPORT"}));
+    closeWindow();
+    // A header whose data file is missing is a file to import too.
+    browse(left->inputCameraAverageFileButton, "stats.hed");
+    ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+    EXPECT_EQ(singleCommand.inputFile, "stats.hed");
+    closeWindow();
+
+    // Export: active exactly while the output pair exists.
+    EXPECT_FALSE(left->exportCameraCorrectedButton->active());
+    left->outputCameraCorrected->text("missing");
+    EXPECT_FALSE(left->exportCameraCorrectedButton->active());
+    left->outputCameraCorrected->text("run1");
+    EXPECT_TRUE(left->exportCameraCorrectedButton->active());
+    press(left->exportCameraCorrectedButton);
+    ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+    EXPECT_STREQ(korvexConvertViaFX2FX->label(), "Camera correction export via FX2FX");
+    EXPECT_EQ(singleCommand.inputFile, "run1.hed");
+    EXPECT_EQ(singleCommand.modeWord, "GUI_CAMERA_EXPORT");
+    ASSERT_TRUE(waitFor([] { return korvexConvertViaFX2FX->page->preparedRun() != nullptr; }, 20));
+    EXPECT_EQ(fx2fxRuns().back(), "args=GUI_CAMERA_EXPORT");
+    closeWindow();
+    left->outputCameraCorrected->text("");
+    EXPECT_FALSE(left->exportCameraCorrectedButton->active());
+}
+
+// One camera import of an MRC file through the real fx2fx in the conversion window.
+TEST_F(CameraConversionTest, AnMrcFileImportedThroughTheRealFx2fx) {
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    const std::string make = python() + shellQuote("import numpy as np, mrcfile; mrcfile.new(\"gain.mrc\", "
+                                                   "data=np.arange(6 * 5, dtype=np.float32).reshape(6, 5) + 1)");
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::ofstream("_fx2fx.dff") << "FORMAT_INP:  MRC\nMRC_VERSION_IN:  UNKNOWN\n"
+                                   "SET_IMP_FORMAT_2D_MULT_GENERAL:  SINGLE_IMAGE_FILE\n"
+                                   "OUT2D_NO_EXTENSION:  gain\n";
+    buildPage(true);
+    browse(left->inputGainReferenceFileButton, "gain.mrc");
+    ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+    KorvexKorvexCommand* page = korvexConvertViaFX2FX->page;
+    ASSERT_TRUE(waitFor([page] { return page->preparedRun() != nullptr; }, 60));
+    ASSERT_TRUE(fillEmptyFileRow(page, "gain.mrc"));
+    press(page->runButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const std::string check = python() + shellQuote("import numpy as np, mrcfile, korvex_pair as kp; "
+                                                    "p = kp.read_pair(\"gain\"); m = mrcfile.open(\"gain.mrc\").data; "
+                                                    "v = p.locations[0].data; "
+                                                    "assert v.shape == m.shape, (v.shape, m.shape); "
+                                                    "assert np.array_equal(v, m[::-1, :]), (v, m)");
+    EXPECT_EQ(std::system(check.c_str()), 0);
+    closeWindow();
+}
+
+}  // namespace
