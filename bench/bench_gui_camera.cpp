@@ -23,12 +23,7 @@
 
 namespace {
 
-class QuietDialogs : public DialogLayer {
-public:
-    void alert(const std::string& message) override { last = message; }
-    std::string last;
-};
-QuietDialogs quiet;
+benchsupport::QuietDialogs quiet;
 
 const std::string& stack4096() {
     static const std::string base = benchsupport::micrographs("kx_bench_camera_4096", 4096, 4096, 2);
@@ -79,22 +74,11 @@ void LocationChange(benchmark::State& state, int count) {
         state.SkipWithError(("no X display or no display: " + quiet.last).c_str());
         return;
     }
-    KorvexDisplay* d = shown.displays[0];
     int location = 1;
     double total = 0;
     for (auto _ : state) {
         location = 3 - location;
-        const auto start = std::chrono::steady_clock::now();
-        d->locationCounter->value(location);
-        d->counter_cb2();
-        for (;;) {
-            bool pending = false;
-            for (KorvexDisplay* o : shown.displays) pending = pending || o->loadPending();
-            if (!pending) break;
-            Fl::wait(0.0);
-        }
-        Fl::flush();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += benchsupport::timedLocationChange(shown.displays, location);
     }
     const double mean = total / static_cast<double>(state.iterations());
     if (count == 1) singleChange = mean;

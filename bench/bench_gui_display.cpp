@@ -27,12 +27,7 @@
 
 namespace {
 
-class QuietDialogs : public DialogLayer {
-public:
-    void alert(const std::string& message) override { last = message; }
-    std::string last;
-};
-QuietDialogs quiet;
+benchsupport::QuietDialogs quiet;
 
 const std::string& pair4096() {
     static const std::string base = benchsupport::micrographs("kx_bench_display_4096", 4096, 4096, 2);
@@ -86,18 +81,7 @@ void LocationChange(benchmark::State& state, int linked) {
     double total = 0;
     for (auto _ : state) {
         location = 3 - location;
-        const auto start = std::chrono::steady_clock::now();
-        d->locationCounter->value(location);
-        d->counter_cb2();
-        // Linked displays load through their own timers: run them to the end of the change.
-        for (;;) {
-            bool pending = false;
-            for (KorvexDisplay* o : shown.displays) pending = pending || o->loadPending();
-            if (!pending) break;
-            Fl::wait(0.0);
-        }
-        Fl::flush();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total += benchsupport::timedLocationChange(shown.displays, location);
     }
     const double mean = total / static_cast<double>(state.iterations());
     if (linked <= 1) singleChange = mean;

@@ -36,26 +36,13 @@
 
 namespace {
 
-class QuietDialogs : public DialogLayer {
-public:
-    void alert(const std::string& message) override { last = message; }
-    std::string last;
-};
-QuietDialogs quiet;
+benchsupport::QuietDialogs quiet;
 
 // A pair of `count` REAL images of w x h: record 1 in full, the rest of the header and the data
 // sparse (zeros), with a ramp in the first image so that the scaling has work to do.
 std::string sparsePair(const std::string& name, int w, int h, std::int64_t count) {
     const std::string base = std::filesystem::temp_directory_path() / name;
-    std::vector<std::uint32_t> record(256, 0);
-    record[1] = static_cast<std::uint32_t>(count - 1);
-    record[3] = 1;
-    record[12] = static_cast<std::uint32_t>(h);
-    record[13] = static_cast<std::uint32_t>(w);
-    std::memcpy(&record[14], "REAL", 4);
-    record[60] = 1;
-    record[61] = static_cast<std::uint32_t>(count);
-    record[68] = 0x02020202u;
+    const std::vector<std::uint32_t> record = benchsupport::realRecord(w, h, count);
     {
         std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
         hed.write(reinterpret_cast<const char*>(record.data()), 1024);

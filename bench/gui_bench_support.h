@@ -3,6 +3,7 @@
 #pragma once
 
 #include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,14 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "shell/dialogs.h"
+#include "viewers/display.h"
+
 namespace benchsupport {
 
-// A pair of `count` REAL images of w x h, image k a ramp offset by k, written in full.
-inline std::string micrographs(const std::string& name, int w, int h, int count) {
-    const std::string base = std::filesystem::temp_directory_path() / name;
-    if (std::filesystem::exists(base + ".img") &&
-        std::filesystem::file_size(base + ".img") == static_cast<std::uintmax_t>(count) * w * h * 4)
-        return base;
+// A dialog layer that shows nothing and keeps the last alert (a case that fails says why).
+class QuietDialogs : public DialogLayer {
+public:
+    void alert(const std::string& message) override { last = message; }
+    std::string last;
+};
+
+// Record 1 of a pair of `count` REAL images of w x h in host order.
+inline std::vector<std::uint32_t> realRecord(int w, int h, std::int64_t count) {
     std::vector<std::uint32_t> record(256, 0);
     record[1] = static_cast<std::uint32_t>(count - 1);
     record[3] = 1;
@@ -33,6 +40,33 @@ inline std::string micrographs(const std::string& name, int w, int h, int count)
     record[60] = 1;
     record[61] = static_cast<std::uint32_t>(count);
     record[68] = 0x02020202u;
+    return record;
+}
+
+// The time in ms of a location change chosen in the first display, until every display of the
+// list (partners that follow it) has loaded and the server has the picture.
+inline double timedLocationChange(const std::vector<KorvexDisplay*>& displays, int location) {
+    const auto start = std::chrono::steady_clock::now();
+    displays.front()->locationCounter->value(location);
+    displays.front()->counter_cb2();
+    // Partners load through their own timers: run them to the end of the change.
+    for (;;) {
+        bool pending = false;
+        for (KorvexDisplay* o : displays) pending = pending || o->loadPending();
+        if (!pending) break;
+        Fl::wait(0.0);
+    }
+    Fl::flush();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A pair of `count` REAL images of w x h, image k a ramp offset by k, written in full.
+inline std::string micrographs(const std::string& name, int w, int h, int count) {
+    const std::string base = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::exists(base + ".img") &&
+        std::filesystem::file_size(base + ".img") == static_cast<std::uintmax_t>(count) * w * h * 4)
+        return base;
+    const std::vector<std::uint32_t> record = realRecord(w, h, count);
     {
         std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
         for (int k = 0; k < count; ++k) hed.write(reinterpret_cast<const char*>(record.data()), 1024);

@@ -2,28 +2,25 @@
 working directory, Next to the camera page, the micrographs typed into their field, "Measure" chosen,
 "Calculate Statistics" pressed; halvorn's statistics give the sigma histogram; "Use all
 micrographs" and "Measure" (the small-stack question answered "Continue anyway") give the camera
-statistics images named in the project file and in the output fields."""
+statistics images named in the project file."""
+import sys
+from pathlib import Path
+
 import numpy as np
 import pytest
 
 import korvex_pair as kp
 import kxgui
 
+sys.path.insert(0, str(Path(__file__).parent))
+from import_driver import PROJECT, project_value  # noqa: E402
+
 pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools missing: %s" % kxgui.missing_tools())
 
-PROJECT = ".korvex_project_guitest003"
 INPUT_FIELD = (220, 112)   # the micrograph field of the left pane
 MEASURE = (470, 107)       # the "Measure" radio button of the middle pane
 RUN = (595, 412)           # the run button in the modes that measure
 STATISTICS = (520, 247)    # "Calculate Statistics" (its label drawn smaller to fit the button)
-
-
-def project_value(work, key):
-    for line in (work / PROJECT).read_text().splitlines():
-        k, _, v = line.partition(":")
-        if k == key:
-            return v.strip()
-    return None
 
 
 @pytest.fixture(scope="module")
