@@ -9,6 +9,7 @@
 #include "pages/common/page_load.h"
 #include "pages/import/camera_checks.h"
 #include "pages/import/camera_page.h"
+#include "plot/cartesian.h"
 #include "plot/plot_widget.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -278,6 +279,10 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_GT(step, 0);
     EXPECT_NEAR(lower, cameraCorrectionOutlierPlot->MinX() + 6 * step, 1e-6);
     EXPECT_NEAR(upper, cameraCorrectionOutlierPlot->MinX() + 14 * step, 1e-6);
+    // The red markers stand at the two values.
+    EXPECT_DOUBLE_EQ(cameraCorrectionOutlierPlot_1->x, lower);
+    EXPECT_DOUBLE_EQ(cameraCorrectionOutlierPlot_2->x, upper);
+    EXPECT_EQ(cameraCorrectionOutlierPlot_1->color, 88u);
     if (const char* shots = std::getenv("KX_SHOTS")) {
         ASSERT_TRUE(waitDrawn(window));
         writeWindowPicture(window, std::string(shots) + "/camera_sigma_window.ppm");
