@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "project/header_values.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 
@@ -47,7 +48,7 @@ bool HeaderStore::check(const std::vector<std::string>& headerFiles) {
         const auto first = h.order(1);
         if (!first) return refuse("Error reading from file: ");
         if (*first == WordOrder::Vax) return refuse(kNumberFormatRefused);
-        const auto ifol = h.intWord(1, 2);
+        const auto ifol = h.intWord(1, kWordIfol);
         if (!ifol) return refuse("Error reading from file: ");
         // Every record the header names lies wholly in the file, its additional blocks too, so a
         // corrupt IFOL never writes past its end: at least IFOL + 1 times NBLOCKS x 1024 bytes.
