@@ -18,7 +18,7 @@ namespace {
 
 // The leading decimal digits (after blanks and a sign) as a whole number, 0 when there are none;
 // saturated at the 32-bit range the values are kept in.
-std::int64_t leadingWhole(const std::string& text) {
+std::int64_t prepLeadingWhole(const std::string& text) {
     const char* s = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -27,7 +27,7 @@ std::int64_t leadingWhole(const std::string& text) {
     return std::clamp<long long>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
-double leadingReal(const std::string& text) {
+double prepLeadingReal(const std::string& text) {
     const char* s = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(s, &end);
@@ -35,23 +35,23 @@ double leadingReal(const std::string& text) {
 }
 
 // The integer part of a spinner's or field's value.
-std::int64_t part(double value) {
+std::int64_t prepPart(double value) {
     if (!std::isfinite(value)) return 0;
     return static_cast<std::int64_t>(std::clamp(std::trunc(value), -9.0e18, 9.0e18));
 }
 
-std::string whole(double value) { return pageKeyWhole(value); }
-std::string yesNo(bool on) { return on ? "YES" : "NO"; }
+std::string prepWhole(double value) { return pageKeyWhole(value); }
+std::string prepYesNo(bool on) { return on ? "YES" : "NO"; }
 
-const char* const kTopTooltip =
+const char* const kPrepTopTooltip =
     "The selected (raw, may be movie aligned) micrograph is shown here.\n\nInspect the differences between the input "
     "and the prepared micrograph to check if preparing the micrographs was done correctly.\n\nUse 'Location' to "
     "display another micrograph.";
-const char* const kPatchTooltip =
+const char* const kPrepPatchTooltip =
     "The final manipulated selected micrograph patch is shown here.\n\nInspect the differences between the input and "
     "the prepared micrograph patches to check if preparing the micrographs was done correctly.\n\nUse 'Location' to "
     "display another micrograph patch.";
-const char* const kMicrographTooltip =
+const char* const kPrepMicrographTooltip =
     "The final manipulated selected micrograph is shown here.\n\nInspect the differences between the input and the "
     "prepared micrograph to check if preparing the micrographs was done correctly.\n\nUse 'Location' to display "
     "another micrograph.";
@@ -60,14 +60,14 @@ const char* const kMicrographTooltip =
 
 PrepareAuto prepareAutoOf(const AutoValuesRecord& r) {
     PrepareAuto a;
-    a.coarseSizeFirst = leadingWhole(r.value("COARSE_SIZE_FIRST"));
-    a.sizePatches = leadingWhole(r.value("SIZE_PATCHES"));
-    a.bandpass1 = leadingReal(r.value("BANDPASS1"));
-    a.bandpass2 = leadingReal(r.value("BANDPASS2"));
-    a.bandpass3 = leadingReal(r.value("BANDPASS3"));
-    a.sigmaNew = leadingReal(r.value("SIGMA_NEW"));
-    a.dustSigmaThreshold = leadingReal(r.value("DUST_SIGMA_THRESHOLD"));
-    a.coarseSizeFinal = leadingWhole(r.value("COARSE_SIZE_FINAL"));
+    a.coarseSizeFirst = prepLeadingWhole(r.value("COARSE_SIZE_FIRST"));
+    a.sizePatches = prepLeadingWhole(r.value("SIZE_PATCHES"));
+    a.bandpass1 = prepLeadingReal(r.value("BANDPASS1"));
+    a.bandpass2 = prepLeadingReal(r.value("BANDPASS2"));
+    a.bandpass3 = prepLeadingReal(r.value("BANDPASS3"));
+    a.sigmaNew = prepLeadingReal(r.value("SIGMA_NEW"));
+    a.dustSigmaThreshold = prepLeadingReal(r.value("DUST_SIGMA_THRESHOLD"));
+    a.coarseSizeFinal = prepLeadingWhole(r.value("COARSE_SIZE_FINAL"));
     return a;
 }
 
@@ -107,7 +107,7 @@ void prepareAutomatic(PrepareValues& v, const PrepareRecord& input, const Prepar
     v.outlierSigma = a.dustSigmaThreshold;
     v.invert = true;
     // The final resize, from the patch (or resized micrograph) size.
-    const std::int64_t d = part(v.patchSize.value);
+    const std::int64_t d = prepPart(v.patchSize.value);
     v.resizeFinal = false;
     v.resizeFinalActive = false;
     if (a.coarseSizeFinal > 0 && a.coarseSizeFinal < d) {
@@ -136,23 +136,23 @@ bool prepareTestRunPreset(PrepareValues& v, const std::optional<PrepareRecord>& 
 std::string prepareFirstResizeCheck(PrepareValues& v, const std::optional<PrepareRecord>& input) {
     if (!input) return kPrepareBrowsePopup;
     if (!v.patches) return "";
-    const std::int64_t k = std::max<std::int64_t>(1, part(v.resizeFirstFactor));
+    const std::int64_t k = std::max<std::int64_t>(1, prepPart(v.resizeFirstFactor));
     const std::int64_t limit = input->minDim() / k;
-    if (limit < part(v.patchSize.value)) {
+    if (limit < prepPart(v.patchSize.value)) {
         v.patches = false;
         v.patchesActive = false;
     }
     v.patchSize.maximum = static_cast<double>(limit);
-    if (part(v.patchSize.value) > limit) v.patchSize.value = static_cast<double>(limit);
+    if (prepPart(v.patchSize.value) > limit) v.patchSize.value = static_cast<double>(limit);
     return "";
 }
 
 void preparePatchSizeCheck(PrepareValues& v, const std::optional<PrepareRecord>& input) {
-    if (!input || !v.patches || part(v.patchSize.value) <= 0) return;
+    if (!input || !v.patches || prepPart(v.patchSize.value) <= 0) return;
     std::int64_t m = input->minDim();
-    if (v.resizeFirst) m /= std::max<std::int64_t>(1, part(v.resizeFirstFactor));
+    if (v.resizeFirst) m /= std::max<std::int64_t>(1, prepPart(v.resizeFirstFactor));
     v.patchSize.maximum = static_cast<double>(m);
-    if (part(v.patchSize.value) > m) v.patchSize.value = static_cast<double>(m);
+    if (prepPart(v.patchSize.value) > m) v.patchSize.value = static_cast<double>(m);
 }
 
 void preparePatchSizeChanged(PrepareValues& v, const std::optional<PrepareRecord>& input) {
@@ -163,13 +163,13 @@ void preparePatchSizeChanged(PrepareValues& v, const std::optional<PrepareRecord
 
 void prepareAdjustFilter(PrepareValues& v, const PrepareAuto& a) {
     std::int64_t divisor = 1;
-    if (v.resizeFirst) divisor = std::max<std::int64_t>(1, part(v.resizeFirstFactor));
+    if (v.resizeFirst) divisor = std::max<std::int64_t>(1, prepPart(v.resizeFirstFactor));
     v.lfCut = a.bandpass1 / static_cast<double>(divisor);
     v.hfCut = a.bandpass3 / static_cast<double>(divisor);
 }
 
 void prepareRangeGuard(PrepareValues& v) {
-    const std::int64_t last = part(v.rangeLast.value);
+    const std::int64_t last = prepPart(v.rangeLast.value);
     const double limit = last <= 1 ? 1.0 : static_cast<double>(last - 1);
     if (v.rangeFirst.value > limit) v.rangeFirst.value = limit;
 }
@@ -195,26 +195,26 @@ void prepareMpiToggled(PrepareValues& v) { v.mpiNodesActive = v.mpiParallel; }
 std::string prepareMicrographAnswer(const PrepareValues& v) {
     switch (v.testRun) {
     case PrepareTestRun::single:
-        return v.input + "," + whole(v.testSingle.value) + "," + whole(v.testSingle.value);
+        return v.input + "," + prepWhole(v.testSingle.value) + "," + prepWhole(v.testSingle.value);
     case PrepareTestRun::range:
-        return v.input + "," + whole(v.rangeFirst.value) + "," + whole(v.rangeLast.value);
+        return v.input + "," + prepWhole(v.rangeFirst.value) + "," + prepWhole(v.rangeLast.value);
     default:
         return v.input;
     }
 }
 
 std::vector<std::string> prepareAnswers(const PrepareValues& v, bool leftPaneShown) {
-    std::vector<std::string> a = {prepareMicrographAnswer(v), "NO", v.resizeFirst ? whole(v.resizeFirstFactor) : "1",
-                                  v.patches ? whole(v.patchSize.value) : "0", yesNo(v.filter)};
+    std::vector<std::string> a = {prepareMicrographAnswer(v), "NO", v.resizeFirst ? prepWhole(v.resizeFirstFactor) : "1",
+                                  v.patches ? prepWhole(v.patchSize.value) : "0", prepYesNo(v.filter)};
     if (v.filter) {
         for (double x : {v.lfCut, v.remainingLF, v.hfCut, v.sigmaNew}) a.push_back(pageKeyReal(x));
-        a.push_back(yesNo(v.outliers));
+        a.push_back(prepYesNo(v.outliers));
         if (v.outliers) a.push_back(pageKeyReal(v.outlierSigma));
     }
-    a.push_back(yesNo(v.invert));
-    a.push_back(v.resizeFinal ? whole(v.resizeFinalFactor) : "1");
+    a.push_back(prepYesNo(v.invert));
+    a.push_back(v.resizeFinal ? prepWhole(v.resizeFinalFactor) : "1");
     const bool mpi = leftPaneShown && v.mpiParallel;
-    a.push_back(yesNo(mpi));
+    a.push_back(prepYesNo(mpi));
     if (mpi) a.push_back(pageKeyReal(v.mpiNodes));
     a.push_back("*");
     return a;
@@ -246,7 +246,7 @@ std::string prepareUnreadableResultAlert(const std::string& output) {
 PrepareResultPlan prepareResultPlan(const PrepareValues& v, const std::optional<PrepareRecord>& input,
                                     const PrepareRecord& output) {
     PrepareResultPlan p;
-    if (v.testRun == PrepareTestRun::range) p.expected = part(v.rangeLast.value - v.rangeFirst.value + 1);
+    if (v.testRun == PrepareTestRun::range) p.expected = prepPart(v.rangeLast.value - v.rangeFirst.value + 1);
     else if (v.testRun == PrepareTestRun::single) p.expected = 1;
     else if (input) p.expected = input->count;
     p.linked = input && p.expected == output.count && !v.patches;
@@ -256,8 +256,8 @@ PrepareResultPlan prepareResultPlan(const PrepareValues& v, const std::optional<
     }
     p.topControls = !p.linked;
     p.topZoomOne = v.patches;
-    p.topTooltip = kTopTooltip;
-    p.bottomTooltip = v.patches ? kPatchTooltip : kMicrographTooltip;
+    p.topTooltip = kPrepTopTooltip;
+    p.bottomTooltip = v.patches ? kPrepPatchTooltip : kPrepMicrographTooltip;
     const auto decimal = [](std::int64_t n) {
         return std::string(ToString<int>(static_cast<int>(
             std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))));

@@ -4,15 +4,15 @@ const char* const kPrepareRunName = "prepareMicrographs";
 
 namespace {
 
-const char* const kTitle = "Prepare Micrographs";
+const char* const kPrepareTitle = "Prepare Micrographs";
 
-bool flagOf(const PrepareValues& v, PrepareTestRun which) { return v.testRun == which; }
+bool prepTestRunOn(const PrepareValues& v, PrepareTestRun which) { return v.testRun == which; }
 
 }  // namespace
 
 PageKeyWriter preparePageKeys(const PrepareValues& v, int page, const std::string& runName) {
     PageKeyWriter w(page);
-    w.text("title", kTitle);
+    w.text("title", kPrepareTitle);
     w.text("InputMicrograph", v.input);
     w.flag("mpiParallelisation", v.mpiParallel);
     w.real("mpiNodes", v.mpiNodes);
@@ -30,12 +30,12 @@ PageKeyWriter preparePageKeys(const PrepareValues& v, int page, const std::strin
     w.real("createPatchesSizeBox", v.patchSize.value);
     w.flag("resizeCoarsenPreparedMicrographButton", v.resizeFinal);
     w.whole("resizeCoarsenPreparedMicrographSumBox", v.resizeFinalFactor);
-    w.flag("testRunButton_1", flagOf(v, PrepareTestRun::single));
+    w.flag("testRunButton_1", prepTestRunOn(v, PrepareTestRun::single));
     w.whole("testRunButton_1_Spinner_1", v.testSingle.value);
-    w.flag("testRunButton_2", flagOf(v, PrepareTestRun::range));
+    w.flag("testRunButton_2", prepTestRunOn(v, PrepareTestRun::range));
     w.whole("testRunButton_2_Spinner_1", v.rangeFirst.value);
     w.whole("testRunButton_2_Spinner_2", v.rangeLast.value);
-    w.flag("testRunButton_3", flagOf(v, PrepareTestRun::all));
+    w.flag("testRunButton_3", prepTestRunOn(v, PrepareTestRun::all));
     w.runName(runName);
     return w;
 }
