@@ -3,6 +3,7 @@
 #include "command/command_page.h"
 #include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
+#include "pages/movie/prepare_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
 #include "project/start_cube.h"
@@ -121,6 +122,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[5].right.innerGroup = true;
+    t[5].left.make = makePrepareMicrographLeft;
+    t[5].middle.make = makePrepareMicrographMiddle;
+    t[5].right.make = makePrepareMicrographRight;
     t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[8] = row(g8);

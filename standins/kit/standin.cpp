@@ -374,8 +374,12 @@ void Run::pair(const std::string& name, std::int64_t nx, std::int64_t ny, std::i
   }
   kx::closeim(num, idat);
   if (num == 0) failed("close");
-  if (std::find(written_.begin(), written_.end(), name) == written_.end()) written_.push_back(name);
+  written(name);
   log("@PAIR: " + name);
+}
+
+void Run::written(const std::string& name) {
+  if (std::find(written_.begin(), written_.end(), name) == written_.end()) written_.push_back(name);
 }
 
 void Run::plt(const std::string& name, const std::vector<double>& x, const std::vector<double>& y) {
@@ -633,6 +637,7 @@ void OutputPair::close() {
   kx::closeim(num_, idat_);
   if (num_ == 0) failed("close");
   num_ = 0;
+  run_.written(name_);
   run_.log("@PAIR: " + name_);
 }
 

@@ -273,7 +273,9 @@ class Run {
 
  private:
   friend int runStandin(const StandinProgram&, int, char**);
+  friend class OutputPair;
   void closingStar();
+  void written(const std::string& name);
 
   std::string name_, log_path_, prefix_, project_, source_;
   std::vector<std::pair<std::string, std::string>> answers_;
@@ -329,7 +331,7 @@ Stats statsOf(const std::vector<double>& values);
 
 // A REAL output pair written one image after the other, each with its statistics in its header
 // words; a failure removes the pair and ends the run with "**ERROR: ..." (exit 1). Closing logs it
-// as "@PAIR: name".
+// as "@PAIR: name"; the closed pair then counts as written by the run (Run::copyHeaderWords).
 class OutputPair {
  public:
   OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels);

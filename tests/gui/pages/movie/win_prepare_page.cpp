@@ -1,0 +1,453 @@
+// The micrograph-preparation page in a window, on a wizard of its own: runs through the dovrance
+// stand-in of the build root (its transcript, the page keys, the two displays and the summary),
+// Load after a restart with the final resize on and off, "Default", the input preset and check,
+// and the failures: an empty input, dovrance failing, a missing or damaged result and Abort.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_keys.h"
+#include "pages/common/page_load.h"
+#include "pages/movie/prepare_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/contrast_menu.h"
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Wizard.H>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+// Writes an input pair of `count` micrographs of lines x pixels with NUMFRAME 7.
+void writeMicrographs(const std::string& base, int lines, int pixels, int count) {
+    pair_fixture::PairSpec s;
+    s.width = pixels;
+    s.height = lines;
+    s.count = count;
+    s.words = {{68, 20240601}, {74, 7}};
+    std::vector<double> values(static_cast<std::size_t>(lines) * pixels * count);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>((i * 37) % 101);
+    pair_fixture::writePair(base, s, values);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The answers of every dovrance run in the transcript, one list a run.
+std::vector<std::vector<std::string>> dovranceRuns() {
+    std::vector<std::vector<std::string>> runs;
+    std::istringstream in(slurp(".standin_dovrance.log"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
+        else if (!line.empty() && line[0] != '@' && !runs.empty()) runs.back().push_back(line.substr(line.find(": ") + 2));
+    }
+    return runs;
+}
+
+class PreparePageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_prepare_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        micrographAutoValues.entries = {{"COARSE_SIZE_FIRST", "64"}, {"SIZE_PATCHES", "512"}, {"BANDPASS1", "0.05"},
+                                        {"BANDPASS2", "0.05"},       {"BANDPASS3", "0.25"},   {"SIGMA_NEW", "10"},
+                                        {"DUST_SIGMA_THRESHOLD", "5"}, {"COARSE_SIZE_FINAL", "256"}};
+        iPrefix = "run";
+        projectFile = "proj";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+
+        window = new Fl_Double_Window(1530, 850, "prepare page");
+        iWizard = new Fl_Wizard(10, 30, 1520, 820);
+        for (int n = 0; n <= 5; ++n) {
+            auto* page = new Fl_Group(10, 30, 1520, 820);
+            if (n == 5) {
+                makePrepareMicrographLeft(15, 55, 410, 440);
+                makePrepareMicrographMiddle(435, 55, 320, 440);
+                makePrepareMicrographRight(765, 55, 755, 785);
+                panel = new KorvexOutput(15, 500, 740, 340);
+            }
+            page->end();
+        }
+        iWizard->end();
+        load = new Fl_Button(10, 855 - 30, 60, 20, "Load");
+        window->end();
+        outputDisplay[5] = panel;
+        loadButton = load;
+        left = prepareMicrographLeftBox;
+        middle = prepareMicrographMiddleBox;
+        right = prepareMicrographRightBox;
+        iWizard->value(iWizard->child(0));
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        outputDisplay[5] = nullptr;
+        loadButton = nullptr;
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        micrographAutoValues.entries.clear();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    // The wizard switches to the page (its panes see FL_SHOW).
+    void showPage() {
+        iWizard->value(iWizard->child(0));
+        WizardChild = 5;
+        iWizard->value(iWizard->child(5));
+        settle();
+    }
+    void control(const std::string& text) { std::ofstream(".standin_dovrance.ctl") << text; }
+    bool run() {
+        middle->returnButton->do_callback();
+        return std::string(middle->returnButton->label()) == "Run";
+    }
+    std::string key(int ordinal, const std::string& name) const {
+        char k[128];
+        std::snprintf(k, sizeof k, "PAGE_05_%03d_%s", ordinal, name.c_str());
+        return readProjectFile(projectFile, k);
+    }
+    std::string panelText() const {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    void chooseRange(int first, int last) {
+        middle->testRunButton_2->setonly();
+        middle->testRunButton_2_Spinner_2->spinner()->value(last);
+        middle->testRunButton_2_Spinner_1->spinner()->value(first);
+    }
+    // A fresh start of the program: the panes as constructed, as far as the page shows them.
+    void restart() {
+        left->InputMicrograph->input->value("");
+        left->outputFile->text("");
+        left->outputSummary->label("");
+        right->displayGroup->clear();
+        middle->testRunButton_3->setonly();
+        middle->lfCutOffBox->value(0);
+        middle->resizeCoarsenPreparedMicrographButton->value(0);
+    }
+
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
+    KorvexPrepareMicrographLeft* left = nullptr;
+    KorvexPrepareMicrographMiddle* middle = nullptr;
+    KorvexPrepareMicrographRight* right = nullptr;
+};
+
+TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
+    writeMicrographs("mics", 48, 64, 5);
+    showPage();
+    left->InputMicrograph->text("mics");
+    // "Automatic" for 48 x 64 with the targets 64 and 512: nothing resized, no patches
+    EXPECT_FALSE(middle->resizeCoarsenMicrographButton->value());
+    EXPECT_FALSE(middle->createPatchesButton->value());
+    EXPECT_EQ(middle->createPatchesSizeBox->value(), 48);
+    EXPECT_EQ(middle->testRunButton_1_Spinner_1->spinner()->maximum(), 5);
+    chooseRange(3, 5);
+    ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // the 18-line list: filter and outliers, no MPI
+    const auto runs = dovranceRuns();
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics,3,5", "NO", "1", "0", "YES", "0.05",
+                                                 "0.05", "0.25", "10", "YES", "5", "YES", "1", "NO"}));
+    EXPECT_EQ(key(24, "runButtonName"), "prepareMicrographs");
+    EXPECT_EQ(key(21, "testRunButton_2_Spinner_1"), "3");
+    EXPECT_EQ(left->outputFile->text(), "run_prepared");
+    EXPECT_STREQ(left->outputSummary->label(), "Size = 64x48, Images = 3, Frames per movie = 7");
+    EXPECT_TRUE(resetInputFileName.test(6));
+
+    const auto linked = [&] {
+        KorvexDisplay* top = preparedInputDisplay();
+        KorvexDisplay* bottom = preparedOutputDisplay();
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_TRUE(top->headerRead && bottom->headerRead);
+        EXPECT_FALSE(top->showControls);
+        EXPECT_EQ(top->file.width, 64);   // the same size: no forced size
+        EXPECT_EQ(top->linkedDisplays, std::vector<KorvexDisplay*>{bottom});
+        EXPECT_EQ(bottom->linkedDisplays, std::vector<KorvexDisplay*>{top});
+        for (KorvexDisplay* d : {top, bottom})
+            EXPECT_FALSE(contrast_menu::menuItem(d->contrastMenu, contrast_menu::kInteractive)->active());
+        EXPECT_NE(std::string(bottom->scroll->tooltip()).find("final manipulated selected micrograph is"), std::string::npos);
+        EXPECT_TRUE(waitFor([&] { return bottom->loads >= 1 && !bottom->loadPending() && !top->loadPending(); }));
+        bottom->locationCounter->value(2);
+        bottom->locationCounter->do_callback();
+        EXPECT_TRUE(waitFor([&] { return top->locationCounter->value() == 2; }));
+    };
+    linked();
+
+    // "Default" after the run gives back the saved values
+    middle->lfCutOffBox->value(0.9);
+    middle->defaultButton->do_callback();
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.05);
+
+    // Load after a restart: input, values and the test-run choice back, both displays and the
+    // summary rebuilt, dovrance not started
+    restart();
+    middle->firstShow = true;
+    showPage();
+    panel->buffer()->text("");
+    load->do_callback();
+    EXPECT_EQ(left->InputMicrograph->text(), "mics");
+    EXPECT_TRUE(middle->testRunButton_2->value());
+    EXPECT_FALSE(middle->testRunButton_3->value());
+    EXPECT_EQ(middle->testRunButton_2_Spinner_1->spinner()->value(), 3);
+    EXPECT_EQ(middle->testRunButton_2_Spinner_2->spinner()->value(), 5);
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.05);
+    EXPECT_EQ(left->outputFile->text(), "run_prepared");
+    EXPECT_STREQ(left->outputSummary->label(), "Size = 64x48, Images = 3, Frames per movie = 7");
+    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    linked();
+    EXPECT_EQ(dovranceRuns().size(), 1U);
+}
+
+TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
+    writeMicrographs("mics", 128, 128, 2);
+    micrographAutoValues.entries["SIZE_PATCHES"] = "32";
+    micrographAutoValues.entries["COARSE_SIZE_FINAL"] = "16";
+    showPage();
+    left->InputMicrograph->text("mics.hed");
+    // factor 2, patches of 32, final factor 2
+    EXPECT_TRUE(middle->resizeCoarsenMicrographButton->value());
+    EXPECT_EQ(middle->resizeCoarsenMicrographSumBox->spinner()->value(), 2);
+    EXPECT_TRUE(middle->createPatchesButton->value());
+    EXPECT_EQ(middle->createPatchesSizeBox->value(), 32);
+    EXPECT_TRUE(middle->resizeCoarsenPreparedMicrographButton->value());
+    EXPECT_EQ(middle->resizeCoarsenPreparedMicrographSumBox->spinner()->value(), 2);
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.1);
+    middle->prepareMicrographButton->value(0);
+    middle->prepareMicrographButton->do_callback();
+    EXPECT_FALSE(middle->prepareMicrographGroup->active());
+    ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(dovranceRuns().at(0), (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics.hed,1,1", "NO", "2", "32",
+                                                              "NO", "YES", "2", "NO"}));
+    const auto patches = [&] {
+        KorvexDisplay* top = preparedInputDisplay();
+        KorvexDisplay* bottom = preparedOutputDisplay();
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_TRUE(top->linkedDisplays.empty() && bottom->linkedDisplays.empty());
+        EXPECT_TRUE(top->showControls);
+        EXPECT_EQ(top->file.width, 128);   // the input at its own size
+        EXPECT_NE(std::string(bottom->scroll->tooltip()).find("micrograph patch is shown"), std::string::npos);
+        EXPECT_STREQ(left->outputSummary->label(), "Size = 16x16, Images = 4, Frames per movie = 7");
+    };
+    patches();
+    // after a restart the output field is empty: Load takes the prepared pair from the result key
+    restart();
+    showPage();
+    load->do_callback();
+    EXPECT_TRUE(middle->resizeCoarsenPreparedMicrographButton->value());
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    patches();
+    EXPECT_EQ(dovranceRuns().size(), 1U);
+
+    // the prepared pair gone: with the final resize on the replay's own alert, with it off the
+    // result step's alert with the name
+    fs::remove("run_prepared.img");
+    dialogs_.alerts.clear();
+    load->do_callback();
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening output file with (final) prepared micrographs"});
+    EXPECT_EQ(panelText().substr(panelText().size() - 20), loadProjectFileFailure().substr(loadProjectFileFailure().size() - 20));
+    reduceProjectFile(projectFile, "0110_MICROGRAPH_PREPARED");
+    writePageKeys(projectFile, {{"PAGE_05_016_resizeCoarsenPreparedMicrographButton", "0"}});
+    dialogs_.alerts.clear();
+    load->do_callback();
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening final (manipulated) micrograph or patches file: "});
+}
+
+TEST_F(PreparePageTest, RefusalsAndFailures) {
+    writeMicrographs("mics", 48, 64, 3);
+    showPage();
+    // no input: the pop-up and nothing else
+    run();
+    ASSERT_EQ(dialogs_.popups.size(), 1U);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for files to be prepared.\n\n");
+    EXPECT_FALSE(fs::exists(".standin_dovrance.log"));
+
+    left->InputMicrograph->text("mics");
+    for (const char* ctl : {"ERROR: the micrographs are odd\n", "EXIT: 4\n"}) {
+        SCOPED_TRACE(ctl);
+        control(ctl);
+        dialogs_.alerts.clear();
+        EXPECT_TRUE(run());   // the label is back
+        ASSERT_FALSE(dialogs_.alerts.empty());
+        EXPECT_NE(dialogs_.alerts.back().find("An KORVEX error has occurred."), std::string::npos);
+        EXPECT_EQ(key(24, "runButtonName"), "");
+        EXPECT_EQ(right->displayGroup->children(), 0);
+    }
+    fs::remove(".standin_dovrance.ctl");
+
+    // a result header shorter than one record: the reader's alert, then the page's
+    ASSERT_TRUE(run());
+    EXPECT_EQ(key(24, "runButtonName"), "prepareMicrographs");
+    fs::resize_file("run_prepared.hed", 100);
+    dialogs_.alerts.clear();
+    load->do_callback();
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Too small file: run_prepared.hed",
+                                                         "Error reading KORVEX header file: run_prepared"}));
+    EXPECT_EQ(right->displayGroup->children(), 0);
+    EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
+}
+
+TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {
+    writeMicrographs("mics", 48, 64, 3);
+    showPage();
+    left->InputMicrograph->text("mics");
+    ASSERT_TRUE(run());
+    middle->lfCutOffBox->value(0.3);
+    control("WAIT: 30\n");
+    // once dovrance runs: the input emptied, then the button (now "Abort") pressed again
+    struct Press {
+        KorvexPrepareMicrographLeft* left;
+        KorvexPrepareMicrographMiddle* middle;
+        bool done;
+        std::string label;
+    } press{left, middle, false, ""};
+    // the press itself, polled until dovrance is running
+    struct Poll {
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[5] == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->label = p->middle->returnButton->label();
+            p->left->InputMicrograph->input->value("");
+            p->middle->returnButton->do_callback();
+            p->done = true;
+        }
+    };
+    Fl::add_timeout(0.05, Poll::tick, &press);
+    run();
+    Fl::remove_timeout(Poll::tick, &press);
+    ASSERT_TRUE(press.done);
+    EXPECT_EQ(press.label, "Abort");
+    EXPECT_STREQ(middle->returnButton->label(), "Run");
+    EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(key(24, "runButtonName"), "");
+    EXPECT_EQ(childPID[5], 0);
+    EXPECT_EQ(right->displayGroup->children(), 0);
+    // the saved values stay for "Default"
+    fs::remove(".standin_dovrance.ctl");
+    left->InputMicrograph->text("mics");
+    middle->lfCutOffBox->value(0.3);
+    middle->defaultButton->do_callback();
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.05);
+    // Load no longer replays the run
+    load->do_callback();
+    EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
+}
+
+TEST_F(PreparePageTest, InputPresetAndCheck) {
+    writeMicrographs("corrected", 48, 64, 1);
+    writeMicrographs("raw", 48, 64, 1);
+    fs::create_directory("dir.d");
+    writeMicrographs("dir.d/mics", 48, 64, 1);
+    writeMicrographs("sums", 48, 64, 1);
+    std::ofstream(projectFile, std::ios::app) << "0080_MICROGRAPH_MOVIE_ALIGNED: gone\n"
+                                                 "0100_MICROGRAPH_MOVIE_SUMS: sums\n"
+                                                 "0040_MICROGRAPH_CAMERA_CORRECTED: corrected\n"
+                                                 "0030_MICROGRAPH_INPUT: raw\n";
+    showPage();
+    EXPECT_EQ(left->InputMicrograph->text(), "corrected");
+    // one micrograph: the test-run spinners at 1
+    EXPECT_EQ(middle->testRunButton_1_Spinner_1->spinner()->maximum(), 1);
+    EXPECT_EQ(middle->testRunButton_2_Spinner_2->spinner()->value(), 1);
+    // the page's bit drops the input; the preset takes it anew
+    resetInputFileName.set(5);
+    fs::remove("corrected.hed");
+    showPage();
+    EXPECT_EQ(left->InputMicrograph->text(), "raw");
+    EXPECT_FALSE(resetInputFileName.test(5));
+
+    // the focus leaving the field: a name without its pair is emptied with the alert
+    struct Case {
+        const char* name;
+        bool kept;
+        const char* base;
+    };
+    for (const Case& c : {Case{"raw.hed", true, ""}, Case{"dir.d/mics", true, ""}, Case{"dir.d/other", false, "dir.d/other"},
+                          Case{"missing.img", false, "missing"}}) {
+        SCOPED_TRACE(c.name);
+        dialogs_.alerts.clear();
+        left->InputMicrograph->text(c.name);
+        left->InputMicrograph->handle(FL_UNFOCUS);
+        EXPECT_EQ(left->InputMicrograph->text(), c.kept ? c.name : "");
+        if (c.kept) {
+            EXPECT_TRUE(dialogs_.alerts.empty());
+        } else {
+            EXPECT_EQ(dialogs_.alerts,
+                      std::vector<std::string>{std::string("**ERROR: KORVEX input micrograph file not found: ") + c.base + "\n"});
+        }
+    }
+    // every change of the name resets the values: typed letter by letter into "raw"
+    left->InputMicrograph->text("");
+    middle->createPatchesSizeBox->value(7);
+    left->InputMicrograph->input->take_focus();
+    typeText(window, "raw");
+    EXPECT_EQ(left->InputMicrograph->text(), "raw");
+    EXPECT_EQ(middle->createPatchesSizeBox->value(), 48);
+    // parallel mode: the nodes follow the choice and keep their value
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback();
+    EXPECT_TRUE(left->mpiNodes->active());
+    left->mpiNodes->spinner()->value(6);
+    left->mpiSingleProcessor->setonly();
+    left->mpiSingleProcessor->do_callback();
+    EXPECT_FALSE(left->mpiNodes->active());
+    EXPECT_EQ(left->mpiNodes->spinner()->value(), 6);
+    // a project in which the page never ran: Load fails and changes nothing
+    middle->lfCutOffBox->value(0.7);
+    load->do_callback();
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.7);
+    EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
+}
+
+}  // namespace
