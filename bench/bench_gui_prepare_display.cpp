@@ -28,39 +28,10 @@
 
 namespace {
 
-class QuietDialogs : public DialogLayer {
-public:
-    void alert(const std::string& message) override { last = message; }
-    std::string last;
-};
-QuietDialogs quiet;
+benchsupport::QuietDialogs quiet;
 
-// A pair of `count` REAL images of n x n, image k a pattern offset by k, written in full.
 std::string micrographs(const std::string& name, int n, int count) {
-    const std::string base = std::filesystem::temp_directory_path() / name;
-    const auto bytes = static_cast<std::uintmax_t>(count) * n * n * 4;
-    if (std::filesystem::exists(base + ".img") && std::filesystem::file_size(base + ".img") == bytes) return base;
-    std::vector<std::uint32_t> record(256, 0);
-    record[1] = static_cast<std::uint32_t>(count - 1);
-    record[3] = 1;
-    record[12] = static_cast<std::uint32_t>(n);
-    record[13] = static_cast<std::uint32_t>(n);
-    std::memcpy(&record[14], "REAL", 4);
-    record[60] = 1;
-    record[61] = static_cast<std::uint32_t>(count);
-    record[67] = 20240601;
-    record[68] = 0x02020202u;
-    {
-        std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
-        for (int k = 0; k < count; ++k) hed.write(reinterpret_cast<const char*>(record.data()), 1024);
-    }
-    std::ofstream img(base + ".img", std::ios::binary | std::ios::trunc);
-    std::vector<float> image(static_cast<std::size_t>(n) * n);
-    for (int k = 0; k < count; ++k) {
-        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<float>((i * 7 + k * 13) % 1000);
-        img.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size() * 4));
-    }
-    return base;
+    return benchsupport::micrographs(name, n, n, count);
 }
 
 // The two displays of the right pane (765, 55, 755, 785), as the result step makes them.

@@ -12,7 +12,6 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
-#include "viewers/contrast_menu.h"
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
@@ -686,10 +685,6 @@ void prepTooltip(KorvexDisplay* d, const std::string& text) {
     if (d->pickingView) d->pickingView->copy_tooltip(text.c_str());
 }
 
-void prepInteractiveOff(KorvexDisplay* d) {
-    if (d->contrastMenu) contrast_menu::menuItem(d->contrastMenu, contrast_menu::kInteractive)->deactivate();
-}
-
 // The result step: the prepared pair named by the result key below the input, linked when they
 // match, and the output's summary.
 bool showPreparedResult() {
@@ -734,10 +729,7 @@ bool showPreparedResult() {
     prepTooltip(prepBottomDisplay, plan.bottomTooltip);
     g->end();
     if (plan.linked) {
-        prepTopDisplay->linkedDisplays.push_back(prepBottomDisplay);
-        prepBottomDisplay->linkedDisplays.push_back(prepTopDisplay);
-        prepInteractiveOff(prepTopDisplay);
-        prepInteractiveOff(prepBottomDisplay);
+        coupleDisplays({prepTopDisplay, prepBottomDisplay}, true);
     }
     outDim = plan.summary;
     l->outputSummary->label(outDim.c_str());
