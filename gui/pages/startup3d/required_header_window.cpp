@@ -86,6 +86,7 @@ RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char*
     callback(reinterpret_cast<Fl_Callback*>(atCloseHandler), this);
     shownWindow = this;
     show();
+    focusRule();
     if (iWindow) iWindow->redraw();
 }
 

@@ -929,6 +929,20 @@ bool Korvex3DReconstructionExtractShowClassAveragesGallery(void*) {
     return true;
 }
 
+namespace {
+
+// The marks of the class-average gallery into its marks file while it takes marks, before anything
+// empties them (switching the sorted gallery's marking first would otherwise lose them).
+void saveClassMarks() {
+    auto* r = threeDReconstructionExtractRightBox;
+    KorvexGallery* linked = linkedGallery(r->classAveragesTab);
+    if (!linked || linked->markedLocations.empty()) return;
+    const SelectSettings s = threeDReconstructionExtractMiddleBox->settings();
+    writeMarksFile(galleryMarksFile(s, darmeskDefaults().OUT_2D_START_SORT_APPENDIX), linked->markedLocations);
+}
+
+}  // namespace
+
 bool Korvex3DReconstructionExtractSetClassAveragesGalleryMarkable(bool markable) {
     auto* r = threeDReconstructionExtractRightBox;
     if (!panesReady() || !r) return false;
@@ -947,8 +961,7 @@ bool Korvex3DReconstructionExtractSetClassAveragesGalleryMarkable(bool markable)
         if (const auto stored = readMarksFile(marks)) reloadMarks(g, *stored);
         return true;
     }
-    if (KorvexGallery* linked = linkedGallery(r->classAveragesTab); linked && !linked->markedLocations.empty())
-        writeMarksFile(marks, linked->markedLocations);
+    saveClassMarks();
     unmark(g);
     r->classAveragesTab->user_data(nullptr);
     return true;
@@ -958,7 +971,9 @@ bool Korvex3DReconstructionExtractSetSortedClassAveragesGalleryMarkable(bool mar
     auto* r = threeDReconstructionExtractRightBox;
     if (!panesReady() || !r) return false;
     if (KorvexGallery* classes = selectTabGallery(r->classAveragesTab)) {
+        saveClassMarks();
         unmark(classes);
+        r->classAveragesTab->user_data(nullptr);
         setClickMessage(classes, markable ? "Please use the 'Sorted class average' tab to select class averages" : "");
     }
     KorvexGallery* g = selectTabGallery(r->sortedClassAveragesTab);
