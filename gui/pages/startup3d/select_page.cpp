@@ -78,12 +78,22 @@ void buttonRow(int x, int y, int w, Fl_Button*& automatic, Fl_Button*& byDefault
     run->callback(runCb, pane);
 }
 
-// The number of images of the input (0 when it names no image file).
+// The number of images of a field's file (0 when it names no image file).
+std::int64_t fieldImages(const KorvexInpFile* field) {
+    if (!field || !korvexFileExists(field->text()) || !field->header) return 0;
+    const imFile& f = field->header->file;
+    return f.valid ? std::max<std::int64_t>(1, f.imageCount) : 0;
+}
+
+// The images the extraction chooses from: the sorted class averages while sorting (once a sort has
+// named them), else the input. A range or count beyond them would make darmesk refuse the run.
 std::int64_t inputImages() {
     auto* l = threeDReconstructionExtractLeftBox;
-    if (!l || !korvexFileExists(l->outputExtraction->text()) || !l->outputExtraction->header) return 0;
-    const imFile& f = l->outputExtraction->header->file;
-    return f.valid ? std::max<std::int64_t>(1, f.imageCount) : 0;
+    auto* m = threeDReconstructionExtractMiddleBox;
+    if (!l) return 0;
+    if (m && m->sortExtractClassAveragesButton->value())
+        if (const std::int64_t sorted = fieldImages(l->sortedClassAveragesFile); sorted > 0) return sorted;
+    return fieldImages(l->outputExtraction);
 }
 
 // A file field emptied as the user would: its input's text and callback.
@@ -884,8 +894,18 @@ bool Korvex3DReconstructionExtractResetValues(bool reload, int subset) {
         m->extractRandomNumberImages->bounds(1, n);
     }
     m->apply(runs);
-    if (reload && !projectFile.empty()) return m->loadFromProjectFile(subset);
-    return true;
+    if (!reload || projectFile.empty()) return true;
+    const bool loaded = m->loadFromProjectFile(subset);
+    // The previous run's range and count, held to the images there are now.
+    if (images > 0) {
+        SelectSettings held = m->settings();
+        clampRange(held, true, images);
+        clampHowMany(held, images);
+        m->extractRangeMin->value(held.rangeMin);
+        m->extractRangeMax->value(held.rangeMax);
+        m->extractRandomNumberImages->value(held.howMany);
+    }
+    return loaded;
 }
 
 void Korvex3DReconstructionExtractShowSortedClassAverages(bool show) {
