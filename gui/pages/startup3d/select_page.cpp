@@ -304,21 +304,21 @@ Korvex3DReconstructionExtractLeft::Korvex3DReconstructionExtractLeft(int x, int 
     inputFileButton->callback(inputFileButton_cb, outputExtraction);
     inputFileGroup->end();
 
-    inputSortedClassAveragesFileGroup = new Fl_Group(x, y + 90, w, 70);
-    inputSortedClassAveragesFileGroup->tooltip(kTipSortedGroup);
-    leftLabel(x + 5, y + 90, 30, "Output file with sorted and extracted class averages", nullptr, true);
-    sortedClassAveragesFile = new KorvexInpFile(x + 5, y + 120, 550, true, false, false);
-    sortedClassAveragesFile->ReadOnly(true);
-    inputSortedClassAveragesFileGroup->end();
+    // The two outputs: a read-only field under its heading, set by the runs.
+    const auto output = [&](Fl_Group*& group, KorvexInpFile*& field, const char* heading, const char* tip) {
+        group = new Fl_Group(x, y + 90, w, 70);
+        group->tooltip(tip);
+        leftLabel(x + 5, y + 90, 30, heading, nullptr, true);
+        field = new KorvexInpFile(x + 5, y + 120, 550, true, false, false);
+        field->ReadOnly(true);
+        group->end();
+    };
+    output(inputSortedClassAveragesFileGroup, sortedClassAveragesFile, "Output file with sorted and extracted class averages",
+           kTipSortedGroup);
     inputSortedClassAveragesFileGroup->callback(inputSortedClassAveragesFileGroup_cb, this);
     inputSortedClassAveragesFileGroup->hide();
-
-    selectedClassAveragesFileGroup = new Fl_Group(x, y + 90, w, 70);
-    selectedClassAveragesFileGroup->tooltip(kTipSelectedGroup);
-    leftLabel(x + 5, y + 90, 30, "Output file with selected class averages for 3D reconstruction", nullptr, true);
-    selectedClassAveragesFile = new KorvexInpFile(x + 5, y + 120, 550, true, false, false);
-    selectedClassAveragesFile->ReadOnly(true);
-    selectedClassAveragesFileGroup->end();
+    output(selectedClassAveragesFileGroup, selectedClassAveragesFile,
+           "Output file with selected class averages for 3D reconstruction", kTipSelectedGroup);
     end();
 
     for (KorvexInpFile* f : {outputExtraction, sortedClassAveragesFile, selectedClassAveragesFile}) {
