@@ -1002,6 +1002,11 @@ bool Korvex3DReconstructionExtractSetSortedClassAveragesGalleryMarkable(bool mar
     if (markable) {
         g->mark(true);
         r->sortedClassAveragesTab->user_data(g);
+        // The marks the last extraction from these sorted class averages wrote come back with them
+        // (each sort removes that file).
+        const std::string sorted = readProjectFile(projectFile, kKeyStartupSort);
+        if (!sorted.empty())
+            if (const auto stored = readMarksFile(sorted + ".plt"); stored && !stored->empty()) reloadMarks(g, *stored);
     } else {
         unmark(g);
         r->sortedClassAveragesTab->user_data(nullptr);

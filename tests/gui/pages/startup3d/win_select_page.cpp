@@ -11,6 +11,7 @@
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
@@ -276,6 +277,23 @@ TEST_F(SelectPageTest, SortedClassAveragesTakeTheMarks) {
               (std::vector<std::string>{"START_EXTRACT", "run_2d_start_sort_classums", "PLT_FILE",
                                         "run_2d_start_sort_classums.plt"}));
     EXPECT_EQ(slurp("run_2d_start_sort_classums.plt"), "1\n4\n");
+    // Load replays the sort and the extraction without darmesk and marks the sorted tiles again.
+    const int runs = darmeskRuns();
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    bindPageLoad(selectPageLoad());
+    load.do_callback();
+    loadButton = barLoad;
+    EXPECT_EQ(darmeskRuns(), runs);
+    EXPECT_TRUE(fs::exists("run_2d_start_sort_classums.plt"));   // a replay keeps the marks file
+    sorted = gallery(right->sortedClassAveragesTab);
+    ASSERT_NE(sorted, nullptr);
+    EXPECT_EQ(sorted->markedLocations, (std::vector<int>{1, 4}));
+    EXPECT_EQ(right->galleryTabs->value(), right->selectedClassAveragesTab);
     ASSERT_TRUE(press(middle->sortExtractClassAveragesRunButton));
     EXPECT_FALSE(fs::exists("run_2d_start_sort_classums.plt"));
     // With "Use all", clicks on either gallery do nothing.
@@ -295,6 +313,12 @@ TEST_F(SelectPageTest, RunAllStopsAtAFailedSortAndFailuresStoreNothing) {
     EXPECT_EQ(darmeskRuns(), 1);   // the sort only: no extraction started
     EXPECT_EQ(lastAnswers()[3], "START_SORT");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_15_020_runButtonName"), "");
+    ASSERT_FALSE(dialogs_.alerts.empty());   // the runner's alert of darmesk's error
+    // The hand-over of a how-to-continue choice sets input 0, the class averages.
+    writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "cls");
+    left->outputExtraction->text("");
+    loadKorvexOption(15, {"Korvex3DReconstructionStartUp", "0427_CLASSUMS_3D_STARTUP"});
+    EXPECT_EQ(left->outputExtraction->text(), "cls");
     // An exit status alone fails the run too.
     std::ofstream(".standin_darmesk.ctl") << "EXIT: 2\n";
     dialogs_.alerts.clear();
