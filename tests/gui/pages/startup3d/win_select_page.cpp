@@ -365,6 +365,15 @@ TEST_F(SelectPageTest, ResetsFollowTheDefaultsAndTheInput) {
     EXPECT_NE(right->sortedClassAveragesTab->parent(), right->galleryTabs);
     sortSwitch(true);
     EXPECT_EQ(right->galleryTabs->find(right->sortedClassAveragesTab), 1);
+    // Browse, then cancel: the input stays; a chosen file becomes the input.
+    left->inputFileButton->do_callback(left->inputFileButton, static_cast<void*>(left->outputExtraction));
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(left->outputExtraction->text(), "cls");
+    makeClassAverages("other", 4);
+    dialogs_.chosen.push_back({"other.hed"});
+    left->inputFileButton->do_callback(left->inputFileButton, static_cast<void*>(left->outputExtraction));
+    EXPECT_EQ(left->outputExtraction->text(), "other.hed");
+    EXPECT_EQ(middle->extractRangeMax->maximum(), 4);
     if (const char* shots = std::getenv("KX_SHOTS")) {
         waitDrawn(window);
         writeWindowPicture(window, std::string(shots) + "/page15_reset.ppm");
