@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -79,15 +80,28 @@ int darmeskRuns() {
     return n;
 }
 
+// A fresh working directory for one test, the old one given back after it.
+struct ScratchDir {
+    explicit ScratchDir(const char* stem) {
+        std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
+        base = ::mkdtemp(pattern.data());
+        old = fs::current_path();
+        fs::current_path(base);
+    }
+    ~ScratchDir() {
+        fs::current_path(old);
+        fs::remove_all(base);
+    }
+    std::string base;
+    fs::path old;
+};
+
 class SelectPageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_select_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
+        scratch.emplace("kx_select_page");
+        iCWD = scratch->base + "/";
         ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
         loadDarmeskAutoValues();
         iPrefix = "run";
@@ -112,8 +126,7 @@ protected:
         WizardChild = 0;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
+        scratch.reset();
         iPrefix.clear();
         projectFile.clear();
         iCWD.clear();
@@ -142,8 +155,20 @@ protected:
         return std::string(b->label()) != "Abort";
     }
 
-    std::string base;
-    fs::path old;
+    // A press of the bottom bar's Load button as the page binds it when shown.
+    void pressLoad() {
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        Fl_Button load(0, 0, 10, 10, "Load");
+        Fl_Group::current(current);
+        Fl_Button* barLoad = loadButton;
+        loadButton = &load;
+        bindPageLoad(selectPageLoad());
+        load.do_callback();
+        loadButton = barLoad;
+    }
+
+    std::optional<ScratchDir> scratch;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     Korvex3DReconstructionExtractLeft* left = nullptr;
@@ -224,16 +249,8 @@ TEST_F(SelectPageTest, MarksGoThroughTheMarksFile) {
     // Load replays the chain without darmesk: the marks come back, 0427 is written again.
     const int runs = darmeskRuns();
     writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "x");
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
-    Fl_Button* barLoad = loadButton;
-    loadButton = &load;
-    bindPageLoad(selectPageLoad());
     radio(middle->useAllButton);
-    load.do_callback();
-    loadButton = barLoad;
+    pressLoad();
     EXPECT_EQ(darmeskRuns(), runs);
     EXPECT_TRUE(middle->extractInteractivelyButton->value());
     EXPECT_EQ(readProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP"), "cls");
@@ -279,15 +296,7 @@ TEST_F(SelectPageTest, SortedClassAveragesTakeTheMarks) {
     EXPECT_EQ(slurp("run_2d_start_sort_classums.plt"), "1\n4\n");
     // Load replays the sort and the extraction without darmesk and marks the sorted tiles again.
     const int runs = darmeskRuns();
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
-    Fl_Button* barLoad = loadButton;
-    loadButton = &load;
-    bindPageLoad(selectPageLoad());
-    load.do_callback();
-    loadButton = barLoad;
+    pressLoad();
     EXPECT_EQ(darmeskRuns(), runs);
     EXPECT_TRUE(fs::exists("run_2d_start_sort_classums.plt"));   // a replay keeps the marks file
     sorted = gallery(right->sortedClassAveragesTab);
@@ -388,10 +397,7 @@ class RequiredHeaderWindowTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_required_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
+        scratch.emplace("kx_required");
         window = new Fl_Double_Window(500, 100, "page");
         field = new KorvexInpFile(10, 10, 400, true, false, false);
         window->end();
@@ -402,8 +408,7 @@ protected:
         if (RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow()) delete w;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
+        scratch.reset();
         DialogTest::TearDown();
     }
     std::string make(int count, float pixel, std::int32_t group) {
@@ -433,8 +438,7 @@ protected:
         std::memcpy(&v, bytes.data() + at, 4);
         return v;
     }
-    std::string base;
-    fs::path old;
+    std::optional<ScratchDir> scratch;
     Fl_Double_Window* window = nullptr;
     KorvexInpFile* field = nullptr;
 };
