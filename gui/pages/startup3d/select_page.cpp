@@ -63,6 +63,18 @@ Fl_Box* leftLabel(int x, int y, int h, const char* text, const char* tip = nullp
     return b;
 }
 
+// A value field of the given place, range, step and first value, with its tooltip and callback.
+KorvexValueInput* valueField(int x, int y, int w, int h, double low, double high, double step, double value,
+                             const char* tip, Fl_Callback* cb = nullptr, void* pane = nullptr) {
+    auto* f = new KorvexValueInput(x, y, w, h);
+    f->bounds(low, high);
+    f->step(step);
+    f->value(value);
+    f->tooltip(tip);
+    if (cb) f->callback(cb, pane);
+    return f;
+}
+
 // Three buttons side by side: Automatic, Default, Run.
 void buttonRow(int x, int y, int w, Fl_Button*& automatic, Fl_Button*& byDefault, Fl_Button*& run, Fl_Callback* reset,
                Fl_Callback* runCb, void* pane, const char* runTip) {
@@ -399,19 +411,10 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
     angularReconstitutionSelfSearch->callback(angularReconstitutionSelfSearchButton_cb, this);
     selfSearchGroup = new Fl_Group(x + 5, y + 45, w - 5, 75);
     leftLabel(x + 15, y + 45, 25, "Beta stay away", kTipBeta, false, w - 95);
-    selfSearchBetaStayAway = new KorvexValueInput(x + w - 75, y + 45, 70, 25);
-    selfSearchBetaStayAway->bounds(0, 360);
-    selfSearchBetaStayAway->step(0.0001);
-    selfSearchBetaStayAway->value(15);
-    selfSearchBetaStayAway->tooltip(kTipBeta);
-    selfSearchBetaStayAway->callback(selfSearchValue_cb, this);
+    selfSearchBetaStayAway = valueField(x + w - 75, y + 45, 70, 25, 0, 360, 0.0001, 15, kTipBeta, selfSearchValue_cb, this);
     leftLabel(x + 15, y + 70, 25, "Angular increment in search", kTipIncrement, false, w - 95);
-    selfSearchAngularIncrement = new KorvexValueInput(x + w - 75, y + 70, 70, 25);
-    selfSearchAngularIncrement->bounds(0.0001, 360);
-    selfSearchAngularIncrement->step(0.0001);
-    selfSearchAngularIncrement->value(1);
-    selfSearchAngularIncrement->tooltip(kTipIncrement);
-    selfSearchAngularIncrement->callback(selfSearchValue_cb, this);
+    selfSearchAngularIncrement =
+        valueField(x + w - 75, y + 70, 70, 25, 0.0001, 360, 0.0001, 1, kTipIncrement, selfSearchValue_cb, this);
     buttonRow(x + 15, y + 95, w, selfSearchAutomaticButton, selfSearchDefaultButton, selfSearchRunButton,
               selfSearchReset_cb, selfSearchRun_cb, this, kTipSelfSearchRun);
     selfSearchGroup->end();
@@ -440,12 +443,7 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
         sortCriterion[i]->value(1);
         sortCriterion[i]->tooltip(criterionTips[i]);
         sortCriterion[i]->callback(sortCriterion_cb, this);
-        sortValue[i] = new KorvexValueInput(x + w - 55, ry, 50, 20);
-        sortValue[i]->bounds(0, DBL_MAX);
-        sortValue[i]->step(0.01);
-        sortValue[i]->value(0.8);
-        sortValue[i]->tooltip(valueTips[i]);
-        sortValue[i]->callback(sortValue_cb, this);
+        sortValue[i] = valueField(x + w - 55, ry, 50, 20, 0, DBL_MAX, 0.01, 0.8, valueTips[i], sortValue_cb, this);
         row->end();
     }
     buttonRow(x + 15, y + 250, w, sortExtractClassAveragesAutomaticButton, sortExtractClassAveragesDefaultButton,
@@ -484,18 +482,10 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
     }
     extractRandomButton = radio(y + 405, "Extract at random", kTipRandom);
     leftLabel(x + 25, y + 430, 20, "Random number seed", kTipSeed, false, w - 135);
-    extractRandomSeed = new KorvexValueInput(x + w - 105, y + 430, 100, 20);
-    extractRandomSeed->bounds(0, kSeedMost);
-    extractRandomSeed->step(1);
-    extractRandomSeed->value(0);
-    extractRandomSeed->tooltip(kTipSeed);
+    extractRandomSeed = valueField(x + w - 105, y + 430, 100, 20, 0, kSeedMost, 1, 0, kTipSeed);
     leftLabel(x + 25, y + 455, 20, "Number of images wanted", kTipHowMany, false, w - 95);
-    extractRandomNumberImages = new KorvexValueInput(x + w - 65, y + 455, 60, 20);
-    extractRandomNumberImages->bounds(1, 1e9);
-    extractRandomNumberImages->step(1);
-    extractRandomNumberImages->value(0);
-    extractRandomNumberImages->tooltip(kTipHowMany);
-    extractRandomNumberImages->callback(extractRandomNumberImages_cb, this);
+    extractRandomNumberImages =
+        valueField(x + w - 65, y + 455, 60, 20, 1, 1e9, 1, 0, kTipHowMany, extractRandomNumberImages_cb, this);
     extractInteractivelyButton = radio(y + 480, "Extract interactively", kTipInteractive);
 
     extractInteractivelyNote = new Fl_Group(x + 15, y + 505, w - 15, 40);
