@@ -4,6 +4,7 @@
 #include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/startup3d/select_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
 #include "project/start_cube.h"
@@ -135,6 +136,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[13] = row(g10);
     t[14] = row({15, 55, 640, 420}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 480, 640, 360});
     t[15] = row(g10);
+    t[15].left.make = make3DReconstructionExtractLeft;
+    t[15].middle.make = make3DReconstructionExtractMiddle;
+    t[15].right.make = make3DReconstructionExtractRight;
     t[16] = row(g10);
     t[17] = row(g10);
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});

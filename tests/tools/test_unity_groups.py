@@ -74,3 +74,16 @@ def test_batches_hold_at_most_size_files_in_a_stable_order(tmp_path):
     assert [len(b) for b in first] == [4, 4, 3]
     assert sorted(sum(first, [])) == sorted(sources)
     assert batches(tmp_path, sources, size=4) == first
+
+
+def test_a_name_a_quoted_header_gives_a_file_counts_as_its_own_word(tmp_path):
+    """A test fixture's header that defines a global helper: a file whose anonymous namespace has a
+    helper of that name must not share a batch with a file that includes the header."""
+    (tmp_path / "fixture.h").write_text('#pragma once\n#include "deeper.h"\n')
+    (tmp_path / "deeper.h").write_text("inline void writeText(const char*) {}\n")
+    parted = batches(tmp_path, {
+        "a.cpp": "namespace {\nvoid writeText(const char*) {}\n}\nvoid a() { writeText(\"x\"); }\n",
+        "b.cpp": '#include "fixture.h"\nvoid b() {}\n',
+        "c.cpp": '#include "missing.h"\nvoid c() {}\n',
+    })
+    assert parted == [["a.cpp", "c.cpp"], ["b.cpp"]]

@@ -1,0 +1,152 @@
+// The darmesk defaults as the 3D pages read them: one typed field per key of darmesk.auto, made
+// from the entries the front end read at start-up (darmeskAutoValues). A key the file does not
+// set keeps its fallback; a real is the leading number of its value (strtod), a whole number its
+// leading integer (strtol, saturated to 32 bits); a value without a number gives 0. The name parts
+// are kept whole, whatever their length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AutoValuesRecord;
+
+// The fields in their order: X_TEXT(name) for the 33 name parts (fallback empty), X_WORD(name,
+// fallback), X_REAL(name, fallback), X_INT(name, fallback) for the 84 further keys.
+#define KX_DARMESK_FIELDS \
+    X_TEXT(OUT_2D_START_SORT_SUFFIX) \
+    X_TEXT(OUT_2D_START_SORT_APPENDIX) \
+    X_TEXT(OUT_2D_EXTRACT_SUFFIX) \
+    X_TEXT(OUT_2D_EXTRACT_APPENDIX) \
+    X_TEXT(OUT_2D_BANDPASS_STARTUP_APPENDIX) \
+    X_TEXT(OUT_2D_RAND_SUFFIX) \
+    X_TEXT(OUT_2D_RAND_APPENDIX) \
+    X_TEXT(OUT_3D_RAND_SUFFIX) \
+    X_TEXT(OUT_3D_RAND_APPENDIX) \
+    X_TEXT(OUT_3D_RAND_REPRO_SUFFIX) \
+    X_TEXT(OUT_3D_RAND_REPRO_APPENDIX) \
+    X_TEXT(OUT_3D_RAND_FILTERED_SUFFIX) \
+    X_TEXT(OUT_3D_RAND_FILTERED_APPENDIX) \
+    X_TEXT(OUT_3D_RAND_MASKED_SUFFIX) \
+    X_TEXT(OUT_3D_RAND_MASKED_APPENDIX) \
+    X_TEXT(OUT_3D_RAND_SURFACE_SUFFIX) \
+    X_TEXT(OUT_3D_RAND_SURFACE_APPENDIX) \
+    X_TEXT(OUT_CLASSUMS_ALIGN_SUFFIX) \
+    X_TEXT(OUT_CLASSUMS_ALIGN_APPENDIX) \
+    X_TEXT(OUT_CLASSUMS_USED_SUFFIX) \
+    X_TEXT(OUT_CLASSUMS_USED_APPENDIX) \
+    X_TEXT(OUT_3D_SUFFIX) \
+    X_TEXT(OUT_3D_APPENDIX) \
+    X_TEXT(OUT_3D_REP_SUFFIX) \
+    X_TEXT(OUT_3D_REP_APPENDIX) \
+    X_TEXT(OUT_3D_ERR_SUFFIX) \
+    X_TEXT(OUT_3D_ERR_APPENDIX) \
+    X_TEXT(OUT_3D_FILTERED_SUFFIX) \
+    X_TEXT(OUT_3D_FILTERED_APPENDIX) \
+    X_TEXT(OUT_3D_MASKED_SUFFIX) \
+    X_TEXT(OUT_3D_MASKED_APPENDIX) \
+    X_TEXT(OUT_3D_SURFACE_SUFFIX) \
+    X_TEXT(OUT_3D_SURFACE_APPENDIX) \
+    X_WORD(START_SORT_SIGMA, "YES") \
+    X_REAL(N_START_SORT_SIGMA, 0.8) \
+    X_WORD(START_SORT_NUMBER, "YES") \
+    X_REAL(N_START_SORT_NUMBER, 0.9) \
+    X_WORD(START_SORT_OVQUAL, "YES") \
+    X_REAL(N_START_SORT_OVQUAL, 0.9) \
+    X_WORD(STARTUP_EXTRACT_OPTION, "USE_RANGE") \
+    X_REAL(STARTUP_EXTRACT_BETA_STAYAWAY, 10) \
+    X_REAL(STARTUP_EXTRACT_ANGREC_INCREMENT, 1) \
+    X_REAL(STARTUP_EXTRACT_RANGE_MIN, 1) \
+    X_REAL(STARTUP_EXTRACT_RANGE_MAX, 50) \
+    X_REAL(STARTUP_EXTRACT_RANDOM_SEED, 0) \
+    X_INT(STARTUP_EXTRACT_HOWMANY, 50) \
+    X_WORD(USE_CLASSUMS_RANDOM_STARTUP, "NO") \
+    X_WORD(USE_FILTER_CLASSUMS_STARTUP, "YES") \
+    X_REAL(LF_CUT_CLASSUMS_STARTUP, 0.03) \
+    X_REAL(HF_CUT_CLASSUMS_STARTUP, 0.15) \
+    X_INT(RANDOM_SEED_STARTUP, 0) \
+    X_REAL(THRESHOLD_VALUE, -99999) \
+    X_WORD(ASYMMETRIC_TRIANGLE_OPTION, "RANDOM") \
+    X_INT(N_ANCHOR_SET, 15) \
+    X_REAL(ANGULAR_MIN_DIST, 3) \
+    X_REAL(ANGULAR_INCREMENT_FORWARD, 5) \
+    X_WORD(FULL_OUT_FORWARD, "NO") \
+    X_REAL(ANGULAR_INCREMENT_ANGREC, 5) \
+    X_REAL(BETA_STAYAWAY_STARTUP, 5) \
+    X_REAL(BETA_STAYAWAY_REFINE, 0) \
+    X_WORD(AR_USE_1D_FILTER, "YES") \
+    X_REAL(AR_LOW_CUT_OFF, 0.1) \
+    X_REAL(AR_LOW_REMAINING, 0) \
+    X_REAL(AR_HIGH_CUT_OFF, 0.75) \
+    X_WORD(AR_ASQ_FILTER, "NO") \
+    X_REAL(AR_MSK, 0.6) \
+    X_WORD(FULL_OUT_ANGREC, "ANCHORSET_OUTPUT") \
+    X_WORD(PRINT_ANGREC_HISTOGRAM, "NO") \
+    X_INT(N_ITER_ANGREC_STARTUP, 5) \
+    X_INT(N_LOOP_STARTUP_SINGLE, 10) \
+    X_WORD(FULL_OUT_ANGREC_SINGLE_STARTUP, "NO") \
+    X_WORD(FULL_OUT_ANGREC_MULTIPLE_STARTUP, "NO") \
+    X_WORD(REFINE_SINGLE_RANDOM_STARTUP, "YES") \
+    X_INT(N_3D_MULTIPLE, 20) \
+    X_INT(N_3D_MINIMUM, 3) \
+    X_WORD(USE_RESTRICTED_ANGLES, "NO") \
+    X_WORD(RESTRICTED_ANGLES_OPTION, "ONLY_RESTRICT_IN_FIRST_STARTUP") \
+    X_REAL(FIXED_ALPHA, 0) \
+    X_REAL(INCR_ALPHA, 0) \
+    X_REAL(FIXED_BETA, 90) \
+    X_REAL(INCR_BETA, 0) \
+    X_INT(N_IMAGES_WANTED_PER_3D, 5) \
+    X_REAL(MIN_FRACTION_OF_IMAGES_PER_3D, 0.75) \
+    X_WORD(APPLY_3D_SPHERICAL_MASK, "YES") \
+    X_REAL(RADIUS_OF_MASK, 0.8) \
+    X_REAL(HAMMING_WIND, 0.75) \
+    X_REAL(OBJ_SIZE, 0.8) \
+    X_REAL(SHIFT_MAX_ALIGN, 0.05) \
+    X_REAL(ANGLE_MIN_ALIGN, -15) \
+    X_REAL(ANGLE_MAX_ALIGN, 15) \
+    X_REAL(RADIUS_INNER, 0) \
+    X_REAL(RADIUS_OUTER, 0.7) \
+    X_INT(N_ITER_ALIGN_REP, 3) \
+    X_WORD(USE_FILTER_3D_STARTUP, "YES") \
+    X_WORD(USE_FILTER_3D_REFINE, "NO") \
+    X_REAL(FILTER_3D_HF_CUT_STARTUP, 0.6) \
+    X_REAL(FILTER_3D_HF_CUT_REFINE, 0.8) \
+    X_WORD(USE_AUTOMASK, "YES") \
+    X_REAL(LF_CUT_OFF_AUTOMASK, 0.05) \
+    X_REAL(HF_CUT_OFF_AUTOMASK, 0.25) \
+    X_REAL(LOW_PASS_PARAMETER_AUTOMASK, 0.05) \
+    X_REAL(THRESHOLD_AUTOMASK, 12) \
+    X_WORD(USE_REFINE_OPTIONS_STARTUP, "NO") \
+    X_WORD(ALIGN_TO_REPROJECTIONS_STARTUP, "NO") \
+    X_WORD(ALIGN_TO_REPROJECTIONS_REFINE, "YES") \
+    X_WORD(EXCLUDE_ERRAR_STARTUP, "NO") \
+    X_WORD(EXCLUDE_ERR3D_STARTUP, "NO") \
+    X_WORD(EXCLUDE_ERRAR_REFINE, "YES") \
+    X_WORD(EXCLUDE_ERR3D_REFINE, "YES") \
+    X_REAL(EXCLUDE_BEST_WANTED, 0.8) \
+    X_INT(N_SURFACE_SPIRAL, 10) \
+    X_INT(SIZE_SURFACE_VIEWS, 256) \
+    X_REAL(THRESHOLD_SURFACE, 0.15) \
+    X_INT(N_ITER_3D_SINGLE, 10) \
+    X_INT(N_ITER_3D_MULTIPLE, 10) \
+    X_WORD(REFINE_3D_MULTIPLE_AR_OWN, "YES") \
+    X_INT(N_ITER_3D_MULTIPLE_AR_OWN, 5)
+
+struct DarmeskStruct {
+#define X_TEXT(n) std::string n;
+#define X_WORD(n, f) std::string n = f;
+#define X_REAL(n, f) double n = f;
+#define X_INT(n, f) std::int32_t n = f;
+    KX_DARMESK_FIELDS
+#undef X_TEXT
+#undef X_WORD
+#undef X_REAL
+#undef X_INT
+};
+
+// The record of `entries` (the fallbacks where a key is absent).
+DarmeskStruct darmeskStructOf(const AutoValuesRecord& entries);
+// The record of the front end's darmesk defaults.
+DarmeskStruct darmeskDefaults();
+
+// The number of keys of the record (117).
+int darmeskKeyCount();

@@ -1,0 +1,222 @@
+#include "pages/startup3d/required_header_window.h"
+
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/image_header.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Return_Button.H>
+
+#include <cfloat>
+
+namespace {
+
+RequiredHeaderValuesWindow* shownWindow = nullptr;
+
+const char* const kPixelTip =
+    "The pixel/voxel size in Angstrom.\n\nIf the pixel/voxel size is already specified in the headers of the input "
+    "images the value is shown in the box. In this case do NOT change the value.";
+const char* const kGroupTip = "Pointgroup symmetry in international notation";
+const char* const kNfoldTip = "\"n\"-fold rotation axis";
+
+Fl_Box* labelBox(int x, int y, int w, const char* text, const char* tip) {
+    auto* b = new Fl_Box(x, y, w, 25, text);
+    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    b->tooltip(tip);
+    return b;
+}
+
+// The label of the item the menu has chosen, for a menu path's last part.
+std::string lastPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char* title, KorvexInpFile* f,
+                                                       const RequiredHeaderValues& record)
+    : Fl_Double_Window(W, H, title), field(f) {
+    auto* text = new Fl_Box(0, 0, W, 100, kRequiredMissingText);
+    text->box(FL_NO_BOX);
+    text->labelfont(FL_HELVETICA_BOLD);
+    text->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    labelBox(0, 100, W - 110, "Pixel/voxel size (\xc3\x85)", kPixelTip);
+    pixelSize = new KorvexValueInput(W - 110, 100, 100, 25);
+    pixelSize->bounds(0, FLT_MAX);
+    pixelSize->step(0.1);
+    pixelSize->value(record.pixelSize);
+    pixelSize->tooltip(kPixelTip);
+    pixelSize->callback(value_cb, this);
+    labelBox(0, 130, W - 110, "Pointgroup", kGroupTip);
+    pointGroup = new Fl_Menu_Button(W - 110, 130, 100, 25, kRequiredSelect);
+    pointGroup->tooltip(kGroupTip);
+    for (const std::string& path : requiredPointGroupPaths())
+        pointGroup->add(path.c_str(), 0, pgroup_cb, this, path == "No symmetry" ? FL_MENU_DIVIDER : 0);
+    nfoldLabel = labelBox(0, 160, W - 110, kNfoldTip, kNfoldTip);
+    nfoldLabel->hide();
+    nfold = new KorvexValueInput(W - 110, 160, 100, 25);
+    nfold->bounds(1, 1000);
+    nfold->step(1);
+    nfold->value(1);
+    nfold->tooltip(kNfoldTip);
+    nfold->hide();
+    cancelButton = new Fl_Button(10, H - 35, W / 3, 25, "Cancel");
+    cancelButton->tooltip("Cancel the update of header values.");
+    cancelButton->callback(store_cb, this);
+    storeButton = new Fl_Return_Button(W / 3 + 20, H - 35, 2 * (W / 3) - 30, 25, "Store header values");
+    storeButton->tooltip("Write all values into the headers.");
+    storeButton->callback(store_cb, this);
+    end();
+    fitLabelsToBoxes(this);
+
+    if (const auto preset = requiredPointGroupPreset(record.pointGroup)) {
+        if (const Fl_Menu_Item* item = pointGroup->find_item(preset->c_str())) {
+            pointGroup->value(item);
+            pgroup_cb(pointGroup, this);
+        }
+    }
+    set_modal();
+    callback(reinterpret_cast<Fl_Callback*>(atCloseHandler), this);
+    shownWindow = this;
+    show();
+    focusRule();
+    if (iWindow) iWindow->redraw();
+}
+
+RequiredHeaderValuesWindow::~RequiredHeaderValuesWindow() {
+    if (shownWindow == this) shownWindow = nullptr;
+}
+
+int RequiredHeaderValuesWindow::handle(int event) { return Fl_Window::handle(event); }
+
+std::string RequiredHeaderValuesWindow::chosen() const { return pointGroup->label() ? pointGroup->label() : ""; }
+
+void RequiredHeaderValuesWindow::focusRule() {
+    if (pixelSize->value() == 0) pixelSize->take_focus();
+    if (chosen() == kRequiredSelect) pointGroup->take_focus();
+}
+
+void RequiredHeaderValuesWindow::value_cb(Fl_Widget*, void* window) {
+    static_cast<RequiredHeaderValuesWindow*>(window)->focusRule();
+}
+
+void RequiredHeaderValuesWindow::pgroup_cb(Fl_Widget*, void* window) {
+    auto* self = static_cast<RequiredHeaderValuesWindow*>(window);
+    const Fl_Menu_Item* item = self->pointGroup->mvalue();
+    if (item == nullptr || item->label() == nullptr) return;
+    self->pointGroup->copy_label(lastPart(item->label()).c_str());
+    if (self->chosen() == "N") {
+        self->nfoldLabel->show();
+        self->nfold->show();
+    } else {
+        self->nfoldLabel->hide();
+        self->nfold->hide();
+    }
+    self->focusRule();
+    self->redraw();
+}
+
+void RequiredHeaderValuesWindow::store_cb(Fl_Widget* widget, void* window) {
+    auto* self = static_cast<RequiredHeaderValuesWindow*>(window);
+    if (widget == self->cancelButton) self->cancel();
+    else self->store();
+}
+
+void RequiredHeaderValuesWindow::store() {
+    if (!requiredValuesComplete(pixelSize->value(), chosen())) {
+        dialogs().alert(kRequiredFillIn);
+        return;
+    }
+    const auto code = requiredPointGroupCode(chosen(), nfold->value());
+    if (!code) {
+        dialogs().alert(kRequiredFillIn);
+        return;
+    }
+    std::string error;
+    if (!storeRequiredHeaderValues(field->text(), static_cast<float>(pixelSize->value()), *code, error)) {
+        dialogs().alert(error);
+        return;
+    }
+    field->readHeader();
+    closeWindow();
+}
+
+void RequiredHeaderValuesWindow::cancel() {
+    // Button 0 is left out: a dialog closed without an answer gives 0.
+    const int answer = dialogs().choice(kRequiredCancelQuestion, nullptr, "Yes", "No");
+    if (answer == 2) return;
+    if (answer == 1) field->text("");
+    closeWindow();
+}
+
+void RequiredHeaderValuesWindow::atCloseHandler(Fl_Window*, void* data) {
+    auto* self = static_cast<RequiredHeaderValuesWindow*>(data);
+    if (!requiredValuesComplete(self->pixelSize->value(), self->chosen())) {
+        dialogs().alert(kRequiredCloseRefused);
+        return;
+    }
+    self->closeWindow();
+}
+
+void RequiredHeaderValuesWindow::closeWindow() {
+    hide();
+    if (shownWindow == this) shownWindow = nullptr;
+    Fl::delete_widget(this);
+}
+
+Korvex3DReconstructionStartUpRequiredHeaderValuesWindow::Korvex3DReconstructionStartUpRequiredHeaderValuesWindow(
+    int w, int h, const char* title, KorvexInpFile* field)
+    : RequiredHeaderValuesWindow(w, h, title, field, korvex3DReconstructionStartUpRequiredHeaderValues) {}
+
+Korvex3DReconstructionRequiredHeaderValuesWindow::Korvex3DReconstructionRequiredHeaderValuesWindow(
+    int w, int h, const char* title, KorvexInpFile* field)
+    : RequiredHeaderValuesWindow(w, h, title, field, korvex3DReconstructionRequiredHeaderValues) {}
+
+namespace {
+
+template <class Window>
+bool checkField(KorvexInpFile* field, RequiredHeaderValues& record) {
+    if (field == nullptr) return true;
+    const std::string name = field->text();
+    std::string alert;
+    const RequiredCheck c = checkRequiredHeaderValues(name, field->header ? &field->header->file : nullptr, record, alert);
+    if (c == RequiredCheck::goOn) return true;
+    if (c == RequiredCheck::refused) {
+        dialogs().alert(alert);
+        return false;
+    }
+    // One window at a time: a run refused again leaves the open one.
+    if (shownWindow != nullptr) {
+        shownWindow->show();
+        return false;
+    }
+    const int W = 400, H = 300;
+    int x = Fl::event_x_root(), y = Fl::event_y_root();
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    Fl::screen_work_area(ax, ay, aw, ah, x, y);
+    placeRequiredWindow(x, y, W, H, ax, ay, aw, ah);
+    auto* window = new Window(W, H, "Add missing header values", field);
+    window->position(x, y);
+    window->tooltip("Specify the missing header values");
+    return false;
+}
+
+}  // namespace
+
+bool Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(KorvexInpFile* field) {
+    return checkField<Korvex3DReconstructionStartUpRequiredHeaderValuesWindow>(
+        field, korvex3DReconstructionStartUpRequiredHeaderValues);
+}
+
+bool Korvex3DReconstructionFileCheckRequiredHeaderValues(KorvexInpFile* field) {
+    return checkField<Korvex3DReconstructionRequiredHeaderValuesWindow>(field, korvex3DReconstructionRequiredHeaderValues);
+}
+
+RequiredHeaderValuesWindow* openRequiredHeaderValuesWindow() { return shownWindow; }
