@@ -23,22 +23,25 @@ def start(tmp_path):
 
 
 def written(tmp_path, replacing):
-    """The data file the export writes into, once it holds data."""
+    """The bytes the export has written into its data file so far (0: none yet)."""
     names = list(tmp_path.glob("fx2fx-tmp-*.img")) if replacing else [tmp_path / "out.img"]
-    return any(n.exists() and n.stat().st_size > 0 for n in names)
+    sizes = [n.stat().st_size for n in names if n.exists()]
+    return max(sizes, default=0)
 
 
 def stopped_while_converting(tmp_path, replacing):
-    """fx2fx stopped (SIGSTOP) after its export began and before it ended; None when every try
-    finished first (the input is made larger each time)."""
-    for images in (64, 256, 1024):
+    """fx2fx stopped (SIGSTOP) after its export began and with at most half of it written, so
+    that images are still to come when it goes on; None when every try went too far first (the
+    input is made larger each time)."""
+    for images in (64, 256, 1024, 4096):
         kp.write_pair(tmp_path / "in", np.random.default_rng(1).normal(size=(images, 128, 128)).astype(np.float32))
+        half = images * 128 * 128 * 4 // 2
         p = start(tmp_path)
         deadline = time.monotonic() + 60
         while not written(tmp_path, replacing) and p.poll() is None and time.monotonic() < deadline:
             time.sleep(0.001)
         os.kill(p.pid, signal.SIGSTOP)
-        if p.poll() is None and written(tmp_path, replacing):
+        if p.poll() is None and 0 < written(tmp_path, replacing) <= half:
             return p
         os.kill(p.pid, signal.SIGCONT)
         p.communicate(timeout=60)
