@@ -1,9 +1,13 @@
 // The movie-alignment page's keys in the project file: the dump 000 to 035 read back, the groups
 // each selection restores, the stops of a load, the runs a full load replays and the particle-size
-// keys 100 to 103.
+// keys 100 to 103; and the runs on fake services: the input answer of each run and its test run,
+// the checks, the page dump under the run's name, the bottom button's two runs, failures and
+// Load's replays that start nothing.
 #include "../../shell/logic_utilities_support.h"
 #include "pages/common/page_keys.h"
+#include "pages/movie/movie_run.h"
 #include "pages/movie/movie_state.h"
+#include "shell/globals.h"
 
 using namespace gl_test;
 
@@ -240,6 +244,228 @@ TEST_F(MovieState, ParticleSizeKeys) {
     EXPECT_FALSE(readParticleSizeEntries(project(), 4, back));   // no upper size
     EXPECT_TRUE(back.setParticleSize);
     EXPECT_DOUBLE_EQ(back.lowerSize, 30);
+}
+
+}  // namespace
+
+// ---- the runs ----
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct MovieProbe {
+    Calls calls;
+    MovieAlignmentSettings s;
+    std::string label = "Run";
+    std::vector<bool> results;   // per execute
+    int executes = 0;
+    int jobId = 0;
+    std::optional<int> inputFrames = 10, alignedFrames = 10;
+    bool showOk = true;
+
+    MovieProbe() {
+        s.inputMicrograph = "movies";
+        s.alignedMoviesOutFile = "run_movie_aligned";
+        s.maxShift = 40;
+        s.numberIterations = 5;
+        s.overCorrection = 0.3;
+        s.filterReference = false;
+        s.pSpectra = false;
+    }
+    MoviePagePort port() {
+        MoviePagePort p;
+        p.settings = [this] { return s; };
+        p.inputFrames = [this] { return inputFrames; };
+        p.framesOf = [this](const std::string& n) {
+            calls.push_back("header " + n);
+            return n == s.alignedMoviesOutFile ? alignedFrames : inputFrames;
+        };
+        p.fileExists = [](const std::string& n) { return n != "missing"; };
+        p.clear = [this](const RunClearing& c) { calls.push_back("clear " + std::to_string(c.tabs.size())); };
+        p.show = [this](MovieRun run, const RunLocations& l) {
+            calls.push_back(std::string("show ") + (run == MovieRun::alignment ? "alignment " : "summing ") +
+                            std::to_string(l.first) + "-" + std::to_string(l.last));
+            return showOk;
+        };
+        p.store = [this](const std::string& name) {
+            calls.push_back("store " + name);
+            return true;
+        };
+        p.button = {[this] { return label; }, [this](const std::string& l) { label = l; }};
+        return p;
+    }
+    RunServices services() {
+        RunServices r;
+        r.jobHeader = [this](int) { return jobId; };
+        r.execute = [this](ProgramLists& l, int id) {
+            std::string a;
+            for (const std::string& x : l.answers) a += (a.empty() ? "" : " ") + x;
+            calls.push_back("execute " + l.command[0] + "/" + l.command[1] + " " + std::to_string(id) + ": " + a);
+            const std::size_t n = static_cast<std::size_t>(executes++);
+            return n < results.size() ? static_cast<bool>(results[n]) : true;
+        };
+        r.jobTrailer = [this](int id) {
+            calls.push_back("trailer " + std::to_string(id));
+            return true;
+        };
+        r.popup = [this](const std::string& m) { calls.push_back("popup " + m); };
+        r.programRunning = [](int) { return false; };
+        r.alert = [this](const std::string& m) { calls.push_back("alert " + m); };
+        r.discardJob = [](int, std::string&) { return true; };
+        return r;
+    }
+};
+
+class MovieRunTest : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        WizardChild = 4;
+        iPrefix = "run";
+        projectFile = "proj";
+    }
+    void TearDown() override {
+        WizardChild = 0;
+        iPrefix.clear();
+        projectFile.clear();
+        ScratchTest::TearDown();
+    }
+    std::vector<std::string> executes(const MovieProbe& p) {
+        std::vector<std::string> e;
+        for (const std::string& c : p.calls)
+            if (c.rfind("execute", 0) == 0) e.push_back(c);
+        return e;
+    }
+};
+
+const std::string kHead = "GUI_MODE run proj ";
+const std::string kAlignTail = " YES NO_NORMALISATION 0 40 NO_FILTER 5 0.3 0 NO NO NO *";
+
+TEST_F(MovieRunTest, AlignmentOfMovieTwoAndItsDisplay) {
+    MovieProbe p;
+    p.s.alignmentMovie = 2;
+    ASSERT_TRUE(movieAlignmentRun(p.port(), MovieRun::alignment, false, false, p.services()));
+    EXPECT_EQ(p.calls, (Calls{"clear 5", "execute zuno/serentil 0: " + kHead + "movies,11,20" + kAlignTail,
+                              "store movieAlignment", "show alignment 11-20"}));
+    EXPECT_EQ(p.label, "Run");
+}
+
+TEST_F(MovieRunTest, InputAnswersOfEveryRun) {
+    struct Case {
+        const char* what;
+        void (*change)(MovieProbe&);
+        MovieRun run;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"all movies", [](MovieProbe& p) { p.s.alignmentTestRun = TestRun::all; }, MovieRun::alignment, "movies"},
+        {"a range", [](MovieProbe& p) {
+             p.s.alignmentTestRun = TestRun::range;
+             p.s.alignmentFirstMovie = 2;
+             p.s.alignmentLastMovie = 4;
+         }, MovieRun::alignment, "movies,11,40"},
+        {"a missing file by its name alone", [](MovieProbe& p) { p.s.inputMicrograph = "missing"; }, MovieRun::alignment,
+         "missing"},
+        {"no header record", [](MovieProbe& p) { p.inputFrames.reset(); }, MovieRun::alignment, "movies"},
+        {"summing the aligned file", [](MovieProbe& p) {
+             p.s.sumMovieSums = true;
+             p.s.sumMovie = 3;
+         }, MovieRun::summing, "run_movie_aligned,21,30"},
+        {"summing the input", [](MovieProbe& p) {
+             p.s.sumMovieSums = true;
+             p.s.movieAlignment = false;
+             p.s.sumTestRun = TestRun::range;
+             p.s.sumFirstMovie = 1;
+             p.s.sumLastMovie = 2;
+         }, MovieRun::summing, "movies,1,20"},
+    };
+    for (const Case& c : cases) {
+        MovieProbe p;
+        c.change(p);
+        ASSERT_TRUE(movieAlignmentRun(p.port(), c.run, false, false, p.services())) << c.what;
+        const auto e = executes(p);
+        ASSERT_EQ(e.size(), 1u) << c.what;
+        EXPECT_EQ(e[0].substr(0, e[0].find(' ', e[0].find(kHead) + kHead.size())),
+                  "execute zuno/serentil 0: " + kHead + c.input)
+            << c.what;
+    }
+    // an aligned file without a header record: its alert, and its name alone
+    MovieProbe p;
+    p.s.sumMovieSums = true;
+    p.alignedFrames.reset();
+    ASSERT_TRUE(movieAlignmentRun(p.port(), MovieRun::summing, false, false, p.services()));
+    EXPECT_EQ(dialog.alerts, (std::vector<std::string>{"Error reading KORVEX header file: run_movie_aligned"}));
+    EXPECT_NE(executes(p).at(0).find(kHead + "run_movie_aligned NO NO_NORMALISATION YES 0 NO *"), std::string::npos);
+}
+
+TEST_F(MovieRunTest, RefusalsAndFailures) {
+    // the empty input: the pop-up, nothing run
+    MovieProbe empty;
+    empty.s.inputMicrograph.clear();
+    EXPECT_FALSE(movieAlignmentRun(empty.port(), MovieRun::alignment, false, false, empty.services()));
+    EXPECT_EQ(empty.calls, (Calls{std::string("popup ") + kEmptyInputMessage}));
+    // a section switched off
+    MovieProbe off;
+    EXPECT_FALSE(movieAlignmentRun(off.port(), MovieRun::summing, false, false, off.services()));
+    EXPECT_TRUE(off.calls.empty());
+    EXPECT_EQ(dialog.alerts, (std::vector<std::string>{kMovieInternalError}));
+    // serentil failing: the label back, nothing stored or shown
+    MovieProbe failing;
+    failing.results = {false};
+    EXPECT_FALSE(movieAlignmentRun(failing.port(), MovieRun::alignment, false, false, failing.services()));
+    EXPECT_EQ(failing.label, "Run");
+    EXPECT_EQ(failing.calls.size(), 2u);   // clear, execute
+    // a result that cannot be shown fails the run after the store
+    MovieProbe unshown;
+    unshown.showOk = false;
+    EXPECT_FALSE(movieAlignmentRun(unshown.port(), MovieRun::alignment, false, false, unshown.services()));
+    EXPECT_EQ(unshown.calls.back(), "show alignment 1-10");
+}
+
+TEST_F(MovieRunTest, TheBottomButton) {
+    // both on: the alignment, then the summing of its frames, both stored as "runAll"
+    MovieProbe both;
+    both.s.sumMovieSums = true;
+    ASSERT_TRUE(movieReturnPress(both.port(), false, both.services()));
+    EXPECT_EQ(executes(both).size(), 2u);
+    EXPECT_EQ(std::count(both.calls.begin(), both.calls.end(), "store runAll"), 2);
+    // a failing alignment is not followed by the summing
+    MovieProbe failing;
+    failing.s.sumMovieSums = true;
+    failing.results = {false};
+    EXPECT_FALSE(movieReturnPress(failing.port(), false, failing.services()));
+    EXPECT_EQ(executes(failing).size(), 1u);
+    // alignment alone
+    MovieProbe alone;
+    ASSERT_TRUE(movieReturnPress(alone.port(), false, alone.services()));
+    EXPECT_EQ(executes(alone).size(), 1u);
+    EXPECT_NE(std::find(alone.calls.begin(), alone.calls.end(), "store runAll"), alone.calls.end());
+    // summing alone, on the input
+    MovieProbe sum;
+    sum.s.movieAlignment = false;
+    sum.s.sumMovieSums = true;
+    ASSERT_TRUE(movieReturnPress(sum.port(), false, sum.services()));
+    ASSERT_EQ(executes(sum).size(), 1u);
+    EXPECT_NE(executes(sum)[0].find(kHead + "movies,1,10 NO"), std::string::npos);
+    // a job: the alignment is recorded alone, its trailer ends the press
+    MovieProbe job;
+    job.s.sumMovieSums = true;
+    job.jobId = 17;
+    ASSERT_TRUE(movieReturnPress(job.port(), true, job.services()));
+    EXPECT_EQ(executes(job).size(), 1u);
+    EXPECT_EQ(job.calls.back(), "trailer 17");
+}
+
+TEST_F(MovieRunTest, LoadOnlyShowsWithoutStartingOrStoring) {
+    for (MovieRun run : {MovieRun::alignment, MovieRun::summing}) {
+        MovieProbe p;
+        p.s.sumMovieSums = true;
+        ASSERT_TRUE(movieAlignmentRun(p.port(), run, false, true, p.services()));
+        EXPECT_TRUE(executes(p).empty());
+        EXPECT_EQ(std::count_if(p.calls.begin(), p.calls.end(), [](const std::string& c) { return c.rfind("store", 0) == 0; }), 0);
+        EXPECT_EQ(p.calls.back().rfind("show", 0), 0u);
+    }
 }
 
 }  // namespace
