@@ -2,6 +2,7 @@
 
 #include "command/command_page.h"
 #include "pages/import/import_page.h"
+#include "pages/movie/alignment_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
 #include "project/start_cube.h"
@@ -115,6 +116,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[2].right.make = makeProjectPageRight;
     t[3] = row({15, 55, 410, 380}, {435, 55, 320, 380}, {765, 55, 755, 785}, {15, 440, 740, 400});
     t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
+    t[4].left.make = makeMovieAlignmentLeft;
+    t[4].middle.make = makeMovieAlignmentMiddle;
+    t[4].right.make = makeMovieAlignmentRight;
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[5].right.innerGroup = true;
     t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
