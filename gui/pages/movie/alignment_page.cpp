@@ -751,6 +751,8 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
     for (KorvexValueInput* v : {setParticleSizeLower, setParticleSizeUpper}) {
         v->measuring(true);
         v->secondCallback(setParticleSize_cb, this);
+        // A circle drawn in a display gives its diameter through the field's own callback.
+        v->callback(setParticleSize_cb, this);
     }
     setParticleSizeButton = new FittedButton(X + 25, Y + 710, w - 30, 25, "Store values in header file");
     setParticleSizeButton->tooltip(
