@@ -141,6 +141,47 @@ void fitPaneLabels(Fl_Widget* w) {
     if (room > 0) w->labelsize(fittedLabelSize(w->label(), w->labelfont(), w->labelsize(), room, w->h()));
 }
 
+// The rows of a section's test-run choice from `y` on: one movie, a range of movies, every movie,
+// the first chosen.
+struct TestRunRows {
+    Fl_Round_Button *single, *range, *all;
+    KorvexSpinner *movie, *first, *last;
+};
+
+TestRunRows testRunRows(int X, int y, const char* singleLabel, const char* singleTip, const char* rangeLabel,
+                        const char* allLabel, int allW, const char* allTip) {
+    static const char* const kRangeTip =
+        "You can test the chosen parameters using a range of movies only. Please specify the wanted movies (NOT image "
+        "locations).";
+    static const char* const kFirstTip =
+        "You can test the chosen parameters using a range of movies only. Please specify the first movie wanted (NOT "
+        "image location).";
+    static const char* const kLastTip =
+        "You can test the chosen parameters using a range of movies only. Please specify the last movie wanted (NOT "
+        "image location).";
+    TestRunRows r{};
+    r.single = new Fl_Radio_Round_Button(X + 25, y, 130, 20, singleLabel);
+    r.single->copy_tooltip(singleTip);
+    const auto spinner = [&](int x, int yy, const char* tip, const char* format, double lo, double hi, double v) {
+        KorvexSpinner* s = spinnerRow(x, yy, 60, 20, x + 10, 50, tip);
+        s->spinner()->format(format);
+        s->spinner()->range(lo, hi);
+        s->spinner()->value(v);
+        return s;
+    };
+    r.movie = spinner(X + 255, y, nullptr, "%g", 1, 2147483647, 1);
+    r.range = new Fl_Radio_Round_Button(X + 25, y + 25, 130, 20, rangeLabel);
+    r.range->tooltip(kRangeTip);
+    r.first = spinner(X + 180, y + 25, kFirstTip, "%.0f", 1, 2147483646, 1);
+    auto* to = new Fl_Box(X + 245, y + 25, 15, 20, "to");
+    to->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
+    r.last = spinner(X + 255, y + 25, kLastTip, "%.0f", 2, 2147483647, 2);
+    r.all = new Fl_Radio_Round_Button(X + 25, y + 50, allW, 20, allLabel);
+    r.all->copy_tooltip(allTip);
+    r.single->setonly();
+    return r;
+}
+
 void setRadio(Fl_Round_Button* b) {
     b->value(1);
     b->setonly();
@@ -568,42 +609,20 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
     ps->end();
 
     testRunAlignmentGroup = new Fl_Group(X + 25, Y + 290, w - 25, 70);
-    testRunAlignmentButton_1 = new Fl_Radio_Round_Button(X + 25, Y + 290, 130, 20, "Test run on input movie");
-    testRunAlignmentButton_1->tooltip(
+    const TestRunRows a = testRunRows(
+        X, Y + 290, "Test run on input movie",
         "You can test the chosen parameters using a single movie. Please specify the wanted movie (NOT image "
-        "location).");
-    testRunAlignmentButton_1_Spinner_1 = spinnerRow(X + 255, Y + 290, 60, 20, X + 265, 50, nullptr);
-    testRunAlignmentButton_1_Spinner_1->spinner()->format("%g");
-    testRunAlignmentButton_1_Spinner_1->spinner()->range(1, 2147483647);
-    testRunAlignmentButton_1_Spinner_1->spinner()->value(1);
-    testRunAlignmentButton_2 = new Fl_Radio_Round_Button(X + 25, Y + 315, 130, 20, "Run for input movies");
-    testRunAlignmentButton_2->tooltip(
-        "You can test the chosen parameters using a range of movies only. Please specify the wanted movies (NOT image "
-        "locations).");
-    testRunAlignmentButton_2_Spinner_1 = spinnerRow(
-        X + 180, Y + 315, 60, 20, X + 190, 50,
-        "You can test the chosen parameters using a range of movies only. Please specify the first movie wanted (NOT "
-        "image location).");
-    testRunAlignmentButton_2_Spinner_1->spinner()->format("%.0f");
-    testRunAlignmentButton_2_Spinner_1->spinner()->range(1, 2147483646);
-    testRunAlignmentButton_2_Spinner_1->spinner()->value(1);
-    auto* to1 = new Fl_Box(X + 245, Y + 315, 15, 20, "to");
-    to1->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
-    testRunAlignmentButton_2_Spinner_2 = spinnerRow(
-        X + 255, Y + 315, 60, 20, X + 265, 50,
-        "You can test the chosen parameters using a range of movies only. Please specify the last movie wanted (NOT "
-        "image location).");
-    testRunAlignmentButton_2_Spinner_2->spinner()->format("%.0f");
-    testRunAlignmentButton_2_Spinner_2->spinner()->range(2, 2147483647);
-    testRunAlignmentButton_2_Spinner_2->spinner()->value(2);
-    testRunAlignmentButton_3 = new Fl_Radio_Round_Button(X + 25, Y + 340, 150, 20, "Run for all movies/micrographs");
-    testRunAlignmentButton_3->tooltip("Run the movie alignment for all movies.");
-    testRunAlignmentButton_1->setonly();
-    for (Fl_Widget* wd : {static_cast<Fl_Widget*>(testRunAlignmentButton_1), static_cast<Fl_Widget*>(testRunAlignmentButton_2),
-                          static_cast<Fl_Widget*>(testRunAlignmentButton_3),
-                          static_cast<Fl_Widget*>(testRunAlignmentButton_1_Spinner_1->spinner()),
-                          static_cast<Fl_Widget*>(testRunAlignmentButton_2_Spinner_1->spinner()),
-                          static_cast<Fl_Widget*>(testRunAlignmentButton_2_Spinner_2->spinner())})
+        "location).",
+        "Run for input movies", "Run for all movies/micrographs", 150, "Run the movie alignment for all movies.");
+    testRunAlignmentButton_1 = a.single;
+    testRunAlignmentButton_1_Spinner_1 = a.movie;
+    testRunAlignmentButton_2 = a.range;
+    testRunAlignmentButton_2_Spinner_1 = a.first;
+    testRunAlignmentButton_2_Spinner_2 = a.last;
+    testRunAlignmentButton_3 = a.all;
+    for (Fl_Widget* wd : {static_cast<Fl_Widget*>(a.single), static_cast<Fl_Widget*>(a.range),
+                          static_cast<Fl_Widget*>(a.all), static_cast<Fl_Widget*>(a.movie->spinner()),
+                          static_cast<Fl_Widget*>(a.first->spinner()), static_cast<Fl_Widget*>(a.last->spinner())})
         wd->callback(testRunAlignmentSpinner_cb, this);
     testRunAlignmentGroup->end();
 
@@ -666,41 +685,18 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
     pw->end();
 
     testRunSumMovieGroup = new Fl_Group(X + 5, Y + 500, w - 5, 70);
-    testRunSumMovieButton_1 = new Fl_Radio_Round_Button(X + 25, Y + 500, 130, 20, "Test run on aligned movie");
-    testRunSumMovieButton_1->tooltip(
+    const TestRunRows t = testRunRows(
+        X, Y + 500, "Test run on aligned movie",
         "You can test the number of frames to be summed using a single movies only. Please specify the wanted movies "
-        "(NOT image locations).");
-    testRunSumMovieButton_1_Spinner_1 = spinnerRow(X + 255, Y + 500, 60, 20, X + 265, 50, nullptr);
-    testRunSumMovieButton_1_Spinner_1->spinner()->format("%g");
-    testRunSumMovieButton_1_Spinner_1->spinner()->range(1, 2147483647);
-    testRunSumMovieButton_1_Spinner_1->spinner()->value(1);
-    testRunSumMovieButton_2 = new Fl_Radio_Round_Button(X + 25, Y + 525, 130, 20, "Run for aligned movies");
-    testRunSumMovieButton_2->tooltip(
-        "You can test the chosen parameters using a range of movies only. Please specify the wanted movies (NOT image "
-        "locations).");
-    testRunSumMovieButton_2_Spinner_1 = spinnerRow(
-        X + 180, Y + 525, 60, 20, X + 190, 50,
-        "You can test the chosen parameters using a range of movies only. Please specify the first movie wanted (NOT "
-        "image location).");
-    testRunSumMovieButton_2_Spinner_1->spinner()->format("%.0f");
-    testRunSumMovieButton_2_Spinner_1->spinner()->range(1, 2147483646);
-    testRunSumMovieButton_2_Spinner_1->spinner()->value(1);
-    auto* to2 = new Fl_Box(X + 245, Y + 525, 15, 20, "to");
-    to2->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
-    testRunSumMovieButton_2_Spinner_2 = spinnerRow(
-        X + 255, Y + 525, 60, 20, X + 265, 50,
-        "You can test the chosen parameters using a range of movies only. Please specify the last movie wanted (NOT "
-        "image location).");
-    testRunSumMovieButton_2_Spinner_2->spinner()->format("%.0f");
-    testRunSumMovieButton_2_Spinner_2->spinner()->range(2, 2147483647);
-    testRunSumMovieButton_2_Spinner_2->spinner()->value(2);
-    testRunSumMovieButton_3 =
-        new Fl_Radio_Round_Button(X + 25, Y + 550, 130, 20, "Run for all aligned movies/micrographs");
-    testRunSumMovieButton_3->tooltip("Sum the movie frames within all movies.");
-    testRunSumMovieButton_1->setonly();
-    for (KorvexSpinner* sp : {testRunSumMovieButton_1_Spinner_1, testRunSumMovieButton_2_Spinner_1,
-                              testRunSumMovieButton_2_Spinner_2})
-        sp->spinner()->callback(testRunSumMovieSpinner_cb, this);
+        "(NOT image locations).",
+        "Run for aligned movies", "Run for all aligned movies/micrographs", 130, "Sum the movie frames within all movies.");
+    testRunSumMovieButton_1 = t.single;
+    testRunSumMovieButton_1_Spinner_1 = t.movie;
+    testRunSumMovieButton_2 = t.range;
+    testRunSumMovieButton_2_Spinner_1 = t.first;
+    testRunSumMovieButton_2_Spinner_2 = t.last;
+    testRunSumMovieButton_3 = t.all;
+    for (KorvexSpinner* sp : {t.movie, t.first, t.last}) sp->spinner()->callback(testRunSumMovieSpinner_cb, this);
     testRunSumMovieGroup->end();
 
     automaticSumMovieButton = new FittedButton(X + 25, Y + 580, b, 25, "Automatic");

@@ -10,6 +10,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "../../viewers/pair_fixture.h"
 #include "pages/movie/movie_sizes.h"
+#include "../common/permission_override.h"
 #include "project/project_file.h"
 
 using namespace gl_test;
@@ -17,29 +18,7 @@ using pair_fixture::PairSpec;
 
 namespace {
 
-// Without the superuser's right to write whatever the mode, so that read-only means read-only.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!ok_) return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, saved_, sizeof lowered);
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (ok_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool ok_ = false;
-};
+using permission_test::WithoutPermissionOverride;
 
 std::uint32_t wordAt(const std::string& bytes, std::size_t at, bool big) {
     std::uint32_t w = 0;
