@@ -25,6 +25,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Wizard.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,59 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->maximum(), 2);
     EXPECT_EQ(middle->testRunAlignmentButton_2_Spinner_1->spinner()->maximum(), 1);
     EXPECT_EQ(middle->testRunAlignmentButton_2_Spinner_2->spinner()->value(), 2);
+}
+
+// Through the shell's wizard: Back leaves the movie result keys alone, Next hands over to the
+// page's function, which drops them before the switch.
+TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
+    auto* pages = new Fl_Double_Window(200, 100, "wizard");
+    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
+    for (int n = 0; n < kWizardPages; ++n) {
+        auto* page = new Fl_Group(0, 0, 200, 60);
+        new Fl_Box(0, 0, 200, 60);
+        page->end();
+    }
+    wizard->end();
+    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
+    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
+    pages->end();
+    pages->show();
+    settle();
+    iWizard = wizard;
+    backButton = back;
+    nextButton = next;
+    struct Restore {
+        Fl_Double_Window* pages;
+        ~Restore() {
+            iWizard = nullptr;
+            backButton = nullptr;
+            nextButton = nullptr;
+            delete pages;
+        }
+    } restore{pages};
+    const std::string keys = "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
+                             "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
+                             "0100_MICROGRAPH_MOVIE_SUMS: d\n";
+    movies("singles", 4, 1);
+    movies("movies", 10, 4);
+    input("singles");
+    ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
+    std::ofstream(projectFile) << keys;
+    back->take_focus();
+    EXPECT_EQ(WizardCtrl(3), 1);
+    EXPECT_EQ(WizardChild, 3);
+    EXPECT_EQ(slurpFile(projectFile), keys);
+
+    WizardChild = 4;
+    input("movies");
+    input("singles");
+    ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
+    next->take_focus();
+    EXPECT_EQ(WizardCtrl(5), 1);
+    EXPECT_EQ(WizardChild, 5);
+    EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
 TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
