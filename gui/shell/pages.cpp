@@ -3,6 +3,7 @@
 #include "command/command_page.h"
 #include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
+#include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/papers.h"
@@ -121,6 +122,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[3].middle.make = makeCameraCorrectionMiddle;
     t[3].right.make = makeCameraCorrectionRight;
     t[4] = row({15, 55, 510, 475}, {535, 55, 320, 785}, {865, 55, 655, 785}, {15, 535, 510, 305});
+    t[4].left.make = makeMovieAlignmentLeft;
+    t[4].middle.make = makeMovieAlignmentMiddle;
+    t[4].right.make = makeMovieAlignmentRight;
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[5].right.innerGroup = true;
     t[5].left.make = makePrepareMicrographLeft;

@@ -633,6 +633,12 @@ void OutputPair::write(const std::vector<double>& data) {
   if (num_ == 0) failed("header");
 }
 
+void OutputPair::setWord(std::int64_t n, std::int64_t value) {
+  if (n < 1 || n > kx::kIdatSlots || layoutWord(n) || kx::idat_slot_type(n) != kx::IdatType::INTG)
+    failed(("header word " + std::to_string(n)).c_str());
+  idat_.idat(n) = value;
+}
+
 void OutputPair::close() {
   kx::closeim(num_, idat_);
   if (num_ == 0) failed("close");

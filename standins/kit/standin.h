@@ -341,6 +341,9 @@ class OutputPair {
 
   // The next image: lines x pixels densities.
   void write(const std::vector<double>& data);
+  // Header word n (a whole-number word that does not lay out the pair, as copyHeaderWords takes
+  // them) set to `value` in every image written from now on; another word ends the run.
+  void setWord(std::int64_t n, std::int64_t value);
   void close();
 
  private:

@@ -180,14 +180,15 @@ def test_an_output_pair_holds_each_image_with_its_statistics(writer):
     rng = np.random.default_rng(3)
     data = [rng.normal(size=(6, 4)).astype(np.float32) for _ in range(3)]
     data[1][2, 1] = np.nan   # left out of the statistics
-    kp.write_pair(writer.work / "mics", data)
+    kp.write_pair(writer.work / "mics", data, headers=[{"PUPSIZE": 10 + k} for k in range(3)])
     r = writer("mics", "out")
     assert r.status == 0, r.out
     out = kp.read_pair(writer.work / "out")
     assert len(out.locations) == 3
-    for loc, d in zip(out.locations, data):
+    for k, (loc, d) in enumerate(zip(out.locations, data)):
         want = 2 * d.astype(np.float64) + 1
         assert loc.header["TYPE"] == "REAL" and loc.data.shape == (6, 4)
+        assert (loc.header["NUMFRAME"], loc.header["PUPSIZE"]) == (7, 10 + k)   # set, and copied after close
         assert np.allclose(loc.data, want, equal_nan=True)
         finite = want[np.isfinite(want)]
         for word, value in (("AVDENS", finite.mean()), ("SIGMA", finite.std()), ("DENSMAX", finite.max()), ("DENSMIN", finite.min())):

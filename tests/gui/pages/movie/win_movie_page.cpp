@@ -1,0 +1,361 @@
+// The movie-alignment page's panes in a window: the hand-off for a file without movies, runs
+// through the serentil stand-in of the build root with the tabs and displays they offer, the
+// particle sizes drawn in a display and stored into the three headers, serentil failing, and Load.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/movie/alignment_page.h"
+#include "pages/movie/movie_sizes.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/display_logic.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Wizard.H>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MoviePageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_movie_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadMovieAlignmentAutoValues();
+        iPrefix = "run";
+        projectFile = "proj";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        WizardChild = 4;
+        window = new Fl_Double_Window(1530, 850, "movie page");
+        makeMovieAlignmentLeft(15, 55, 510, 475);
+        makeMovieAlignmentMiddle(535, 55, 320, 785);
+        makeMovieAlignmentRight(865, 55, 655, 785);
+        panel = new KorvexOutput(15, 535, 510, 305);
+        window->end();
+        outputDisplay[4] = panel;
+        window->show();
+        settle();
+        left = korvexMovieAlignmentLeftBox;
+        middle = korvexMovieAlignmentMiddleBox;
+        right = korvexMovieAlignmentRightBox;
+    }
+    void TearDown() override {
+        outputDisplay[4] = nullptr;
+        WizardChild = 0;
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        wizardCtrlFunction = nullptr;
+        wizardCtrlCancel = false;
+        wizardCtrlConfirm = false;
+        wizardCtrlInfo.clear();
+        DialogTest::TearDown();
+    }
+    // A pair of `count` 32 x 32 REAL images of `frames` frames a movie, a ramp in each.
+    void movies(const std::string& name, int count, int frames) {
+        PairSpec s;
+        s.width = 32;
+        s.height = 32;
+        s.count = count;
+        s.words = {{74, static_cast<std::uint32_t>(frames)}};
+        pair_fixture::spitBytes(name + ".hed", pair_fixture::headerBytes(s));
+        std::vector<double> values;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < 32 * 32; ++i) values.push_back((i % 32) + k);
+        pair_fixture::spitBytes(name + ".img", pair_fixture::dataBytes(s, values));
+    }
+    void input(const std::string& name) {
+        left->inputMicrograph->text(name);
+        settle();
+    }
+    std::vector<std::string> offeredLabels() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < right->resultTabs->children(); ++i) {
+            for (MovieTab t : movieTabOrder())
+                if (right->resultTabs->child(i) == right->tabOf(t)) out.push_back(movieTabBuiltLabel(t));
+        }
+        return out;
+    }
+    int serentilRuns() const {
+        const std::string log = slurpFile(".standin_serentil.log");
+        int n = 0;
+        for (std::size_t at = log.find("@RUN:"); at != std::string::npos; at = log.find("@RUN:", at + 1)) ++n;
+        return n;
+    }
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexMovieAlignmentLeft* left = nullptr;
+    KorvexMovieAlignmentMiddle* middle = nullptr;
+    KorvexMovieAlignmentRight* right = nullptr;
+};
+
+TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
+    movies("singles", 4, 1);
+    input("singles");
+    EXPECT_FALSE(middle->active());
+    Fl_Group* tab = right->tabOf(MovieTab::inputMicrograph);
+    ASSERT_EQ(tab->children(), 1);
+    auto* box = dynamic_cast<Fl_Box*>(tab->child(0));
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->label(), kNotMoviesMessage);
+    EXPECT_EQ(wizardCtrlFunction, left->wizardBox);
+    EXPECT_TRUE(wizardCtrlConfirm);
+    // Next: the four movie result keys go, the others stay
+    std::ofstream(projectFile) << "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
+                                  "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
+                                  "0100_MICROGRAPH_MOVIE_SUMS: d\n";
+    left->wizardBox->do_callback(left->wizardBox, reinterpret_cast<void*>(static_cast<long>(5)));
+    EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    // an unwritable project file: the alert names it, the keys stay and the page is not left
+    std::ofstream(projectFile) << "0080_MICROGRAPH_MOVIE_ALIGNED: b\n";
+    ::chmod(base.c_str(), 0555);
+    // (the superuser writes whatever the mode: the logic tests cover that case)
+    const bool writable = std::ofstream(base + "/probe").good();
+    fs::remove(base + "/probe");
+    if (!writable) {
+        left->wizardBox->do_callback(left->wizardBox, reinterpret_cast<void*>(static_cast<long>(5)));
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find("Cannot update project file proj"), std::string::npos);
+        EXPECT_EQ(slurpFile(projectFile), "0080_MICROGRAPH_MOVIE_ALIGNED: b\n");
+        EXPECT_EQ(wizardCtrlFunction, left->wizardBox);
+    }
+    ::chmod(base.c_str(), 0755);
+    // a file with movies: the middle pane active again, the input shown, the hand-over gone
+    movies("movies", 10, 4);
+    input("movies");
+    EXPECT_TRUE(middle->active());
+    EXPECT_NE(right->displayOf(MovieTab::inputMicrograph), nullptr);
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    // 10 images of 4 frames: two movies
+    EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->maximum(), 2);
+    EXPECT_EQ(middle->testRunAlignmentButton_2_Spinner_1->spinner()->maximum(), 1);
+    EXPECT_EQ(middle->testRunAlignmentButton_2_Spinner_2->spinner()->value(), 2);
+}
+
+// Through the shell's wizard: Back leaves the movie result keys alone, Next hands over to the
+// page's function, which drops them before the switch.
+TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
+    auto* pages = new Fl_Double_Window(200, 100, "wizard");
+    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
+    for (int n = 0; n < kWizardPages; ++n) {
+        auto* page = new Fl_Group(0, 0, 200, 60);
+        new Fl_Box(0, 0, 200, 60);
+        page->end();
+    }
+    wizard->end();
+    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
+    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
+    pages->end();
+    pages->show();
+    settle();
+    iWizard = wizard;
+    backButton = back;
+    nextButton = next;
+    struct Restore {
+        Fl_Double_Window* pages;
+        ~Restore() {
+            iWizard = nullptr;
+            backButton = nullptr;
+            nextButton = nullptr;
+            delete pages;
+        }
+    } restore{pages};
+    const std::string keys = "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
+                             "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
+                             "0100_MICROGRAPH_MOVIE_SUMS: d\n";
+    movies("singles", 4, 1);
+    movies("movies", 10, 4);
+    input("singles");
+    ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
+    std::ofstream(projectFile) << keys;
+    back->take_focus();
+    EXPECT_EQ(WizardCtrl(3), 1);
+    EXPECT_EQ(WizardChild, 3);
+    EXPECT_EQ(slurpFile(projectFile), keys);
+
+    WizardChild = 4;
+    input("movies");
+    input("singles");
+    ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
+    next->take_focus();
+    EXPECT_EQ(WizardCtrl(5), 1);
+    EXPECT_EQ(WizardChild, 5);
+    EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
+    movies("movies", 30, 10);
+    input("movies");
+    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
+    middle->runAlignmentButton->do_callback();
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_NE(slurpFile(".standin_serentil.log").find("MOVIES: movies,11,20"), std::string::npos);
+    EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
+    // the tabs of the results in tab order, the aligned counter over the input's locations
+    EXPECT_EQ(offeredLabels(), (std::vector<std::string>{"Input Micr.", "Aligned Micr.", "Input P-S", "Aligned P-S"}));
+    KorvexDisplay* aligned = right->displayOf(MovieTab::alignedMicrograph);
+    ASSERT_NE(aligned, nullptr);
+    ASSERT_NE(aligned->locationCounter, nullptr);
+    EXPECT_EQ(aligned->locationCounter->minimum(), 11);
+    EXPECT_EQ(aligned->locationCounter->maximum(), 20);
+    EXPECT_EQ(aligned->locationOffset, 10);
+    KorvexDisplay* in = right->displayOf(MovieTab::inputMicrograph);
+    KorvexDisplay* inSp = right->displayOf(MovieTab::inputPSpectra);
+    KorvexDisplay* alSp = right->displayOf(MovieTab::alignedPSpectra);
+    ASSERT_TRUE(in && inSp && alSp);
+    EXPECT_EQ(in->linkedDisplays, std::vector<KorvexDisplay*>{aligned});
+    EXPECT_EQ(inSp->linkedDisplays, std::vector<KorvexDisplay*>{alSp});
+    EXPECT_EQ(left->alignedMoviesOutFile->text(), "run_movie_aligned");
+    EXPECT_TRUE(middle->runSumMovieButton->active());
+
+    // summing the aligned frames: no size in the input's header, so the warning and summing on
+    middle->sumMovieSumsCheck->value(1);
+    middle->sumMovieSumsCheck->do_callback();
+    EXPECT_FALSE(dialogs_.alerts.empty());
+    dialogs_.alerts.clear();
+    EXPECT_STREQ(middle->movieAlignmentReturnButton->label(), "Run all");
+    middle->runSumMovieButton->do_callback();
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames")
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(offeredLabels(),
+              (std::vector<std::string>{"Input Micr.", "Aligned Micr.", "Movie Sums", "Input P-S", "Aligned P-S"}));
+    EXPECT_EQ(left->movieSumsOutFile->text(), "run_movie_sums");
+
+    // Next is refused with the warning until the sizes are stored
+    EXPECT_TRUE(middle->setParticleSizeGroup->active());
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_EQ(wizardCtrlInfo, kSizesNotStoredWarning);
+    middle->setParticleSizeLower->value(30);
+    middle->setParticleSizeLower->do_callback();
+    middle->setParticleSizeUpper->value(20);
+    middle->setParticleSizeUpper->do_callback();
+    EXPECT_EQ(middle->setParticleSizeUpper->value(), 30);
+    dialogs_.alerts.clear();
+    middle->setParticleSizeButton->do_callback();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_FALSE(wizardCtrlCancel);
+    for (const char* name : {"movies", "run_movie_aligned", "run_movie_sums"}) {
+        const auto h = inputHeaderOf(name);
+        ASSERT_TRUE(h) << name;
+        EXPECT_EQ(h->upperSize, 30) << name;
+        EXPECT_EQ(h->lowerSize, 30) << name;
+    }
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "setParticleSize");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_102_setParticleSizeLower"), "30");
+
+    // Load: the widgets back and every stored run shown again, serentil not started
+    const int runs = serentilRuns();
+    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(1);
+    middle->setParticleSizeLower->value(5);
+    EXPECT_TRUE(middle->loadFromProjectFile(0)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(serentilRuns(), runs);
+    EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(), 2);
+    EXPECT_EQ(middle->setParticleSizeLower->value(), 30);
+    EXPECT_NE(right->displayOf(MovieTab::movieSums), nullptr);
+}
+
+TEST_F(MoviePageTest, SerentilFailingStoresNothing) {
+    movies("movies", 20, 10);
+    input("movies");
+    std::ofstream(".standin_serentil.ctl") << "ERROR: text\n";
+    middle->runAlignmentButton->do_callback();
+    EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
+    EXPECT_EQ(offeredLabels(), std::vector<std::string>{"Input Micr."});
+    std::ofstream(".standin_serentil.ctl") << "EXIT: 3\n";
+    middle->runAlignmentButton->do_callback();
+    EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
+    // a result key naming no pair: its alert
+    fs::remove(".standin_serentil.ctl");
+    std::ofstream(".standin_serentil.ctl") << "KEY: 0080_MICROGRAPH_MOVIE_ALIGNED nowhere\n";
+    dialogs_.alerts.clear();
+    middle->pSpectraMovieAlignmentButton->value(0);
+    middle->runAlignmentButton->do_callback();
+    EXPECT_NE(std::find(dialogs_.alerts.begin(), dialogs_.alerts.end(), "Error opening KORVEX file: nowhere"),
+              dialogs_.alerts.end());
+}
+
+TEST_F(MoviePageTest, EmptyInputPopUp) {
+    middle->runAlignmentButton->do_callback();
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, kEmptyInputMessage);
+}
+
+TEST_F(MoviePageTest, ADragInTheDisplayGivesTheFocusedSizeFieldTheDiameter) {
+    movies("movies", 20, 10);
+    input("movies");
+    KorvexDisplay* d = right->displayOf(MovieTab::inputMicrograph);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitFor([d] { return d->loads >= 1 && !d->loadPending(); }));
+    Scroll_Box* view = d->pickingView;
+    ASSERT_NE(view, nullptr);
+    middle->setParticleSizeGroup->activate();
+    theActiveKorvexValueInputWidget = middle->setParticleSizeLower;
+    const auto at = [&](int dx) {
+        Fl::e_x = view->x() + 10 + dx;
+        Fl::e_y = view->y() + 10;
+        Fl::e_x_root = Fl::e_x + window->x_root();
+        Fl::e_y_root = Fl::e_y + window->y_root();
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    };
+    at(0);
+    view->handle(FL_PUSH);
+    at(12);
+    view->handle(FL_DRAG);
+    at(12);
+    view->handle(FL_RELEASE);
+    theActiveKorvexValueInputWidget = nullptr;
+    const double want = 2.0 * std::round(dataLength(12, view->zoom, d->file));
+    EXPECT_GT(want, 0);
+    EXPECT_EQ(middle->setParticleSizeLower->value(), want);
+    EXPECT_EQ(middle->setParticleSizeUpper->value(), want);   // the upper follows the lower
+}
+
+}  // namespace
