@@ -316,11 +316,6 @@ ParticlesRunPort runPort() {
     return p;
 }
 
-const PageLoad& pageLoad() {
-    static PageLoad load;
-    load = particlesPageLoad(runPort(), shellRunServices());
-    return load;
-}
 
 // ---- building ----
 
@@ -413,9 +408,18 @@ const char* const kFilterTip =
 
 }  // namespace
 
-ParticlesState& prepareParticleImagesState() {
-    static ParticlesState state(pageView(), soventraDefaults());
+namespace {
+
+std::unique_ptr<ParticlesState>& stateSlot() {
+    static std::unique_ptr<ParticlesState> state;
     return state;
+}
+
+}  // namespace
+
+ParticlesState& prepareParticleImagesState() {
+    if (!stateSlot()) stateSlot() = std::make_unique<ParticlesState>(pageView(), soventraDefaults());
+    return *stateSlot();
 }
 
 void PageView::alert(const std::string& m) { dialogs().alert(m); }
@@ -475,7 +479,9 @@ Left::KorvexPrepareParticleImagesLeft(int X, int Y, int W, int H, const char* la
     end();
 }
 
-Left::~KorvexPrepareParticleImagesLeft() = default;
+Left::~KorvexPrepareParticleImagesLeft() {
+    if (prepareParticleImagesLeftBox == this) prepareParticleImagesLeftBox = nullptr;
+}
 
 int Left::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
@@ -523,6 +529,8 @@ void Left::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
 // ================================ the middle pane ================================
 
 Middle::KorvexPrepareParticleImagesMiddle(int X, int Y, int W, int H, const char* label) : Fl_Group(X, Y, W, H, label) {
+    // The page's state starts with the pane, from the defaults read at start-up.
+    stateSlot() = std::make_unique<ParticlesState>(pageView(), soventraDefaults());
     auto* frame = new Fl_Box(X, Y, W, H);
     frame->box(FL_DOWN_BOX);
     hiddenButton = new Fl_Check_Button(X, Y, 0, 0);
@@ -658,11 +666,13 @@ Middle::KorvexPrepareParticleImagesMiddle(int X, int Y, int W, int H, const char
     pageView().modeChanged();
 }
 
-Middle::~KorvexPrepareParticleImagesMiddle() = default;
+Middle::~KorvexPrepareParticleImagesMiddle() {
+    if (prepareParticleImagesMiddleBox == this) prepareParticleImagesMiddleBox = nullptr;
+}
 
 int Middle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        bindPageLoad(pageLoad());
+        bindPageLoad(prepareParticleImagesLoad());
         if (firstShow) {
             ParticlesState& s = prepareParticleImagesState();
             pull(s);
@@ -672,6 +682,12 @@ int Middle::handle(int event) {
         }
     }
     return Fl_Group::handle(event);
+}
+
+const PageLoad& prepareParticleImagesLoad() {
+    static PageLoad load;
+    load = particlesPageLoad(runPort(), shellRunServices());
+    return load;
 }
 
 bool prepareParticleImagesPress(Fl_Widget* w) {
@@ -753,7 +769,9 @@ Right::KorvexPrepareParticleImagesRight(int X, int Y, int W, int H, const char* 
     end();
 }
 
-Right::~KorvexPrepareParticleImagesRight() = default;
+Right::~KorvexPrepareParticleImagesRight() {
+    if (prepareParticleImagesRightBox == this) prepareParticleImagesRightBox = nullptr;
+}
 
 KorvexGallery* Right::gallery(Fl_Group* tab) { return tab ? static_cast<KorvexGallery*>(tab->user_data()) : nullptr; }
 

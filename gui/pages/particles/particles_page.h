@@ -139,5 +139,7 @@ bool prepareParticleImagesShowInputFile(void* = nullptr);
 bool prepareParticleImagesDrawCircle(void* = nullptr);
 // The output fields from the result keys and the centred tab with "Centre particles".
 void prepareParticleImagesUpdateOutputFileNames();
+// The page's Load, as its Middle pane binds it to the Load button when the page is shown.
+const struct PageLoad& prepareParticleImagesLoad();
 // The press of a Run button of the page, as its callback makes it.
 bool prepareParticleImagesPress(Fl_Widget* button);
