@@ -29,12 +29,7 @@
 
 namespace {
 
-class QuietDialogs : public DialogLayer {
-public:
-    void alert(const std::string& message) override { last = message; }
-    std::string last;
-};
-QuietDialogs quiet;
+benchsupport::QuietDialogs quiet;
 
 // A pair of `count` REAL images of n x n, a blob moving over them, written once.
 std::string particles(const std::string& name, int n, int count) {
@@ -42,15 +37,7 @@ std::string particles(const std::string& name, int n, int count) {
     if (std::filesystem::exists(base + ".img") &&
         std::filesystem::file_size(base + ".img") == static_cast<std::uintmax_t>(count) * n * n * 4)
         return base;
-    std::vector<std::uint32_t> record(256, 0);
-    record[1] = static_cast<std::uint32_t>(count - 1);
-    record[3] = 1;
-    record[12] = static_cast<std::uint32_t>(n);
-    record[13] = static_cast<std::uint32_t>(n);
-    std::memcpy(&record[14], "REAL", 4);
-    record[60] = 1;
-    record[61] = static_cast<std::uint32_t>(count);
-    record[68] = 0x02020202u;
+    std::vector<std::uint32_t> record = benchsupport::realRecord(n, n, count);
     {
         std::ofstream hed(base + ".hed", std::ios::binary | std::ios::trunc);
         for (int k = 0; k < count; ++k) {

@@ -9,10 +9,37 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "shell/dialogs.h"
+
 namespace benchsupport {
+
+// A dialog layer that keeps the last alert instead of showing it.
+class QuietDialogs : public DialogLayer {
+public:
+    void alert(const std::string& message) override { last = message; }
+    std::string last;
+};
+
+// Header record 1 of a pair of `count` REAL images of w x h in the host's order (the other records
+// take it with word 2 zero and word 1 their number).
+inline std::vector<std::uint32_t> realRecord(int w, int h, std::int64_t count) {
+    std::vector<std::uint32_t> record(256, 0);
+    record[0] = 1;
+    record[1] = static_cast<std::uint32_t>(count - 1);
+    record[3] = 1;
+    record[12] = static_cast<std::uint32_t>(h);
+    record[13] = static_cast<std::uint32_t>(w);
+    std::memcpy(&record[14], "REAL", 4);
+    record[60] = 1;
+    record[61] = static_cast<std::uint32_t>(count);
+    record[68] = 0x02020202u;
+    return record;
+}
 
 // One untimed read of a file, so that a case starts with it in the page cache whatever ran before.
 inline void warm(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -179,6 +181,13 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     EXPECT_EQ(right->tabs->value(), right->centredTab);
     EXPECT_TRUE(left->centredOutput->visible());
     EXPECT_EQ(soventraRuns(), 2);
+    // the galleries follow one another: input, prepared and centred, each coupled to the other two
+    KorvexGallery* in = gallery(right->inputTab);
+    KorvexGallery* pr = gallery(right->preparedTab);
+    KorvexGallery* ce = gallery(right->centredTab);
+    EXPECT_EQ(in->linkedGalleries, (std::vector<KorvexGallery*>{pr, ce}));
+    EXPECT_EQ(pr->linkedGalleries, (std::vector<KorvexGallery*>{in, ce}));
+    EXPECT_EQ(ce->linkedGalleries, (std::vector<KorvexGallery*>{in, pr}));
 
     // picking a tab makes its label bold
     right->tabs->value(right->inputTab);
@@ -224,6 +233,45 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     EXPECT_EQ(soventraRuns(), 2);
+}
+
+// While soventra runs, another Run button does nothing; the running one, now "Abort", stops it.
+TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
+    left->input->text("parts");
+    settle();
+    std::ofstream(".standin_soventra.ctl") << "WAIT: 20\n";
+    writeProjectFile(projectFile, "PAGE_13_039_runButtonName", "nasRun");
+    struct Presses {
+        KorvexPrepareParticleImagesMiddle* middle = nullptr;
+        std::function<int()> runs;
+        bool refused = false, aborted = false;
+        std::string nasLabel;
+        static void press(void* data) {
+            auto* p = static_cast<Presses*>(data);
+            if (childPID[13] == 0) {   // soventra not yet started
+                Fl::repeat_timeout(0.1, press, data);
+                return;
+            }
+            p->middle->nasRunButton->do_callback();
+            p->nasLabel = p->middle->nasRunButton->label();
+            p->refused = p->runs() == 1;
+            p->middle->pretreatRunButton->do_callback();   // labelled "Abort"
+            p->aborted = true;
+        }
+    } presses;
+    presses.middle = middle;
+    presses.runs = [this] { return soventraRuns(); };
+    Fl::add_timeout(0.5, Presses::press, &presses);
+    middle->pretreatRunButton->do_callback();
+    ASSERT_TRUE(waitFor([&] { return presses.aborted && std::string(middle->pretreatRunButton->label()) == "Run"; }, 30));
+    EXPECT_TRUE(presses.refused);
+    EXPECT_EQ(presses.nasLabel, "Run");
+    EXPECT_EQ(childPID[13], 0);
+    EXPECT_NE(printOut().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_000_title"), "");
+    EXPECT_EQ(gallery(right->preparedTab), nullptr);
+    EXPECT_EQ(soventraRuns(), 1);
 }
 
 }  // namespace
