@@ -492,10 +492,11 @@ int Left::handle(int event) {
         }
         if (!input->text().empty()) {
             input->text(input->text());
-            return 1;
+        } else {
+            const std::string picked = readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED");
+            if (korvexFileExists(picked)) input->text(picked);
         }
-        const std::string picked = readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED");
-        if (korvexFileExists(picked)) input->text(picked);
+        Fl_Group::handle(event);
         return 1;
     }
     return Fl_Group::handle(event);

@@ -10,6 +10,7 @@
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
@@ -76,6 +77,7 @@ protected:
         right = prepareParticleImagesRightBox;
     }
     void TearDown() override {
+        setRunMode(RunMode::Interactive);
         outputDisplay[13] = nullptr;
         WizardChild = 0;
         delete window;
@@ -272,6 +274,40 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_000_title"), "");
     EXPECT_EQ(gallery(right->preparedTab), nullptr);
     EXPECT_EQ(soventraRuns(), 1);
+}
+
+// A Spawn run records soventra's answers into a job script and shows nothing; when the job has
+// completed, Load shows what it left.
+TEST_F(ParticlesPageTest, SpawnRunWritesTheEntriesAndTheJob) {
+    left->input->text("parts");
+    settle();
+    setRunMode(RunMode::Spawn);
+    middle->pretreatRunButton->do_callback();
+    EXPECT_EQ(std::string(middle->pretreatRunButton->label()), "Run");
+    EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "pretreatRun");
+    EXPECT_EQ(readProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED"), "");
+    EXPECT_EQ(gallery(right->preparedTab), nullptr);
+    bool script = false;
+    for (const auto& e : fs::directory_iterator("."))
+        script = script || (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b");
+    EXPECT_TRUE(script);
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_13_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_13_777_jobStatus");
+    EXPECT_EQ(readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL"), "pp_prepared_particles");
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    bindPageLoad(prepareParticleImagesLoad());
+    load.do_callback();
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
+    ASSERT_NE(gallery(right->preparedTab), nullptr);
+    EXPECT_TRUE(gallery(right->preparedTab)->valid);
+    loadButton = barLoad;
 }
 
 }  // namespace
