@@ -127,6 +127,28 @@ TEST_F(ParticlesPageTest, InputDisplayWithTheMaskCircle) {
     // the page reset: the installed defaults advise against centring
     EXPECT_FALSE(middle->centerParticlesButton->value());
     EXPECT_EQ(middle->pretreatTestBox2->spinner()->maximum(), 8);
+    // "Centre particles" brings the centred tab and output field; off takes them away again
+    EXPECT_EQ(right->centredTab->parent(), right->holder);
+    EXPECT_FALSE(left->centredOutput->visible());
+    middle->centerParticlesButton->value(1);
+    middle->centerParticlesButton->do_callback();
+    EXPECT_EQ(right->centredTab->parent(), right->tabs);
+    EXPECT_TRUE(left->centredOutput->visible());
+    EXPECT_TRUE(middle->optionsGroup->active());
+    middle->centerParticlesButton->value(0);
+    middle->centerParticlesButton->do_callback();
+    EXPECT_EQ(right->centredTab->parent(), right->holder);
+    EXPECT_FALSE(left->centredOutput->visible());
+    EXPECT_FALSE(middle->optionsGroup->active());
+    // the parallel mode: "Yes" makes the node count usable, "No" keeps its value
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback();
+    EXPECT_TRUE(left->mpiNodes->active());
+    left->mpiNodes->spinner()->value(7);
+    left->parallelNo->setonly();
+    left->parallelNo->do_callback();
+    EXPECT_FALSE(left->mpiNodes->active());
+    EXPECT_EQ(left->mpiNodes->spinner()->value(), 7);
     // the NAS mode: its block shown, the circle on its radius, the centring block 90 pixels up
     const int centreY = middle->centreGroup->y();
     middle->nasButton->setonly();
