@@ -139,21 +139,25 @@ bool ParticlesState::partLoad(bool fromProject, ParticlesLoad selector) {
     return load(selector);
 }
 
+void ParticlesState::testOnRange(bool nas) {
+    const double n = static_cast<double>(images());
+    for (ParticlesSpin* s : {&testBox(nas, true), &testBox(nas, false)}) {
+        s->min = 1;
+        s->max = n;
+        s->clamp();
+    }
+    (nas ? nasTestButton1 : pretreatTestButton1) = true;
+    (nas ? nasTestButton2 : pretreatTestButton2) = false;
+    testButtonChanged(nas);
+}
+
 void ParticlesState::resetNAS(bool fromProject) {
     nasLFCutOff = defaults_.nasBandpass1;
     nasRemLF = defaults_.nasBandpass2;
     nasHFCutOff = defaults_.nasBandpass3;
     nasRadius = defaults_.radCirc;
     nasDropOff = defaults_.edgeCirc;
-    const double n = static_cast<double>(images());
-    for (ParticlesSpin* s : {&nasTestBox1, &nasTestBox2}) {
-        s->min = 1;
-        s->max = n;
-        s->clamp();
-    }
-    nasTestButton1 = true;
-    nasTestButton2 = false;
-    testButtonChanged(true);
+    testOnRange(true);
     partLoad(fromProject, ParticlesLoad::nas);
 }
 
@@ -168,15 +172,7 @@ void ParticlesState::resetPretreat(bool fromProject) {
     pretreatSigma = defaults_.sigmaNew;
     pretreatRadius = defaults_.radCirc;
     pretreatDropOff = defaults_.edgeCirc;
-    const double n = static_cast<double>(images());
-    for (ParticlesSpin* s : {&pretreatTestBox1, &pretreatTestBox2}) {
-        s->min = 1;
-        s->max = n;
-        s->clamp();
-    }
-    pretreatTestButton1 = true;
-    pretreatTestButton2 = false;
-    testButtonChanged(false);
+    testOnRange(false);
     partLoad(fromProject, ParticlesLoad::pretreat);
 }
 

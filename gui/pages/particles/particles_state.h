@@ -144,6 +144,8 @@ private:
         return nas ? (first ? nasTestBox1 : nasTestBox2) : (first ? pretreatTestBox1 : pretreatTestBox2);
     }
     bool partLoad(bool fromProject, ParticlesLoad selector);
+    // A block's range spinners bounded by the input's images, its "Test loc. #" on.
+    void testOnRange(bool nas);
 
     ParticlesView& view_;
     SoventraStruct defaults_;

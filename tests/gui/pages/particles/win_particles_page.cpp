@@ -100,6 +100,18 @@ protected:
         std::free(t);
         return s;
     }
+    // The bar's Load button pressed, bound as the page binds it when shown.
+    void pressLoad() {
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        Fl_Button load(0, 0, 10, 10, "Load");
+        Fl_Group::current(current);
+        Fl_Button* barLoad = loadButton;
+        loadButton = &load;
+        bindPageLoad(prepareParticleImagesLoad());
+        load.do_callback();
+        loadButton = barLoad;
+    }
     static KorvexGallery* gallery(Fl_Group* tab) { return KorvexPrepareParticleImagesRight::gallery(tab); }
 
     std::string base;
@@ -220,21 +232,13 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     EXPECT_EQ(right->centredTab->labelfont(), FL_HELVETICA);
 
     // Load through the bar's button: the page back, both runs shown, no program started
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
-    Fl_Button* barLoad = loadButton;
-    loadButton = &load;
-    bindPageLoad(prepareParticleImagesLoad());   // as the page binds it when shown
     middle->pretreatTestBox2->spinner()->value(8);
-    load.do_callback();
+    pressLoad();
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(middle->pretreatTestBox2->spinner()->value(), 6);
     EXPECT_EQ(soventraRuns(), 2);
     ASSERT_NE(gallery(right->centredTab), nullptr);
     EXPECT_EQ(gallery(right->centredTab)->locationOffset, 3);
-    loadButton = barLoad;
 }
 
 TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
@@ -318,18 +322,10 @@ TEST_F(ParticlesPageTest, SpawnRunWritesTheEntriesAndTheJob) {
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_13_777_jobStatus") == "completed"; }, 60))
         << readProjectFile(projectFile, "PAGE_13_777_jobStatus");
     EXPECT_EQ(readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL"), "pp_prepared_particles");
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
-    Fl_Button* barLoad = loadButton;
-    loadButton = &load;
-    bindPageLoad(prepareParticleImagesLoad());
-    load.do_callback();
+    pressLoad();
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     ASSERT_NE(gallery(right->preparedTab), nullptr);
     EXPECT_TRUE(gallery(right->preparedTab)->valid);
-    loadButton = barLoad;
 }
 
 }  // namespace
