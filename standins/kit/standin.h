@@ -70,8 +70,9 @@
 //                             densities of location loc, line after line, IYLP values a line;
 //                             COMP: real and imaginary part of each value in turn)
 //   run.copyHeaderWords(in, out, {words})   header words of the input written into every location
-//                             of the output pair out that this run has written (location k takes
-//                             the words of the input's location k, the last one beyond its end);
+//                             of the output pair out that this run has written (by Run::pair or
+//                             a closed OutputPair; location k takes the words of the input's
+//                             location k, the last one beyond its end);
 //                             words that lay out the pair (IMN, IFOL, IERROR, NBLOCKS, IXLP, IYLP,
 //                             TYPE, IZLP to I6LP, IMAVERS, REALTYPE, the run-time slots 94 to 99)
 //                             and text words are refused; a failure removes the output pair
@@ -275,6 +276,7 @@ class Run {
 
  private:
   friend int runStandin(const StandinProgram&, int, char**);
+  friend class OutputPair;
   void closingStar();
 
   std::string name_, log_path_, prefix_, project_, source_;

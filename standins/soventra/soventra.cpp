@@ -23,7 +23,7 @@
 //   centred    the prepared images (the input images when nothing is prepared) shifted to put
 //              their centre of mass on the image centre, the mode word in the print-out;
 //              "<prefix><OUT_CENT_SUFFIX><OUT_CENT_APPENDIX>" under "0300_LAST_PARTICLES_CENTRED".
-// Every file is written before any key. A missing input, a range outside the file, a mask radius
+// Both keep the particle size (header word 75) of the input. Every file is written before any key. A missing input, a range outside the file, a mask radius
 // of 0, an answer it does not understand, complex images, an output that would overwrite the input
 // and a run with nothing to do end it with "**ERROR" and exit status 1.
 #include <cstdint>
@@ -39,6 +39,8 @@ namespace {
 
 using standin::answered;
 using standin::Run;
+
+constexpr std::int64_t kWordParticleSize = 75;   // PUPSIZE
 
 bool yes(const Run& r, const std::string& code) { return r.answer(code) == "YES"; }
 
@@ -168,6 +170,9 @@ void work(Run& run) {
   std::fflush(stdout);
   if (out) out->close();
   if (cent) cent->close();
+  // The particle size the picking pages wrote goes on with the particles.
+  if (prepare) run.copyHeaderWords(in, prepared, {kWordParticleSize});
+  if (centring) run.copyHeaderWords(in, centred, {kWordParticleSize});
   if (prepare) run.key("0295_PARTICLES_ORIGINAL", prepared);
   if (centring) run.key("0300_LAST_PARTICLES_CENTRED", centred);
 }

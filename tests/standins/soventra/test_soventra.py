@@ -32,7 +32,8 @@ def work(tmp_path):
     for k in range(N):
         cx, cy = 17 + (k % 5) - 2, 17 + (k % 3) - 1
         images.append(100 + 50 * np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / 18.0) + rng.normal(size=(SIZE, SIZE)))
-    korvex_pair.write_pair(tmp_path / "particles", np.stack(images).astype(np.float32))
+    korvex_pair.write_pair(tmp_path / "particles", np.stack(images).astype(np.float32),
+                           headers=[{75: 24} for _ in range(N)])
     (tmp_path / "proj").write_text("0000_SINGLE_PARTICLES_ANALYIS\n")
     return tmp_path
 
@@ -95,6 +96,8 @@ def test_answer_table(work, name):
     assert got == keys
     for value in keys.values():
         assert stack(work, value).shape == (count, SIZE, SIZE)
+        # the particle size goes on with the particles
+        assert korvex_pair.read_pair(work / value).headers[0][75] == 24
     assert {p: (work / p).read_bytes() for p in before} == before   # the input is read only
 
 
