@@ -29,9 +29,11 @@ public:
     std::string last;
 };
 
-// Record 1 of a pair of `count` REAL images of w x h in host order.
+// Header record 1 of a pair of `count` REAL images of w x h in the host's order (the other records
+// take it with word 2 zero and word 1 their number).
 inline std::vector<std::uint32_t> realRecord(int w, int h, std::int64_t count) {
     std::vector<std::uint32_t> record(256, 0);
+    record[0] = 1;
     record[1] = static_cast<std::uint32_t>(count - 1);
     record[3] = 1;
     record[12] = static_cast<std::uint32_t>(h);

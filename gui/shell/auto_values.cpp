@@ -42,21 +42,6 @@ std::string autoPath(const char* file) { return returnKorvexRootPath() + "/zuno/
 
 }  // namespace
 
-void autoValuesLine(const std::string& line, std::string& key, std::string& value) {
-    const std::size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
-    const std::size_t colon = line.find(':');
-    const std::size_t bang = line.find('!');
-    if (colon >= end) {
-        key.assign(line, 0, end);
-        value.assign(line, 0, std::min(bang, end));
-    } else {
-        key.assign(line, 0, colon);
-        const std::size_t stop = bang < colon ? end : std::min(bang, end);
-        value.assign(line, colon + 1, stop - colon - 1);
-    }
-    trim(value);
-}
-
 std::map<std::string, std::string> readAutoValuesFile(const std::string& path, const char* word) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

@@ -1,7 +1,7 @@
 // The defaults of the work-flow programs: one ".auto" file per program in the installation
 // root's "zuno" directory, read once at start-up of the guided modes into one record per program.
 //
-// The line rule, one for every file and every row:
+// The line rule (shell/auto_line.h, shared with the stand-ins), one for every file and every row:
 //   - a line ends at a line feed (the last line also without one); a carriage return just before
 //     the line feed belongs to the line end;
 //   - the key is the text before the first ":" exactly as written (not trimmed, case counts); a
@@ -19,6 +19,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "shell/auto_line.h"
 
 // The entries of one ".auto" file; the pages read their keys from it.
 struct AutoValuesRecord {
@@ -90,8 +92,7 @@ struct AutoValuesLoader {
 };
 const std::vector<AutoValuesLoader>& autoValuesLoaders();
 
-// One line (without its line feed) split by the rule above.
-void autoValuesLine(const std::string& line, std::string& key, std::string& value);
+// One line (without its line feed) split by the rule above: autoValuesLine of shell/auto_line.h.
 
 // The one ".auto" reader: the entries of `path` by the rule above. Missing or unreadable file:
 // the loader's alert, then korvexExit(1).

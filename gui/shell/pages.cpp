@@ -5,6 +5,7 @@
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/particles/particles_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -138,6 +139,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[11] = row(g8);
     t[12] = row(g10);
     t[13] = row(g10);
+    t[13].left.make = makePrepareParticleImagesLeft;
+    t[13].middle.make = makePrepareParticleImagesMiddle;
+    t[13].right.make = makePrepareParticleImagesRight;
     t[14] = row({15, 55, 640, 420}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 480, 640, 360});
     t[15] = row(g10);
     t[15].left.make = make3DReconstructionExtractLeft;

@@ -1,5 +1,6 @@
 // The run of a stand-in: transcript, control file, dialogue, outputs and the end.
 #include "kit/standin.h"
+#include "shell/auto_line.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -458,38 +459,10 @@ const AutoValues& Run::autoValues() {
 
 // ---- Defaults files ------------------------------------------------------------------------------
 
-namespace {
-
-std::string trimmedValue(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-}  // namespace
-
+// The front end's line rule (shell/auto_line.h).
 AutoValues AutoValues::parse(const std::string& text) {
   AutoValues v;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const std::size_t colon = line.find(':');
-    const std::size_t bang = line.find('!');
-    std::string key, value;
-    if (colon == std::string::npos) {
-      key = line;
-      value = line.substr(0, bang);
-    } else {
-      key = line.substr(0, colon);
-      value = bang == std::string::npos || bang < colon ? line.substr(colon + 1)
-                                                         : line.substr(colon + 1, bang - colon - 1);
-    }
-    v.entries_[key] = trimmedValue(value);
-  }
+  v.entries_ = autoValuesEntries(text);
   return v;
 }
 

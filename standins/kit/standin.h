@@ -70,19 +70,22 @@
 //                             densities of location loc, line after line, IYLP values a line;
 //                             COMP: real and imaginary part of each value in turn)
 //   run.copyHeaderWords(in, out, {words})   header words of the input written into every location
-//                             of the output pair out that this run has written (location k takes
-//                             the words of the input's location k, the last one beyond its end);
+//                             of the output pair out that this run has written (by Run::pair or
+//                             a closed OutputPair; location k takes the words of the input's
+//                             location k, the last one beyond its end);
 //                             words that lay out the pair (IMN, IFOL, IERROR, NBLOCKS, IXLP, IYLP,
 //                             TYPE, IZLP to I6LP, IMAVERS, REALTYPE, the run-time slots 94 to 99)
 //                             and text words are refused; a failure removes the output pair
 //   run.autoValues()          the program's defaults file <KORVEX_ROOT>/zuno/<name>.auto, read
-//                             once by the front end's line rule: the key is the text before the
+//                             once by the front end's line rule (gui/shell/auto_line.h, the one
+//                             source of both): the key is the text before the
 //                             first ":" as written (not trimmed), a line without ":" is its own
 //                             key, whole; the value is the text after the ":" up to the first "!"
 //                             (to the line's end when there is none or it stands before the ":"),
 //                             for a line without ":" the line up to its first "!", with white
-//                             space removed at both ends; a later line of a key replaces the
-//                             earlier. AutoValues::text(key, fallback), real(key, fallback)
+//                             space removed at both ends; a carriage return before the line feed
+//                             ends the line, an empty key is no entry; a later line of a key
+//                             replaces the earlier. AutoValues::text(key, fallback), real(key, fallback)
 //                             (strtod of the value: 0 when it does not begin with a number) and
 //                             integer(key, fallback) (strtol, base 10); the fallback only when
 //                             the key is absent. A missing or unreadable file ends the run.

@@ -115,13 +115,18 @@ AUTO = (
 
 
 def auto_rule(text):
-    """The front end's line rule, as its documents give it."""
+    """The front end's line rule, as its documents give it (a carriage return before the line feed
+    ends the line, an empty key is no entry)."""
     entries = {}
     lines = text.split("\n")
     if lines and lines[-1] == "":
         lines.pop()
     for line in lines:
+        if line.endswith("\r"):
+            line = line[:-1]
         key, colon, rest = line.partition(":")
+        if not key:
+            continue
         if not colon:
             entries[line] = line.split("!", 1)[0].strip(WHITE)
             continue

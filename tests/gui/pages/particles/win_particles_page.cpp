@@ -1,0 +1,331 @@
+// The prepare-particles page's panes in a window, run against the soventra stand-in of the build
+// root: the input display with its mask circle, a pretreatment test and a centring on its range,
+// the tabs, Load without a program, and a failing soventra.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/particles/particles_page.h"
+#include "pages/particles/particles_state.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+class ParticlesPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_particles_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadSoventraAutoValues();
+        iPrefix = "pp";
+        projectFile = ".korvex_project_particles";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0310_LAST_PARTICLES_ALIGNED: old\n";
+        // eight particles of 64 x 64: a blob on a ramp
+        pair_fixture::PairSpec spec;
+        spec.width = spec.height = 64;
+        spec.count = 8;
+        std::vector<double> values;
+        for (int k = 0; k < 8; ++k)
+            for (int x = 1; x <= 64; ++x)
+                for (int y = 1; y <= 64; ++y)
+                    values.push_back(10 + 0.1 * y + 50 * std::exp(-((x - 30 - k) * (x - 30 - k) + (y - 34) * (y - 34)) / 40.0));
+        pair_fixture::writePair("parts", spec, values);
+
+        window = new Fl_Double_Window(1530, 850, "prepare particles");
+        makePrepareParticleImagesLeft(15, 55, 640, 380);
+        makePrepareParticleImagesMiddle(665, 55, 280, 785);
+        panel = new KorvexOutput(15, 440, 640, 400);
+        makePrepareParticleImagesRight(955, 55, 565, 785);
+        window->end();
+        outputDisplay[13] = panel;
+        WizardChild = 13;
+        window->show();
+        settle();
+        left = prepareParticleImagesLeftBox;
+        middle = prepareParticleImagesMiddleBox;
+        right = prepareParticleImagesRightBox;
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        outputDisplay[13] = nullptr;
+        WizardChild = 0;
+        delete window;
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        DialogTest::TearDown();
+    }
+    int soventraRuns() const {
+        std::ifstream in(".standin_soventra.log");
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.rfind("@RUN:", 0) == 0;
+        return n;
+    }
+    std::string printOut() const {
+        char* t = panel->buffer()->text();
+        std::string s(t);
+        std::free(t);
+        return s;
+    }
+    // The bar's Load button pressed, bound as the page binds it when shown.
+    void pressLoad() {
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        Fl_Button load(0, 0, 10, 10, "Load");
+        Fl_Group::current(current);
+        Fl_Button* barLoad = loadButton;
+        loadButton = &load;
+        bindPageLoad(prepareParticleImagesLoad());
+        load.do_callback();
+        loadButton = barLoad;
+    }
+    static KorvexGallery* gallery(Fl_Group* tab) { return KorvexPrepareParticleImagesRight::gallery(tab); }
+
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexPrepareParticleImagesLeft* left = nullptr;
+    KorvexPrepareParticleImagesMiddle* middle = nullptr;
+    KorvexPrepareParticleImagesRight* right = nullptr;
+};
+
+TEST_F(ParticlesPageTest, InputDisplayWithTheMaskCircle) {
+    left->input->text("parts");
+    settle();
+    KorvexGallery* g = gallery(right->inputTab);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->valid);
+    EXPECT_EQ(right->tabs->value(), right->inputTab);
+    EXPECT_EQ(g->title, "Input particles");
+    EXPECT_EQ(middle->hiddenCentreX->value(), 33);
+    EXPECT_EQ(middle->hiddenCentreY->value(), 33);
+    EXPECT_TRUE(g->circleMode);
+    EXPECT_EQ(g->circleRadius, middle->pretreatRadiusBox);
+    EXPECT_DOUBLE_EQ(middle->pretreatRadiusBox->value(), 0.8);
+    // the page reset: the installed defaults advise against centring
+    EXPECT_FALSE(middle->centerParticlesButton->value());
+    EXPECT_EQ(middle->pretreatTestBox2->spinner()->maximum(), 8);
+    // "Centre particles" brings the centred tab and output field; off takes them away again
+    EXPECT_EQ(right->centredTab->parent(), right->holder);
+    EXPECT_FALSE(left->centredOutput->visible());
+    middle->centerParticlesButton->value(1);
+    middle->centerParticlesButton->do_callback();
+    EXPECT_EQ(right->centredTab->parent(), right->tabs);
+    EXPECT_TRUE(left->centredOutput->visible());
+    EXPECT_TRUE(middle->optionsGroup->active());
+    middle->centerParticlesButton->value(0);
+    middle->centerParticlesButton->do_callback();
+    EXPECT_EQ(right->centredTab->parent(), right->holder);
+    EXPECT_FALSE(left->centredOutput->visible());
+    EXPECT_FALSE(middle->optionsGroup->active());
+    // the parallel mode: "Yes" makes the node count usable, "No" keeps its value
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback();
+    EXPECT_TRUE(left->mpiNodes->active());
+    left->mpiNodes->spinner()->value(7);
+    left->parallelNo->setonly();
+    left->parallelNo->do_callback();
+    EXPECT_FALSE(left->mpiNodes->active());
+    EXPECT_EQ(left->mpiNodes->spinner()->value(), 7);
+    // the NAS mode: its block shown, the circle on its radius, the centring block 90 pixels up
+    const int centreY = middle->centreGroup->y();
+    middle->nasButton->setonly();
+    middle->nasButton->do_callback();
+    EXPECT_TRUE(middle->nasGroup->visible());
+    EXPECT_FALSE(middle->pretreatGroup->visible());
+    EXPECT_EQ(middle->centreGroup->y(), centreY - 90);
+    EXPECT_EQ(gallery(right->inputTab)->circleRadius, middle->nasRadiusBox);
+    // a radius keystroke redraws the circle from the location shown
+    const int loadings = gallery(right->inputTab)->loadings;
+    middle->nasRadiusBox->value(20);
+    middle->nasRadiusBox->do_callback();
+    EXPECT_GT(gallery(right->inputTab)->loadings, loadings);
+    if (const char* shots = std::getenv("KX_SHOTS")) {
+        ASSERT_TRUE(waitDrawn(window));
+        writeWindowPicture(window, std::string(shots) + "/particles_circle.ppm");
+    }
+}
+
+TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
+    left->input->text("parts");
+    settle();
+    middle->pretreatTestBox1->spinner()->value(3);
+    middle->pretreatTestBox2->spinner()->value(6);
+    middle->pretreatTestBox1->spinner()->do_callback();
+    ASSERT_FALSE(middle->centerParticlesRunButton->active());
+    middle->pretreatRunButton->do_callback();
+    ASSERT_TRUE(waitFor([&] { return std::string(middle->pretreatRunButton->label()) == "Run"; }, 60));
+    EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    const std::string prepared = readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL");
+    EXPECT_EQ(prepared, "pp_prepared_particles");
+    EXPECT_EQ(readProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "pretreatRun");
+    ASSERT_NE(gallery(right->preparedTab), nullptr);
+    EXPECT_TRUE(gallery(right->preparedTab)->valid);
+    EXPECT_EQ(gallery(right->preparedTab)->locationOffset, 2);
+    EXPECT_EQ(right->tabs->value(), right->preparedTab);
+    EXPECT_TRUE(middle->centerParticlesRunButton->active());
+    EXPECT_EQ(left->finalOutput->text(), prepared);
+
+    // the centring of locations 4 and 5: the prepared file's locations 2 and 3
+    middle->centerParticlesButton->value(1);
+    middle->centerParticlesButton->do_callback();
+    EXPECT_EQ(middle->centerParticlesTestBox1->spinner()->minimum(), 3);
+    middle->centerParticlesTestBox1->spinner()->value(4);
+    middle->centerParticlesTestBox2->spinner()->value(5);
+    middle->centerParticlesRunButton->do_callback();
+    ASSERT_TRUE(waitFor([&] { return std::string(middle->centerParticlesRunButton->label()) == "Run"; }, 60));
+    EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_NE(readProjectFile(projectFile, "0300_LAST_PARTICLES_CENTRED"), "");
+    ASSERT_NE(gallery(right->centredTab), nullptr);
+    EXPECT_TRUE(gallery(right->centredTab)->valid);
+    EXPECT_EQ(gallery(right->centredTab)->locationOffset, 3);
+    EXPECT_EQ(right->tabs->value(), right->centredTab);
+    EXPECT_TRUE(left->centredOutput->visible());
+    EXPECT_EQ(soventraRuns(), 2);
+    // the galleries follow one another: input, prepared and centred, each coupled to the other two
+    KorvexGallery* in = gallery(right->inputTab);
+    KorvexGallery* pr = gallery(right->preparedTab);
+    KorvexGallery* ce = gallery(right->centredTab);
+    EXPECT_EQ(in->linkedGalleries, (std::vector<KorvexGallery*>{pr, ce}));
+    EXPECT_EQ(pr->linkedGalleries, (std::vector<KorvexGallery*>{in, ce}));
+    EXPECT_EQ(ce->linkedGalleries, (std::vector<KorvexGallery*>{in, pr}));
+
+    // picking a tab makes its label bold
+    right->tabs->value(right->inputTab);
+    right->tabs->do_callback();
+    EXPECT_EQ(right->inputTab->labelfont(), FL_HELVETICA_BOLD);
+    EXPECT_EQ(right->centredTab->labelfont(), FL_HELVETICA);
+
+    // Load through the bar's button: the page back, both runs shown, no program started
+    middle->pretreatTestBox2->spinner()->value(8);
+    pressLoad();
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_EQ(middle->pretreatTestBox2->spinner()->value(), 6);
+    EXPECT_EQ(soventraRuns(), 2);
+    ASSERT_NE(gallery(right->centredTab), nullptr);
+    EXPECT_EQ(gallery(right->centredTab)->locationOffset, 3);
+}
+
+TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
+    left->input->text("parts");
+    settle();
+    for (const char* control : {"ERROR: text\n", "EXIT: 2\n"}) {
+        std::ofstream(".standin_soventra.ctl") << control;
+        middle->pretreatRunButton->do_callback();
+        ASSERT_TRUE(waitFor([&] { return std::string(middle->pretreatRunButton->label()) == "Run"; }, 60));
+        EXPECT_FALSE(dialogs_.alerts.empty()) << control;
+        EXPECT_EQ(gallery(right->preparedTab), nullptr);
+        EXPECT_EQ(gallery(right->inputTab), nullptr);
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "");
+        EXPECT_EQ(readProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED"), "old");
+        dialogs_.alerts.clear();
+    }
+    // the empty input: the pop-up, nothing started
+    left->input->text("");
+    middle->nasRunButton->do_callback();
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
+    EXPECT_EQ(soventraRuns(), 2);
+}
+
+// While soventra runs, another Run button does nothing; the running one, now "Abort", stops it.
+TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
+    left->input->text("parts");
+    settle();
+    std::ofstream(".standin_soventra.ctl") << "WAIT: 20\n";
+    writeProjectFile(projectFile, "PAGE_13_039_runButtonName", "nasRun");
+    struct Presses {
+        KorvexPrepareParticleImagesMiddle* middle = nullptr;
+        std::function<int()> runs;
+        bool refused = false, aborted = false;
+        std::string nasLabel;
+        static void press(void* data) {
+            auto* p = static_cast<Presses*>(data);
+            if (childPID[13] == 0) {   // soventra not yet started
+                Fl::repeat_timeout(0.1, press, data);
+                return;
+            }
+            p->middle->nasRunButton->do_callback();
+            p->nasLabel = p->middle->nasRunButton->label();
+            p->refused = p->runs() == 1;
+            p->middle->pretreatRunButton->do_callback();   // labelled "Abort"
+            p->aborted = true;
+        }
+    } presses;
+    presses.middle = middle;
+    presses.runs = [this] { return soventraRuns(); };
+    Fl::add_timeout(0.5, Presses::press, &presses);
+    middle->pretreatRunButton->do_callback();
+    ASSERT_TRUE(waitFor([&] { return presses.aborted && std::string(middle->pretreatRunButton->label()) == "Run"; }, 30));
+    EXPECT_TRUE(presses.refused);
+    EXPECT_EQ(presses.nasLabel, "Run");
+    EXPECT_EQ(childPID[13], 0);
+    EXPECT_NE(printOut().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_000_title"), "");
+    EXPECT_EQ(gallery(right->preparedTab), nullptr);
+    EXPECT_EQ(soventraRuns(), 1);
+}
+
+// A Spawn run records soventra's answers into a job script and shows nothing; when the job has
+// completed, Load shows what it left.
+TEST_F(ParticlesPageTest, SpawnRunWritesTheEntriesAndTheJob) {
+    left->input->text("parts");
+    settle();
+    setRunMode(RunMode::Spawn);
+    middle->pretreatRunButton->do_callback();
+    EXPECT_EQ(std::string(middle->pretreatRunButton->label()), "Run");
+    EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "pretreatRun");
+    EXPECT_EQ(readProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED"), "");
+    EXPECT_EQ(gallery(right->preparedTab), nullptr);
+    bool script = false;
+    for (const auto& e : fs::directory_iterator("."))
+        script = script || (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b");
+    EXPECT_TRUE(script);
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_13_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_13_777_jobStatus");
+    EXPECT_EQ(readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL"), "pp_prepared_particles");
+    pressLoad();
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
+    ASSERT_NE(gallery(right->preparedTab), nullptr);
+    EXPECT_TRUE(gallery(right->preparedTab)->valid);
+}
+
+}  // namespace
