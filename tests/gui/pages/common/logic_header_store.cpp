@@ -1,44 +1,17 @@
 // The pages' header store: every file checked before the first write, every record of every file
 // changed, and a store that fails part-way leaves every file as it was.
-#include <linux/capability.h>
-#include <sys/syscall.h>
-
 #include <bit>
 #include <cstring>
 
 #include "../../shell/logic_utilities_support.h"
 #include "../../viewers/pair_fixture.h"
 #include "pages/common/header_store.h"
+#include "permission_override.h"
 
 using namespace gl_test;
 using pair_fixture::PairSpec;
 
 namespace {
-
-// Without the superuser's right to write files whatever their mode, so that a read-only file is
-// read-only to this test too; capabilities belong to the thread, and the destructor gives it back.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!ok_) return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, saved_, sizeof lowered);
-        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutPermissionOverride() {
-        if (ok_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool ok_ = false;
-};
 
 // Whether two files' bytes are equal, told by the first byte that differs (not by the bytes).
 ::testing::AssertionResult sameBytes(const std::string& got, const std::string& want) {
