@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/ctf/prepare_ctf_page.h"
 #include "pages/import/import_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -118,6 +119,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[5] = row({15, 55, 410, 440}, {435, 55, 320, 440}, {765, 55, 755, 785}, {15, 500, 740, 340});
     t[5].right.innerGroup = true;
     t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
+    t[6].left.make = makePrepareCTFCorrectionLeft;
+    t[6].middle.make = makePrepareCTFCorrectionMiddle;
+    t[6].right.make = makePrepareCTFCorrectionRight;
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[8] = row(g8);
     t[9] = row(g8);

@@ -96,10 +96,10 @@ bool storeRequiredHeaderValues(const std::string& path, const RequiredValuesFiel
     const auto bits = [](double v) { return std::bit_cast<std::uint32_t>(static_cast<float>(v)); };
     const bool ok = store.write([&](std::size_t, std::int64_t k, HeaderAccess::RecordWords& w) {
         w[kWordVoltage - 1] = bits(f.voltage * 1000.0);
-        w[kWordSphericalAberration - 1] = bits(f.sphericalAberration);
-        w[kWordFocalDistance - 1] = bits(f.focalDistance);
+        w[kWordSphaber - 1] = bits(f.sphericalAberration);
+        w[kWordFocdist - 1] = bits(f.focalDistance);
         w[kWordAperture - 1] = bits(f.aperture);
-        w[kWordPixelSize - 1] = bits(f.pixelSize);
+        w[kWordPixsize - 1] = bits(f.pixelSize);
         if (f.withDefocus && (k == 1 || std::bit_cast<float>(w[kWordDefocus1 - 1]) == 0.0f)) {
             w[kWordDefocus1 - 1] = bits(f.defocus1);
             w[kWordDefocus2 - 1] = bits(f.defocus2);

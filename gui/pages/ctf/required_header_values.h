@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "project/header_values.h"
+
 // The values the checks read from the first header record (the voltage in volts, as stored).
 struct KorvexCTFCorrectionRequiredHeaderValues {
     std::string path;
@@ -20,10 +22,9 @@ struct KorvexPrepareCTFCorrectionRequiredHeaderValues {
 extern KorvexCTFCorrectionRequiredHeaderValues korvexCTFCorrectionRequiredHeaderValues;
 extern KorvexPrepareCTFCorrectionRequiredHeaderValues korvexPrepareCTFCorrectionRequiredHeaderValues;
 
-// The header words of the values (word numbers from 1).
+// The header words of the defocus (word numbers from 1); the microscope values' words are the
+// project page's.
 constexpr int kWordDefocus1 = 25, kWordDefocus2 = 26, kWordDefocusAngle = 27;
-constexpr int kWordVoltage = 101, kWordSphericalAberration = 102, kWordFocalDistance = 103;
-constexpr int kWordPixelSize = 123, kWordAperture = 124;
 
 // The ".hed" file the check examines for the text of an input field: the text up to its last "."
 // followed by ".hed" for a name ending in ".hed" or ".img" or without extension (in its last path

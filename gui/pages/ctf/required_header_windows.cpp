@@ -169,7 +169,7 @@ RecordValues firstRecord(const std::string& path) {
     RecordValues v;
     HeaderAccess h(path);
     if (!h.isOpen()) return v;
-    const int words[] = {kWordVoltage, kWordSphericalAberration, kWordFocalDistance, kWordPixelSize,
+    const int words[] = {kWordVoltage, kWordSphaber, kWordFocdist, kWordPixsize,
                          kWordAperture, kWordDefocus1,  kWordDefocus2,  kWordDefocusAngle};
     float* out[] = {&v.voltage, &v.sphericalAberration, &v.focalDistance, &v.pixelSize,
                     &v.aperture, &v.defocus1, &v.defocus2, &v.defocusAngle};
