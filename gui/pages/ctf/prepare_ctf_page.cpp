@@ -764,8 +764,9 @@ bool bandGallery(Fl_Group* band, const std::string& name, const char* galleryTit
     Fl_Group* const outer = Fl_Group::current();
     band->begin();
     auto* gallery = new KorvexGallery(band->x(), band->y() + 25, band->w(), band->h() - 25, nullptr,
-                                      cutExtension(name).c_str(), galleryTitle, 0, 0, nullptr, 0, 0, 0, false, false,
+                                      cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false, false,
                                       false, 0, false, false, false, true, false, true, 4.0);
+    gallery->title = galleryTitle;   // the name of its enlarged views
     band->end();
     Fl_Group::current(outer);
     if (!gallery->valid) {
@@ -824,7 +825,7 @@ bool KorvexPrepareCTFCorrectionUpperGroup() {
     Fl_Group* const outer = Fl_Group::current();
     Fl_Group* g = r->sumDisplayGroup;
     g->begin();
-    auto* display = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, sum.c_str(), true, 0, 0,
+    auto* display = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, sum.c_str(), false, 0, 0,
                                       std::max(-0.5 * top, -0.5), top, 0, 0, 0, 1, true);
     g->end();
     Fl_Group::current(outer);
