@@ -79,14 +79,23 @@ std::optional<PrepareCTFReplay> prepareCTFReplayOf(const std::string& stored) {
     return std::nullopt;
 }
 
-PrepareCTFSettings prepareCTFInitialSettings(const PrepareCTFStruct& d) {
-    PrepareCTFSettings s;
+namespace {
+
+// The band-pass limits of micrographs and amplitudes as the defaults give them.
+void setBandPassDefaults(PrepareCTFSettings& s, const PrepareCTFStruct& d) {
     s.lfCutOffMicrograph = d.IMG_BP1;
     s.remainingLFMicrograph = d.IMG_BP2;
     s.hfCutOffMicrograph = d.IMG_BP3;
     s.lfCutOffAmplitudes = d.AMP_BP1;
     s.remainingLFAmplitudes = d.AMP_BP2;
     s.hfCutOffAmplitudes = d.AMP_BP3;
+}
+
+}  // namespace
+
+PrepareCTFSettings prepareCTFInitialSettings(const PrepareCTFStruct& d) {
+    PrepareCTFSettings s;
+    setBandPassDefaults(s, d);
     s.coaAmplSum = d.AMP_COARSE_PARAMETER;
     s.msaRingMaskInner = d.RAD_RING_MASK1;
     s.msaRingMaskOuter = d.RAD_RING_MASK2;
@@ -265,12 +274,7 @@ std::string prepareCTFResetFromDefaults(int part, PrepareCTFSettings& s, const P
     }
     if (part == 1 || part == 3) {
         s.filterMicrograph = d.FILTER_IMAGES != "NO";
-        s.lfCutOffMicrograph = d.IMG_BP1;
-        s.remainingLFMicrograph = d.IMG_BP2;
-        s.hfCutOffMicrograph = d.IMG_BP3;
-        s.lfCutOffAmplitudes = d.AMP_BP1;
-        s.remainingLFAmplitudes = d.AMP_BP2;
-        s.hfCutOffAmplitudes = d.AMP_BP3;
+        setBandPassDefaults(s, d);
         s.coarsenAmplitudes = d.AMP_COARSEN != "NO";
         s.coaAmplSum = d.AMP_COARSE_PARAMETER;
         if (part == 1) return {};

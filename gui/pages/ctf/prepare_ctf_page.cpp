@@ -172,6 +172,13 @@ PrepareCTFCounters countersOf(const M* m) {
     return c;
 }
 
+// One counter changed: the rule of the change applied to all of them.
+void changeCounters(M* m, void (*rule)(PrepareCTFCounters&)) {
+    PrepareCTFCounters c = countersOf(m);
+    rule(c);
+    setCounters(m, c);
+}
+
 // The input's first record as the field read it.
 const imFile* inputRecord() {
     const L* l = prepareCTFCorrectionLeftBox;
@@ -498,30 +505,19 @@ void KorvexPrepareCTFCorrectionMiddle::msaRingMask_cb(Fl_Widget*, void* middle) 
 void KorvexPrepareCTFCorrectionMiddle::eigenImageNumber_cb(Fl_Widget*, void* middle) {
     auto* m = static_cast<M*>(middle);
     deactivateFollowUps(m, false);
-    PrepareCTFCounters c = countersOf(m);
-    prepareCTFEigenImageNumberChanged(c);
-    setCounters(m, c);
+    changeCounters(m, prepareCTFEigenImageNumberChanged);
 }
 
 void KorvexPrepareCTFCorrectionMiddle::firstEigenImage_cb(Fl_Widget*, void* middle) {
-    auto* m = static_cast<M*>(middle);
-    PrepareCTFCounters c = countersOf(m);
-    prepareCTFFirstEigenImageChanged(c);
-    setCounters(m, c);
+    changeCounters(static_cast<M*>(middle), prepareCTFFirstEigenImageChanged);
 }
 
 void KorvexPrepareCTFCorrectionMiddle::lastEigenImage_cb(Fl_Widget*, void* middle) {
-    auto* m = static_cast<M*>(middle);
-    PrepareCTFCounters c = countersOf(m);
-    prepareCTFLastEigenImageChanged(c);
-    setCounters(m, c);
+    changeCounters(static_cast<M*>(middle), prepareCTFLastEigenImageChanged);
 }
 
 void KorvexPrepareCTFCorrectionMiddle::nEigenImages_cb(Fl_Widget*, void* middle) {
-    auto* m = static_cast<M*>(middle);
-    PrepareCTFCounters c = countersOf(m);
-    prepareCTFNEigenImagesChanged(c);
-    setCounters(m, c);
+    changeCounters(static_cast<M*>(middle), prepareCTFNEigenImagesChanged);
 }
 
 namespace {

@@ -27,13 +27,24 @@ bool requiredDefocusNeeded(double defocus1, double defocus2, double defocusAngle
     return defocus1 == 0 || (defocus2 > 0 && defocusAngle == 0);
 }
 
-RequiredValuesFields requiredValuesFieldsOf(const KorvexCTFCorrectionRequiredHeaderValues& v, bool withDefocus) {
+namespace {
+
+// The microscope's five values as the window shows them (the voltage in kV).
+template <typename Values>
+RequiredValuesFields microscopeFieldsOf(const Values& v) {
     RequiredValuesFields f;
     f.voltage = static_cast<double>(v.voltage) / 1000.0;
     f.sphericalAberration = v.sphericalAberration;
     f.focalDistance = v.focalDistance;
     f.pixelSize = v.pixelSize;
     f.aperture = v.aperture;
+    return f;
+}
+
+}  // namespace
+
+RequiredValuesFields requiredValuesFieldsOf(const KorvexCTFCorrectionRequiredHeaderValues& v, bool withDefocus) {
+    RequiredValuesFields f = microscopeFieldsOf(v);
     f.defocus1 = v.defocus1;
     f.defocus2 = v.defocus2;
     f.defocusAngle = v.defocusAngle;
@@ -42,13 +53,7 @@ RequiredValuesFields requiredValuesFieldsOf(const KorvexCTFCorrectionRequiredHea
 }
 
 RequiredValuesFields requiredValuesFieldsOf(const KorvexPrepareCTFCorrectionRequiredHeaderValues& v) {
-    RequiredValuesFields f;
-    f.voltage = static_cast<double>(v.voltage) / 1000.0;
-    f.sphericalAberration = v.sphericalAberration;
-    f.focalDistance = v.focalDistance;
-    f.pixelSize = v.pixelSize;
-    f.aperture = v.aperture;
-    return f;
+    return microscopeFieldsOf(v);
 }
 
 bool requiredValuesFilled(const RequiredValuesFields& f) {

@@ -244,18 +244,29 @@ void closeWindow(Window* win, bool setFlag) {
     if (setFlag) KorvexCorrectCTFCompletionFlag = 1;
 }
 
+RequiredValuesFields fieldsOf(const KorvexCTFCorrectionRequiredHeaderValuesWindow* win) {
+    KorvexValueInput* const inputs[kRequiredRowCount] = {
+        win->voltageInput, win->sphericalAberrationInput, win->focalDistanceInput, win->pixelSizeInput,
+        win->apertureInput, win->defocus1Input, win->defocus2Input, win->defocusAngleInput};
+    return fieldsOf(inputs, win->withDefocus);
+}
+
+RequiredValuesFields fieldsOf(const KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow* win) {
+    KorvexValueInput* const inputs[kRequiredRowCount] = {win->voltageInput, win->sphericalAberrationInput,
+                                                         win->focalDistanceInput, win->pixelSizeInput,
+                                                         win->apertureInput};
+    return fieldsOf(inputs, false);
+}
+
 }  // namespace
 
 void KorvexCTFCorrectionRequiredHeaderValuesWindow::store_cb(Fl_Widget* button, void* window) {
     auto* win = static_cast<KorvexCTFCorrectionRequiredHeaderValuesWindow*>(window);
     if (win->field == nullptr) return;
-    KorvexValueInput* const inputs[kRequiredRowCount] = {
-        win->voltageInput, win->sphericalAberrationInput, win->focalDistanceInput, win->pixelSizeInput,
-        win->apertureInput, win->defocus1Input, win->defocus2Input, win->defocusAngleInput};
     const Outcome o = button != win->storeButton
                           ? cancelPressed(win->field, false)
                           : storePressed(win->field, korvexCTFCorrectionRequiredHeaderValues.path,
-                                         fieldsOf(inputs, win->withDefocus));
+                                         fieldsOf(win));
     if (o == Outcome::closed) closeWindow(win, true);
 }
 
@@ -269,10 +280,7 @@ void KorvexCTFCorrectionRequiredHeaderValuesWindow::value_cb(Fl_Widget* input, v
 
 void KorvexCTFCorrectionRequiredHeaderValuesWindow::atCloseHandler(Fl_Widget* window, void*) {
     auto* win = static_cast<KorvexCTFCorrectionRequiredHeaderValuesWindow*>(window);
-    KorvexValueInput* const inputs[kRequiredRowCount] = {
-        win->voltageInput, win->sphericalAberrationInput, win->focalDistanceInput, win->pixelSizeInput,
-        win->apertureInput, win->defocus1Input, win->defocus2Input, win->defocusAngleInput};
-    if (!requiredValuesFilled(fieldsOf(inputs, win->withDefocus))) {
+    if (!requiredValuesFilled(fieldsOf(win))) {
         dialogs().alert(kFillAllAtClose);
         return;
     }
@@ -307,13 +315,10 @@ int KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::handle(int event) { re
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::store_cb(Fl_Widget* button, void* window) {
     auto* win = static_cast<KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow*>(window);
     if (win->field == nullptr) return;
-    KorvexValueInput* const inputs[kRequiredRowCount] = {win->voltageInput, win->sphericalAberrationInput,
-                                                         win->focalDistanceInput, win->pixelSizeInput,
-                                                         win->apertureInput};
     const Outcome o = button != win->storeButton
                           ? cancelPressed(win->field, true)
                           : storePressed(win->field, korvexPrepareCTFCorrectionRequiredHeaderValues.path,
-                                         fieldsOf(inputs, false));
+                                         fieldsOf(win));
     if (o == Outcome::closed) closeWindow(win, false);
 }
 
@@ -321,10 +326,7 @@ void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::value_cb(Fl_Widget*, 
 
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::atCloseHandler(Fl_Widget* window, void*) {
     auto* win = static_cast<KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow*>(window);
-    KorvexValueInput* const inputs[kRequiredRowCount] = {win->voltageInput, win->sphericalAberrationInput,
-                                                         win->focalDistanceInput, win->pixelSizeInput,
-                                                         win->apertureInput};
-    if (!requiredValuesFilled(fieldsOf(inputs, false))) {
+    if (!requiredValuesFilled(fieldsOf(win))) {
         dialogs().alert(kFillAllAtClose);
         return;
     }
