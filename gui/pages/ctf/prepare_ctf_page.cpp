@@ -44,6 +44,18 @@ namespace {
 using L = KorvexPrepareCTFCorrectionLeft;
 using M = KorvexPrepareCTFCorrectionMiddle;
 
+const char* const kLowCutTip =
+    "The low frequency cut is associated with a high-pass Gaussian filter which will gradually cut off spatial "
+    "frequencies lower than the cut value you have to specify here.";
+const char* const kMicrographLowCutTip =
+    "The micrographs are band-pass filtered before the amplitude images are created.\n\nThe low frequency cut is "
+    "associated with a high-pass Gaussian filter which will gradually cut off spatial frequencies lower than the cut "
+    "value you have to specify here.";
+const char* const kRemainingTip =
+    "The remaining transmission allows you to leave a fraction of the low-frequency components intact.";
+const char* const kHighCutTip =
+    "The high frequency cut is associated with a low-pass Gaussian filter which will gradually cut off spatial "
+    "frequencies higher than the given cut value.";
 const char* const kAutomaticTip = "All values will be reset to the values in automatic mode.";
 const char* const kDefaultTip =
     "All values will be reset to the default values, which are your values used in the previous Run.";
@@ -332,35 +344,22 @@ KorvexPrepareCTFCorrectionMiddle::KorvexPrepareCTFCorrectionMiddle(int X, int Y,
     filterMicrographButton->value(1);
     filterMicrographButton->callback(filterMicrographButton_cb, this);
     micrographFilterGroup = new Fl_Group(x, next(), w, 81);
-    lfCutOffMicrograph = valueRow(x + 15, y, w - 15, fw, "Low freq. cut",
-                                  "The micrographs are band-pass filtered before the amplitude images are created.\n\n"
-                                  "The low frequency cut is associated with a high-pass Gaussian filter which will "
-                                  "gradually cut off spatial frequencies lower than the cut value you have to specify here.",
+    lfCutOffMicrograph = valueRow(x + 15, y, w - 15, fw, "Low freq. cut", kMicrographLowCutTip,
                                   s.lfCutOffMicrograph, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
-    remainingLFMicrograph = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency",
-                                     "The remaining transmission allows you to leave a fraction of the low-frequency "
-                                     "components intact.",
+    remainingLFMicrograph = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency", kRemainingTip,
                                      s.remainingLFMicrograph, 0.0001, 1000, 0.0001, inactivateRunButtons_cb, this);
-    hfCutOffMicrograph = valueRow(x + 15, next(), w - 15, fw, "High freq. cut",
-                                  "The high frequency cut is associated with a low-pass Gaussian filter which will "
-                                  "gradually cut off spatial frequencies higher than the given cut value.",
+    hfCutOffMicrograph = valueRow(x + 15, next(), w - 15, fw, "High freq. cut", kHighCutTip,
                                   s.hfCutOffMicrograph, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
     micrographFilterGroup->end();
     amplitudeFilterGroup = new Fl_Group(x, next(), w, 79);
     title(x, y, w, "Filter amplitude images");
-    lfCutOffAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Low freq. cut",
-                                  "The low frequency cut is associated with a high-pass Gaussian filter which will "
-                                  "gradually cut off spatial frequencies lower than the cut value you have to specify here.",
+    lfCutOffAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Low freq. cut", kLowCutTip,
                                   s.lfCutOffAmplitudes, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
-    remainingLFAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency",
-                                     "The remaining transmission allows you to leave a fraction of the low-frequency "
-                                     "components intact.",
+    remainingLFAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency", kRemainingTip,
                                      s.remainingLFAmplitudes, 0.0001, 1000, 0.0001, inactivateRunButtons_cb, this,
                                      &remainingLFAmplitudesRow);
     remainingLFAmplitudesRow->hide();
-    hfCutOffAmplitudes = valueRow(x + 15, y, w - 15, fw, "High freq. cut",
-                                  "The high frequency cut is associated with a low-pass Gaussian filter which will "
-                                  "gradually cut off spatial frequencies higher than the given cut value.",
+    hfCutOffAmplitudes = valueRow(x + 15, y, w - 15, fw, "High freq. cut", kHighCutTip,
                                   s.hfCutOffAmplitudes, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
     amplitudeFilterGroup->end();
     coarsenAmplitudesButton = new Fl_Check_Button(x, next(), w, 25, "Coarsen filtered amplitude images");
