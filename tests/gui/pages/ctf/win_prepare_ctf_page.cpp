@@ -15,10 +15,12 @@
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/image_stats.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
 
@@ -237,13 +239,90 @@ TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
     EXPECT_EQ(left->amplitudesFile->text(), "p_amplitudes");
     ASSERT_EQ(right->middleBand->children(), 2);   // title and gallery
     EXPECT_NE(dynamic_cast<KorvexGallery*>(right->middleBand->child(1)), nullptr);
-    // pellanor fails: the label comes back, no page key is written.
-    std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
-    std::ofstream(".standin_pellanor.ctl") << "ERROR: broken\n";
+    // pellanor fails, with its error line or with a failing exit status alone: the label comes
+    // back, no page key is written.
+    for (const char* control : {"ERROR: broken\n", "EXIT: 2\n"}) {
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        std::ofstream(".standin_pellanor.ctl") << control;
+        middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+        EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run") << control;
+        EXPECT_TRUE(pageLines(projectFile).empty()) << control;
+        if (std::string(control).rfind("ERROR", 0) == 0) {
+            EXPECT_NE(panelText().find("**ERROR: broken"), std::string::npos);
+        }
+    }
+}
+
+namespace {
+
+// While pellanor waits: another run button, then the input emptied and Abort pressed.
+struct AbortWhileWaiting {
+    KorvexPrepareCTFCorrectionLeft* left = nullptr;
+    KorvexPrepareCTFCorrectionMiddle* middle = nullptr;
+    bool otherPressChanged = false;
+    bool pressed = false;
+    static void tick(void* data) {
+        auto* a = static_cast<AbortWhileWaiting*>(data);
+        Fl_Button* run = a->middle->createAmplitudesButton;
+        if (childPID[6] == 0 || std::string(run->label()) != "Abort") {
+            Fl::repeat_timeout(0.05, tick, data);
+            return;
+        }
+        const std::string before = a->middle->runAllButton->label();
+        a->middle->runAllButton->do_callback(a->middle->runAllButton, a->middle);
+        a->otherPressChanged = before != a->middle->runAllButton->label() || childPID[6] == 0;
+        a->left->input->text("");
+        a->pressed = true;
+        run->do_callback(run, a->middle);
+    }
+};
+
+}  // namespace
+
+TEST_F(PrepareCTFPage, AbortWhileItWaitsWithTheInputEmptied) {
+    micrographs("mics", 4);
+    left->input->text("mics");
+    middle->msaClassifyButton->value(0);
+    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    std::ofstream(".standin_pellanor.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting abort{left, middle};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &abort);
     middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &abort);
+    ASSERT_TRUE(abort.pressed);
+    EXPECT_FALSE(abort.otherPressChanged) << "another run button changes nothing while pellanor runs";
+    EXPECT_EQ(childPID[6], 0);
     EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run");
     EXPECT_TRUE(pageLines(projectFile).empty());
-    EXPECT_NE(panelText().find("**ERROR: broken"), std::string::npos);
+    EXPECT_TRUE(dialogs_.popups.empty()) << "the emptied input is not checked by the Abort press";
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+}
+
+TEST_F(PrepareCTFPage, LargeAmplitudeGalleriesAskBeforeTheirStatistics) {
+    bool warned = false;
+    readStatsImageHook = [&](ReadStats& stats) { warned = warned || stats.warningWindow != nullptr; };
+    for (const auto& [count, question] : {std::pair{4096, false}, std::pair{4097, true}}) {
+        warned = false;
+        PairSpec s;
+        s.width = s.height = 4;
+        s.count = count;
+        std::vector<double> v;
+        for (int i = 0; i < 16 * count; ++i) v.push_back(i % 23);
+        pair_fixture::writePair("amps", s, v);
+        writeProjectFile(projectFile, "0165_MICROGRAPH_AMPLITUDES_PREPARED", "amps");
+        ASSERT_TRUE(KorvexPrepareCTFCorrectionDisplayAmplitudes());
+        ASSERT_EQ(right->middleBand->children(), 2);
+        auto* gallery = dynamic_cast<KorvexGallery*>(right->middleBand->child(1));
+        ASSERT_NE(gallery, nullptr);
+        // The user's choice of the global contrast.
+        const Fl_Menu_Item* global = gallery->contrastMenu->find_item("Global Min/Max");
+        ASSERT_NE(global, nullptr);
+        gallery->contrastMenu->picked(global);
+        ASSERT_TRUE(waitFor([&] { return gallery->statistics != nullptr && !gallery->statisticsBusy; }, 30.0));
+        EXPECT_EQ(warned, question) << count << " images";
+    }
+    readStatsImageHook = nullptr;
 }
 
 TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
