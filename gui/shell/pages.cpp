@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/ctf/prepare_ctf_page.h"
 #include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
@@ -132,6 +133,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[5].middle.make = makePrepareMicrographMiddle;
     t[5].right.make = makePrepareMicrographRight;
     t[6] = row({15, 55, 660, 380}, {685, 55, 280, 785}, {975, 55, 545, 785}, {15, 440, 660, 400});
+    t[6].left.make = makePrepareCTFCorrectionLeft;
+    t[6].middle.make = makePrepareCTFCorrectionMiddle;
+    t[6].right.make = makePrepareCTFCorrectionRight;
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[8] = row(g8);
     t[9] = row(g8);

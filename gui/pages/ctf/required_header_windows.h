@@ -1,0 +1,83 @@
+// The windows that complete missing microscope values in the header records of a CTF page's
+// input: one on the prepare-CTF page (the five microscope values), one on the CTF-correction page
+// (the same, and the defocus for phase flipping). Each window is modal, placed at the event that
+// opened it, writes every record of the input's ".hed" file when "Store header values" is pressed
+// and destroys itself when it closes; a close request of the window manager reaches its own
+// atCloseHandler (the window's callback), so it holds for this window only.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include "pages/ctf/required_header_values.h"
+
+class Fl_Box;
+class Fl_Button;
+class Fl_Group;
+class Fl_Widget;
+class KorvexInpFile;
+class KorvexValueInput;
+
+// Set to 1 when the CTF-correction window closes, 0 otherwise.
+extern unsigned char KorvexCorrectCTFCompletionFlag;
+
+class KorvexCTFCorrectionRequiredHeaderValuesWindow : public Fl_Double_Window {
+public:
+    // `field` is the page's amplitude field (null: the window stores nothing and Cancel does nothing).
+    KorvexCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title, bool withDefocus,
+                                                  KorvexInpFile* field = nullptr);
+    ~KorvexCTFCorrectionRequiredHeaderValuesWindow() override;
+    int handle(int event) override;
+
+    static void store_cb(Fl_Widget* button, void* window);
+    static void value_cb(Fl_Widget* input, void* window);
+    static void atCloseHandler(Fl_Widget* window, void*);
+
+    KorvexValueInput* voltageInput = nullptr;
+    KorvexValueInput* sphericalAberrationInput = nullptr;
+    KorvexValueInput* focalDistanceInput = nullptr;
+    KorvexValueInput* pixelSizeInput = nullptr;
+    KorvexValueInput* apertureInput = nullptr;
+    KorvexValueInput* defocus1Input = nullptr;
+    KorvexValueInput* defocus2Input = nullptr;
+    KorvexValueInput* defocusAngleInput = nullptr;
+    Fl_Group* defocusAngleGroup = nullptr;
+    bool withDefocus = false;
+    Fl_Button* cancelButton = nullptr;
+    Fl_Button* storeButton = nullptr;
+    KorvexInpFile* field = nullptr;
+};
+
+class KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow : public Fl_Double_Window {
+public:
+    // `field` is the page's input field (null: the window stores nothing and Cancel does nothing).
+    KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title,
+                                                         KorvexInpFile* field = nullptr);
+    ~KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow() override;
+    int handle(int event) override;
+
+    static void store_cb(Fl_Widget* button, void* window);
+    static void value_cb(Fl_Widget* input, void* window);
+    static void atCloseHandler(Fl_Widget* window, void*);
+
+    KorvexValueInput* voltageInput = nullptr;
+    KorvexValueInput* sphericalAberrationInput = nullptr;
+    KorvexValueInput* focalDistanceInput = nullptr;
+    KorvexValueInput* pixelSizeInput = nullptr;
+    KorvexValueInput* apertureInput = nullptr;
+    Fl_Button* cancelButton = nullptr;
+    Fl_Button* storeButton = nullptr;
+    KorvexInpFile* field = nullptr;
+};
+
+// The last window a check opened while it is open (tests drive it); null otherwise.
+extern KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow* prepareCTFRequiredValuesWindow;
+extern KorvexCTFCorrectionRequiredHeaderValuesWindow* correctCTFRequiredValuesWindow;
+
+// The prepare-CTF check: true when the run may go on. With a value missing it opens the window
+// and returns false at once; the user stores the values and runs again.
+bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile* input);
+
+// The CTF-correction check for the run's mode word: true when the run may go on. With a value
+// missing it opens the window and waits, handling events, until the window has closed; then true
+// only when the field still names a file whose first record holds the values.
+bool KorvexCorrectCTFAmplitudeFileCheckRequiredHeaderValues(const char* mode, KorvexInpFile* inputAmplitude);

@@ -1,0 +1,349 @@
+// The prepare-CTF page in a window: the counters' limits from the input, runs through the pellanor
+// stand-in with their answers, keys and result views (the sum with its rings, the profile with its
+// markers, the galleries), Load replaying a run without pellanor, and the refusals of bad input.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/ctf/prepare_ctf_page.h"
+#include "pages/ctf/required_header_windows.h"
+#include "shell/widgets.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+#include "viewers/image_stats.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Buffer.H>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+// The answers of pellanor's runs, as its transcript holds them: one list per run.
+std::vector<std::vector<std::string>> transcriptRuns() {
+    std::vector<std::vector<std::string>> runs;
+    std::ifstream in(".standin_pellanor.log");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
+        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
+    }
+    return runs;
+}
+
+std::vector<std::string> pageLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("PAGE_06_", 0) == 0) lines.push_back(l);
+    return lines;
+}
+
+class PrepareCTFPage : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_prepare_ctf_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadPrepareCTFAutoValues();
+        loadMSAAutoValues();
+        iPrefix = "p";
+        projectFile = ".korvex_project_ctf";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        window = new Fl_Double_Window(1540, 850, "prepare CTF page");
+        makePrepareCTFCorrectionLeft(15, 55, 660, 380);
+        makePrepareCTFCorrectionMiddle(685, 55, 280, 785);
+        panel = new KorvexOutput(15, 440, 660, 400);
+        makePrepareCTFCorrectionRight(975, 55, 545, 785);
+        window->end();
+        outputDisplay[6] = panel;
+        WizardChild = 6;
+        window->show();
+        settle();
+        left = prepareCTFCorrectionLeftBox;
+        middle = prepareCTFCorrectionMiddleBox;
+        right = prepareCTFCorrectionRightBox;
+    }
+    void TearDown() override {
+        outputDisplay[6] = nullptr;
+        WizardChild = 0;
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        DialogTest::TearDown();
+    }
+    // `count` 32 x 32 micrographs of rings, with the microscope values (voltage 0 when asked).
+    void micrographs(const std::string& name, int count, float voltage = 300000, int frames = 0) {
+        PairSpec s;
+        s.width = s.height = 32;
+        s.count = count;
+        s.words = {{101, pair_fixture::realBits(voltage)}, {102, pair_fixture::realBits(2.7f)},
+                   {103, pair_fixture::realBits(3.4f)},  {123, pair_fixture::realBits(1.1f)},
+                   {124, pair_fixture::realBits(100.f)}, {74, static_cast<std::uint32_t>(frames)}};
+        std::vector<double> v;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < 32; ++i)
+                for (int j = 0; j < 32; ++j) v.push_back(std::cos(std::hypot(i - 16, j - 16) * (0.5 + 0.03 * k)) + 0.01 * ((i * 7 + j * 3 + k) % 5));
+        pair_fixture::writePair(name, s, v);
+    }
+    std::string panelText() {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexPrepareCTFCorrectionLeft* left = nullptr;
+    KorvexPrepareCTFCorrectionMiddle* middle = nullptr;
+    KorvexPrepareCTFCorrectionRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PrepareCTFPage, InputLimitsTheCountersAndPresetsTheClasses) {
+    micrographs("two", 2);
+    left->input->text("two");
+    EXPECT_FALSE(middle->msaOptionsGroup->active());
+    micrographs("movie", 40, 300000, 4);
+    left->input->text("movie");
+    EXPECT_TRUE(middle->msaOptionsGroup->active());
+    for (Fl_Spinner* s : {middle->eigenImageNumberBox, middle->lastEigenImageBox, middle->nEigenImagesBox, middle->nClassesBox})
+        EXPECT_EQ(s->maximum(), 10);
+    EXPECT_EQ(middle->firstEigenImageBox->maximum(), 9);
+    // The shipped defaults: classification on, 40 images / 20 per class.
+    EXPECT_TRUE(middle->msaClassifyButton->value());
+    EXPECT_FALSE(middle->msaEigenfilterButton->value());
+    EXPECT_EQ(middle->nClassesBox->value(), 2);
+    EXPECT_STREQ(middle->msaOnlyButton->label(), "Classify only");
+    EXPECT_STREQ(middle->runAllButton->label(), "Run all");
+    EXPECT_TRUE(middle->classificationGroup->visible());
+    EXPECT_FALSE(middle->eigenfilterGroup->visible());
+    // Switching the only option off: "Run" creates the amplitudes.
+    middle->msaClassifyButton->value(0);
+    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    EXPECT_STREQ(middle->runAllButton->label(), "Run");
+    EXPECT_FALSE(middle->msaGroup->visible());
+}
+
+TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
+    micrographs("mics", 6);
+    left->input->text("mics");
+    ASSERT_TRUE(middle->msaClassifyButton->value());
+    middle->runAllButton->do_callback(middle->runAllButton, middle);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_STREQ(middle->runAllButton->label(), "Run all");
+    auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    const std::vector<std::string> head = {"GUI_MODE: GUI_MODE", "FILE_PREFIX: p", "PROJECT_FILE: .korvex_project_ctf",
+                                           "INPUT_KIND: INDIVIDUAL_MICROGRAPHS", "MODE: DO_IT_ALL",
+                                           "MSA_OPTION: CLASS_AVERAGES_OF_AMPLITUDES"};
+    ASSERT_GE(runs[0].size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + 6), head);
+    EXPECT_EQ(runs[0].back(), "PARALLEL: NO");
+
+    // The page keys in order, the radii and the option for the next page.
+    const std::vector<std::string> page = pageLines(projectFile);
+    ASSERT_EQ(page.size(), 26u);
+    for (std::size_t i = 1; i < page.size(); ++i) EXPECT_LT(page[i - 1], page[i]);
+    EXPECT_EQ(page.back(), "PAGE_06_025_runButtonName: DO_IT_ALL");
+    EXPECT_EQ(readProjectFile(projectFile, "0185_AMPLITUDES_MSA_INNER_RADIUS"), "0.45");
+    EXPECT_EQ(readProjectFile(projectFile, "0186_AMPLITUDES_MSA_OUTER_RADIUS"), "0.9");
+    EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "AMPLITUDE_CLASS_AVERAGES");
+    EXPECT_TRUE(resetInputFileName.test(7));
+
+    // The views: the sum with red rings (a square display), the profile with red markers, the
+    // eigenimages and the class averages.
+    ASSERT_NE(right->sumDisplay, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !right->sumDisplay->loadPending(); }));
+    ASSERT_NE(right->innerRing, nullptr);
+    ASSERT_NE(right->outerRing, nullptr);
+    EXPECT_EQ(right->innerRing->fraction, 0.45);
+    EXPECT_EQ(right->outerRing->fraction, 0.9);
+    EXPECT_EQ(right->innerRing->colour, static_cast<unsigned>(FL_RED));
+    EXPECT_NE(right->innerMarker, nullptr);
+    EXPECT_NE(right->outerMarker, nullptr);
+    EXPECT_EQ(left->classAveragesFile->text(), "p_class_averages");
+    EXPECT_EQ(left->eigenimagesFile->text(), "p_eigenimages");
+    EXPECT_TRUE(middle->msaRunButton->active());
+    EXPECT_TRUE(middle->msaOnlyButton->active());
+    if (const char* shots = std::getenv("KX_SHOTS")) {   // for looking at, not compared
+        ASSERT_TRUE(waitDrawn(window));
+        writeWindowPicture(window, std::string(shots) + "/prepare_ctf_results.ppm");
+    }
+    // A ring radius change redraws the rings at once.
+    middle->msaRingMaskInnerBox->value(0.3);
+    middle->msaRingMaskInnerBox->do_callback(middle->msaRingMaskInnerBox, middle);
+    ASSERT_NE(right->innerRing, nullptr);
+    EXPECT_EQ(right->innerRing->fraction, 0.3);
+    EXPECT_FALSE(middle->msaOnlyButton->active());
+
+    // Load through the bar's button: the run is replayed without pellanor.
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    bindPageLoad(prepareCTFPageLoad());
+    writeProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION", "PREPARED_AMPLITUDES");
+    middle->msaRingMaskOuterBox->value(0.7);
+    load.do_callback();
+    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_EQ(middle->msaRingMaskOuterBox->value(), 0.9);
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "AMPLITUDE_CLASS_AVERAGES");
+    loadButton = barLoad;
+}
+
+TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
+    micrographs("mics", 4);
+    left->input->text("mics");
+    middle->msaClassifyButton->value(0);
+    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    middle->runAllButton->do_callback(middle->runAllButton, middle);   // "Run": the amplitudes only
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_06_025_runButtonName"), "CREATE_AMPL");
+    EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "PREPARED_AMPLITUDES");
+    EXPECT_TRUE(middle->msaRunButton->active());
+    EXPECT_FALSE(middle->msaOnlyButton->active());
+    EXPECT_EQ(right->innerMarker, nullptr) << "markers come only while an MSA option is on";
+    EXPECT_EQ(right->innerRing, nullptr);
+    EXPECT_EQ(left->amplitudesFile->text(), "p_amplitudes");
+    ASSERT_EQ(right->middleBand->children(), 2);   // title and gallery
+    EXPECT_NE(dynamic_cast<KorvexGallery*>(right->middleBand->child(1)), nullptr);
+    // pellanor fails, with its error line or with a failing exit status alone: the label comes
+    // back, no page key is written.
+    for (const char* control : {"ERROR: broken\n", "EXIT: 2\n"}) {
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        std::ofstream(".standin_pellanor.ctl") << control;
+        middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+        EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run") << control;
+        EXPECT_TRUE(pageLines(projectFile).empty()) << control;
+        if (std::string(control).rfind("ERROR", 0) == 0) {
+            EXPECT_NE(panelText().find("**ERROR: broken"), std::string::npos);
+        }
+    }
+}
+
+namespace {
+
+// While pellanor waits: another run button, then the input emptied and Abort pressed.
+struct AbortWhileWaiting {
+    KorvexPrepareCTFCorrectionLeft* left = nullptr;
+    KorvexPrepareCTFCorrectionMiddle* middle = nullptr;
+    bool otherPressChanged = false;
+    bool pressed = false;
+    static void tick(void* data) {
+        auto* a = static_cast<AbortWhileWaiting*>(data);
+        Fl_Button* run = a->middle->createAmplitudesButton;
+        if (childPID[6] == 0 || std::string(run->label()) != "Abort") {
+            Fl::repeat_timeout(0.05, tick, data);
+            return;
+        }
+        const std::string before = a->middle->runAllButton->label();
+        a->middle->runAllButton->do_callback(a->middle->runAllButton, a->middle);
+        a->otherPressChanged = before != a->middle->runAllButton->label() || childPID[6] == 0;
+        a->left->input->text("");
+        a->pressed = true;
+        run->do_callback(run, a->middle);
+    }
+};
+
+}  // namespace
+
+TEST_F(PrepareCTFPage, AbortWhileItWaitsWithTheInputEmptied) {
+    micrographs("mics", 4);
+    left->input->text("mics");
+    middle->msaClassifyButton->value(0);
+    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    std::ofstream(".standin_pellanor.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting abort{left, middle};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &abort);
+    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &abort);
+    ASSERT_TRUE(abort.pressed);
+    EXPECT_FALSE(abort.otherPressChanged) << "another run button changes nothing while pellanor runs";
+    EXPECT_EQ(childPID[6], 0);
+    EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run");
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_TRUE(dialogs_.popups.empty()) << "the emptied input is not checked by the Abort press";
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+}
+
+TEST_F(PrepareCTFPage, LargeAmplitudeGalleriesAskBeforeTheirStatistics) {
+    bool warned = false;
+    readStatsImageHook = [&](ReadStats& stats) { warned = warned || stats.warningWindow != nullptr; };
+    for (const auto& [count, question] : {std::pair{4096, false}, std::pair{4097, true}}) {
+        warned = false;
+        PairSpec s;
+        s.width = s.height = 4;
+        s.count = count;
+        std::vector<double> v;
+        for (int i = 0; i < 16 * count; ++i) v.push_back(i % 23);
+        pair_fixture::writePair("amps", s, v);
+        writeProjectFile(projectFile, "0165_MICROGRAPH_AMPLITUDES_PREPARED", "amps");
+        ASSERT_TRUE(KorvexPrepareCTFCorrectionDisplayAmplitudes());
+        ASSERT_EQ(right->middleBand->children(), 2);
+        auto* gallery = dynamic_cast<KorvexGallery*>(right->middleBand->child(1));
+        ASSERT_NE(gallery, nullptr);
+        // The user's choice of the global contrast.
+        const Fl_Menu_Item* global = gallery->contrastMenu->find_item("Global Min/Max");
+        ASSERT_NE(global, nullptr);
+        gallery->contrastMenu->picked(global);
+        ASSERT_TRUE(waitFor([&] { return gallery->statistics != nullptr && !gallery->statisticsBusy; }, 30.0));
+        EXPECT_EQ(warned, question) << count << " images";
+    }
+    readStatsImageHook = nullptr;
+}
+
+TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
+    // No input: the pop-up, nothing runs.
+    middle->runAllButton->do_callback(middle->runAllButton, middle);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for files to be prepared.\n\n");
+    // Missing microscope values: the window, nothing runs.
+    micrographs("novolt", 4, 0);
+    left->input->text("novolt");
+    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    EXPECT_TRUE(transcriptRuns().empty());
+    ASSERT_NE(prepareCTFRequiredValuesWindow, nullptr);
+    delete prepareCTFRequiredValuesWindow;
+    prepareCTFRequiredValuesWindow = nullptr;
+    // A result key that names no pair: the view's alert.
+    micrographs("mics", 4);
+    left->input->text("mics");
+    std::ofstream(".standin_pellanor.ctl") << "KEY: 0159_MICROGRAPH_AMPLITUDES_SUM nothing\n";
+    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    EXPECT_NE(std::find(dialogs_.alerts.begin(), dialogs_.alerts.end(),
+                        "**ERROR, Micrograph amplitudes sum file does not exist\nnothing"),
+              dialogs_.alerts.end());
+}
