@@ -25,6 +25,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Wizard.H>
 
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,49 @@ TEST_F(ParticlesPageTest, InputDisplayWithTheMaskCircle) {
         ASSERT_TRUE(waitDrawn(window));
         writeWindowPicture(window, std::string(shots) + "/particles_circle.ppm");
     }
+}
+
+// Shown as the current page, the input takes the last picked particles (0294) when empty, keeps what
+// the user typed, and starts anew when the project was changed; a 0294 naming no pair leaves it empty.
+TEST_F(ParticlesPageTest, ShownPagePresetsTheInputFromTheLastPicking) {
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Wizard wizard(0, 0, 10, 10);
+    for (int k = 0; k < 14; ++k) (new Fl_Group(0, 0, 10, 10))->end();
+    wizard.end();
+    Fl_Group::current(current);
+    iWizard = &wizard;
+    wizard.value(wizard.child(13));
+    ASSERT_TRUE(currentPageShown());
+
+    struct Case {
+        const char* picked;  // 0294's value, or nullptr for no key
+        const char* typed;
+        bool reset;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"parts", "", false, "parts"},
+        {"parts", "mine", false, "mine"},
+        {"parts", "mine", true, "parts"},
+        {"gone", "", false, ""},
+        {nullptr, "mine", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picked ? c.picked : "(none)") + " / " + c.typed);
+        std::ofstream out(projectFile);
+        out << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        if (c.picked) out << "0294_LAST_PARTICLES_PICKED: " << c.picked << "\n";
+        out.close();
+        left->input->text(c.typed);
+        resetInputFileName.set(13, c.reset);
+        left->hide();
+        left->show();
+        settle();
+        EXPECT_EQ(left->input->text(), c.shown);
+        EXPECT_FALSE(resetInputFileName.test(13));
+    }
+    iWizard = nullptr;
 }
 
 TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
