@@ -8,6 +8,7 @@
 #include "shell/pages.h"
 #include "shell/settings.h"
 #include "shell/utilities.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -374,14 +375,14 @@ void KorvexStartPageBottom::button_cb(Fl_Widget*, void* pane) {
             p->placeViewer(true);
         } else {
             group->clear();
-            group->begin();
+            GroupFill fill(group);
             auto* wait = new Fl_Box(group->x() + 2, group->y() + 2, group->w() - 4, group->h() - 4,
                                     "Loading manuals and papers\n\nPlease be patient...");
             wait->align(FL_ALIGN_INSIDE);
             wait->labelfont(FL_BOLD);
             wait->labelcolor(FL_RED);
             wait->labelsize(FL_NORMAL_SIZE + 6);
-            group->end();
+            fill.end();
             Fl::remove_timeout(loadPapers, p);
             Fl::add_timeout(0.0, loadPapers, p);
         }

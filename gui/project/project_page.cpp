@@ -15,6 +15,7 @@
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -540,10 +541,10 @@ void KorvexProjectPageMicrographDisplay(int frames) {
         popup(kBrowseMessage);
         return;
     }
-    g->begin();
+    GroupFill fill(g);
     auto* display = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, name.c_str(), true, 0, 0, 0.0, 0.0, 0,
                                       0, 0, frames, true);
-    g->end();
+    fill.end();
     const bool movie = display->headerRead && display->header && display->header->file &&
                        headerInt(*display->header->file, 1, 74) > 1;
     if (display->pickingView) display->pickingView->tooltip(movie ? kMovieDisplayTip : kDisplayTip);

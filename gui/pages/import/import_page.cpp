@@ -15,6 +15,7 @@
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -727,10 +728,10 @@ bool showResult(const std::string& output) {
     if (!right) return false;
     Fl_Group* g = right->resultGroup;
     g->clear();
-    g->begin();
+    GroupFill fill(g);
     outDisp = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, output.c_str(), false, 0, 0, 0, 0, 0, 0, 0, 1,
                                 true);
-    g->end();
+    fill.end();
     if (outDisp->pickingView) outDisp->pickingView->tooltip("The imported micrograph(s) are displayed here.");
     if (!outDisp->headerRead) {
         // The display reads the header silently: say why the pair cannot be shown.

@@ -23,6 +23,7 @@
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -1130,10 +1131,10 @@ namespace {
 KorvexDisplay* fillTab(Fl_Group* g, const std::string& file, double lo, double hi, int first, int last, int offset,
                        const char* tooltip) {
     g->clear();
-    g->begin();
+    GroupFill fill(g);
     auto* d = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, file.c_str(), true, 0, 0, lo, hi, first, last,
                                 offset, 1, true);
-    g->end();
+    fill.end();
     if (d->pickingView) d->pickingView->copy_tooltip(tooltip);
     if (d->scroll) d->scroll->copy_tooltip(tooltip);
     return d;
@@ -1404,7 +1405,7 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
     const FrameCheck check = frameCheckOf(*h);
     Fl_Group* g = r->tabOf(MovieTab::inputMicrograph);
     g->clear();
-    g->begin();
+    GroupFill fill(g);
     if (!check.movies) {
         m->deactivate();
         auto* box = new Fl_Box(g->x() + g->w() / 2 - (g->w() / 2) / 2, g->y() + g->h() / 2 - (g->h() / 4) / 2, g->w() / 2,
@@ -1413,7 +1414,7 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
         box->labelsize(FL_NORMAL_SIZE + 4);
         box->show();
         KorvexMovieAlignmentAddHandlerToWizard();
-        g->end();
+        fill.end();
         korvexMovieAlignmentResetValues(true, 3);
     } else {
         m->activate();
@@ -1421,7 +1422,7 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
                                     0, 0, 0, 0, 0, 0, 1, true);
         if (d->pickingView) d->pickingView->copy_tooltip(kInputDisplayTooltip);
         if (d->scroll) d->scroll->copy_tooltip(kInputDisplayTooltip);
-        g->end();
+        fill.end();
         korvexMovieAlignmentResetValues(true, 3);
         spinnerState(m->testRunAlignmentButton_1_Spinner_1->spinner(), check.spinners.movie);
         spinnerState(m->testRunAlignmentButton_2_Spinner_1->spinner(), check.spinners.first);

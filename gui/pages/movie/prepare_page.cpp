@@ -17,6 +17,7 @@
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 #include "shell/utilities.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -717,7 +718,7 @@ bool showPreparedResult() {
     g->clear();
     prepTopDisplay = prepBottomDisplay = nullptr;
     const int x = g->x(), y = g->y(), w = g->w(), h = g->h();
-    g->begin();
+    GroupFill fill(g);
     prepTopDisplay = new KorvexDisplay(x, y, w, h / 2, nullptr, v.input.c_str(), false, plan.inputWidth, plan.inputHeight, 0,
                                    0, 0, 0, 0, 1, plan.topControls);
     prepTooltip(prepTopDisplay, plan.topTooltip);
@@ -727,7 +728,7 @@ bool showPreparedResult() {
     }
     prepBottomDisplay = new KorvexDisplay(x, y + h / 2, w, h / 2, nullptr, output.c_str(), false, 0, 0, 0, 0, 0, 0, 0, 1, true);
     prepTooltip(prepBottomDisplay, plan.bottomTooltip);
-    g->end();
+    fill.end();
     if (plan.linked) {
         coupleDisplays({prepTopDisplay, prepBottomDisplay}, true);
     }

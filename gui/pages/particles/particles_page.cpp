@@ -13,6 +13,7 @@
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"
+#include "shell/group_fill.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -194,14 +195,14 @@ Fl_Group* tabOf(ParticlesTab t) {
 // Builds a gallery over the whole tab; true when it read the file's header.
 bool buildGallery(Fl_Group* tab, const std::string& file, const ParticlesRange& r, const char* title) {
     clearTab(tab);
-    tab->begin();
+    GroupFill fill(tab);
     auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, file.c_str(), nullptr, 0.0, 0.0,
                                 nullptr, static_cast<int>(r.first), static_cast<int>(r.last), static_cast<int>(r.offset),
                                 false, false, false, 0, false, false, false, false, false, false, 4.0);
     g->setGlobal(false);
     g->title = title;
     tab->user_data(g);
-    tab->end();
+    fill.end();
     return g->valid;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 
@@ -98,11 +99,17 @@ public:
     std::function<void()> onQuestion;   // runs while a question is open (e.g. a second Escape)
 };
 
-// Puts a recording layer in place for one test and the default back afterwards.
+// Puts a recording layer in place for one test and the default back afterwards. A test that ends
+// with a group still current (a group filled without giving the current group back) fails: the
+// next window or widget made anywhere would land in that group, or in freed memory.
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override { setDialogLayer(&dialogs_); }
-    void TearDown() override { setDialogLayer(nullptr); }
+    void TearDown() override {
+        setDialogLayer(nullptr);
+        EXPECT_EQ(Fl_Group::current(), nullptr) << "a group was left current";
+        Fl_Group::current(nullptr);
+    }
     RecordingDialogs dialogs_;
 };
 
