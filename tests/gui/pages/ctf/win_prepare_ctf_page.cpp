@@ -2,6 +2,7 @@
 // stand-in with their answers, keys and result views (the sum with its rings, the profile with its
 // markers, the galleries), Load replaying a run without pellanor, and the refusals of bad input.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -36,17 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
-
-// The answers of pellanor's runs, as its transcript holds them: one list per run.
-std::vector<std::vector<std::string>> transcriptRuns() {
-    std::vector<std::vector<std::string>> runs;
-    std::ifstream in(".standin_pellanor.log");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
-        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
-    }
-    return runs;
-}
 
 std::vector<std::string> pageLines(const std::string& file) {
     std::vector<std::string> lines;
@@ -60,17 +51,9 @@ class PrepareCTFPage : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_prepare_ctf_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("prepare_ctf", "p", ".korvex_project_ctf");
         loadPrepareCTFAutoValues();
         loadMSAAutoValues();
-        iPrefix = "p";
-        projectFile = ".korvex_project_ctf";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
         window = new Fl_Double_Window(1540, 850, "prepare CTF page");
         makePrepareCTFCorrectionLeft(15, 55, 660, 380);
         makePrepareCTFCorrectionMiddle(685, 55, 280, 785);
@@ -90,11 +73,7 @@ protected:
         WizardChild = 0;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         DialogTest::TearDown();
     }
     // `count` 32 x 32 micrographs of rings, with the microscope values (voltage 0 when asked).
@@ -117,8 +96,7 @@ protected:
         std::free(t);
         return s;
     }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPrepareCTFCorrectionLeft* left = nullptr;
@@ -160,7 +138,7 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     middle->runAllButton->do_callback(middle->runAllButton, middle);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_STREQ(middle->runAllButton->label(), "Run all");
-    auto runs = transcriptRuns();
+    auto runs = pagetest::standinAnswers("pellanor", true);
     ASSERT_EQ(runs.size(), 1u);
     const std::vector<std::string> head = {"GUI_MODE: GUI_MODE", "FILE_PREFIX: p", "PROJECT_FILE: .korvex_project_ctf",
                                            "INPUT_KIND: INDIVIDUAL_MICROGRAPHS", "MODE: DO_IT_ALL",
@@ -218,7 +196,7 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     load.do_callback();
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(middle->msaRingMaskOuterBox->value(), 0.9);
-    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("pellanor", true).size(), 1u);
     EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "AMPLITUDE_CLASS_AVERAGES");
     loadButton = barLoad;
 }
@@ -295,7 +273,7 @@ TEST_F(PrepareCTFPage, AbortWhileItWaitsWithTheInputEmptied) {
     EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run");
     EXPECT_TRUE(pageLines(projectFile).empty());
     EXPECT_TRUE(dialogs_.popups.empty()) << "the emptied input is not checked by the Abort press";
-    const auto runs = transcriptRuns();
+    const auto runs = pagetest::standinAnswers("pellanor", true);
     ASSERT_EQ(runs.size(), 1u);
 }
 
@@ -334,7 +312,7 @@ TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
     micrographs("novolt", 4, 0);
     left->input->text("novolt");
     middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
-    EXPECT_TRUE(transcriptRuns().empty());
+    EXPECT_TRUE(pagetest::standinAnswers("pellanor", true).empty());
     ASSERT_NE(prepareCTFRequiredValuesWindow, nullptr);
     delete prepareCTFRequiredValuesWindow;
     prepareCTFRequiredValuesWindow = nullptr;

@@ -3,6 +3,7 @@
 // measure and correct, gain) with their results, coupling and stored state, Load replaying each run
 // without halvorn, and the refusals and failures that keep the page's earlier state.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -46,12 +48,6 @@ std::string slurp(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-int countOf(const std::string& text, const std::string& piece) {
-    int n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
 }
 
 // `count` micrographs of 16 x 12: image i alternates 10 -/+ (i + 1) over its pixels, so that its
@@ -71,15 +67,7 @@ class CameraPageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_camera_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
-        iPrefix = "p";
-        projectFile = ".korvex_project_abcdefghij";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        dir.emplace("camera_page", "p", ".korvex_project_abcdefghij");
         window = new Fl_Double_Window(1530, 850, "camera page");
         makeCameraCorrectionLeft(15, 55, 410, 380);
         makeCameraCorrectionMiddle(435, 55, 320, 380);
@@ -111,11 +99,7 @@ protected:
         WizardChild = 0;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         DialogTest::TearDown();
     }
     void choose(Fl_Round_Button* b) {
@@ -130,7 +114,6 @@ protected:
         return l;
     }
     std::string key(const std::string& k) const { return readProjectFile(projectFile, k); }
-    int runs() const { return countOf(slurp(".standin_halvorn.log"), "@RUN: "); }
     KorvexDisplay* displayOf(CameraTab t) const {
         Fl_Group* tab = right->tab(t);
         return tab->children() == 1 ? dynamic_cast<KorvexDisplay*>(tab->child(0)) : nullptr;
@@ -145,8 +128,7 @@ protected:
         return s;
     }
 
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexCameraCorrectionLeft* left = nullptr;
@@ -260,7 +242,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
 
     middle->calculateStatisticsButton->do_callback();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
     EXPECT_TRUE(middle->RunCameraCorrection);
     EXPECT_TRUE(middle->cameraCorrectionRunButton->active());
     EXPECT_TRUE(middle->findCameraStatisticsGroup->active());
@@ -299,7 +281,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(right->displayTabs->value(), right->micrographStatisticsTab);
     ASSERT_NE(cameraCorrectionOutlierPlot, nullptr);
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
 
     // Measure with all micrographs: 8 images ask first.
     choose(middle->findCameraStatistics1Button);
@@ -309,7 +291,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(dialogs_.questions[0].message, kCameraSmallStackQuestion);
     EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "Continue anyway", ""}));
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runs(), 2);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 2);
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_MEASURE_ONLY");
     const std::string average = key("0050_MICROGRAPH_CAMERA_AVDENS"), sigma = key("0060_MICROGRAPH_CAMERA_SIGMA");
     EXPECT_EQ(left->outputCameraAverage->text(), average);
@@ -327,7 +309,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     choose(middle->findCameraStatistics1Button);
     middle->cameraCorrectionRunButton->do_callback();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runs(), 3);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 3);
     const std::string corrected = key("0040_MICROGRAPH_CAMERA_CORRECTED");
     EXPECT_EQ(left->outputCameraCorrected->text(), corrected);
     EXPECT_EQ(right->displayTabs->value(), right->cameraCorrectedTab);
@@ -369,7 +351,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(left->inputCameraSigma->text(), sigma);
     middle->cameraCorrectionRunButton->do_callback();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runs(), 4);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 4);
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_CORRECT_ONLY");
     EXPECT_EQ(key("0050_MICROGRAPH_CAMERA_AVDENS"), average);
     EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
@@ -386,7 +368,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
         EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
         EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
         EXPECT_EQ(left->outputCameraCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
-        EXPECT_EQ(runs(), 4);
+        EXPECT_EQ(pagetest::standinRunCount("halvorn"), 4);
         EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     }
 
@@ -396,7 +378,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_TRUE(loaded(displayOf(CameraTab::gain)));
     middle->gainCorrectionRunButton->do_callback();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runs(), 5);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "GAIN_CORRECTION");
     EXPECT_EQ(left->outputGainCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
     EXPECT_EQ(right->displayTabs->value(), right->gainCorrectedTab);
@@ -407,7 +389,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(left->inputGainReference->text(), sigma);
     for (CameraTab t : {CameraTab::inputMicrographs, CameraTab::gainCorrected, CameraTab::gain})
         EXPECT_TRUE(loaded(displayOf(t)));
-    EXPECT_EQ(runs(), 5);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
 }
 
 // Refusals before halvorn: the pop-ups of missing inputs, the single-image alert, the small-stack
@@ -457,7 +439,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSigmaSizeAlert}));
     EXPECT_EQ(left->inputCameraAverage->text(), "p_av");
     EXPECT_EQ(left->inputCameraSigma->text(), "");
-    EXPECT_EQ(runs(), 0);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 0);
 
     dialogs_.alerts.clear();
     // 499 images of 16 x 16 ask (here "Cancel": nothing runs), 500 do not.
@@ -470,11 +452,11 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     dialogs_.answers = {0};
     middle->cameraCorrectionRunButton->do_callback();
     EXPECT_EQ(dialogs_.questions.size(), 1u);
-    EXPECT_EQ(runs(), 0);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 0);
     left->inputMicrograph->text("p_500");
     middle->cameraCorrectionRunButton->do_callback();
     EXPECT_EQ(dialogs_.questions.size(), 1u);
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 
     // A load whose sigma histogram has gone names its PLT file.
@@ -484,7 +466,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     EXPECT_EQ(dialogs_.alerts,
               (std::vector<std::string>{"Error opening PLT file with histogram of sigmas from densities: " + plt}));
     EXPECT_EQ(printout(), loadProjectFileFailure());
-    EXPECT_EQ(runs(), 1);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
 }
 
 // Presses the button once its label reads "Abort".

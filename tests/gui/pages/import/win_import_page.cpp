@@ -2,6 +2,7 @@
 // Micrograph preselection, the list following the editor, and imports through the real fx2fx by
 // presses of the run button.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 
 #include "pages/common/page_load.h"
 #include "pages/import/import_page.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 
@@ -185,18 +187,12 @@ class ImportPageBrowse : public ImportPageTest {
 protected:
     void SetUp() override {
         ImportPageTest::SetUp();
-        char stem[] = "/tmp/kx_import_browse_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
+        dir.emplace("import_browse", "p", ".korvex_project_abcdefghij");
         for (const char* f : {"a.mrc", "b.mrc", "c.mrc"}) std::ofstream(f) << "x";
         choose("MRC");
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(base);
-        iCWD.clear();
+        dir.reset();
         ImportPageTest::TearDown();
     }
     std::string listText() const {
@@ -205,13 +201,12 @@ protected:
         std::free(t);
         return s;
     }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
 };
 
 TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
     // Several files: one name a line; a cancelled chooser empties the list.
-    dialogs_.chosen.push_back({base + "/a.mrc", base + "/b.mrc"});
+    dialogs_.chosen.push_back({dir->path() + "/a.mrc", dir->path() + "/b.mrc"});
     left->inputFileChooser->do_callback();
     EXPECT_EQ(listText(), "a.mrc\nb.mrc");
     EXPECT_TRUE(left->multipleFiles);
@@ -222,7 +217,7 @@ TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
     EXPECT_FALSE(middle->returnButton->active());
     // A file of file names: its text as it stands, blank lines kept but not counted.
     std::ofstream("names.txt") << "a.mrc\n\nb.mrc  \nc.mrc\n";
-    dialogs_.chosen.push_back({base + "/names.txt"});
+    dialogs_.chosen.push_back({dir->path() + "/names.txt"});
     left->inputFileOfFilenamesButton->do_callback();
     EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n");
     EXPECT_TRUE(left->multipleFiles);
@@ -239,7 +234,7 @@ TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
     };
     for (const auto& c : cases) {
         dialogs_.alerts.clear();
-        dialogs_.chosen.push_back({base + "/" + c.name});
+        dialogs_.chosen.push_back({dir->path() + "/" + c.name});
         left->inputFileOfFilenamesButton->do_callback();
         EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert}) << c.name;
         EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n") << c.name;
@@ -281,24 +276,12 @@ class ImportPageRun : public ImportPageTest {
 protected:
     void SetUp() override {
         ImportPageTest::SetUp();
-        char stem[] = "/tmp/kx_import_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("import_page", "p", ".korvex_project_abcdefghij");
         loadFX2FXAutoValues();
-        iPrefix = "p";
-        projectFile = ".korvex_project_abcdefghij";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
         left->outputFile->text("p_mic");
     }
     void TearDown() override {
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         ImportPageTest::TearDown();
     }
     bool press() {
@@ -321,8 +304,7 @@ protected:
         EXPECT_EQ(d->y(), y);
         EXPECT_TRUE(waitFor([d] { return d->loads >= 1 && !d->loadPending(); }));
     }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
 };
 
 TEST_F(ImportPageRun, PgmThroughThePage) {

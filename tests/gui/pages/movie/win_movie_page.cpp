@@ -2,6 +2,7 @@
 // through the serentil stand-in of the build root with the tabs and displays they offer, the
 // particle sizes drawn in a display and stored into the three headers, serentil failing, and Load.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/movie/alignment_page.h"
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 namespace {
@@ -51,16 +53,8 @@ class MoviePageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_movie_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("movie_page", "run", "proj");
         loadMovieAlignmentAutoValues();
-        iPrefix = "run";
-        projectFile = "proj";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
         WizardChild = 4;
         window = new Fl_Double_Window(1530, 850, "movie page");
         makeMovieAlignmentLeft(15, 55, 510, 475);
@@ -80,11 +74,7 @@ protected:
         WizardChild = 0;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         wizardCtrlFunction = nullptr;
         wizardCtrlCancel = false;
         wizardCtrlConfirm = false;
@@ -116,14 +106,7 @@ protected:
         }
         return out;
     }
-    int serentilRuns() const {
-        const std::string log = slurpFile(".standin_serentil.log");
-        int n = 0;
-        for (std::size_t at = log.find("@RUN:"); at != std::string::npos; at = log.find("@RUN:", at + 1)) ++n;
-        return n;
-    }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexMovieAlignmentLeft* left = nullptr;
@@ -151,10 +134,10 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     EXPECT_TRUE(dialogs_.alerts.empty());
     // an unwritable project file: the alert names it, the keys stay and the page is not left
     std::ofstream(projectFile) << "0080_MICROGRAPH_MOVIE_ALIGNED: b\n";
-    ::chmod(base.c_str(), 0555);
+    ::chmod(dir->path().c_str(), 0555);
     // (the superuser writes whatever the mode: the logic tests cover that case)
-    const bool writable = std::ofstream(base + "/probe").good();
-    fs::remove(base + "/probe");
+    const bool writable = std::ofstream(dir->path() + "/probe").good();
+    fs::remove(dir->path() + "/probe");
     if (!writable) {
         left->wizardBox->do_callback(left->wizardBox, reinterpret_cast<void*>(static_cast<long>(5)));
         ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -162,7 +145,7 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
         EXPECT_EQ(slurpFile(projectFile), "0080_MICROGRAPH_MOVIE_ALIGNED: b\n");
         EXPECT_EQ(wizardCtrlFunction, left->wizardBox);
     }
-    ::chmod(base.c_str(), 0755);
+    ::chmod(dir->path().c_str(), 0755);
     // a file with movies: the middle pane active again, the input shown, the hand-over gone
     movies("movies", 10, 4);
     input("movies");
@@ -290,11 +273,11 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_102_setParticleSizeLower"), "30");
 
     // Load: the widgets back and every stored run shown again, serentil not started
-    const int runs = serentilRuns();
+    const int runs = pagetest::standinRunCount("serentil");
     middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(1);
     middle->setParticleSizeLower->value(5);
     EXPECT_TRUE(middle->loadFromProjectFile(0)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
-    EXPECT_EQ(serentilRuns(), runs);
+    EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
     EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(), 2);
     EXPECT_EQ(middle->setParticleSizeLower->value(), 30);
     EXPECT_NE(right->displayOf(MovieTab::movieSums), nullptr);

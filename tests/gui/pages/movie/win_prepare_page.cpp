@@ -3,6 +3,7 @@
 // Load after a restart with the final resize on and off, "Default", the input preset and check,
 // and the failures: an empty input, dovrance failing, a missing or damaged result and Abort.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_keys.h"
@@ -34,6 +35,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -54,40 +56,14 @@ void writeMicrographs(const std::string& base, int lines, int pixels, int count)
     pair_fixture::writePair(base, s, values);
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The answers of every dovrance run in the transcript, one list a run.
-std::vector<std::vector<std::string>> dovranceRuns() {
-    std::vector<std::vector<std::string>> runs;
-    std::istringstream in(slurp(".standin_dovrance.log"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
-        else if (!line.empty() && line[0] != '@' && !runs.empty()) runs.back().push_back(line.substr(line.find(": ") + 2));
-    }
-    return runs;
-}
-
 class PreparePageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_prepare_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("prepare_page", "run", "proj");
         micrographAutoValues.entries = {{"COARSE_SIZE_FIRST", "64"}, {"SIZE_PATCHES", "512"}, {"BANDPASS1", "0.05"},
                                         {"BANDPASS2", "0.05"},       {"BANDPASS3", "0.25"},   {"SIGMA_NEW", "10"},
                                         {"DUST_SIGMA_THRESHOLD", "5"}, {"COARSE_SIZE_FINAL", "256"}};
-        iPrefix = "run";
-        projectFile = "proj";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
 
         window = new Fl_Double_Window(1530, 850, "prepare page");
         iWizard = new Fl_Wizard(10, 30, 1520, 820);
@@ -120,11 +96,7 @@ protected:
         iWizard = nullptr;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         micrographAutoValues.entries.clear();
         resetInputFileName.reset();
         DialogTest::TearDown();
@@ -168,8 +140,7 @@ protected:
         middle->resizeCoarsenPreparedMicrographButton->value(0);
     }
 
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     Fl_Button* load = nullptr;
@@ -191,7 +162,7 @@ TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
     ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // the 18-line list: filter and outliers, no MPI
-    const auto runs = dovranceRuns();
+    const auto runs = pagetest::standinAnswers("dovrance");
     ASSERT_EQ(runs.size(), 1U);
     EXPECT_EQ(runs[0], (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics,3,5", "NO", "1", "0", "YES", "0.05",
                                                  "0.05", "0.25", "10", "YES", "5", "YES", "1", "NO"}));
@@ -243,7 +214,7 @@ TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
     EXPECT_STREQ(left->outputSummary->label(), "Size = 64x48, Images = 3, Frames per movie = 7");
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     linked();
-    EXPECT_EQ(dovranceRuns().size(), 1U);
+    EXPECT_EQ(pagetest::standinAnswers("dovrance").size(), 1U);
 }
 
 TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
@@ -264,7 +235,7 @@ TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
     middle->prepareMicrographButton->do_callback();
     EXPECT_FALSE(middle->prepareMicrographGroup->active());
     ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
-    EXPECT_EQ(dovranceRuns().at(0), (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics.hed,1,1", "NO", "2", "32",
+    EXPECT_EQ(pagetest::standinAnswers("dovrance").at(0), (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics.hed,1,1", "NO", "2", "32",
                                                               "NO", "YES", "2", "NO"}));
     const auto patches = [&] {
         KorvexDisplay* top = preparedInputDisplay();
@@ -286,7 +257,7 @@ TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     patches();
-    EXPECT_EQ(dovranceRuns().size(), 1U);
+    EXPECT_EQ(pagetest::standinAnswers("dovrance").size(), 1U);
 
     // the prepared pair gone: with the final resize on the replay's own alert, with it off the
     // result step's alert with the name

@@ -2,6 +2,7 @@
 // root: the input display with its mask circle, a pretreatment test and a centring on its range,
 // the tabs, Load without a program, and a failing soventra.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 
@@ -42,16 +44,8 @@ class ParticlesPageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_particles_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("particles_page", "pp", ".korvex_project_particles", "0000_SINGLE_PARTICLES_ANALYIS:\n0310_LAST_PARTICLES_ALIGNED: old\n");
         loadSoventraAutoValues();
-        iPrefix = "pp";
-        projectFile = ".korvex_project_particles";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0310_LAST_PARTICLES_ALIGNED: old\n";
         // eight particles of 64 x 64: a blob on a ramp
         pair_fixture::PairSpec spec;
         spec.width = spec.height = 64;
@@ -82,18 +76,8 @@ protected:
         outputDisplay[13] = nullptr;
         WizardChild = 0;
         delete window;
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         DialogTest::TearDown();
-    }
-    int soventraRuns() const {
-        std::ifstream in(".standin_soventra.log");
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.rfind("@RUN:", 0) == 0;
-        return n;
     }
     std::string printOut() const {
         char* t = panel->buffer()->text();
@@ -115,8 +99,7 @@ protected:
     }
     static KorvexGallery* gallery(Fl_Group* tab) { return KorvexPrepareParticleImagesRight::gallery(tab); }
 
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPrepareParticleImagesLeft* left = nullptr;
@@ -260,7 +243,7 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     EXPECT_EQ(gallery(right->centredTab)->locationOffset, 3);
     EXPECT_EQ(right->tabs->value(), right->centredTab);
     EXPECT_TRUE(left->centredOutput->visible());
-    EXPECT_EQ(soventraRuns(), 2);
+    EXPECT_EQ(pagetest::standinRunCount("soventra"), 2);
     // the galleries follow one another: input, prepared and centred, each coupled to the other two
     KorvexGallery* in = gallery(right->inputTab);
     KorvexGallery* pr = gallery(right->preparedTab);
@@ -280,7 +263,7 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     pressLoad();
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(middle->pretreatTestBox2->spinner()->value(), 6);
-    EXPECT_EQ(soventraRuns(), 2);
+    EXPECT_EQ(pagetest::standinRunCount("soventra"), 2);
     ASSERT_NE(gallery(right->centredTab), nullptr);
     EXPECT_EQ(gallery(right->centredTab)->locationOffset, 3);
 }
@@ -304,7 +287,7 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
     middle->nasRunButton->do_callback();
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
-    EXPECT_EQ(soventraRuns(), 2);
+    EXPECT_EQ(pagetest::standinRunCount("soventra"), 2);
 }
 
 // While soventra runs, another Run button does nothing; the running one, now "Abort", stops it.
@@ -332,7 +315,7 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
         }
     } presses;
     presses.middle = middle;
-    presses.runs = [this] { return soventraRuns(); };
+    presses.runs = [this] { return pagetest::standinRunCount("soventra"); };
     Fl::add_timeout(0.5, Presses::press, &presses);
     middle->pretreatRunButton->do_callback();
     ASSERT_TRUE(waitFor([&] { return presses.aborted && std::string(middle->pretreatRunButton->label()) == "Run"; }, 30));
@@ -343,7 +326,7 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_039_runButtonName"), "");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_13_000_title"), "");
     EXPECT_EQ(gallery(right->preparedTab), nullptr);
-    EXPECT_EQ(soventraRuns(), 1);
+    EXPECT_EQ(pagetest::standinRunCount("soventra"), 1);
 }
 
 // A Spawn run records soventra's answers into a job script and shows nothing; when the job has

@@ -3,6 +3,7 @@
 // through the marks file, the sorted tab's click message, "Run all" stopped by a failed sort and
 // darmesk's failures; then the window of required header values.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -64,49 +65,17 @@ void makeClassAverages(const std::string& name, int n, std::map<int, std::uint32
 
 // The answers of the last darmesk run of the working directory's transcript.
 std::vector<std::string> lastAnswers() {
-    std::vector<std::string> answers;
-    std::istringstream in(slurp(".standin_darmesk.log"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) answers.clear();
-        else if (!line.empty() && line[0] != '@') answers.push_back(line.substr(line.find(": ") + 2));
-    }
-    return answers;
-}
-
-int darmeskRuns() {
-    const std::string log = slurp(".standin_darmesk.log");
-    int n = 0;
-    for (std::size_t at = log.find("@RUN:"); at != std::string::npos; at = log.find("@RUN:", at + 1)) ++n;
-    return n;
+    const auto runs = pagetest::standinAnswers("darmesk");
+    return runs.empty() ? std::vector<std::string>{} : runs.back();
 }
 
 // A fresh working directory for one test, the old one given back after it.
-struct ScratchDir {
-    explicit ScratchDir(const char* stem) {
-        std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
-        base = ::mkdtemp(pattern.data());
-        old = fs::current_path();
-        fs::current_path(base);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        fs::remove_all(base);
-    }
-    std::string base;
-    fs::path old;
-};
-
 class SelectPageTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        scratch.emplace("kx_select_page");
-        iCWD = scratch->base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        scratch.emplace("select_page", "run", ".korvex_project_abcdefghij");
         loadDarmeskAutoValues();
-        iPrefix = "run";
-        projectFile = ".korvex_project_abcdefghij";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
         window = new Fl_Double_Window(1530, 850, "selection page");
         make3DReconstructionExtractLeft(15, 55, 640, 380);
         make3DReconstructionExtractMiddle(665, 55, 280, 785);
@@ -127,9 +96,6 @@ protected:
         delete window;
         settle();
         scratch.reset();
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
         darmeskAutoValues = AutoValuesRecord{};
         DialogTest::TearDown();
     }
@@ -168,7 +134,7 @@ protected:
         loadButton = barLoad;
     }
 
-    std::optional<ScratchDir> scratch;
+    std::optional<pagetest::PageWorkDir> scratch;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     Korvex3DReconstructionExtractLeft* left = nullptr;
@@ -247,11 +213,11 @@ TEST_F(SelectPageTest, MarksGoThroughTheMarksFile) {
     EXPECT_EQ(selected->file.imageCount, 3);
 
     // Load replays the chain without darmesk: the marks come back, 0427 is written again.
-    const int runs = darmeskRuns();
+    const int runs = pagetest::standinRunCount("darmesk");
     writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "x");
     radio(middle->useAllButton);
     pressLoad();
-    EXPECT_EQ(darmeskRuns(), runs);
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), runs);
     EXPECT_TRUE(middle->extractInteractivelyButton->value());
     EXPECT_EQ(readProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP"), "cls");
     char* out = panel->buffer()->text();
@@ -295,9 +261,9 @@ TEST_F(SelectPageTest, SortedClassAveragesTakeTheMarks) {
                                         "run_2d_start_sort_classums.plt"}));
     EXPECT_EQ(slurp("run_2d_start_sort_classums.plt"), "1\n4\n");
     // Load replays the sort and the extraction without darmesk and marks the sorted tiles again.
-    const int runs = darmeskRuns();
+    const int runs = pagetest::standinRunCount("darmesk");
     pressLoad();
-    EXPECT_EQ(darmeskRuns(), runs);
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), runs);
     EXPECT_TRUE(fs::exists("run_2d_start_sort_classums.plt"));   // a replay keeps the marks file
     sorted = gallery(right->sortedClassAveragesTab);
     ASSERT_NE(sorted, nullptr);
@@ -319,7 +285,7 @@ TEST_F(SelectPageTest, RunAllStopsAtAFailedSortAndFailuresStoreNothing) {
     std::ofstream(".standin_darmesk.ctl") << "ERROR: no sort today\n";
     ASSERT_TRUE(press(middle->extractRunAllButton));
     EXPECT_STREQ(middle->extractRunAllButton->label(), "Run all");
-    EXPECT_EQ(darmeskRuns(), 1);   // the sort only: no extraction started
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), 1);   // the sort only: no extraction started
     EXPECT_EQ(lastAnswers()[3], "START_SORT");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_15_020_runButtonName"), "");
     ASSERT_FALSE(dialogs_.alerts.empty());   // the runner's alert of darmesk's error
@@ -343,7 +309,7 @@ TEST_F(SelectPageTest, RunAllStopsAtAFailedSortAndFailuresStoreNothing) {
     press(middle->selfSearchRunButton);
     ASSERT_FALSE(dialogs_.popups.empty());
     EXPECT_EQ(dialogs_.popups.back().first.rfind("Browse for the input file", 0), 0u);
-    EXPECT_EQ(darmeskRuns(), 2);
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), 2);
 }
 
 TEST_F(SelectPageTest, ResetsFollowTheDefaultsAndTheInput) {
@@ -397,7 +363,7 @@ class RequiredHeaderWindowTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        scratch.emplace("kx_required");
+        scratch.emplace("required", "run", ".korvex_project_abcdefghij");
         window = new Fl_Double_Window(500, 100, "page");
         field = new KorvexInpFile(10, 10, 400, true, false, false);
         window->end();
@@ -438,7 +404,7 @@ protected:
         std::memcpy(&v, bytes.data() + at, 4);
         return v;
     }
-    std::optional<ScratchDir> scratch;
+    std::optional<pagetest::PageWorkDir> scratch;
     Fl_Double_Window* window = nullptr;
     KorvexInpFile* field = nullptr;
 };
