@@ -415,6 +415,23 @@ std::int64_t kept_lines(std::int64_t n, bool conjugate_symmetric) {
     return conjugate_symmetric && n % 2 == 0 ? n / 2 + 1 : n;
 }
 
+// The sections of a cube of edge n in the order the forward transform makes them (from 0): in
+// turn, unless the scratch file keeps only lines 0 to n/2 (kept below n); then 0, 1, n - 1, 2,
+// n - 2, ..., n/2 - 1, n/2 + 1 and n/2, each section past the middle beside the one whose kept
+// line it is made from, and the kept lines they take never falling.
+std::vector<std::int64_t> section_order(std::int64_t n, std::int64_t kept) {
+    std::vector<std::int64_t> order;
+    order.reserve(static_cast<std::size_t>(n));
+    if (kept >= n) {
+        for (std::int64_t i = 0; i < n; ++i) order.push_back(i);
+        return order;
+    }
+    order.push_back(0);
+    for (std::int64_t i = 1; i < n / 2; ++i) order.push_back(i), order.push_back(n - i);
+    order.push_back(n / 2);
+    return order;
+}
+
 // Line n - i of a transform of real values in both axes of a plane, from line i of it (n complex
 // elements, as floats): each element the conjugate of the one opposite it through the centre.
 void mirrored_line_as_doubles(const float* from, std::int64_t n, double* to) {
@@ -1166,31 +1183,36 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
     if (filter != nullptr) filter->step(2);
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
     std::string name_out(80, ' '), history_out(228, ' ');
+    // The order of the sections: with half of each plane kept, a section past the middle comes
+    // right after the one opposite it, so that a kept line is read once for both.
+    const std::vector<std::int64_t> order = section_order(n, in_core ? n : kept);
+    const auto source_line = [n, kept](std::int64_t i) { return i < kept ? i : n - i; };
     for (std::int64_t x0 = 0; x0 < n; x0 += block) {
         const std::int64_t b = std::min(block, n - x0);
+        const std::int64_t* block_sections = order.data() + x0;
         if (!in_core) {
-            // The block's kept lines as they are, the others from the kept lines opposite them.
-            const std::int64_t direct = std::clamp(kept - x0, std::int64_t{0}, b);
-            const std::int64_t mirrored = b - direct;
-            const std::int64_t low = n - (x0 + b) + 1;  // the first kept line opposite the block
+            // The kept lines the block takes (in order of the sections, so one run of lines), the
+            // block's sections from them: as they are, or those opposite them turned about.
+            const std::int64_t low = source_line(block_sections[0]);
+            const std::int64_t lines = source_line(block_sections[b - 1]) - low + 1;
             for (std::int64_t z = 0; z < n; ++z) {
-                if ((direct > 0 && !scratch.read(staging.data(), direct * 2 * n, (z * kept + x0) * 2 * n)) ||
-                    (mirrored > 0 &&
-                     !scratch.read(staging.data() + direct * 2 * n, mirrored * 2 * n, (z * kept + low) * 2 * n))) {
+                if (!scratch.read(staging.data(), lines * 2 * n, (z * kept + low) * 2 * n)) {
                     fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                     return true;
                 }
-                for (std::int64_t j = 0; j < direct; ++j)
-                    to_doubles(staging.data() + j * 2 * n, 2 * n, big.data() + j * plane + z * 2 * n);
-                for (std::int64_t j = direct; j < b; ++j) {
-                    const std::int64_t opposite = n - (x0 + j);
-                    mirrored_line_as_doubles(staging.data() + (direct + opposite - low) * 2 * n, n,
-                                             big.data() + j * plane + z * 2 * n);
+                for (std::int64_t j = 0; j < b; ++j) {
+                    const std::int64_t i = block_sections[j];
+                    const float* from = staging.data() + (source_line(i) - low) * 2 * n;
+                    double* to = big.data() + j * plane + z * 2 * n;
+                    if (i < kept)
+                        to_doubles(from, 2 * n, to);
+                    else
+                        mirrored_line_as_doubles(from, n, to);
                 }
             }
         }
         for (std::int64_t j = 0; j < b; ++j) {
-            const std::int64_t m = x0 + j + 1;
+            const std::int64_t m = block_sections[j] + 1;
             // Line m of every plane, the columns made lines.
             if (in_core)
                 transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
@@ -1242,18 +1264,25 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
             }
             transpose_from(section.data(), n, n, n, big.data() + j * plane);
         }
-        // The block's kept lines of every plane of the way back into the scratch file.
-        const std::int64_t back = filter == nullptr ? 0 : std::clamp(kept_back - x0, std::int64_t{0}, b);
-        for (std::int64_t z = 0; z < n && back > 0; ++z) {
-            for (std::int64_t j = 0; j < back; ++j) {
-                const double* row = big.data() + j * plane + z * 2 * n;
-                float* to_staging = staging.data() + j * 2 * n;
-                to_floats(row, 2 * n, to_staging);
-            }
-            if (!back_scratch.write(staging.data(), back * 2 * n, (z * kept_back + x0) * 2 * n)) {
-                filter->failed_step = 3;
-                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
-                return true;
+        // The block's sections the way back keeps, as lines of every plane of its scratch file:
+        // in runs of lines that follow each other there.
+        std::vector<std::pair<std::int64_t, std::int64_t>> back;  // line, place in the block
+        for (std::int64_t j = 0; j < b && filter != nullptr; ++j)
+            if (block_sections[j] < kept_back) back.emplace_back(block_sections[j], j);
+        std::sort(back.begin(), back.end());
+        for (std::size_t r0 = 0, r1 = 0; r0 < back.size(); r0 = r1) {
+            for (r1 = r0 + 1; r1 < back.size() && back[r1].first == back[r1 - 1].first + 1;) ++r1;
+            const auto run = static_cast<std::int64_t>(r1 - r0);
+            for (std::int64_t z = 0; z < n; ++z) {
+                for (std::int64_t k = 0; k < run; ++k) {
+                    const double* row = big.data() + back[r0 + static_cast<std::size_t>(k)].second * plane + z * 2 * n;
+                    to_floats(row, 2 * n, staging.data() + k * 2 * n);
+                }
+                if (!back_scratch.write(staging.data(), run * 2 * n, (z * kept_back + back[r0].first) * 2 * n)) {
+                    filter->failed_step = 3;
+                    fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                    return true;
+                }
             }
         }
     }

@@ -690,6 +690,7 @@ TEST_F(VolumeFileFilters, FourierFilterInBlocksEqualsTheFilterInMemoryAndKeepsTh
     ASSERT_EQ(whole.ierr, 0) << whole.printed;
     const Vol want = read_volume("o", n);
     const std::vector<std::vector<double>> want_ft = transform();
+    const std::string want_ft_headers = header_words("ft.hed");
     double change = 0;
     for (std::size_t i = 0; i < src.size(); ++i) change = std::max(change, std::abs(want[i] - src[i]));
     ASSERT_GT(change, 0.1);  // the filter does change the volume
@@ -709,6 +710,8 @@ TEST_F(VolumeFileFilters, FourierFilterInBlocksEqualsTheFilterInMemoryAndKeepsTh
         for (std::size_t loc = 0; loc < got_ft.size(); ++loc)
             for (std::size_t i = 0; i < got_ft[loc].size(); ++i)
                 ASSERT_NEAR(got_ft[loc][i], want_ft[loc][i], 1e-5 * std::max(1.0, std::abs(want_ft[loc][i]))) << loc;
+        // the sections made in another order than that of the file: the same headers
+        EXPECT_EQ(header_words("ft.hed"), want_ft_headers);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
