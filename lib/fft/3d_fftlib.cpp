@@ -1187,8 +1187,10 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
     // right after the one opposite it, so that a kept line is read once for both.
     const std::vector<std::int64_t> order = section_order(n, in_core ? n : kept);
     const auto source_line = [n, kept](std::int64_t i) { return i < kept ? i : n - i; };
-    for (std::int64_t x0 = 0; x0 < n; x0 += block) {
-        const std::int64_t b = std::min(block, n - x0);
+    // A block of an even number of sections ends with a pair when the first block is one short.
+    const bool pairs = !in_core && kept < n && block > 1 && block % 2 == 0;
+    for (std::int64_t x0 = 0, b = 0; x0 < n; x0 += b) {
+        b = std::min(x0 == 0 && pairs ? block - 1 : block, n - x0);
         const std::int64_t* block_sections = order.data() + x0;
         if (!in_core) {
             // The kept lines the block takes (in order of the sections, so one run of lines), the
