@@ -601,6 +601,7 @@ void ec_3dfilt(const std::int64_t& unit, const bool& progress, std::string_view 
             filter.section = [&radial, n](std::int64_t m, std::span<double> section) {
                 ec_arithm_radial_section(radial, m, n, n, section);
             };
+            filter.symmetric = ec_arithm_radial_symmetric(radial);
             filter.label = tr(filter_label);
             filter.file_out = tr(out.file);
             filter.reverse_entry = label;

@@ -799,6 +799,8 @@ bool ec_arithm_radial(std::string_view mode, std::span<const double> params, con
     return true;
 }
 
+bool ec_arithm_radial_symmetric(const ArithmRadial& filter) { return static_cast<Op>(filter.op) != Op::Rectangle; }
+
 void ec_arithm_radial_section(const ArithmRadial& filter, const std::int64_t& k, const std::int64_t& ix,
                               const std::int64_t& iy, std::span<double> section) {
     const Op op = static_cast<Op>(filter.op);

@@ -50,6 +50,9 @@ struct ArithmRadial {
 // (filter and label unchanged) for every other mode and for parameters it refuses.
 bool ec_arithm_radial(std::string_view mode, std::span<const double> params, const std::int64_t& ix,
                       const std::int64_t& iy, const std::int64_t& izlp, std::string& label, ArithmRadial& filter);
+// Whether the filter gives the same factor at two points opposite each other through the centre
+// on every axis (all but RECTANGLE, whose box may lie anywhere).
+bool ec_arithm_radial_symmetric(const ArithmRadial& filter);
 // Multiplies section k (from 1) of complex values, ix lines of iy elements, by the filter.
 void ec_arithm_radial_section(const ArithmRadial& filter, const std::int64_t& k, const std::int64_t& ix,
                               const std::int64_t& iy, std::span<double> section);

@@ -408,6 +408,53 @@ void real_parts_transposed(const double* src, std::int64_t rows, std::int64_t co
 
 // The history as write_head leaves it with `entry` appended: trimmed, the entry and ";", the
 // oldest characters dropped beyond 228; a blank entry keeps it as it is.
+// The lines of a plane the scratch file keeps of a spectrum that is the transform of real values
+// along the plane's lines (even n): lines 0 to n/2, since line i > n/2 is the complex conjugate
+// of line n - i (its elements in the order the symmetry gives); n for every other plane.
+std::int64_t kept_lines(std::int64_t n, bool conjugate_symmetric) {
+    return conjugate_symmetric && n % 2 == 0 ? n / 2 + 1 : n;
+}
+
+// The sections of a cube of edge n in the order the forward transform makes them (from 0): in
+// turn, unless the scratch file keeps only lines 0 to n/2 (kept below n); then 0, 1, n - 1, 2,
+// n - 2, ..., n/2 - 1, n/2 + 1 and n/2, each section past the middle beside the one whose kept
+// line it is made from, and the kept lines they take never falling.
+std::vector<std::int64_t> section_order(std::int64_t n, std::int64_t kept) {
+    std::vector<std::int64_t> order;
+    order.reserve(static_cast<std::size_t>(n));
+    if (kept >= n) {
+        for (std::int64_t i = 0; i < n; ++i) order.push_back(i);
+        return order;
+    }
+    order.push_back(0);
+    for (std::int64_t i = 1; i < n / 2; ++i) order.push_back(i), order.push_back(n - i);
+    order.push_back(n / 2);
+    return order;
+}
+
+// Line n - i of a transform of real values in both axes of a plane, from line i of it (n complex
+// elements, as floats): each element the conjugate of the one opposite it through the centre.
+void mirrored_line_as_doubles(const float* from, std::int64_t n, double* to) {
+    for (std::int64_t e = 0; e < n; ++e) {
+        const std::int64_t m = e == 0 ? 0 : n - e;
+        to[2 * e] = static_cast<double>(from[2 * m]);
+        to[2 * e + 1] = -static_cast<double>(from[2 * m + 1]);
+    }
+}
+
+// Lines kept..n-1 of a plane of n lines of n complex floats whose lines are transforms of real
+// values along the plane's other axis, from the kept lines: line i the conjugate of line n - i.
+void conjugate_lines(float* plane, std::int64_t n, std::int64_t kept) {
+    for (std::int64_t i = kept; i < n; ++i) {
+        const float* from = plane + (n - i) * 2 * n;
+        float* to = plane + i * 2 * n;
+        for (std::int64_t e = 0; e < n; ++e) {
+            to[2 * e] = from[2 * e];
+            to[2 * e + 1] = -from[2 * e + 1];
+        }
+    }
+}
+
 std::string with_entry(std::string_view history, std::string_view entry) {
     const std::string e = trim3(entry);
     if (e.empty()) return std::string(history);
@@ -795,13 +842,13 @@ bool open_real_output(const std::string& out, std::int64_t n, std::int64_t& num_
 // The last pass of the reverse transform: plane by plane (from the buffer, or from the scratch
 // file where each plane holds line x of every transformed section), the transforms of the third
 // axis and the real parts into the output, each location with the header of the transform file's
-// (num_in) that the conversion of the result gives it. false after the message through fail.
+// (num_in) that the conversion of the result gives it; a plane of the scratch file holds its first
+// `kept` lines (conjugate_lines gives the others). false after the message through fail.
 template <typename Fail>
 bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view file_in, std::int64_t& num_out,
                         Idat& hout, const std::string& out, std::string& to, std::int64_t n, std::span<double> section,
                         bool in_core, std::span<const double> big, std::span<double> real, std::vector<float>& staging,
-                        ScratchFile& scratch, std::string_view history_entry, Fail& fail) {
-    const std::int64_t plane = 2 * n * n;
+                        ScratchFile& scratch, std::int64_t kept, std::string_view history_entry, Fail& fail) {
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/REVERSE";
     std::string name_out(80, ' '), history_out(228, ' ');
     for (std::int64_t m = 1; m <= n; ++m) {
@@ -823,10 +870,11 @@ bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view 
         if (in_core) {
             transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
         } else {
-            if (!scratch.read(staging.data(), plane, (m - 1) * plane)) {
+            if (!scratch.read(staging.data(), kept * 2 * n, (m - 1) * kept * 2 * n)) {
                 fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                 return false;
             }
+            conjugate_lines(staging.data(), n, kept);
             transpose_from(staging.data(), n, n, n, section.data());
         }
         std::int64_t err = 0;
@@ -855,7 +903,7 @@ bool third_axis_to_real(std::int64_t& num_in, const Idat& hin, std::string_view 
 // removed unless it was there before. Returns ierr: 0, or 1 after the message.
 std::int64_t real_result(std::int64_t& num_in, Idat& hin, std::string_view file_in, const std::string& out,
                          std::int64_t n, std::span<double> section, bool in_core, std::span<const double> big,
-                         std::span<double> real, std::vector<float>& staging, ScratchFile& scratch,
+                         std::span<double> real, std::vector<float>& staging, ScratchFile& scratch, std::int64_t kept,
                          std::string_view history_entry) {
     Idat hout;
     std::int64_t num_out = 0;
@@ -866,7 +914,7 @@ std::int64_t real_result(std::int64_t& num_in, Idat& hin, std::string_view file_
     };
     if (!open_real_output(out, n, num_out, hout, to, existed, fail)) return 1;
     if (!third_axis_to_real(num_in, hin, file_in, num_out, hout, out, to, n, section, in_core, big, real, staging,
-                            scratch, history_entry, fail))
+                            scratch, kept, history_entry, fail))
         return 1;
     if (num_in != 0) closeim(num_in, hin);
     num_in = 0;
@@ -876,11 +924,12 @@ std::int64_t real_result(std::int64_t& num_in, Idat& hin, std::string_view file_
 
 // The first pass of the forward transform of a real cube: the section transforms, plane by plane
 // into the buffer or the scratch file, the values spread to complex ones as the complex copy of
-// the input holds them. false after the message through fail.
+// the input holds them; the scratch file keeps the first `kept` lines of each plane. false after
+// the message through fail.
 template <typename Fail>
 bool section_transforms_of_real(std::int64_t& num_in, Idat& hin, const std::string& in, std::int64_t n,
                                 std::span<double> section, bool in_core, std::span<double> big,
-                                std::vector<float>& staging, ScratchFile& scratch, Fail& fail) {
+                                std::vector<float>& staging, ScratchFile& scratch, std::int64_t kept, Fail& fail) {
     const std::int64_t plane = 2 * n * n;
     std::string t(4, ' '), ht(228, ' '), nt(80, ' ');
     for (std::int64_t z = 1; z <= n; ++z) {
@@ -905,8 +954,8 @@ bool section_transforms_of_real(std::int64_t& num_in, Idat& hin, const std::stri
             std::copy_n(section.begin(), plane, big.begin() + (z - 1) * plane);
             continue;
         }
-        to_floats(section.data(), plane, staging.data());
-        if (!scratch.write(staging.data(), plane, (z - 1) * plane)) {
+        to_floats(section.data(), kept * 2 * n, staging.data());
+        if (!scratch.write(staging.data(), kept * 2 * n, (z - 1) * kept * 2 * n)) {
             fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
             return false;
         }
@@ -1003,7 +1052,7 @@ bool ec_fft3d_reverse_to_real(const std::int64_t& unit, std::string_view file_in
 
     // Pass 2: plane by plane, the transforms of the third axis and the real parts into the output.
     const std::span<double> real = in_core ? std::span<double>(own_real) : big.first(static_cast<std::size_t>(n * n));
-    ierr = real_result(num_in, hin, file_in, trim3(file_out), n, section, in_core, big, real, staging, scratch,
+    ierr = real_result(num_in, hin, file_in, trim3(file_out), n, section, in_core, big, real, staging, scratch, n,
                        history_entry);
     return true;
 }
@@ -1072,6 +1121,10 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
         return false;
     ScratchFile scratch(in_core ? std::string_view() : trim3(file_out), !in_core);
     if (!in_core && !scratch.is_open()) return false;
+    // The filter way's way back has a scratch file of its own: the first one keeps the lines a
+    // later block takes from the opposite side until the end of the pass.
+    ScratchFile back_scratch(trim3(file_out), filter != nullptr);
+    if (filter != nullptr && !back_scratch.is_open()) return false;
     // A plane on its way to the scratch file and the lines of a block back from it.
     std::vector<float> staging;
     if (!ea_try_alloc(staging, in_core ? 0 : std::max(block * 2 * n, plane))) return false;
@@ -1116,26 +1169,52 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
 
     // Pass 1: the section transforms, plane by plane into the scratch file (or the buffer).
     const std::span<double> section = buffer.first(static_cast<std::size_t>(plane));
-    if (!section_transforms_of_real(num_in, hin, in, n, section, in_core, big, staging, scratch, fail)) return true;
+    // The section transforms of real planes: the scratch file keeps half of each plane's lines.
+    // With a filter that treats the opposite frequencies alike, the filtered sections are the
+    // transforms of real volumes again along the section axis, and the way back keeps half of the
+    // sections in the scratch file.
+    const std::int64_t kept = kept_lines(n, true);
+    const std::int64_t kept_back = kept_lines(n, filter != nullptr && filter->symmetric);
+    if (!section_transforms_of_real(num_in, hin, in, n, section, in_core, big, staging, scratch, kept, fail))
+        return true;
 
     // Pass 2: a block of output sections at a time, line x of every plane for section x, the
     // transforms of the third axis, and the sections with their headers.
     if (filter != nullptr) filter->step(2);
     const std::string entry = std::string_view(history_entry).starts_with("NONE") ? std::string() : "FFT3D/FORWARD";
     std::string name_out(80, ' '), history_out(228, ' ');
-    for (std::int64_t x0 = 0; x0 < n; x0 += block) {
-        const std::int64_t b = std::min(block, n - x0);
-        if (!in_core)
+    // The order of the sections: with half of each plane kept, a section past the middle comes
+    // right after the one opposite it, so that a kept line is read once for both.
+    const std::vector<std::int64_t> order = section_order(n, in_core ? n : kept);
+    const auto source_line = [n, kept](std::int64_t i) { return i < kept ? i : n - i; };
+    // A block of an even number of sections ends with a pair when the first block is one short.
+    const bool pairs = !in_core && kept < n && block > 1 && block % 2 == 0;
+    for (std::int64_t x0 = 0, b = 0; x0 < n; x0 += b) {
+        b = std::min(x0 == 0 && pairs ? block - 1 : block, n - x0);
+        const std::int64_t* block_sections = order.data() + x0;
+        if (!in_core) {
+            // The kept lines the block takes (in order of the sections, so one run of lines), the
+            // block's sections from them: as they are, or those opposite them turned about.
+            const std::int64_t low = source_line(block_sections[0]);
+            const std::int64_t lines = source_line(block_sections[b - 1]) - low + 1;
             for (std::int64_t z = 0; z < n; ++z) {
-                if (!scratch.read(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
+                if (!scratch.read(staging.data(), lines * 2 * n, (z * kept + low) * 2 * n)) {
                     fail({"**ERROR: Cannot read section from disk (EC_FFT3D)"});
                     return true;
                 }
-                for (std::int64_t j = 0; j < b; ++j)
-                    to_doubles(staging.data() + j * 2 * n, 2 * n, big.data() + j * plane + z * 2 * n);
+                for (std::int64_t j = 0; j < b; ++j) {
+                    const std::int64_t i = block_sections[j];
+                    const float* from = staging.data() + (source_line(i) - low) * 2 * n;
+                    double* to = big.data() + j * plane + z * 2 * n;
+                    if (i < kept)
+                        to_doubles(from, 2 * n, to);
+                    else
+                        mirrored_line_as_doubles(from, n, to);
+                }
             }
+        }
         for (std::int64_t j = 0; j < b; ++j) {
-            const std::int64_t m = x0 + j + 1;
+            const std::int64_t m = block_sections[j] + 1;
             // Line m of every plane, the columns made lines.
             if (in_core)
                 transpose_from(big.data() + (m - 1) * 2 * n, n * n, n, n, section.data());
@@ -1174,7 +1253,7 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
                 fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
                 return true;
             }
-            if (filter == nullptr) continue;
+            if (filter == nullptr || m > kept_back) continue;
             // The reverse section transform of the filtered section, its lines and elements
             // exchanged on the way back into the block.
             single_precision(section);
@@ -1187,17 +1266,25 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
             }
             transpose_from(section.data(), n, n, n, big.data() + j * plane);
         }
-        // The block's lines of every plane back into the scratch file, where they came from.
-        for (std::int64_t z = 0; z < n && filter != nullptr; ++z) {
-            for (std::int64_t j = 0; j < b; ++j) {
-                const double* row = big.data() + j * plane + z * 2 * n;
-                float* to_staging = staging.data() + j * 2 * n;
-                to_floats(row, 2 * n, to_staging);
-            }
-            if (!scratch.write(staging.data(), b * 2 * n, (z * n + x0) * 2 * n)) {
-                filter->failed_step = 3;
-                fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
-                return true;
+        // The block's sections the way back keeps, as lines of every plane of its scratch file:
+        // in runs of lines that follow each other there.
+        std::vector<std::pair<std::int64_t, std::int64_t>> back;  // line, place in the block
+        for (std::int64_t j = 0; j < b && filter != nullptr; ++j)
+            if (block_sections[j] < kept_back) back.emplace_back(block_sections[j], j);
+        std::sort(back.begin(), back.end());
+        for (std::size_t r0 = 0, r1 = 0; r0 < back.size(); r0 = r1) {
+            for (r1 = r0 + 1; r1 < back.size() && back[r1].first == back[r1 - 1].first + 1;) ++r1;
+            const auto run = static_cast<std::int64_t>(r1 - r0);
+            for (std::int64_t z = 0; z < n; ++z) {
+                for (std::int64_t k = 0; k < run; ++k) {
+                    const double* row = big.data() + back[r0 + static_cast<std::size_t>(k)].second * plane + z * 2 * n;
+                    to_floats(row, 2 * n, staging.data() + k * 2 * n);
+                }
+                if (!back_scratch.write(staging.data(), run * 2 * n, (z * kept_back + back[r0].first) * 2 * n)) {
+                    filter->failed_step = 3;
+                    fail({"**ERROR: Cannot dump Fourier transform (EC_FFT3D)"});
+                    return true;
+                }
             }
         }
     }
@@ -1222,7 +1309,8 @@ bool forward_from_real(const std::int64_t& unit, std::string_view file_in, std::
         return true;
     }
     ierr = real_result(num_ft, hft, out, trim3(filter->file_out), n, section, false, big,
-                       big.first(static_cast<std::size_t>(n * n)), staging, scratch, filter->reverse_entry);
+                       big.first(static_cast<std::size_t>(n * n)), staging, back_scratch, kept_back,
+                       filter->reverse_entry);
     return true;
 }
 

@@ -107,8 +107,11 @@ void ec_basic_fft3d(const std::int64_t& unit, std::string_view file, std::span<d
 // header slots as ec_fft3d forward without a scratch pair gives, in two passes through a scratch
 // file of its own beside file_out (never synchronised, gone afterwards): the section transforms
 // plane by plane, then, for a block of as many output sections as lbig doubles hold, the block's
-// lines of every plane and the transforms of the third axis. The range first_in..last_in is
-// checked (checkup) and must be the whole cube; first_out and last_out as the conversion sets them. Returns false, having done nothing, where it does not apply (another
+// lines of every plane and the transforms of the third axis. A section transform of real values
+// is its own conjugate turned through the centre, so with an even edge the scratch file keeps
+// lines 0 to n/2 of each plane and the others are taken from the lines opposite them (the values
+// of ec_fft3d to rounding). The range first_in..last_in is checked (checkup) and must be the
+// whole cube; first_out and last_out as the conversion sets them. Returns false, having done nothing, where it does not apply (another
 // input, file_out equal to file_in, first_out above 1, a buffer below one section, no scratch
 // file): ec_fft3d then does the work. Else true, with ierr 0 or 1 after the message.
 bool ec_fft3d_forward_from_real(const std::int64_t& unit, std::string_view file_in, std::span<double> buffer,
@@ -127,18 +130,24 @@ struct Fft3dFilter {
     std::string file_out;       // the REAL result
     std::string reverse_entry;  // as ec_fft3d_reverse_to_real's history_entry
     std::function<void(int)> step = [](int) {};
+    // Whether the filter takes every frequency and the one opposite it through the centre by the
+    // same factor: the way back then keeps half of the filtered sections in the scratch file.
+    bool symmetric = false;
     int failed_step = 0;  // after a failure: 1 the transform or the filter, 3 the way back
 };
 
 // A real cube filtered in Fourier space, with the files and values that ec_fft3d_forward_from_real
 // into ft_file, filter.section on every section of ft_file in place (each written with its
 // statistics cleared and filter.label appended to its history) and ec_fft3d_reverse_to_real of
-// ft_file into filter.file_out give, in three passes over one scratch file of its own beside ft_file
-// (never synchronised, gone afterwards): the section transforms plane by plane; for a block of as
-// many sections as lbig doubles hold, the transforms of the third axis, the filter, the sections
-// into ft_file and their reverse section transforms back where the block came from; then the
-// transforms of the third axis plane by plane into filter.file_out. The transform file is read
-// again for its headers only. Returns false, having done nothing, where ec_fft3d_forward_from_real
+// ft_file into filter.file_out give, in three passes through two scratch files of their own
+// beside ft_file (never synchronised, gone afterwards): the section transforms plane by plane
+// into the first (half of each plane, as ec_fft3d_forward_from_real keeps them); for a block of
+// as many sections as lbig doubles hold, the transforms of the third axis, the filter, the
+// sections into ft_file and their reverse section transforms into the second; then the
+// transforms of the third axis plane by plane into filter.file_out. With filter.symmetric and an
+// even edge, the filtered volume's sections past the middle are the conjugates of those before
+// it, so only sections 1 to n/2 + 1 are transformed back and kept (the result to rounding). The
+// transform file is read again for its headers only. Returns false, having done nothing, where ec_fft3d_forward_from_real
 // does not apply, where the volume fits the transposition buffer, or where two of the three files
 // are one. Else true, with ierr 0 or 1 after the message (filter.failed_step tells which way
 // failed: only the way back writes filter.file_out).

@@ -165,7 +165,9 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
                 unit = 0;
                 return;
             }
-            // A record read up to the end of the file had no line end: its last value may be cut.
+            // A record read up to the end of the file had no line end. A value closed by a
+            // separator there is whole; one that runs into the end of the file cannot be told
+            // from a value the end has cut ("1" of "1484"), so it is refused rather than taken.
             std::FILE* stream = unit_stream(unit);
             const bool cut = stream != nullptr && std::feof(stream) != 0;
             std::size_t i = 0;
@@ -176,7 +178,8 @@ void read_medipix_data(std::int64_t& unit, std::span<double> densities, const st
                 while (j < record.size() && !is_separator(record[j])) ++j;
                 if (cut && j == record.size()) {
                     report({"**ERROR: MEDIPIX file is truncated inside its last line (READ_MEDIPIX_DATA)",
-                           "         Line = " + std::to_string(l), "         Text = " + record.substr(i, j - i)});
+                           "         Line = " + std::to_string(l), "         Text = " + record.substr(i, j - i),
+                           "         The file ends inside this value, without a line end"});
                     unit = 0;
                     return;
                 }

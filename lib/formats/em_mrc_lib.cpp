@@ -371,6 +371,30 @@ std::int64_t mode_bytes(std::int64_t mode) {
 
 bool mul_ok(std::int64_t a, std::int64_t b, std::int64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
+// The modes the header reader knows: the element types above and the complex ones it refuses
+// with a message of their own. A mode outside them means the header was read in the wrong layout.
+bool mode_in_table(std::int64_t mode) { return mode_bytes(mode) > 0 || mode == 3 || mode == 4 || mode == 16; }
+
+// The axis order words (MAPC, MAPR, MAPS): all three 0 (files from before the words were used)
+// stand for the standard order. false unless they name x, y and z once each.
+bool axis_order(const std::array<double, 3>& words, std::array<std::int64_t, 3>& order) {
+    order = {as_int(words[0]), as_int(words[1]), as_int(words[2])};
+    if (order == std::array<std::int64_t, 3>{0, 0, 0}) order = {1, 2, 3};
+    std::array<bool, 3> seen{};
+    for (const std::int64_t a : order) {
+        if (a < 1 || a > 3 || seen[static_cast<std::size_t>(a - 1)]) return false;
+        seen[static_cast<std::size_t>(a - 1)] = true;
+    }
+    return true;
+}
+
+// Sizes of the file's columns, rows and sections put along x, y and z by the axis order.
+std::array<std::int64_t, 3> along_axes(const std::array<std::int64_t, 3>& stored, const std::array<std::int64_t, 3>& order) {
+    std::array<std::int64_t, 3> along{};
+    for (std::size_t i = 0; i < 3; ++i) along[static_cast<std::size_t>(order[i] - 1)] = stored[i];
+    return along;
+}
+
 // The 800-character text of the labels, control bytes as blanks, shifted left.
 std::string label_text(const unsigned char* bytes, std::int64_t n) {
     std::string text(static_cast<std::size_t>(kFormatTextLength), ' ');
@@ -458,7 +482,31 @@ double mrc_cell_voxel(const double& cell, const std::int64_t& sampling, const st
     return intervals > 0 ? cell / static_cast<double>(intervals) : 0.0;
 }
 
-bool mrc_header_voxel_size(const std::string& file, const bool& three_d, double& size) {
+namespace {
+
+// The word order of an MRC file in one of its two layouts, from the machine stamp the layout has;
+// a stamp that says nothing gives the host's, as for any file without one. false when the stamp
+// cannot be read.
+bool layout_realtype(const std::int64_t& unit, bool old_layout, std::int64_t& realtype) {
+    std::int64_t code = 0;
+    std::int64_t status = 0;
+    if (old_layout) {
+        mrc_old_cpu(unit, code, status);
+    } else {
+        mrc_2000_cpu(unit, code, status);
+    }
+    if (status != 0) return false;
+    if (is_known_realtype(code)) {
+        realtype = code;
+    } else {
+        float_type(realtype);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool mrc_header_voxel_size(const std::string& file, const std::string& name, const bool& three_d, double& size) {
     size = 0.0;
     // A file that is not there (or not a regular file) says nothing here; its reader reports it.
     std::error_code ec;
@@ -468,70 +516,34 @@ bool mrc_header_voxel_size(const std::string& file, const bool& three_d, double&
     std::int64_t e = 0;
     open_imfile(unit, trim(file), 0, e);
     if (e != 0) return false;
-    // A file too short for its header says nothing here; its reader reports it.
-    std::array<unsigned char, kMrcHeaderBytes> h{};
+    // The words as the header reader reads them: in the byte order of the layout the name gives,
+    // or of the other layout when the mode is not one the reader knows (its one switch).
     std::int64_t length = 0;
     file_size(unit, length, e);
-    if (e == 0 && length >= kMrcHeaderBytes) read_imfile_at(unit, 1, kMrcHeaderBytes, h.data(), e);
-    close_imfile(unit);
-    if (length < kMrcHeaderBytes) return false;
-    if (e != 0) return false;
-    const auto word = [&h](std::size_t offset, bool big) {
-        std::array<unsigned char, 4> b{};
-        std::memcpy(b.data(), h.data() + offset, 4);
-        if (big) std::reverse(b.begin(), b.end());
-        return b;
-    };
-    const auto integer = [&](std::size_t offset, bool big) {
-        std::int32_t v = 0;
-        const auto b = word(offset, big);
-        std::memcpy(&v, b.data(), 4);
-        return static_cast<std::int64_t>(v);
-    };
-    const auto real = [&](std::size_t offset, bool big) {
-        float v = 0.0F;
-        const auto b = word(offset, big);
-        std::memcpy(&v, b.data(), 4);
-        return static_cast<double>(v);
-    };
-    // The sizes, mode and axis order of the header read in one byte order, when they make sense.
-    struct Words {
-        std::array<std::int64_t, 3> n{}, sampling{}, order{};
-        std::array<double, 3> cell{};
-    };
-    const auto plausible = [&](bool big, Words& w) {
-        for (std::size_t i = 0; i < 3; ++i) {
-            w.n[i] = integer(4 * i, big);
-            w.sampling[i] = integer(28 + 4 * i, big);
-            w.cell[i] = real(40 + 4 * i, big);
-            w.order[i] = integer(64 + 4 * i, big);
-        }
-        const std::int64_t mode = integer(12, big);
-        const bool mode_known = mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 16;
-        if (w.order == std::array<std::int64_t, 3>{0, 0, 0}) w.order = {1, 2, 3};
-        std::array<bool, 3> seen{};
-        for (const std::int64_t a : w.order) {
-            if (a < 1 || a > 3 || seen[static_cast<std::size_t>(a - 1)]) return false;
-            seen[static_cast<std::size_t>(a - 1)] = true;
-        }
-        constexpr std::int64_t kBound = std::int64_t{1} << 30;
-        return mode_known && w.n[0] >= 1 && w.n[1] >= 1 && w.n[2] >= 0 && w.n[0] < kBound && w.n[1] < kBound &&
-               w.n[2] < kBound;
-    };
-    Words w;
+    std::array<double, 10> w1{};
+    std::array<double, 3> cell{}, axes{};
     bool found = false;
-    if (h[212] == 0x44 || h[212] == 0x11) {
-        found = plausible(h[212] == 0x11, w);
-    } else {
-        found = plausible(false, w) || plausible(true, w);
+    if (e == 0 && length >= kMrcHeaderBytes) {
+        const bool old_first = starts(trim(name), "MRC_OLD") || starts(trim(name), "MRC_IMOD_OLD");
+        for (const bool old_layout : {old_first, !old_first}) {
+            std::int64_t realtype = 0;
+            if (!layout_realtype(unit, old_layout, realtype) || !read_words(unit, 0, 10, "LONG", realtype, w1.data()))
+                break;
+            if (!mode_in_table(as_int(w1[3]))) continue;
+            found = read_words(unit, 40, 3, "REAL", realtype, cell.data()) &&
+                    read_words(unit, 64, 3, "LONG", realtype, axes.data());
+            break;
+        }
     }
-    if (!found) return false;
-    std::array<std::int64_t, 3> along{};  // the map's sizes along x, y, z
-    for (std::size_t i = 0; i < 3; ++i) along[static_cast<std::size_t>(w.order[i] - 1)] = w.n[i];
+    if (unit != 0) close_imfile(unit);
+    std::array<std::int64_t, 3> order{};
+    if (!found || !axis_order(axes, order)) return false;
+    const std::array<std::int64_t, 3> stored{as_int(w1[0]), as_int(w1[1]), as_int(w1[2])};
+    const std::array<std::int64_t, 3> along = along_axes(stored, order);
+    const std::size_t n_axes = three_d ? 3 : 2;
     std::array<double, 3> voxel{};
-    for (std::size_t i = 0; i < 3; ++i) voxel[i] = mrc_cell_voxel(w.cell[i], w.sampling[i], along[i]);
-    const std::size_t axes = three_d ? 3 : 2;
-    for (std::size_t i = 0; i < axes; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) voxel[i] = mrc_cell_voxel(cell[i], as_int(w1[7 + i]), along[i]);
+    for (std::size_t i = 0; i < n_axes; ++i) {
         // The cell is held in single precision: sizes that agree to its rounding are one size.
         if (!(voxel[i] > 0.0) || !std::isfinite(voxel[i]) || std::abs(voxel[i] - voxel[1]) > 1e-6 * voxel[1]) return false;
     }
@@ -591,22 +603,18 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
         // 4. Words 1 to 10; a mode outside the table switches the layout once.
         if (!read_words(unit, 0, 10, "LONG", realtype, w1.data())) return read_failed();
         const std::int64_t mode = as_int(w1[3]);
-        const bool in_table = mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 16;
-        if (in_table) break;
+        if (mode_in_table(mode)) break;
         if (pass == 2) {
             report({"**ERROR: Cannot read MRC header values        (GET_HEADER_MRC)",
                     "         The read MRC data type is wrong.", "         MRC mode found = " + itxt(mode)});
             return fail();
         }
-        std::int64_t code = 0;
-        std::int64_t status = 0;
         if (var.layout == Layout::kOld) {
             report({"**WARNING: Format = pre-2000 MRC seems to be wrong",
                     "           Am trying to use the MRC 2000/2014 format"});
             write_empty(kOut);
             set_name(name, "MRC_2000");
-            mrc_2000_cpu(unit, code, status);
-            if (status != 0) {
+            if (!layout_realtype(unit, false, realtype)) {
                 report({"**ERROR: Cannot get MRC 2000/2014 CPU  (GET_HEADER_MRC)"});
                 return fail();
             }
@@ -615,17 +623,10 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                     "           Am trying to use the pre-2000 MRC format"});
             write_empty(kOut);
             set_name(name, "MRC_OLD");
-            mrc_old_cpu(unit, code, status);
-            if (status != 0) {
+            if (!layout_realtype(unit, true, realtype)) {
                 report({"**ERROR: Cannot get pre-2000 MRC CPU  (GET_HEADER_MRC)"});
                 return fail();
             }
-        }
-        // A stamp that says nothing: the host's format, as for any file without one.
-        if (is_known_realtype(code)) {
-            realtype = code;
-        } else {
-            float_type(realtype);
         }
     }
     const std::int64_t nx = as_int(w1[0]);
@@ -730,20 +731,11 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
 
     // Axis order: which of x, y, z the columns, rows and sections of the file run along. The words
     // left at 0 (files from before the words were used) stand for the standard order.
-    std::array<std::int64_t, 3> order{as_int(axes[0]), as_int(axes[1]), as_int(axes[2])};
-    if (order == std::array<std::int64_t, 3>{0, 0, 0}) order = {1, 2, 3};
-    {
-        std::array<bool, 3> seen{};
-        bool valid = true;
-        for (std::int64_t a : order) {
-            valid = valid && a >= 1 && a <= 3 && !seen[static_cast<std::size_t>(a - 1)];
-            if (valid) seen[static_cast<std::size_t>(a - 1)] = true;
-        }
-        if (!valid) {
-            report({"**ERROR: Incorrect axis order in MRC header (GET_HEADER_MRC)",
-                    "         MAPC, MAPR, MAPS = " + itxt(order[0]) + ", " + itxt(order[1]) + ", " + itxt(order[2])});
-            return fail();
-        }
+    std::array<std::int64_t, 3> order{};
+    if (!axis_order(axes, order)) {
+        report({"**ERROR: Incorrect axis order in MRC header (GET_HEADER_MRC)",
+                "         MAPC, MAPR, MAPS = " + itxt(order[0]) + ", " + itxt(order[1]) + ", " + itxt(order[2])});
+        return fail();
     }
     const bool reorder = order != std::array<std::int64_t, 3>{1, 2, 3};
     // One object of the file as stored: its columns, rows and sections. A stack of images whose
@@ -761,12 +753,8 @@ void get_header_mrc(std::int64_t& unit, std::string& name, const std::string& fi
                     "         NZ = " + itxt(nz) + ", MZ = " + itxt(mz) + ", space group = " + itxt(ispg)});
             return fail();
         }
-        const std::array<std::int64_t, 3> stored_size = size;
-        const std::array<std::int64_t, 3> stored_start = start;
-        for (std::size_t i = 0; i < 3; ++i) {
-            size[static_cast<std::size_t>(order[i] - 1)] = stored_size[i];
-            start[static_cast<std::size_t>(order[i] - 1)] = stored_start[i];
-        }
+        size = along_axes(size, order);
+        start = along_axes(start, order);
     }
 
     // 9. The import header.

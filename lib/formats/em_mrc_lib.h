@@ -65,10 +65,11 @@ double mrc_cell_voxel(const double& cell, const std::int64_t& sampling, const st
 // Whether the header of the MRC or CCP4 file `file` states one usable voxel size: cell over
 // sampling (mrc_cell_voxel, the map's sizes put in x, y, z order by MAPC, MAPR, MAPS) positive and
 // equal along x and y, and along z too with `three_d`; `size` receives it (the value the header
-// reader stores). The byte order is the machine stamp's, or the one under which the header's
-// sizes, mode and axis order are plausible. Reads the file's first 1024 bytes only; false for a
-// file that cannot be read or gives no such size.
-bool mrc_header_voxel_size(const std::string& file, const bool& three_d, double& size);
+// reader stores). The words are read as the header reader reads them for the variant `name`: in
+// the byte order of its layout's machine stamp, or of the other layout's when the mode is not one
+// the reader knows. Reads the file's first 1024 bytes only; false for a file that cannot be read
+// or gives no such size.
+bool mrc_header_voxel_size(const std::string& file, const std::string& name, const bool& three_d, double& size);
 // One object (image or volume) of an MRC or CCP4 file read as stored, brought into the standard
 // order (columns along x, rows along y, sections along z) in place. Does nothing unless the
 // header reader found another axis order; ierr 1 when the carried sizes do not fit `data`.

@@ -362,7 +362,7 @@ void ask_exp_add(Fx2fxRun& r, std::int64_t& error) {
     double header_size = 0.0;
     if (r.pixsize_header && !r.pixsize_avail && fx2fx_begins(imp, "MRC") && !fx2fx_begins(imp, "MRC_FEI") &&
         !r.import_many_files && !r.get_import_files_from_list &&
-        mrc_header_voxel_size(r.file_import, r.mode_is_3d, header_size)) {
+        mrc_header_voxel_size(r.file_import, imp, r.mode_is_3d, header_size)) {
         r.pixsize_avail = true;
     }
     if (r.pixsize_header && !r.pixsize_avail && !fx2fx_begins(imp, "SITUS") && !fx2fx_begins(imp, "MRC_FEI") &&

@@ -543,9 +543,10 @@ TEST_F(VolumeFileFilters, FourierFilterAgainstADirectTransform) {
 }
 
 TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps) {
-    // The radial modes go through one scratch file in three passes; the transform file and the
+    // The radial modes go in three passes through scratch files; the transform file and the
     // result are those of the forward transform, the arithmetic in place and the reverse
-    // transform one after the other, byte for byte (the creation stamps aside).
+    // transform one after the other, byte for byte (the creation stamps aside), the result of a
+    // filter alike on opposite frequencies to rounding.
     constexpr std::int64_t n = 8, ll_dens = 2 * n * n;
     make_volume("v", n, 1, [](auto x, auto y, auto z, auto) {
         return std::sin(0.8 * double(x) - 0.5 * double(y * z)) + 0.02 * double(x * y + z);
@@ -599,7 +600,15 @@ TEST_F(VolumeFileFilters, RadialFiltersInThreePassesGiveTheFilesOfTheThreeSteps)
         ASSERT_EQ(ierr, 0) << printed;
         EXPECT_EQ(without_stamps(printed), without_stamps(printed3));  // the arithmetic's print-out
         EXPECT_EQ(file_bytes("ft.img"), file_bytes("ft3.img"));
-        EXPECT_EQ(file_bytes("o.img"), file_bytes("o3.img"));
+        if (c.mode == "RECTANGLE") {
+            EXPECT_EQ(file_bytes("o.img"), file_bytes("o3.img"));
+        } else {
+            // A filter alike on opposite frequencies keeps half of the filtered sections for the
+            // way back and takes the others as their conjugates: the result to rounding.
+            const Vol got = read_volume("o", n), want = read_volume("o3", n);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 1e-5) << i;
+        }
         EXPECT_EQ(header_words("ft.hed"), header_words("ft3.hed"));
         EXPECT_EQ(header_words("o.hed"), header_words("o3.hed"));
     }
@@ -681,6 +690,7 @@ TEST_F(VolumeFileFilters, FourierFilterInBlocksEqualsTheFilterInMemoryAndKeepsTh
     ASSERT_EQ(whole.ierr, 0) << whole.printed;
     const Vol want = read_volume("o", n);
     const std::vector<std::vector<double>> want_ft = transform();
+    const std::string want_ft_headers = header_words("ft.hed");
     double change = 0;
     for (std::size_t i = 0; i < src.size(); ++i) change = std::max(change, std::abs(want[i] - src[i]));
     ASSERT_GT(change, 0.1);  // the filter does change the volume
@@ -700,6 +710,8 @@ TEST_F(VolumeFileFilters, FourierFilterInBlocksEqualsTheFilterInMemoryAndKeepsTh
         for (std::size_t loc = 0; loc < got_ft.size(); ++loc)
             for (std::size_t i = 0; i < got_ft[loc].size(); ++i)
                 ASSERT_NEAR(got_ft[loc][i], want_ft[loc][i], 1e-5 * std::max(1.0, std::abs(want_ft[loc][i]))) << loc;
+        // the sections made in another order than that of the file: the same headers
+        EXPECT_EQ(header_words("ft.hed"), want_ft_headers);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());

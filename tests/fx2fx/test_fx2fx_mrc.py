@@ -175,13 +175,13 @@ def test_extended_header_and_the_pixel_size_of_a_ccp4_map(tmp_path):
     assert " Header info from CCP4 file" in r.stdout
 
 
-def gemmi_map_resaved(path, order):
-    """A map gemmi writes (cell 15 x 18 x 12 A on a sampling of 10 x 12 x 8: 1.5 A every way),
-    saved again by mrcfile with its columns, rows and sections along the axes `order`. Returns
-    the map in z, y, x order."""
+def gemmi_map_resaved(path, order, sampling=(10, 12, 8), cell=(15, 18, 12)):
+    """A map gemmi writes (10 x 12 x 8 points in the cell `cell`, by default 15 x 18 x 12 A: 1.5 A
+    every way), saved again by mrcfile with its columns, rows and sections along the axes `order`
+    and the sampling MX, MY, MZ `sampling`. Returns the map in z, y, x order."""
     import gemmi
     grid = gemmi.FloatGrid(10, 12, 8)
-    grid.set_unit_cell(gemmi.UnitCell(15, 18, 12, 90, 90, 90))
+    grid.set_unit_cell(gemmi.UnitCell(*cell, 90, 90, 90))
     np.array(grid, copy=False)[:] = np.random.default_rng(5).normal(size=(10, 12, 8)).astype("f4")
     ccp4 = gemmi.Ccp4Map()
     ccp4.grid = grid
@@ -195,24 +195,42 @@ def gemmi_map_resaved(path, order):
     with mrcfile.new(str(path), overwrite=True) as m:
         m.set_data(np.ascontiguousarray(stored))
         m.header.mapc, m.header.mapr, m.header.maps = order
-        m.header.mx, m.header.my, m.header.mz = 10, 12, 8
-        m.header.cella = (15, 18, 12)
+        m.header.mx, m.header.my, m.header.mz = sampling
+        m.header.cella = cell
         m.header.ispg = 1
     return zyx
 
 
+# sampling, cell, the voxel size the MRC path takes from the header (None: it asks)
+VOXEL_CASES = {
+    "sampled": ((10, 12, 8), (15, 18, 12), 1.5),
+    # no sampling: the map's own sizes, put along x, y, z by the axis order, stand for it
+    "unsampled": ((0, 0, 0), (15, 18, 12), 1.5),
+    # 1.5 x 1.5 x 2 A: no one voxel size, so it is asked and the answer file's 1 A is taken
+    "anisotropic": ((0, 0, 0), (15, 18, 16), None),
+}
+
+
+@pytest.mark.parametrize("case", sorted(VOXEL_CASES))
 @pytest.mark.parametrize("order", [(1, 2, 3), (3, 2, 1), (2, 3, 1)], ids=["123", "321", "231"])
 @pytest.mark.parametrize("path", ["MRC", "CCP4"])
-def test_a_map_saved_in_another_axis_order_keeps_its_voxel_size_on_both_paths(tmp_path, path, order):
+def test_a_map_saved_in_another_axis_order_keeps_its_voxel_size_on_both_paths(tmp_path, path, order, case):
     """The voxel size is the cell over its sampling along each axis, whatever axis the columns run
     along: stated alike in every direction, it is the header's on the MRC path as on the CCP4 path,
-    and the answer file's 1 A is not asked for."""
-    zyx = gemmi_map_resaved(tmp_path / "in.mrc", order)
+    and the answer file's 1 A is not asked for. Without a sampling the sizes along the axes count,
+    so a map whose columns run along z (8 points, not 10) still gives 1.5 A every way."""
+    sampling, cell, size = VOXEL_CASES[case]
+    zyx = gemmi_map_resaved(tmp_path / "in.mrc", order, sampling, cell)
     r = ok(fx(tmp_path, INP_2D_OR_3D="3D", FORMAT_INP=path, MRC_VERSION_IN="MRC_2000/2014"))
-    assert "Voxel size" not in r.stdout
     pair = kp.read_pair(tmp_path / "out")
     np.testing.assert_array_equal(pair.stack(), zyx)
-    assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5)
+    if path == "MRC" and size is None:
+        assert "Voxel size" in r.stdout
+        assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.0)
+    else:
+        # the CCP4 path takes the size along y, the rows, as its header reader stores it
+        assert "Voxel size" not in r.stdout
+        assert pair.headers[0]["PIXSIZE"] == pytest.approx(1.5)
 
 
 @pytest.mark.parametrize("kind", ["stack", "volume"])

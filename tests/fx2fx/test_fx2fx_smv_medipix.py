@@ -105,13 +105,27 @@ def test_medipix_fixture_to_korvex(tmp_path):
     np.testing.assert_array_equal(pair_values(tmp_path)[0], a[::-1])
 
 
+@pytest.mark.parametrize("end", [b" ", b"\t", b"\n"], ids=["space", "tab", "lf"])
+def test_a_medipix_file_whose_last_value_is_closed_without_a_line_end_is_whole(tmp_path, end):
+    """The last value closed by any separator is read whole, with or without the final line end;
+    only a value that runs into the end of the file is taken for a cut one (see cut.txt below)."""
+    b = RNG.integers(0, 2000, (20, 40))
+    b[-1, -1] = 1484
+    medipix(tmp_path, "end.txt", b)
+    text = (tmp_path / "end.txt").read_bytes()
+    assert text.endswith(b" 1484\n")
+    (tmp_path / "end.txt").write_bytes(text[:-1] + end)
+    ok(convert(tmp_path, "MEDIPIX", "end.txt", "KORVEX", "out", REVERSE_WANTED="NO"))
+    np.testing.assert_array_equal(pair_values(tmp_path)[0], b)
+
+
 def test_short_and_damaged_medipix_files_end_with_the_error_exit(tmp_path):
     a = RNG.integers(0, 100, (8, 10))
     cases = [("short.txt", {"lines": 7}, "Input image sizes are smaller than specified"),
              ("type.txt", {"mpx_type": 3}, "Mpx type is not 2"),
              ("nodsc.txt", None, "Cannot open MEDIPIX description file"),
              # cut inside its last number: "1484" read as 1 would pass for a whole file
-             ("cut.txt", "cut", "MEDIPIX file is truncated inside its last line")]
+             ("cut.txt", "cut", "The file ends inside this value, without a line end")]
     for name, kw, message in cases:
         if kw is None:
             (tmp_path / name).write_text("1 2 3\n")
