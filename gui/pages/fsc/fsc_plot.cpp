@@ -67,7 +67,7 @@ FSCPlot::FSCPlot(int x, int y, int w, int h, const char* label, const char* titl
     const FscCrossings& c = crossings;
 
     frameBox = new Fl_Box(x, y, w, h);
-    frameBox->box(FL_DOWN_FRAME);
+    frameBox->box(FL_DOWN_BOX);
     const bool titled = title != nullptr && *title != '\0';
     const bool xLabelled = xAxisLabel != nullptr && *xAxisLabel != '\0';
     const int cy = titled ? y + 20 : y + 5;
