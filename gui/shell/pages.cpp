@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/fsc/end_page.h"
 #include "pages/import/import_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -141,6 +142,7 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[24] = row(g22);
     t[25] = row({15, 55, 410, 240}, {435, 55, 320, 240}, {765, 55, 755, 785}, {15, 300, 740, 540});
     t[25].left.make = makeFinalLeft;
+    t[25].middle.make = makeFinalMiddle;
     t[25].right.make = makeFinalRight;
     return t;
 }
