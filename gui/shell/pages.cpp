@@ -2,6 +2,7 @@
 
 #include "command/command_page.h"
 #include "pages/fsc/end_page.h"
+#include "pages/fsc/standalone_page.h"
 #include "pages/import/import_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -139,6 +140,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[22].rightAfterOutput = true;
     t[23] = row(g22);
     t[23].rightAfterOutput = true;
+    t[23].left.make = makeVolcmpCorrelationStandaloneLeft;
+    t[23].middle.make = makeVolcmpCorrelationStandaloneMiddle;
+    t[23].right.make = makeVolcmpCorrelationStandaloneRight;
     t[24] = row(g22);
     t[25] = row({15, 55, 410, 240}, {435, 55, 320, 240}, {765, 55, 755, 785}, {15, 300, 740, 540});
     t[25].left.make = makeFinalLeft;

@@ -9,6 +9,7 @@
 #include "shell/pages.h"
 #include "shell/stopping.h"
 #include "shell/utilities.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -72,6 +73,7 @@ KorvexFinalMiddle::KorvexFinalMiddle(int x, int y, int w, int h, const char* lab
         buttons[i]->callback(option_cb, this);
     }
     end();
+    fitLabelsToBoxes(this);
 }
 
 KorvexFinalMiddle::~KorvexFinalMiddle() = default;

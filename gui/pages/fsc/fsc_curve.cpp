@@ -306,3 +306,24 @@ FscText fscSigmaText(const FscCrossings& c, FscWording wording) {
 std::string fscProposedJpegName(const std::string& prefix) {
     return prefix.empty() ? std::string("fsc.jpg") : prefix + "_fsc.jpg";
 }
+
+namespace {
+
+std::string fscReplaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+std::string fscHalfBitTabTooltip(bool plainWording) {
+    std::string t = fscHalfBitTooltip(FscWording::FscPages);
+    if (plainWording) t = fscReplaced(t, "indicates expresses where", "indicates where");
+    return "The Fourier Shell Correlation and the 1/2 Bit curves are shown here.\n\n" + t;
+}
+
+std::string fscSigmaTabTooltip() {
+    return "The Fourier Shell Correlation and the 3 Sigma curves are shown here.\n\n" +
+           fscReplaced(kFscSigmaTooltip, "The 3-sigma criterion", "The 3 Sigma criterion");
+}

@@ -78,3 +78,8 @@ extern const char* const kFscSigmaCounterTooltip;
 extern const char* const kFscSaveTooltip;
 const char* fscHalfBitTooltip(FscWording wording);
 extern const char* const kFscSigmaTooltip;
+
+// The tooltips of the "FSC 1/2 Bit" and "FSC Sigma" tabs of the FSC pages; `plainWording` for the
+// stand-alone page's sub-volume tabs ("indicates where").
+std::string fscHalfBitTabTooltip(bool plainWording);
+std::string fscSigmaTabTooltip();
