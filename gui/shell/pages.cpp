@@ -3,6 +3,7 @@
 #include "command/command_page.h"
 #include "pages/fsc/end_page.h"
 #include "pages/fsc/standalone_page.h"
+#include "pages/fsc/wizard_page.h"
 #include "pages/import/import_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -138,6 +139,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[21] = row(g20);
     t[22] = row(g22);
     t[22].rightAfterOutput = true;
+    t[22].left.make = makeVolcmpCorrelationLeft;
+    t[22].middle.make = makeVolcmpCorrelationMiddle;
+    t[22].right.make = makeVolcmpCorrelationRight;
     t[23] = row(g22);
     t[23].rightAfterOutput = true;
     t[23].left.make = makeVolcmpCorrelationStandaloneLeft;

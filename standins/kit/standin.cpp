@@ -643,6 +643,8 @@ void OutputPair::close() {
   kx::closeim(num_, idat_);
   if (num_ == 0) failed("close");
   num_ = 0;
+  if (std::find(run_.written_.begin(), run_.written_.end(), name_) == run_.written_.end())
+    run_.written_.push_back(name_);
   run_.log("@PAIR: " + name_);
 }
 

@@ -273,6 +273,7 @@ class Run {
 
  private:
   friend int runStandin(const StandinProgram&, int, char**);
+  friend class OutputPair;
   void closingStar();
 
   std::string name_, log_path_, prefix_, project_, source_;

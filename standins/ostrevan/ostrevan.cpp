@@ -18,7 +18,8 @@
 //                           averages swept along z inside a sphere, with a little seeded noise; the
 //                           re-projection of each class average (its half's sub-volume summed along
 //                           z), base + REPRO_APPENDIX, under "0550_FSC_3D_REPRO_FILE"; the PLT file
-//                           below under "0560_FSC_PLT_FILE".
+//                           below under "0560_FSC_PLT_FILE". Both pairs keep the input's pixel size
+//                           and symmetry code.
 //   FSC_ONLY                the PLT file of the input's two volumes under "0560_FSC_PLT_FILE".
 // The PLT file, base + FSC_APPENDIX + ".plt", is laid out as volcmp writes it: a 1/2-bit section
 // "FSC - 1/2 Bit (loc #1 vs. #2)" and a sigma section "FSC - 3 Sigma (loc #1 vs. #2)", each with
@@ -292,6 +293,8 @@ void outputs(standin::Run& run) {
     subVolumes(in, volumes, a, b);
     writeVolumes(run, volumes, a, b);
     reprojections(run, in, repro, a, b);
+    run.copyHeaderWords(in, volumes, {kWordSymmetry, kWordPixelSize});
+    run.copyHeaderWords(in, repro, {kWordSymmetry, kWordPixelSize});
   } else {
     checkSides(run, in.name(), in.lines(), in.pixels(), static_cast<std::int64_t>(in.word(kWordSections)));
     readVolumes(run, in, a, b);

@@ -2,6 +2,7 @@
 
 #include "command/conversion_window.h"
 #include "command/fsc_services.h"
+#include "pages/common/header_store.h"
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
 #include "pages/fsc/volume_range.h"
@@ -681,6 +682,7 @@ void korvexVolcmpCorrelationStandaloneShowVolume(const std::string& file, Fl_Gro
     }
     const int n = header.file.sections;
     const int volumes = n < 2 ? 1 : header.file.objects;
+    const std::string pair = headerFileOf(file);   // the gallery reads a pair by its header's name
     Fl_Group* const saved = Fl_Group::current();
     tab->clear();
     tab->begin();
@@ -692,7 +694,7 @@ void korvexVolcmpCorrelationStandaloneShowVolume(const std::string& file, Fl_Gro
             hi = range.maximum;
         }
         auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h() - (volumes > 1 ? 30 : 0), nullptr,
-                                    file.c_str(), nullptr, lo, hi, nullptr, 1, n < 1 ? 1 : n, -i * n, false, false,
+                                    pair.c_str(), nullptr, lo, hi, nullptr, 1, n < 1 ? 1 : n, -i * n, false, false,
                                     false, i + 1, false, false, false, false, false, false, 4);
         g->tooltip("The input 3D file is shown here.");
         g->title = "Input 3D";
