@@ -288,10 +288,10 @@ KorvexVolcmpCorrelationMiddle::KorvexVolcmpCorrelationMiddle(int x, int y, int w
     auto* ways = new Fl_Group(x, y + 15, w, 70);
     auto* title = wizardLabel(x + 5, y + 15, w - 10, 25, "3D Sub-Volumes", "Options how to get the 3D sub-volumes");
     title->labelsize(FL_NORMAL_SIZE + 2);
-    fromClassAverages = new Fl_Round_Button(x + 15, y + 40, w - 25, 20, "Create from class averages");
+    fromClassAverages = new Fl_Round_Button(x + 15, y + 38, w - 25, 24, "Create from class averages");
     fromClassAverages->tooltip("Calculate the two 3D sub-volumes from the class averages used to calculate the 3D "
                                "reconstruction for which the Fourier shell correlation is to be calculated.");
-    fromFile = new Fl_Round_Button(x + 15, y + 60, w - 25, 20, "Get from file");
+    fromFile = new Fl_Round_Button(x + 15, y + 62, w - 25, 24, "Get from file");
     fromFile->tooltip("The two 3D sub-volumes with the class averages used to calculate the 3D reconstruction for "
                       "which the Fourier shell correlation is to be calculated are to be read in from an input file.");
     for (Fl_Round_Button* b : {fromClassAverages, fromFile}) {
