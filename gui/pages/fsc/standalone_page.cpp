@@ -5,6 +5,7 @@
 #include "pages/common/header_store.h"
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
+#include "pages/fsc/fsc_page_parts.h"
 #include "pages/fsc/volume_range.h"
 #include "pages/fsc/wizard_logic.h"
 #include "shell/auto_values.h"
@@ -53,13 +54,6 @@ const char* const kStandalonePltTip =
 const char* const kStandaloneCsvTip =
     "This CSV output file will contain the Fourier Shell Correlation curves in CSV format.\n\nNote that the name of "
     "this file is created automatically.";
-const char* const kFillTip =
-    "The filling degree, i.e. the relative size of the object inside the 3D volume influences the theoretically "
-    "expected Fourier shell correlation levels. The smaller the object within the 3D volume, the larger the "
-    "corresponding 'convolution' sphere in 3D Fourier space in which the complex structure factors are highly "
-    "correlated.\n\nPlease give the filling degree D/L, i.e. the ratio of the object size D (height/width) in voxels "
-    "and L, the linear size of the 3D volume (X,Y or Z). A typical value would be 0.66, indicating that 2/3 of the "
-    "linear width of the 3D volume is filled by the object.";
 const char* const kVoxelTip =
     "The pixel/voxel size in Angstrom.\n\nIf the pixel/voxel size is already specified in the headers of the input "
     "images the value is shown in the box. In this case do NOT change the value.";
@@ -76,16 +70,6 @@ const char* const kAnisotropicTip =
     "as a result of a non-uniform distribution of the particle orientations.\n\nTOP_VIEWS:\nLook at the top views "
     "to calculate the anisotropic FSC.\n\nSIDE_VIEWS:\nLook at the side views to calculate the anisotropic FSC.";
 const char* const kCounterTip = "Click for the next or previous 3D volume";
-
-Fl_Box* fscLabelBox(int x, int y, int w, int h, const char* text, const char* tip, int size = 0) {
-    auto* b = new Fl_Box(x, y, w, h, text);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->labelsize(FL_NORMAL_SIZE + size);
-    b->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
-}
 
 FscInputRow inputRow(int x, int y, int w, const char* label, const char* tip, Fl_Box* hook) {
     FscInputRow r;
@@ -118,16 +102,6 @@ Fl_Group* outputRow(int x, int y, int w, const char* label, const char* tip, Kor
     g->tooltip(tip);
     g->end();
     return g;
-}
-
-void fillField(KorvexInpFile* field, const std::string& name) {
-    if (field == nullptr) return;
-    field->text(name);
-    if (field->input != nullptr) field->input->do_callback();
-}
-
-KorvexOutput* standalonePrintout() {
-    return WizardChild >= 0 && WizardChild < kSlotCount ? outputDisplay[WizardChild] : nullptr;
 }
 
 void tabFonts(Fl_Tabs* tabs) {
@@ -230,12 +204,12 @@ void KorvexVolcmpCorrelationStandaloneLeft::inputFileImportButton_cb(Fl_Widget*,
     openConversionWindow("F-S-C import via FX2FX");
     while (KorvexKorvexConvertViaFX2FXCompletionFlag == 0 && korvexConvertViaFX2FX != nullptr) Fl::wait(0.1);
     if (f != nullptr && !singleCommand.resultName.empty() && korvexFileExists(singleCommand.resultName))
-        fillField(f, singleCommand.resultName);
+        fscSetField(f, singleCommand.resultName);
 }
 
 void KorvexVolcmpCorrelationStandaloneLeft::inputFileBrowseButton_cb(Fl_Widget*, void* field) {
     KorvexFileBrowser chooser(".", "KORVEX File Chooser", "KORVEX files", "", "*.{hed,img}", 0, false, false, "");
-    if (chooser.count > 0 && !chooser.name.empty()) fillField(static_cast<KorvexInpFile*>(field), chooser.name);
+    if (chooser.count > 0 && !chooser.name.empty()) fscSetField(static_cast<KorvexInpFile*>(field), chooser.name);
 }
 
 // ================================ the middle pane ================================
@@ -290,22 +264,7 @@ KorvexVolcmpCorrelationStandaloneMiddle::KorvexVolcmpCorrelationStandaloneMiddle
     pgLabel->tooltip(kPointGroupTip);
     pointGroupButton = new Fl_Menu_Button(x + w - 110, y + 192, 100, 20, "Select");
     pointGroupButton->tooltip(kPointGroupTip);
-    {
-        std::string submenu;
-        for (const PointGroupItem& item : pointGroupMenu()) {
-            if (item.text.empty()) {
-                submenu.clear();
-                continue;
-            }
-            if (item.submenu) {
-                submenu = item.text;
-                continue;
-            }
-            const std::string path = submenu.empty() ? item.text : submenu + "/" + item.text;
-            const int at = pointGroupButton->add(path.c_str(), 0, pointgroupSymmetryMenuButton_cb, this);
-            if (item.divider && at >= 0) pointGroupButton->mode(at, pointGroupButton->mode(at) | FL_MENU_DIVIDER);
-        }
-    }
+    addPointGroupItems(pointGroupButton, pointgroupSymmetryMenuButton_cb, this);
     nField = new KorvexValueInput(x + w - 110, y + 217, 100, 20, "\"n\"-fold rotation axis");
     nField->align(FL_ALIGN_LEFT);
     nField->tooltip("\"n\"-fold rotation axis");
@@ -317,16 +276,16 @@ KorvexVolcmpCorrelationStandaloneMiddle::KorvexVolcmpCorrelationStandaloneMiddle
 
     fscLabelBox(x + 5, y + 245, w - 10, 25, "3D volumes", "Here you can adjust some parameters related to the 3D volumes.");
     auto* fillRow = new Fl_Group(x, y + 272, w, 24);
-    fillRow->tooltip(kFillTip);
+    fillRow->tooltip(kFscFillTip);
     auto* fillLabel = new Fl_Box(x + 5, y + 272, w - 120, 22, "Filling degree / Object size");
     fillLabel->box(FL_NO_BOX);
     fillLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-    fillLabel->tooltip(kFillTip);
+    fillLabel->tooltip(kFscFillTip);
     fillDegree = new KorvexValueInput(x + w - 110, y + 272, 100, 20);
     fillDegree->range(0.0001, 1);
     fillDegree->step(0.0001);
     fillDegree->value(0.66);
-    fillDegree->tooltip(kFillTip);
+    fillDegree->tooltip(kFscFillTip);
     fillRow->end();
     auto* voxelRow = new Fl_Group(x, y + 297, w, 24);
     auto* voxelLabel = new Fl_Box(x + 5, y + 297, w - 120, 22, "Voxel size (\u212b)");
@@ -537,7 +496,7 @@ void showStandaloneValues(const StandaloneValues& v) {
                                                                    {l->first.field, &v.first},
                                                                    {l->second.field, &v.second}};
     for (const auto& [field, name] : fields)
-        if (field->text() != *name) fillField(field, *name);
+        if (field->text() != *name) fscSetField(field, *name);
     m->anisotropicButton->value(v.anisotropic ? 1 : 0);
     m->anisotropicButton->do_callback();
     (v.views == FscViews::Top ? m->topViewsButton : m->sideViewsButton)->setonly();
@@ -592,7 +551,7 @@ bool FSCRunStandalone(Fl_Widget* runButton) {
         return false;
     };
     steps.clear = [&] {
-        if (KorvexOutput* out = standalonePrintout()) out->clear();
+        if (KorvexOutput* out = fscPrintout()) out->clear();
         FscTabSet& set = r->setOf(v.mode);
         set.plots = FSCPlotStruct{};
         set.halfBitTab->clear();
@@ -624,13 +583,7 @@ bool FSCRunStandalone(Fl_Widget* runButton) {
             if (f->input != nullptr) f->input->do_callback();
         return korvexVolcmpCorrelationStandaloneShowPlots(plt);
     };
-    RunButtonPort port;
-    port.label = [runButton] { return std::string(runButton->label() != nullptr ? runButton->label() : ""); };
-    port.setLabel = [runButton](const std::string& label) {
-        runButton->copy_label(label.c_str());
-        runButton->redraw();
-    };
-    return runPageCycle(steps, port, false, services);
+    return runPageCycle(steps, fscRunButtonPort(runButton), false, services);
 }
 
 bool korvexVolcmpCorrelationStandaloneShowPlots(const std::string& pltPath) {

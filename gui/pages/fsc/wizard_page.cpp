@@ -4,6 +4,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
+#include "pages/fsc/fsc_page_parts.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
@@ -77,13 +78,6 @@ const char* const kReconstructionFillTip =
     "factors are highly correlated.\n\nA value of '1.' means that the 3D object entirely fills the reconstruction "
     "volume. A value of '.01' means the 3D object only fills the central 1% of the 3D volume. A typical value would "
     "be 0.66, indicating that 2/3 of the 3D volume is filled by the object.";
-const char* const kFscOnlyFillTip =
-    "The filling degree, i.e. the relative size of the object inside the 3D volume influences the theoretically "
-    "expected Fourier shell correlation levels. The smaller the object within the 3D volume, the larger the "
-    "corresponding 'convolution' sphere in 3D Fourier space in which the complex structure factors are highly "
-    "correlated.\n\nPlease give the filling degree D/L, i.e. the ratio of the object size D (height/width) in voxels "
-    "and L, the linear size of the 3D volume (X,Y or Z). A typical value would be 0.66, indicating that 2/3 of the "
-    "linear width of the 3D volume is filled by the object.";
 const char* const kClassAveragesShown = "The class averages are shown here.";
 const char* const kPointGroupWindowTip =
     "Select the point-group symmetry using the pull-down menu.\nYou can either use the 'international' or the "
@@ -91,15 +85,6 @@ const char* const kPointGroupWindowTip =
 const char* const kPixelTip =
     "The pixel/voxel size in Angstrom.\n\nIf the pixel/voxel size is already specified in the headers of the input "
     "images the value is shown in the box. In this case do NOT change the value.";
-
-Fl_Box* wizardLabel(int x, int y, int w, int h, const char* text, const char* tip) {
-    auto* b = new Fl_Box(x, y, w, h, text);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
-}
 
 KorvexValueInput* wizardValueRow(int x, int y, int w, const char* label, const char* tip, double lo, double hi,
                                  double step, double value) {
@@ -116,16 +101,6 @@ KorvexValueInput* wizardValueRow(int x, int y, int w, const char* label, const c
     f->tooltip(tip);
     row->end();
     return f;
-}
-
-void setField(KorvexInpFile* field, const std::string& name) {
-    if (field == nullptr) return;
-    field->text(name);
-    if (field->input != nullptr) field->input->do_callback();
-}
-
-KorvexOutput* wizardPrintout() {
-    return WizardChild >= 0 && WizardChild < kSlotCount ? outputDisplay[WizardChild] : nullptr;
 }
 
 // A result key that names an image pair whose header holds a whole record.
@@ -158,7 +133,7 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
         hook->hide();
         hook->callback(hookCb);
         auto* g = new Fl_Group(x, y + 15, w, 70);
-        wizardLabel(x + 5, y + 15, w - 160, 30, text, labelTip);
+        fscLabelBox(x + 5, y + 15, w - 160, 30, text, labelTip);
         auto* browse = new Fl_Button(x + 265, y + 15, 140, 25, "Browse file");
         browse->box(FL_UP_BOX);
         browse->color(49);
@@ -195,7 +170,7 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
     }
     auto outputGroup = [&](int slot, const char* text, const char* tip, KorvexOutFile*& field) {
         auto* g = new Fl_Group(x, slotY[slot], w, 70);
-        wizardLabel(x + 5, slotY[slot], w - 10, 30, text, tip);
+        fscLabelBox(x + 5, slotY[slot], w - 10, 30, text, tip);
         field = new KorvexOutFile(x + 5, slotY[slot] + 30, 400, 25);
         field->ReadOnly(true);
         field->tooltip(tip);
@@ -216,7 +191,7 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
                                  "the name of this file is created automatically.",
                                  pltOutput);
     parallelGroup = new Fl_Group(x, y + 320, w, 55);
-    wizardLabel(x + 5, y + 320, w / 2 - 10, 25, "Run in parallel mode", kNodesTip);
+    fscLabelBox(x + 5, y + 320, w / 2 - 10, 25, "Run in parallel mode", kNodesTip);
     parallelYes = new Fl_Round_Button(x + 10, y + 345, 60, 25, "Yes");
     parallelNo = new Fl_Round_Button(x + 75, y + 345, 60, 25, "No");
     parallelYes->tooltip("Calculate in MPI parallel mode.");
@@ -268,7 +243,7 @@ void KorvexVolcmpCorrelationLeft::specialFunction3D_cb(Fl_Widget*, void*) {
 
 void KorvexVolcmpCorrelationLeft::inputFileBrowseButton_cb(Fl_Widget*, void* field) {
     KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
-    if (chooser.count > 0 && !chooser.name.empty()) setField(static_cast<KorvexInpFile*>(field), chooser.name);
+    if (chooser.count > 0 && !chooser.name.empty()) fscSetField(static_cast<KorvexInpFile*>(field), chooser.name);
 }
 
 void KorvexVolcmpCorrelationLeft::parallelRadioButton_cb(Fl_Widget* button, void* left) {
@@ -286,7 +261,7 @@ KorvexVolcmpCorrelationMiddle::KorvexVolcmpCorrelationMiddle(int x, int y, int w
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
     auto* ways = new Fl_Group(x, y + 15, w, 70);
-    auto* title = wizardLabel(x + 5, y + 15, w - 10, 25, "3D Sub-Volumes", "Options how to get the 3D sub-volumes");
+    auto* title = fscLabelBox(x + 5, y + 15, w - 10, 25, "3D Sub-Volumes", "Options how to get the 3D sub-volumes");
     title->labelsize(FL_NORMAL_SIZE + 2);
     fromClassAverages = new Fl_Round_Button(x + 15, y + 38, w - 25, 24, "Create from class averages");
     fromClassAverages->tooltip("Calculate the two 3D sub-volumes from the class averages used to calculate the 3D "
@@ -302,7 +277,7 @@ KorvexVolcmpCorrelationMiddle::KorvexVolcmpCorrelationMiddle(int x, int y, int w
     ways->end();
 
     reconstructionGroup = new Fl_Group(x, y + 100, w, 215);
-    wizardLabel(x + 5, y + 100, w - 10, 25, "3D Reconstruction and FSC",
+    fscLabelBox(x + 5, y + 100, w - 10, 25, "3D Reconstruction and FSC",
                 "You can modify some parameters to calculate the 3D Reconstruction and FSC");
     numberOf3D = wizardValueRow(x, y + 130, w, "Number of this 3D", kNumberTip, 1, 1000, 1, 1);
     numberOf3D->callback(FSC3DReconstructionAndFSCNumberOf3D_cb, this);
@@ -315,9 +290,9 @@ KorvexVolcmpCorrelationMiddle::KorvexVolcmpCorrelationMiddle(int x, int y, int w
     reconstructionGroup->end();
 
     fscOnlyGroup = new Fl_Group(x, y + 100, w, 140);
-    wizardLabel(x + 5, y + 100, w - 10, 25, "Fourier Shell Correlation",
+    fscLabelBox(x + 5, y + 100, w - 10, 25, "Fourier Shell Correlation",
                 "You can modify some parameters to calculate the Fourier Shell Correlation.");
-    fscOnlyFill = wizardValueRow(x, y + 130, w, "Filling degree / Object size", kFscOnlyFillTip, 0.0001, 1, 0.0001, 0.66);
+    fscOnlyFill = wizardValueRow(x, y + 130, w, "Filling degree / Object size", kFscFillTip, 0.0001, 1, 0.0001, 0.66);
     fscOnlyAutomatic = new Fl_Button(x + 5, y + 175, w / 2 - 10, 25, "Automatic");
     fscOnlyDefault = new Fl_Button(x + w / 2 + 5, y + 175, w / 2 - 10, 25, "Default");
     fscOnlyRun = new Fl_Button(x + 5, y + 215, w - 10, 25, "Run");
@@ -374,22 +349,22 @@ int KorvexVolcmpCorrelationMiddle::handle(int event) {
     if (l == nullptr) return 1;
     bindPageLoad(wizardPageLoad());
     if (resetInputFileName.test(kFscWizardPage)) {
-        setField(l->classAverages, "");
+        fscSetField(l->classAverages, "");
         resetInputFileName.reset(kFscWizardPage);
     }
     if (!l->classAverages->text().empty()) {
-        setField(l->classAverages, l->classAverages->text());
+        fscSetField(l->classAverages, l->classAverages->text());
     } else {
         if (iPrefix.empty() || projectFile.empty()) return 1;
         const std::string last = readProjectFile(projectFile, "0520_LAST_CLASSUMS_USED_IN_3D");
-        if (usablePair(last)) setField(l->classAverages, last);
+        if (usablePair(last)) fscSetField(l->classAverages, last);
     }
     if (!l->subVolumes->text().empty()) {
-        setField(l->subVolumes, l->subVolumes->text());
+        fscSetField(l->subVolumes, l->subVolumes->text());
     } else {
         if (iPrefix.empty() || projectFile.empty()) return 1;
         const std::string volumes = readProjectFile(projectFile, "0540_FSC_3D_VOLUME_FILE");
-        if (usablePair(volumes)) setField(l->subVolumes, volumes);
+        if (usablePair(volumes)) fscSetField(l->subVolumes, volumes);
     }
     if (firstShow) {
         resetVolcmpValues(true);
@@ -439,7 +414,7 @@ void KorvexVolcmpCorrelationMiddle::FSCRunButton_cb(Fl_Widget* button, void*) { 
 
 void KorvexVolcmpCorrelationMiddle::loadFromProjectFile_cb(Fl_Widget*, void*) {
     const bool ok = loadPage(wizardPageLoad());
-    if (KorvexOutput* out = wizardPrintout()) out->append(pageLoadBanner(ok));
+    if (KorvexOutput* out = fscPrintout()) out->append(pageLoadBanner(ok));
     if (iWindow != nullptr) iWindow->redraw();
 }
 
@@ -550,8 +525,8 @@ void showWizardFscValues(const WizardFscValues& v) {
     auto* l = volcmpCorrelationLeftBox;
     auto* m = volcmpCorrelationMiddleBox;
     if (l == nullptr || m == nullptr) return;
-    if (l->classAverages->text() != v.classAverages) setField(l->classAverages, v.classAverages);
-    if (l->subVolumes->text() != v.subVolumes) setField(l->subVolumes, v.subVolumes);
+    if (l->classAverages->text() != v.classAverages) fscSetField(l->classAverages, v.classAverages);
+    if (l->subVolumes->text() != v.subVolumes) fscSetField(l->subVolumes, v.subVolumes);
     Fl_Round_Button* way = v.createFromClassAverages ? m->fromClassAverages : m->fromFile;
     way->setonly();
     way->do_callback();
@@ -747,20 +722,7 @@ KorvexVolcmpCorrelationRequiredHeaderValuesWindow::KorvexVolcmpCorrelationRequir
     pgLabel->tooltip(kPointGroupWindowTip);
     pointGroup = new Fl_Menu_Button(w - 110, 130, 100, 25, "Select");
     pointGroup->tooltip(kPointGroupWindowTip);
-    std::string submenu;
-    for (const PointGroupItem& item : pointGroupMenu()) {
-        if (item.text.empty()) {
-            submenu.clear();
-            continue;
-        }
-        if (item.submenu) {
-            submenu = item.text;
-            continue;
-        }
-        const std::string path = submenu.empty() ? item.text : submenu + "/" + item.text;
-        const int at = pointGroup->add(path.c_str(), 0, pointgroupSymmetryMenuButton_cb, this);
-        if (item.divider && at >= 0) pointGroup->mode(at, pointGroup->mode(at) | FL_MENU_DIVIDER);
-    }
+    addPointGroupItems(pointGroup, pointgroupSymmetryMenuButton_cb, this);
     pgGroup->end();
     nGroup = new Fl_Group(0, 160, w, 25);
     auto* nLabel = new Fl_Box(10, 160, w - 130, 25, "\"n\"-fold rotation axis");
@@ -820,7 +782,7 @@ void KorvexVolcmpCorrelationRequiredHeaderValuesWindow::store_cb(Fl_Widget* butt
             "continue entering the required values to be stored.\n",
             nullptr, "Yes", "No");
         if (answer == 2) return;
-        if (answer == 1) setField(w->field, "");
+        if (answer == 1) fscSetField(w->field, "");
         closeValuesWindow(w);
         return;
     }
@@ -875,7 +837,7 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
         return true;
     };
     steps.clear = [&] {
-        if (KorvexOutput* out = wizardPrintout()) out->clear();
+        if (KorvexOutput* out = fscPrintout()) out->clear();
         for (Fl_Group* g : {r->resultClassAverages, r->resultReprojections, r->halfBitTab, r->sigmaTab}) g->clear();
         FSCHalfBitPlots.clear();
         FSCSigmaPlots.clear();
@@ -952,13 +914,7 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
         if (iWindow != nullptr) iWindow->redraw();
         return !galleryFailed;
     };
-    RunButtonPort port;
-    port.label = [runButton] { return std::string(runButton->label() != nullptr ? runButton->label() : ""); };
-    port.setLabel = [runButton](const std::string& label) {
-        runButton->copy_label(label.c_str());
-        runButton->redraw();
-    };
-    return runPageCycle(steps, port, loadOnly, services);
+    return runPageCycle(steps, fscRunButtonPort(runButton), loadOnly, services);
 }
 
 // ================================ the makers ================================

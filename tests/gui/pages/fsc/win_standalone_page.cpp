@@ -2,7 +2,7 @@
 // word, the output groups), the point-group menu and its n field, the reload of volcmp's stored
 // answers, the galleries of a file of five volumes, and runs of the real volcmp from the Run button
 // with their refusals.
-#include "../../shell/win_fixture.h"
+#include "fsc_page_fixture.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -56,50 +56,18 @@ void writeVolumes(const std::string& base, int n, int count, unsigned seed) {
     pair_fixture::writePair(base, s, v);
 }
 
-class StandalonePage : public DialogTest {
+class StandalonePage : public fsc_fixture::FscPageTest {
 protected:
     void SetUp() override {
-        DialogTest::SetUp();
-        char stem[] = "/tmp/kx_fsc_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
-        window = new Fl_Double_Window(1530, 850, "FSC page");
-        makeVolcmpCorrelationStandaloneLeft(15, 55, 420, 410);
-        makeVolcmpCorrelationStandaloneMiddle(445, 55, 345, 410);
-        panel = new KorvexOutput(15, 470, 775, 370);
-        makeVolcmpCorrelationStandaloneRight(800, 55, 720, 785);
-        window->end();
-        outputDisplay[23] = panel;
-        WizardChild = 23;
-        window->show();
-        settle();
+        enterScratch("/tmp/kx_fsc_page_XXXXXX");
+        showPage(23, "FSC page", makeVolcmpCorrelationStandaloneLeft, makeVolcmpCorrelationStandaloneMiddle,
+                 makeVolcmpCorrelationStandaloneRight);
         left = volcmpCorrelationStandaloneLeftBox;
         middle = volcmpCorrelationStandaloneMiddleBox;
         right = volcmpCorrelationStandaloneRightBox;
     }
-    void TearDown() override {
-        outputDisplay[23] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iCWD.clear();
-        DialogTest::TearDown();
-    }
     void press(FscMode mode) { middle->chooseMode(mode); }
-    void set(KorvexInpFile* field, const std::string& name) {
-        field->text(name);
-        field->input->do_callback();
-    }
     bool run() { return FSCRunStandalone(middle->runButton); }
-    std::string base;
-    fs::path old;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
     KorvexVolcmpCorrelationStandaloneLeft* left = nullptr;
     KorvexVolcmpCorrelationStandaloneMiddle* middle = nullptr;
     KorvexVolcmpCorrelationStandaloneRight* right = nullptr;

@@ -2,7 +2,7 @@
 // the result tabs (the FSC-only run parks the class-average tabs), the page keys and Load without
 // ostrevan, the window of missing header values before a run, a failing ostrevan, and the ways to
 // continue.
-#include "../../shell/win_fixture.h"
+#include "fsc_page_fixture.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -63,30 +63,16 @@ void writeImages(const std::string& base, int n, int count, int sections, std::u
     pair_fixture::writePair(base, s, v);
 }
 
-class WizardPage : public DialogTest {
+class WizardPage : public fsc_fixture::FscPageTest {
 protected:
     void SetUp() override {
-        DialogTest::SetUp();
-        char stem[] = "/tmp/kx_fsc_wizard_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        enterScratch("/tmp/kx_fsc_wizard_XXXXXX");
         loadOstrevanAutoValues();
         iPrefix = "run";
         projectFile = ".korvex_project_fsc";
         std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
-        window = new Fl_Double_Window(1530, 850, "FSC wizard page");
-        makeVolcmpCorrelationLeft(15, 55, 420, 410);
-        makeVolcmpCorrelationMiddle(445, 55, 345, 410);
-        panel = new KorvexOutput(15, 470, 775, 370);
-        makeVolcmpCorrelationRight(800, 55, 720, 785);
-        window->end();
-        outputDisplay[22] = panel;
-        WizardChild = 22;
-        window->show();
-        settle();
+        showPage(22, "FSC wizard page", makeVolcmpCorrelationLeft, makeVolcmpCorrelationMiddle,
+                 makeVolcmpCorrelationRight);
         l = volcmpCorrelationLeftBox;
         m = volcmpCorrelationMiddleBox;
         r = volcmpCorrelationRightBox;
@@ -95,22 +81,11 @@ protected:
     }
     void TearDown() override {
         if (requiredHeaderValuesWindow != nullptr) delete requiredHeaderValuesWindow;
-        outputDisplay[22] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iCWD.clear();
         iPrefix.clear();
         projectFile.clear();
         wizardCtrlFunction = nullptr;
         wizardCtrlConfirm = false;
-        DialogTest::TearDown();
-    }
-    void set(KorvexInpFile* field, const std::string& name) {
-        field->text(name);
-        field->input->do_callback();
+        FscPageTest::TearDown();
     }
     std::vector<std::string> answersOfRun(std::size_t k) const {
         std::vector<std::string> runs;
@@ -132,10 +107,6 @@ protected:
         for (std::size_t at = text.find("@RUN:"); at != std::string::npos; at = text.find("@RUN:", at + 1)) ++n;
         return n;
     }
-    std::string base;
-    fs::path old;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
     KorvexVolcmpCorrelationLeft* l = nullptr;
     KorvexVolcmpCorrelationMiddle* m = nullptr;
     KorvexVolcmpCorrelationRight* r = nullptr;
