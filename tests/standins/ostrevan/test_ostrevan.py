@@ -10,6 +10,7 @@ import pytest
 import korvex_pair
 import kxtest
 import standin_run as sr
+from fsc_oracle import blob_volume, numpy_fsc, plt_sections
 
 OSTREVAN = kxtest.program("zuno", "ostrevan")
 HEAD = [("GUI_MODE", "GUI_MODE"), ("FILE_PREFIX", "run"), ("PROJECT_FILE", "proj")]
@@ -22,54 +23,12 @@ def run(cwd, answers, env=None):
     return sr.typed([OSTREVAN], cwd, typed, env or sr.env())
 
 
-def blob_volume(n, rng, noise):
-    z, x, y = np.meshgrid(*[np.arange(n) - n // 2] * 3, indexing="ij")
-    obj = np.exp(-(x ** 2 + y ** 2 + z ** 2) / (2 * (n / 8) ** 2)) + 0.5 * np.exp(
-        -((x - n / 8) ** 2 + y ** 2 + (z + n / 10) ** 2) / (2 * (n / 16) ** 2))
-    return (obj + noise * rng.normal(size=obj.shape)).astype(np.float32)
-
-
-def numpy_fsc(a, b):
-    """FSC of two volumes [z, x, y]: shells nint(|k|) + 1, shell 1 absolute; with the shell counts."""
-    f1 = np.fft.fftn(a.astype(np.float64))
-    f2 = np.fft.fftn(b.astype(np.float64))
-    k = [np.fft.fftfreq(n) * n for n in a.shape]
-    r = np.sqrt(sum(g ** 2 for g in np.meshgrid(*k, indexing="ij")))
-    shell = np.floor(r + 0.5).astype(int)
-    nring = min(a.shape) // 2
-    fsc, count = np.zeros(nring), np.zeros(nring)
-    for s in range(nring):
-        m = shell == s
-        count[s] = m.sum()
-        x = np.sum((f1[m] * np.conj(f2[m])).real)
-        x = abs(x) if s == 0 else x
-        t = np.sqrt(np.sum(np.abs(f1[m]) ** 2) * np.sum(np.abs(f2[m]) ** 2))
-        fsc[s] = x / t if t > 0 else 0
-    return fsc, count
-
-
 def thresholds(count, fill, operations):
     e = np.maximum(1, count * fill ** 2 / (2 * operations))
     a = np.sqrt(e)
     sigma = np.where(e >= 100, np.minimum(1, 3 / a), 0)
     half = (0.2071 + 1.9102 / a) / (1.2071 + 0.9102 / a)
     return half, sigma
-
-
-def plt_sections(path):
-    """(title, [axis lines], fsc points, threshold points) of each section of a PLT file."""
-    sections = []
-    for line in Path(path).read_text().splitlines():
-        try:
-            v = [float(w) for w in line.split()]
-        except ValueError:
-            if not sections or sections[-1][2] or len(sections[-1][1]) >= 2:
-                sections.append([line, [], [], []])
-            else:
-                sections[-1][1].append(line)
-            continue
-        sections[-1][2 if int(v[2]) == 1 else 3].append((v[0], v[1]))
-    return sections
 
 
 def volumes_of(base):
