@@ -186,6 +186,18 @@ TEST_F(StandalonePage, RunsOfTheRealVolcmpAndTheirRefusals) {
     right->twoVolumes.galleries[0].counter->do_callback();
     EXPECT_EQ(right->twoVolumes.galleries[1].counter->value(), 2);
 
+    // three volumes beside two: the galleries step alone
+    writeVolumes("pc", 32, 2, 8);
+    set(left->second.field, "pc");
+    ASSERT_EQ(right->twoVolumes.galleries[1].galleries.size(), 2u);
+    right->twoVolumes.galleries[1].counter->value(1);
+    right->twoVolumes.galleries[1].counter->do_callback();
+    right->twoVolumes.galleries[0].counter->value(3);
+    right->twoVolumes.galleries[0].counter->do_callback();
+    EXPECT_EQ(right->twoVolumes.galleries[1].counter->value(), 1);
+    EXPECT_TRUE(right->twoVolumes.galleries[0].galleries[2]->visible());
+    EXPECT_TRUE(right->twoVolumes.galleries[1].galleries[0]->visible());
+
     // a failing volcmp: volumes of two sizes
     writeVolumes("small", 16, 3, 7);
     set(left->second.field, "small");
