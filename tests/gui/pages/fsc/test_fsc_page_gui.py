@@ -1,10 +1,12 @@
 """korvex_gui -fsc as a user drives it under Xvfb: Next to the FSC page, the file of two 64^3 halves
 typed in, the point group chosen from its menu, the voxel size typed, Run pressed; the real volcmp
 runs. Its stored answers, the PLT file against a numpy FSC, the curves on screen, and Save of the
-plot read back with PIL against the screen."""
+plot read back with PIL against the screen. And Import: an MRC volume converted by the real fx2fx
+in the conversion window, its result put into the page's field."""
 import sys
 from pathlib import Path
 
+import mrcfile
 import numpy as np
 import pytest
 from PIL import Image
@@ -29,6 +31,12 @@ PLOT_INSIDE = (1100, 400)
 SAVE = (1443, 625)
 PLOT_CORNER = (850, 180)   # the FSC plot's top left corner
 RIGHT_PANE = (805, 90, 1515, 835)
+IMPORT = (331, 84)
+# Places in the conversion window.
+CONVERT_INPUT = (236, 151)
+CONVERT_OUTPUT = (236, 227)
+CONVERT_RUN = (385, 846)
+CONVERT_CLOSE = (385, 877)
 
 
 @pytest.fixture(scope="module")
@@ -114,3 +122,51 @@ def test_sequential_halves_through_volcmp(x, tmp_path):
         cx, cy = PLOT_CORNER
         assert np.abs(screen[cy:cy + h, cx:cx + w] - np.asarray(saved).astype(float)).mean() < 3.0
         gui.stop()
+
+
+def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
+    work = tmp_path / "work"
+    work.mkdir()
+    n = 16
+    vol = np.random.default_rng(2).normal(size=(n, n, n)).astype(np.float32)
+    with mrcfile.new(str(work / "vol.mrc")) as m:
+        m.set_data(vol)
+    mrc_bytes = (work / "vol.mrc").read_bytes()
+    home = kxgui.Home(tmp_path / "home", {"CWD": str(work)})
+    root = kxgui.TestRoot(tmp_path / "root")
+    with kxgui.Gui(x, home, root, work, args=["-fsc"]) as gui:
+        win = gui.wait_window(cls="^(tamsel|Tamsel)$")
+        x.wait_drawn(win)
+        before = gui.screenshot(win).crop((10, 30, 320, 60)).tobytes()
+        gui.click(win, *NEXT)
+        kxgui.poll(lambda: gui.screenshot(win).crop((10, 30, 320, 60)).tobytes() != before, 20, "the FSC page")
+        gui.click(win, *IMPORT)
+        gui.wait_window(name="^F-S-C import via FX2FX$")
+
+        def conversion():
+            """The conversion window as it is now (its command page may show it anew)."""
+            found = x.search(name="^F-S-C import via FX2FX$")
+            assert found, "the conversion window is gone (korvex_gui status %s)" % gui.process.poll()
+            return found[-1]
+
+        x.wait_drawn(conversion())
+        # Tab out of each field: the page rebuilds its rows while a field of them has the focus.
+        for place, text in ((CONVERT_INPUT, "vol.mrc"), (CONVERT_OUTPUT, "vol")):
+            kxgui.poll(lambda: bool(x.search(name="^F-S-C import via FX2FX$")), 20, "the conversion window")
+            gui.click(conversion(), *place)
+            gui.type(conversion(), text)
+            gui.key(conversion(), "Tab")
+            assert gui.process.poll() is None, "korvex_gui ended after a Tab"
+        pane = gui.screenshot(win).crop(RIGHT_PANE).tobytes()
+        gui.click(conversion(), *CONVERT_RUN)
+        kxgui.poll(lambda: (work / "vol.img").exists() and (work / "vol.img").stat().st_size == vol.nbytes, 60,
+                   "fx2fx's vol.img")
+        gui.click(conversion(), *CONVERT_CLOSE)
+        x.wait_no_window(name="^F-S-C import via FX2FX$")
+        kxgui.poll(lambda: gui.screenshot(win).crop(RIGHT_PANE).tobytes() != pane, 20, "the imported volume's gallery")
+        assert gui.process.poll() is None
+        gui.stop()
+    got = kp.read_pair(str(work / "vol"))
+    assert (got.headers[0]["IZLP"], len(got.locations)) == (n, n)
+    np.testing.assert_array_equal(np.sort(got.stack().ravel()), np.sort(vol.ravel()))
+    assert (work / "vol.mrc").read_bytes() == mrc_bytes
