@@ -162,10 +162,10 @@ def test_a_missing_auto_file_ends_the_run(probe):
     assert "**ERROR: Defaults file %s: not found" % (probe.root / "zuno" / "kx_pairprobe.auto") in r.out
 
 
-@pytest.fixture
-def writer(tmp_path):
+def driver_runner(tmp_path, name):
+    """The test driver `name` installed as zuno/<name>.e, run in a work folder with its answers."""
     root = kxgui.TestRoot(tmp_path / "root")
-    prog = root.add_standin("zuno/kx_pairwrite.e", sr.kxtest.driver("kx_pairwrite"))
+    prog = root.add_standin("zuno/%s.e" % name, sr.kxtest.driver(name))
     work = tmp_path / "work"
     work.mkdir()
 
@@ -174,6 +174,11 @@ def writer(tmp_path):
 
     run.work = work
     return run
+
+
+@pytest.fixture
+def writer(tmp_path):
+    return driver_runner(tmp_path, "kx_pairwrite")
 
 
 def test_an_output_pair_holds_each_image_with_its_statistics(writer):
@@ -204,16 +209,7 @@ def test_an_output_pair_that_cannot_be_written_is_not_left_behind(writer):
 
 @pytest.fixture
 def volume_writer(tmp_path):
-    root = kxgui.TestRoot(tmp_path / "root")
-    prog = root.add_standin("zuno/kx_volumewrite.e", sr.kxtest.driver("kx_volumewrite"))
-    work = tmp_path / "work"
-    work.mkdir()
-
-    def run(*answers):
-        return sr.typed([prog], work, list(answers) + ["*"], sr.env({"KORVEX_ROOT": str(root.path)}))
-
-    run.work = work
-    return run
+    return driver_runner(tmp_path, "kx_volumewrite")
 
 
 @pytest.mark.parametrize("sections, volumes, images, ok", [
