@@ -2,7 +2,8 @@
 // Thon-like rings with a few particle shadows over a gradient in the mode's colour), so that the
 // installation carries only pictures of its own.
 //
-//   mode_pictures <output.jpg> <mode: 0 work flow, 1 conversion, 2 FSC, 3 command>
+//   mode_pictures <output.jpg> <mode: 0 work flow, 1 conversion, 2 FSC, 3 command,
+//                                4 the End page's frustration, 5 its smile>
 #include <cstddef>
 #include <cstdio>
 
@@ -24,8 +25,10 @@ struct Colour {
 };
 
 // The mode's colours: background and rings.
-const Colour kBase[4] = {{0.10, 0.22, 0.45}, {0.35, 0.18, 0.08}, {0.08, 0.30, 0.20}, {0.22, 0.22, 0.26}};
-const Colour kRing[4] = {{0.55, 0.80, 1.00}, {1.00, 0.75, 0.40}, {0.55, 1.00, 0.70}, {0.85, 0.85, 0.95}};
+const Colour kBase[6] = {{0.10, 0.22, 0.45}, {0.35, 0.18, 0.08}, {0.08, 0.30, 0.20},
+                         {0.22, 0.22, 0.26}, {0.40, 0.06, 0.06}, {0.40, 0.34, 0.05}};
+const Colour kRing[6] = {{0.55, 0.80, 1.00}, {1.00, 0.75, 0.40}, {0.55, 1.00, 0.70},
+                         {0.85, 0.85, 0.95}, {1.00, 0.45, 0.40}, {1.00, 0.95, 0.50}};
 
 unsigned char byte(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
@@ -72,12 +75,12 @@ std::vector<unsigned char> draw(int mode) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mode_pictures <output.jpg> <mode 0-3>\n");
+        std::fprintf(stderr, "usage: mode_pictures <output.jpg> <mode 0-5>\n");
         return 2;
     }
     const int mode = std::atoi(argv[2]);
-    if (mode < 0 || mode > 3) {
-        std::fprintf(stderr, "mode_pictures: mode must be 0 to 3\n");
+    if (mode < 0 || mode > 5) {
+        std::fprintf(stderr, "mode_pictures: mode must be 0 to 5\n");
         return 2;
     }
     const std::string target = argv[1];

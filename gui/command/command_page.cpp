@@ -103,6 +103,18 @@ void openViewer(Fl_Button* toggle, const char* name) {
     toggle->do_callback();
 }
 
+// Every widget below `group` calls back nothing (its rows are about to be deleted); a scroll's
+// own scroll bars stay as they are.
+void disarmRows(Fl_Group* group) {
+    auto* scroll = dynamic_cast<Fl_Scroll*>(group);
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* w = group->child(i);
+        if (scroll != nullptr && (w == &scroll->scrollbar || w == &scroll->hscrollbar)) continue;
+        w->callback([](Fl_Widget*, void*) {}, nullptr);
+        if (Fl_Group* g = w->as_group()) disarmRows(g);
+    }
+}
+
 // The page that a row's record belongs to, while the record is still one of its pass's.
 bool recordAlive(questionStruct* row) {
     if (!row || !row->owner) return false;
@@ -309,6 +321,9 @@ void KorvexKorvexCommand::offerTab(Fl_Group* t) {
 }
 
 void KorvexKorvexCommand::resetViews() {
+    // The rows' records may be gone already, and deleting a field that has the focus hands it to
+    // the next row, whose field calls back on focus: the rows call back nothing from here on.
+    disarmRows(questionScroll);
     questionScroll->clear();
     questionScroll->scroll_to(0, 0);
     displayTab->clear();

@@ -2,6 +2,9 @@
 
 #include "command/command_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
+#include "pages/fsc/end_page.h"
+#include "pages/fsc/standalone_page.h"
+#include "pages/fsc/wizard_page.h"
 #include "pages/import/camera_page.h"
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
@@ -160,11 +163,18 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[21] = row(g20);
     t[22] = row(g22);
     t[22].rightAfterOutput = true;
+    t[22].left.make = makeVolcmpCorrelationLeft;
+    t[22].middle.make = makeVolcmpCorrelationMiddle;
+    t[22].right.make = makeVolcmpCorrelationRight;
     t[23] = row(g22);
     t[23].rightAfterOutput = true;
+    t[23].left.make = makeVolcmpCorrelationStandaloneLeft;
+    t[23].middle.make = makeVolcmpCorrelationStandaloneMiddle;
+    t[23].right.make = makeVolcmpCorrelationStandaloneRight;
     t[24] = row(g22);
     t[25] = row({15, 55, 410, 240}, {435, 55, 320, 240}, {765, 55, 755, 785}, {15, 300, 740, 540});
     t[25].left.make = makeFinalLeft;
+    t[25].middle.make = makeFinalMiddle;
     t[25].right.make = makeFinalRight;
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "project/start_cube.h"
 #include "project/start_page.h"
+#include "pages/fsc/fsc_plot.h"
 #include "shell/navigation.h"
 
 #include "shell/auto_values.h"
@@ -46,8 +47,9 @@ void startKorvexGUI(int argc, char** argv) {
     xclass = modeXClass();
     Fl_Window::default_xclass(xclass.c_str());
 
-    // 6. The work-flow programs' defaults.
+    // 6. The work-flow programs' defaults; the command page's FSC curve plot.
     if (takuMode) loadAutoValues();
+    installFscPlotter();
 
     // 7. Work area.
     int sx = 0, sy = 0, W = 0, H = 0;

@@ -588,6 +588,15 @@ OutputPair::OutputPair(Run& run, std::string name, std::int64_t lines, std::int6
   kx::put_into_idat_type(idat_, "REAL");
 }
 
+OutputPair::OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels, std::int64_t sections,
+                       std::int64_t volumes)
+    : OutputPair(run, std::move(name), lines, pixels) {
+  if (sections < 1 || volumes < 1) failed("size");
+  images_ = sections * volumes;
+  idat_.idat(61) = sections;
+  idat_.idat(62) = volumes;
+}
+
 OutputPair::~OutputPair() {
   if (num_ != 0) kx::closeim(num_, idat_);
 }
@@ -613,6 +622,7 @@ void OutputPair::setWord(std::int64_t n, std::int64_t value) {
 }
 
 void OutputPair::close() {
+  if (images_ != 0 && loc_ != images_) failed("size");
   kx::closeim(num_, idat_);
   if (num_ == 0) failed("close");
   num_ = 0;

@@ -338,6 +338,10 @@ Stats statsOf(const std::vector<double>& values);
 class OutputPair {
  public:
   OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels);
+  // A pair of `volumes` volumes of `sections` sections each (IZLP and I4LP in every header);
+  // closing it with another number of images written fails the run.
+  OutputPair(Run& run, std::string name, std::int64_t lines, std::int64_t pixels, std::int64_t sections,
+             std::int64_t volumes);
   ~OutputPair();
   OutputPair(const OutputPair&) = delete;
   OutputPair& operator=(const OutputPair&) = delete;
@@ -355,6 +359,7 @@ class OutputPair {
   Run& run_;
   std::string name_;
   std::int64_t count_;
+  std::int64_t images_ = 0;   // the images a volume pair must hold (0: any number)
   kx::Idat idat_;
   std::int64_t num_ = 0, loc_ = 0;
 };

@@ -167,10 +167,10 @@ def test_a_missing_auto_file_ends_the_run(probe):
     assert "**ERROR: Defaults file %s: not found" % (probe.root / "zuno" / "kx_pairprobe.auto") in r.out
 
 
-@pytest.fixture
-def writer(tmp_path):
+def driver_runner(tmp_path, name):
+    """The test driver `name` installed as zuno/<name>.e, run in a work folder with its answers."""
     root = kxgui.TestRoot(tmp_path / "root")
-    prog = root.add_standin("zuno/kx_pairwrite.e", sr.kxtest.driver("kx_pairwrite"))
+    prog = root.add_standin("zuno/%s.e" % name, sr.kxtest.driver(name))
     work = tmp_path / "work"
     work.mkdir()
 
@@ -179,6 +179,11 @@ def writer(tmp_path):
 
     run.work = work
     return run
+
+
+@pytest.fixture
+def writer(tmp_path):
+    return driver_runner(tmp_path, "kx_pairwrite")
 
 
 def test_an_output_pair_holds_each_image_with_its_statistics(writer):
@@ -206,3 +211,29 @@ def test_an_output_pair_that_cannot_be_written_is_not_left_behind(writer):
     assert r.status == 1 and "**ERROR: Cannot write the image pair no_such_dir/out" in r.out, r.out
     assert not (writer.work / "no_such_dir").exists()
     assert not [p for p in writer.work.iterdir() if p.name.startswith("out")]
+
+
+@pytest.fixture
+def volume_writer(tmp_path):
+    return driver_runner(tmp_path, "kx_volumewrite")
+
+
+@pytest.mark.parametrize("sections, volumes, images, ok", [
+    (3, 2, 0, True),      # six images as two volumes of three sections
+    (6, 1, 0, True),
+    (3, 2, 5, False),     # one image short of the volumes it names
+    (0, 2, 0, False),     # no sections
+])
+def test_a_volume_pair_holds_its_layout_and_takes_copied_words(volume_writer, sections, volumes, images, ok):
+    data = [np.full((4, 5), k, np.float32) for k in range(6)]
+    kp.write_pair(volume_writer.work / "mics", data, headers={"PIXSIZE": 1.25})
+    r = volume_writer("mics", "vols", str(sections), str(volumes), str(images))
+    if not ok:
+        assert r.status == 1 and "**ERROR" in r.out, r.out
+        assert not [p for p in volume_writer.work.iterdir() if p.name.startswith("vols")]
+        return
+    assert r.status == 0, r.out
+    out = kp.read_pair(volume_writer.work / "vols")
+    assert (out.headers[0]["IZLP"], out.headers[0]["I4LP"]) == (sections, volumes)
+    assert [h["PIXSIZE"] for h in out.headers] == [pytest.approx(1.25)] * 6
+    assert np.array_equal(out.stack(), np.stack(data).astype(out.stack().dtype))

@@ -1,0 +1,192 @@
+#include "pages/fsc/end_page.h"
+
+#include "pages/common/run_cycle.h"
+#include "pages/fsc/end_logic.h"
+#include "project/papers.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "shell/output_panel.h"
+#include "shell/pages.h"
+#include "shell/stopping.h"
+#include "shell/utilities.h"
+#include "shell/widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Shared_Image.H>
+
+#include <sys/stat.h>
+
+Fl_Shared_Image* KorvexFinalImage = nullptr;
+
+namespace {
+
+const char* const kEndKillTooltip = "A command which is needed from time to time :-) .";
+const char* const kEndSmileTooltip = "Just a smile - A very old but nice KORVEX command.";
+const char* const kEndPaperTooltip =
+    "May be, you would like to read some publications dealing with the analysis of single particles.\n\n"
+    "Note: The list of publications is not at all complete.";
+
+void releaseFinalImage() {
+    if (KorvexFinalImage != nullptr) KorvexFinalImage->release();
+    KorvexFinalImage = nullptr;
+}
+
+KorvexOutput* endPrintout() {
+    return WizardChild >= 0 && WizardChild < kSlotCount ? outputDisplay[WizardChild] : nullptr;
+}
+
+// Takes the papers panel out of the display group, then empties the group.
+void emptyDisplayGroup(Fl_Group* group) {
+    if (group == nullptr) return;
+    if (korvexPaperBox != nullptr && korvexPaperBox->parent() == group) group->remove(korvexPaperBox);
+    group->clear();
+}
+
+bool regularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+Fl_Group* finalDisplayGroup() {
+    if (theEndRightBox == nullptr || theEndRightBox->children() < 1) return nullptr;
+    return theEndRightBox->child(0)->as_group();
+}
+
+KorvexFinalMiddle::KorvexFinalMiddle(int x, int y, int w, int h, const char* label) : Fl_Group(x, y, w, h, label) {
+    box(FL_DOWN_BOX);
+    killButton = new Fl_Button(x + 15, y + 100, w - 30, 30, "Kill frustration");
+    smileButton = new Fl_Button(x + 15, y + 140, w - 30, 30, "Just smile");
+    paperButton = new Fl_Button(x + 15, y + 180, w - 30, 30, "Read a paper");
+    auto* heading = new Fl_Box(x + 15, y + 10, w - 11, 60, "Any other issues?");
+    heading->box(FL_NO_BOX);
+    heading->labelfont(FL_BOLD);
+    heading->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+    heading->tooltip("Well, just a few options to continue.");
+    const char* tips[] = {kEndKillTooltip, kEndSmileTooltip, kEndPaperTooltip};
+    Fl_Button* buttons[] = {killButton, smileButton, paperButton};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->labelsize(FL_NORMAL_SIZE);
+        buttons[i]->tooltip(tips[i]);
+        buttons[i]->callback(option_cb, this);
+    }
+    end();
+    fitLabelsToBoxes(this);
+}
+
+KorvexFinalMiddle::~KorvexFinalMiddle() = default;
+
+int KorvexFinalMiddle::handle(int event) {
+    if (event == FL_SHOW) {
+        Fl_Group::handle(event);
+        return 1;
+    }
+    return Fl_Group::handle(event);
+}
+
+void KorvexFinalMiddle::option_cb(Fl_Widget* button, void* pane) {
+    auto* self = static_cast<KorvexFinalMiddle*>(pane);
+    if (self != nullptr && button == self->killButton)
+        KorvexShowOption("KILL");
+    else if (self != nullptr && button == self->smileButton)
+        KorvexShowOption("SMILE");
+    else
+        KorvexShowPaperBox();
+}
+
+KorvexFinalImageBox::KorvexFinalImageBox(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {
+    box(FL_NO_BOX);
+    align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+}
+
+KorvexFinalImageBox::~KorvexFinalImageBox() {
+    image(nullptr);
+    delete scaled_;
+}
+
+void KorvexFinalImageBox::rescale() {
+    image(nullptr);
+    delete scaled_;
+    scaled_ = nullptr;
+    if (KorvexFinalImage == nullptr) return;
+    const EndPictureSize s = endPictureSize(w(), h(), KorvexFinalImage->w(), KorvexFinalImage->h());
+    if (s.w < 1 || s.h < 1) return;
+    scaled_ = KorvexFinalImage->copy(s.w, s.h);
+    image(scaled_);
+}
+
+void KorvexFinalImageBox::setPicture(Fl_Shared_Image*) { rescale(); }
+
+void KorvexFinalImageBox::resize(int x, int y, int w, int h) {
+    Fl_Box::resize(x, y, w, h);
+    if (KorvexFinalImage == nullptr) return;
+    rescale();
+    redraw();
+    if (iWindow != nullptr) iWindow->redraw();
+}
+
+void KorvexShowOption(const std::string& option) {
+    if (WizardChild == 0) return;
+    if (WizardChild > 0 && WizardChild < kSlotCount && childPID[WizardChild] != 0) {
+        korvexKillProcess(true);
+        if (iWindow != nullptr) iWindow->redraw();
+        return;
+    }
+    Fl_Group* group = finalDisplayGroup();
+    PageRunSteps steps;
+    steps.page = WizardChild;
+    steps.clear = [group] {
+        if (KorvexOutput* out = endPrintout()) out->clear();
+        emptyDisplayGroup(group);
+    };
+    ProgramStep pellwick;
+    pellwick.run = "pellwick";
+    pellwick.head = false;
+    pellwick.recorded = false;
+    pellwick.build = [&option](ProgramLists& lists) {
+        lists.command = {"misc", "pellwick"};
+        lists.answers = pellwickAnswers(option);
+        return std::string();
+    };
+    steps.programs = {pellwick};
+    steps.abortEntries = {};
+    steps.show = [group, &option] {
+        if (group == nullptr) return true;
+        releaseFinalImage();
+        const std::string path = returnExecutablePath() + "/" + endPictureOf(option);
+        if (!regularFile(path)) return true;   // no picture: nothing shown
+        KorvexFinalImage = Fl_Shared_Image::get(path.c_str());
+        if (KorvexFinalImage == nullptr || KorvexFinalImage->w() < 1 || KorvexFinalImage->h() < 1) {
+            releaseFinalImage();
+            return true;
+        }
+        Fl_Group* const saved = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        auto* box = new KorvexFinalImageBox(group->x(), group->y(), group->w(), group->h());
+        Fl_Group::current(saved);
+        group->copy_tooltip(endQuotationOf(option).c_str());
+        box->setPicture(KorvexFinalImage);
+        group->add(box);
+        if (iWindow != nullptr) iWindow->redraw();
+        return true;
+    };
+    RunButtonPort port;
+    port.label = [] { return std::string(); };
+    port.setLabel = [](const std::string&) {};
+    runPageCycle(steps, port, false, shellRunServices());
+}
+
+void KorvexShowPaperBox() {
+    if (theEndMiddleBox == nullptr || theEndRightBox == nullptr) return;
+    Fl_Group* group = finalDisplayGroup();
+    if (group == nullptr) return;
+    if (KorvexOutput* out = endPrintout()) out->clear();
+    emptyDisplayGroup(group);
+    KorvexLoadPapers(group->x(), group->y(), group->w(), group->h(), true);
+    if (korvexPaperBox != nullptr) placePaperBox(group, 0);
+    if (iWindow != nullptr) iWindow->redraw();
+}
+
+Fl_Group* makeFinalMiddle(int x, int y, int w, int h) { return new KorvexFinalMiddle(x, y, w, h); }

@@ -1,0 +1,240 @@
+// The wizard's FSC page in a window against the ostrevan stand-in: both runs against the transcript,
+// the result tabs (the FSC-only run parks the class-average tabs), the page keys and Load without
+// ostrevan, the window of missing header values before a run, a failing ostrevan, and the ways to
+// continue.
+#include "fsc_page_fixture.h"
+#include "../../shell/win_label_fit.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/fsc/wizard_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/continue_window.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+std::string slurpFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `count` images n x n of one blob with noise (or `volumes` volumes of n sections).
+void writeImages(const std::string& base, int n, int count, int sections, std::uint32_t symmetry, float pixel) {
+    PairSpec s;
+    s.width = n;
+    s.height = n;
+    s.count = count;
+    s.sections = sections;
+    s.words = {{60, symmetry}, {123, pair_fixture::realBits(pixel)}};
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::vector<double> v;
+    for (int k = 0; k < count; ++k)
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y)
+                v.push_back(std::exp(-(std::pow(x - n / 2, 2) + std::pow(y - n / 2, 2)) / (2.0 * 16)) + noise(rng));
+    pair_fixture::writePair(base, s, v);
+}
+
+class WizardPage : public fsc_fixture::FscPageTest {
+protected:
+    void SetUp() override {
+        enterScratch("/tmp/kx_fsc_wizard_XXXXXX");
+        loadOstrevanAutoValues();
+        iPrefix = "run";
+        projectFile = ".korvex_project_fsc";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        showPage(22, "FSC wizard page", makeVolcmpCorrelationLeft, makeVolcmpCorrelationMiddle,
+                 makeVolcmpCorrelationRight);
+        l = volcmpCorrelationLeftBox;
+        m = volcmpCorrelationMiddleBox;
+        r = volcmpCorrelationRightBox;
+        resetVolcmpValues(false);
+        writeImages("cls", 32, 16, 1, 1, 1.2f);
+    }
+    void TearDown() override {
+        if (requiredHeaderValuesWindow != nullptr) delete requiredHeaderValuesWindow;
+        iPrefix.clear();
+        projectFile.clear();
+        wizardCtrlFunction = nullptr;
+        wizardCtrlConfirm = false;
+        FscPageTest::TearDown();
+    }
+    std::vector<std::string> answersOfRun(std::size_t k) const {
+        std::vector<std::string> runs;
+        std::string text = slurpFile(base + "/.standin_ostrevan.log");
+        std::vector<std::vector<std::string>> all;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            if (line.rfind("@RUN:", 0) == 0) all.emplace_back();
+            else if (!line.empty() && line[0] != '@' && !all.empty()) all.back().push_back(line);
+        }
+        return k < all.size() ? all[k] : std::vector<std::string>{};
+    }
+    std::size_t runs() const {
+        const std::string text = slurpFile(base + "/.standin_ostrevan.log");
+        std::size_t n = 0;
+        for (std::size_t at = text.find("@RUN:"); at != std::string::npos; at = text.find("@RUN:", at + 1)) ++n;
+        return n;
+    }
+    KorvexVolcmpCorrelationLeft* l = nullptr;
+    KorvexVolcmpCorrelationMiddle* m = nullptr;
+    KorvexVolcmpCorrelationRight* r = nullptr;
+};
+
+TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
+    EXPECT_DOUBLE_EQ(m->hammingWindow->value(), 0.8);   // from ostrevan.auto
+    set(l->classAverages, "cls");
+    m->numberOf3D->value(2);
+    l->parallelYes->setonly();
+    l->parallelYes->do_callback();
+    l->nodes->value(4);
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << panel->buffer()->text()
+                                                     << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(answersOfRun(0), (std::vector<std::string>{"GUI_MODE: GUI_MODE", "FILE_PREFIX: run",
+                                                          "PROJECT_FILE: .korvex_project_fsc", "NUMBER_OF_3D: 2",
+                                                          "FSC_OPERATION: 3D_SUBVOLUMES_AND_FSC", "INPUT_FILE: cls",
+                                                          "SYMMETRY_CODE: 1", "HAMMING_WINDOW: 0.8", "FILL_DEGREE: 0.66",
+                                                          "MPI_PARALLEL: YES", "MPI_NODES: 4"}));
+    EXPECT_EQ(l->volumesOutput->text(), "run_3d2_sub3d");
+    EXPECT_EQ(l->reproOutput->text(), "run_3d2_repro");
+    EXPECT_EQ(l->pltOutput->text(), "run_3d2_fsc.plt");
+    EXPECT_TRUE(r->resultTabs->visible() && !r->classAverageTabs->visible());
+    EXPECT_EQ(r->resultTabs->children(), 4);
+    EXPECT_EQ(r->resultTabs->value(), r->halfBitTab);
+    EXPECT_EQ(FSCHalfBitPlots.size(), 1u);
+    EXPECT_EQ(wizardCtrlFunction, r->handOver);
+    EXPECT_EQ(readProjectFile(projectFile, pageKey(22, 11, "runButtonName")), "run3DReconstructionAndFSC");
+    EXPECT_EQ(readProjectFile(projectFile, pageKey(22, 4, "mpiNodes")), "4");
+    EXPECT_STREQ(m->reconstructionRun->label(), "Run");
+
+    // FSC only: the sub-volumes of that run; the class-average tabs are parked
+    m->fromFile->setonly();
+    m->fromFile->do_callback();
+    EXPECT_EQ(l->pltOutputGroup->y(), l->slots[0][1]);
+    set(l->subVolumes, "run_3d2_sub3d");
+    EXPECT_EQ(l->pltOutput->text(), "run_3d2_sub3d.plt");
+    ASSERT_TRUE(FSCRun(m->fscOnlyRun, false)) << panel->buffer()->text();
+    EXPECT_EQ(answersOfRun(1)[4], "FSC_OPERATION: FSC_ONLY");
+    EXPECT_EQ(answersOfRun(1).back(), "MPI_NODES: 4");   // the parallel choice stays
+    EXPECT_EQ(r->resultTabs->children(), 2);
+    EXPECT_EQ(r->parking->children(), 2);
+
+    // Load replays the FSC-only run without ostrevan
+    const std::size_t before = runs();
+    m->fromClassAverages->setonly();
+    m->fromClassAverages->do_callback();
+    std::string run;
+    WizardFscValues v = wizardFscPageValues();
+    ASSERT_TRUE(loadWizardFscValues(projectFile, false, [](const std::string&) { return true; }, v, run));
+    EXPECT_EQ(run, "runFSCOnly");
+    showWizardFscValues(v);
+    EXPECT_TRUE(m->fromFile->value());
+    EXPECT_TRUE(FSCRun(m->fscOnlyRun, true));
+    EXPECT_EQ(runs(), before);
+
+    // the reconstruction brings the two tabs back in front
+    m->fromClassAverages->setonly();
+    m->fromClassAverages->do_callback();
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false));
+    EXPECT_EQ(r->resultTabs->children(), 4);
+    EXPECT_EQ(r->resultTabs->child(0), r->resultClassAverages);
+    if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/fsc_wizard.ppm");
+    std::string cut;
+    for (const std::string& c : cutLabels(window, window->w(), window->h())) cut += c + "\n";
+    EXPECT_EQ(cut, "");
+}
+
+TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {
+    writeImages("nosym", 32, 4, 1, 0, 1.5f);
+    set(l->classAverages, "nosym.img");   // the data file's name is checked as well
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    EXPECT_EQ(runs(), 0u);
+    ASSERT_NE(requiredHeaderValuesWindow, nullptr);
+    EXPECT_DOUBLE_EQ(requiredHeaderValuesWindow->pixelSize->value(), 1.5);
+    requiredHeaderValuesWindow->storeButton->do_callback();
+    EXPECT_EQ(dialogs_.alerts.back(), "Please fill in all required values");
+    requiredHeaderValuesWindow->pointGroup->picked(requiredHeaderValuesWindow->pointGroup->find_item("Icosahedral"));
+    requiredHeaderValuesWindow->storeButton->do_callback();
+    settle();
+    EXPECT_EQ(requiredHeaderValuesWindow, nullptr);
+    const std::string hed = slurpFile("nosym.hed");
+    for (int k = 0; k < 4; ++k) {
+        std::uint32_t code = 0;
+        std::memcpy(&code, hed.data() + 1024 * k + 236, 4);
+        EXPECT_EQ(code, 532u) << k;
+    }
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(answersOfRun(0)[6], "SYMMETRY_CODE: 532");
+
+    // Cancel: "Yes" empties the field
+    writeImages("nopix", 32, 4, 1, 5, 0.0f);
+    set(l->classAverages, "nopix");
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    ASSERT_NE(requiredHeaderValuesWindow, nullptr);
+    dialogs_.answers.push_back(1);
+    requiredHeaderValuesWindow->cancelButton->do_callback();
+    settle();
+    EXPECT_EQ(requiredHeaderValuesWindow, nullptr);
+    EXPECT_EQ(l->classAverages->text(), "");
+}
+
+TEST_F(WizardPage, AFailingOstrevanKeepsTheLabelAndStoresNothing) {
+    set(l->classAverages, "cls");
+    std::ofstream(".standin_ostrevan.ctl") << "ERROR: no volumes today\n";
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    EXPECT_STREQ(m->reconstructionRun->label(), "Run");
+    EXPECT_EQ(readProjectFile(projectFile, pageKey(22, 11, "runButtonName")), "");
+    std::ofstream(".standin_ostrevan.ctl", std::ios::trunc) << "EXIT: 2\n";
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    EXPECT_EQ(readProjectFile(projectFile, pageKey(22, 11, "runButtonName")), "");
+    // an empty field is refused with its pop-up
+    set(l->classAverages, "");
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for input (best) class averages file.\n\n");
+}
+
+TEST_F(WizardPage, NextOffersFourWaysToContinue) {
+    KorvexVolcmpCorrelationRight::wizardBox_cb(r->handOver, reinterpret_cast<void*>(static_cast<std::intptr_t>(25)));
+    continueWindowClass* win = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (auto* c = dynamic_cast<continueWindowClass*>(w)) win = c;
+    ASSERT_NE(win, nullptr);
+    ASSERT_EQ(win->choices.size(), 4u);
+    EXPECT_EQ(win->chosenIndex(), 0);
+    EXPECT_EQ(win->choices[3].tooltip, "End");
+    win->hide();
+    delete win;
+}
+
+}  // namespace
