@@ -19,40 +19,24 @@
 #include "project/project_file.h"
 #include "viewers/header_access.h"
 
+#include "gui_bench_support.h"
+
 namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kProjectLines = 10000;
 
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        std::string where = std::getenv("KX_BENCH_DIR") ? std::getenv("KX_BENCH_DIR") : "/tmp";
-        std::string pattern = where + "/kx_bench_ctf_XXXXXX";
-        dir = ::mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
+using Scratch = benchsupport::ScratchDir;
 
 void BM_MissingValuesInto100000Records(benchmark::State& state) {
-    Scratch s;
+    Scratch s("ctf");
     std::vector<std::uint32_t> record(kHeaderRecordWords, 0);
     record[3] = 1;
     record[12] = 256;
     record[13] = 256;
     record[kRealTypeWord - 1] = kRealTypeLittle;
     const std::string name = (s.dir / "mic.hed").string();
-    {
-        std::ofstream out(name, std::ios::binary);
-        for (int r = 0; r < kRecords; ++r) {
-            record[0] = static_cast<std::uint32_t>(r + 1);
-            record[1] = r == 0 ? kRecords - 1 : 0;
-            out.write(reinterpret_cast<const char*>(record.data()), kHeaderRecordBytes);
-        }
-    }
+    benchsupport::writeHeaderRecords(name, record, kRecords);
     RequiredValuesFields f;
     f.voltage = 300;
     f.sphericalAberration = 2.7;
@@ -70,7 +54,7 @@ void BM_MissingValuesInto100000Records(benchmark::State& state) {
 BENCHMARK(BM_MissingValuesInto100000Records)->Unit(benchmark::kMillisecond);
 
 void BM_PageDumpInto10000Lines(benchmark::State& state) {
-    Scratch s;
+    Scratch s("ctf");
     const std::string name = (s.dir / "project").string();
     std::string lines;
     for (int i = 0; i < kProjectLines; ++i)

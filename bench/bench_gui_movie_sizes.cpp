@@ -15,33 +15,22 @@
 #include "pages/movie/movie_sizes.h"
 #include "viewers/header_access.h"
 
+#include "gui_bench_support.h"
+
 namespace {
 
 constexpr int kRecords = 100000;
 
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        std::string where = std::getenv("KX_BENCH_DIR") ? std::getenv("KX_BENCH_DIR") : "/tmp";
-        std::string pattern = where + "/kx_bench_movie_sizes_XXXXXX";
-        dir = ::mkdtemp(pattern.data());
+// The scratch folder with a header of kRecords records.
+struct Scratch : benchsupport::ScratchDir {
+    Scratch() : ScratchDir("movie_sizes") {
         std::vector<std::uint32_t> record(kHeaderRecordWords, 0);
         record[3] = 1;
         record[12] = 64;
         record[13] = 64;
         record[73] = 10;
         record[kRealTypeWord - 1] = kRealTypeLittle;
-        std::ofstream out(dir / "movies.hed", std::ios::binary);
-        for (int r = 0; r < kRecords; ++r) {
-            record[0] = static_cast<std::uint32_t>(r + 1);
-            record[1] = r == 0 ? kRecords - 1 : 0;
-            out.write(reinterpret_cast<const char*>(record.data()), kHeaderRecordBytes);
-        }
-        std::ofstream(dir / "movies.img") << "data";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        benchsupport::writeHeaderRecords(dir / "movies.hed", record, kRecords);
     }
 };
 

@@ -17,40 +17,23 @@
 #include "pages/startup3d/select_state.h"
 #include "viewers/header_access.h"
 
+#include "gui_bench_support.h"
+
 namespace {
 
 constexpr int kRecords = 100000;
 constexpr int kProjectLines = 10000;
 
-struct Scratch {
-    std::filesystem::path dir;
-    Scratch() {
-        std::string where = std::getenv("KX_BENCH_DIR") ? std::getenv("KX_BENCH_DIR") : "/tmp";
-        std::string pattern = where + "/kx_bench_startup3d_XXXXXX";
-        dir = ::mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
+using Scratch = benchsupport::ScratchDir;
 
 void BM_RequiredValuesInto100000Records(benchmark::State& state) {
-    Scratch s;
+    Scratch s("startup3d");
     std::vector<std::uint32_t> record(kHeaderRecordWords, 0);
     record[3] = 1;
     record[12] = 64;
     record[13] = 64;
     record[kRealTypeWord - 1] = kRealTypeLittle;
-    {
-        std::ofstream out(s.dir / "cls.hed", std::ios::binary);
-        for (int r = 0; r < kRecords; ++r) {
-            record[0] = static_cast<std::uint32_t>(r + 1);
-            record[1] = r == 0 ? kRecords - 1 : 0;
-            out.write(reinterpret_cast<const char*>(record.data()), kHeaderRecordBytes);
-        }
-    }
-    std::ofstream(s.dir / "cls.img") << "data";
+    benchsupport::writeHeaderRecords(s.dir / "cls.hed", record, kRecords);
     const std::string name = (s.dir / "cls").string();
     float pixel = 1.0f;
     for (auto _ : state) {
@@ -62,7 +45,7 @@ void BM_RequiredValuesInto100000Records(benchmark::State& state) {
 BENCHMARK(BM_RequiredValuesInto100000Records)->Unit(benchmark::kMillisecond);
 
 void BM_SelectPageDumpInto10000Lines(benchmark::State& state) {
-    Scratch s;
+    Scratch s("startup3d");
     const std::string project = (s.dir / "project").string();
     {
         std::ofstream out(project);

@@ -1,5 +1,6 @@
-// What the front end's benchmarks share: a pair of real images written once in /tmp, a file read
-// once into the page cache, and the share of a core the process takes while the event loop idles.
+// What the front end's benchmarks share: a scratch folder, a header of many records, a pair of real
+// images written once in /tmp, a file read once into the page cache, and the share of a core the
+// process takes while the event loop idles.
 #pragma once
 
 #include <FL/Fl.H>
@@ -11,10 +12,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/dialogs.h"
@@ -28,6 +32,38 @@ public:
     void alert(const std::string& message) override { last = message; }
     std::string last;
 };
+
+// A folder of one benchmark's files under $KX_BENCH_DIR (else /tmp), removed with what it holds.
+struct ScratchDir {
+    explicit ScratchDir(const std::string& tag) {
+        const char* where = std::getenv("KX_BENCH_DIR");
+        std::string pattern = std::string(where ? where : "/tmp") + "/kx_bench_" + tag + "_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+        dir = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path dir;
+};
+
+// A header of `records` records of 1,024 bytes made from `record` (256 words): word 1 numbers each
+// record, word 2 of the first counts the records after it. Beside it, an image file of four bytes
+// (the header jobs never read the images).
+inline void writeHeaderRecords(const std::filesystem::path& hed, std::vector<std::uint32_t> record, int records) {
+    record.resize(256, 0);
+    std::ofstream out(hed, std::ios::binary);
+    for (int r = 0; r < records; ++r) {
+        record[0] = static_cast<std::uint32_t>(r + 1);
+        record[1] = r == 0 ? static_cast<std::uint32_t>(records - 1) : 0;
+        out.write(reinterpret_cast<const char*>(record.data()), 1024);
+    }
+    std::filesystem::path img = hed;
+    std::ofstream(img.replace_extension(".img")) << "data";
+}
 
 // Header record 1 of a pair of `count` REAL images of w x h in the host's order (the other records
 // take it with word 2 zero and word 1 their number).
