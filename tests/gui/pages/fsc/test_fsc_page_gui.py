@@ -158,7 +158,16 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
             gui.key(conversion(), "Tab")
             assert gui.process.poll() is None, "korvex_gui ended after a Tab"
         pane = gui.screenshot(win).crop(RIGHT_PANE).tobytes()
-        gui.click(conversion(), *CONVERT_RUN)
+        # A click that reaches the window while its page shows it anew is lost: press again while
+        # fx2fx has not started.
+        for attempt in range(3):
+            gui.click(conversion(), *CONVERT_RUN)
+            try:
+                kxgui.poll(lambda: (work / "vol.img").exists(), 20, "fx2fx to start")
+                break
+            except kxgui.GuiError:
+                if attempt == 2:
+                    raise
         kxgui.poll(lambda: (work / "vol.img").exists() and (work / "vol.img").stat().st_size == vol.nbytes, 60,
                    "fx2fx's vol.img")
         gui.click(conversion(), *CONVERT_CLOSE)
