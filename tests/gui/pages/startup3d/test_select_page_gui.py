@@ -56,8 +56,10 @@ def test_run_all_sorts_and_extracts_the_final_class_averages(tmp_path):
             x.wait_no_window(name="^KORVEX menu$")
             # The input comes from the final class averages; its gallery is drawn in the right pane.
             gui.click_button(win, "Run all")
-            kxgui.poll(lambda: project_value(work, "PAGE_15_020_runButtonName") == "selectClassAverages", 30,
-                       "the page keys of the extraction")
+            # The page keys are stored first, the start-up input (0427) last.
+            kxgui.poll(lambda: project_value(work, "PAGE_15_020_runButtonName") == "selectClassAverages"
+                       and project_value(work, "0427_CLASSUMS_3D_STARTUP") is not None, 30,
+                       "the page keys of the extraction and the start-up input")
             runs = darmesk_runs(work)
             assert [r.answer("MODE") for r in runs] == ["START_SORT", "START_EXTRACT"]
             sort, extract = runs
