@@ -76,15 +76,13 @@ long& presetCount() {
 // What the input field read of its pair.
 Msa1Input inputOf(const KorvexInpFile* field) {
     Msa1Input in;
-    const std::string name = field->text();
-    in.exists = korvexFileExists(name);
-    const GetHeader* h = field->header;
-    if (in.exists && h && h->file.headerWords && h->file.headerFileName == headerFileOf(name)) {
+    in.exists = korvexFileExists(field->text());
+    if (const imFile* h = inputFieldHeader(*field)) {
         in.header = true;
-        in.ifol = headerInt(h->file, 1, 2);
-        in.lines = headerInt(h->file, 1, 13);
-        in.pixels = headerInt(h->file, 1, 14);
-        in.particle = headerInt(h->file, 1, 75);
+        in.ifol = headerInt(*h, 1, 2);
+        in.lines = headerInt(*h, 1, 13);
+        in.pixels = headerInt(*h, 1, 14);
+        in.particle = headerInt(*h, 1, 75);
     }
     return in;
 }
