@@ -390,6 +390,28 @@ TEST_F(Msa1PageTest, NotBuiltRunsSayWhyAndFail) {
     EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
 }
 
+TEST_F(Msa1PageTest, DefaultPutsTheStoredValuesOverTheResetOnlyWithAProjectFile) {
+    showPage();
+    int loads = 0;
+    firstMSAandClassificationRuns().loadParameters = [&] {
+        ++loads;
+        return false;
+    };
+    middle->msaIterationsBox->spinner()->value(7);
+    middle->automaticButton->do_callback();
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(middle->msaIterationsBox->spinner()->value(), 50);
+    EXPECT_FALSE(resetFirstMSAandClassificationValues(true));   // the stored values' result
+    EXPECT_EQ(loads, 1);
+    projectFile.clear();
+    middle->msaIterationsBox->spinner()->value(7);
+    EXPECT_TRUE(resetFirstMSAandClassificationValues(true));    // "Default" without a project file
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(middle->msaIterationsBox->spinner()->value(), 50);
+    iPrefix.clear();
+    EXPECT_FALSE(resetFirstMSAandClassificationValues(false));  // no project: nothing
+}
+
 TEST_F(Msa1PageTest, TheWarningKeepsTheUserOnThePage) {
     showPage();
     KorvexFirstMSAandClassificationEnableWarning();
