@@ -127,8 +127,9 @@ void writeMask(Middle* m, MsaMask& mask) {
 void showRadius(Fl_Value_Input* radius) {
     const double v = radius->value();
     radius->precision(msaRadiusPrecision(v));
-    radius->value(v);
-    if (v > 1) radius->input.value(std::to_string(static_cast<long long>(v)).c_str());
+    char text[128] = {};
+    radius->format(text);
+    radius->input.value(v > 1 ? std::to_string(static_cast<long long>(v)).c_str() : text);
 }
 
 // The closing steps of every mask change: stale, the re-run menu refreshed, the selection closed.

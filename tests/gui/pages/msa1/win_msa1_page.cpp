@@ -208,6 +208,15 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     EXPECT_TRUE(at(51 + 20, 51));
     EXPECT_FALSE(at(51 + 33, 51));
 
+    // a radius in pixels is shown without its fraction, which the field keeps; a fraction with three decimals
+    middle->msaCircularRadius->value(12.7);
+    middle->msaCircularRadius->do_callback();
+    EXPECT_EQ(middle->msaCircularRadius->value(), 12.7);
+    EXPECT_STREQ(middle->msaCircularRadius->input.value(), "12");
+    middle->msaCircularRadius->value(0.8);
+    middle->msaCircularRadius->do_callback();
+    EXPECT_STREQ(middle->msaCircularRadius->input.value(), "0.800");
+
     // the rectangle: Y corners across, X corners down
     middle->msaRectangleButton->setonly();
     middle->msaRectangleButton->do_callback();
