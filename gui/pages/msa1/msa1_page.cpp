@@ -398,7 +398,7 @@ Left::KorvexFirstMSAandClassificationLeft(int X, int Y, int W, int H, const char
     inputBrowse->callback(inputFileButton_cb, inputFile);
 
     originalFileGroup = new Fl_Group(X + 5, Y + 80, W - 10, 45);
-    title(X + 5, Y + 80, 500, "Input file with original (non-moved) particle images", kOriginalTip, 20);
+    title(X + 5, Y + 78, 500, "Input file with original (non-moved) particle images", kOriginalTip, 22);
     inputOriginalFile = new KorvexInpFile(X + 5, Y + 100, 400, 25, nullptr, false, false, true, false, false);
     inputOriginalFile->notifyWidget = specialFunction;
     inputOriginalFile->input->tooltip(kOriginalTip);
@@ -412,8 +412,8 @@ Left::KorvexFirstMSAandClassificationLeft(int X, int Y, int W, int H, const char
     originalFileGroup->hide();
 
     outputBlock = new Fl_Group(X + 5, Y + 80, W - 10, 205);
-    title(X + 5, Y + 80, 300, "Output files", "List of output files. Note that the file names are created automatically.",
-          30);
+    title(X + 5, Y + 85, 300, "Output files", "List of output files. Note that the file names are created automatically.",
+          25);
     hiddenOutputGroup = new Fl_Group(X + 5, Y + 80, 0, 0);
     hiddenOutputGroup->end();
     hiddenOutputGroup->hide();

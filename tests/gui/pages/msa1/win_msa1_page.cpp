@@ -2,6 +2,7 @@
 // red over the input, the layout switches, the result tabs, the re-run menu with recording runs
 // and a fake Abort, the navigation warning, and bad input.
 #include "../../shell/win_fixture.h"
+#include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/msa1/msa1_page.h"
@@ -62,6 +63,10 @@ protected:
         savedTimers = frontEnv().timers;
         frontEnv().timers.reRunStart = 0;
 
+        build();
+    }
+    // The window: a wizard with the page's panes at 14.
+    void build() {
         window = new Fl_Double_Window(1530, 850, "first MSA page");
         iWizard = new Fl_Wizard(10, 30, 1520, 820);
         for (int n = 0; n < kWizardPages; ++n) {
@@ -96,6 +101,7 @@ protected:
         firstMSAandClassificationRuns() = savedRuns;
         firstMSAandClassificationServices() = savedServices;
         frontEnv().timers = savedTimers;
+        FL_NORMAL_SIZE = savedFontSize;
         wizardCtrlCancel = false;
         wizardCtrlInfo.clear();
         outputDisplay[14] = nullptr;
@@ -152,6 +158,7 @@ protected:
     Msa1Runs savedRuns;
     RunServices savedServices;
     TimerLengths savedTimers;
+    int savedFontSize = FL_NORMAL_SIZE;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     Fl_Button* load = nullptr;
@@ -233,6 +240,26 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     EXPECT_TRUE(at(72, 51));
     EXPECT_FALSE(at(20, 51));
     if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/msa1_mask.ppm");
+}
+
+// Shown with the non-moved input and the input gallery, at the default and the largest font.
+TEST_F(Msa1PageTest, EveryLabelKeepsToItsPlace) {
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        FL_NORMAL_SIZE = size;
+        build();
+        showPage();
+        ASSERT_TRUE(left->originalFileGroup->visible());
+        ASSERT_NE(inputGallery(), nullptr);
+        fitLabelsToBoxes(window);
+        std::string cut;
+        for (const std::string& c : cutLabels(iWizard->child(14), window->w(), window->h())) cut += c + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+    }
 }
 
 TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
