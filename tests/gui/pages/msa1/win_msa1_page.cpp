@@ -302,6 +302,54 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 150);
 }
 
+TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
+    showPage();
+    // fewer MSA eigenimages pull the classification's down; more raise only its maximum
+    middle->classificationEigenimagesBox->spinner()->value(10);
+    middle->msaEigenimagesBox->spinner()->value(6);
+    middle->msaEigenimagesBox->spinner()->do_callback();
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
+    middle->msaEigenimagesBox->spinner()->value(9);
+    middle->msaEigenimagesBox->spinner()->do_callback();
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->maximum(), 9);
+    // the removal switch: its criteria and its output field
+    middle->finallyRemoveClassAveragesButton->value(0);
+    middle->finallyRemoveClassAveragesButton->do_callback();
+    EXPECT_FALSE(middle->finallyRemoveClassAveragesGroup->active());
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->parent(), left->hiddenOutputGroup);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 120);
+    middle->finallyRemoveClassAveragesButton->value(1);
+    middle->finallyRemoveClassAveragesButton3->value(1);
+    middle->finallyRemoveClassAveragesButton->do_callback();
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesGroup->active());
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesSigmaGroup->active());
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesButton1Box->active());
+    // automask and band-pass groups follow their buttons
+    middle->automaskButton->value(0);
+    middle->automaskButton->do_callback();
+    EXPECT_FALSE(middle->automaskThresholdGroup->active());
+    middle->bandpassFilterClassAveragesButton->value(0);
+    middle->bandpassFilterClassAveragesButton->do_callback();
+    EXPECT_FALSE(middle->bandpassFilterClassAveragesGroup->active());
+    // a mask change makes the results stale: the menu closes whatever the switches say
+    middle->msaClassificationDone = middle->alignmentDone = true;
+    firstMSAandClassificationUpdateRunButtons(true, true, true, true);
+    ASSERT_TRUE(middle->msaClassificationReRunMenuButton->active());
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->menu()[3].active());   // band-pass off
+    middle->msaCentreMaskButton->value(0);
+    middle->msaCentreMaskButton->do_callback();
+    EXPECT_FALSE(middle->msaClassificationDone);
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
+    EXPECT_TRUE(middle->msaCircularCenterX->active());
+    // a new input makes every result stale
+    middle->msaClassificationDone = middle->alignmentDone = true;
+    left->inputFile->text("parts");
+    settle();
+    EXPECT_FALSE(middle->msaClassificationDone);
+    EXPECT_FALSE(middle->alignmentDone);
+}
+
 TEST_F(Msa1PageTest, TabsKeepTheirOrderAndShowLongAndShortLabels) {
     showPage();
     EXPECT_EQ(label(right->inputParticlesTab), "Input particles");
