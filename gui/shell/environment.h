@@ -20,6 +20,7 @@ struct TimerLengths {
     double trackerEvery = 1.0;      //   then every
     double killTerm = 2.0;          // after "**ERROR" or a failed write: SIGTERM to the group after this
     double killKill = 3.0;          //   and SIGKILL this much later
+    double reRunStart = 0.1;        // a step picked on a re-run menu starts after this
 };
 
 struct FrontEnv {

@@ -9,6 +9,7 @@
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/papers.h"
@@ -150,6 +151,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[13].middle.make = makePrepareParticleImagesMiddle;
     t[13].right.make = makePrepareParticleImagesRight;
     t[14] = row({15, 55, 640, 420}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 480, 640, 360});
+    t[14].left.make = makeFirstMSAandClassificationLeft;
+    t[14].middle.make = makeFirstMSAandClassificationMiddle;
+    t[14].right.make = makeFirstMSAandClassificationRight;
     t[15] = row(g10);
     t[15].left.make = make3DReconstructionExtractLeft;
     t[15].middle.make = make3DReconstructionExtractMiddle;

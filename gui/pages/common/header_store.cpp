@@ -5,6 +5,9 @@
 #include "project/header_values.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
+#include "viewers/file_checks.h"
+#include "viewers/file_fields.h"
+#include "viewers/image_header.h"
 
 namespace {
 
@@ -128,3 +131,11 @@ bool storeHeaderWords(const std::vector<std::string>& headerFiles, const HeaderS
 }
 
 std::string headerFileOf(const std::string& imageName) { return cutExtension(imageName) + ".hed"; }
+
+const imFile* inputFieldHeader(const KorvexInpFile& field) {
+    const std::string name = field.text();
+    if (!korvexFileExists(name)) return nullptr;
+    const GetHeader* h = field.header;
+    if (!h || !h->file.headerWords || h->file.headerFileName != headerFileOf(name)) return nullptr;
+    return &h->file;
+}

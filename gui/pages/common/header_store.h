@@ -75,3 +75,9 @@ bool storeHeaderWords(const std::vector<std::string>& headerFiles, const HeaderS
 // The header file of an image name: the name up to its last "." (the whole name when it has none)
 // followed by ".hed".
 std::string headerFileOf(const std::string& imageName);
+
+// The first header record an input field read for the name it holds now: null when the named pair
+// does not exist or the field holds no record, or one of an earlier name only.
+class KorvexInpFile;
+struct imFile;
+const imFile* inputFieldHeader(const KorvexInpFile& field);

@@ -68,14 +68,12 @@ void setActive(Fl_Widget* w, bool on) {
 // What the input field read of its pair.
 ParticlesInput inputInfoOf(const KorvexInpFile* field) {
     ParticlesInput info;
-    const std::string name = field->text();
-    info.exists = korvexFileExists(name);
-    const GetHeader* h = field->header;
-    if (info.exists && h && h->file.headerWords && h->file.headerFileName == headerFileOf(name)) {
+    info.exists = korvexFileExists(field->text());
+    if (const imFile* h = inputFieldHeader(*field)) {
         info.header = true;
-        info.ifol = headerInt(h->file, 1, 2);
-        info.lines = headerInt(h->file, 1, 13);
-        info.pixels = headerInt(h->file, 1, 14);
+        info.ifol = headerInt(*h, 1, 2);
+        info.lines = headerInt(*h, 1, 13);
+        info.pixels = headerInt(*h, 1, 14);
     }
     return info;
 }

@@ -1,0 +1,82 @@
+// The MSA pages' local scratch directory from the "local:" lines of a logical-name file, and the
+// scratch name that "Yes" proposes.
+#include "../../shell/logic_utilities_support.h"
+#include "pages/common/scratch_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace gl_test;
+
+namespace {
+
+class ScratchFileTest : public ScratchTest {
+protected:
+    std::string lognames(const std::string& text) {
+        const fs::path p = dir / "lognames_unx.drv";
+        spit(p, text);
+        return p.string();
+    }
+};
+
+TEST_F(ScratchFileTest, LocalLinesGiveTheFirstExistingDirectoryAsWritten) {
+    const std::string root = dir.string();
+    fs::create_directories(dir / "Scratch");
+    fs::create_directories(dir / "Mixed" / "Case");
+    const std::string mixed = (dir / "Mixed" / "Case").string();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"capitals, blanks and the root", "LOCAL:   $KORVEX_ROOT/Scratch/  \n", root + "/Scratch"},
+        {"root in mixed case", "Local: $Korvex_Root/Scratch\n", root + "/Scratch"},
+        {"a later line when the first names none", "local: /no/such/dir\nlocal:\nlocal: " + mixed + "\\\n", mixed},
+        {"the directory keeps its case", "other: /tmp\nlocal: " + mixed + "\n", mixed},
+        {"no local line", "scratch: " + mixed + "\n#local: " + mixed + "\n", ""},
+        {"only missing directories", "local: /no/such/dir\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(localScratchDirectory(lognames(c.text), root), c.expected) << c.what;
+}
+
+TEST_F(ScratchFileTest, NoFileOrAnUnreadableOneGivesNoDirectory) {
+    EXPECT_EQ(localScratchDirectory("", dir.string()), "");
+    EXPECT_EQ(localScratchDirectory((dir / "missing.drv").string(), dir.string()), "");
+    fs::create_directories(dir / "s");
+    const std::string file = lognames("local: " + (dir / "s").string() + "\n");
+    EXPECT_EQ(localScratchDirectory((dir / "s").string(), dir.string()), "");   // a directory, not a file
+    ::chmod(file.c_str(), 0);
+    if (::access(file.c_str(), R_OK) != 0) {
+        EXPECT_EQ(localScratchDirectory(file, dir.string()), "");
+    }
+}
+
+TEST_F(ScratchFileTest, TheInstallationFileIsTheRootsOwn) {
+    fs::create_directories(dir / "Scratch");
+    ScopedEnv root("KORVEX_ROOT", dir.string());
+    EXPECT_EQ(localScratchFile(), "");   // no lognames_unx.drv yet
+    lognames("local: $korvex_root/Scratch\n");
+    EXPECT_EQ(localScratchFile(), dir.string() + "/Scratch");
+}
+
+TEST(ScratchName, YesProposesTheNameOnlyForAnEmptyFieldOrOneInTheDirectory) {
+    const std::string proposed = proposedScratchName("/scratch/x", "proj", ::getpid());
+    EXPECT_EQ(proposed, "/scratch/x/proj_scr_" + std::to_string(::getpid()) + "_");
+    EXPECT_EQ(proposedScratchName("/scratch", "proj", 12345), "/scratch/proj_scr_12345_");
+    struct Case {
+        std::string field, directory, expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "/scratch/x", proposed},
+        {"/scratch/x/old", "/scratch/x", proposed},
+        {"/data/old", "/scratch/x", "/data/old"},
+        {"/scratch/x", "/scratch/x", "/scratch/x"},
+        {"", "", ""},
+        {"/scratch/x/old", "", "/scratch/x/old"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scratchFieldOnYes(c.field, c.directory, proposed), c.expected) << c.field << " in " << c.directory;
+}
+
+}  // namespace

@@ -1,0 +1,595 @@
+// The first MSA page's panes in a window: the presets of the first showing with the mask drawn in
+// red over the input, the layout switches, the result tabs, the re-run menu with recording runs
+// and a fake Abort, the navigation warning, and bad input.
+#include "../../shell/win_fixture.h"
+#include "../../shell/win_label_fit.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/msa1/msa1_page.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+class Msa1PageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_msa1_page_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        // an installation root of the test's own: its logical-name file names a scratch directory
+        root = base + "/root";
+        fs::create_directories(root + "/Scratch");
+        std::ofstream(root + "/lognames_unx.drv") << "other: /tmp\nLocal:  /no/such/dir\nLOCAL: $KORVEX_ROOT/Scratch/\n";
+        if (const char* r = std::getenv("KORVEX_ROOT")) oldRoot = r;
+        ::setenv("KORVEX_ROOT", root.c_str(), 1);
+        iPrefix = "msa";
+        projectFile = "proj";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0300_LAST_PARTICLES_CENTRED: gone\n"
+                                      "0295_PARTICLES_ORIGINAL: parts\n";
+        particles("parts", 12, 60);
+        savedRuns = firstMSAandClassificationRuns();
+        savedServices = firstMSAandClassificationServices();
+        savedTimers = frontEnv().timers;
+        frontEnv().timers.reRunStart = 0;
+
+        build();
+    }
+    // The window: a wizard with the page's panes at 14.
+    void build() {
+        window = new Fl_Double_Window(1530, 850, "first MSA page");
+        iWizard = new Fl_Wizard(10, 30, 1520, 820);
+        for (int n = 0; n < kWizardPages; ++n) {
+            auto* page = new Fl_Group(10, 30, 1520, 820);
+            if (n == 14) {
+                makeFirstMSAandClassificationLeft(15, 55, 640, 420);
+                makeFirstMSAandClassificationMiddle(665, 55, 280, 785);
+                makeFirstMSAandClassificationRight(955, 55, 565, 785);
+                panel = new KorvexOutput(15, 480, 640, 360);
+            } else {
+                new Fl_Box(10, 30, 100, 20, "page");
+            }
+            page->end();
+        }
+        iWizard->end();
+        load = new Fl_Button(10, 825, 60, 20, "Load");
+        back = new Fl_Button(100, 825, 60, 20, "Back");
+        next = new Fl_Button(200, 825, 60, 20, "Next");
+        window->end();
+        outputDisplay[14] = panel;
+        loadButton = load;
+        backButton = back;
+        nextButton = next;
+        left = firstMSAandClassificationLeftBox;
+        middle = firstMSAandClassificationMiddleBox;
+        right = firstMSAandClassificationRightBox;
+        iWizard->value(iWizard->child(0));
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        firstMSAandClassificationRuns() = savedRuns;
+        firstMSAandClassificationServices() = savedServices;
+        frontEnv().timers = savedTimers;
+        FL_NORMAL_SIZE = savedFontSize;
+        wizardCtrlCancel = false;
+        wizardCtrlInfo.clear();
+        outputDisplay[14] = nullptr;
+        loadButton = backButton = nextButton = nullptr;
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        if (oldRoot.empty()) ::unsetenv("KORVEX_ROOT");
+        else ::setenv("KORVEX_ROOT", oldRoot.c_str(), 1);
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    // `count` particles of 100 x 100 with the particle size word.
+    static void particles(const std::string& name, int count, int particle) {
+        pair_fixture::PairSpec spec;
+        spec.width = spec.height = 100;
+        spec.count = count;
+        spec.words[75] = static_cast<std::uint32_t>(particle);
+        std::vector<double> values;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < 100 * 100; ++i) values.push_back((i % 100) * 0.1 + k);
+        pair_fixture::writePair(name, spec, values);
+    }
+    void showPage() {
+        WizardChild = 14;
+        iWizard->value(iWizard->child(14));
+        settle();
+    }
+    KorvexGallery* inputGallery() const {
+        Fl_Group* tab = right->inputParticlesTab;
+        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+    // Whether a red pixel lies within two pixels of window point (x, y).
+    bool redNear(int x, int y) {
+        Fl::flush();
+        settle();
+        window->make_current();
+        std::vector<unsigned char> rgb(5 * 5 * 3);
+        fl_read_image(rgb.data(), x - 2, y - 2, 5, 5);
+        for (std::size_t i = 0; i < rgb.size(); i += 3)
+            if (rgb[i] > 200 && rgb[i + 1] < 80 && rgb[i + 2] < 80) return true;
+        return false;
+    }
+    static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
+
+    std::string base, root, oldRoot;
+    fs::path old;
+    Msa1Runs savedRuns;
+    RunServices savedServices;
+    TimerLengths savedTimers;
+    int savedFontSize = FL_NORMAL_SIZE;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
+    Fl_Button* back = nullptr;
+    Fl_Button* next = nullptr;
+    KorvexFirstMSAandClassificationLeft* left = nullptr;
+    KorvexFirstMSAandClassificationMiddle* middle = nullptr;
+    KorvexFirstMSAandClassificationRight* right = nullptr;
+};
+
+TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
+    showPage();
+    // a missing 0300 pair: both fields take the 0295 pair
+    EXPECT_EQ(left->inputFile->text(), "parts");
+    EXPECT_EQ(left->inputOriginalFile->text(), "parts");
+    KorvexGallery* g = inputGallery();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->title, "Centered particles");
+    EXPECT_EQ(right->inputParticlesTab->parent(), right->galleryTabs);
+    // the automatic values: 100 x 100 with a particle of 60, 12 images
+    EXPECT_EQ(middle->msaCircularCenterX->value(), 51);
+    EXPECT_EQ(middle->msaCircularCenterY->value(), 51);
+    EXPECT_EQ(middle->msaCircularRadius->value(), 33);
+    EXPECT_EQ(middle->msaCircularRadius->maximum(), 50);
+    EXPECT_EQ(middle->msaRectangleWidth->value(), 80);
+    EXPECT_EQ(middle->msaRectangleTopX->value(), 11);
+    EXPECT_EQ(middle->msaRectangleBottomX->value(), 91);
+    EXPECT_EQ(middle->msaEigenimagesBox->spinner()->maximum(), 12);
+    EXPECT_EQ(middle->classificationClassesBox->spinner()->value(), 2);
+    EXPECT_EQ(left->mpiNodes->spinner()->value(), 3);
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesButton->value());
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
+    EXPECT_FALSE(middle->firstShow);
+    EXPECT_FALSE(right->selectGroup->active());
+
+    // the circle on every tile, at the gallery's zoom: its right edge at the centre + radius
+    ASSERT_TRUE(g->circleMode);
+    EXPECT_EQ(g->circleRadius, middle->msaCircularRadius);
+    ASSERT_FALSE(g->tiles.empty());
+    KorvexGalleryPatch* p = g->tiles[0]->patch;
+    ASSERT_NE(p, nullptr);
+    const auto at = [&](double across, double down) {
+        return redNear(static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
+    };
+    EXPECT_TRUE(at(51 + 33, 51)) << "scale " << p->scale;
+    EXPECT_TRUE(at(51, 51 - 33));
+    EXPECT_FALSE(at(51, 51));
+    // a radius typed in: one new loading and the circle follows
+    const int loadings = g->loadings;
+    middle->msaCircularRadius->value(20);
+    middle->msaCircularRadius->do_callback();
+    EXPECT_EQ(g->loadings, loadings + 1);
+    p = g->tiles[0]->patch;
+    EXPECT_TRUE(at(51 + 20, 51));
+    EXPECT_FALSE(at(51 + 33, 51));
+
+    // a radius in pixels is shown without its fraction, which the field keeps; a fraction with three decimals
+    middle->msaCircularRadius->value(12.7);
+    middle->msaCircularRadius->do_callback();
+    EXPECT_EQ(middle->msaCircularRadius->value(), 12.7);
+    EXPECT_STREQ(middle->msaCircularRadius->input.value(), "12");
+    middle->msaCircularRadius->value(0.8);
+    middle->msaCircularRadius->do_callback();
+    EXPECT_STREQ(middle->msaCircularRadius->input.value(), "0.800");
+
+    // the rectangle: Y corners across, X corners down
+    middle->msaRectangleButton->setonly();
+    middle->msaRectangleButton->do_callback();
+    ASSERT_TRUE(g->rectangleMode);
+    EXPECT_FALSE(g->circleMode);
+    EXPECT_EQ(g->rectangleX1, middle->msaRectangleTopY);
+    EXPECT_EQ(g->rectangleY1, middle->msaRectangleTopX);
+    middle->msaRectangleWidth->value(40);   // across: top Y 31, bottom Y 71
+    middle->msaRectangleWidth->do_callback();
+    EXPECT_EQ(middle->msaRectangleTopY->value(), 30);
+    EXPECT_EQ(middle->msaRectangleBottomY->value(), 72);
+    p = g->tiles[0]->patch;
+    EXPECT_TRUE(at(30, 51));
+    EXPECT_TRUE(at(72, 51));
+    EXPECT_FALSE(at(20, 51));
+    if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/msa1_mask.ppm");
+}
+
+// Shown with the non-moved input and the input gallery, at the default and the largest font.
+TEST_F(Msa1PageTest, EveryLabelKeepsToItsPlace) {
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        FL_NORMAL_SIZE = size;
+        build();
+        showPage();
+        ASSERT_TRUE(left->originalFileGroup->visible());
+        ASSERT_NE(inputGallery(), nullptr);
+        fitLabelsToBoxes(window);
+        std::string cut;
+        for (const std::string& c : cutLabels(iWizard->child(14), window->w(), window->h())) cut += c + "\n";
+        EXPECT_TRUE(cut.empty()) << cut;
+    }
+}
+
+TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
+    showPage();
+    const int maskBottom = middle->msaMaskGroup->y() + middle->msaMaskGroup->h();
+    EXPECT_EQ(middle->msaParameterGroup->y(), maskBottom + 10);
+    EXPECT_EQ(middle->msaParameterGroup->y() + middle->msaParameterGroup->h(), middle->automaticButton->y() - 10);
+    const int firstRow = middle->msaEigenimagesBox->y() - middle->msaParameterGroup->y();
+    middle->hermitianImagesButton->value(1);
+    middle->hermitianImagesButton->do_callback();
+    EXPECT_TRUE(middle->msaRingMaskGroup->visible());
+    EXPECT_FALSE(middle->msaMaskGroup->visible());
+    EXPECT_EQ(middle->msaParameterGroup->y(), middle->msaRingMaskGroup->y() + middle->msaRingMaskGroup->h() + 10);
+    EXPECT_EQ(middle->msaEigenimagesBox->y() - middle->msaParameterGroup->y(), firstRow);   // moved, not scaled
+    KorvexGallery* g = inputGallery();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(g->circleMode);
+    EXPECT_FALSE(g->rectangleMode);
+
+    // the align preset put it on: the non-moved input shown, the output block below it
+    ASSERT_TRUE(middle->alignClassAveragesButton->value());
+    EXPECT_TRUE(left->originalFileGroup->visible());
+    EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() + 40);
+    EXPECT_TRUE(middle->refineCheckButton->active());
+    middle->alignClassAveragesButton->value(0);
+    middle->alignClassAveragesButton->do_callback();
+    EXPECT_FALSE(left->originalFileGroup->visible());
+    EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() - 10);
+    EXPECT_FALSE(middle->refineCheckButton->active());
+    const int top = left->outputFileGroup->y();
+    EXPECT_EQ(left->alignedClassAveragesFile->parent(), left->hiddenOutputGroup);
+    EXPECT_EQ(left->movedParticlesFile->parent(), left->hiddenOutputGroup);
+    EXPECT_EQ(left->msaEigenimagesFile->y() - top, 0);
+    EXPECT_EQ(left->allClassAveragesFile->y() - top, 30);
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->y() - top, 60);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - top, 90);
+    middle->alignClassAveragesButton->value(1);
+    middle->alignClassAveragesButton->do_callback();
+    EXPECT_EQ(left->movedParticlesFile->y() - left->outputFileGroup->y(), 90);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 150);
+}
+
+TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
+    showPage();
+    // fewer MSA eigenimages pull the classification's down; more raise only its maximum
+    middle->classificationEigenimagesBox->spinner()->value(10);
+    middle->msaEigenimagesBox->spinner()->value(6);
+    middle->msaEigenimagesBox->spinner()->do_callback();
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
+    middle->msaEigenimagesBox->spinner()->value(9);
+    middle->msaEigenimagesBox->spinner()->do_callback();
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->maximum(), 9);
+    // the removal switch: its criteria and its output field
+    middle->finallyRemoveClassAveragesButton->value(0);
+    middle->finallyRemoveClassAveragesButton->do_callback();
+    EXPECT_FALSE(middle->finallyRemoveClassAveragesGroup->active());
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->parent(), left->hiddenOutputGroup);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 120);
+    middle->finallyRemoveClassAveragesButton->value(1);
+    middle->finallyRemoveClassAveragesButton3->value(1);
+    middle->finallyRemoveClassAveragesButton->do_callback();
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesGroup->active());
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesSigmaGroup->active());
+    EXPECT_TRUE(middle->finallyRemoveClassAveragesButton1Box->active());
+    // automask and band-pass groups follow their buttons
+    middle->automaskButton->value(0);
+    middle->automaskButton->do_callback();
+    EXPECT_FALSE(middle->automaskThresholdGroup->active());
+    middle->bandpassFilterClassAveragesButton->value(0);
+    middle->bandpassFilterClassAveragesButton->do_callback();
+    EXPECT_FALSE(middle->bandpassFilterClassAveragesGroup->active());
+    // a mask change makes the results stale: the menu closes whatever the switches say
+    middle->msaClassificationDone = middle->alignmentDone = true;
+    firstMSAandClassificationUpdateRunButtons(true, true, true, true);
+    ASSERT_TRUE(middle->msaClassificationReRunMenuButton->active());
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->menu()[3].active());   // band-pass off
+    middle->msaCentreMaskButton->value(0);
+    middle->msaCentreMaskButton->do_callback();
+    EXPECT_FALSE(middle->msaClassificationDone);
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
+    EXPECT_TRUE(middle->msaCircularCenterX->active());
+    // a new input makes every result stale
+    middle->msaClassificationDone = middle->alignmentDone = true;
+    left->inputFile->text("parts");
+    settle();
+    EXPECT_FALSE(middle->msaClassificationDone);
+    EXPECT_FALSE(middle->alignmentDone);
+}
+
+TEST_F(Msa1PageTest, TabsKeepTheirOrderAndShowLongAndShortLabels) {
+    showPage();
+    EXPECT_EQ(label(right->inputParticlesTab), "Input particles");
+    EXPECT_EQ(right->inputParticlesTab->labelfont(), FL_HELVETICA_BOLD);
+    // galleries built into three tabs, shown in the order final, MSA, all
+    for (Fl_Group* tab : {right->finalClassAveragesTab, right->msaEigenimagesTab, right->allClassAveragesTab}) {
+        Fl_Group* current = Fl_Group::current();
+        tab->begin();
+        new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, "parts", nullptr, 0.0, 0.0, nullptr, 0, 0, 0,
+                          false, false, false, 0, false, false, false, false, false, false, 4.0);
+        tab->end();
+        Fl_Group::current(current);
+    }
+    firstMSAandClassificationToggleSelectedClassAveragesGallery(true);
+    firstMSAandClassificationToggleMsaEigenimagesGallery(true);
+    firstMSAandClassificationToggleAllClassAveragesGallery(true);
+    ASSERT_EQ(right->galleryTabs->children(), 4);
+    EXPECT_EQ(right->galleryTabs->child(0), right->inputParticlesTab);
+    EXPECT_EQ(right->galleryTabs->child(1), right->msaEigenimagesTab);
+    EXPECT_EQ(right->galleryTabs->child(2), right->allClassAveragesTab);
+    EXPECT_EQ(right->galleryTabs->child(3), right->finalClassAveragesTab);
+    EXPECT_EQ(right->galleryTabs->value(), right->allClassAveragesTab);
+    EXPECT_EQ(label(right->allClassAveragesTab), "All class averages");
+    EXPECT_EQ(right->allClassAveragesTab->labelfont(), FL_HELVETICA_BOLD);
+    EXPECT_EQ(label(right->inputParticlesTab), "Input");
+    EXPECT_EQ(label(right->msaEigenimagesTab), "MSA");
+    EXPECT_EQ(label(right->finalClassAveragesTab), "Final");
+    EXPECT_EQ(right->finalClassAveragesTab->labelfont(), FL_HELVETICA);
+    // a tab without a gallery is never shown
+    firstMSAandClassificationToggleClassAveragesAfterRemoveGallery(true);
+    EXPECT_EQ(right->classAveragesAfterRemoveTab->parent(), right->parkedTabs);
+    EXPECT_EQ(right->galleryTabs->value(), right->allClassAveragesTab);
+    // hidden and shown again it goes back to its place
+    firstMSAandClassificationToggleMsaEigenimagesGallery(false);
+    EXPECT_EQ(right->msaEigenimagesTab->parent(), right->parkedTabs);
+    firstMSAandClassificationToggleMsaEigenimagesGallery(true);
+    EXPECT_EQ(right->galleryTabs->child(1), right->msaEigenimagesTab);
+    // marking: only a tab with a gallery
+    EXPECT_FALSE(right->setMarkable(right->alignedClassAveragesTab));
+    EXPECT_TRUE(right->setMarkable(right->allClassAveragesTab));
+    EXPECT_EQ(right->allClassAveragesTab->user_data(), right->allClassAveragesTab->child(0));
+}
+
+TEST_F(Msa1PageTest, ReRunMenuStartsPickedRunsAfterTheDelayAndAbortsOnOnePress) {
+    showPage();
+    std::vector<std::string> ran;
+    bool removalWorks = false;
+    Msa1Runs& runs = firstMSAandClassificationRuns();
+    runs.removal = [&](Fl_Widget* b, bool loadOnly) {
+        ran.push_back(std::string("removal ") + (b == middle->msaClassificationReRunMenuButton ? "menu" : "?") +
+                      (loadOnly ? " load" : ""));
+        return removalWorks;
+    };
+    runs.bandpass = [&](Fl_Widget*, bool) {
+        ran.push_back("bandpass");
+        return true;
+    };
+    KorvexFirstMSAandClassificationMenuButton* menu = middle->msaClassificationReRunMenuButton;
+    middle->msaClassificationDone = middle->alignmentDone = true;
+    middle->finallyRemoveClassAveragesButton->value(1);
+    middle->bandpassFilterClassAveragesButton->value(1);
+    firstMSAandClassificationUpdateRunButtons(true, true, true, true);
+    ASSERT_TRUE(menu->active());
+    ASSERT_TRUE(menu->menu()[2].active());
+
+    menu->picked(&menu->menu()[2]);
+    EXPECT_TRUE(ran.empty()) << "the run starts on the timer, not inside the pick";
+    ASSERT_TRUE(waitFor([&] { return !ran.empty(); }));
+    settle();
+    EXPECT_EQ(ran, std::vector<std::string>{"removal menu"}) << "a failed removal is not band-pass filtered";
+    removalWorks = true;
+    ran.clear();
+    menu->picked(&menu->menu()[2]);
+    ASSERT_TRUE(waitFor([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"removal menu", "bandpass"}));
+
+    // the align switch off: its item goes and the mark moves to "Classification"
+    menu->picked(&menu->menu()[1]);
+    settle();
+    middle->alignClassAveragesButton->value(0);
+    middle->msaClassificationDone = true;
+    firstMSAandClassificationUpdateRunButtons(true, true, true, true);
+    EXPECT_FALSE(menu->menu()[1].active());
+    EXPECT_TRUE(menu->menu()[0].value());
+
+    // Abort: one press while the page's program runs
+    int aborts = 0;
+    std::vector<std::string> removed;
+    RunServices& services = firstMSAandClassificationServices();
+    services.programRunning = [](int page) { return page == 14; };
+    services.abort = [&](const std::vector<std::string>& entries) {
+        ++aborts;
+        removed = entries;
+    };
+    right->watchDog.active = true;
+    menu->label("Abort");
+    menu->activate();
+    ran.clear();
+    Fl::e_number = FL_PUSH;
+    EXPECT_EQ(menu->handle(FL_PUSH), 0);
+    settle();
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(removed, std::vector<std::string>{"runButtonName"});
+    EXPECT_FALSE(right->watchDog.active);
+    EXPECT_EQ(label(menu), "Re-run starting with ...");
+    EXPECT_TRUE(ran.empty()) << "the press started nothing";
+    EXPECT_EQ(Fl::grab(), nullptr) << "the menu did not open";
+    // no program running: the Abort press does nothing
+    services.programRunning = [](int) { return false; };
+    menu->label("Abort");
+    Fl::e_number = FL_PUSH;
+    menu->handle(FL_PUSH);
+    EXPECT_EQ(aborts, 1);
+    Fl::e_number = 0;
+}
+
+TEST_F(Msa1PageTest, NotBuiltRunsSayWhyAndFail) {
+    showPage();
+    middle->msaClassificationRunAllButton->do_callback();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("not available"), std::string::npos) << dialogs_.alerts[0];
+    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
+}
+
+TEST_F(Msa1PageTest, DefaultPutsTheStoredValuesOverTheResetOnlyWithAProjectFile) {
+    showPage();
+    int loads = 0;
+    firstMSAandClassificationRuns().loadParameters = [&] {
+        ++loads;
+        return false;
+    };
+    middle->msaIterationsBox->spinner()->value(7);
+    middle->automaticButton->do_callback();
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(middle->msaIterationsBox->spinner()->value(), 50);
+    EXPECT_FALSE(resetFirstMSAandClassificationValues(true));   // the stored values' result
+    EXPECT_EQ(loads, 1);
+    projectFile.clear();
+    middle->msaIterationsBox->spinner()->value(7);
+    EXPECT_TRUE(resetFirstMSAandClassificationValues(true));    // "Default" without a project file
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(middle->msaIterationsBox->spinner()->value(), 50);
+    iPrefix.clear();
+    EXPECT_FALSE(resetFirstMSAandClassificationValues(false));  // no project: nothing
+}
+
+TEST_F(Msa1PageTest, TheWarningKeepsTheUserOnThePage) {
+    showPage();
+    KorvexFirstMSAandClassificationEnableWarning();
+    for (int page : {15, 13}) {
+        EXPECT_EQ(WizardCtrl(page), 0) << page;
+        EXPECT_EQ(WizardChild, 14);
+    }
+    ASSERT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_EQ(dialogs_.alerts[0], "**ERROR:\nFlow chart not completed.\nPlease use one of the 'Further polishing' "
+                                  "options before moving to the next page.\n\n");
+    KorvexFirstMSAandClassificationDisableWarning();
+    EXPECT_EQ(WizardCtrl(15), 1);
+    EXPECT_EQ(WizardChild, 15);
+}
+
+TEST_F(Msa1PageTest, ScratchNameFromTheLogicalNameFile) {
+    showPage();
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback();
+    EXPECT_TRUE(left->scratchGroup->active());
+    EXPECT_TRUE(left->mpiNodes->active());
+    left->mpiUseLocalFile->setonly();
+    left->mpiUseLocalFile->do_callback();
+    const std::string proposed = root + "/Scratch/msa_scr_" + std::to_string(::getpid()) + "_";
+    EXPECT_EQ(left->mpiLocalFileName->text(), proposed);
+    EXPECT_FALSE(left->mpiLocalFileName->input->readonly());
+    left->scratchNo->setonly();
+    left->scratchNo->do_callback();
+    EXPECT_TRUE(left->mpiLocalFileName->input->readonly());
+    EXPECT_EQ(left->mpiLocalFileName->text(), proposed);
+    left->mpiLocalFileName->text("/data/old");
+    left->mpiUseLocalFile->setonly();
+    left->mpiUseLocalFile->do_callback();
+    EXPECT_EQ(left->mpiLocalFileName->text(), "/data/old");
+    // a logical-name file that cannot be read: an empty field stays empty, but editable
+    fs::remove(root + "/lognames_unx.drv");
+    fs::create_directories(root + "/lognames_unx.drv");
+    left->mpiLocalFileName->text("");
+    left->mpiUseLocalFile->do_callback();
+    EXPECT_EQ(left->mpiLocalFileName->text(), "");
+    EXPECT_FALSE(left->mpiLocalFileName->input->readonly());
+    // "No" of the parallel mode: both inactive, their values kept
+    left->parallelNo->setonly();
+    left->parallelNo->do_callback();
+    EXPECT_FALSE(left->scratchGroup->active());
+    EXPECT_FALSE(left->mpiNodes->active());
+    EXPECT_EQ(left->mpiNodes->spinner()->value(), 3);
+}
+
+TEST_F(Msa1PageTest, BadInputGivesTheAutomaticValuesOfNoInput) {
+    // no input keys: the fields stay empty and the reset takes 50 x 50
+    std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+    showPage();
+    EXPECT_EQ(left->inputFile->text(), "");
+    EXPECT_EQ(inputGallery(), nullptr);
+    EXPECT_EQ(middle->msaEigenimagesBox->spinner()->value(), 2);
+    EXPECT_EQ(middle->classificationClassesBox->spinner()->value(), 2);
+    EXPECT_EQ(middle->msaRectangleWidth->value(), 40);
+    EXPECT_EQ(middle->msaCircularCenterX->value(), 26);
+    EXPECT_EQ(middle->msaCircularRadius->value(), 28);
+    EXPECT_FALSE(firstMSAandClassificationPresetMSAMaskValues());
+
+    // a pair without a header record: a gallery, but no preset and no mask
+    std::ofstream("bare.hed");
+    std::ofstream("bare.img") << "x";
+    left->inputFile->text("bare");
+    settle();
+    EXPECT_FALSE(firstMSAandClassificationPresetMSAMaskValues());
+    if (KorvexGallery* g = inputGallery()) {
+        EXPECT_FALSE(g->circleMode);
+        EXPECT_FALSE(g->rectangleMode);
+    }
+    EXPECT_EQ(middle->msaRectangleWidth->value(), 40);
+
+    // a value field left empty keeps its value
+    KorvexValueInput* f = middle->classAveragesFractionBox;
+    f->value(0.25);
+    f->take_focus();
+    f->input.value("");
+    middle->automaskThreshold->take_focus();
+    settle();
+    EXPECT_EQ(f->value(), 0.25);
+}
+
+TEST_F(Msa1PageTest, AShowingWithTheResetBitTakesTheNamesFromTheKeysAgain) {
+    showPage();
+    left->inputFile->text("other");
+    iWizard->value(iWizard->child(13));
+    WizardChild = 13;
+    settle();
+    resetInputFileName.set(14);
+    showPage();
+    EXPECT_FALSE(resetInputFileName.test(14));
+    EXPECT_EQ(left->inputFile->text(), "parts");
+}
+
+}  // namespace
