@@ -383,3 +383,65 @@ TEST_F(CorrectCTFPage, HowToContinueWindow) {
     settle();
     EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "PICK_FROM_MICROGRAPH");
 }
+
+TEST_F(CorrectCTFPage, ResultKeysNamingNoPair) {
+    showPage();
+    struct Case {
+        const char* key;
+        bool useAll;
+        const char* alert;
+    };
+    for (const Case& c : {Case{"0214_CTF_CORRECT_HALF_HALF", false,
+                               "Error opening half-half images file created in CTF correction: nothere"},
+                          Case{"0220_MICROGRAPH_FLIP_ALL", false,
+                               "Error opening CTF corrected (phase flipped) micrographs file: nothere"},
+                          Case{"0221_MICROGRAPH_FLIP_FINAL", true, "Error opening 'good' micrographs file: nothere"}}) {
+        dialogs_.alerts.clear();
+        fs::remove(".standin_varnick.ctl");
+        if (!c.useAll) control(std::string("KEY: ") + c.key + " nothere\n");
+        press(middle->runAllButton);
+        if (c.useAll) {
+            ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+            control(std::string("KEY: ") + c.key + " nothere\n");
+            press(right->useAllButton);
+            EXPECT_EQ(transcriptRuns().back()[5], "SELECTION: USE_ALL");
+            EXPECT_EQ(pageLines(projectFile)[23], "PAGE_07_023_runButtonName: useAllMicrographs");   // already written
+        } else {
+            EXPECT_FALSE(middle->correctCTFButton->active()) << c.key;
+            EXPECT_FALSE(right->selectionGroup->active()) << c.key;
+            EXPECT_EQ(pageLines(projectFile).size(), 24u) << c.key;   // written before the look-up
+        }
+        ASSERT_FALSE(dialogs_.alerts.empty()) << c.key;
+        EXPECT_EQ(dialogs_.alerts.back(), c.alert);
+    }
+}
+
+TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
+    showPage();
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    KorvexGallery* g = shownGallery();
+    ASSERT_NE(g, nullptr);
+    click(g, 3);
+    fs::create_directory("p_ctf_half_half.plt");
+    press(right->extractMicrographsButton);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error writing to file: p_ctf_half_half.plt");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+
+    // Movies without their sums: "Correct only" refuses.
+    middle->numMovieFrames = 40;
+    press(middle->correctCTFButton);
+    EXPECT_EQ(dialogs_.alerts.back(), "Error opening micrograph movie sums file: ");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+    middle->numMovieFrames = 1;
+
+    // A stored run the Load does not know: every widget restored, then the failure banner.
+    writeProjectFile(projectFile, "PAGE_07_023_runButtonName", "unknown");
+    middle->stepSizeBox->value(77);
+    middle->testRunLocation_2->value(3);
+    load->do_callback();
+    EXPECT_NE(panelText().find("Loading old results failed. Appropriate information is missing."), std::string::npos);
+    EXPECT_EQ(middle->stepSizeBox->value(), 500);
+    EXPECT_EQ(middle->testRunLocation_2->value(), 1);
+}
