@@ -91,20 +91,9 @@ bool classifies(const standin::Run& r) {
   return m == "MSA_AND_CLASSIFY" || (m == "DO_IT_ALL" && r.answer("MSA_OPTION") == "CLASS_AVERAGES_OF_AMPLITUDES");
 }
 
-bool number(const std::string& text, double& v) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s, &end);
-  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-  return end != s && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool number(const std::string& text, double& v) { return standin::answerNumber(text, v); }
 
-double real(standin::Run& run, const std::string& code) {
-  double v = 0;
-  if (!number(run.answer(code), v)) run.fail("The answer to " + code + " is not a number: \"" + run.answer(code) + "\"");
-  return v;
-}
+double real(standin::Run& run, const std::string& code) { return standin::realAnswer(run, code); }
 
 std::int64_t whole(standin::Run& run, const std::string& code, std::int64_t lo, std::int64_t hi) {
   const double v = real(run, code);
@@ -114,15 +103,7 @@ std::int64_t whole(standin::Run& run, const std::string& code, std::int64_t lo, 
   return static_cast<std::int64_t>(v);
 }
 
-// "a,b" as two numbers.
-std::pair<double, double> pairOf(standin::Run& run, const std::string& code) {
-  const std::string text = run.answer(code);
-  const std::size_t comma = text.find(',');
-  double a = 0, b = 0;
-  if (comma == std::string::npos || !number(text.substr(0, comma), a) || !number(text.substr(comma + 1), b))
-    run.fail("The answer to " + code + " is not given as two numbers a,b: \"" + text + "\"");
-  return {a, b};
-}
+std::pair<double, double> pairOf(standin::Run& run, const std::string& code) { return standin::pairAnswer(run, code); }
 
 // The first eigenimage of the range typed so far (the weight is asked only for 1).
 bool firstIsOne(const standin::Run& r) {

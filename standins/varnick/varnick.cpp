@@ -70,20 +70,9 @@ struct Defocus {
   double d1 = 0, d2 = 0, angle = 0;
 };
 
-bool number(const std::string& text, double& v) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s, &end);
-  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-  return end != s && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool number(const std::string& text, double& v) { return standin::answerNumber(text, v); }
 
-double real(standin::Run& run, const std::string& code) {
-  double v = 0;
-  if (!number(run.answer(code), v)) run.fail("The answer to " + code + " is not a number: \"" + run.answer(code) + "\"");
-  return v;
-}
+double real(standin::Run& run, const std::string& code) { return standin::realAnswer(run, code); }
 
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> parts;
@@ -96,13 +85,7 @@ std::vector<std::string> split(const std::string& text) {
   }
 }
 
-std::pair<double, double> pairOf(standin::Run& run, const std::string& code) {
-  const std::vector<std::string> p = split(run.answer(code));
-  double a = 0, b = 0;
-  if (p.size() != 2 || !number(p[0], a) || !number(p[1], b))
-    run.fail("The answer to " + code + " is not given as two numbers a,b: \"" + run.answer(code) + "\"");
-  return {a, b};
-}
+std::pair<double, double> pairOf(standin::Run& run, const std::string& code) { return standin::pairAnswer(run, code); }
 
 std::int64_t wholeOf(standin::Run& run, const std::string& code, const std::string& text, std::int64_t lo,
                      std::int64_t hi) {
