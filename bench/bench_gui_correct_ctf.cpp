@@ -151,12 +151,18 @@ bool onScreen() {
     return true;
 }
 
-void BM_HalfHalfGalleryAfterVarnick(benchmark::State& state) {
+// The cases need a server; their alerts go to the quiet layer.
+bool withDisplay(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("no X display");
-        return;
+        return false;
     }
     setDialogLayer(&quiet);
+    return true;
+}
+
+void BM_HalfHalfGalleryAfterVarnick(benchmark::State& state) {
+    if (!withDisplay(state)) return;
     {
         Page page;
         for (auto _ : state) {
@@ -172,11 +178,7 @@ void BM_HalfHalfGalleryAfterVarnick(benchmark::State& state) {
 BENCHMARK(BM_HalfHalfGalleryAfterVarnick)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LoadOfExtractionWith5000Marks(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("no X display");
-        return;
-    }
-    setDialogLayer(&quiet);
+    if (!withDisplay(state)) return;
     {
         Page page;
         for (auto _ : state) {
