@@ -11,6 +11,7 @@
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
@@ -204,6 +205,52 @@ TEST_F(CorrectCTFPage, FirstShowLayoutAndPresets) {
     middle->outerRadiusBox->value(0.5);
     middle->outerRadiusBox->do_callback(middle->outerRadiusBox, middle);
     EXPECT_DOUBLE_EQ(middle->genericEnvelopeHalfwidth->value(), 0.4);
+}
+
+TEST_F(CorrectCTFPage, TestRunRangesAndTheParallelChoice) {
+    showPage();
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, left);
+    middle->testRunButton->value(1);
+    middle->testRunButton->do_callback(middle->testRunButton, middle);
+    EXPECT_STREQ(middle->testRunButton->label(), "Test run on loc#");
+    EXPECT_EQ(middle->testRunLocation_2->maximum(), 8);   // the amplitude images
+    EXPECT_TRUE(middle->testRunLocationGroup->active());
+    EXPECT_FALSE(middle->runAllButton->active());
+    middle->testRunLocation_2->value(4);
+    middle->testRunLocation_1->value(4);
+    middle->testRunLocation_1->do_callback(middle->testRunLocation_1, middle);
+    EXPECT_FALSE(left->mpiGroup->active());               // one location: never parallel
+    middle->testRunLocation_2->value(5);
+    middle->testRunLocation_2->do_callback(middle->testRunLocation_2, middle);
+    EXPECT_TRUE(left->mpiGroup->active());
+    EXPECT_FALSE(left->mpiParallelisation->value());      // no stored choice yet
+    // The test run types its own three words and the joined locations.
+    middle->findCTFButton->do_callback(middle->findCTFButton, middle);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0][0], "MODE: TEST_FIND_CTF");
+    EXPECT_EQ(runs[0][6], "TEST_AMPLITUDES: amps,4,5");
+    EXPECT_FALSE(middle->correctCTFButton->active());     // not after a test run
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_07_023_runButtonName"), "findCTF");
+}
+
+TEST_F(CorrectCTFPage, TheCopyRunsAtOnceInSpawnMode) {
+    showPage();
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    setRunMode(RunMode::Spawn);
+    press(right->useAllButton);
+    setRunMode(RunMode::Interactive);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].back(), "SELECTION: USE_ALL");
+    EXPECT_EQ(readProjectFile(projectFile, "0221_MICROGRAPH_FLIP_FINAL"), "p_ctf_final");
+    EXPECT_EQ(left->outputGoodMicrographs->text(), "p_ctf_final");
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_FALSE(e.path().filename().string().rfind("acc_", 0) == 0) << e.path();
 }
 
 TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
