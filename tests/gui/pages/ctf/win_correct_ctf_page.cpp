@@ -171,6 +171,7 @@ public:
     KorvexOutput* panel = nullptr;
     Fl_Button* load = nullptr;
     Fl_Wizard* wizard = nullptr;
+    std::string runAllLabel;
     Fl_Button* barLoad = nullptr;
     KorvexCorrectCTFLeft* left = nullptr;
     KorvexCorrectCTFMiddle* middle = nullptr;
@@ -389,6 +390,8 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
             Fl::repeat_timeout(0.02, whenRunning, d);
             return;
         }
+        t->press(t->middle->runAllButton);    // another run button changes nothing
+        t->runAllLabel = t->middle->runAllButton->label();
         t->left->inputAmplitude->text("");
         t->press(t->middle->findCTFButton);
     };
@@ -396,6 +399,8 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
     press(middle->findCTFButton);
     Fl::remove_timeout(whenRunning, this);
     EXPECT_STREQ(middle->findCTFButton->label(), "Find only");
+    EXPECT_EQ(runAllLabel, "Run all");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
     EXPECT_TRUE(pageLines(projectFile).empty());
     EXPECT_FALSE(right->selectionGroup->active());
     EXPECT_EQ(childPID[7], 0);
