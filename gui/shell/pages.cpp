@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/ctf/correct_ctf_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/fsc/end_page.h"
 #include "pages/fsc/standalone_page.h"
@@ -141,6 +142,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[6].middle.make = makePrepareCTFCorrectionMiddle;
     t[6].right.make = makePrepareCTFCorrectionRight;
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
+    t[7].left.make = makeCorrectCTFLeft;
+    t[7].middle.make = makeCorrectCTFMiddle;
+    t[7].right.make = makeCorrectCTFRight;
     t[8] = row(g8);
     t[9] = row(g8);
     t[10] = row(g10);

@@ -750,4 +750,29 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
   kx::stop_process(status);
 }
 
+bool answerNumber(const std::string& text, double& value) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(s, &end);
+  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+  return end != s && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+double realAnswer(Run& run, const std::string& code) {
+  double v = 0;
+  if (!answerNumber(run.answer(code), v))
+    run.fail("The answer to " + code + " is not a number: \"" + run.answer(code) + "\"");
+  return v;
+}
+
+std::pair<double, double> pairAnswer(Run& run, const std::string& code) {
+  const std::string text = run.answer(code);
+  const std::size_t comma = text.find(',');
+  double a = 0, b = 0;
+  if (comma == std::string::npos || !answerNumber(text.substr(0, comma), a) || !answerNumber(text.substr(comma + 1), b))
+    run.fail("The answer to " + code + " is not given as two numbers a,b: \"" + text + "\"");
+  return {a, b};
+}
+
 }  // namespace standin

@@ -364,6 +364,15 @@ class OutputPair {
   std::int64_t num_ = 0, loc_ = 0;
 };
 
+// ---- Numbers in answers ----
+
+// The whole text as one finite number (blanks after it allowed); false otherwise.
+bool answerNumber(const std::string& text, double& value);
+// The answer of `code` as a number, "a,b" as two numbers; anything else ends the run with
+// "**ERROR: The answer to CODE is not ..." (exit 1).
+double realAnswer(Run& run, const std::string& code);
+std::pair<double, double> pairAnswer(Run& run, const std::string& code);
+
 // Runs a stand-in program through the whole cycle described above; the return value is the
 // exit status (the caller's main returns it).
 int runStandin(const StandinProgram& program, int argc, char** argv);

@@ -36,10 +36,10 @@
 //   classify   the class averages "_class_averages" under "0200_MICROGRAPH_AMPLITUDES_CLASSUMS" of
 //              the images in equal runs of their projection on eigenimage 2, and the members
 //              "<prefix>_classes.cls" (lines "class location") under
-//              "0202_MICROGRAPH_AMPLITUDES_CLASSES" = "<prefix>_classes";
-//   "0180_MICROGRAPH_AMPLITUDES_MSA_OPTION" "MSA_EIGENFILTER", "MSA_CLASSIFY" or "NONE"; the
-//   micrographs of the run under "0166_MICROGRAPH_AMPLITUDES_MICROGRAPHS" (creation),
-//   "0191_MICROGRAPH_EIGENFILT_MICROGRAPHS" (eigenfilter) and "0201_MICROGRAPH_CLASSUMS_MICROGRAPHS"
+//              "0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME" = "<prefix>_classes";
+//   "0180_AMPLITUDES_MSA_OPTION" "MSA_EIGENFILTER", "MSA_CLASSIFY" or "NONE"; the
+//   micrographs of the run under "0166_MICROGRAPH_CTF_PREPARED" (creation),
+//   "0191_MICROGRAPH_CTF_EIGENFILT" (eigenfilter) and "0201_MICROGRAPH_CTF_CLASSUMS"
 //   (classify).
 // Every file is written before any key. A missing or unreadable pair, complex images, MSA on fewer
 // than 3 images, an eigen range beyond N, answers that are not numbers where numbers are asked and
@@ -68,11 +68,11 @@ const char* const kProfile = "0160_MICROGRAPH_AMPLITUDES_SUM_PROFILE";
 const char* const kEigenimages = "0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES";
 const char* const kEigenfiltered = "0190_MICROGRAPH_AMPLITUDES_EIGENFILT";
 const char* const kClassAverages = "0200_MICROGRAPH_AMPLITUDES_CLASSUMS";
-const char* const kClasses = "0202_MICROGRAPH_AMPLITUDES_CLASSES";
-const char* const kMsaOption = "0180_MICROGRAPH_AMPLITUDES_MSA_OPTION";
-const char* const kPreparedMicrographs = "0166_MICROGRAPH_AMPLITUDES_MICROGRAPHS";
-const char* const kEigenfiltMicrographs = "0191_MICROGRAPH_EIGENFILT_MICROGRAPHS";
-const char* const kClassumsMicrographs = "0201_MICROGRAPH_CLASSUMS_MICROGRAPHS";
+const char* const kClasses = "0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME";
+const char* const kMsaOption = "0180_AMPLITUDES_MSA_OPTION";
+const char* const kPreparedMicrographs = "0166_MICROGRAPH_CTF_PREPARED";
+const char* const kEigenfiltMicrographs = "0191_MICROGRAPH_CTF_EIGENFILT";
+const char* const kClassumsMicrographs = "0201_MICROGRAPH_CTF_CLASSUMS";
 
 constexpr std::int64_t kMaxSide = 1 << 15;
 
@@ -91,20 +91,9 @@ bool classifies(const standin::Run& r) {
   return m == "MSA_AND_CLASSIFY" || (m == "DO_IT_ALL" && r.answer("MSA_OPTION") == "CLASS_AVERAGES_OF_AMPLITUDES");
 }
 
-bool number(const std::string& text, double& v) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(s, &end);
-  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-  return end != s && *end == '\0' && errno == 0 && std::isfinite(v);
-}
+bool number(const std::string& text, double& v) { return standin::answerNumber(text, v); }
 
-double real(standin::Run& run, const std::string& code) {
-  double v = 0;
-  if (!number(run.answer(code), v)) run.fail("The answer to " + code + " is not a number: \"" + run.answer(code) + "\"");
-  return v;
-}
+double real(standin::Run& run, const std::string& code) { return standin::realAnswer(run, code); }
 
 std::int64_t whole(standin::Run& run, const std::string& code, std::int64_t lo, std::int64_t hi) {
   const double v = real(run, code);
@@ -114,15 +103,7 @@ std::int64_t whole(standin::Run& run, const std::string& code, std::int64_t lo, 
   return static_cast<std::int64_t>(v);
 }
 
-// "a,b" as two numbers.
-std::pair<double, double> pairOf(standin::Run& run, const std::string& code) {
-  const std::string text = run.answer(code);
-  const std::size_t comma = text.find(',');
-  double a = 0, b = 0;
-  if (comma == std::string::npos || !number(text.substr(0, comma), a) || !number(text.substr(comma + 1), b))
-    run.fail("The answer to " + code + " is not given as two numbers a,b: \"" + text + "\"");
-  return {a, b};
-}
+std::pair<double, double> pairOf(standin::Run& run, const std::string& code) { return standin::pairAnswer(run, code); }
 
 // The first eigenimage of the range typed so far (the weight is asked only for 1).
 bool firstIsOne(const standin::Run& r) {

@@ -31,3 +31,11 @@ TEST(KitAutoValues, TheFrontEndsLineRule) {
   EXPECT_EQ(kit.real("RAD_CIRC", 0.8), 0.8);
   EXPECT_FALSE(kit.has(""));
 }
+
+TEST(KitAnswerNumbers, WholeTextAsOneFiniteNumber) {
+    double v = 0;
+    for (const char* good : {"0.5", "-3", "1e4 ", "  7"}) EXPECT_TRUE(standin::answerNumber(good, v)) << good;
+    EXPECT_TRUE(standin::answerNumber("2.5\t", v));
+    EXPECT_EQ(v, 2.5);
+    for (const char* bad : {"", "x", "1,2", "3 4", "nan", "inf", "1e999"}) EXPECT_FALSE(standin::answerNumber(bad, v)) << bad;
+}

@@ -24,13 +24,13 @@ AMPS = [("AMPLITUDES", "run_amplitudes")]
 MICS = [("INPUT_FILE", "mics")]
 
 CREATED = {"0165_MICROGRAPH_AMPLITUDES_PREPARED", "0159_MICROGRAPH_AMPLITUDES_SUM",
-           "0160_MICROGRAPH_AMPLITUDES_SUM_PROFILE", "0166_MICROGRAPH_AMPLITUDES_MICROGRAPHS",
-           "0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"}
+           "0160_MICROGRAPH_AMPLITUDES_SUM_PROFILE", "0166_MICROGRAPH_CTF_PREPARED",
+           "0180_AMPLITUDES_MSA_OPTION"}
 EIGENKEYS = {"0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES", "0190_MICROGRAPH_AMPLITUDES_EIGENFILT",
-             "0191_MICROGRAPH_EIGENFILT_MICROGRAPHS", "0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"}
+             "0191_MICROGRAPH_CTF_EIGENFILT", "0180_AMPLITUDES_MSA_OPTION"}
 CLASSKEYS = {"0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES", "0200_MICROGRAPH_AMPLITUDES_CLASSUMS",
-             "0202_MICROGRAPH_AMPLITUDES_CLASSES", "0201_MICROGRAPH_CLASSUMS_MICROGRAPHS",
-             "0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"}
+             "0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME", "0201_MICROGRAPH_CTF_CLASSUMS",
+             "0180_AMPLITUDES_MSA_OPTION"}
 
 # Each mode as the page types it: the answers after the head (code, text) and the keys left.
 MODES = {
@@ -115,8 +115,8 @@ def test_created_files(work):
     lines = (work / profile).read_text().splitlines()
     pts = np.loadtxt(lines[3:], ndmin=2)
     assert pts[0, 1] == 0 and pts[-1, 1] == 1 and len(pts) == 9
-    assert keys["0166_MICROGRAPH_AMPLITUDES_MICROGRAPHS"] == "mics"
-    assert keys["0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"] == "NONE"
+    assert keys["0166_MICROGRAPH_CTF_PREPARED"] == "mics"
+    assert keys["0180_AMPLITUDES_MSA_OPTION"] == "NONE"
 
 
 def test_movie_gives_one_amplitude_image_per_movie(work):
@@ -131,14 +131,14 @@ def test_msa_outputs(work):
     keys = sr.project_keys(work / "proj")
     assert stack(work / keys["0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES"]).shape == (4, 16, 16)
     assert stack(work / keys["0200_MICROGRAPH_AMPLITUDES_CLASSUMS"]).shape == (2, 16, 16)
-    members = np.loadtxt(work / (keys["0202_MICROGRAPH_AMPLITUDES_CLASSES"] + ".cls"), ndmin=2).astype(int)
+    members = np.loadtxt(work / (keys["0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME"] + ".cls"), ndmin=2).astype(int)
     assert sorted(members[:, 1]) == list(range(1, 7)) and set(members[:, 0]) == {1, 2}
-    assert keys["0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"] == "MSA_CLASSIFY"
-    assert keys["0201_MICROGRAPH_CLASSUMS_MICROGRAPHS"] == "mics"
+    assert keys["0180_AMPLITUDES_MSA_OPTION"] == "MSA_CLASSIFY"
+    assert keys["0201_MICROGRAPH_CTF_CLASSUMS"] == "mics"
     r = run(work, MODES["do it all eigen"][0])
     keys = sr.project_keys(work / "proj")
     assert stack(work / keys["0190_MICROGRAPH_AMPLITUDES_EIGENFILT"]).shape == (6, 16, 16)
-    assert keys["0180_MICROGRAPH_AMPLITUDES_MSA_OPTION"] == "MSA_EIGENFILTER"
+    assert keys["0180_AMPLITUDES_MSA_OPTION"] == "MSA_EIGENFILTER"
 
 
 @pytest.mark.parametrize("answers, message", [

@@ -1,0 +1,499 @@
+// The CTF-correction page in a window: the first show presetting the inputs from page 6's keys, a
+// run through the varnick stand-in with its answers, keys and half-half gallery, marking by the
+// tiles' clicks and the extraction with its marker file, Load replaying runs and the selection
+// without varnick, the how-to-continue window, and the refusals of bad input.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/ctf/correct_ctf_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/continue_window.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+std::vector<std::vector<std::string>> transcriptRuns() {
+    std::vector<std::vector<std::string>> runs;
+    std::ifstream in(".standin_varnick.log");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
+        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
+    }
+    return runs;
+}
+
+std::vector<std::string> pageLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("PAGE_07_", 0) == 0) lines.push_back(l);
+    return lines;
+}
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CorrectCTFPage : public DialogTest {
+public:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_correct_ctf_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadCTFCorrectionAutoValues();
+        iPrefix = "p";
+        projectFile = ".korvex_project_ctf";
+        images("amps", 8, true);
+        images("mics", 8, false);
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n"
+                                   << "0210_CTF_CORRECT_INPUT_OPTION: PREPARED_AMPLITUDES\n"
+                                   << "0165_MICROGRAPH_AMPLITUDES_PREPARED: amps\n"
+                                   << "0166_MICROGRAPH_CTF_PREPARED: mics\n";
+        window = new Fl_Double_Window(1540, 850, "CTF correction page");
+        makeCorrectCTFLeft(15, 55, 640, 400);
+        makeCorrectCTFMiddle(665, 55, 280, 785);
+        panel = new KorvexOutput(15, 460, 640, 380);
+        makeCorrectCTFRight(955, 55, 565, 785);
+        window->end();
+        outputDisplay[7] = panel;
+        WizardChild = 7;
+        left = correctCTFLeftBox;
+        middle = correctCTFMiddleBox;
+        right = correctCTFRightBox;
+        // The wizard showing page 7 (its show handler acts only then); Load writes to the bar's
+        // button.
+        Fl_Group::current(nullptr);
+        wizard = new Fl_Wizard(0, 0, 5, 5);
+        for (int p = 0; p < 8; ++p) (new Fl_Group(0, 0, 5, 5))->end();
+        wizard->end();
+        wizard->value(wizard->child(7));
+        iWizard = wizard;
+        load = new Fl_Button(0, 0, 10, 10, "Load");
+        barLoad = loadButton;
+        loadButton = load;
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        loadButton = barLoad;
+        delete load;
+        iWizard = nullptr;
+        delete wizard;
+        outputDisplay[7] = nullptr;
+        WizardChild = 0;
+        wizardCtrlFunction = nullptr;
+        wizardCtrlConfirm = false;
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        DialogTest::TearDown();
+    }
+    // `count` 32 x 32 images with the microscope values: ring patterns (amplitudes) or ramps.
+    void images(const std::string& name, int count, bool rings) {
+        PairSpec s;
+        s.width = s.height = 32;
+        s.count = count;
+        s.words = {{101, pair_fixture::realBits(300000.f)}, {102, pair_fixture::realBits(2.7f)},
+                   {103, pair_fixture::realBits(3.4f)},    {123, pair_fixture::realBits(5.f)},
+                   {124, pair_fixture::realBits(100.f)}};
+        std::vector<double> v;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < 32; ++i)
+                for (int j = 0; j < 32; ++j)
+                    v.push_back(rings ? std::pow(std::sin(0.004 * (k + 2) * ((i - 16) * (i - 16) + (j - 16) * (j - 16))), 2)
+                                      : 0.01 * ((i * 7 + j * 3 + k) % 11));
+        pair_fixture::writePair(name, s, v);
+    }
+    void showPage() {
+        middle->handle(FL_SHOW);
+        settle();
+    }
+    void press(Fl_Button* b) { b->do_callback(b, b->user_data()); }
+    KorvexGallery* shownGallery() {
+        if (right->resultsGroup->children() == 0) return nullptr;
+        auto* g = dynamic_cast<KorvexGallery*>(right->resultsGroup->child(0));
+        if (g != nullptr) waitFor([&] { return g->ready && !g->tiles.empty(); });
+        return g;
+    }
+    void click(KorvexGallery* g, int location) {
+        for (KorvexGallery::data* t : g->tiles)
+            if (t->location == location) KorvexGallery::gallery_mark_cb(nullptr, t);
+    }
+    std::string panelText() {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    void control(const std::string& text) { std::ofstream(".standin_varnick.ctl") << text; }
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
+    Fl_Wizard* wizard = nullptr;
+    std::string runAllLabel;
+    Fl_Button* barLoad = nullptr;
+    KorvexCorrectCTFLeft* left = nullptr;
+    KorvexCorrectCTFMiddle* middle = nullptr;
+    KorvexCorrectCTFRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CorrectCTFPage, FirstShowLayoutAndPresets) {
+    // The first layout: the groups moved up, the movie group hidden.
+    EXPECT_EQ(middle->parametersGroup->y() - middle->y(), 130);
+    EXPECT_EQ(middle->testRunGroup->y() - middle->y(), 520);
+    EXPECT_EQ(middle->runButtonsGroup->y() - middle->y(), 555);
+    EXPECT_FALSE(middle->sumMovieFramesGroup->visible());
+    EXPECT_EQ(middle->numMovieFrames, 1);
+    showPage();
+    // Option 3 from page 6's key holds after the reset's fall-back; both fields filled.
+    EXPECT_TRUE(middle->fileOptionButton_3->value());
+    EXPECT_EQ(left->inputAmplitude->text(), "amps");
+    EXPECT_EQ(left->inputMicrograph->text(), "mics");
+    EXPECT_STREQ(left->inputAmplitudeLabel->label(), "Input amplitudes file");
+    EXPECT_FALSE(left->inputCLSGroup->visible());
+    EXPECT_EQ(left->outputFilesGroup->y(), left->inputCLSGroup->y());
+    EXPECT_EQ(middle->innerRadiusBox->value(), 0.1);   // from varnick.auto
+    EXPECT_EQ(middle->stepSizeBox->value(), 500);
+    EXPECT_TRUE(left->mpiGroup->active());             // 8 micrographs
+    // "Automatic" still ends with option 1.
+    press(middle->automaticButton);
+    EXPECT_TRUE(middle->fileOptionButton_1->value());
+    EXPECT_TRUE(left->inputCLSGroup->visible());
+    // The outer radius moves the envelope; the test run offers the amplitude locations.
+    middle->outerRadiusBox->value(0.5);
+    middle->outerRadiusBox->do_callback(middle->outerRadiusBox, middle);
+    EXPECT_DOUBLE_EQ(middle->genericEnvelopeHalfwidth->value(), 0.4);
+}
+
+TEST_F(CorrectCTFPage, TestRunRangesAndTheParallelChoice) {
+    showPage();
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, left);
+    middle->testRunButton->value(1);
+    middle->testRunButton->do_callback(middle->testRunButton, middle);
+    EXPECT_STREQ(middle->testRunButton->label(), "Test run on loc#");
+    EXPECT_EQ(middle->testRunLocation_2->maximum(), 8);   // the amplitude images
+    EXPECT_TRUE(middle->testRunLocationGroup->active());
+    EXPECT_FALSE(middle->runAllButton->active());
+    middle->testRunLocation_2->value(4);
+    middle->testRunLocation_1->value(4);
+    middle->testRunLocation_1->do_callback(middle->testRunLocation_1, middle);
+    EXPECT_FALSE(left->mpiGroup->active());               // one location: never parallel
+    middle->testRunLocation_2->value(5);
+    middle->testRunLocation_2->do_callback(middle->testRunLocation_2, middle);
+    EXPECT_TRUE(left->mpiGroup->active());
+    EXPECT_FALSE(left->mpiParallelisation->value());      // no stored choice yet
+    // The test run types its own three words and the joined locations.
+    middle->findCTFButton->do_callback(middle->findCTFButton, middle);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0][0], "MODE: TEST_FIND_CTF");
+    EXPECT_EQ(runs[0][6], "TEST_AMPLITUDES: amps,4,5");
+    EXPECT_FALSE(middle->correctCTFButton->active());     // not after a test run
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_07_023_runButtonName"), "findCTF");
+}
+
+TEST_F(CorrectCTFPage, TheCopyRunsAtOnceInSpawnMode) {
+    showPage();
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    setRunMode(RunMode::Spawn);
+    press(right->useAllButton);
+    setRunMode(RunMode::Interactive);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].back(), "SELECTION: USE_ALL");
+    EXPECT_EQ(readProjectFile(projectFile, "0221_MICROGRAPH_FLIP_FINAL"), "p_ctf_final");
+    EXPECT_EQ(left->outputGoodMicrographs->text(), "p_ctf_final");
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_FALSE(e.path().filename().string().rfind("acc_", 0) == 0) << e.path();
+}
+
+TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
+    showPage();
+    EXPECT_NE(wizardCtrlFunction, middle->wizardBox);   // Next opens the window only after results
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_STREQ(middle->runAllButton->label(), "Run all");
+    auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + 7),
+              (std::vector<std::string>{"MODE: DO_IT_ALL", "AMPLITUDE_KIND: AMPLITUDES",
+                                        "MICROGRAPH_KIND: INDIVIDUAL_MICROGRAPHS", "GUI_MODE: GUI_MODE",
+                                        "FILE_PREFIX: p", "PROJECT_FILE: .korvex_project_ctf",
+                                        "AMPLITUDE_FILE: amps"}));
+    EXPECT_EQ(runs[0].back(), "PARALLEL: NO");
+    EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "PREPARED_AMPLITUDES");
+    EXPECT_EQ(readProjectFile(projectFile, "0211_CTF_CORRECT_INPUT_AMPLITUDES"), "amps");
+    EXPECT_EQ(readProjectFile(projectFile, "0212_CTF_CORRECT_INPUT_MICROGRAPH"), "mics");
+    EXPECT_EQ(readProjectFile(projectFile, "0213_CTF_CORRECT_INPUT_CLS"), "");
+    EXPECT_EQ(pageLines(projectFile).size(), 24u);
+    EXPECT_EQ(left->outputHalfHalf->text(), "p_ctf_half_half");
+    EXPECT_EQ(left->outputFlipped->text(), "p_ctf_flipped");
+    EXPECT_TRUE(middle->correctCTFButton->active());
+    EXPECT_TRUE(right->selectionGroup->active());
+    EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
+
+    // "Extract" without marks runs nothing; marks 7, 2, 5 by clicks.
+    press(right->extractMicrographsButton);
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nNo images selected for extraction.\n\n");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+    KorvexGallery* g = shownGallery();
+    ASSERT_NE(g, nullptr);
+    for (int loc : {7, 2, 5}) click(g, loc);
+    EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 2, 5}));
+    right->selectGoodMicrographsButton->setonly();
+    press(right->extractMicrographsButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         2\n         5\n         7\n");
+    runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], (std::vector<std::string>{"MODE: EXCLUSIVE_COPY", "GUI_MODE: GUI_MODE", "FILE_PREFIX: p",
+                                                 "PROJECT_FILE: .korvex_project_ctf", "FLIPPED_FILE: p_ctf_flipped",
+                                                 "SELECTION: EXTRACT", "MARKER_FILE: p_ctf_half_half.plt"}));
+    EXPECT_EQ(left->outputGoodMicrographs->text(), "p_ctf_final");
+    // A second extraction replaces the file and the sub-form keys; one runButtonName stays.
+    click(g, 2);
+    right->selectBadMicrographsButton->setonly();
+    press(right->extractMicrographsButton);
+    EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         5\n         7\n");
+    EXPECT_EQ(transcriptRuns().back()[5], "SELECTION: EXCLUDE");
+    std::vector<std::string> page = pageLines(projectFile);
+    ASSERT_EQ(page.size(), 27u);
+    EXPECT_EQ(page[23], "PAGE_07_023_runButtonName: extractMicrographs");
+    EXPECT_EQ(page[25], "PAGE_07_101_selectBadMicrographsButton: 1");
+    EXPECT_EQ(page[26], "PAGE_07_102_selectGoodMicrographsButton: 0");
+
+    // Load: the marks come back in the gallery and nothing starts.
+    g->markedLocations.clear();
+    right->selectGoodMicrographsButton->setonly();
+    load->do_callback();
+    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_EQ(transcriptRuns().size(), 3u);
+    g = shownGallery();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->markedLocations, (std::vector<int>{5, 7}));
+    EXPECT_TRUE(right->selectBadMicrographsButton->value());
+
+    // A marker file deleted before Load: alert, selection inactive.
+    fs::remove("p_ctf_half_half.plt");
+    load->do_callback();
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "The marker PLT file does not exist:\np_ctf_half_half.plt");
+    EXPECT_FALSE(right->selectionGroup->active());
+}
+
+TEST_F(CorrectCTFPage, FindOnlyThenCorrectOnly) {
+    showPage();
+    press(middle->findCTFButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_FALSE(right->selectionGroup->active());
+    EXPECT_TRUE(middle->correctCTFButton->active());
+    ASSERT_NE(shownGallery(), nullptr);
+    // The search wrote the defocus: "Correct only" passes the header check without its window.
+    press(middle->correctCTFButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const auto runs = transcriptRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], (std::vector<std::string>{"MODE: CTF_FLIP", "MICROGRAPH_KIND: INDIVIDUAL_MICROGRAPHS",
+                                                 "GUI_MODE: GUI_MODE", "FILE_PREFIX: p",
+                                                 "PROJECT_FILE: .korvex_project_ctf", "MICROGRAPH_FILE: mics",
+                                                 "FLIP_CHECK: NO", "PARALLEL: NO"}));
+    EXPECT_TRUE(right->selectionGroup->active());
+    EXPECT_EQ(pageLines(projectFile).back(), "PAGE_07_023_runButtonName: correctCTF");
+}
+
+TEST_F(CorrectCTFPage, VarnickFailsAndBadInput) {
+    showPage();
+    control("ERROR: no CTF\n");
+    press(middle->runAllButton);
+    EXPECT_STREQ(middle->runAllButton->label(), "Run all");
+    EXPECT_FALSE(middle->correctCTFButton->active());
+    EXPECT_FALSE(right->selectionGroup->active());
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_EQ(readProjectFile(projectFile, "0211_CTF_CORRECT_INPUT_AMPLITUDES"), "");
+    control("EXIT: 2\n");
+    press(middle->findCTFButton);
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    fs::remove(".standin_varnick.ctl");
+
+    // Missing inputs: the pop-ups, nothing run.
+    const std::size_t before = transcriptRuns().size();
+    left->inputMicrograph->text("nothere");
+    press(middle->findCTFButton);
+    EXPECT_EQ(dialogs_.popups.back().first, "\nThe input micrograph file does not exist.\n\n");
+    left->inputAmplitude->text("");
+    press(middle->findCTFButton);
+    EXPECT_EQ(dialogs_.popups.back().first, "\nThe input amplitude file does not exist.\n\n");
+    middle->fileOptionButton_1->do_callback(middle->fileOptionButton_1, middle);
+    left->inputAmplitude->text("amps");
+    left->inputMicrograph->text("mics");
+    left->inputCLS->value("none.hed");
+    press(middle->findCTFButton);
+    EXPECT_EQ(dialogs_.popups.back().first, "\nThe input classification file does not exist.\n\n");
+    EXPECT_EQ(transcriptRuns().size(), before);
+}
+
+TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
+    showPage();
+    control("WAIT: 20\n");
+    // Once varnick runs, the amplitude field is emptied and the button (now "Abort") pressed.
+    static Fl_Timeout_Handler whenRunning = [](void* d) {
+        auto* t = static_cast<CorrectCTFPage*>(d);
+        if (childPID[7] == 0) {
+            Fl::repeat_timeout(0.02, whenRunning, d);
+            return;
+        }
+        t->press(t->middle->runAllButton);    // another run button changes nothing
+        t->runAllLabel = t->middle->runAllButton->label();
+        t->left->inputAmplitude->text("");
+        t->press(t->middle->findCTFButton);
+    };
+    Fl::add_timeout(0.02, whenRunning, this);
+    press(middle->findCTFButton);
+    Fl::remove_timeout(whenRunning, this);
+    EXPECT_STREQ(middle->findCTFButton->label(), "Find only");
+    EXPECT_EQ(runAllLabel, "Run all");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_FALSE(right->selectionGroup->active());
+    EXPECT_EQ(childPID[7], 0);
+}
+
+TEST_F(CorrectCTFPage, HowToContinueWindow) {
+    KorvexCorrectCTFMiddle::wizardBox_cb(middle->wizardBox, nullptr);
+    continueWindowClass* w = nullptr;
+    for (Fl_Window* x = Fl::first_window(); x != nullptr; x = Fl::next_window(x))
+        if ((w = dynamic_cast<continueWindowClass*>(x)) != nullptr) break;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->w(), 400);
+    EXPECT_EQ(w->h(), 300);
+    EXPECT_STREQ(w->label(), "How to continue?");
+    EXPECT_TRUE(w->modal());
+    ASSERT_EQ(w->buttons.size(), 4u);
+    EXPECT_TRUE(w->buttons[0]->value());
+    const std::string before = slurp(projectFile);
+    w->buttons[3]->setonly();   // "Stay on this page"
+    w->continueButton->do_callback();
+    settle();
+    EXPECT_EQ(slurp(projectFile), before);
+
+    KorvexCorrectCTFMiddle::wizardBox_cb(middle->wizardBox, nullptr);
+    w = nullptr;
+    for (Fl_Window* x = Fl::first_window(); x != nullptr; x = Fl::next_window(x))
+        if ((w = dynamic_cast<continueWindowClass*>(x)) != nullptr) break;
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->buttons[2]->label(), "Pick Particles - Correlation Search");
+    w->buttons[2]->setonly();
+    w->continueButton->do_callback();
+    settle();
+    EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "PICK_FROM_MICROGRAPH");
+}
+
+TEST_F(CorrectCTFPage, ResultKeysNamingNoPair) {
+    showPage();
+    struct Case {
+        const char* key;
+        bool useAll;
+        const char* alert;
+    };
+    for (const Case& c : {Case{"0214_CTF_CORRECT_HALF_HALF", false,
+                               "Error opening half-half images file created in CTF correction: nothere"},
+                          Case{"0220_MICROGRAPH_FLIP_ALL", false,
+                               "Error opening CTF corrected (phase flipped) micrographs file: nothere"},
+                          Case{"0221_MICROGRAPH_FLIP_FINAL", true, "Error opening 'good' micrographs file: nothere"}}) {
+        dialogs_.alerts.clear();
+        fs::remove(".standin_varnick.ctl");
+        if (!c.useAll) control(std::string("KEY: ") + c.key + " nothere\n");
+        press(middle->runAllButton);
+        if (c.useAll) {
+            ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+            control(std::string("KEY: ") + c.key + " nothere\n");
+            press(right->useAllButton);
+            EXPECT_EQ(transcriptRuns().back()[5], "SELECTION: USE_ALL");
+            EXPECT_EQ(pageLines(projectFile)[23], "PAGE_07_023_runButtonName: useAllMicrographs");   // already written
+        } else {
+            EXPECT_FALSE(middle->correctCTFButton->active()) << c.key;
+            EXPECT_FALSE(right->selectionGroup->active()) << c.key;
+            EXPECT_EQ(pageLines(projectFile).size(), 24u) << c.key;   // written before the look-up
+        }
+        ASSERT_FALSE(dialogs_.alerts.empty()) << c.key;
+        EXPECT_EQ(dialogs_.alerts.back(), c.alert);
+    }
+}
+
+TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
+    showPage();
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    KorvexGallery* g = shownGallery();
+    ASSERT_NE(g, nullptr);
+    click(g, 3);
+    fs::create_directory("p_ctf_half_half.plt");
+    press(right->extractMicrographsButton);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error writing to file: p_ctf_half_half.plt");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+
+    // Movies without their sums: "Correct only" refuses.
+    middle->numMovieFrames = 40;
+    press(middle->correctCTFButton);
+    EXPECT_EQ(dialogs_.alerts.back(), "Error opening micrograph movie sums file: ");
+    EXPECT_EQ(transcriptRuns().size(), 1u);
+    middle->numMovieFrames = 1;
+
+    // A stored run the Load does not know: every widget restored, then the failure banner.
+    writeProjectFile(projectFile, "PAGE_07_023_runButtonName", "unknown");
+    middle->stepSizeBox->value(77);
+    middle->testRunLocation_2->value(3);
+    load->do_callback();
+    EXPECT_NE(panelText().find("Loading old results failed. Appropriate information is missing."), std::string::npos);
+    EXPECT_EQ(middle->stepSizeBox->value(), 500);
+    EXPECT_EQ(middle->testRunLocation_2->value(), 1);
+}
