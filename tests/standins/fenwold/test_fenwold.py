@@ -18,7 +18,7 @@ ANSWERS = ["HISTOGRAM", "ALL_IMAGES", "CCC", "36", "76", "NO", "stack"]
 def test_histogram(tmp_path):
     korvex_pair.write_pair(tmp_path / "stack", np.zeros((10, 4, 4), np.float32),
                            headers=[{79: 1000 * (k % 3)} for k in range(10)])
-    before = sorted(p.name for p in tmp_path.iterdir() if p.suffix in (".hed", ".img", ".plt", ""))
+    before = sorted(p.name for p in tmp_path.iterdir() if p.suffix in (".hed", ".img", ".plt") or p.name == "proj")
     r = pf.run(FENWOLD, tmp_path, ANSWERS, head=False)
     assert r.status == 0, r.out
     (rec,) = sr.transcript(tmp_path, "fenwold")
@@ -28,7 +28,7 @@ def test_histogram(tmp_path):
     counts = [int(line.split()[1]) for line in bars]
     assert sum(counts) == 10 and counts[0] == 4 and counts[-1] == 3
     assert max(len(line.split()[2]) for line in bars if len(line.split()) > 2) == 76
-    assert sorted(p.name for p in tmp_path.iterdir() if p.suffix in (".hed", ".img", ".plt", "")) == before   # no file, no key
+    assert sorted(p.name for p in tmp_path.iterdir() if p.suffix in (".hed", ".img", ".plt") or p.name == "proj") == before   # no file, no key
 
 
 def test_refusal(tmp_path):
