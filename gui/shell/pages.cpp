@@ -7,6 +7,7 @@
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
 #include "pages/particles/particles_page.h"
+#include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -138,6 +139,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[6].right.make = makePrepareCTFCorrectionRight;
     t[7] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[8] = row(g8);
+    t[8].left.make = makePickParticlesLeft;
+    t[8].middle.make = makePickParticlesMiddle;
+    t[8].right.make = makePickParticlesRight;
     t[9] = row(g8);
     t[10] = row(g10);
     t[11] = row(g8);
