@@ -198,11 +198,24 @@ KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name)
 }
 
 // The markers of a coordinates file on a tab's display; false (alerted) when the tab holds none.
+// The red boxes of side `box` on a display: the settings kept for its later locations, then drawn.
+void markDisplay(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross) {
+    d->markerFile = peaks;
+    d->markerLocation = location;
+    d->markerSize = box;
+    d->markerColour = 88;
+    d->markerSquare = true;
+    d->markerRadius = 0;
+    d->markerCross = cross;
+    d->markerOffset = 0;
+    d->showMarkers = true;
+    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, 0, cross, 0);
+}
+
 bool showMarkers(Fl_Group* tab, const std::string& peaks, int location, int box, bool cross) {
     KorvexDisplay* d = R::displayOf(tab);
     if (d == nullptr) return false;
-    d->showMarkers = true;
-    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, 0, cross, 0);
+    markDisplay(d, peaks, location, box, cross);
     return true;
 }
 
@@ -238,6 +251,7 @@ KorvexPickParticlesLeft::KorvexPickParticlesLeft(int X, int Y, int W, int H, con
     title(x, Y + 5, w, "Input micrograph file");
     inputMicrographFile = new KorvexInpFile(x, Y + 30, w - 110, true, false, false);
     inputMicrographFile->notifyWidget = specialFunctionBox;
+    inputMicrographFile->emptyTarget = specialFunctionBox;   // an emptied field clears the parameters
     inputMicrographFileButton = new Fl_Button(x + w - 100, Y + 30, 100, 25, "Browse file");
     inputMicrographFileButton->callback(inputMicrographFileButton_cb, this);
     int y = Y + 85;
@@ -812,17 +826,11 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         KorvexDisplay* input = tabDisplay(r->tabs, r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
         if (input == nullptr) return false;
         const int markAt = range.mode == 0 ? 1 : range.first;
-        if (peaksThere) {
-            input->showMarkers = true;
-            input->KorvexDisplayPltFileMarkers(peaks.c_str(), markAt, box, 88, true, 0, false, 0);
-        }
+        if (peaksThere) markDisplay(input, peaks, markAt, box, false);
         KorvexDisplay* mod = tabDisplay(r->tabs, r->modulationImageTab, image, range.first, range.last,
                                         range.mode == 0 ? 0 : range.first - 1, kModulationTip);
         if (mod == nullptr) return false;
-        if (peaksThere) {
-            mod->showMarkers = true;
-            mod->KorvexDisplayPltFileMarkers(peaks.c_str(), markAt, box, 88, true, 0, true, 0);
-        }
+        if (peaksThere) markDisplay(mod, peaks, markAt, box, true);
         coupleDisplays({input, mod}, true);
         l->outputModulationImages->text(image);
         setActive(r->extractGroup, range.mode == 0);
