@@ -370,3 +370,84 @@ TEST_F(ModulationPage, RefusalsBeforeAnyRun) {
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Modulation image file not found");
 }
+
+namespace {
+
+// While a program of the page waits: first another run button (which must change nothing), then
+// the pressed button, now "Abort".
+struct AbortWhileWaiting {
+    Fl_Button* running = nullptr;
+    Fl_Button* other = nullptr;
+    bool otherChanged = false;
+    bool pressed = false;
+    static void tick(void* data) {
+        auto* a = static_cast<AbortWhileWaiting*>(data);
+        if (childPID[8] == 0 || std::string(a->running->label()) != "Abort") {
+            Fl::repeat_timeout(0.05, tick, data);
+            return;
+        }
+        const std::string before = slurp(projectFile);
+        a->other->do_callback(a->other, a->other->user_data());
+        a->otherChanged = slurp(projectFile) != before || childPID[8] == 0 ||
+                          std::string(a->other->label()) == "Abort";
+        a->pressed = true;
+        a->running->do_callback(a->running, a->running->user_data());
+    }
+};
+
+}  // namespace
+
+TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
+    micrographs("mics", 3);
+    left->inputMicrographFile->text("mics");
+    middle->findParticlesButton_3->setonly();
+    press(middle->findParticlesButton_3);
+    std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &search);
+    press(middle->findParticlesButton);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &search);
+    ASSERT_TRUE(search.pressed);
+    EXPECT_FALSE(search.otherChanged);
+    EXPECT_EQ(childPID[8], 0);
+    EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    fs::remove(".standin_ostenmar.ctl");
+
+    // A search, then tolvane waits: "Find Particles" pressed meanwhile removes no key (the
+    // extraction's stacks stay), and Abort stops tolvane with runButtonName removed.
+    press(middle->findParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    writeProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD", "earlier");
+    std::ofstream(".standin_tolvane.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting select{right->extractParticlesButton, middle->findParticlesButton};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &select);
+    press(right->extractParticlesButton);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &select);
+    ASSERT_TRUE(select.pressed);
+    EXPECT_FALSE(select.otherChanged) << "a refused press changes nothing";
+    EXPECT_EQ(readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL"), "p_mod_particles_all");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "");
+    EXPECT_STREQ(right->extractParticlesButton->label(), "Extract Particles");
+    EXPECT_EQ(right->extractedParticlesTab->children(), 0);
+}
+
+TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
+    searchAll();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // The peaks file gone: the replay shows the views without boxes.
+    fs::rename("p_mod_peaks.plt", "kept.plt");
+    EXPECT_TRUE(KorvexPickParticlesRun(middle->findParticlesButton, true));
+    ASSERT_NE(view(right->inputMicrographTab), nullptr);
+    EXPECT_EQ(view(right->inputMicrographTab)->markerSize, 0);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    fs::rename("kept.plt", "p_mod_peaks.plt");
+    // A good stack whose header holds less than one record.
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    fs::resize_file("p_mod_particles_good.hed", 1000);
+    EXPECT_FALSE(KorvexPickParticlesRunExtractParticles(right->extractParticlesButton, true));
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Too small file: p_mod_particles_good.hed");
+}
