@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "pages/common/brenvik_struct.h"
@@ -235,6 +236,26 @@ int markerLocation() {
 void selectTab(R* r, Fl_Group* tab) {
     r->tabs->value(tab);
     R::displayTabs_cb(r->tabs, r);
+}
+
+// A program of the page's runs under its run prefix, run at once (never in a job script).
+ProgramStep pageProgram(const char* run, const char* program, std::function<std::vector<std::string>()> answers) {
+    ProgramStep p;
+    p.run = run;
+    p.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
+    p.recorded = false;
+    p.build = [program, answers = std::move(answers)](ProgramLists& lists) {
+        lists.command = {"zuno", program};
+        lists.answers = answers();
+        return std::string();
+    };
+    return p;
+}
+
+bool projectFileSet() {
+    if (!projectFile.empty()) return true;
+    alert("KORVEX project file not found");
+    return false;
 }
 
 }  // namespace
@@ -771,11 +792,7 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
             if (services.popup) services.popup("\nPlease browse for micrograph file to be processed.\n\n");
             return false;
         }
-        if (projectFile.empty()) {
-            alert("KORVEX project file not found");
-            return false;
-        }
-        return true;
+        return projectFileSet();
     };
     steps.clear = [] {
         L* l = pickParticlesLeftBox;
@@ -919,10 +936,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
     PageRunSteps steps;
     steps.page = c.page;
     steps.check = [&] {
-        if (projectFile.empty()) {
-            alert("KORVEX project file not found");
-            return false;
-        }
+        if (!projectFileSet()) return false;
         peaks = readProjectFile(projectFile, c.peaksKey);
         if (peaks.empty()) {
             alert(c.peaksMissing);
@@ -941,15 +955,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         redrawMain();
     };
     steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn;
-    kelvarn.run = "extractParticles";
-    kelvarn.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    kelvarn.recorded = false;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = cutAnswers(c, input, peaks, box);
-        return std::string();
-    };
+    ProgramStep kelvarn = pageProgram("extractParticles", "kelvarn", [&] { return cutAnswers(c, input, peaks, box); });
     kelvarn.after = [&](const PressState&) {
         if (pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr) return AfterRun::fail;
         if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
@@ -962,17 +968,10 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         }
         return AfterRun::next;
     };
-    ProgramStep tolvane;
-    tolvane.run = "tolvane";
-    tolvane.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    tolvane.recorded = false;
-    tolvane.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "tolvane"};
+    ProgramStep tolvane = pageProgram("tolvane", "tolvane", [&] {
         const std::string all = pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : "";
-        lists.answers = selectionAnswers(c, all, o,
-                                         prefixed() + ostenmarValues().PLT_PEAKS_SUFFIX + tolvaneValues().OUTPUT_APPENDIX);
-        return std::string();
-    };
+        return selectionAnswers(c, all, o, prefixed() + ostenmarValues().PLT_PEAKS_SUFFIX + tolvaneValues().OUTPUT_APPENDIX);
+    });
     ProgramStep fenwold;
     fenwold.run = "fenwold";
     fenwold.head = false;
@@ -1019,29 +1018,17 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
     const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
     PageRunSteps steps;
     steps.page = c.page;
-    steps.check = [] {
-        if (projectFile.empty()) {
-            alert("KORVEX project file not found");
-            return false;
-        }
-        return true;
-    };
+    steps.check = projectFileSet;
     steps.clear = [] {
         if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputFinalParticles->text("");
         if (pickParticlesRightBox != nullptr) emptyTab(pickParticlesRightBox->finalParticlesTab);
         redrawMain();
     };
     steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn;
-    kelvarn.run = "removeParticles";
-    kelvarn.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    kelvarn.recorded = false;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
-                                         range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
-        return std::string();
-    };
+    ProgramStep kelvarn = pageProgram("removeParticles", "kelvarn", [&] {
+        return polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
+                                range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
+    });
     steps.programs = {kelvarn};
     steps.store = [&] {
         if (pickParticlesMiddleBox == nullptr || !pickParticlesMiddleBox->dumpToProjectFile("removeParticles")) return false;
