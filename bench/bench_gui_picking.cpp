@@ -77,7 +77,9 @@ void BM_LinkedLocationChangeWithBoxes(benchmark::State& state) {
     auto* b = new KorvexDisplay(800, 80, 720, 500, nullptr, mod.c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1, true);
     window->end();
     window->show();
+    const bool boxes = state.range(0) != 0;   // 0: the same change without boxes, for reference
     for (KorvexDisplay* d : {a, b}) {
+        if (!boxes) break;
         d->markerFile = peaks;
         d->markerLocation = 1;
         d->markerSize = 80;
@@ -100,7 +102,7 @@ void BM_LinkedLocationChangeWithBoxes(benchmark::State& state) {
     Fl::flush();
     setDialogLayer(nullptr);
 }
-BENCHMARK(BM_LinkedLocationChangeWithBoxes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_LinkedLocationChangeWithBoxes)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_GoodGalleryOf100000Particles(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
