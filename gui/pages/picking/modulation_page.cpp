@@ -456,16 +456,17 @@ void KorvexPickParticlesMiddle::pickingModeRadioButton_cb(Fl_Widget* button, voi
     auto* m = static_cast<M*>(middle);
     m->pickingModeButton_1->setonly();
     if (button != m->pickingModeButton_2 && button != m->pickingModeButton_3) return;
-    if (projectFile.empty()) return;
     int target = WizardChild;
+    std::pair<std::string, std::string> handOver;
     if (button == m->pickingModeButton_2) {
         const std::string input = pickParticlesLeftBox ? pickParticlesLeftBox->inputMicrographFile->text() : "";
-        writeProjectFileEntries(projectFile, {{"0231_PICK_INTERACTIVE_MICROGRAPH", korvexFileExists(input) ? input : "NONE"}}, "");
+        handOver = {"0231_PICK_INTERACTIVE_MICROGRAPH", korvexFileExists(input) ? input : "NONE"};
         target = WizardChild + 1;
     } else {
-        writeProjectFileEntries(projectFile, {{"0270_PICK_REFERENCE_TYPE", "NONE"}}, "");
+        handOver = {"0270_PICK_REFERENCE_TYPE", "NONE"};
         target = WizardChild + 3;
     }
+    if (!projectFile.empty()) writeProjectFileEntries(projectFile, {handOver}, "");
     if (target >= 0 && target < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(target);
     WizardCtrl(target);
 }

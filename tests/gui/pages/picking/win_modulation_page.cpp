@@ -25,6 +25,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
 
 #include <cmath>
 #include <cstdlib>
@@ -450,4 +451,48 @@ TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
     EXPECT_FALSE(KorvexPickParticlesRunExtractParticles(right->extractParticlesButton, true));
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Too small file: p_mod_particles_good.hed");
+}
+
+TEST_F(ModulationPage, NextAfterAnExtractionLeadsToPageTenBackClearsTheHandOff) {
+    auto* pages = new Fl_Double_Window(200, 100, "wizard");
+    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
+    for (int n = 0; n < kWizardPages; ++n) {
+        auto* page = new Fl_Group(0, 0, 200, 60);
+        new Fl_Box(0, 0, 200, 60);
+        page->end();
+    }
+    wizard->end();
+    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
+    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
+    pages->end();
+    pages->show();
+    settle();
+    iWizard = wizard;
+    backButton = back;
+    nextButton = next;
+    struct Restore {
+        Fl_Double_Window* pages;
+        ~Restore() {
+            iWizard = nullptr;
+            backButton = nullptr;
+            nextButton = nullptr;
+            delete pages;
+        }
+    } restore{pages};
+    searchAll();
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(wizardCtrlFunction, middle->wizardBox);
+    next->take_focus();
+    EXPECT_EQ(WizardCtrl(9), 1);
+    EXPECT_EQ(WizardChild, 10) << "Next passes the interactive page";
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+
+    WizardChild = 8;
+    KorvexPickParticleseAddHandlerToWizard();
+    back->take_focus();
+    EXPECT_EQ(WizardCtrl(7), 1);
+    EXPECT_EQ(WizardChild, 7);
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    EXPECT_FALSE(wizardCtrlConfirm);
 }
