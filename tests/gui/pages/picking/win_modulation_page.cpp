@@ -379,11 +379,12 @@ namespace {
 struct AbortWhileWaiting {
     Fl_Button* running = nullptr;
     Fl_Button* other = nullptr;
+    std::string log;   // the transcript of the program to stop: it has started when the file exists
     bool otherChanged = false;
     bool pressed = false;
     static void tick(void* data) {
         auto* a = static_cast<AbortWhileWaiting*>(data);
-        if (childPID[8] == 0 || std::string(a->running->label()) != "Abort") {
+        if (childPID[8] == 0 || std::string(a->running->label()) != "Abort" || !fs::exists(a->log)) {
             Fl::repeat_timeout(0.05, tick, data);
             return;
         }
@@ -404,7 +405,7 @@ TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     middle->findParticlesButton_3->setonly();
     press(middle->findParticlesButton_3);
     std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
-    AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton};
+    AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton, ".standin_ostenmar.log"};
     Fl::add_timeout(0.05, AbortWhileWaiting::tick, &search);
     press(middle->findParticlesButton);
     Fl::remove_timeout(AbortWhileWaiting::tick, &search);
@@ -422,7 +423,7 @@ TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     writeProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD", "earlier");
     std::ofstream(".standin_tolvane.ctl") << "WAIT: 60\n";
-    AbortWhileWaiting select{right->extractParticlesButton, middle->findParticlesButton};
+    AbortWhileWaiting select{right->extractParticlesButton, middle->findParticlesButton, ".standin_tolvane.log"};
     Fl::add_timeout(0.05, AbortWhileWaiting::tick, &select);
     press(right->extractParticlesButton);
     Fl::remove_timeout(AbortWhileWaiting::tick, &select);
