@@ -74,3 +74,17 @@ def test_refusals(work, micrographs, sizes, message):
     assert "**ERROR" in r.out and message in r.out
     assert not (work / "run_mod_peaks.plt").exists()
     assert not (work / "proj").exists() or "0242" not in (work / "proj").read_text()
+
+
+def test_the_pages_test_location_case(tmp_path):
+    """Location 7 of eight micrographs as the page types it for box 100: search size 66, edges 50,80."""
+    pf.micrographs(tmp_path / "mics", count=8, side=192)
+    answers = ["MODULATION", "mics,7", "40", "60", "50", "66", "50,80", "NO"]
+    r = pf.run(OSTENMAR, tmp_path, answers)
+    assert r.status == 0, r.out
+    (rec,) = sr.transcript(tmp_path, "ostenmar")
+    assert [a for _, a in rec.answers[3:]] == answers
+    peaks = pf.peaks(tmp_path / "run_mod_peaks.plt")
+    assert {p[2] for p in peaks} <= {7}
+    assert all(50 <= x < 142 and 80 <= y < 112 for x, y, _ in peaks)
+    assert len(korvex_pair.read_pair(tmp_path / "run_mod_modvar").locations) == 1
