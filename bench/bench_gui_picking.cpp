@@ -50,12 +50,12 @@ struct Scratch {
     }
 };
 
-// A peaks file of `lines` lines spread over two micrographs of side `side`.
-void peaksFile(const std::string& path, std::int64_t lines, int side) {
+// A peaks file of `lines` lines of micrographs of side `side`, spread over `micrographs` locations.
+void peaksFile(const std::string& path, std::int64_t lines, int side, std::int64_t micrographs) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     for (std::int64_t n = 0; n < lines; ++n)
         std::fprintf(f, "%10lld %10lld %10lld\n", static_cast<long long>((n * 37) % side),
-                     static_cast<long long>((n * 101) % side), static_cast<long long>(1 + n % 2));
+                     static_cast<long long>((n * 101) % side), static_cast<long long>(1 + n % micrographs));
     std::fclose(f);
 }
 
@@ -69,7 +69,7 @@ void BM_LinkedLocationChangeWithBoxes(benchmark::State& state) {
     const std::string mod = benchsupport::micrographs("kx_bench_pick_modvar", 4096, 4096, 2);
     Scratch s;
     const std::string peaks = (s.dir / "peaks.plt").string();
-    peaksFile(peaks, 200000, 4096);
+    peaksFile(peaks, 200000, 4096, 2000);   // 100 boxes a micrograph, the whole file read at each change
     benchsupport::warm(mics + ".img");
     benchsupport::warm(mod + ".img");
     auto* window = new Fl_Double_Window(1540, 850);
@@ -134,6 +134,7 @@ void BM_GoodGalleryOf100000Particles(benchmark::State& state) {
         Fl::flush();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!g->valid) state.SkipWithError("the gallery did not read the stack");
+        state.counters["tiles"] = static_cast<double>(g->tiles.size());
         window->remove(g);
         delete g;
     }
@@ -146,7 +147,7 @@ BENCHMARK(BM_GoodGalleryOf100000Particles)->UseManualTime()->Unit(benchmark::kMi
 void BM_PolishingCopyOfAMillionLines(benchmark::State& state) {
     Scratch s;
     const std::string good = (s.dir / "good.plt").string(), final = (s.dir / "final.plt").string();
-    peaksFile(good, 1000000, 4096);
+    peaksFile(good, 1000000, 4096, 2000);
     benchsupport::warm(good);
     for (auto _ : state) {
         const std::string error = copyCoordinateRange(modulationColumn(), good, final, 2, 999999);
