@@ -84,6 +84,14 @@ Fl_Box* title(int x, int y, int w, const char* label, const char* tip = nullptr)
     return b;
 }
 
+// A hidden box whose callback another widget fires (the input's notify, the wizard's hand-off).
+Fl_Box* hiddenBox(int x, int y, Fl_Callback* cb, void* data) {
+    auto* b = new Fl_Box(x, y, 1, 1);
+    b->callback(cb, data);
+    b->hide();
+    return b;
+}
+
 Fl_Box* textBox(int x, int y, int w, int h, const char* text) {
     auto* b = new Fl_Box(x, y, w, h, text);
     b->box(FL_NO_BOX);
@@ -266,9 +274,7 @@ KorvexPickParticlesLeft::KorvexPickParticlesLeft(int X, int Y, int W, int H, con
     : Fl_Group(X, Y, W, H, text) {
     box(FL_DOWN_BOX);
     const int x = X + 10, w = W - 20;
-    specialFunctionBox = new Fl_Box(x, Y, 1, 1);
-    specialFunctionBox->callback(specialFunction_cb, this);
-    specialFunctionBox->hide();
+    specialFunctionBox = hiddenBox(x, Y, specialFunction_cb, this);
     title(x, Y + 5, w, "Input micrograph file");
     inputMicrographFile = new KorvexInpFile(x, Y + 30, w - 110, true, false, false);
     inputMicrographFile->notifyWidget = specialFunctionBox;
@@ -366,9 +372,7 @@ KorvexPickParticlesMiddle::KorvexPickParticlesMiddle(int X, int Y, int W, int H,
     : Fl_Group(X, Y, W, H, text) {
     box(FL_DOWN_BOX);
     const int x = X + 10, w = W - 20;
-    wizardBox = new Fl_Box(x, Y, 1, 1);
-    wizardBox->callback(wizardBox_cb, this);
-    wizardBox->hide();
+    wizardBox = hiddenBox(x, Y, wizardBox_cb, this);
     auto* mode = new Fl_Group(x, Y + 5, w, 55);
     title(x, Y + 5, w, "Mode of picking");
     pickingModeButton_1 = radio(x, Y + 30, 100, "Modulation", pickingModeRadioButton_cb, this);
