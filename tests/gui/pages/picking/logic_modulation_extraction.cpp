@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ using namespace gl_test;
 namespace {
 
 using V = std::vector<std::string>;
+
+// Lines first to last of a file as sed prints them.
+std::string sedLines(const std::string& file, int first, int last) {
+    const std::string command = "sed -n '" + std::to_string(first) + "," + std::to_string(last) + "p' " + file;
+    std::FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    for (int c; p != nullptr && (c = std::fgetc(p)) != EOF;) out += static_cast<char>(c);
+    if (p != nullptr) ::pclose(p);
+    return out;
+}
 
 }  // namespace
 
@@ -102,6 +113,7 @@ TEST_F(PickingFiles, FinalCoordinatesAreWholeLinesFirstToLast) {
     EXPECT_EQ(writeFinalCoordinates(modulationColumn(), "good_peaks", "final.hed", 3, 10, fin), "");
     EXPECT_EQ(fin, "final.plt");
     EXPECT_EQ(slurp(dir / "final.plt"), want);
+    EXPECT_EQ(slurp(dir / "final.plt"), sedLines("good_peaks.plt", 3, 10));
     EXPECT_EQ(slurp(dir / "good_peaks.plt"), lines);
     // Everything with the defaults 1 and N.
     EXPECT_EQ(writeFinalCoordinates(modulationColumn(), "good_peaks.plt", "final", 1, 12, fin), "");
