@@ -53,19 +53,7 @@ struct AmplitudesPair {
         std::string pattern = where + "/kx_bench_ctf_gallery_XXXXXX";
         dir = ::mkdtemp(pattern.data());
         stem = (dir / "p_amplitudes").string();
-        std::array<std::uint32_t, kHeaderRecordWords> first{};
-        first[1] = static_cast<std::uint32_t>(kImages - 1);   // images after the first
-        first[3] = 1;
-        first[12] = first[13] = kSide;
-        std::memcpy(&first[14], "REAL", 4);
-        first[60] = 1;
-        first[61] = static_cast<std::uint32_t>(kImages);
-        first[kRealTypeWord - 1] = kRealTypeLittle;
-        std::ofstream(stem + ".hed", std::ios::binary).write(reinterpret_cast<const char*>(first.data()),
-                                                             kHeaderRecordBytes);
-        std::filesystem::resize_file(stem + ".hed", static_cast<std::uintmax_t>(kImages * kHeaderRecordBytes));
-        std::ofstream(stem + ".img", std::ios::binary).put('\0');
-        std::filesystem::resize_file(stem + ".img", static_cast<std::uintmax_t>(kImages) * kSide * kSide * 4);
+        benchsupport::sparsePair(stem, kSide, kImages);
     }
     ~AmplitudesPair() {
         std::error_code ec;

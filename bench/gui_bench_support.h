@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #include "shell/dialogs.h"
 #include "viewers/display.h"
+#include "viewers/header_access.h"
 
 namespace benchsupport {
 
@@ -116,6 +118,23 @@ inline std::string micrographs(const std::string& name, int w, int h, int count)
         img.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size() * 4));
     }
     return base;
+}
+
+// A pair of `count` REAL images of side x side of which only record 1 is written: every other
+// record and all data are holes, so that a stack of gigabytes takes no disk.
+inline void sparsePair(const std::string& stem, int side, std::int64_t count) {
+    std::array<std::uint32_t, kHeaderRecordWords> first{};
+    first[1] = static_cast<std::uint32_t>(count - 1);   // images after the first
+    first[3] = 1;
+    first[12] = first[13] = static_cast<std::uint32_t>(side);
+    std::memcpy(&first[14], "REAL", 4);
+    first[60] = 1;
+    first[61] = static_cast<std::uint32_t>(count);
+    first[kRealTypeWord - 1] = kRealTypeLittle;
+    std::ofstream(stem + ".hed", std::ios::binary).write(reinterpret_cast<const char*>(first.data()), kHeaderRecordBytes);
+    std::filesystem::resize_file(stem + ".hed", static_cast<std::uintmax_t>(count * kHeaderRecordBytes));
+    std::ofstream(stem + ".img", std::ios::binary).put('\0');
+    std::filesystem::resize_file(stem + ".img", static_cast<std::uintmax_t>(count) * side * side * 4);
 }
 
 // One untimed read of a file, so that a case starts with it in the page cache whatever ran before.

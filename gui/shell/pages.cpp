@@ -12,6 +12,7 @@
 #include "pages/movie/prepare_page.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
+#include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
@@ -146,6 +147,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[7].middle.make = makeCorrectCTFMiddle;
     t[7].right.make = makeCorrectCTFRight;
     t[8] = row(g8);
+    t[8].left.make = makePickParticlesLeft;
+    t[8].middle.make = makePickParticlesMiddle;
+    t[8].right.make = makePickParticlesRight;
     t[9] = row(g8);
     t[10] = row(g10);
     t[11] = row(g8);

@@ -1,0 +1,1237 @@
+#include "pages/picking/modulation_page.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "pages/common/brenvik_struct.h"
+#include "pages/common/header_store.h"
+#include "pages/common/page_load.h"
+#include "pages/common/run_cycle.h"
+#include "pages/common/tolvane_struct.h"
+#include "pages/picking/modulation_state.h"
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/main_window.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/utilities.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/file_checks.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+#include "viewers/image_header.h"
+
+KorvexPickParticlesLeft* pickParticlesLeftBox = nullptr;
+KorvexPickParticlesMiddle* pickParticlesMiddleBox = nullptr;
+KorvexPickParticlesRight* pickParticlesRightBox = nullptr;
+
+namespace {
+
+using L = KorvexPickParticlesLeft;
+using M = KorvexPickParticlesMiddle;
+using R = KorvexPickParticlesRight;
+
+const char* const kInputTip =
+    "The selected input micrograph is shown here.\n\nYou can toggle between the 'Input micrograph' and the "
+    "'Modulation image' to to check the particles search.\n\nUse 'Location' to display another micrograph.";
+const char* const kModulationTip =
+    "The modulation image of the selected input micrograph is shown here.\n\nYou can toggle between the 'Input "
+    "micrograph' and the 'Modulation image' to check the particles search.\n\nUse 'Location' to display another "
+    "micrograph.";
+const char* const kAutomaticTip = "All values will be reset to the values in automatic mode.";
+const char* const kDefaultTip =
+    "All values will be reset to the default values, which are your values used in the previous Run.";
+const char* const kPixel = "Pixel";
+
+void redrawMain() {
+    if (iWindow != nullptr) iWindow->redraw();
+}
+
+void setActive(Fl_Widget* w, bool on) {
+    if (w == nullptr) return;
+    if (on) w->activate();
+    else w->deactivate();
+}
+
+void clearOutput() {
+    if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->clear();
+}
+
+void appendOutput(const std::string& text) {
+    if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->append(text);
+}
+
+void alert(const std::string& text) { dialogs().alert(text); }
+
+Fl_Box* title(int x, int y, int w, const char* label, const char* tip = nullptr) {
+    auto* b = new Fl_Box(x, y, w, 25, label);
+    b->box(FL_NO_BOX);
+    b->labelfont(FL_BOLD);
+    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    if (tip != nullptr) b->tooltip(tip);
+    return b;
+}
+
+// A hidden box whose callback another widget fires (the input's notify, the wizard's hand-off).
+Fl_Box* hiddenBox(int x, int y, Fl_Callback* cb, void* data) {
+    auto* b = new Fl_Box(x, y, 1, 1);
+    b->callback(cb, data);
+    b->hide();
+    return b;
+}
+
+Fl_Box* textBox(int x, int y, int w, int h, const char* text) {
+    auto* b = new Fl_Box(x, y, w, h, text);
+    b->box(FL_NO_BOX);
+    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    return b;
+}
+
+Fl_Round_Button* radio(int x, int y, int w, const char* text, Fl_Callback* cb, void* data, const char* tip = nullptr) {
+    auto* b = new Fl_Round_Button(x, y, w, 25, text);
+    b->type(FL_RADIO_BUTTON);
+    if (cb != nullptr) b->callback(cb, data);
+    if (tip != nullptr) b->tooltip(tip);
+    return b;
+}
+
+Fl_Spinner* spinner(int x, int y, int w, double lo, double hi, double value) {
+    auto* s = new Fl_Spinner(x, y, w, 25);
+    s->type(FL_INT_INPUT);
+    s->format("%.0f");
+    s->step(1);
+    s->range(lo, hi);
+    s->value(value);
+    return s;
+}
+
+// A labelled value field with "Pixel" on its right.
+KorvexValueInput* sizeRow(int x, int y, int w, const char* text, Fl_Callback* cb, void* data) {
+    textBox(x, y, w - 130, 25, text);
+    auto* v = new KorvexValueInput(x + w - 125, y, 70, 25);
+    v->range(0, 100000);
+    v->step(1);
+    v->value(0);
+    v->previousValue(0);
+    if (cb != nullptr) v->callback(cb, data);
+    textBox(x + w - 50, y, 50, 25, kPixel);
+    return v;
+}
+
+KorvexOutFile* outFile(int x, int& y, int w, const char* text) {
+    textBox(x, y, w, 25, text);
+    auto* f = new KorvexOutFile(x, y + 25, w, 25);
+    y += 55;
+    return f;
+}
+
+// Empties a tab group.
+void emptyTab(Fl_Group* tab) {
+    if (tab == nullptr) return;
+    tab->clear();
+    tab->user_data(nullptr);
+}
+
+void setSpinner(Fl_Spinner* s, const PickSpinner& v) {
+    s->range(v.minimum, v.maximum);
+    s->value(v.value);
+}
+
+PickSpinner spinnerOf(const Fl_Spinner* s) { return {s->minimum(), s->maximum(), s->value()}; }
+
+std::string prefixed() { return iPrefix + ostenmarValues().PREFIX_APPENDIX; }
+
+RunButtonPort portOf(Fl_Widget* button) {
+    return {[button] { return std::string(button->label() ? button->label() : ""); },
+            [button](const std::string& l) {
+                button->copy_label(l.c_str());
+                button->redraw();
+            }};
+}
+
+// The header words of the input's first record; none without a record.
+std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
+    if (field == nullptr || field->header == nullptr || !field->header->file.valid || !field->header->file.headerWords)
+        return std::nullopt;
+    const imFile& f = field->header->file;
+    return ModulationHeader{headerInt(f, 1, 2), headerInt(f, 1, 75), headerInt(f, 1, 76), headerInt(f, 1, 77),
+                            headerInt(f, 1, 78)};
+}
+
+// A display of `name` filling a tab; null when the pair is missing (alerted).
+KorvexDisplay* tabDisplay(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, int first, int last, int offset,
+                          const char* tip) {
+    emptyTab(tab);
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    KorvexDisplay* d = nullptr;
+    if (korvexFileExists(name)) {
+        int x = 0, y = 0, w = 0, h = 0;
+        tabs->client_area(x, y, w, h);
+        d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first, last,
+                              offset, 1, true);
+        d->tooltip(tip);
+    }
+    tab->end();
+    Fl_Group::current(outer);
+    if (d == nullptr) alert("Error opening file: " + name);
+    return d;
+}
+
+// A gallery of a stack in a tab, its tile labels yellow and bold, shown from location 1.
+KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name) {
+    emptyTab(tab);
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
+                                false, false, 0, false, false, false, false, false, false, 4.0);
+    g->tileLabelColour = 95;
+    g->tileLabelFont = FL_BOLD;
+    tab->end();
+    Fl_Group::current(outer);
+    return g;
+}
+
+// The markers of a coordinates file on a tab's display; false (alerted) when the tab holds none.
+// The red boxes of side `box` on a display: the settings kept for its later locations, then drawn.
+void markDisplay(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross) {
+    d->markerFile = peaks;
+    d->markerLocation = location;
+    d->markerSize = box;
+    d->markerColour = 88;
+    d->markerSquare = true;
+    d->markerRadius = 0;
+    d->markerCross = cross;
+    d->markerOffset = 0;
+    d->showMarkers = true;
+    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, 0, cross, 0);
+}
+
+bool showMarkers(Fl_Group* tab, const std::string& peaks, int location, int box, bool cross) {
+    KorvexDisplay* d = R::displayOf(tab);
+    if (d == nullptr) return false;
+    markDisplay(d, peaks, location, box, cross);
+    return true;
+}
+
+void markBothViews(R* r, const std::string& peaks, int location, int box) {
+    if (!showMarkers(r->inputMicrographTab, peaks, location, box, true)) alert("Error displaying micrograph markers");
+    if (!showMarkers(r->modulationImageTab, peaks, location, box, true))
+        alert("Error displaying modulation image markers");
+}
+
+// The marker location of the extraction and polishing views.
+int markerLocation() {
+    if (pickParticlesMiddleBox == nullptr) return 1;
+    const LocationRange r = pickParticlesMiddleBox->findParticles();
+    return r.mode == 0 ? 1 : r.first;
+}
+
+void selectTab(R* r, Fl_Group* tab) {
+    r->tabs->value(tab);
+    R::displayTabs_cb(r->tabs, r);
+}
+
+// A program of the page's runs under its run prefix, run at once (never in a job script).
+ProgramStep pageProgram(const char* run, const char* program, std::function<std::vector<std::string>()> answers) {
+    ProgramStep p;
+    p.run = run;
+    p.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
+    p.recorded = false;
+    p.build = [program, answers = std::move(answers)](ProgramLists& lists) {
+        lists.command = {"zuno", program};
+        lists.answers = answers();
+        return std::string();
+    };
+    return p;
+}
+
+bool projectFileSet() {
+    if (!projectFile.empty()) return true;
+    alert("KORVEX project file not found");
+    return false;
+}
+
+}  // namespace
+
+// ================================ the left pane ================================
+
+KorvexPickParticlesLeft::KorvexPickParticlesLeft(int X, int Y, int W, int H, const char* text)
+    : Fl_Group(X, Y, W, H, text) {
+    box(FL_DOWN_BOX);
+    const int x = X + 10, w = W - 20;
+    specialFunctionBox = hiddenBox(x, Y, specialFunction_cb, this);
+    title(x, Y + 5, w, "Input micrograph file");
+    inputMicrographFile = new KorvexInpFile(x, Y + 30, w - 110, true, false, false);
+    inputMicrographFile->notifyWidget = specialFunctionBox;
+    inputMicrographFile->emptyTarget = specialFunctionBox;   // an emptied field clears the parameters
+    inputMicrographFileButton = new Fl_Button(x + w - 100, Y + 30, 100, 25, "Browse file");
+    inputMicrographFileButton->callback(inputMicrographFileButton_cb, this);
+    int y = Y + 85;
+    outputModulationImages = outFile(x, y, w, "Output file with modulation images");
+    outputAllParticles = outFile(x, y, w, "Output file with all particles found");
+    outputGoodParticles = outFile(x, y, w, "Output file with 'good' particles");
+    outputFinalParticles = outFile(x, y, w, "Output file with final particles");
+    mpiGroup = new Fl_Group(x, y, w, 60);
+    title(x, y, w / 2, "Run in parallel mode");
+    mpiParallelisation = radio(x, y + 30, 60, "Yes", parallelRadioButton_cb, this);
+    mpiSingleProcessor = radio(x + 70, y + 30, 60, "No", parallelRadioButton_cb, this);
+    mpiSingleProcessor->setonly();
+    textBox(x + w - 210, y + 30, 130, 25, "Number of nodes:");
+    mpiNodes = spinner(x + w - 75, y + 30, 75, 3, 9999, 3);
+    mpiNodes->tooltip("Please specify the number of processors to be used.\nNote that one process is only doing "
+                      "input/output. So if two nodes are available give a 3.");
+    mpiNodes->deactivate();
+    mpiGroup->end();
+    end();
+
+    KorvexOptionFields& o = korvexOptionFields(kModulationPage);
+    o.setInput = [this](int field, const std::string& value) {
+        if (field == 0) inputMicrographFile->text(value);
+    };
+    o.inputText = [this](int field) { return field == 0 ? inputMicrographFile->text() : std::string(); };
+}
+
+KorvexPickParticlesLeft::~KorvexPickParticlesLeft() {
+    if (pickParticlesLeftBox == this) {
+        pickParticlesLeftBox = nullptr;
+        korvexOptionFields(kModulationPage) = KorvexOptionFields{};
+    }
+}
+
+int KorvexPickParticlesLeft::handle(int event) {
+    if (event != FL_SHOW || !currentPageShown() || WizardChild != kModulationPage) return Fl_Group::handle(event);
+    if (resetInputFileName.test(kModulationPage)) {
+        inputMicrographFile->text("");
+        resetInputFileName.reset(kModulationPage);
+    }
+    if (iPrefix.empty()) return Fl_Group::handle(event);
+    Fl_Group::handle(event);
+    if (inputMicrographFile->text().empty() && !projectFile.empty()) {
+        for (const std::string& key : modulationInputPresetKeys()) {
+            const std::string v = readProjectFile(projectFile, key);
+            if (!v.empty() && korvexFileExists(v)) {
+                inputMicrographFile->text(v);
+                break;
+            }
+        }
+        if (inputMicrographFile->text().empty()) {
+            const std::string prepared = readProjectFile(projectFile, "0110_MICROGRAPH_PREPARED");
+            if (!prepared.empty() && korvexFileExists(prepared)) {
+                const ReadHeader h(prepared, 1);
+                if (h.file == nullptr || !h.file->valid || !h.file->headerWords) {
+                    alert("Error reading KORVEX header file: " + prepared);
+                    return 0;
+                }
+                if (headerInt(*h.file, 1, 74) <= 1) inputMicrographFile->text(prepared);
+            }
+        }
+    }
+    return 1;
+}
+
+void KorvexPickParticlesLeft::specialFunction_cb(Fl_Widget*, void* left) {
+    auto* l = static_cast<L*>(left);
+    const std::string name = l->inputMicrographFile->text();
+    if (!name.empty() && korvexFileExists(name) && !inputHeader(l->inputMicrographFile))
+        alert("Error reading KORVEX header file: " + name);
+    KorvexPickParticlesGetObjectParamtersFromHeader();
+    KorvexPickParticlesShowInputMicrographFile();
+}
+
+void KorvexPickParticlesLeft::inputMicrographFileButton_cb(Fl_Widget*, void* left) {
+    auto* l = static_cast<L*>(left);
+    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
+    if (chooser.count > 0 && !chooser.name.empty()) l->inputMicrographFile->text(chooser.name);
+}
+
+void KorvexPickParticlesLeft::parallelRadioButton_cb(Fl_Widget* button, void* left) {
+    auto* l = static_cast<L*>(left);
+    const bool on = button == l->mpiParallelisation;
+    (on ? l->mpiParallelisation : l->mpiSingleProcessor)->setonly();
+    setActive(l->mpiNodes, on);
+}
+
+// ================================ the middle pane ================================
+
+KorvexPickParticlesMiddle::KorvexPickParticlesMiddle(int X, int Y, int W, int H, const char* text)
+    : Fl_Group(X, Y, W, H, text) {
+    box(FL_DOWN_BOX);
+    const int x = X + 10, w = W - 20;
+    wizardBox = hiddenBox(x, Y, wizardBox_cb, this);
+    auto* mode = new Fl_Group(x, Y + 5, w, 55);
+    title(x, Y + 5, w, "Mode of picking");
+    pickingModeButton_1 = radio(x, Y + 30, 100, "Modulation", pickingModeRadioButton_cb, this);
+    pickingModeButton_2 = radio(x + 105, Y + 30, 90, "Interactive", pickingModeRadioButton_cb, this);
+    pickingModeButton_3 = radio(x + 200, Y + 22, w - 200, "Correlation\nwith References", pickingModeRadioButton_cb, this);
+    pickingModeButton_3->size(w - 200, 40);
+    pickingModeButton_1->setonly();
+    mode->end();
+    title(x, Y + 68, w, "Object parameters used for picking");
+    lowerSizeValue = sizeRow(x, Y + 95, w, "Typical lower size", lowerSizeValue_cb, this);
+    upperSizeValue = sizeRow(x, Y + 123, w, "Typical upper size", upperSizeValue_cb, this);
+    textBox(x, Y + 151, w - 130, 40, "Expected number of\nparticles per micrograph");
+    expectedParticles = spinner(x + w - 125, Y + 158, 70, 1, 100000, 50);
+    boxSizeValue = sizeRow(x, Y + 196, w, "Box size of particle", nullptr, nullptr);
+
+    auto* find = new Fl_Group(x, Y + 228, w, 135);
+    title(x, Y + 228, w, "Find particles");
+    findParticlesButton_1 = radio(x, Y + 253, w - 90, "Test run on location number", findParticles_cb, this);
+    locParticles_1 = spinner(x + w - 80, Y + 253, 80, 1, 2147483647, 1);
+    findParticlesButton_2 = radio(x, Y + 281, w, "Run for location numbers", findParticles_cb, this);
+    locParticles_21 = spinner(x + w - 170, Y + 307, 70, 1, 2147483646, 1);
+    locParticles_21->callback(locations_ctrl_cb, this);
+    textBox(x + w - 97, Y + 307, 20, 25, "to");
+    locParticles_22 = spinner(x + w - 70, Y + 307, 70, 2, 2147483647, 2);
+    locParticles_22->callback(locations_ctrl_cb, this);
+    findParticlesButton_3 = radio(x, Y + 335, w, "Run for all micrographs", findParticles_cb, this);
+    findParticlesButton_1->setonly();
+    find->end();
+    automaticButton = new Fl_Button(x, Y + H - 70, w / 2 - 5, 25, "Automatic");
+    automaticButton->tooltip(kAutomaticTip);
+    automaticButton->callback(resetPickParticlesAutoValues_cb, this);
+    defaultButton = new Fl_Button(x + w / 2 + 5, Y + H - 70, w / 2 - 5, 25, "Default");
+    defaultButton->tooltip(kDefaultTip);
+    defaultButton->callback(resetPickParticlesDefaultValues_cb, this);
+    findParticlesButton = new Fl_Button(x, Y + H - 38, w, 25, "Find Particles");
+    findParticlesButton->callback(findParticlesButton_cb, this);
+    end();
+}
+
+KorvexPickParticlesMiddle::~KorvexPickParticlesMiddle() {
+    if (pickParticlesMiddleBox == this) pickParticlesMiddleBox = nullptr;
+}
+
+int KorvexPickParticlesMiddle::handle(int event) {
+    if (event != FL_SHOW || !currentPageShown() || WizardChild != kModulationPage) return Fl_Group::handle(event);
+    Fl_Group::handle(event);
+    bindPageLoad(modulationPageLoad());
+    if (firstShow) {
+        pickingModeButton_1->setonly();
+        findParticles_cb(nullptr, this);
+        firstShow = false;
+    }
+    return 1;
+}
+
+LocationRange KorvexPickParticlesMiddle::findParticles() const {
+    ModulationSettings s;
+    s.findMode = findParticlesButton_1->value() ? 1 : findParticlesButton_2->value() ? 2 : 3;
+    s.locParticles_1.value = locParticles_1->value();
+    s.locParticles_21.value = locParticles_21->value();
+    s.locParticles_22.value = locParticles_22->value();
+    return modulationLocations(s);
+}
+
+void KorvexPickParticlesMiddle::lowerSizeValue_cb(Fl_Widget*, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    setActive(m->findParticlesButton, m->lowerSizeValue->value() != 0 || m->upperSizeValue->value() != 0);
+}
+
+void KorvexPickParticlesMiddle::upperSizeValue_cb(Fl_Widget* w, void* middle) { lowerSizeValue_cb(w, middle); }
+
+void KorvexPickParticlesMiddle::findParticles_cb(Fl_Widget*, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    if (pickParticlesLeftBox != nullptr) setActive(pickParticlesLeftBox->mpiGroup, m->findParticlesButton_1->value() == 0);
+    if (m->findParticlesButton_3->value() == 0) KorvexPickParticlesDeactivateExtractParticlesGroup();
+}
+
+void KorvexPickParticlesMiddle::locations_ctrl_cb(Fl_Widget*, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    m->findParticlesButton_2->setonly();
+    if (m->locParticles_21->value() > m->locParticles_22->value()) m->locParticles_21->value(m->locParticles_22->value());
+}
+
+void KorvexPickParticlesMiddle::pickingModeRadioButton_cb(Fl_Widget* button, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    m->pickingModeButton_1->setonly();
+    if (button != m->pickingModeButton_2 && button != m->pickingModeButton_3) return;
+    int target = WizardChild;
+    std::pair<std::string, std::string> handOver;
+    if (button == m->pickingModeButton_2) {
+        const std::string input = pickParticlesLeftBox ? pickParticlesLeftBox->inputMicrographFile->text() : "";
+        handOver = {"0231_PICK_INTERACTIVE_MICROGRAPH", korvexFileExists(input) ? input : "NONE"};
+        target = WizardChild + 1;
+    } else {
+        handOver = {"0270_PICK_REFERENCE_TYPE", "NONE"};
+        target = WizardChild + 3;
+    }
+    if (!projectFile.empty()) writeProjectFileEntries(projectFile, {handOver}, "");
+    if (target >= 0 && target < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(target);
+    WizardCtrl(target);
+}
+
+void KorvexPickParticlesMiddle::resetPickParticlesAutoValues_cb(Fl_Widget*, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    KorvexPickParticlesResetValues(false);
+    if (m->lowerSizeValue->value() == 0 || m->upperSizeValue->value() == 0)
+        alert("**ERROR: Particle size not specified in headers.\nPlease set 'Object parameters used for picking'.");
+}
+
+void KorvexPickParticlesMiddle::resetPickParticlesDefaultValues_cb(Fl_Widget*, void*) { KorvexPickParticlesResetValues(true); }
+
+void KorvexPickParticlesMiddle::findParticlesButton_cb(Fl_Widget* button, void*) { KorvexPickParticlesRun(button, false); }
+
+void KorvexPickParticlesMiddle::wizardBox_cb(Fl_Widget*, void*) {
+    wizardCtrlConfirm = false;
+    wizardCtrlFunction = nullptr;
+    WizardCtrl(10);
+}
+
+void KorvexPickParticlesGetObjectParamtersFromHeader() {
+    M* m = pickParticlesMiddleBox;
+    L* l = pickParticlesLeftBox;
+    if (m == nullptr) return;
+    ModulationSettings s = modulationPageSettings();
+    const bool empty = l == nullptr || l->inputMicrographFile->text().empty();
+    modulationFromHeader(s, empty ? std::nullopt : inputHeader(l->inputMicrographFile));
+    m->lowerSizeValue->value(s.lowerSize);
+    m->upperSizeValue->value(s.upperSize);
+    m->boxSizeValue->value(s.boxSize);
+    for (KorvexValueInput* v : {m->lowerSizeValue, m->upperSizeValue, m->boxSizeValue}) v->previousValue(v->value());
+    m->PLowSize = s.PLowSize;
+    m->PUpSize = s.PUpSize;
+    m->PickEdgeX = s.PickEdgeX;
+    m->PickEdgeY = s.PickEdgeY;
+    setSpinner(m->locParticles_1, s.locParticles_1);
+    setSpinner(m->locParticles_21, s.locParticles_21);
+    setSpinner(m->locParticles_22, s.locParticles_22);
+}
+
+void KorvexPickParticlesResetValues(bool fromProjectFile) {
+    L* l = pickParticlesLeftBox;
+    M* m = pickParticlesMiddleBox;
+    if (l == nullptr || m == nullptr || iPrefix.empty()) return;
+    bool automatic = !fromProjectFile;
+    if (fromProjectFile && !projectFile.empty()) automatic = !m->loadFromProjectFile(true);
+    if (automatic) {
+        l->mpiNodes->value(3);
+        l->mpiNodes->deactivate();
+        l->mpiSingleProcessor->setonly();
+        m->expectedParticles->value(ostenmarValues().N_PARTICLES_WANTED);
+        KorvexPickParticlesGetObjectParamtersFromHeader();
+        m->findParticlesButton_1->setonly();
+    }
+    R* r = pickParticlesRightBox;
+    if (r == nullptr) return;
+    const TolvaneStruct& t = tolvaneValues();
+    const std::pair<Fl_Check_Button*, const std::string*> checks[] = {
+        {r->extractParticlesOption_2, &t.USE_SIGMA_P},
+        {r->extractParticlesOption_3, &t.USE_DENSMINMAX_P},
+        {r->extractParticlesOption_1, &t.USE_CCC}};
+    for (auto [b, preset] : checks) {
+        b->value(tolvaneCheckOn(*preset) ? 1 : 0);
+        R::extractParticles_cb(b, r);
+    }
+    r->extractParticlesSigma->value(t.SELECT_USE_SIGMA);
+    r->extractParticlesSigma->previousValue(t.SELECT_USE_SIGMA);
+}
+
+void KorvexPickParticlesShowInputMicrographFile() {
+    L* l = pickParticlesLeftBox;
+    R* r = pickParticlesRightBox;
+    if (l == nullptr || r == nullptr || iPrefix.empty()) return;
+    emptyTab(r->inputMicrographTab);
+    const std::string name = l->inputMicrographFile->text();
+    if (korvexFileExists(name)) tabDisplay(r->tabs, r->inputMicrographTab, name, 0, 0, 0, kInputTip);
+    redrawMain();
+}
+
+void KorvexPickParticleseAddHandlerToWizard() {
+    if (pickParticlesMiddleBox == nullptr) return;
+    wizardCtrlError = false;
+    wizardCtrlConfirm = true;
+    wizardCtrlQuestion.clear();
+    wizardCtrlFunction = pickParticlesMiddleBox->wizardBox;
+}
+
+ModulationSettings modulationPageSettings() {
+    ModulationSettings s;
+    const L* l = pickParticlesLeftBox;
+    const M* m = pickParticlesMiddleBox;
+    if (l != nullptr) {
+        s.input = l->inputMicrographFile->text();
+        s.leftPaneVisible = l->visible() != 0;
+        s.mpiGroupActive = l->mpiGroup->active() != 0;
+        s.mpiParallelisation = l->mpiParallelisation->value() != 0;
+        s.mpiNodes = l->mpiNodes->value();
+    }
+    if (m != nullptr) {
+        s.pickingMode = m->pickingModeButton_2->value() ? 2 : m->pickingModeButton_3->value() ? 3 : 1;
+        s.lowerSize = m->lowerSizeValue->value();
+        s.upperSize = m->upperSizeValue->value();
+        s.boxSize = m->boxSizeValue->value();
+        s.PLowSize = m->PLowSize;
+        s.PUpSize = m->PUpSize;
+        s.PickEdgeX = m->PickEdgeX;
+        s.PickEdgeY = m->PickEdgeY;
+        s.expectedParticles = m->expectedParticles->value();
+        s.findMode = m->findParticlesButton_1->value() ? 1 : m->findParticlesButton_2->value() ? 2 : 3;
+        s.locParticles_1 = spinnerOf(m->locParticles_1);
+        s.locParticles_21 = spinnerOf(m->locParticles_21);
+        s.locParticles_22 = spinnerOf(m->locParticles_22);
+    }
+    return s;
+}
+
+// ================================ the result pane ================================
+
+KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, const char* text, const PickingColumn& c)
+    : Fl_Group(X, Y, W, H, text), column(c) {
+    const int tabsH = H * 2 / 3;
+    tabs = new Fl_Tabs(X, Y, W, tabsH);
+    tabs->box(FL_DOWN_BOX);
+    tabs->selection_color(FL_WHITE);
+    tabs->callback(displayTabs_cb, this);
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        tabs->client_area(x, y, w, h);
+        Fl_Group** tab[] = {&inputMicrographTab, &modulationImageTab, &extractedParticlesTab, &finalParticlesTab};
+        const char* titles[] = {"Input micrograph", "Modulation image", "Extracted particles", "Final particles"};
+        for (int i = 0; i < 4; ++i) {
+            *tab[i] = new Fl_Group(x, y, w, h, titles[i]);
+            (*tab[i])->end();
+        }
+        extractedParticlesTab->tooltip("The extracted particles are shown here.");
+        finalParticlesTab->tooltip("The final particles are shown here.");
+        inputMicrographTab->labelfont(FL_BOLD);
+    }
+    tabs->end();
+
+    const int gy = Y + tabsH + 5, gw = W / 2 - 5, gh = H / 3 - 5;
+    extractGroup = new Fl_Group(X, gy, gw, gh);
+    extractGroup->box(FL_DOWN_BOX);
+    const int ex = X + 10;
+    title(ex, gy + 5, gw - 20, "Extract particles",
+          "Extract the found particles. Each particle will be stored in its own location of the output stacked image file.");
+    extractParticlesButton_1 = radio(ex, gy + 28, gw - 20, "Use all", extractParticlesRadioButton_cb, this,
+                                     "Extract all images as found in 'Find Particles'.");
+    extractParticlesButton_2 = radio(ex, gy + 50, gw - 20, "Use 'good' particles only", extractParticlesRadioButton_cb, this,
+                                     "Before extracting particles remove same 'bad' images according to the criteria to be "
+                                     "specified below.");
+    extractParticlesButton_2->setonly();
+    ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, 124);
+    textBox(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
+    const TolvaneStruct& t = tolvaneValues();
+    const auto check = [&](int y, const char* text, bool on) {
+        auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, 22, text);
+        b->value(on ? 1 : 0);
+        b->callback(extractParticles_cb, this);
+        return b;
+    };
+    extractParticlesOption_1 = check(gy + 97, "too small peak height", tolvaneCheckOn(t.USE_CCC));
+    extractParticlesOption_2 = check(gy + 119, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
+    extractParticlesOption_3 = check(gy + 141, "too extreme min/max difference of densities", tolvaneCheckOn(t.USE_DENSMINMAX_P));
+    ignoreIfGroup = new Fl_Group(ex + 10, gy + 164, gw - 25, 32);
+    ignoreIfGroup->tooltip(
+        "An image will only be defined as a 'good' image if the parameters chosen above are within a certain range.\n\n"
+        "This range is the range around the mean (average) of the header values plus/minus 'N'-times sigma.\n\n"
+        "Please specify 'N' here. Note that 'N' can be a decimal.");
+    textBox(ex + 10, gy + 167, 60, 25, "Ignore if");
+    extractParticlesSigma = new KorvexValueInput(ex + 75, gy + 167, 30, 25);
+    extractParticlesSigma->range(0.0001, std::numeric_limits<double>::max());
+    extractParticlesSigma->value(t.SELECT_USE_SIGMA);
+    extractParticlesSigma->previousValue(t.SELECT_USE_SIGMA);
+    textBox(ex + 110, gy + 164, gw - 140, 32, "times sigma away\nfrom mean value");
+    ignoreIfGroup->end();
+    setActive(ignoreIfGroup, extractParticlesOption_2->value() || extractParticlesOption_3->value());
+    ignoreGroup->end();
+    extractParticlesButton = new Fl_Button(X + 100, Y + H - 50, 150, 25, "Extract Particles");
+    extractParticlesButton->tooltip("Extract the particles which will be stored in the stacked output image file.");
+    extractParticlesButton->callback(extractParticlesButton_cb, this);
+    extractGroup->end();
+    extractGroup->deactivate();
+
+    const int px = X + W / 2 + 5;
+    polishGroup = new Fl_Group(px, gy, gw, gh);
+    polishGroup->box(FL_DOWN_BOX);
+    title(px + 10, gy + 5, gw - 20, "Further polishing");
+    textBox(px + 10, gy + 30, gw - 20, 40, "Use the display tab 'Extracted particles and the'\nhistogram in the terminal printout to check");
+    title(px + 10, gy + 78, gw - 20, "Remove 'bad' particle images");
+    textBox(px + 10, gy + 106, gw - 130, 25, "before location number");
+    furtherPolishingFirstImages = spinner(px + gw - 110, gy + 106, 70, 1, 100, 1);
+    textBox(px + 10, gy + 136, gw - 130, 25, "after location number");
+    furtherPolishingLastImages = spinner(px + gw - 110, gy + 136, 70, 2, 100, 2);
+    useAllButton = new Fl_Button(px + 20, Y + H - 50, 150, 25, "Use all");
+    useAllButton->callback(useAllParticlesButton_cb, this);
+    removeParticlesButton = new Fl_Button(px + 180, Y + H - 50, 150, 25, "Remove Particles");
+    removeParticlesButton->callback(removeParticlesButton_cb, this);
+    polishGroup->end();
+    polishGroup->deactivate();
+    end();
+}
+
+KorvexPickParticlesRight::~KorvexPickParticlesRight() {
+    if (pickParticlesRightBox == this) pickParticlesRightBox = nullptr;
+}
+
+int KorvexPickParticlesRight::handle(int event) {
+    if (event == FL_SHOW && WizardChild != 0 && currentPageShown() && WizardChild == column.page && firstShow) {
+        Fl_Group::handle(event);
+        firstShow = false;
+        KorvexPickParticlesResetValues(true);
+        return 1;
+    }
+    return Fl_Group::handle(event);
+}
+
+void KorvexPickParticlesRight::displayTabs_cb(Fl_Widget* tabs, void*) {
+    auto* t = static_cast<Fl_Tabs*>(tabs);
+    for (int i = 0; i < t->children(); ++i) t->child(i)->labelfont(t->child(i) == t->value() ? FL_BOLD : FL_HELVETICA);
+    t->redraw();
+}
+
+void KorvexPickParticlesRight::extractParticlesRadioButton_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    const bool all = button == r->extractParticlesButton_1;
+    (all ? r->extractParticlesButton_1 : r->extractParticlesButton_2)->setonly();
+    setActive(r->ignoreGroup, !all);
+}
+
+void KorvexPickParticlesRight::extractParticles_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    if (!r->extractParticlesOption_1->value() && !r->extractParticlesOption_2->value() &&
+        !r->extractParticlesOption_3->value()) {
+        alert(kLastCheckWarning);
+        if (auto* b = dynamic_cast<Fl_Button*>(button)) b->value(1);
+    }
+    setActive(r->ignoreIfGroup, r->extractParticlesOption_2->value() || r->extractParticlesOption_3->value());
+}
+
+void KorvexPickParticlesRight::extractParticlesButton_cb(Fl_Widget* button, void*) {
+    KorvexPickParticlesRunExtractParticles(button, false);
+}
+
+void KorvexPickParticlesRight::removeParticlesButton_cb(Fl_Widget* button, void*) {
+    KorvexPickParticlesRunRemoveParticles(button, false);
+}
+
+void KorvexPickParticlesRight::useAllParticlesButton_cb(Fl_Widget* button, void*) {
+    KorvexPickParticlesRunRemoveParticles(button, false);
+}
+
+bool KorvexPickParticlesRight::setMarkable(Fl_Group* tab) {
+    if (tab == nullptr || tab->children() == 0) return false;
+    auto* g = dynamic_cast<KorvexGallery*>(tab->child(0));
+    if (g == nullptr) return false;
+    g->mark(true);
+    tab->user_data(g);
+    if (g->clickMessageBox != nullptr) g->clickMessageBox->copy_label("");
+    return true;
+}
+
+ExtractionOptions KorvexPickParticlesRight::extractionOptions() const {
+    ExtractionOptions o;
+    o.useAll = extractParticlesButton_1->value() != 0;
+    o.peakHeight = extractParticlesOption_1->value() != 0;
+    o.sigma = extractParticlesOption_2->value() != 0;
+    o.minMax = extractParticlesOption_3->value() != 0;
+    o.sigmaFactor = extractParticlesSigma->value();
+    return o;
+}
+
+KorvexDisplay* KorvexPickParticlesRight::displayOf(Fl_Group* tab) {
+    if (tab == nullptr || tab->children() == 0) return nullptr;
+    return dynamic_cast<KorvexDisplay*>(tab->child(0));
+}
+
+bool KorvexPickParticlesRight::dumpExtractParticlesValuesToProjectFile(const char*) {
+    int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
+    if (!writePageKeys(projectFile, extractionPageKeys(column.page, extractionOptions(), ordinal))) {
+        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+        return false;
+    }
+    return true;
+}
+
+bool KorvexPickParticlesRight::loadExtractParticlesValuesFromProjectFile() {
+    ExtractionRestorePort p;
+    p.radioValue = [this](int radio, bool on) { (radio == 1 ? extractParticlesButton_1 : extractParticlesButton_2)->value(on ? 1 : 0); };
+    p.radioOnly = [this](int radio) {
+        Fl_Round_Button* b = radio == 1 ? extractParticlesButton_1 : extractParticlesButton_2;
+        b->setonly();
+        extractParticlesRadioButton_cb(b, this);
+    };
+    p.check = [this](int check, bool on) {
+        Fl_Check_Button* b = check == 1 ? extractParticlesOption_1 : check == 2 ? extractParticlesOption_2 : extractParticlesOption_3;
+        b->value(on ? 1 : 0);
+        if (b->active()) extractParticles_cb(b, this);
+    };
+    p.sigma = [this](double v) {
+        extractParticlesSigma->value(v);
+        extractParticlesSigma->previousValue(v);
+    };
+    return restoreExtractionBlock(projectFile, column.page, p);
+}
+
+void KorvexPickParticlesDeactivateExtractParticlesGroup() {
+    if (pickParticlesRightBox != nullptr) pickParticlesRightBox->extractGroup->deactivate();
+}
+
+// ================================ the search ================================
+
+bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
+    if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr ||
+        button == nullptr)
+        return false;
+    const RunServices services = shellRunServices();
+    const ModulationSettings s = modulationPageSettings();
+    PageRunSteps steps;
+    steps.page = kModulationPage;
+    steps.check = [&] {
+        if (s.input.empty()) {
+            if (services.popup) services.popup("\nPlease browse for micrograph file to be processed.\n\n");
+            return false;
+        }
+        return projectFileSet();
+    };
+    steps.clear = [] {
+        L* l = pickParticlesLeftBox;
+        R* r = pickParticlesRightBox;
+        if (l == nullptr || r == nullptr) return;
+        for (KorvexOutFile* f : {l->outputModulationImages, l->outputAllParticles, l->outputGoodParticles, l->outputFinalParticles})
+            f->text("");
+        clearOutput();
+        for (Fl_Group* t : {r->inputMicrographTab, r->modulationImageTab, r->extractedParticlesTab, r->finalParticlesTab})
+            emptyTab(t);
+        redrawMain();
+    };
+    steps.refused = [](const std::string& e) { alert(e); };
+    ProgramStep ostenmar;
+    ostenmar.run = "findParticles";
+    ostenmar.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
+    ostenmar.build = [&](ProgramLists& lists) {
+        lists.command = {"zuno", "ostenmar"};
+        lists.answers = modulationSearchAnswers(s, brenvikValues().DISTANCE);
+        return std::string();
+    };
+    // The particle stacks of an earlier search go stale once this one starts.
+    ostenmar.before = [](const PressState&) {
+        for (const std::string& key : modulationStaleKeys()) reduceProjectFile(projectFile, key);
+        return true;
+    };
+    steps.programs = {ostenmar};
+    steps.store = [] { return pickParticlesMiddleBox != nullptr && pickParticlesMiddleBox->dumpToProjectFile("findParticles"); };
+    steps.show = [&] {
+        L* l = pickParticlesLeftBox;
+        M* m = pickParticlesMiddleBox;
+        R* r = pickParticlesRightBox;
+        if (l == nullptr || m == nullptr || r == nullptr) return false;
+        const std::string image = readProjectFile(projectFile, "0242_PICK_MODULATION_IMAGE");
+        if (image.empty()) {
+            alert("Modulation image file not found");
+            return false;
+        }
+        std::string peaks = readProjectFile(projectFile, "0243_PICK_MODULATION_PEAKS");
+        if (peaks.empty()) {
+            alert("Modulation peaks (plt) file not found");
+            return false;
+        }
+        peaks = withPlt(peaks);
+        const LocationRange range = m->findParticles();
+        const int box = static_cast<int>(std::trunc(m->boxSizeValue->value()));
+        const bool peaksThere = plotExists(peaks);
+        KorvexDisplay* input = tabDisplay(r->tabs, r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
+        if (input == nullptr) return false;
+        const int markAt = range.mode == 0 ? 1 : range.first;
+        if (peaksThere) markDisplay(input, peaks, markAt, box, false);
+        KorvexDisplay* mod = tabDisplay(r->tabs, r->modulationImageTab, image, range.first, range.last,
+                                        range.mode == 0 ? 0 : range.first - 1, kModulationTip);
+        if (mod == nullptr) return false;
+        if (peaksThere) markDisplay(mod, peaks, markAt, box, true);
+        coupleDisplays({input, mod}, true);
+        l->outputModulationImages->text(image);
+        setActive(r->extractGroup, range.mode == 0);
+        r->polishGroup->deactivate();
+        selectTab(r, r->inputMicrographTab);
+        redrawMain();
+        return input->headerRead && mod->headerRead;
+    };
+    return runPageCycle(steps, portOf(button), loadOnly, services);
+}
+
+// ================================ extraction and selection ================================
+
+namespace {
+
+// Steps 7 to 14 of the extraction: the good stack, its gallery, the markers and the hand-off.
+bool showExtraction(const PickingColumn& c) {
+    L* l = pickParticlesLeftBox;
+    M* m = pickParticlesMiddleBox;
+    R* r = pickParticlesRightBox;
+    if (l == nullptr || m == nullptr || r == nullptr) return false;
+    const std::string good = readProjectFile(projectFile, c.goodKey);
+    if (!korvexFileExists(good)) {
+        alert("The file with the 'good' particles can not be found.\n");
+        return false;
+    }
+    l->outputGoodParticles->text(good);
+    const StackCount count = stackFollowing(headerFileOf(good));
+    if (!count.ok) {
+        if (!count.error.empty()) alert(count.error);
+        return false;
+    }
+    PolishingSpinners p{spinnerOf(r->furtherPolishingFirstImages), spinnerOf(r->furtherPolishingLastImages)};
+    polishingPresets(p, count.following);
+    setSpinner(r->furtherPolishingFirstImages, p.first);
+    setSpinner(r->furtherPolishingLastImages, p.last);
+    emptyTab(r->extractedParticlesTab);
+    if (!korvexFileExists(good)) {
+        alert("Error opening file: " + good);
+        return false;
+    }
+    KorvexGallery* gallery = tabGallery(r->tabs, r->extractedParticlesTab, good);
+    gallery->location(1);
+    r->setMarkable(r->extractedParticlesTab);
+    const bool useGood = r->extractParticlesButton_2->value() != 0;
+    const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
+    if (peaksValue.empty() || !plotExists(peaksValue)) {
+        alert("Error opening peaks (plt) file: " + peaksValue);
+        return false;
+    }
+    markBothViews(r, withPlt(peaksValue), markerLocation(), static_cast<int>(std::trunc(m->boxSizeValue->value())));
+    r->polishGroup->activate();
+    selectTab(r, r->extractedParticlesTab);
+    redrawMain();
+    if (!gallery->valid) return false;
+    const int next = WizardChild + 1;
+    if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
+    KorvexPickParticleseAddHandlerToWizard();
+    return true;
+}
+
+// The all-particles stack into its field; false (alerted) when it is missing.
+bool takeAllParticles(const PickingColumn& c) {
+    const std::string all = readProjectFile(projectFile, c.allKey);
+    if (!korvexFileExists(all)) {
+        alert("The file with the 'all' particles can not be found.\n");
+        return false;
+    }
+    if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputAllParticles->text(all);
+    return true;
+}
+
+}  // namespace
+
+bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
+    L* l = pickParticlesLeftBox;
+    M* m = pickParticlesMiddleBox;
+    R* r = pickParticlesRightBox;
+    if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
+    const PickingColumn c = r->column;
+    const RunServices services = shellRunServices();
+    const ExtractionOptions o = r->extractionOptions();
+    const std::string input = l->inputMicrographFile->text();
+    const double box = m->boxSizeValue->value();
+    std::string peaks;
+    PageRunSteps steps;
+    steps.page = c.page;
+    steps.check = [&] {
+        if (!projectFileSet()) return false;
+        peaks = readProjectFile(projectFile, c.peaksKey);
+        if (peaks.empty()) {
+            alert(c.peaksMissing);
+            return false;
+        }
+        return true;
+    };
+    steps.clear = [] {
+        L* l = pickParticlesLeftBox;
+        R* r = pickParticlesRightBox;
+        if (l == nullptr || r == nullptr) return;
+        l->outputGoodParticles->text("");
+        l->outputFinalParticles->text("");
+        emptyTab(r->extractedParticlesTab);
+        emptyTab(r->finalParticlesTab);
+        redrawMain();
+    };
+    steps.refused = [](const std::string& e) { alert(e); };
+    ProgramStep kelvarn = pageProgram("extractParticles", "kelvarn", [&] { return cutAnswers(c, input, peaks, box); });
+    kelvarn.after = [&](const PressState&) {
+        if (pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr) return AfterRun::fail;
+        if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
+        if (!pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile("extractParticles")) return AfterRun::fail;
+        sortProjectFile(projectFile, "");
+        if (!takeAllParticles(c)) return AfterRun::fail;
+        if (o.useAll) {
+            const std::string all = readProjectFile(projectFile, c.allKey);
+            writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
+        }
+        return AfterRun::next;
+    };
+    ProgramStep tolvane = pageProgram("tolvane", "tolvane", [&] {
+        const std::string all = pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : "";
+        return selectionAnswers(c, all, o, prefixed() + ostenmarValues().PLT_PEAKS_SUFFIX + tolvaneValues().OUTPUT_APPENDIX);
+    });
+    ProgramStep fenwold;
+    fenwold.run = "fenwold";
+    fenwold.head = false;
+    fenwold.recorded = false;
+    fenwold.failureEndsPress = false;
+    fenwold.build = [&](ProgramLists& lists) {
+        lists.command = {"stand", "fenwold"};
+        L* l = pickParticlesLeftBox;
+        lists.answers = histogramAnswers(l == nullptr ? "" : o.useAll ? l->outputAllParticles->text() : l->outputGoodParticles->text());
+        return std::string();
+    };
+    steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
+    steps.store = [] { return true; };   // the page was stored right after kelvarn
+    steps.show = [&] {
+        if (loadOnly && !takeAllParticles(c)) return false;
+        return showExtraction(c);
+    };
+    steps.failed = [](const std::string&) {};
+    return runPageCycle(steps, portOf(button), loadOnly, services);
+}
+
+bool KorvexPickParticlesLoadRunExtractParticles(bool) {
+    if (pickParticlesRightBox == nullptr) return false;
+    return KorvexPickParticlesRunExtractParticles(pickParticlesRightBox->extractParticlesButton, true);
+}
+
+bool KorvexPickParticlesLoadExtractParticles(const std::string&) {
+    if (pickParticlesRightBox == nullptr) return false;
+    const bool ok = pickParticlesRightBox->loadExtractParticlesValuesFromProjectFile();
+    appendOutput(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
+}
+
+// ================================ further polishing ================================
+
+bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
+    L* l = pickParticlesLeftBox;
+    R* r = pickParticlesRightBox;
+    if (l == nullptr || pickParticlesMiddleBox == nullptr || r == nullptr || button == nullptr) return false;
+    const PickingColumn c = r->column;
+    const RunServices services = shellRunServices();
+    const bool range = button == r->removeParticlesButton;
+    const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
+    PageRunSteps steps;
+    steps.page = c.page;
+    steps.check = projectFileSet;
+    steps.clear = [] {
+        if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputFinalParticles->text("");
+        if (pickParticlesRightBox != nullptr) emptyTab(pickParticlesRightBox->finalParticlesTab);
+        redrawMain();
+    };
+    steps.refused = [](const std::string& e) { alert(e); };
+    ProgramStep kelvarn = pageProgram("removeParticles", "kelvarn", [&] {
+        return polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
+                                range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
+    });
+    steps.programs = {kelvarn};
+    steps.store = [&] {
+        if (pickParticlesMiddleBox == nullptr || !pickParticlesMiddleBox->dumpToProjectFile("removeParticles")) return false;
+        const int ordinal = indexProjectFile(projectFile, "runButtonName", c.page);
+        if (!writePageKeys(projectFile, polishingPageKeys(c.page, first, last, ordinal))) {
+            alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return false;
+        }
+        return true;
+    };
+    steps.show = [&] {
+        L* l = pickParticlesLeftBox;
+        M* m = pickParticlesMiddleBox;
+        R* r = pickParticlesRightBox;
+        if (l == nullptr || m == nullptr || r == nullptr) return false;
+        const std::string good = readProjectFile(projectFile, c.goodKey);
+        if (good.empty() || !korvexFileExists(good)) {
+            alert("File with good particles not found.");
+            return false;
+        }
+        const std::string final = readProjectFile(projectFile, c.finalKey);
+        if (final.empty() || !korvexFileExists(final)) {
+            alert("File with final particles not found.");
+            return false;
+        }
+        emptyTab(r->finalParticlesTab);
+        if (!korvexFileExists(final)) {
+            alert("Error opening file: " + final);
+            return false;
+        }
+        KorvexGallery* gallery = tabGallery(r->tabs, r->finalParticlesTab, final);
+        gallery->tooltip("The final particles are shown here.");
+        gallery->location(1);
+        r->setMarkable(r->extractedParticlesTab);
+        if (range && !loadOnly) {
+            const std::string goodPeaks = readProjectFile(projectFile, c.goodPeaksKey);
+            if (goodPeaks.empty() || !plotExists(goodPeaks)) {
+                alert(c.goodPeaksMissing);
+                return false;
+            }
+            std::string fin;
+            const std::string error = writeFinalCoordinates(c, goodPeaks, final, static_cast<std::int64_t>(first),
+                                                            static_cast<std::int64_t>(last), fin);
+            if (!error.empty()) {
+                alert(error);
+                return false;
+            }
+            // The key names a final stack whose coordinates are now complete.
+            writeProjectFileEntries(projectFile, {{c.finalPeaksKey, final}}, "");
+            markBothViews(r, fin, markerLocation(), static_cast<int>(std::trunc(m->boxSizeValue->value())));
+        }
+        l->outputGoodParticles->text(good);
+        l->outputFinalParticles->text(final);
+        selectTab(r, r->finalParticlesTab);
+        redrawMain();
+        if (!gallery->valid) return false;
+        const int next = WizardChild + 1;
+        if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
+        KorvexPickParticleseAddHandlerToWizard();
+        return true;
+    };
+    return runPageCycle(steps, portOf(button), loadOnly, services);
+}
+
+bool KorvexPickParticlesLoadRunRemoveParticles(bool) {
+    if (pickParticlesRightBox == nullptr) return false;
+    return KorvexPickParticlesRunRemoveParticles(pickParticlesRightBox->extractParticlesButton, true);
+}
+
+bool KorvexPickParticlesLoadRemoveParticles(const std::string&) {
+    R* r = pickParticlesRightBox;
+    if (r == nullptr) return false;
+    const bool ok = restorePolishingBlock(projectFile, r->column.page, [r](int which, double v) {
+        (which == 1 ? r->furtherPolishingFirstImages : r->furtherPolishingLastImages)->value(v);
+    });
+    appendOutput(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
+}
+
+// ================================ the page keys ================================
+
+bool KorvexPickParticlesMiddle::dumpToProjectFile(const char* runButtonName) {
+    if (!storePageKeys(projectFile, modulationPageKeys(modulationPageSettings(), runButtonName ? runButtonName : "")))
+        return false;
+    if (loadButton != nullptr) loadButton->activate();
+    return true;
+}
+
+namespace {
+
+ModulationRestorePort restorePort() {
+    using W = ModulationWidget;
+    ModulationRestorePort p;
+    p.input = [](const std::string& text) {
+        if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->inputMicrographFile->text(text);
+    };
+    p.radio = [](W w, int index) {
+        L* l = pickParticlesLeftBox;
+        M* m = pickParticlesMiddleBox;
+        if (l == nullptr || m == nullptr) return;
+        Fl_Round_Button* b = nullptr;
+        if (w == W::mpiParallelisation) b = index == 1 ? l->mpiParallelisation : l->mpiSingleProcessor;
+        if (w == W::pickingMode) b = index == 1 ? m->pickingModeButton_1 : index == 2 ? m->pickingModeButton_2 : m->pickingModeButton_3;
+        if (w == W::findParticles)
+            b = index == 1 ? m->findParticlesButton_1 : index == 2 ? m->findParticlesButton_2 : m->findParticlesButton_3;
+        if (b == nullptr) return;
+        b->setonly();
+        b->do_callback(b, b->user_data());
+    };
+    p.radioValue = [](W w, int index, bool on) {
+        M* m = pickParticlesMiddleBox;
+        if (m == nullptr) return;
+        Fl_Round_Button* b = nullptr;
+        if (w == W::pickingMode) b = index == 1 ? m->pickingModeButton_1 : index == 2 ? m->pickingModeButton_2 : m->pickingModeButton_3;
+        if (w == W::findParticles)
+            b = index == 1 ? m->findParticlesButton_1 : index == 2 ? m->findParticlesButton_2 : m->findParticlesButton_3;
+        if (b != nullptr) b->value(on ? 1 : 0);
+    };
+    p.value = [](W w, double v) {
+        L* l = pickParticlesLeftBox;
+        M* m = pickParticlesMiddleBox;
+        if (l == nullptr || m == nullptr) return;
+        switch (w) {
+            case W::mpiNodes: l->mpiNodes->value(v); break;
+            case W::lowerSize: m->lowerSizeValue->value(v); m->lowerSizeValue->previousValue(v); break;
+            case W::upperSize: m->upperSizeValue->value(v); m->upperSizeValue->previousValue(v); break;
+            case W::boxSize: m->boxSizeValue->value(v); m->boxSizeValue->previousValue(v); break;
+            case W::PLowSize: m->PLowSize = static_cast<std::int32_t>(v); break;
+            case W::PUpSize: m->PUpSize = static_cast<std::int32_t>(v); break;
+            case W::PickEdgeX: m->PickEdgeX = static_cast<std::int32_t>(v); break;
+            case W::PickEdgeY: m->PickEdgeY = static_cast<std::int32_t>(v); break;
+            case W::expectedParticles: m->expectedParticles->value(v); break;
+            case W::locParticles_1: m->locParticles_1->value(v); break;
+            case W::locParticles_21: m->locParticles_21->value(v); break;
+            case W::locParticles_22: m->locParticles_22->value(v); break;
+            default: break;
+        }
+    };
+    return p;
+}
+
+}  // namespace
+
+bool KorvexPickParticlesMiddle::loadFromProjectFile(bool parametersOnly) {
+    if (!parametersOnly) return loadPage(modulationPageLoad());
+    return restoreModulationPage(projectFile, true, restorePort()).ok;
+}
+
+void KorvexPickParticlesMiddle::loadFromProjectFile_cb(Fl_Widget*, void* middle) {
+    auto* m = static_cast<M*>(middle);
+    appendOutput(pageLoadBanner(m->loadFromProjectFile(false)));
+    redrawMain();
+}
+
+const PageLoad& modulationPageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = kModulationPage;
+        l.restore = [](std::string& run) {
+            const ModulationRestore r = restoreModulationPage(projectFile, false, restorePort());
+            // A stored picking mode that leaves the page has nothing to replay.
+            run = r.leftPage ? "leftPage" : r.run;
+            return r.ok;
+        };
+        const auto search = [] {
+            return pickParticlesMiddleBox != nullptr &&
+                   KorvexPickParticlesRun(pickParticlesMiddleBox->findParticlesButton, true);
+        };
+        const auto extraction = [search] {
+            return search() && KorvexPickParticlesLoadExtractParticles("extractParticles") &&
+                   KorvexPickParticlesLoadRunExtractParticles(true);
+        };
+        l.replay["leftPage"] = [] { return true; };
+        l.replay["findParticles"] = search;
+        l.replay["extractParticles"] = extraction;
+        l.replay["removeParticles"] = [extraction] {
+            return extraction() && KorvexPickParticlesLoadRemoveParticles("removeParticles") &&
+                   KorvexPickParticlesLoadRunRemoveParticles(true);
+        };
+        return l;
+    }();
+    return load;
+}
+
+// ================================ the makers ================================
+
+Fl_Group* makePickParticlesLeft(int x, int y, int w, int h) {
+    pickParticlesLeftBox = new KorvexPickParticlesLeft(x, y, w, h);
+    return pickParticlesLeftBox;
+}
+
+Fl_Group* makePickParticlesMiddle(int x, int y, int w, int h) {
+    pickParticlesMiddleBox = new KorvexPickParticlesMiddle(x, y, w, h);
+    return pickParticlesMiddleBox;
+}
+
+Fl_Group* makePickParticlesRight(int x, int y, int w, int h) {
+    pickParticlesRightBox = new KorvexPickParticlesRight(x, y, w, h);
+    return pickParticlesRightBox;
+}

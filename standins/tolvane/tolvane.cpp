@@ -1,0 +1,160 @@
+// tolvane (stand-in): selection of images by their header values.
+//
+// Questions: the "zuno" head, the mode, then the questions of that mode, then the closing "*".
+// Modes, each one table row below (later modes go beside them):
+//   PARTICLES_MODULATION, PARTICLES_CORRELATION   the particle stack; the checks "too small peak
+//       height", "too extreme sigma of densities", "too extreme average", "too extreme maximum",
+//       "too extreme minimum", "too extreme min/max difference of densities" (YES or NO each); the
+//       sigma factor N (only when one of the last five is YES); whether coordinates are written (YES
+//       or NO); the name of the kept coordinates.
+//
+// The particle modes keep the images whose checked values lie within mean +- N sigma of the stack
+// (the peak height only from below; N from tolvane.auto's SELECT_USE_SIGMA while not asked) and
+// write, named after the prefix (pairs without extension in the keys):
+//   "<prefix>_particles_good", the kept images with their peak values, under
+//       "0281_PICK_MODULATION_PARTICLES_GOOD" ("0286_PICK_CORRELATION_PARTICLES_GOOD") and
+//       "0294_LAST_PARTICLES_PICKED";
+//   the kept images' lines of the search's coordinates file ("0243_PICK_MODULATION_PEAKS" or
+//       "0247_PICK_CORRELATION_PEAKS" of the project file: line n belongs to location n), under the
+//       coordinates name with ".plt" unless it has it, named by "0244_PICK_MODULATION_PEAKS_GOOD"
+//       ("0248_PICK_CORRELATION_PEAKS_GOOD").
+// Every file is written before any key. "**ERROR: No images left" when no image would stay; a
+// missing or unreadable pair, a coordinates file with fewer lines than the stack has images, a
+// sigma factor that is not a positive number and an output that would overwrite an input end the
+// run with "**ERROR" and exit status 1.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kelvarn/particle_files.h"
+#include "kit/standin.h"
+
+namespace {
+
+const std::vector<std::string> kParticleModes = {"PARTICLES_MODULATION", "PARTICLES_CORRELATION"};
+
+bool particleMode(const standin::Run& r) {
+  const std::string m = r.answer("MODE");
+  return m == kParticleModes[0] || m == kParticleModes[1];
+}
+
+// The checks of the particle modes: the question, the header value of an image, whether only too
+// small values count.
+struct Check {
+  const char* code;
+  std::function<double(standin::InputPair&, std::int64_t)> value;
+  bool fromBelow;
+};
+
+const std::vector<Check>& particleChecks() {
+  using standin::InputPair;
+  static const std::vector<Check> checks = {
+      {"USE_CCC", [](InputPair& in, std::int64_t l) { return in.word(picking::kPeakWord, l) / picking::kPeakScale; }, true},
+      {"USE_SIGMA", [](InputPair& in, std::int64_t l) { return in.word(standin::kWordSigma, l); }, false},
+      {"USE_AVERAGE", [](InputPair& in, std::int64_t l) { return in.word(standin::kWordAverage, l); }, false},
+      {"USE_MAXIMUM", [](InputPair& in, std::int64_t l) { return in.word(standin::kWordMax, l); }, false},
+      {"USE_MINIMUM", [](InputPair& in, std::int64_t l) { return in.word(standin::kWordMin, l); }, false},
+      {"USE_DENSMINMAX",
+       [](InputPair& in, std::int64_t l) { return in.word(standin::kWordMax, l) - in.word(standin::kWordMin, l); }, false},
+  };
+  return checks;
+}
+
+bool sigmaAsked(const standin::Run& r) {
+  if (!particleMode(r)) return false;
+  for (std::size_t i = 1; i < particleChecks().size(); ++i)
+    if (r.answer(particleChecks()[i].code) == "YES") return true;
+  return false;
+}
+
+void particles(standin::Run& r) {
+  const bool corr = r.answer("MODE") == "PARTICLES_CORRELATION";
+  const std::string name = picking::pairName(r.answer("INPUT_FILE"));
+  standin::InputPair in(r, name);
+  for (const Check& c : particleChecks()) picking::yesNo(r, c.code);
+  picking::yesNo(r, "WRITE_COORDINATES");
+  double n = r.autoValues().real("SELECT_USE_SIGMA", 1.5);
+  if (r.asked("SIGMA_FACTOR")) {
+    const std::string text = r.answer("SIGMA_FACTOR");
+    char* end = nullptr;
+    n = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(n > 0) || !std::isfinite(n))
+      r.fail("The sigma factor must be a positive number: \"" + text + "\"");
+  }
+
+  const std::int64_t count = in.images();
+  std::vector<bool> keep(static_cast<std::size_t>(count), true);
+  for (const Check& c : particleChecks()) {
+    if (r.answer(c.code) != "YES") continue;
+    std::vector<double> v(static_cast<std::size_t>(count));
+    for (std::int64_t l = 1; l <= count; ++l) v[static_cast<std::size_t>(l - 1)] = c.value(in, l);
+    const standin::Stats s = standin::statsOf(v);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const double d = v[k] - s.average;
+      if (d < -n * s.sigma || (!c.fromBelow && d > n * s.sigma)) keep[k] = false;
+    }
+  }
+  std::int64_t kept = 0;
+  for (bool k : keep) kept += k ? 1 : 0;
+  if (kept == 0) r.fail("No images left");
+
+  const std::string good = r.prefix() + "_particles_good";
+  if (good == name) r.fail("The output " + good + " would overwrite the stack");
+  const std::string searchKey = corr ? "0247_PICK_CORRELATION_PEAKS" : "0243_PICK_MODULATION_PEAKS";
+  std::vector<picking::Peak> lines;
+  const bool coordinates = r.answer("WRITE_COORDINATES") == "YES";
+  const std::string keptPeaks = picking::pltName(r.answer("COORDINATES_FILE"));
+  if (coordinates) {
+    const std::string search = picking::pltName(picking::projectValue(r.projectFile(), searchKey));
+    if (search == keptPeaks) r.fail("The kept coordinates " + keptPeaks + " would overwrite the search's");
+    const std::vector<picking::Peak> all = picking::readPeaks(r, search);
+    if (static_cast<std::int64_t>(all.size()) < count)
+      r.fail("The coordinates file " + search + " has fewer lines than " + name + " has images");
+    for (std::int64_t l = 0; l < count; ++l)
+      if (keep[static_cast<std::size_t>(l)]) lines.push_back(all[static_cast<std::size_t>(l)]);
+  }
+  {
+    standin::OutputPair out(r, good, in.lines(), in.pixels());
+    for (std::int64_t l = 1; l <= count; ++l) {
+      if (!keep[static_cast<std::size_t>(l - 1)]) continue;
+      out.setWord(picking::kPeakWord, static_cast<std::int64_t>(in.word(picking::kPeakWord, l)));
+      out.write(in.image(l));
+    }
+    out.close();
+  }
+  if (coordinates) picking::writePeaks(r, keptPeaks, lines);
+  r.key(corr ? "0286_PICK_CORRELATION_PARTICLES_GOOD" : "0281_PICK_MODULATION_PARTICLES_GOOD", good);
+  if (coordinates) r.key(corr ? "0248_PICK_CORRELATION_PEAKS_GOOD" : "0244_PICK_MODULATION_PEAKS_GOOD", keptPeaks);
+  r.key("0294_LAST_PARTICLES_PICKED", good);
+}
+
+// The modes: their outputs by mode word.
+const std::map<std::string, void (*)(standin::Run&)>& modes() {
+  static const std::map<std::string, void (*)(standin::Run&)> m = {{kParticleModes[0], particles},
+                                                                   {kParticleModes[1], particles}};
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  standin::StandinProgram p;
+  p.progname = "zuno:tolvane";
+  p.title = "TOLVANE (stand-in)";
+  p.questions = {{"MODE", "Mode [?]"}, {"INPUT_FILE", "Particle stack [?]", particleMode}};
+  for (const Check& c : particleChecks())
+    p.questions.emplace_back(c.code, std::string("Check ") + c.code + " [NO]", particleMode);
+  p.questions.emplace_back("SIGMA_FACTOR", "Times sigma away from the mean value [1.5]", sigmaAsked);
+  p.questions.emplace_back("WRITE_COORDINATES", "Write the kept coordinates [YES]", particleMode);
+  p.questions.emplace_back("COORDINATES_FILE", "Kept coordinates file [?]", particleMode);
+  p.outputs = [](standin::Run& r) {
+    const auto m = modes().find(r.answer("MODE"));
+    if (m == modes().end()) r.fail("Unknown mode \"" + r.answer("MODE") + "\"");
+    m->second(r);
+  };
+  return standin::runStandin(p, argc, argv);
+}

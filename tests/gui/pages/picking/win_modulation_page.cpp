@@ -1,0 +1,499 @@
+// The modulation-picking page in a window, against the ostenmar, kelvarn, tolvane and fenwold
+// stand-ins: the sizes from the header, a search with its two linked views and red boxes, the
+// extraction with its selection or histogram, the polishing with its final coordinates, Load
+// replaying every run without a program, the hand-off to page 10, and the failures of each program.
+#include "../../shell/win_fixture.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/picking/modulation_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+// The answers of a stand-in's runs, one list per run.
+std::vector<std::vector<std::string>> runsOf(const std::string& name) {
+    std::vector<std::vector<std::string>> runs;
+    std::ifstream in(".standin_" + name + ".log");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
+        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
+    }
+    return runs;
+}
+
+std::vector<std::string> pageLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("PAGE_08_", 0) == 0) lines.push_back(l);
+    return lines;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ModulationPage : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        char stem[] = "/tmp/kx_modulation_XXXXXX";
+        base = ::mkdtemp(stem);
+        old = fs::current_path();
+        fs::current_path(base);
+        iCWD = base + "/";
+        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        loadModulationAutoValues();
+        loadTolvaneAutoValues();
+        loadMSAAutoValues();
+        iPrefix = "p";
+        projectFile = ".korvex_project_pick";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0280_PICK_MODULATION_PARTICLES_ALL: old\n";
+        window = new Fl_Double_Window(1540, 850, "modulation page");
+        makePickParticlesLeft(15, 55, 420, 430);
+        makePickParticlesMiddle(445, 55, 345, 430);
+        panel = new KorvexOutput(15, 490, 775, 350);
+        makePickParticlesRight(800, 55, 720, 785);
+        window->end();
+        outputDisplay[8] = panel;
+        WizardChild = 8;
+        window->show();
+        settle();
+        left = pickParticlesLeftBox;
+        middle = pickParticlesMiddleBox;
+        right = pickParticlesRightBox;
+    }
+    void TearDown() override {
+        outputDisplay[8] = nullptr;
+        WizardChild = 0;
+        wizardCtrlFunction = nullptr;
+        wizardCtrlConfirm = false;
+        resetInputFileName.reset();
+        delete window;
+        settle();
+        fs::current_path(old);
+        fs::remove_all(base);
+        iPrefix.clear();
+        projectFile.clear();
+        iCWD.clear();
+        DialogTest::TearDown();
+    }
+    // `count` micrographs of 96 x 96 with four particles each; sizes 10 and 20 in the header.
+    void micrographs(const std::string& name, int count, int side = 96) {
+        PairSpec s;
+        s.width = s.height = side;
+        s.count = count;
+        s.words = {{75, 20}, {76, 10}, {77, 0}, {78, 0}};
+        std::vector<double> v;
+        const int blobs[4][2] = {{25, 25}, {25, 70}, {70, 30}, {70, 70}};
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < side; ++i)
+                for (int j = 0; j < side; ++j) {
+                    double d = 0.05 * ((i * 7 + j * 3 + k) % 5);
+                    for (const auto& b : blobs) d += 3 * std::exp(-((i - b[0]) * (i - b[0]) + (j - b[1] - k) * (j - b[1] - k)) / 32.0);
+                    v.push_back(d);
+                }
+        pair_fixture::writePair(name, s, v);
+    }
+    std::string panelText() {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void searchAll() {
+        micrographs("mics", 3);
+        left->inputMicrographFile->text("mics");
+        middle->findParticlesButton_3->setonly();
+        press(middle->findParticlesButton_3);
+        press(middle->findParticlesButton);
+    }
+    KorvexDisplay* view(Fl_Group* tab) { return KorvexPickParticlesRight::displayOf(tab); }
+    std::string base;
+    fs::path old;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexPickParticlesLeft* left = nullptr;
+    KorvexPickParticlesMiddle* middle = nullptr;
+    KorvexPickParticlesRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
+    micrographs("mics", 10);
+    left->inputMicrographFile->text("mics");
+    EXPECT_EQ(middle->lowerSizeValue->value(), 10);
+    EXPECT_EQ(middle->upperSizeValue->value(), 20);
+    EXPECT_EQ(middle->boxSizeValue->value(), 40);
+    EXPECT_EQ(middle->PickEdgeX, 20);
+    EXPECT_EQ(middle->locParticles_1->maximum(), 10);
+    EXPECT_EQ(middle->locParticles_21->maximum(), 9);
+    EXPECT_EQ(middle->locParticles_22->maximum(), 10);
+    ASSERT_NE(view(right->inputMicrographTab), nullptr);
+    // A test run deactivates the parallel choice and the extraction.
+    right->extractGroup->activate();
+    middle->findParticlesButton_1->setonly();
+    press(middle->findParticlesButton_1);
+    EXPECT_FALSE(left->mpiGroup->active());
+    EXPECT_FALSE(right->extractGroup->active());
+    // "Interactive" writes "NONE" for a missing input, and Modulation stays on.
+    left->inputMicrographFile->text("");
+    EXPECT_EQ(middle->boxSizeValue->value(), 0);
+    press(middle->pickingModeButton_2);
+    EXPECT_EQ(readProjectFile(projectFile, "0231_PICK_INTERACTIVE_MICROGRAPH"), "NONE");
+    EXPECT_TRUE(resetInputFileName.test(9));
+    EXPECT_TRUE(middle->pickingModeButton_1->value());
+}
+
+TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
+    searchAll();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
+    auto search = runsOf("ostenmar");
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search[0], (std::vector<std::string>{"GUI_MODE: GUI_MODE", "FILE_PREFIX: p_mod",
+                                                   "PROJECT_FILE: .korvex_project_pick", "DISTANCE: MODULATION",
+                                                   "INPUT_FILE: mics", "LOWER_SIZE: 10", "UPPER_SIZE: 20",
+                                                   "N_PARTICLES: 50", "SEARCH_SIZE: 26", "EDGE_LIMITS: 20,20",
+                                                   "PARALLEL: NO"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL"), "") << "stale stacks removed";
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "findParticles");
+    EXPECT_EQ(pageLines(projectFile).size(), 22u);
+    KorvexDisplay* input = view(right->inputMicrographTab);
+    KorvexDisplay* mod = view(right->modulationImageTab);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(mod, nullptr);
+    EXPECT_NE(std::find(input->linkedDisplays.begin(), input->linkedDisplays.end(), mod), input->linkedDisplays.end());
+    EXPECT_EQ(input->markerSize, 40);
+    EXPECT_GT(input->markerGroup->children(), 1);   // the boxes and the closing box
+    EXPECT_GT(mod->markerGroup->children(), 1);
+    EXPECT_TRUE(mod->markerCross);
+    EXPECT_FALSE(input->markerCross);
+    EXPECT_TRUE(right->extractGroup->active());
+    EXPECT_EQ(left->outputModulationImages->text(), "p_mod_modvar");
+    if (const char* shots = std::getenv("KX_SHOTS")) {
+        right->tabs->value(right->modulationImageTab);
+        ASSERT_TRUE(waitDrawn(window));
+        writeWindowPicture(window, std::string(shots) + "/modulation_search.ppm");
+        right->tabs->value(right->inputMicrographTab);
+    }
+
+    // Extraction with the peak height alone: kelvarn, then tolvane.
+    right->extractParticlesOption_1->value(1);
+    right->extractParticlesOption_2->value(0);
+    right->extractParticlesOption_3->value(0);
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    auto cut = runsOf("kelvarn");
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(cut[0].begin() + 3, cut[0].end()),
+              (std::vector<std::string>{"MODE: CUT_IMAGES", "PICKING: MODULATION_PICKING", "INPUT_FILE: mics",
+                                        "PEAKS_FILE: p_mod_peaks.plt", "BOX_SIZE: 40,40"}));
+    auto select = runsOf("tolvane");
+    ASSERT_EQ(select.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(select[0].begin() + 3, select[0].end()),
+              (std::vector<std::string>{"MODE: PARTICLES_MODULATION", "INPUT_FILE: p_mod_particles_all", "USE_CCC: YES",
+                                        "USE_SIGMA: NO", "USE_AVERAGE: NO", "USE_MAXIMUM: NO", "USE_MINIMUM: NO",
+                                        "USE_DENSMINMAX: NO", "WRITE_COORDINATES: YES",
+                                        "COORDINATES_FILE: p_mod_peaks_good"}));
+    EXPECT_EQ(left->outputGoodParticles->text(), "p_mod_particles_good");
+    EXPECT_EQ(readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED"), "p_mod_particles_good");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "extractParticles");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_103_extractParticlesOption_1"), "1");
+    ASSERT_EQ(right->extractedParticlesTab->children(), 1);
+    auto* gallery = dynamic_cast<KorvexGallery*>(right->extractedParticlesTab->child(0));
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->markingEnabled);
+    EXPECT_EQ(gallery->tileLabelColour, 95u);
+    EXPECT_TRUE(right->polishGroup->active());
+    EXPECT_TRUE(resetInputFileName.test(9));
+    EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
+    const int images = gallery->file.imageCount;
+    ASSERT_GE(images, 4);
+    EXPECT_EQ(right->furtherPolishingLastImages->value(), images);
+    EXPECT_EQ(right->furtherPolishingFirstImages->maximum(), images - 1);
+
+    // "Remove Particles" 2 to 4: the final stack and lines 2 to 4 of the kept coordinates.
+    right->furtherPolishingFirstImages->value(2);
+    right->furtherPolishingLastImages->value(4);
+    press(right->removeParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    auto polish = runsOf("kelvarn");
+    ASSERT_EQ(polish.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(polish[1].begin() + 3, polish[1].end()),
+              (std::vector<std::string>{"MODE: EXTRACT_IMAGES", "PICKING: MODULATION_PICKING",
+                                        "INPUT_FILE: p_mod_particles_good", "SELECTION: RANGE_OF_IMAGES", "RANGE: 2,4"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0245_PICK_MODULATION_PEAKS_FINAL"), "p_mod_particles_final");
+    std::istringstream good(slurp("p_mod_peaks_good.plt"));
+    std::string want, line;
+    for (int n = 1; std::getline(good, line); ++n)
+        if (n >= 2 && n <= 4) want += line + "\n";
+    EXPECT_EQ(slurp("p_mod_particles_final.plt"), want);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "removeParticles");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_201_furtherPolishingFirstImages"), "2");
+    EXPECT_EQ(left->outputFinalParticles->text(), "p_mod_particles_final");
+    EXPECT_EQ(right->tabs->value(), right->finalParticlesTab);
+
+    // Load: every run replayed from the keys, no program started.
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    bindPageLoad(modulationPageLoad());
+    middle->lowerSizeValue->value(3);
+    right->furtherPolishingFirstImages->value(1);
+    load.do_callback();
+    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+    EXPECT_EQ(middle->lowerSizeValue->value(), 10);
+    EXPECT_EQ(right->furtherPolishingFirstImages->value(), 2);
+    EXPECT_EQ(runsOf("ostenmar").size(), 1u);
+    EXPECT_EQ(runsOf("kelvarn").size(), 2u);
+    EXPECT_EQ(runsOf("tolvane").size(), 1u);
+    ASSERT_EQ(right->finalParticlesTab->children(), 1);
+    loadButton = barLoad;
+
+    // Next leads to page 10; the hand-off goes with the next change of page.
+    EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
+}
+
+TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
+    micrographs("mics", 6);
+    left->inputMicrographFile->text("mics");
+    middle->locParticles_21->value(3);
+    middle->locParticles_22->value(5);
+    press(middle->locParticles_21);
+    EXPECT_TRUE(middle->findParticlesButton_2->value());
+    press(middle->findParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(runsOf("ostenmar")[0][4], "INPUT_FILE: mics,3,5");
+    KorvexDisplay* input = view(right->inputMicrographTab);
+    KorvexDisplay* mod = view(right->modulationImageTab);
+    ASSERT_NE(mod, nullptr);
+    EXPECT_EQ(mod->locationOffset, 2);
+    EXPECT_EQ(mod->locationCounter->minimum(), 3);
+    EXPECT_EQ(mod->locationCounter->maximum(), 5);
+    EXPECT_EQ(mod->locationCounter->value(), 3);     // modulation image 1 shows micrograph 3
+    EXPECT_FALSE(right->extractGroup->active());
+    input->locationCounter->value(5);
+    press(input->locationCounter);
+    EXPECT_TRUE(waitFor([&] { return mod->locationCounter->value() == 5; }));
+}
+
+TEST_F(ModulationPage, UseAllRunsTheHistogramAndFailuresOfThePrograms) {
+    searchAll();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // kelvarn fails: the label comes back and no page key of the extraction is written.
+    for (const char* control : {"ERROR: broken\n", "EXIT: 3\n"}) {
+        std::ofstream(".standin_kelvarn.ctl") << control;
+        press(right->extractParticlesButton);
+        EXPECT_STREQ(right->extractParticlesButton->label(), "Extract Particles");
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "findParticles") << control;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_101_extractParticlesButton_1"), "");
+    }
+    fs::remove(".standin_kelvarn.ctl");
+    // "Use all" with a failing histogram: the gallery is still shown; 0281 and 0294 name the stack.
+    std::ofstream(".standin_fenwold.ctl") << "EXIT: 3\n";
+    right->extractParticlesButton_1->setonly();
+    press(right->extractParticlesButton_1);
+    press(right->extractParticlesButton);
+    EXPECT_EQ(readProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD"), "p_mod_particles_all");
+    EXPECT_EQ(readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED"), "p_mod_particles_all");
+    auto histogram = runsOf("fenwold");
+    ASSERT_EQ(histogram.size(), 1u);
+    EXPECT_EQ(histogram[0], (std::vector<std::string>{"REQUEST: HISTOGRAM", "IMAGES: ALL_IMAGES", "VALUE: CCC", "BARS: 36",
+                                                      "WIDTH: 76", "LOG_SCALE: NO", "INPUT_FILE: p_mod_particles_all"}));
+    EXPECT_EQ(runsOf("tolvane").size(), 0u);
+    EXPECT_EQ(right->extractedParticlesTab->children(), 1);
+    EXPECT_TRUE(right->polishGroup->active());
+    // ostenmar fails: no page key rewritten, the views stay empty.
+    std::ofstream(".standin_ostenmar.ctl") << "ERROR: no micrographs\n";
+    press(middle->findParticlesButton);
+    EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
+    EXPECT_EQ(right->inputMicrographTab->children(), 0);
+    EXPECT_EQ(readProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD"), "");
+}
+
+TEST_F(ModulationPage, RefusalsBeforeAnyRun) {
+    press(middle->findParticlesButton);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
+    micrographs("mics", 2);
+    left->inputMicrographFile->text("mics");
+    const std::string saved = projectFile;
+    projectFile.clear();
+    press(middle->findParticlesButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "KORVEX project file not found");
+    projectFile = saved;
+    EXPECT_TRUE(runsOf("ostenmar").empty());
+    // Empty result keys after a search: the views are not built.
+    std::ofstream(".standin_ostenmar.ctl") << "EXIT: 0\n";
+    press(middle->findParticlesButton);
+    dialogs_.alerts.clear();
+    reduceProjectFile(projectFile, "0242_PICK_MODULATION_IMAGE");
+    EXPECT_FALSE(KorvexPickParticlesRun(middle->findParticlesButton, true));
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Modulation image file not found");
+}
+
+namespace {
+
+// While a program of the page waits: first another run button (which must change nothing), then
+// the pressed button, now "Abort".
+struct AbortWhileWaiting {
+    Fl_Button* running = nullptr;
+    Fl_Button* other = nullptr;
+    std::string log;   // the transcript of the program to stop: it has started when the file exists
+    bool otherChanged = false;
+    bool pressed = false;
+    static void tick(void* data) {
+        auto* a = static_cast<AbortWhileWaiting*>(data);
+        if (childPID[8] == 0 || std::string(a->running->label()) != "Abort" || !fs::exists(a->log)) {
+            Fl::repeat_timeout(0.05, tick, data);
+            return;
+        }
+        const std::string before = slurp(projectFile);
+        a->other->do_callback(a->other, a->other->user_data());
+        a->otherChanged = slurp(projectFile) != before || childPID[8] == 0 ||
+                          std::string(a->other->label()) == "Abort";
+        a->pressed = true;
+        a->running->do_callback(a->running, a->running->user_data());
+    }
+};
+
+}  // namespace
+
+TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
+    micrographs("mics", 3);
+    left->inputMicrographFile->text("mics");
+    middle->findParticlesButton_3->setonly();
+    press(middle->findParticlesButton_3);
+    std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton, ".standin_ostenmar.log"};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &search);
+    press(middle->findParticlesButton);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &search);
+    ASSERT_TRUE(search.pressed);
+    EXPECT_FALSE(search.otherChanged);
+    EXPECT_EQ(childPID[8], 0);
+    EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
+    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    fs::remove(".standin_ostenmar.ctl");
+
+    // A search, then tolvane waits: "Find Particles" pressed meanwhile removes no key (the
+    // extraction's stacks stay), and Abort stops tolvane with runButtonName removed.
+    press(middle->findParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    writeProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD", "earlier");
+    std::ofstream(".standin_tolvane.ctl") << "WAIT: 60\n";
+    AbortWhileWaiting select{right->extractParticlesButton, middle->findParticlesButton, ".standin_tolvane.log"};
+    Fl::add_timeout(0.05, AbortWhileWaiting::tick, &select);
+    press(right->extractParticlesButton);
+    Fl::remove_timeout(AbortWhileWaiting::tick, &select);
+    ASSERT_TRUE(select.pressed);
+    EXPECT_FALSE(select.otherChanged) << "a refused press changes nothing";
+    EXPECT_EQ(readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL"), "p_mod_particles_all");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "");
+    EXPECT_STREQ(right->extractParticlesButton->label(), "Extract Particles");
+    EXPECT_EQ(right->extractedParticlesTab->children(), 0);
+}
+
+TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
+    searchAll();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // The peaks file gone: the replay shows the views without boxes.
+    fs::rename("p_mod_peaks.plt", "kept.plt");
+    EXPECT_TRUE(KorvexPickParticlesRun(middle->findParticlesButton, true));
+    ASSERT_NE(view(right->inputMicrographTab), nullptr);
+    EXPECT_EQ(view(right->inputMicrographTab)->markerSize, 0);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    fs::rename("kept.plt", "p_mod_peaks.plt");
+    // A good stack whose header holds less than one record.
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    fs::resize_file("p_mod_particles_good.hed", 1000);
+    EXPECT_FALSE(KorvexPickParticlesRunExtractParticles(right->extractParticlesButton, true));
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Too small file: p_mod_particles_good.hed");
+}
+
+TEST_F(ModulationPage, NextAfterAnExtractionLeadsToPageTenBackClearsTheHandOff) {
+    auto* pages = new Fl_Double_Window(200, 100, "wizard");
+    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
+    for (int n = 0; n < kWizardPages; ++n) {
+        auto* page = new Fl_Group(0, 0, 200, 60);
+        new Fl_Box(0, 0, 200, 60);
+        page->end();
+    }
+    wizard->end();
+    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
+    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
+    pages->end();
+    pages->show();
+    settle();
+    iWizard = wizard;
+    backButton = back;
+    nextButton = next;
+    struct Restore {
+        Fl_Double_Window* pages;
+        ~Restore() {
+            iWizard = nullptr;
+            backButton = nullptr;
+            nextButton = nullptr;
+            delete pages;
+        }
+    } restore{pages};
+    searchAll();
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(wizardCtrlFunction, middle->wizardBox);
+    next->take_focus();
+    EXPECT_EQ(WizardCtrl(9), 1);
+    EXPECT_EQ(WizardChild, 10) << "Next passes the interactive page";
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+
+    WizardChild = 8;
+    KorvexPickParticleseAddHandlerToWizard();
+    back->take_focus();
+    EXPECT_EQ(WizardCtrl(7), 1);
+    EXPECT_EQ(WizardChild, 7);
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    EXPECT_FALSE(wizardCtrlConfirm);
+}
