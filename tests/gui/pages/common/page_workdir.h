@@ -71,4 +71,14 @@ inline std::vector<std::vector<std::string>> standinAnswers(const std::string& n
 
 inline int standinRunCount(const std::string& name) { return static_cast<int>(standinRuns(name).size()); }
 
+// The lines of page `page`'s keys ("PAGE_07_…") in a project file, in their order.
+inline std::vector<std::string> pageLines(const std::string& file, int page) {
+    const std::string prefix = std::string("PAGE_") + (page < 10 ? "0" : "") + std::to_string(page) + "_";
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(prefix, 0) == 0) lines.push_back(l);
+    return lines;
+}
+
 }  // namespace pagetest

@@ -3,6 +3,7 @@
 // tiles' clicks and the extraction with its marker file, Load replaying runs and the selection
 // without varnick, the how-to-continue window, and the refusals of bad input.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -39,24 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
-
-std::vector<std::vector<std::string>> transcriptRuns() {
-    std::vector<std::vector<std::string>> runs;
-    std::ifstream in(".standin_varnick.log");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
-        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
-    }
-    return runs;
-}
-
-std::vector<std::string> pageLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind("PAGE_07_", 0) == 0) lines.push_back(l);
-    return lines;
-}
 
 std::string slurp(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -69,15 +53,8 @@ class CorrectCTFPage : public DialogTest {
 public:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_correct_ctf_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("correct_ctf", "p", ".korvex_project_ctf");
         loadCTFCorrectionAutoValues();
-        iPrefix = "p";
-        projectFile = ".korvex_project_ctf";
         images("amps", 8, true);
         images("mics", 8, false);
         std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n"
@@ -120,11 +97,7 @@ public:
         wizardCtrlConfirm = false;
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         DialogTest::TearDown();
     }
     // `count` 32 x 32 images with the microscope values: ring patterns (amplitudes) or ramps.
@@ -165,8 +138,7 @@ public:
         return s;
     }
     void control(const std::string& text) { std::ofstream(".standin_varnick.ctl") << text; }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     Fl_Button* load = nullptr;
@@ -229,7 +201,7 @@ TEST_F(CorrectCTFPage, TestRunRangesAndTheParallelChoice) {
     // The test run types its own three words and the joined locations.
     middle->findCTFButton->do_callback(middle->findCTFButton, middle);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    const auto runs = transcriptRuns();
+    const auto runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0][0], "MODE: TEST_FIND_CTF");
     EXPECT_EQ(runs[0][6], "TEST_AMPLITUDES: amps,4,5");
@@ -245,7 +217,7 @@ TEST_F(CorrectCTFPage, TheCopyRunsAtOnceInSpawnMode) {
     press(right->useAllButton);
     setRunMode(RunMode::Interactive);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    const auto runs = transcriptRuns();
+    const auto runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].back(), "SELECTION: USE_ALL");
     EXPECT_EQ(readProjectFile(projectFile, "0221_MICROGRAPH_FLIP_FINAL"), "p_ctf_final");
@@ -260,7 +232,7 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     press(middle->runAllButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_STREQ(middle->runAllButton->label(), "Run all");
-    auto runs = transcriptRuns();
+    auto runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(runs[0].begin(), runs[0].begin() + 7),
               (std::vector<std::string>{"MODE: DO_IT_ALL", "AMPLITUDE_KIND: AMPLITUDES",
@@ -272,7 +244,7 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     EXPECT_EQ(readProjectFile(projectFile, "0211_CTF_CORRECT_INPUT_AMPLITUDES"), "amps");
     EXPECT_EQ(readProjectFile(projectFile, "0212_CTF_CORRECT_INPUT_MICROGRAPH"), "mics");
     EXPECT_EQ(readProjectFile(projectFile, "0213_CTF_CORRECT_INPUT_CLS"), "");
-    EXPECT_EQ(pageLines(projectFile).size(), 24u);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 7).size(), 24u);
     EXPECT_EQ(left->outputHalfHalf->text(), "p_ctf_half_half");
     EXPECT_EQ(left->outputFlipped->text(), "p_ctf_flipped");
     EXPECT_TRUE(middle->correctCTFButton->active());
@@ -283,7 +255,7 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     press(right->extractMicrographsButton);
     ASSERT_FALSE(dialogs_.popups.empty());
     EXPECT_EQ(dialogs_.popups.back().first, "\nNo images selected for extraction.\n\n");
-    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 1u);
     KorvexGallery* g = shownGallery();
     ASSERT_NE(g, nullptr);
     for (int loc : {7, 2, 5}) click(g, loc);
@@ -292,7 +264,7 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     press(right->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         2\n         5\n         7\n");
-    runs = transcriptRuns();
+    runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1], (std::vector<std::string>{"MODE: EXCLUSIVE_COPY", "GUI_MODE: GUI_MODE", "FILE_PREFIX: p",
                                                  "PROJECT_FILE: .korvex_project_ctf", "FLIPPED_FILE: p_ctf_flipped",
@@ -303,8 +275,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     right->selectBadMicrographsButton->setonly();
     press(right->extractMicrographsButton);
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         5\n         7\n");
-    EXPECT_EQ(transcriptRuns().back()[5], "SELECTION: EXCLUDE");
-    std::vector<std::string> page = pageLines(projectFile);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).back()[5], "SELECTION: EXCLUDE");
+    std::vector<std::string> page = pagetest::pageLines(projectFile, 7);
     ASSERT_EQ(page.size(), 27u);
     EXPECT_EQ(page[23], "PAGE_07_023_runButtonName: extractMicrographs");
     EXPECT_EQ(page[25], "PAGE_07_101_selectBadMicrographsButton: 1");
@@ -315,7 +287,7 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     right->selectGoodMicrographsButton->setonly();
     load->do_callback();
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
-    EXPECT_EQ(transcriptRuns().size(), 3u);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 3u);
     g = shownGallery();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->markedLocations, (std::vector<int>{5, 7}));
@@ -339,14 +311,14 @@ TEST_F(CorrectCTFPage, FindOnlyThenCorrectOnly) {
     // The search wrote the defocus: "Correct only" passes the header check without its window.
     press(middle->correctCTFButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    const auto runs = transcriptRuns();
+    const auto runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1], (std::vector<std::string>{"MODE: CTF_FLIP", "MICROGRAPH_KIND: INDIVIDUAL_MICROGRAPHS",
                                                  "GUI_MODE: GUI_MODE", "FILE_PREFIX: p",
                                                  "PROJECT_FILE: .korvex_project_ctf", "MICROGRAPH_FILE: mics",
                                                  "FLIP_CHECK: NO", "PARALLEL: NO"}));
     EXPECT_TRUE(right->selectionGroup->active());
-    EXPECT_EQ(pageLines(projectFile).back(), "PAGE_07_023_runButtonName: correctCTF");
+    EXPECT_EQ(pagetest::pageLines(projectFile, 7).back(), "PAGE_07_023_runButtonName: correctCTF");
 }
 
 TEST_F(CorrectCTFPage, VarnickFailsAndBadInput) {
@@ -356,15 +328,15 @@ TEST_F(CorrectCTFPage, VarnickFailsAndBadInput) {
     EXPECT_STREQ(middle->runAllButton->label(), "Run all");
     EXPECT_FALSE(middle->correctCTFButton->active());
     EXPECT_FALSE(right->selectionGroup->active());
-    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 7).empty());
     EXPECT_EQ(readProjectFile(projectFile, "0211_CTF_CORRECT_INPUT_AMPLITUDES"), "");
     control("EXIT: 2\n");
     press(middle->findCTFButton);
-    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 7).empty());
     fs::remove(".standin_varnick.ctl");
 
     // Missing inputs: the pop-ups, nothing run.
-    const std::size_t before = transcriptRuns().size();
+    const std::size_t before = pagetest::standinAnswers("varnick", true).size();
     left->inputMicrograph->text("nothere");
     press(middle->findCTFButton);
     EXPECT_EQ(dialogs_.popups.back().first, "\nThe input micrograph file does not exist.\n\n");
@@ -377,7 +349,7 @@ TEST_F(CorrectCTFPage, VarnickFailsAndBadInput) {
     left->inputCLS->value("none.hed");
     press(middle->findCTFButton);
     EXPECT_EQ(dialogs_.popups.back().first, "\nThe input classification file does not exist.\n\n");
-    EXPECT_EQ(transcriptRuns().size(), before);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), before);
 }
 
 TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
@@ -386,7 +358,8 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
     // Once varnick runs, the amplitude field is emptied and the button (now "Abort") pressed.
     static Fl_Timeout_Handler whenRunning = [](void* d) {
         auto* t = static_cast<CorrectCTFPage*>(d);
-        if (childPID[7] == 0) {
+        // varnick forked is not yet varnick started: wait for its run in the transcript
+        if (childPID[7] == 0 || pagetest::standinRunCount("varnick") == 0) {
             Fl::repeat_timeout(0.02, whenRunning, d);
             return;
         }
@@ -400,8 +373,8 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
     Fl::remove_timeout(whenRunning, this);
     EXPECT_STREQ(middle->findCTFButton->label(), "Find only");
     EXPECT_EQ(runAllLabel, "Run all");
-    EXPECT_EQ(transcriptRuns().size(), 1u);
-    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 1u);
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 7).empty());
     EXPECT_FALSE(right->selectionGroup->active());
     EXPECT_EQ(childPID[7], 0);
 }
@@ -456,12 +429,12 @@ TEST_F(CorrectCTFPage, ResultKeysNamingNoPair) {
             ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
             control(std::string("KEY: ") + c.key + " nothere\n");
             press(right->useAllButton);
-            EXPECT_EQ(transcriptRuns().back()[5], "SELECTION: USE_ALL");
-            EXPECT_EQ(pageLines(projectFile)[23], "PAGE_07_023_runButtonName: useAllMicrographs");   // already written
+            EXPECT_EQ(pagetest::standinAnswers("varnick", true).back()[5], "SELECTION: USE_ALL");
+            EXPECT_EQ(pagetest::pageLines(projectFile, 7)[23], "PAGE_07_023_runButtonName: useAllMicrographs");   // already written
         } else {
             EXPECT_FALSE(middle->correctCTFButton->active()) << c.key;
             EXPECT_FALSE(right->selectionGroup->active()) << c.key;
-            EXPECT_EQ(pageLines(projectFile).size(), 24u) << c.key;   // written before the look-up
+            EXPECT_EQ(pagetest::pageLines(projectFile, 7).size(), 24u) << c.key;   // written before the look-up
         }
         ASSERT_FALSE(dialogs_.alerts.empty()) << c.key;
         EXPECT_EQ(dialogs_.alerts.back(), c.alert);
@@ -479,13 +452,13 @@ TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
     press(right->extractMicrographsButton);
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error writing to file: p_ctf_half_half.plt");
-    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 1u);
 
     // Movies without their sums: "Correct only" refuses.
     middle->numMovieFrames = 40;
     press(middle->correctCTFButton);
     EXPECT_EQ(dialogs_.alerts.back(), "Error opening micrograph movie sums file: ");
-    EXPECT_EQ(transcriptRuns().size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 1u);
     middle->numMovieFrames = 1;
 
     // A stored run the Load does not know: every widget restored, then the failure banner.

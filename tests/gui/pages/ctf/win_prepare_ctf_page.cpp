@@ -39,14 +39,6 @@ namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
 
-std::vector<std::string> pageLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind("PAGE_06_", 0) == 0) lines.push_back(l);
-    return lines;
-}
-
 class PrepareCTFPage : public DialogTest {
 protected:
     void SetUp() override {
@@ -148,7 +140,7 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     EXPECT_EQ(runs[0].back(), "PARALLEL: NO");
 
     // The page keys in order, the radii and the option for the next page.
-    const std::vector<std::string> page = pageLines(projectFile);
+    const std::vector<std::string> page = pagetest::pageLines(projectFile, 6);
     ASSERT_EQ(page.size(), 26u);
     for (std::size_t i = 1; i < page.size(); ++i) EXPECT_LT(page[i - 1], page[i]);
     EXPECT_EQ(page.back(), "PAGE_06_025_runButtonName: DO_IT_ALL");
@@ -224,7 +216,7 @@ TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
         std::ofstream(".standin_pellanor.ctl") << control;
         middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
         EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run") << control;
-        EXPECT_TRUE(pageLines(projectFile).empty()) << control;
+        EXPECT_TRUE(pagetest::pageLines(projectFile, 6).empty()) << control;
         if (std::string(control).rfind("ERROR", 0) == 0) {
             EXPECT_NE(panelText().find("**ERROR: broken"), std::string::npos);
         }
@@ -242,7 +234,8 @@ struct AbortWhileWaiting {
     static void tick(void* data) {
         auto* a = static_cast<AbortWhileWaiting*>(data);
         Fl_Button* run = a->middle->createAmplitudesButton;
-        if (childPID[6] == 0 || std::string(run->label()) != "Abort") {
+        // forked is not yet started: pellanor's run must be in its transcript
+        if (childPID[6] == 0 || std::string(run->label()) != "Abort" || pagetest::standinRunCount("pellanor") == 0) {
             Fl::repeat_timeout(0.05, tick, data);
             return;
         }
@@ -271,7 +264,7 @@ TEST_F(PrepareCTFPage, AbortWhileItWaitsWithTheInputEmptied) {
     EXPECT_FALSE(abort.otherPressChanged) << "another run button changes nothing while pellanor runs";
     EXPECT_EQ(childPID[6], 0);
     EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run");
-    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 6).empty());
     EXPECT_TRUE(dialogs_.popups.empty()) << "the emptied input is not checked by the Abort press";
     const auto runs = pagetest::standinAnswers("pellanor", true);
     ASSERT_EQ(runs.size(), 1u);

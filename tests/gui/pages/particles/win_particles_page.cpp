@@ -303,7 +303,7 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
         std::string nasLabel;
         static void press(void* data) {
             auto* p = static_cast<Presses*>(data);
-            if (childPID[13] == 0) {   // soventra not yet started
+            if (childPID[13] == 0 || p->runs() == 0) {   // soventra not yet started (forked is not started)
                 Fl::repeat_timeout(0.1, press, data);
                 return;
             }
