@@ -150,17 +150,29 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
             return found[-1]
 
         x.wait_drawn(conversion())
-        # Tab out of each field: the page rebuilds its rows while a field of them has the focus.
-        for place, text in ((CONVERT_INPUT, "vol.mrc"), (CONVERT_OUTPUT, "vol")):
-            kxgui.poll(lambda: bool(x.search(name="^F-S-C import via FX2FX$")), 20, "the conversion window")
-            gui.click(conversion(), *place)
-            gui.type(conversion(), text)
-            gui.key(conversion(), "Tab")
-            assert gui.process.poll() is None, "korvex_gui ended after a Tab"
+        def blank(place):
+            """Whether the field at `place` of the conversion window shows no text."""
+            px, py = place
+            field = np.asarray(gui.screenshot(conversion()).convert("L").crop((px - 212, py - 7, px + 200, py + 7)))
+            return int((field < 80).sum()) < 5
+
+        def fill():
+            # Tab out of each field: the page rebuilds its rows while a field of them has the focus.
+            # A pass of the page that was still under way rebuilds them from its own answers: an
+            # emptied field is typed again.
+            for place, text in ((CONVERT_INPUT, "vol.mrc"), (CONVERT_OUTPUT, "vol")):
+                kxgui.poll(lambda: bool(x.search(name="^F-S-C import via FX2FX$")), 20, "the conversion window")
+                if blank(place):
+                    gui.click(conversion(), *place)
+                    gui.type(conversion(), text)
+                    gui.key(conversion(), "Tab")
+                assert gui.process.poll() is None, "korvex_gui ended after a Tab"
+
         pane = gui.screenshot(win).crop(RIGHT_PANE).tobytes()
-        # A click that reaches the window while its page shows it anew is lost: press again while
-        # fx2fx has not started.
+        # Run with a field emptied meanwhile alerts "Please fill all required fields.": the alert is
+        # closed and the fields filled again.
         for attempt in range(3):
+            fill()
             gui.click(conversion(), *CONVERT_RUN)
             try:
                 kxgui.poll(lambda: (work / "vol.img").exists(), 20, "fx2fx to start")
@@ -168,6 +180,10 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
             except kxgui.GuiError:
                 if attempt == 2:
                     raise
+                try:
+                    gui.answer_dialog(cls="^TAKU$", exclude=(win, conversion()), key="Return", timeout=2)
+                except kxgui.GuiError:
+                    pass
         kxgui.poll(lambda: (work / "vol.img").exists() and (work / "vol.img").stat().st_size == vol.nbytes, 60,
                    "fx2fx's vol.img")
         gui.click(conversion(), *CONVERT_CLOSE)
