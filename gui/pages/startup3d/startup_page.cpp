@@ -2,6 +2,7 @@
 
 #include "pages/common/page_load.h"
 #include "pages/startup3d/darmesk_defaults.h"
+#include "pages/startup3d/startup_run.h"
 #include "pages/startup3d/startup_texts.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -565,6 +566,7 @@ Korvex3DReconstructionStartUpMiddle::~Korvex3DReconstructionStartUpMiddle() {
 
 int Korvex3DReconstructionStartUpMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
+        if (loadButton) loadButton->callback(loadFromProjectFile_cb, this);
         if (resetOnFirstShow) {
             resetThreeDReconstructionStartUpValues(true, kResetEverything);
             threeDReconstructionStartUpToggleMultipleSingleExtractViews(1);
@@ -711,8 +713,9 @@ void Korvex3DReconstructionStartUpMiddle::threeDReset_cb(Fl_Widget* w, void* pan
     anyChange();
 }
 
-void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void*) {
-    dialogs().alert("The random start-up cannot be run from this version of the page yet.");
+void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void* pane) {
+    auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
+    if (Korvex3DReconstructionStartUpRunAll(m->threeDRunAllButton, false)) m->threeDReRunMenuButton->activate();
 }
 
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
@@ -890,8 +893,7 @@ bool resetThreeDReconstructionStartUpValues(bool fromPreviousRun, int part) {
         g->settle();
         if (g->restrictEulerAnglesButton->value()) Korvex3DReconstructionStartUpMiddle::restrictEulerAngles_cb(g->restrictEulerAnglesButton, m);
     }
-    (void)fromPreviousRun;
-    return true;
+    return fromPreviousRun ? m->loadFromProjectFile(part) : true;
 }
 
 void threeDReconstructionStartUpUpdateRunButtons(bool lowPass, bool masking, bool surfaceViews) {

@@ -149,6 +149,12 @@ public:
     // The menu as the button shows it, and back.
     RerunMenu rerunMenu() const;
     void apply(const RerunMenu& m);
+
+    // The page keys: every widget with the run's name, and back (type 0 all and the replay of the
+    // run, 1 the Multiple 3Ds group, 2 the Single 3D group, 4 both and the parallel run).
+    void dumpToProjectFile(const char* runButtonName);
+    bool loadFromProjectFile(int type);
+    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
 };
 
 class Korvex3DReconstructionStartUpRight : public Fl_Group {

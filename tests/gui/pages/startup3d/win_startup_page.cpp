@@ -4,6 +4,9 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/startup3d/startup_page.h"
+#include "pages/startup3d/startup_run.h"
+#include "shell/environment.h"
+#include "shell/watchers.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
@@ -25,6 +28,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Text_Buffer.H>
 
 namespace {
 
@@ -250,4 +258,154 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
     left->inputMultiple3D->text("missing");
     EXPECT_EQ(right->classAveragesTab->children(), 0);
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+namespace {
+
+std::string slurpText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The answers of the last darmesk run of the transcript.
+std::vector<std::string> lastAnswers() {
+    std::vector<std::string> answers;
+    std::istringstream in(slurpText(".standin_darmesk.log"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("@RUN:", 0) == 0) answers.clear();
+        else if (!line.empty() && line[0] != '@') answers.push_back(line.substr(line.find(": ") + 2));
+    }
+    return answers;
+}
+
+bool anyWatcherArmed(Korvex3DReconstructionStartUpRight* r) {
+    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog})
+        if (Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, d) || Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, d) ||
+            Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, d))
+            return true;
+    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2})
+        if (Fl::has_timeout(KorvexWatchDog2::watch_dog_2_init_cb, d)) return true;
+    return false;
+}
+
+// What a timer of the test sees while darmesk runs.
+struct LiveLook {
+    Korvex3DReconstructionStartUpRight* right = nullptr;
+    int sectionBuilds = 0;            // times "3D sections" held galleries after being empty
+    bool sectionsSeen = false, reprojectionsSeen = false, surfacesSeen = false;
+    bool firstIterationGone = false;  // the superseded iteration pair deleted while running
+    bool lastSeenEmpty = true;
+    static void look(void* data) {
+        auto* l = static_cast<LiveLook*>(data);
+        const bool has = l->right->sectionsTab->children() > 0;
+        if (has && l->lastSeenEmpty) ++l->sectionBuilds;
+        l->lastSeenEmpty = !has;
+        l->sectionsSeen |= has;
+        l->reprojectionsSeen |= l->right->reprojectionsTab->children() > 0;
+        l->surfacesSeen |= l->right->surfaceViewsTab->children() > 0;
+        if (fs::exists("runiter2_3d.hed") && !fs::exists("runiter1_3d.hed")) l->firstIterationGone = true;
+        Fl::repeat_timeout(0.05, look, data);
+    }
+};
+
+class StartupRunTest : public StartupPageTest {
+protected:
+    void SetUp() override {
+        StartupPageTest::SetUp();
+        saved = frontEnv().timers;
+        frontEnv().timers.watcherFirst = 0.05;
+        frontEnv().timers.watcherEvery = 0.05;
+        frontEnv().timers.watcherIdle = 0.01;
+        showPage();
+        makeClassAverages("runsel", 6);
+        left->inputMultiple3D->text("runsel");
+        middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
+        middle->multiple3DStartup.autoMaskingButton->value(0);
+    }
+    void TearDown() override {
+        frontEnv().timers = saved;
+        StartupPageTest::TearDown();
+    }
+    bool runAll() {
+        fire(middle->threeDRunAllButton);
+        return middle->threeDReRunMenuButton->active();
+    }
+    TimerLengths saved;
+};
+
+}  // namespace
+
+TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
+    toggle(middle->multiple3DStartup.refinementOptionsButton, true);
+    std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 4\nPAUSE: 1\n";
+    // A deletion request outside the project's files stays, with its line in the print-out.
+    makeClassAverages("foreign", 2);
+    writeProjectFile(projectFile, "9000_DELETE", "foreign");
+    LiveLook live;
+    live.right = right;
+    Fl::add_timeout(0.05, LiveLook::look, &live);
+    ASSERT_TRUE(runAll()) << (panel->buffer()->text() ? panel->buffer()->text() : "");
+    Fl::remove_timeout(LiveLook::look, &live);
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_TRUE(live.sectionsSeen);
+    EXPECT_TRUE(live.reprojectionsSeen);
+    EXPECT_TRUE(live.surfacesSeen);
+    EXPECT_TRUE(live.firstIterationGone);
+    EXPECT_FALSE(anyWatcherArmed(right));
+    for (const char* key : {"6000_LAST_3D", "6030_LAST_3D_REPRO", "6040_LAST_3D_SURFACE", "9000_DELETE"})
+        EXPECT_EQ(readProjectFile(projectFile, key), "") << key;
+    EXPECT_FALSE(fs::exists("runiter2_3d.hed"));
+    EXPECT_FALSE(fs::exists("runiter1_repro.hed"));
+    EXPECT_TRUE(fs::exists("foreign.hed"));
+    EXPECT_NE(slurpText(".standin_darmesk.log").find("@RUN"), std::string::npos);
+    EXPECT_NE(panel->buffer()->text() ? std::string(panel->buffer()->text()).find("Image file left in place: foreign")
+                                      : std::string::npos,
+              std::string::npos);
+    // The answers of the shown mode; the stored page keys and run name.
+    const std::vector<std::string> a = lastAnswers();
+    ASSERT_GT(a.size(), 6u);
+    EXPECT_EQ(a[3], "MULTIPLE_3D_RANDOM_STARTUP");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "threeDRunAllButton");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_020_multiple3DStartupNumberOf3Ds"), "3");
+
+    // Three volumes: one gallery each, the second showing the second volume; the counters follow
+    // each other.
+    ASSERT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
+    EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery[1]->locationOffset, -16);
+    ASSERT_NE(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
+    ASSERT_NE(threeDReconstructionStartUp3DSurfaceGalleryCounter, nullptr);
+    threeDReconstructionStartUp3DVolumeGalleryCounter->value(2);
+    threeDReconstructionStartUp3DVolume_cb(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
+    EXPECT_EQ(threeDReconstructionStartUp3DSurfaceGalleryCounter->value(), 2);
+    EXPECT_TRUE(threeDReconstructionStartUp3DVolumeGallery[1]->visible());
+    EXPECT_FALSE(threeDReconstructionStartUp3DVolumeGallery[0]->visible());
+    EXPECT_TRUE(threeDReconstructionStartUp3DSurfaceGallery[1]->visible());
+    EXPECT_TRUE(right->multiple3DCheckGroup->active());
+
+    // Load replays the stored run without starting darmesk.
+    const std::size_t runs = slurpText(".standin_darmesk.log").size();
+    Korvex3DReconstructionStartUpClearGalleries();
+    EXPECT_TRUE(middle->loadFromProjectFile(0));
+    EXPECT_EQ(slurpText(".standin_darmesk.log").size(), runs);
+    EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
+}
+
+TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
+    for (const char* ctl : {"ERROR: no volume today\n", "EXIT: 2\n"}) {
+        std::ofstream(".standin_darmesk.ctl") << ctl;
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(runAll()) << ctl;
+        EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all") << ctl;
+        EXPECT_FALSE(anyWatcherArmed(right)) << ctl;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "") << ctl;
+    }
+    fs::remove(".standin_darmesk.ctl");
+    // An empty input: the pop-up and nothing typed.
+    left->inputMultiple3D->text("");
+    EXPECT_FALSE(runAll());
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first,
+              "\nPlease browse for the input file with selected class averages to be processed.\n\n");
 }
