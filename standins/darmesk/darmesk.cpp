@@ -498,12 +498,43 @@ void randomStartup(Run& run) {
   }
 }
 
+bool surfaceMode(const Run& r) {
+  const std::string m = r.answer("MODE");
+  return m == "SURFACE_ONLY" || m == "MASK_AND_SURFACE_ONLY" || m == "FILTER_MASK_AND_SURFACE_ONLY";
+}
+
+// The recalculations rewrite the typed files in place: the filtered volume, the masked one and the
+// surface views, as far as the mode goes.
+void recalculate(Run& run) {
+  const std::string mode = run.answer("MODE");
+  const std::string volume = pairName(run.answer("R_VOLUME")), surface = pairName(run.answer("R_SURFACE"));
+  std::int64_t n = 0, v = 1;
+  {
+    standin::InputPair in(run, volume);
+    n = in.lines();
+    v = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.word(kWordVolumes)));
+  }
+  const std::int64_t size = whole(run, run.answer("R_SIZE"), "The size of the surface views");
+  const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
+  if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
+    run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(views) + " views of " +
+             std::to_string(size) + "^2");
+  if (mode == "FILTER_MASK_AND_SURFACE_ONLY") {
+    { standin::InputPair raw(run, pairName(run.answer("R_RAW"))); }
+    writeVolumes(run, pairName(run.answer("R_FILTERED")), n, v, 0.9);
+  }
+  if (mode == "MASK_AND_SURFACE_ONLY") { standin::InputPair src(run, pairName(run.answer("R_SOURCE"))); }
+  if (mode != "SURFACE_ONLY") writeVolumes(run, volume, n, v, 0.8);
+  writeSurfaces(run, surface, n, v, views, size);
+}
+
 void work(Run& run) {
   const std::string mode = run.answer("MODE");
   if (mode == "AR_SELF_SEARCH") selfSearch(run);
   else if (mode == "START_SORT") sort(run);
   else if (mode == "START_EXTRACT") extract(run);
   else if (startupMode(run)) randomStartup(run);
+  else if (surfaceMode(run)) recalculate(run);
   else run.fail("Unknown request: \"" + mode + "\"");
 }
 
@@ -576,6 +607,20 @@ int main(int argc, char** argv) {
       {"S_SURFACE_SIZE", "Size of the surface views [256]", startup()},
       {"S_MPI", "Run in parallel [NO]", startup([](const Run& r) { return yes(r, "S_RESTRICT") || refining(r); })},
       {"S_NODES", "Number of nodes [3]", startup([](const Run& r) { return yes(r, "S_MPI"); })},
+      // The surface-view recalculations.
+      {"R_FILTER", "Low-pass filter [YES]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_RAW", "Unmasked volume [?]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_FILTERED", "Filtered volume [?]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_SOURCE", "Volume to mask [?]", mode("MASK_AND_SURFACE_ONLY")},
+      {"R_VOLUME", "Volume [?]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_SURFACE", "Surface views [?]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_CUT", "High cut [0.6]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_MASK_LF", "Mask low cut-off [0.05]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_HF", "Mask high cut-off [0.25]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_PARAMETER", "Modulation area parameter [0.05]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_THRESHOLD", "Threshold for the mask [12]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_THRESHOLD", "Threshold of the surface [0.15]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_SIZE", "Size of the surface views [256]", [](const Run& r) { return surfaceMode(r); }},
       // Self search.
       {"POINT_GROUP", "Point-group symmetry [?]", selfSearchWithSymmetry()},
       {"ANGULAR_INCREMENT", "Angular increment [1]", mode("AR_SELF_SEARCH")},

@@ -206,3 +206,41 @@ std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskS
     add("*");
     return a;
 }
+
+const char* recalculationMode(Recalculation r) {
+    switch (r) {
+    case Recalculation::surfaceViews: return "SURFACE_ONLY";
+    case Recalculation::maskAndSurfaceViews: return "MASK_AND_SURFACE_ONLY";
+    case Recalculation::filterMaskAndSurfaceViews: return "FILTER_MASK_AND_SURFACE_ONLY";
+    }
+    return "";
+}
+
+const char* recalculationRunName(Recalculation r) {
+    switch (r) {
+    case Recalculation::surfaceViews: return "surfaceViewsRun";
+    case Recalculation::maskAndSurfaceViews: return "maskAndSurfaceViewsRun";
+    case Recalculation::filterMaskAndSurfaceViews: return "filterMaskAndSurfaceViewsRun";
+    }
+    return "";
+}
+
+std::vector<std::string> recalculationAnswers(Recalculation r, const RecalculationInputs& in, const StartupSettings& s,
+                                              const DarmeskStruct& d) {
+    const StartupGroup& g = s.shown();
+    std::vector<std::string> a = {recalculationMode(r)};
+    if (r == Recalculation::filterMaskAndSurfaceViews) a.insert(a.end(), {"YES", in.raw, in.filtered});
+    if (r == Recalculation::maskAndSurfaceViews) a.push_back(in.source);
+    a.insert(a.end(), {in.volume, in.surface});
+    if (r == Recalculation::filterMaskAndSurfaceViews) a.push_back(real(g.lowPassCut));
+    if (r != Recalculation::surfaceViews)
+        a.insert(a.end(), {real(d.LF_CUT_OFF_AUTOMASK), real(d.HF_CUT_OFF_AUTOMASK), real(g.maskParameter),
+                           real(g.maskThreshold)});
+    a.insert(a.end(), {real(s.surfaceThreshold), ToString<int>(d.SIZE_SURFACE_VIEWS), "*"});
+    return a;
+}
+
+std::string formedFilteredName(const std::string& prefix, const std::string& suffix, const std::string& number) {
+    if (!number.empty()) return prefix + suffix + number;
+    return prefix + (suffix.empty() ? suffix : suffix.substr(0, suffix.size() - 1));
+}

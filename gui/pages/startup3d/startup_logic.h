@@ -112,3 +112,18 @@ bool refinementCounts(const StartupSettings& s);
 // The answers of a run after the work-flow head: the mode word to "*". `pointGroup` is the input's
 // first header record's point-group code.
 std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskStruct& d, std::int32_t pointGroup);
+
+// The surface-view recalculations: the darmesk mode, the run name stored after one, and their
+// inputs as found in the project file.
+enum class Recalculation { surfaceViews, maskAndSurfaceViews, filterMaskAndSurfaceViews };
+const char* recalculationMode(Recalculation r);      // "SURFACE_ONLY", ...
+const char* recalculationRunName(Recalculation r);   // "surfaceViewsRun", ...
+struct RecalculationInputs {
+    std::string raw, filtered, source, volume, surface;
+};
+// The answers after the work-flow head: 5, 11 or 14 lines, "*" last.
+std::vector<std::string> recalculationAnswers(Recalculation r, const RecalculationInputs& in, const StartupSettings& s,
+                                              const DarmeskStruct& d);
+// The filtered volume's name when the project names none: prefix + suffix + number, without the
+// suffix's last character when the number is empty.
+std::string formedFilteredName(const std::string& prefix, const std::string& suffix, const std::string& number);

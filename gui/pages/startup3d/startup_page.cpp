@@ -718,6 +718,19 @@ void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void
     if (Korvex3DReconstructionStartUpRunAll(m->threeDRunAllButton, false)) m->threeDReRunMenuButton->activate();
 }
 
+namespace {
+
+// The recalculation of the menu's chosen entry.
+Recalculation chosenRecalculation(const Korvex3DReconstructionStartUpMiddle* m) {
+    switch (m->rerunMenu().chosen) {
+    case kRerunLowPass: return Recalculation::filterMaskAndSurfaceViews;
+    case kRerunMasking: return Recalculation::maskAndSurfaceViews;
+    default: return Recalculation::surfaceViews;
+    }
+}
+
+}  // namespace
+
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
     const std::string label = m->threeDReRunMenuButton->label() ? m->threeDReRunMenuButton->label() : "";
@@ -725,11 +738,17 @@ void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, v
         m->threeDReRunMenuButton->copy_label(kRerunLabel);
         Fl::remove_timeout(threeDReRunProgram_cb, pane);
         Fl::add_timeout(0.1, threeDReRunProgram_cb, pane);
+        return;
     }
+    // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
+    if (WizardChild > 0 && childPID[WizardChild] != 0)
+        Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
 }
 
-void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void*) {
-    dialogs().alert("The recalculations of the surface views cannot be run from this version of the page yet.");
+void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void* pane) {
+    auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
+    if (m->threeDReRunMenuButton->mvalue() == nullptr) return;
+    Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
 }
 
 // ================================ the right pane ================================

@@ -22,6 +22,7 @@
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -516,6 +517,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
     };
     steps.show = showResults;
     steps.abort = threeDReconstructionStartUpStopWatchers;
+    steps.abortEntries = {};   // the stored run stays the last good one
     // A failed or refused run leaves no watcher behind.
     steps.failed = [](const std::string&) { threeDReconstructionStartUpStopWatchers(); };
     return runPageCycle(steps, portOf(button), loadOnly, shellRunServices());
@@ -552,4 +554,94 @@ void threeDReconstructionStartUp3DVolume_cb(Fl_Widget* counter, void*) {
 void threeDReconstructionStartUp3DSurface_cb(Fl_Widget* counter, void*) {
     volumeChosen(static_cast<Fl_Counter*>(counter), threeDReconstructionStartUp3DSurfaceGallery,
                  threeDReconstructionStartUp3DVolumeGalleryCounter, threeDReconstructionStartUp3DVolume_cb);
+}
+
+namespace {
+
+// The recalculation's inputs from the project file; false (with the alert) when one is missing.
+bool findInputs(Recalculation which, const StartupSettings& s, RecalculationInputs& in) {
+    const auto need = [](const char* key, const char* message, std::string& name) {
+        name = readProjectFile(projectFile, key);
+        if (korvexFileExists(name)) return true;
+        dialogs().alert(message + name);
+        return false;
+    };
+    const char* const unmasked = "Error opening start-up non-masked 3D volume file: ";
+    if (which == Recalculation::maskAndSurfaceViews) {
+        if (s.shown().lowPass) {
+            in.source = readProjectFile(projectFile, kKeyStartupFiltered);
+            if (!korvexFileExists(in.source)) {
+                in.source = formedFilteredName(iPrefix, darmeskDefaults().OUT_3D_RAND_FILTERED_SUFFIX,
+                                               readProjectFile(projectFile, "0450_LAST_NUMBER_3D"));
+                if (!korvexFileExists(in.source)) {
+                    dialogs().alert("Error opening start-up non-masked filtered 3D volume file: " + in.source);
+                    return false;
+                }
+            }
+        } else {
+            // The unfiltered volume is masked: the filtered one no longer belongs to the result.
+            reduceProjectFile(projectFile, kKeyStartupFiltered);
+            if (!need(kKeyStartupRaw, unmasked, in.source)) return false;
+        }
+    }
+    if (which == Recalculation::filterMaskAndSurfaceViews &&
+        (!need(kKeyStartupRaw, unmasked, in.raw) ||
+         !need(kKeyStartupFiltered, "Error opening start-up filtered 3D volume file: ", in.filtered)))
+        return false;
+    return need(kKeyStartupVolume, "Error opening 3D volume file: ", in.volume) &&
+           need(kKeyStartupSurface, "Error opening surface views file: ", in.surface);
+}
+
+}  // namespace
+
+bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly) {
+    auto* m = threeDReconstructionStartUpMiddleBox;
+    auto* r = threeDReconstructionStartUpRightBox;
+    if (!m || !r || !button) return false;
+    auto inputs = std::make_shared<RecalculationInputs>();
+    PageRunSteps steps;
+    steps.page = kRunPage;
+    steps.check = [m, which, inputs] { return findInputs(which, m->settings(), *inputs); };
+    steps.clear = [r] {
+        r->surfaceViewsTab->clear();
+        threeDReconstructionStartUp3DSurfaceGallery.clear();
+        threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
+        redrawAll();
+    };
+    ProgramStep darmesk;
+    darmesk.run = recalculationRunName(which);
+    darmesk.build = [m, which, inputs](ProgramLists& lists) {
+        lists.command = darmeskCommand();
+        lists.answers = recalculationAnswers(which, *inputs, m->settings(), darmeskDefaults());
+        return std::string();
+    };
+    steps.programs.push_back(darmesk);
+    steps.store = [m, which] {
+        m->dumpToProjectFile(recalculationRunName(which));
+        return true;
+    };
+    steps.show = [m, r, inputs] {
+        (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
+        if (!korvexFileExists(inputs->surface)) return alertMissing(inputs->surface);
+        GalleryLook look;
+        look.grey = true;
+        look.title = "3D Surface Views";
+        KorvexGallery* g = addGallery(r->surfaceViewsTab, inputs->surface, look);
+        if (!g) return alertMissing(inputs->surface);
+        g->setGlobal(false);
+        selectTab(r->surfaceViewsTab);
+        redrawAll();
+        return g->valid;
+    };
+    return runPageCycle(steps, portOf(button), loadOnly, shellRunServices());
+}
+
+bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {
+    return Korvex3DReconstructionStartUpRecalculate(Recalculation::surfaceViews, button, loadOnly);
+}
+bool Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
+    return Korvex3DReconstructionStartUpRecalculate(Recalculation::maskAndSurfaceViews, button, loadOnly);
+}
+bool Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
+    return Korvex3DReconstructionStartUpRecalculate(Recalculation::filterMaskAndSurfaceViews, button, loadOnly);
 }

@@ -2,6 +2,8 @@
 // watchers of the result pane keep while darmesk works, and the volume counters.
 #pragma once
 
+#include "pages/startup3d/startup_logic.h"
+
 #include <string>
 
 class Fl_Widget;
@@ -20,3 +22,9 @@ void Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb(const std::str
 // The volume counters of "3D sections" and "3D surface views".
 void threeDReconstructionStartUp3DVolume_cb(Fl_Widget* counter, void*);
 void threeDReconstructionStartUp3DSurface_cb(Fl_Widget* counter, void*);
+
+// The surface-view recalculations, from the re-run menu (`button`) or replayed by a load.
+bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);

@@ -208,6 +208,11 @@ bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {
     if (type != 0) return true;
     const std::string run = read.text(static_cast<int>(table.size()) - 1);
     if (run == "threeDRunAllButton") return Korvex3DReconstructionStartUpRunAll(threeDRunAllButton, true);
+    for (const Recalculation r : {Recalculation::surfaceViews, Recalculation::maskAndSurfaceViews,
+                                  Recalculation::filterMaskAndSurfaceViews})
+        if (run == recalculationRunName(r))
+            return Korvex3DReconstructionStartUpRunAll(threeDRunAllButton, true) &&
+                   Korvex3DReconstructionStartUpRecalculate(r, threeDReRunMenuButton, true);
     return false;
 }
 

@@ -191,3 +191,30 @@ TEST(StartupRules, InputPresetAndRerunMenu) {
     EXPECT_EQ(std::string(volumeOutputLabel(false, true).label), "Refined 3D volumes");
     EXPECT_EQ(std::string(volumeOutputLabel(true, false).label), "3D volume");
 }
+
+TEST(StartupAnswers, TheThreeRecalculationsAndTheFormedFilteredName) {
+    DarmeskStruct d;
+    StartupSettings s = plainPage(true);
+    s.singleGroup.lowPassCut = 0.6;
+    s.singleGroup.maskParameter = 0.05;
+    s.surfaceThreshold = 0.15;
+    const RecalculationInputs in{"raw", "filt", "src", "vol", "surf"};
+    const Answers head = {"GUI_MODE", "run", "project"};
+    const auto full = [&](Recalculation r) {
+        Answers a = head;
+        const Answers tail = recalculationAnswers(r, in, s, d);
+        a.insert(a.end(), tail.begin(), tail.end());
+        return a;
+    };
+    EXPECT_EQ(full(Recalculation::surfaceViews),
+              (Answers{"GUI_MODE", "run", "project", "SURFACE_ONLY", "vol", "surf", "0.15", "256", "*"}));
+    EXPECT_EQ(full(Recalculation::maskAndSurfaceViews),
+              (Answers{"GUI_MODE", "run", "project", "MASK_AND_SURFACE_ONLY", "src", "vol", "surf", "0.05", "0.25",
+                       "0.05", "12", "0.15", "256", "*"}));
+    EXPECT_EQ(full(Recalculation::filterMaskAndSurfaceViews),
+              (Answers{"GUI_MODE", "run", "project", "FILTER_MASK_AND_SURFACE_ONLY", "YES", "raw", "filt", "vol", "surf",
+                       "0.6", "0.05", "0.25", "0.05", "12", "0.15", "256", "*"}));
+    EXPECT_EQ(formedFilteredName("run", "_3d_filt_", "3"), "run_3d_filt_3");
+    EXPECT_EQ(formedFilteredName("run", "_3d_filt_", ""), "run_3d_filt");
+    EXPECT_EQ(formedFilteredName("run", "", ""), "run");
+}

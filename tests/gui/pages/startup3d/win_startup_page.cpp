@@ -409,3 +409,38 @@ TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
     EXPECT_EQ(dialogs_.popups.back().first,
               "\nPlease browse for the input file with selected class averages to be processed.\n\n");
 }
+
+TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInputs) {
+    // Nothing to start from: each missing input with its message, nothing started.
+    EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateSurfaceViews(middle->threeDReRunMenuButton, false));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening 3D volume file: ");
+    ASSERT_TRUE(runAll());
+    ASSERT_TRUE(fs::exists("runstartup_surf.img"));
+    const auto before = fs::last_write_time("runstartup_surf.img");
+    writeProjectFile(projectFile, "0492_LAST_3D_FILTERED", "kept");
+    toggle(middle->multiple3DStartup.filterHFCutButton, false);
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(middle->threeDReRunMenuButton, false))
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(readProjectFile(projectFile, "0462_LAST_3D_STARTUP_FILTERED"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "0492_LAST_3D_FILTERED"), "kept");   // page 17's key stays
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "maskAndSurfaceViewsRun");
+    EXPECT_EQ(right->surfaceViewsTab->children(), 1);
+    EXPECT_STREQ(middle->threeDReRunMenuButton->label(), "Re-run starting with ...");
+    EXPECT_GE(fs::last_write_time("runstartup_surf.img"), before);
+    const std::vector<std::string> a = lastAnswers();
+    ASSERT_EQ(a.size(), 13u);   // the closing "*" is not an answer of the transcript
+    EXPECT_EQ(a[3], "MASK_AND_SURFACE_ONLY");
+    EXPECT_EQ(a[4], "runstartup_raw");
+    // The filter recalculation now misses the filtered volume.
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(middle->threeDReRunMenuButton, false));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening start-up filtered 3D volume file: ");
+    // A load replays the run and the recalculation without darmesk.
+    const std::size_t log = slurpText(".standin_darmesk.log").size();
+    EXPECT_TRUE(middle->loadFromProjectFile(0));
+    EXPECT_EQ(slurpText(".standin_darmesk.log").size(), log);
+    EXPECT_EQ(right->surfaceViewsTab->children(), 1);
+}
