@@ -23,6 +23,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Wizard.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -443,4 +444,59 @@ TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInput
     EXPECT_TRUE(middle->loadFromProjectFile(0));
     EXPECT_EQ(slurpText(".standin_darmesk.log").size(), log);
     EXPECT_EQ(right->surfaceViewsTab->children(), 1);
+}
+
+TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
+    showPage();
+    makeClassAverages("cls", 4);
+    left->inputMultiple3D->text("cls");
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    left->mpiNodes->value(7);
+    middle->multiple3DStartup.anchorSets->spinner()->value(9);
+    middle->single3DStartup.ignoreErrar->value(1);
+    middle->surfaceViewsThresholdValue->value(0.3);
+    middle->dumpToProjectFile("threeDRunAllButton");
+    std::vector<std::string> keys;
+    {
+        std::ifstream in(projectFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("PAGE_16_", 0) == 0) keys.push_back(line.substr(0, line.find(':')));
+    }
+    ASSERT_EQ(keys.size(), 62u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys[30], "PAGE_16_030_multiple3DStartupAnchorSetSpinner");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_000_title"), "3D Reconstruction: Random Start-Up");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_002_inputSingle3D"), "");   // names no image file
+
+    // A group's load restores that group only (031 and 057 on every type, values alone).
+    middle->multiple3DStartup.anchorSets->spinner()->value(1);
+    middle->single3DStartup.ignoreErrar->value(0);
+    middle->surfaceViewsThresholdValue->value(0.9);
+    writeProjectFile(projectFile, "PAGE_16_030_multiple3DStartupAnchorSetSpinner", "3.7");
+    EXPECT_TRUE(middle->loadFromProjectFile(1));
+    EXPECT_EQ(middle->multiple3DStartup.anchorSets->spinner()->value(), 3);
+    EXPECT_TRUE(middle->single3DStartup.ignoreErrar->value());
+    EXPECT_DOUBLE_EQ(middle->surfaceViewsThresholdValue->value(), 0.3);
+    // A missing single-group entry ends a type-2 load there; 060 is then not restored.
+    reduceProjectFile(projectFile, "PAGE_16_040_single3DStartupAlpha");
+    middle->surfaceViewsThresholdValue->value(0.9);
+    EXPECT_FALSE(middle->loadFromProjectFile(2));
+    EXPECT_DOUBLE_EQ(middle->surfaceViewsThresholdValue->value(), 0.9);
+
+    // A full load goes through the mode's reset and still ends with the stored parallel run; with
+    // no replay possible (no results) it reports false.
+    left->mpiSingleProcessorButton->do_callback(left->mpiSingleProcessorButton, static_cast<void*>(left));
+    left->mpiNodes->value(3);
+    writeProjectFile(projectFile, "PAGE_16_040_single3DStartupAlpha", "0");
+    EXPECT_FALSE(middle->loadFromProjectFile(0));
+    EXPECT_TRUE(left->mpiParallelisation->value());
+    EXPECT_EQ(left->mpiNodes->value(), 7);
+    EXPECT_TRUE(left->mpiNodesGroup->active());
+    EXPECT_TRUE(middle->startupModeMultiple3DButton->value());
+
+    // Without any page entries nothing changes.
+    std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+    middle->multiple3DStartup.anchorSets->spinner()->value(5);
+    for (const int type : {0, 1, 2, 4, 7}) EXPECT_FALSE(middle->loadFromProjectFile(type)) << type;
+    EXPECT_EQ(middle->multiple3DStartup.anchorSets->spinner()->value(), 5);
 }
