@@ -4,6 +4,7 @@
 // darmesk's failures; then the window of required header values.
 #include "../../shell/win_fixture.h"
 #include "../../viewers/pair_fixture.h"
+#include "startup3d_fixture.h"
 
 #include "pages/common/page_load.h"
 #include "pages/startup3d/required_header_window.h"
@@ -40,38 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A pair of n 16 x 16 class averages with growing contrast.
-void makeClassAverages(const std::string& name, int n, std::map<int, std::uint32_t> words = {}) {
-    PairSpec s;
-    s.width = 16;
-    s.height = 16;
-    s.count = n;
-    s.words = std::move(words);
-    std::vector<double> values;
-    for (int k = 0; k < n; ++k)
-        for (int i = 0; i < 256; ++i) values.push_back(std::sin(i * 0.37 + k) * (1 + k));
-    pair_fixture::spitBytes(name + ".hed", pair_fixture::headerBytes(s));
-    pair_fixture::spitBytes(name + ".img", pair_fixture::dataBytes(s, values));
-}
-
-// The answers of the last darmesk run of the working directory's transcript.
-std::vector<std::string> lastAnswers() {
-    std::vector<std::string> answers;
-    std::istringstream in(slurp(".standin_darmesk.log"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) answers.clear();
-        else if (!line.empty() && line[0] != '@') answers.push_back(line.substr(line.find(": ") + 2));
-    }
-    return answers;
-}
+using namespace startup3d_test;
 
 int darmeskRuns() {
     const std::string log = slurp(".standin_darmesk.log");
@@ -79,22 +49,6 @@ int darmeskRuns() {
     for (std::size_t at = log.find("@RUN:"); at != std::string::npos; at = log.find("@RUN:", at + 1)) ++n;
     return n;
 }
-
-// A fresh working directory for one test, the old one given back after it.
-struct ScratchDir {
-    explicit ScratchDir(const char* stem) {
-        std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
-        base = ::mkdtemp(pattern.data());
-        old = fs::current_path();
-        fs::current_path(base);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        fs::remove_all(base);
-    }
-    std::string base;
-    fs::path old;
-};
 
 class SelectPageTest : public DialogTest {
 protected:

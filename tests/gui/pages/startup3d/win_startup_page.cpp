@@ -2,6 +2,7 @@
 // labels, the parameter groups' switches and clamps, the re-run menu and the input's gallery.
 #include "../../shell/win_fixture.h"
 #include "../../viewers/pair_fixture.h"
+#include "startup3d_fixture.h"
 
 #include "pages/startup3d/startup_page.h"
 #include "pages/startup3d/startup_run.h"
@@ -40,34 +41,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
+using namespace startup3d_test;
 
-void makeClassAverages(const std::string& name, int n) {
-    PairSpec s;
-    s.width = 16;
-    s.height = 16;
-    s.count = n;
-    s.words = {{60, 1}, {123, pair_fixture::realBits(2.5f)}};
-    std::vector<double> values;
-    for (int k = 0; k < n; ++k)
-        for (int i = 0; i < 256; ++i) values.push_back(std::sin(i * 0.37 + k) * (1 + k));
-    pair_fixture::spitBytes(name + ".hed", pair_fixture::headerBytes(s));
-    pair_fixture::spitBytes(name + ".img", pair_fixture::dataBytes(s, values));
-}
-
-struct ScratchDir {
-    explicit ScratchDir(const char* stem) {
-        std::string pattern = std::string("/tmp/") + stem + "_XXXXXX";
-        base = ::mkdtemp(pattern.data());
-        old = fs::current_path();
-        fs::current_path(base);
-    }
-    ~ScratchDir() {
-        fs::current_path(old);
-        fs::remove_all(base);
-    }
-    std::string base;
-    fs::path old;
-};
+// Point group 1 and pixel size 2.5: nothing for the header window to ask.
+const std::map<int, std::uint32_t> kClassAverageWords = {{60, 1}, {123, pair_fixture::realBits(2.5f)}};
 
 class StartupPageTest : public DialogTest {
 protected:
@@ -238,7 +215,7 @@ TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
 }
 
 TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChosenOne) {
-    makeClassAverages("ext", 4);
+    makeClassAverages("ext", 4, kClassAverageWords);
     writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "gone");
     writeProjectFile(projectFile, "0429_CLASSUMS_3D_STARTUP_EXTRACT", "ext");
     resetInputFileName[16] = true;
@@ -262,24 +239,6 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
 }
 
 namespace {
-
-std::string slurpText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The answers of the last darmesk run of the transcript.
-std::vector<std::string> lastAnswers() {
-    std::vector<std::string> answers;
-    std::istringstream in(slurpText(".standin_darmesk.log"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) answers.clear();
-        else if (!line.empty() && line[0] != '@') answers.push_back(line.substr(line.find(": ") + 2));
-    }
-    return answers;
-}
 
 bool anyWatcherArmed(Korvex3DReconstructionStartUpRight* r) {
     for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog})
@@ -320,7 +279,7 @@ protected:
         frontEnv().timers.watcherEvery = 0.05;
         frontEnv().timers.watcherIdle = 0.01;
         showPage();
-        makeClassAverages("runsel", 6);
+        makeClassAverages("runsel", 6, kClassAverageWords);
         left->inputMultiple3D->text("runsel");
         middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
         middle->multiple3DStartup.autoMaskingButton->value(0);
@@ -342,7 +301,7 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     toggle(middle->multiple3DStartup.refinementOptionsButton, true);
     std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 4\nPAUSE: 1\n";
     // A deletion request outside the project's files stays, with its line in the print-out.
-    makeClassAverages("foreign", 2);
+    makeClassAverages("foreign", 2, kClassAverageWords);
     writeProjectFile(projectFile, "9000_DELETE", "foreign");
     LiveLook live;
     live.right = right;
@@ -360,7 +319,7 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     EXPECT_FALSE(fs::exists("runiter2_3d.hed"));
     EXPECT_FALSE(fs::exists("runiter1_repro.hed"));
     EXPECT_TRUE(fs::exists("foreign.hed"));
-    EXPECT_NE(slurpText(".standin_darmesk.log").find("@RUN"), std::string::npos);
+    EXPECT_NE(slurp(".standin_darmesk.log").find("@RUN"), std::string::npos);
     EXPECT_NE(panel->buffer()->text() ? std::string(panel->buffer()->text()).find("Image file left in place: foreign")
                                       : std::string::npos,
               std::string::npos);
@@ -386,10 +345,10 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     EXPECT_TRUE(right->multiple3DCheckGroup->active());
 
     // Load replays the stored run without starting darmesk.
-    const std::size_t runs = slurpText(".standin_darmesk.log").size();
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
     Korvex3DReconstructionStartUpClearGalleries();
     EXPECT_TRUE(middle->loadFromProjectFile(0));
-    EXPECT_EQ(slurpText(".standin_darmesk.log").size(), runs);
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), runs);
     EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
 }
 
@@ -440,15 +399,15 @@ TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInput
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening start-up filtered 3D volume file: ");
     // A load replays the run and the recalculation without darmesk.
-    const std::size_t log = slurpText(".standin_darmesk.log").size();
+    const std::size_t log = slurp(".standin_darmesk.log").size();
     EXPECT_TRUE(middle->loadFromProjectFile(0));
-    EXPECT_EQ(slurpText(".standin_darmesk.log").size(), log);
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), log);
     EXPECT_EQ(right->surfaceViewsTab->children(), 1);
 }
 
 TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
     showPage();
-    makeClassAverages("cls", 4);
+    makeClassAverages("cls", 4, kClassAverageWords);
     left->inputMultiple3D->text("cls");
     left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
     left->mpiNodes->value(7);
