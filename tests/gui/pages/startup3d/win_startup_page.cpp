@@ -4,6 +4,7 @@
 #include "../../viewers/pair_fixture.h"
 #include "startup3d_fixture.h"
 
+#include "pages/startup3d/required_header_window.h"
 #include "pages/startup3d/startup_page.h"
 #include "pages/startup3d/startup_run.h"
 #include "shell/environment.h"
@@ -458,4 +459,22 @@ TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
     middle->multiple3DStartup.anchorSets->spinner()->value(5);
     for (const int type : {0, 1, 2, 4, 7}) EXPECT_FALSE(middle->loadFromProjectFile(type)) << type;
     EXPECT_EQ(middle->multiple3DStartup.anchorSets->spinner()->value(), 5);
+}
+
+TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWindow) {
+    ASSERT_TRUE(runAll());
+    ASSERT_TRUE(right->multiple3DCheckGroup->active());
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
+    right->multiple3DRedoButton->do_callback(right->multiple3DRedoButton, static_cast<void*>(right));
+    EXPECT_GT(slurp(".standin_darmesk.log").size(), runs);
+    EXPECT_TRUE(right->multiple3DCheckGroup->active());   // the new run's results on display
+    // Class averages without a pixel size: the window that asks for it, and no run.
+    makeClassAverages("nopix", 4, {{60, 1}});
+    left->inputMultiple3D->text("nopix");
+    const std::size_t before = slurp(".standin_darmesk.log").size();
+    EXPECT_FALSE(runAll());
+    RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
+    EXPECT_NE(w, nullptr);
+    delete w;
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), before);
 }
