@@ -847,6 +847,7 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
 }
 
 Korvex3DReconstructionStartUpRight::~Korvex3DReconstructionStartUpRight() {
+    std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
     for (KorvexWatchDog* d : {&threeDWatchDog, &reprojectionsWatchDog, &surfaceViewsWatchDog}) d->stop();
     for (KorvexWatchDog2* d : {&threeDWatchDog2, &reprojectionsWatchDog2, &surfaceViewsWatchDog2}) d->stop();
     if (threeDReconstructionStartUpRightBox == this) threeDReconstructionStartUpRightBox = nullptr;
