@@ -26,6 +26,7 @@
 #include <FL/Fl_Wizard.H>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -477,4 +478,35 @@ TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWind
     EXPECT_NE(w, nullptr);
     delete w;
     EXPECT_EQ(slurp(".standin_darmesk.log").size(), before);
+}
+
+TEST_F(StartupRunTest, AbortStopsDarmeskAndDisarmsTheWatchers) {
+    std::ofstream(".standin_darmesk.ctl") << "WAIT: 20\n";
+    struct Press {
+        Korvex3DReconstructionStartUpMiddle* middle;
+        bool pressed = false, armed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[16] == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->armed = Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog) ||
+                       Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog) ||
+                       Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog);
+            p->pressed = true;
+            p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
+        }
+    } press{middle};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runAll());
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_TRUE(press.armed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_FALSE(anyWatcherArmed(right));
+    EXPECT_EQ(childPID[16], 0);
+    EXPECT_NE(std::string(panel->buffer()->text()).find("P R O C E S S   A B O R T E D"), std::string::npos);
 }
