@@ -345,6 +345,12 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     EXPECT_FALSE(threeDReconstructionStartUp3DVolumeGallery[0]->visible());
     EXPECT_TRUE(threeDReconstructionStartUp3DSurfaceGallery[1]->visible());
     EXPECT_TRUE(right->multiple3DCheckGroup->active());
+    // The class averages and the re-projections move together.
+    auto* classAverages = dynamic_cast<KorvexGallery*>(right->classAveragesTab->child(0));
+    auto* reprojections = dynamic_cast<KorvexGallery*>(right->reprojectionsTab->child(0));
+    ASSERT_TRUE(classAverages && reprojections);
+    EXPECT_EQ(classAverages->linkedGalleries, std::vector<KorvexGallery*>{reprojections});
+    EXPECT_EQ(reprojections->linkedGalleries, std::vector<KorvexGallery*>{classAverages});
 
     // Load replays the stored run without starting darmesk.
     const std::size_t runs = slurp(".standin_darmesk.log").size();
