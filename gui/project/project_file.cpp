@@ -265,38 +265,65 @@ bool deletionAllowed(const std::string& name, const fs::path& cwd, const std::ve
     return true;
 }
 
+// The pair bases that the lines name (each as written and as it resolves), but the deletion
+// requests and the lines of `exceptKey`.
+std::vector<fs::path> namedPairs(const std::vector<std::string>& lines, const fs::path& cwd, std::string_view exceptKey) {
+    std::vector<fs::path> named;
+    for (const std::string& l : lines) {
+        if (startsWith(l, kDeleteRequest) || (!exceptKey.empty() && lineKey(l) == exceptKey)) continue;
+        const std::string v = lineValue(l);
+        if (v.empty()) continue;
+        named.push_back(pairBase(v, cwd));
+        std::error_code e;
+        const fs::path real = fs::weakly_canonical(named.back(), e);
+        if (!e) named.push_back(real);
+    }
+    return named;
+}
+
+bool workingDirectory(fs::path& cwd) {
+    std::error_code ec;
+    cwd = fs::current_path(ec);
+    if (!ec) cwd = fs::weakly_canonical(cwd, ec);
+    return !ec;
+}
+
+PairRemoval removeAllowedPair(const std::string& name, const fs::path& cwd, const std::vector<fs::path>& named) {
+    if (!korvexFileExists(name)) return PairRemoval::absent;
+    if (!deletionAllowed(name, cwd, named)) return PairRemoval::left;
+    const std::string base = cutExtension(name);
+    std::error_code e;
+    fs::remove(base + ".hed", e);
+    fs::remove(base + ".img", e);
+    return korvexFileExists(name) ? PairRemoval::left : PairRemoval::removed;
+}
+
 }  // namespace
 
-bool clean9000ProjectFile(const std::string& file) {
+PairRemoval removeProjectPair(const std::string& file, const std::string& name, const std::string& exceptKey) {
+    if (name.empty() || !korvexFileExists(name)) return PairRemoval::absent;
+    fs::path cwd;
+    std::vector<std::string> lines;
+    if (!workingDirectory(cwd) || readTextLines(file, lines) == LinesRead::failed) return PairRemoval::left;
+    return removeAllowedPair(name, cwd, namedPairs(lines, cwd, exceptKey));
+}
+
+bool clean9000ProjectFile(const std::string& file, std::vector<std::string>* left) {
     if (!fileExists(file) || WizardChild <= 0) return false;
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (!ec) cwd = fs::weakly_canonical(cwd, ec);
-    const bool cwdKnown = !ec;
+    fs::path cwd;
+    const bool cwdKnown = workingDirectory(cwd);
     const Rewrite r = rewriteProjectFile(
         file,
         [&](std::vector<std::string>& lines) {
             std::vector<std::string> requests;
-            std::vector<fs::path> namedElsewhere;
-            for (const std::string& l : lines) {
-                if (startsWith(l, kDeleteRequest)) {
-                    if (l.size() > std::string_view(kDeleteRequest).size()) requests.push_back(l.substr(13));
-                } else if (cwdKnown) {
-                    const std::string v = lineValue(l);
-                    if (!v.empty()) {
-                        namedElsewhere.push_back(pairBase(v, cwd));
-                        std::error_code e2;
-                        const fs::path real = fs::weakly_canonical(namedElsewhere.back(), e2);
-                        if (!e2) namedElsewhere.push_back(real);
-                    }
-                }
-            }
+            for (const std::string& l : lines)
+                if (startsWith(l, kDeleteRequest) && l.size() > std::string_view(kDeleteRequest).size())
+                    requests.push_back(l.substr(13));
+            const std::vector<fs::path> named = cwdKnown ? namedPairs(lines, cwd, "") : std::vector<fs::path>{};
             for (const std::string& name : requests) {
-                if (!cwdKnown || !deletionAllowed(name, cwd, namedElsewhere) || !korvexFileExists(name)) continue;
-                const std::string base = cutExtension(name);
-                std::error_code e3;
-                fs::remove(base + ".hed", e3);
-                fs::remove(base + ".img", e3);
+                const PairRemoval done = cwdKnown ? removeAllowedPair(name, cwd, named)
+                                                  : (korvexFileExists(name) ? PairRemoval::left : PairRemoval::absent);
+                if (done == PairRemoval::left && left) left->push_back(name);
             }
             std::erase_if(lines, [](const std::string& l) { return startsWith(l, kDeleteRequest); });
         },

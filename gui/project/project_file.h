@@ -24,6 +24,12 @@ bool erodeProjectFile(const std::string& file, int page);
 bool removeEntryFromProjectFile(const std::string& file, const std::string& name);
 int indexProjectFile(const std::string& file, const std::string& name, int page);
 bool checkProjectFile(const std::string& file);      // with the job status (shell/job_status.cpp)
-bool clean9000ProjectFile(const std::string& file);
+// Carries out the deletion requests ("9000_DELETE" lines) under removeProjectPair's rule and drops
+// the lines; the names of pairs that stay (outside the rule or not removable) go into `left`.
+bool clean9000ProjectFile(const std::string& file, std::vector<std::string>* left = nullptr);
+// Deletes the image pair `name` of the project: only a pair whose name begins with the project's
+// prefix, inside the working directory, named by no line of `file` but those of `exceptKey`.
+enum class PairRemoval { removed, absent, left };
+PairRemoval removeProjectPair(const std::string& file, const std::string& name, const std::string& exceptKey);
 std::string loadProjectFileSuccess();
 std::string loadProjectFileFailure();

@@ -14,6 +14,7 @@
 #include "pages/particles/particles_page.h"
 #include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
+#include "pages/startup3d/startup_page.h"
 #include "project/papers.h"
 #include "project/project_page.h"
 #include "project/start_cube.h"
@@ -167,6 +168,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[15].middle.make = make3DReconstructionExtractMiddle;
     t[15].right.make = make3DReconstructionExtractRight;
     t[16] = row(g10);
+    t[16].left.make = make3DReconstructionStartUpLeft;
+    t[16].middle.make = make3DReconstructionStartUpMiddle;
+    t[16].right.make = make3DReconstructionStartUpRight;
     t[17] = row(g10);
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});

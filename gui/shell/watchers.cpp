@@ -77,13 +77,19 @@ void KorvexWatchDog::watch_dog_file_cb(void* record) {
     // A file that cannot be examined counts as unchanged.
     const std::time_t hedA = hed.seen ? hed.access : d->hedAccess, hedM = hed.seen ? hed.modify : d->hedModify;
     const std::time_t imgA = img.seen ? img.access : d->imgAccess, imgM = img.seen ? img.modify : d->imgModify;
-    if (d->watchModified && d->hedModify != 0 && d->imgModify != 0 && hedM != d->hedModify && imgM != d->imgModify) {
+    // With the first-look switch on, the look that finds no remembered times counts as a change.
+    const bool both = hed.seen && img.seen;
+    const bool firstModify = d->callOnFirstLook && both && d->hedModify == 0 && d->imgModify == 0;
+    const bool firstAccess = d->callOnFirstLook && both && d->hedAccess == 0 && d->imgAccess == 0;
+    if (d->watchModified &&
+        (firstModify || (d->hedModify != 0 && d->imgModify != 0 && hedM != d->hedModify && imgM != d->imgModify))) {
         d->hedModify = hedM;
         d->imgModify = imgM;
         if (d->modified) d->modified(d->key, d->firstCall);
         d->firstCall = 0;
     }
-    if (d->watchAccessed && d->hedAccess != 0 && d->imgAccess != 0 && hedA != d->hedAccess && imgA != d->imgAccess) {
+    if (d->watchAccessed &&
+        (firstAccess || (d->hedAccess != 0 && d->imgAccess != 0 && hedA != d->hedAccess && imgA != d->imgAccess))) {
         const std::time_t previous = d->hedAccess;
         d->hedAccess = hedA;
         d->imgAccess = imgA;

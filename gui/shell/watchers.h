@@ -20,6 +20,10 @@ struct KorvexWatchDog {
     void (*modified)(const std::string& key, int firstCall) = nullptr;
     void (*accessed)(const std::string& key, int firstCall, std::time_t previousAccess) = nullptr;
     std::time_t hedAccess = 0, hedModify = 0, imgAccess = 0, imgModify = 0;
+    // Off: the first look at a usable pair only takes its times, and a callback waits for the next
+    // rewrite. On: that first look calls at once (firstCall 1), then every rewrite calls again.
+    // A page that shows a pair being written sets it when it arms the watcher; stop() keeps it.
+    bool callOnFirstLook = false;
 
     // Starts the watcher after the first-look time (the page fills the record and sets it active).
     void start();

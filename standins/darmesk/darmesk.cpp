@@ -22,6 +22,18 @@
 //                "0428_CLASSUMS_3D_STARTUP_SORT";
 //   extraction   the chosen images in "<prefix><OUT_2D_EXTRACT_SUFFIX>classums" under
 //                "0429_CLASSUMS_3D_STARTUP_EXTRACT" and "0430_CLASSUMS_FOR_NEXT_3D_STARTUP".
+//   SINGLE_3D_RANDOM_STARTUP, MULTIPLE_3D_RANDOM_STARTUP  the page's rows in order (the restricted
+//                angles, the refinement, the input, the seed, the band-pass filter, the point group,
+//                the number of 3Ds (multiple only), the refinement's anchor sets, the angles, the
+//                1D filter, the reconstruction, the low-pass filter, the masking, the alignment, the
+//                surface views and, with refinement or restricted angles, the parallel run); each
+//                round writes v volumes of n^3 for class averages of n^2 (v: 1 or the number of 3Ds;
+//                IZLP n and I4LP v) under 0460, their raw and filtered forms under 0461 and 0462
+//                (the filtered one named after a new 0450), re-projections with Euler angles and
+//                REF3D, one per class average, under 0470, N_SURFACE_SPIRAL surface views per
+//                volume under 0480 and, with an Ignore switch, the class averages used under 0481;
+//                with refinement odd rounds name new 6000, 6030, 6040 pairs (the previous ones as
+//                9000_DELETE requests) and even rounds rewrite them.
 // Copied images keep their point group, pixel size and Euler angles (words 60, 65 to 67, 123).
 // A missing or unreadable input, a range or location outside the input, a missing marks file, a
 // value that is no number and an output that would replace its input end the run with "**ERROR"
@@ -105,7 +117,10 @@ Condition option(const char* word) {
 }
 
 // Every header record of the pair `name` through `change`, all read before any is written.
-void patchHeaders(Run& run, const std::string& name, const std::function<void(std::int64_t, kx::Idat&)>& change) {
+// `change` on every header record; `closing`, when given, on the record the pair is closed with
+// (the words the library checks across all records).
+void patchHeaders(Run& run, const std::string& name, const std::function<void(std::int64_t, kx::Idat&)>& change,
+                  const std::function<void(kx::Idat&)>& closing = {}) {
   std::int64_t num = 0, lbuf = 0;
   kx::Idat head;
   std::string type(4, ' ');
@@ -132,6 +147,7 @@ void patchHeaders(Run& run, const std::string& name, const std::function<void(st
     kx::write_head(num, loc, r.idat, r.type, r.title, "", "OLD", r.history);
     if (num == 0) run.fail("Cannot write the header of location " + std::to_string(loc) + " of " + name);
   }
+  if (closing) closing(head);
   kx::closeim(num, head);
   if (num == 0) run.fail("Cannot close " + name);
 }
@@ -305,11 +321,220 @@ void extract(Run& run) {
   run.key(kNextKey, out);
 }
 
+
+// ---- the random start-up ----
+
+constexpr std::int64_t kWordSections = 61, kWordVolumes = 62, kWordRef3D = 51;
+
+bool startupMode(const Run& r) {
+  const std::string m = r.answer("MODE");
+  return m == "SINGLE_3D_RANDOM_STARTUP" || m == "MULTIPLE_3D_RANDOM_STARTUP";
+}
+
+Condition startup(std::function<bool(const Run&)> more = {}) {
+  return [more](const Run& r) { return startupMode(r) && (!more || more(r)); };
+}
+
+bool yes(const Run& r, const char* code) { return r.answer(code) == "YES"; }
+bool refining(const Run& r) { return r.answer("S_RESTRICT") == "NO" && yes(r, "S_REFINE"); }
+
+// A smooth blob per volume: a Gaussian whose centre moves with the volume.
+double blob(std::int64_t n, std::int64_t vol, double x, double y, double z) {
+  const double c = 0.5 * static_cast<double>(n - 1);
+  const double off = 0.15 * static_cast<double>(n) * std::sin(1.3 * static_cast<double>(vol));
+  const double s = 0.18 * static_cast<double>(n);
+  const double dx = x - c - off, dy = y - c, dz = z - c + 0.5 * off;
+  return std::exp(-(dx * dx + dy * dy + dz * dz) / (2 * s * s));
+}
+
+// Every header record of the pair written: n sections per volume, v volumes.
+void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int64_t v) {
+  const auto shape = [n, v](kx::Idat& h) {
+    h.idat(kWordSections) = n;
+    h.idat(kWordVolumes) = v;
+  };
+  patchHeaders(run, name, [&](std::int64_t, kx::Idat& h) { shape(h); }, shape);
+}
+
+void writeVolumes(Run& run, const std::string& name, std::int64_t n, std::int64_t v, double scale) {
+  standin::OutputPair out(run, name, n, n);
+  std::vector<double> section(static_cast<std::size_t>(n * n));
+  for (std::int64_t vol = 1; vol <= v; ++vol)
+    for (std::int64_t z = 0; z < n; ++z) {
+      for (std::int64_t y = 0; y < n; ++y)
+        for (std::int64_t x = 0; x < n; ++x)
+          section[static_cast<std::size_t>(y * n + x)] =
+              scale * blob(n, vol, static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+      out.write(section);
+    }
+  out.close();
+  setVolumeShape(run, name, n, v);
+}
+
+// Depth-shaded views around the volume: the nearest depth above half the peak, lit from the front.
+void writeSurfaces(Run& run, const std::string& name, std::int64_t n, std::int64_t v, std::int64_t views,
+                   std::int64_t size) {
+  standin::OutputPair out(run, name, size, size);
+  std::vector<double> image(static_cast<std::size_t>(size * size));
+  for (std::int64_t vol = 1; vol <= v; ++vol)
+    for (std::int64_t k = 0; k < views; ++k) {
+      const double a = 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(views);
+      for (std::int64_t py = 0; py < size; ++py)
+        for (std::int64_t px = 0; px < size; ++px) {
+          const double u = (static_cast<double>(px) + 0.5) / static_cast<double>(size) * static_cast<double>(n);
+          const double w = (static_cast<double>(py) + 0.5) / static_cast<double>(size) * static_cast<double>(n);
+          double shade = 0;
+          for (std::int64_t d = 0; d < n; ++d) {
+            const double t = static_cast<double>(d) - 0.5 * static_cast<double>(n);
+            const double c = 0.5 * static_cast<double>(n);
+            const double x = c + (u - c) * std::cos(a) - t * std::sin(a), z = c + (u - c) * std::sin(a) + t * std::cos(a);
+            if (blob(n, vol, x, w, z) > 0.5) {
+              shade = 1.0 - static_cast<double>(d) / static_cast<double>(n);
+              break;
+            }
+          }
+          image[static_cast<std::size_t>(py * size + px)] = shade;
+        }
+      out.write(image);
+    }
+  out.close();
+  setVolumeShape(run, name, views, v);
+}
+
+void writeReprojections(Run& run, const std::string& input, const std::string& name, std::int64_t v) {
+  std::int64_t images = 0, lines = 0, pixels = 0;
+  {
+    standin::InputPair in(run, input);
+    images = in.images();
+    lines = in.lines();
+    pixels = in.pixels();
+    standin::OutputPair out(run, name, lines, pixels);
+    for (std::int64_t loc = 1; loc <= images; ++loc) {
+      std::vector<double> data = in.image(loc);
+      for (double& d : data) d *= 0.9;
+      out.write(data);
+    }
+    out.close();
+  }
+  patchHeaders(run, name, [&](std::int64_t loc, kx::Idat& h) {
+    const double t = images > 1 ? static_cast<double>(loc - 1) / static_cast<double>(images - 1) : 0.0;
+    h.set_dat(kWordAlpha, std::fmod(37.0 * static_cast<double>(loc), 360.0));
+    h.set_dat(kWordBeta, t * 90.0);
+    h.set_dat(kWordGamma, std::fmod(53.0 * static_cast<double>(loc), 360.0));
+    h.idat(kWordRef3D) = static_cast<std::int32_t>((loc - 1) % v + 1);
+  });
+}
+
+// Appends a deletion request; the front end carries them out after the run.
+void askToDelete(Run& run, const std::string& name) {
+  std::ofstream(run.projectFile(), std::ios::app) << "9000_DELETE: " << name << "\n";
+}
+
+void randomStartup(Run& run) {
+  const std::string input = pairName(run.answer("INPUT_FILE"));
+  const bool multiple = run.answer("MODE") == "MULTIPLE_3D_RANDOM_STARTUP";
+  for (const char* code : {"S_RESTRICT", "S_BANDPASS", "S_FILTER_1D", "S_LOWPASS", "S_SURFACE"})
+    if (run.asked(code)) yesNo(run, code);
+  if (run.answer("S_MASKING") != "AUTO_MASKING") run.fail("Unknown masking: \"" + run.answer("S_MASKING") + "\"");
+  const std::int64_t group = whole(run, run.answer("S_POINT_GROUP"), "The point group");
+  if (group == 0) run.fail("The point group of " + input + " is not set");
+  const std::int64_t v = multiple ? whole(run, run.answer("S_NUMBER_3D"), "The number of 3Ds") : 1;
+  if (v < 1) run.fail("At least one 3D is needed: " + run.answer("S_NUMBER_3D"));
+  const std::int64_t size = whole(run, run.answer("S_SURFACE_SIZE"), "The size of the surface views");
+  const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
+  std::int64_t n = 0, images = 0;
+  {
+    standin::InputPair in(run, input);
+    n = in.lines();
+    images = in.images();
+    if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
+  }
+  if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
+    run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(v) + " of them, " +
+             std::to_string(views) + " views of " + std::to_string(size) + "^2");
+  const std::string stem = run.prefix() + "startup";
+  writeVolumes(run, stem + "_raw", n, v, 1.0);
+  // The number that names the filtered volume: the project's last one plus 1, once per run.
+  static const std::string lastNumber = [&] {
+    std::ifstream in(run.projectFile());
+    std::string line, value;
+    while (std::getline(in, line))
+      if (line.rfind("0450_LAST_NUMBER_3D:", 0) == 0) value = line.substr(20);
+    const long long k = std::strtoll(value.c_str(), nullptr, 10);
+    return std::to_string(k > 0 ? k + 1 : 1);
+  }();
+  const std::string filtered = run.prefix() + run.autoValues().text("OUT_3D_RAND_FILTERED_SUFFIX") + lastNumber;
+  writeVolumes(run, filtered, n, v, 0.9);
+  writeVolumes(run, stem + "_3d", n, v, 0.8);
+  writeReprojections(run, input, stem + "_repro", v);
+  writeSurfaces(run, stem + "_surf", n, v, views, size);
+  run.key("0450_LAST_NUMBER_3D", lastNumber);
+  run.key("0461_LAST_3D_STARTUP_RAW", stem + "_raw");
+  run.key("0462_LAST_3D_STARTUP_FILTERED", filtered);
+  run.key("0460_LAST_3D_STARTUP", stem + "_3d");
+  run.key("0470_LAST_3D_STARTUP_REPRO", stem + "_repro");
+  run.key("0480_LAST_3D_STARTUP_SURFACE", stem + "_surf");
+  if (run.answer("S_IGNORE_ERRAR") == "YES" || run.answer("S_IGNORE_ERR3D") == "YES") {
+    std::vector<std::int64_t> used;
+    for (std::int64_t loc = 1; loc <= images; loc += 2) used.push_back(loc);
+    copyImages(run, input, used, stem + "_used");
+    run.key("0481_LAST_CLASSUMS_USED_IN_3D_STARTUP", stem + "_used");
+  }
+  if (!refining(run)) return;
+  // The refinement's iteration files: a new set every odd round, the same set rewritten on even ones.
+  const std::int64_t iteration = (run.round() + 1) / 2;
+  const std::string it = run.prefix() + "iter" + std::to_string(iteration);
+  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()));
+  writeReprojections(run, input, it + "_repro", v);
+  writeSurfaces(run, it + "_surf", n, v, views, size);
+  if (run.round() % 2 == 1) {
+    if (iteration > 1) {
+      const std::string before = run.prefix() + "iter" + std::to_string(iteration - 1);
+      for (const char* part : {"_3d", "_repro", "_surf"}) askToDelete(run, before + part);
+    }
+    run.key("6000_LAST_3D", it + "_3d");
+    run.key("6030_LAST_3D_REPRO", it + "_repro");
+    run.key("6040_LAST_3D_SURFACE", it + "_surf");
+  }
+}
+
+bool surfaceMode(const Run& r) {
+  const std::string m = r.answer("MODE");
+  return m == "SURFACE_ONLY" || m == "MASK_AND_SURFACE_ONLY" || m == "FILTER_MASK_AND_SURFACE_ONLY";
+}
+
+// The recalculations rewrite the typed files in place: the filtered volume, the masked one and the
+// surface views, as far as the mode goes.
+void recalculate(Run& run) {
+  const std::string mode = run.answer("MODE");
+  const std::string volume = pairName(run.answer("R_VOLUME")), surface = pairName(run.answer("R_SURFACE"));
+  std::int64_t n = 0, v = 1;
+  {
+    standin::InputPair in(run, volume);
+    n = in.lines();
+    v = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.word(kWordVolumes)));
+  }
+  const std::int64_t size = whole(run, run.answer("R_SIZE"), "The size of the surface views");
+  const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
+  if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
+    run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(views) + " views of " +
+             std::to_string(size) + "^2");
+  if (mode == "FILTER_MASK_AND_SURFACE_ONLY") {
+    { standin::InputPair raw(run, pairName(run.answer("R_RAW"))); }
+    writeVolumes(run, pairName(run.answer("R_FILTERED")), n, v, 0.9);
+  }
+  if (mode == "MASK_AND_SURFACE_ONLY") { standin::InputPair src(run, pairName(run.answer("R_SOURCE"))); }
+  if (mode != "SURFACE_ONLY") writeVolumes(run, volume, n, v, 0.8);
+  writeSurfaces(run, surface, n, v, views, size);
+}
+
 void work(Run& run) {
   const std::string mode = run.answer("MODE");
   if (mode == "AR_SELF_SEARCH") selfSearch(run);
   else if (mode == "START_SORT") sort(run);
   else if (mode == "START_EXTRACT") extract(run);
+  else if (startupMode(run)) randomStartup(run);
+  else if (surfaceMode(run)) recalculate(run);
   else run.fail("Unknown request: \"" + mode + "\"");
 }
 
@@ -323,6 +548,79 @@ int main(int argc, char** argv) {
   p.questions = {
       {"MODE", "Request [?]"},
       {"INPUT_FILE", "Input class averages [?]", standin::answeredOneOf("MODE", {"AR_SELF_SEARCH", "START_SORT", "START_EXTRACT"})},
+      // The random start-up: the restricted angles or the refinement come before the input.
+      {"S_RESTRICT", "Restrict Euler angles [NO]", startup()},
+      {"S_RESTRICT_OPTION", "Restrict in [ONLY_RESTRICT_IN_FIRST_STARTUP]", startup([](const Run& r) { return yes(r, "S_RESTRICT"); })},
+      {"S_ALPHA", "Alpha,+/- [0,0]", startup([](const Run& r) { return yes(r, "S_RESTRICT"); })},
+      {"S_BETA", "Beta,+/- [90,0]", startup([](const Run& r) { return yes(r, "S_RESTRICT"); })},
+      {"S_REFINE", "Refine the start-up volumes [NO]", startup([](const Run& r) { return r.answer("S_RESTRICT") == "NO"; })},
+      {"INPUT_FILE", "Input class averages [?]", startup()},
+      {"S_SEED", "Random number seed [0]", startup()},
+      {"S_BANDPASS", "Band-pass filter for the search [YES]", startup()},
+      {"S_LOW_CUT", "Low cut [0.03]", startup([](const Run& r) { return yes(r, "S_BANDPASS"); })},
+      {"S_HIGH_CUT", "High cut [0.15]", startup([](const Run& r) { return yes(r, "S_BANDPASS"); })},
+      {"S_POINT_GROUP", "Point-group symmetry [?]", startup()},
+      {"S_NUMBER_3D", "Number of 3Ds to start with [20]", answered("MODE", "MULTIPLE_3D_RANDOM_STARTUP")},
+      {"S_TRIANGLE", "Asymmetric triangle option [RANDOM]", startup(refining)},
+      {"S_ANCHORS", "Number of anchor sets [15]", startup(refining)},
+      {"S_MIN_DIST", "Angular minimum distance [3]", startup(refining)},
+      {"S_THRESHOLD_VALUE", "Threshold value [-99999]", startup(refining)},
+      {"S_FULL_OUT_FORWARD", "Full output of the forward projections [NO]", startup(refining)},
+      {"S_ANGULAR_INCREMENT", "Angular increment [2]", startup()},
+      {"S_STAYAWAY", "Beta stay away [5]", startup([](const Run& r) {
+         return r.answer("S_POINT_GROUP") != "1" && r.answer("S_RESTRICT") == "NO";
+       })},
+      {"S_FILTER_1D", "1D filter [YES]", startup()},
+      {"S_AR_LOW", "Low cut-off [0.1]", startup([](const Run& r) { return yes(r, "S_FILTER_1D"); })},
+      {"S_AR_REMAINING", "Low remaining [0]", startup([](const Run& r) { return yes(r, "S_FILTER_1D"); })},
+      {"S_AR_HIGH", "High cut-off [0.75]", startup([](const Run& r) { return yes(r, "S_FILTER_1D"); })},
+      {"S_ASQ", "ASQ filter [NO]", startup()},
+      {"S_STARTUP_ITER", "Number of start-up iterations [5]", startup([](const Run& r) {
+         return r.answer("MODE") == "MULTIPLE_3D_RANDOM_STARTUP" || r.answer("S_RESTRICT") == "NO";
+       })},
+      {"S_FULL_OUT_ANGREC", "Full output of the angular search [ANCHORSET_OUTPUT]", startup(refining)},
+      {"S_HISTOGRAM", "Print the histogram [NO]", startup(refining)},
+      {"S_SPHERICAL", "Spherical mask [YES]", startup()},
+      {"S_MASK_RADIUS", "Radius of the mask [0.8]", startup()},
+      {"S_HAMMING", "Hamming window factor [0.75]", startup()},
+      {"S_OBJECT_SIZE", "Object size [0.8]", startup()},
+      {"S_LOWPASS", "Low-pass filter the volumes [YES]", startup()},
+      {"S_LOWPASS_CUT", "High cut [0.6]", startup([](const Run& r) { return yes(r, "S_LOWPASS"); })},
+      {"S_MASKING", "Masking [AUTO_MASKING]", startup()},
+      {"S_MASK_LF", "Mask low cut-off [0.05]", startup()},
+      {"S_MASK_HF", "Mask high cut-off [0.25]", startup()},
+      {"S_MASK_PARAMETER", "Modulation area parameter [0.05]", startup()},
+      {"S_MASK_THRESHOLD", "Threshold for the mask [12]", startup()},
+      {"S_ALIGN", "Align to the re-projections [NO]", startup(refining)},
+      {"S_SHIFT", "Largest shift [0.05]", startup([](const Run& r) { return refining(r) && yes(r, "S_ALIGN"); })},
+      {"S_ANGLES", "Angle range [-15,15]", startup([](const Run& r) { return refining(r) && yes(r, "S_ALIGN"); })},
+      {"S_RADII", "Radii [0,0.7]", startup([](const Run& r) { return refining(r) && yes(r, "S_ALIGN"); })},
+      {"S_ALIGN_ITER", "Alignment iterations [3]", startup([](const Run& r) { return refining(r) && yes(r, "S_ALIGN"); })},
+      {"S_IGNORE_ERRAR", "Ignore images with too high Euler error [NO]", startup(refining)},
+      {"S_IGNORE_ERR3D", "Ignore images with too high 3D error [NO]", startup(refining)},
+      {"S_EXCLUDE_BEST", "Share kept [0.8]", startup([](const Run& r) {
+         return refining(r) && (yes(r, "S_IGNORE_ERRAR") || yes(r, "S_IGNORE_ERR3D"));
+       })},
+      {"S_REFINE_ITER", "Number of iterations [10]", startup(refining)},
+      {"S_SURFACE", "Surface views [YES]", startup()},
+      {"S_SURFACE_THRESHOLD", "Threshold of the surface [0.15]", startup()},
+      {"S_SURFACE_SIZE", "Size of the surface views [256]", startup()},
+      {"S_MPI", "Run in parallel [NO]", startup([](const Run& r) { return yes(r, "S_RESTRICT") || refining(r); })},
+      {"S_NODES", "Number of nodes [3]", startup([](const Run& r) { return yes(r, "S_MPI"); })},
+      // The surface-view recalculations.
+      {"R_FILTER", "Low-pass filter [YES]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_RAW", "Unmasked volume [?]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_FILTERED", "Filtered volume [?]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_SOURCE", "Volume to mask [?]", mode("MASK_AND_SURFACE_ONLY")},
+      {"R_VOLUME", "Volume [?]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_SURFACE", "Surface views [?]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_CUT", "High cut [0.6]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
+      {"R_MASK_LF", "Mask low cut-off [0.05]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_HF", "Mask high cut-off [0.25]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_PARAMETER", "Modulation area parameter [0.05]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_MASK_THRESHOLD", "Threshold for the mask [12]", standin::answeredOneOf("MODE", {"MASK_AND_SURFACE_ONLY", "FILTER_MASK_AND_SURFACE_ONLY"})},
+      {"R_THRESHOLD", "Threshold of the surface [0.15]", [](const Run& r) { return surfaceMode(r); }},
+      {"R_SIZE", "Size of the surface views [256]", [](const Run& r) { return surfaceMode(r); }},
       // Self search.
       {"POINT_GROUP", "Point-group symmetry [?]", selfSearchWithSymmetry()},
       {"ANGULAR_INCREMENT", "Angular increment [1]", mode("AR_SELF_SEARCH")},

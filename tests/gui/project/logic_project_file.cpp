@@ -285,6 +285,24 @@ TEST_F(GuiProjectFile, DeletionRequestsTouchOnlyTheProjectsOwnFreeImages) {
     EXPECT_FALSE(clean9000ProjectFile("missing"));
 }
 
+TEST_F(GuiProjectFile, APairIsRemovedOnlyUnderTheRuleAndThePairsLeftAreNamed) {
+    for (const char* base : {"rib3_a", "rib3_b", "other"}) {
+        spit(std::string(base) + ".hed", "h");
+        spit(std::string(base) + ".img", "i");
+    }
+    put({"6000_LAST_3D: rib3_a", "0460_LAST_3D_STARTUP: rib3_b", "9000_DELETE: other", "9000_DELETE: rib3_b"});
+    EXPECT_EQ(removeProjectPair(kFile, "rib3_b", "6000_LAST_3D"), PairRemoval::left);   // 0460 names it
+    EXPECT_EQ(removeProjectPair(kFile, "rib3_a", ""), PairRemoval::left);               // 6000 names it
+    EXPECT_EQ(removeProjectPair(kFile, "rib3_a", "6000_LAST_3D"), PairRemoval::removed);
+    EXPECT_EQ(removeProjectPair(kFile, "rib3_a", "6000_LAST_3D"), PairRemoval::absent);
+    EXPECT_EQ(removeProjectPair(kFile, "", "6000_LAST_3D"), PairRemoval::absent);
+    std::vector<std::string> left;
+    ASSERT_TRUE(clean9000ProjectFile(kFile, &left));
+    EXPECT_EQ(left, (std::vector<std::string>{"other", "rib3_b"}));
+    EXPECT_TRUE(fs::exists("other.img"));
+    EXPECT_TRUE(fs::exists("rib3_b.img"));
+}
+
 TEST_F(GuiProjectFile, Banners) {
     const std::string bar(75, '=');
     EXPECT_EQ(loadProjectFileSuccess(), "\n\n" + bar + "\n\nSuccessfully loaded previous results.\n\n" + bar + "\n\n");

@@ -1,6 +1,8 @@
 // The file and key watchers, driven by calling their callbacks directly.
 #include <sys/time.h>
 
+#include <cstdio>
+
 #include <FL/Fl.H>
 
 #include "../viewers/pair_fixture.h"
@@ -195,4 +197,47 @@ TEST_F(GuiWatchers, TimersOfMillisecondsRunTheWholeChain) {
     for (int i = 0; i < 2000 && calls.empty(); ++i) Fl::wait(0.005);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, 1);
+}
+
+TEST_F(GuiWatchers, TheFirstLookSwitchCallsAtOnceForAPairAlreadyWritten) {
+    PairSpec spec;
+    spec.count = 2;
+    makePair(spec);
+    struct Case {
+        const char* what;
+        bool modify;
+    } cases[] = {{"modifications", true}, {"accesses", false}};
+    for (const Case& c : cases) {
+        setTimes("res.hed", 1000, 1000);
+        setTimes("res.img", 1000, 1000);
+        calls.clear();
+        dog.stop();
+        dog.callOnFirstLook = true;
+        (c.modify ? dog.watchModified : dog.watchAccessed) = true;
+        dog.modified = onModified;
+        dog.accessed = onAccessed;
+        ASSERT_TRUE(lookForPair()) << c.what;
+        KorvexWatchDog::watch_dog_file_cb(&dog);  // the first look
+        ASSERT_EQ(calls.size(), 1u) << c.what;
+        EXPECT_EQ(calls[0].first, 1) << c.what;
+        KorvexWatchDog::watch_dog_file_cb(&dog);  // nothing new since
+        EXPECT_EQ(calls.size(), 1u) << c.what;
+        setTimes("res.hed", 2000, 2000);
+        setTimes("res.img", 2000, 2000);
+        KorvexWatchDog::watch_dog_file_cb(&dog);
+        ASSERT_EQ(calls.size(), 2u) << c.what;
+        EXPECT_EQ(calls[1].first, 0) << c.what;
+        dog.stop();
+        EXPECT_TRUE(dog.callOnFirstLook) << c.what << ": the switch outlives a stop";
+    }
+    // A pair gone before the first look: no call until it is there again.
+    calls.clear();
+    dog.stop();
+    dog.watchModified = true;
+    dog.modified = onModified;
+    ASSERT_TRUE(lookForPair());
+    std::remove("res.img");
+    KorvexWatchDog::watch_dog_file_cb(&dog);
+    EXPECT_TRUE(calls.empty());
+    dog.callOnFirstLook = false;
 }

@@ -122,3 +122,51 @@ def test_refusals_end_with_error_and_write_nothing(work, answers, marks):
     assert sr.project_keys(work / "proj") == {}
     assert not (work / "run_2d_extract_classums.hed").exists()
     assert (work / "cls.hed").read_bytes() == before
+
+
+def startup(multiple, number="3", group="1", refine="NO", size="32"):
+    """The random start-up's answers of a plain run (the page's rows, no switch set but refinement)."""
+    a = ["MULTIPLE_3D_RANDOM_STARTUP" if multiple else "SINGLE_3D_RANDOM_STARTUP", "NO", refine, "cls",
+         "0", "NO", group] + ([number] if multiple else [])
+    if refine == "YES":
+        a += ["RANDOM", "15", "3", "-99999", "NO"]
+    a += ["5"] + (["5"] if group != "1" else []) + ["YES", "0.1", "0", "0.75", "NO", "4"]
+    if refine == "YES":
+        a += ["ANCHORSET_OUTPUT", "NO"]
+    a += ["YES", "0.8", "0.75", "0.8", "NO", "AUTO_MASKING", "0.05", "0.25", "0.05", "12"]
+    if refine == "YES":
+        a += ["NO", "NO", "NO", "10"]
+    a += ["YES", "0.15", size] + (["NO"] if refine == "YES" else [])
+    return a
+
+
+def test_random_startup_writes_volumes_reprojections_and_surface_views(work):
+    r = run(work, startup(True))
+    assert r.status == 0, r.out
+    keys = sr.project_keys(work / "proj")
+    vol = korvex_pair.read_pair(work / keys["0460_LAST_3D_STARTUP"])
+    assert len(vol.locations) == 3 * 16
+    assert vol.headers[0][61] == 16 and vol.headers[0][62] == 3
+    first, second = vol.stack()[:16], vol.stack()[16:32]
+    assert not np.allclose(first, second)                   # one offset per volume
+    repro = korvex_pair.read_pair(work / keys["0470_LAST_3D_STARTUP_REPRO"])
+    assert len(repro.locations) == N
+    assert sorted({h[51] for h in repro.headers}) == [1, 2, 3]
+    surf = korvex_pair.read_pair(work / keys["0480_LAST_3D_STARTUP_SURFACE"])
+    assert len(surf.locations) == 3 * 10 and surf.stack().shape[1:] == (32, 32)
+    assert keys["0462_LAST_3D_STARTUP_FILTERED"].endswith("1") and keys["0450_LAST_NUMBER_3D"] == "1"
+    assert "0481_LAST_CLASSUMS_USED_IN_3D_STARTUP" not in keys
+    assert run(work, startup(False)).status == 0
+    assert sr.project_keys(work / "proj")["0450_LAST_NUMBER_3D"] == "2"
+    assert korvex_pair.read_pair(work / keys["0460_LAST_3D_STARTUP"]).headers[0][62] == 1
+
+
+@pytest.mark.parametrize("answers, message", [
+    (startup(True, number="0"), "At least one 3D"),
+    (startup(True, group="0"), "point group"),
+    (startup(True, size="1"), "sizes do not fit"),
+])
+def test_random_startup_refuses_what_does_not_fit(work, answers, message):
+    r = run(work, answers)
+    assert r.status == 1
+    assert "**ERROR" in r.out and message in r.out

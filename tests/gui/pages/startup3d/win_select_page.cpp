@@ -5,6 +5,7 @@
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
+#include "startup3d_fixture.h"
 
 #include "pages/common/page_load.h"
 #include "pages/startup3d/required_header_window.h"
@@ -41,35 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
+using namespace startup3d_test;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A pair of n 16 x 16 class averages with growing contrast.
-void makeClassAverages(const std::string& name, int n, std::map<int, std::uint32_t> words = {}) {
-    PairSpec s;
-    s.width = 16;
-    s.height = 16;
-    s.count = n;
-    s.words = std::move(words);
-    std::vector<double> values;
-    for (int k = 0; k < n; ++k)
-        for (int i = 0; i < 256; ++i) values.push_back(std::sin(i * 0.37 + k) * (1 + k));
-    pair_fixture::spitBytes(name + ".hed", pair_fixture::headerBytes(s));
-    pair_fixture::spitBytes(name + ".img", pair_fixture::dataBytes(s, values));
-}
-
-// The answers of the last darmesk run of the working directory's transcript.
-std::vector<std::string> lastAnswers() {
-    const auto runs = pagetest::standinAnswers("darmesk");
-    return runs.empty() ? std::vector<std::string>{} : runs.back();
-}
-
-// A fresh working directory for one test, the old one given back after it.
 class SelectPageTest : public DialogTest {
 protected:
     void SetUp() override {

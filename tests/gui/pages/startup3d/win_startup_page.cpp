@@ -1,0 +1,511 @@
+// The random start-up page's panes in a window: the first show's reset, the mode switch and its
+// labels, the parameter groups' switches and clamps, the re-run menu and the input's gallery.
+#include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
+#include "../../viewers/pair_fixture.h"
+#include "startup3d_fixture.h"
+
+#include "pages/startup3d/required_header_window.h"
+#include "pages/startup3d/startup_page.h"
+#include "pages/startup3d/startup_run.h"
+#include "shell/environment.h"
+#include "shell/watchers.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Wizard.H>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Text_Buffer.H>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+using namespace startup3d_test;
+
+// Point group 1 and pixel size 2.5: nothing for the header window to ask.
+const std::map<int, std::uint32_t> kClassAverageWords = {{60, 1}, {123, pair_fixture::realBits(2.5f)}};
+
+class StartupPageTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        scratch.emplace("startup_page", "run", ".korvex_project_abcdefghij");
+        loadDarmeskAutoValues();
+        window = new Fl_Double_Window(1530, 850, "start-up page");
+        wizard = new Fl_Wizard(0, 0, 1530, 850);
+        Fl_Group* page = nullptr;
+        for (int i = 0; i <= 16; ++i) {
+            page = new Fl_Group(0, 0, 1530, 850);
+            if (i == 16) {
+                make3DReconstructionStartUpLeft(15, 55, 640, 380);
+                make3DReconstructionStartUpMiddle(665, 55, 280, 785);
+                make3DReconstructionStartUpRight(955, 55, 565, 785);
+                panel = new KorvexOutput(15, 440, 640, 400);
+            }
+            page->end();
+        }
+        wizard->end();
+        wizard->value(page);
+        window->end();
+        iWizard = wizard;
+        outputDisplay[16] = panel;
+        WizardChild = 16;
+        left = threeDReconstructionStartUpLeftBox;
+        middle = threeDReconstructionStartUpMiddleBox;
+        right = threeDReconstructionStartUpRightBox;
+    }
+    void TearDown() override {
+        outputDisplay[16] = nullptr;
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        scratch.reset();
+        darmeskAutoValues = AutoValuesRecord{};
+        DialogTest::TearDown();
+    }
+    // The page shown as the wizard's current one would be: the first show resets it.
+    void showPage() {
+        window->show();
+        middle->handle(FL_SHOW);
+        settle();
+    }
+    void fire(Fl_Widget* w) { w->do_callback(w, static_cast<void*>(middle)); }
+    void toggle(Fl_Check_Button* b, bool on) {
+        b->value(on ? 1 : 0);
+        fire(b);
+    }
+    void mode(bool single) {
+        (single ? middle->startupModeSingle3DButton : middle->startupModeMultiple3DButton)->setonly();
+        fire(single ? middle->startupModeSingle3DButton : middle->startupModeMultiple3DButton);
+    }
+
+    std::optional<pagetest::PageWorkDir> scratch;
+    Fl_Double_Window* window = nullptr;
+    Fl_Wizard* wizard = nullptr;
+    KorvexOutput* panel = nullptr;
+    Korvex3DReconstructionStartUpLeft* left = nullptr;
+    Korvex3DReconstructionStartUpMiddle* middle = nullptr;
+    Korvex3DReconstructionStartUpRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StartupPageTest, TheFirstShowResetsOnceAndTheModeSwitchFollowsTheMode) {
+    left->mpiNodes->value(8);
+    showPage();
+    EXPECT_FALSE(middle->resetOnFirstShow);
+    EXPECT_EQ(left->mpiNodes->value(), 3);
+    EXPECT_EQ(middle->multiple3DStartup.numberOf3Ds->spinner()->value(), 20);
+    EXPECT_EQ(middle->multiple3DStartup.threshold->value(), 12);
+    EXPECT_TRUE(middle->multiple3DStartup.autoMaskingGroup->active());   // USE_AUTOMASK "YES"
+    EXPECT_FALSE(middle->multiple3DStartup.refinementOptionsGroup->active());
+    EXPECT_TRUE(middle->multiple3DStartupGroup->visible());
+    EXPECT_TRUE(left->inputMultiple3DGroup->visible());
+    EXPECT_FALSE(left->inputSingle3DGroup->visible());
+    // Yes, 8 nodes, No, Yes: the row is active again and keeps 8.
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    left->mpiNodes->value(8);
+    left->mpiSingleProcessorButton->do_callback(left->mpiSingleProcessorButton, static_cast<void*>(left));
+    EXPECT_FALSE(left->mpiNodesGroup->active());
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    EXPECT_TRUE(left->mpiNodesGroup->active());
+    EXPECT_EQ(left->mpiNodes->value(), 8);
+    middle->handle(FL_SHOW);  // a second show resets nothing
+    EXPECT_EQ(left->mpiNodes->value(), 8);
+
+    mode(true);
+    EXPECT_TRUE(middle->single3DStartupGroup->visible());
+    EXPECT_FALSE(middle->multiple3DStartupGroup->visible());
+    EXPECT_TRUE(left->inputSingle3DGroup->visible());
+    EXPECT_TRUE(right->single3DCheckGroup->visible());
+    EXPECT_FALSE(right->single3DCheckGroup->active());
+    EXPECT_FALSE(right->multiple3DCheckGroup->visible());
+    EXPECT_EQ(left->mpiNodes->value(), 3);
+    EXPECT_TRUE(left->mpiSingleProcessorButton->value());
+    EXPECT_STREQ(left->outputVolumeFile->label(), "3D volume");
+    EXPECT_STREQ(left->outputSurfaceViewsFile->label(), "Surface views of 3D volume");
+    toggle(middle->single3DStartup.alignToReprojections, true);
+    EXPECT_STREQ(left->outputVolumeFile->label(), "Refined 3D volume");
+    toggle(middle->single3DStartup.alignToReprojections, false);
+    EXPECT_STREQ(left->outputVolumeFile->label(), "3D volume");
+    darmeskAutoValues.entries["ALIGN_TO_REPROJECTIONS_STARTUP"] = "YES";
+    mode(false);
+    EXPECT_STREQ(left->outputVolumeFile->label(), "Refined 3D volumes");
+    EXPECT_STREQ(left->outputSurfaceViewsFile->label(), "Surface views of 3D volumes");
+}
+
+TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
+    showPage();
+    StartupGroupWidgets& g = middle->multiple3DStartup;
+    // "Restrict Euler angles" is not offered: an alert and the switch off again.
+    toggle(g.restrictEulerAnglesButton, true);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Not yet implemented");
+    EXPECT_FALSE(g.restrictEulerAnglesButton->value());
+    EXPECT_FALSE(g.restrictEulerAnglesGroup->active());
+    EXPECT_TRUE(g.betaStayAway->active());
+    const struct {
+        KorvexValueInput* field;
+        double typed, kept;
+    } clamps[] = {{g.alpha, 400, 360},           {g.alpha, -200, -180},           {g.alphaPlusMinus, 200, 180},
+                  {g.angularIncrement, 0, 0.00001}, {g.threshold, 50, 50}};
+    for (const auto& c : clamps) {
+        c.field->value(c.typed);
+        fire(c.field);
+        EXPECT_DOUBLE_EQ(c.field->value(), c.kept) << c.typed;
+    }
+    EXPECT_EQ(g.objectSize->minimum(), 0.001);
+    EXPECT_EQ(g.threshold->maximum(), 100);   // a percentage
+    // Refinement opens its rows and leaves the menu alone; the low-pass switch offers its
+    // re-run only while a run of the mode is on display.
+    toggle(g.refinementOptionsButton, true);
+    EXPECT_TRUE(g.refinementOptionsGroup->active());
+    toggle(g.filterHFCutButton, false);
+    EXPECT_FALSE(g.filterHFCutGroup->active());
+    toggle(g.filterHFCutButton, true);
+    EXPECT_FALSE(middle->threeDReRunMenuButton->active());
+    middle->multiple3DRunDone = true;
+    toggle(g.filterHFCutButton, false);
+    toggle(g.filterHFCutButton, true);
+    RerunMenu m = middle->rerunMenu();
+    EXPECT_TRUE(m.active);
+    EXPECT_EQ(m.usable, (std::array<bool, 3>{true, false, false}));
+    threeDReconstructionStartUpUpdateRunButtons(true, true, true);
+    toggle(g.filterHFCutButton, false);
+    threeDReconstructionStartUpUpdateRunButtons(true, true, true);
+    EXPECT_EQ(middle->rerunMenu().chosen, kRerunMasking);
+    threeDReconstructionStartUpUpdateRunButtons(false, false, false);
+    EXPECT_FALSE(middle->threeDReRunMenuButton->active());
+    // Automatic with the Multiple 3Ds group shown resets only that group.
+    g.hamming->value(0.5);
+    middle->single3DStartup.hamming->value(0.5);
+    fire(middle->automaticButton);
+    EXPECT_EQ(g.hamming->value(), 0.75);
+    EXPECT_EQ(middle->single3DStartup.hamming->value(), 0.5);
+}
+
+TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChosenOne) {
+    makeClassAverages("ext", 4, kClassAverageWords);
+    writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "gone");
+    writeProjectFile(projectFile, "0429_CLASSUMS_3D_STARTUP_EXTRACT", "ext");
+    resetInputFileName[16] = true;
+    left->inputSingle3D->text("other");
+    showPage();
+    left->handle(FL_SHOW);
+    EXPECT_FALSE(resetInputFileName[16]);
+    EXPECT_EQ(left->inputMultiple3D->text(), "ext");
+    EXPECT_EQ(left->inputSingle3D->text(), "ext");   // emptied by the request, then preset
+    ASSERT_EQ(right->classAveragesTab->children(), 1);
+    EXPECT_EQ(right->classAveragesUsedTab->parent(), right->hiddenTabsGroup);
+    right->galleryTabs->value(right->surfaceViewsTab);
+    Korvex3DReconstructionStartUpRight::galleryTabs_cb(right->galleryTabs, right);
+    EXPECT_EQ(right->surfaceViewsTab->labelfont(), FL_HELVETICA_BOLD);
+    EXPECT_EQ(right->classAveragesTab->labelfont(), FL_HELVETICA);
+    EXPECT_EQ(right->classAveragesUsedTab->labelfont(), FL_HELVETICA);
+    // A name that is gone empties the tab without a word.
+    left->inputMultiple3D->text("missing");
+    EXPECT_EQ(right->classAveragesTab->children(), 0);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+namespace {
+
+bool anyWatcherArmed(Korvex3DReconstructionStartUpRight* r) {
+    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog})
+        if (Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, d) || Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, d) ||
+            Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, d))
+            return true;
+    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2})
+        if (Fl::has_timeout(KorvexWatchDog2::watch_dog_2_init_cb, d)) return true;
+    return false;
+}
+
+// What a timer of the test sees while darmesk runs.
+struct LiveLook {
+    Korvex3DReconstructionStartUpRight* right = nullptr;
+    int sectionBuilds = 0;            // times "3D sections" held galleries after being empty
+    bool sectionsSeen = false, reprojectionsSeen = false, surfacesSeen = false;
+    bool firstIterationGone = false;  // the superseded iteration pair deleted while running
+    bool lastSeenEmpty = true;
+    static void look(void* data) {
+        auto* l = static_cast<LiveLook*>(data);
+        const bool has = l->right->sectionsTab->children() > 0;
+        if (has && l->lastSeenEmpty) ++l->sectionBuilds;
+        l->lastSeenEmpty = !has;
+        l->sectionsSeen |= has;
+        l->reprojectionsSeen |= l->right->reprojectionsTab->children() > 0;
+        l->surfacesSeen |= l->right->surfaceViewsTab->children() > 0;
+        if (fs::exists("runiter2_3d.hed") && !fs::exists("runiter1_3d.hed")) l->firstIterationGone = true;
+        Fl::repeat_timeout(0.05, look, data);
+    }
+};
+
+class StartupRunTest : public StartupPageTest {
+protected:
+    void SetUp() override {
+        StartupPageTest::SetUp();
+        saved = frontEnv().timers;
+        frontEnv().timers.watcherFirst = 0.05;
+        frontEnv().timers.watcherEvery = 0.05;
+        frontEnv().timers.watcherIdle = 0.01;
+        showPage();
+        makeClassAverages("runsel", 6, kClassAverageWords);
+        left->inputMultiple3D->text("runsel");
+        middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
+        middle->multiple3DStartup.autoMaskingButton->value(0);
+    }
+    void TearDown() override {
+        frontEnv().timers = saved;
+        StartupPageTest::TearDown();
+    }
+    bool runAll() {
+        fire(middle->threeDRunAllButton);
+        return middle->threeDReRunMenuButton->active();
+    }
+    TimerLengths saved;
+};
+
+}  // namespace
+
+TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
+    toggle(middle->multiple3DStartup.refinementOptionsButton, true);
+    std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 4\nPAUSE: 1\n";
+    // A deletion request outside the project's files stays, with its line in the print-out.
+    makeClassAverages("foreign", 2, kClassAverageWords);
+    writeProjectFile(projectFile, "9000_DELETE", "foreign");
+    LiveLook live;
+    live.right = right;
+    Fl::add_timeout(0.05, LiveLook::look, &live);
+    ASSERT_TRUE(runAll()) << (panel->buffer()->text() ? panel->buffer()->text() : "");
+    Fl::remove_timeout(LiveLook::look, &live);
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_TRUE(live.sectionsSeen);
+    EXPECT_TRUE(live.reprojectionsSeen);
+    EXPECT_TRUE(live.surfacesSeen);
+    EXPECT_TRUE(live.firstIterationGone);
+    EXPECT_FALSE(anyWatcherArmed(right));
+    for (const char* key : {"6000_LAST_3D", "6030_LAST_3D_REPRO", "6040_LAST_3D_SURFACE", "9000_DELETE"})
+        EXPECT_EQ(readProjectFile(projectFile, key), "") << key;
+    EXPECT_FALSE(fs::exists("runiter2_3d.hed"));
+    EXPECT_FALSE(fs::exists("runiter1_repro.hed"));
+    EXPECT_TRUE(fs::exists("foreign.hed"));
+    EXPECT_NE(slurp(".standin_darmesk.log").find("@RUN"), std::string::npos);
+    EXPECT_NE(panel->buffer()->text() ? std::string(panel->buffer()->text()).find("Image file left in place: foreign")
+                                      : std::string::npos,
+              std::string::npos);
+    // The answers of the shown mode; the stored page keys and run name.
+    const std::vector<std::string> a = lastAnswers();
+    ASSERT_GT(a.size(), 6u);
+    EXPECT_EQ(a[3], "MULTIPLE_3D_RANDOM_STARTUP");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "threeDRunAllButton");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_020_multiple3DStartupNumberOf3Ds"), "3");
+
+    // Three volumes: one gallery each, the second showing the second volume; the counters follow
+    // each other.
+    ASSERT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
+    EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery[1]->locationOffset, -16);
+    ASSERT_NE(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
+    ASSERT_NE(threeDReconstructionStartUp3DSurfaceGalleryCounter, nullptr);
+    threeDReconstructionStartUp3DVolumeGalleryCounter->value(2);
+    threeDReconstructionStartUp3DVolume_cb(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
+    EXPECT_EQ(threeDReconstructionStartUp3DSurfaceGalleryCounter->value(), 2);
+    EXPECT_TRUE(threeDReconstructionStartUp3DVolumeGallery[1]->visible());
+    EXPECT_FALSE(threeDReconstructionStartUp3DVolumeGallery[0]->visible());
+    EXPECT_TRUE(threeDReconstructionStartUp3DSurfaceGallery[1]->visible());
+    EXPECT_TRUE(right->multiple3DCheckGroup->active());
+    // The class averages and the re-projections move together.
+    auto* classAverages = dynamic_cast<KorvexGallery*>(right->classAveragesTab->child(0));
+    auto* reprojections = dynamic_cast<KorvexGallery*>(right->reprojectionsTab->child(0));
+    ASSERT_TRUE(classAverages && reprojections);
+    EXPECT_EQ(classAverages->linkedGalleries, std::vector<KorvexGallery*>{reprojections});
+    EXPECT_EQ(reprojections->linkedGalleries, std::vector<KorvexGallery*>{classAverages});
+
+    // Load replays the stored run without starting darmesk.
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
+    Korvex3DReconstructionStartUpClearGalleries();
+    EXPECT_TRUE(middle->loadFromProjectFile(0));
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), runs);
+    EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
+}
+
+TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
+    for (const char* ctl : {"ERROR: no volume today\n", "EXIT: 2\n"}) {
+        std::ofstream(".standin_darmesk.ctl") << ctl;
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(runAll()) << ctl;
+        EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all") << ctl;
+        EXPECT_FALSE(anyWatcherArmed(right)) << ctl;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "") << ctl;
+    }
+    fs::remove(".standin_darmesk.ctl");
+    // An empty input: the pop-up and nothing typed.
+    left->inputMultiple3D->text("");
+    EXPECT_FALSE(runAll());
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first,
+              "\nPlease browse for the input file with selected class averages to be processed.\n\n");
+}
+
+TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInputs) {
+    // Nothing to start from: each missing input with its message, nothing started.
+    EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateSurfaceViews(middle->threeDReRunMenuButton, false));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening 3D volume file: ");
+    ASSERT_TRUE(runAll());
+    ASSERT_TRUE(fs::exists("runstartup_surf.img"));
+    const auto before = fs::last_write_time("runstartup_surf.img");
+    writeProjectFile(projectFile, "0492_LAST_3D_FILTERED", "kept");
+    toggle(middle->multiple3DStartup.filterHFCutButton, false);
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(middle->threeDReRunMenuButton, false))
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(readProjectFile(projectFile, "0462_LAST_3D_STARTUP_FILTERED"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "0492_LAST_3D_FILTERED"), "kept");   // page 17's key stays
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "maskAndSurfaceViewsRun");
+    EXPECT_EQ(right->surfaceViewsTab->children(), 1);
+    EXPECT_STREQ(middle->threeDReRunMenuButton->label(), "Re-run starting with ...");
+    EXPECT_GE(fs::last_write_time("runstartup_surf.img"), before);
+    const std::vector<std::string> a = lastAnswers();
+    ASSERT_EQ(a.size(), 13u);   // the closing "*" is not an answer of the transcript
+    EXPECT_EQ(a[3], "MASK_AND_SURFACE_ONLY");
+    EXPECT_EQ(a[4], "runstartup_raw");
+    // The filter recalculation now misses the filtered volume.
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(middle->threeDReRunMenuButton, false));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening start-up filtered 3D volume file: ");
+    // A load replays the run and the recalculation without darmesk.
+    const std::size_t log = slurp(".standin_darmesk.log").size();
+    EXPECT_TRUE(middle->loadFromProjectFile(0));
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), log);
+    EXPECT_EQ(right->surfaceViewsTab->children(), 1);
+}
+
+TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
+    showPage();
+    makeClassAverages("cls", 4, kClassAverageWords);
+    left->inputMultiple3D->text("cls");
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    left->mpiNodes->value(7);
+    middle->multiple3DStartup.anchorSets->spinner()->value(9);
+    middle->single3DStartup.ignoreErrar->value(1);
+    middle->surfaceViewsThresholdValue->value(0.3);
+    middle->dumpToProjectFile("threeDRunAllButton");
+    std::vector<std::string> keys;
+    {
+        std::ifstream in(projectFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("PAGE_16_", 0) == 0) keys.push_back(line.substr(0, line.find(':')));
+    }
+    ASSERT_EQ(keys.size(), 62u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys[30], "PAGE_16_030_multiple3DStartupAnchorSetSpinner");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_000_title"), "3D Reconstruction: Random Start-Up");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_002_inputSingle3D"), "");   // names no image file
+
+    // A group's load restores that group only (031 and 057 on every type, values alone).
+    middle->multiple3DStartup.anchorSets->spinner()->value(1);
+    middle->single3DStartup.ignoreErrar->value(0);
+    middle->surfaceViewsThresholdValue->value(0.9);
+    writeProjectFile(projectFile, "PAGE_16_030_multiple3DStartupAnchorSetSpinner", "3.7");
+    EXPECT_TRUE(middle->loadFromProjectFile(1));
+    EXPECT_EQ(middle->multiple3DStartup.anchorSets->spinner()->value(), 3);
+    EXPECT_TRUE(middle->single3DStartup.ignoreErrar->value());
+    EXPECT_DOUBLE_EQ(middle->surfaceViewsThresholdValue->value(), 0.3);
+    // A missing single-group entry ends a type-2 load there; 060 is then not restored.
+    reduceProjectFile(projectFile, "PAGE_16_040_single3DStartupAlpha");
+    middle->surfaceViewsThresholdValue->value(0.9);
+    EXPECT_FALSE(middle->loadFromProjectFile(2));
+    EXPECT_DOUBLE_EQ(middle->surfaceViewsThresholdValue->value(), 0.9);
+
+    // A full load goes through the mode's reset and still ends with the stored parallel run; with
+    // no replay possible (no results) it reports false.
+    left->mpiSingleProcessorButton->do_callback(left->mpiSingleProcessorButton, static_cast<void*>(left));
+    left->mpiNodes->value(3);
+    writeProjectFile(projectFile, "PAGE_16_040_single3DStartupAlpha", "0");
+    EXPECT_FALSE(middle->loadFromProjectFile(0));
+    EXPECT_TRUE(left->mpiParallelisation->value());
+    EXPECT_EQ(left->mpiNodes->value(), 7);
+    EXPECT_TRUE(left->mpiNodesGroup->active());
+    EXPECT_TRUE(middle->startupModeMultiple3DButton->value());
+
+    // Without any page entries nothing changes.
+    std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+    middle->multiple3DStartup.anchorSets->spinner()->value(5);
+    for (const int type : {0, 1, 2, 4, 7}) EXPECT_FALSE(middle->loadFromProjectFile(type)) << type;
+    EXPECT_EQ(middle->multiple3DStartup.anchorSets->spinner()->value(), 5);
+}
+
+TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWindow) {
+    ASSERT_TRUE(runAll());
+    ASSERT_TRUE(right->multiple3DCheckGroup->active());
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
+    right->multiple3DRedoButton->do_callback(right->multiple3DRedoButton, static_cast<void*>(right));
+    EXPECT_GT(slurp(".standin_darmesk.log").size(), runs);
+    EXPECT_TRUE(right->multiple3DCheckGroup->active());   // the new run's results on display
+    // Class averages without a pixel size: the window that asks for it, and no run.
+    makeClassAverages("nopix", 4, {{60, 1}});
+    left->inputMultiple3D->text("nopix");
+    const std::size_t before = slurp(".standin_darmesk.log").size();
+    EXPECT_FALSE(runAll());
+    RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
+    EXPECT_NE(w, nullptr);
+    delete w;
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), before);
+}
+
+TEST_F(StartupRunTest, AbortStopsDarmeskAndDisarmsTheWatchers) {
+    std::ofstream(".standin_darmesk.ctl") << "WAIT: 20\n";
+    struct Press {
+        Korvex3DReconstructionStartUpMiddle* middle;
+        bool pressed = false, armed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[16] == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->armed = Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog) ||
+                       Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog) ||
+                       Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog);
+            p->pressed = true;
+            p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
+        }
+    } press{middle};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runAll());
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_TRUE(press.armed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_FALSE(anyWatcherArmed(right));
+    EXPECT_EQ(childPID[16], 0);
+    EXPECT_NE(std::string(panel->buffer()->text()).find("P R O C E S S   A B O R T E D"), std::string::npos);
+}
