@@ -29,10 +29,11 @@ def written(tmp_path, replacing):
     return max(sizes, default=0)
 
 
-def stopped_while_converting(tmp_path, replacing):
+def stopped_while_converting(tmp_path, replacing, old):
     """fx2fx stopped (SIGSTOP) after its export began and with at most half of it written, so
     that images are still to come when it goes on; None when every try went too far first (the
-    input is made larger each time)."""
+    input is made larger each time). A try that went too far replaced the user's files `old`:
+    they are put back for the next."""
     for images in (64, 256, 1024, 4096):
         kp.write_pair(tmp_path / "in", np.random.default_rng(1).normal(size=(images, 128, 128)).astype(np.float32))
         half = images * 128 * 128 * 4 // 2
@@ -48,6 +49,8 @@ def stopped_while_converting(tmp_path, replacing):
         for name in ("out.hed", "out.img"):
             if not replacing and (tmp_path / name).exists():
                 (tmp_path / name).unlink()
+        for name, data in old.items():
+            (tmp_path / name).write_bytes(data)
         for log in tmp_path.glob("fx2fx_*.log"):
             log.unlink()
     return None
@@ -60,7 +63,7 @@ def test_sigterm_removes_what_the_run_wrote(tmp_path, replacing):
         for name in ("out.hed", "out.img"):
             old[name] = b"the user's old file\n" * 4
             (tmp_path / name).write_bytes(old[name])
-    p = stopped_while_converting(tmp_path, replacing)
+    p = stopped_while_converting(tmp_path, replacing, old)
     if p is None:
         pytest.fail("fx2fx finished every conversion before it could be stopped")
     os.kill(p.pid, signal.SIGTERM)
