@@ -1,6 +1,7 @@
 #include "viewers/display_logic.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <unordered_map>
+#include <utility>
 
 #include "project/project_lock.h"
 #include "shell/utilities.h"
@@ -198,17 +202,60 @@ MarkerSettings markerPassSettings(const MarkerSettings& a, bool squareArgument, 
     return s;
 }
 
+namespace {
+
+// A coordinate file parsed once: its markers by location, in the file's order. Linked displays read
+// the same file at every location change; the file is read again only when it changed on disk.
+struct MarkerIndex {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    std::unordered_map<int, std::vector<std::pair<double, double>>> byLocation;
+};
+
+bool sameFile(const MarkerIndex& m, const std::string& path, const struct stat& st) {
+    return m.path == path && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size &&
+           m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+constexpr std::size_t kMarkerFilesKept = 4;
+
+}  // namespace
+
 bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        double row = 0, column = 0;
-        int location = 0;
-        const MarkerLine kind = parseMarkerLine(line, row, column, location);
-        if (kind == MarkerLine::End) break;
-        if (kind == MarkerLine::Marker && location == wanted) out.push_back(markerBox(groupX, groupY, row, column, size));
+    static std::deque<MarkerIndex> kept;   // the last files read, newest first
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const MarkerIndex& m) { return sameFile(m, path, st); });
+    if (found == kept.end()) {
+        std::ifstream in(path);
+        if (!in) return false;
+        MarkerIndex index;
+        index.path = path;
+        index.device = st.st_dev;
+        index.inode = st.st_ino;
+        index.size = st.st_size;
+        index.modified = st.st_mtim;
+        std::string line;
+        while (std::getline(in, line)) {
+            double row = 0, column = 0;
+            int location = 0;
+            const MarkerLine kind = parseMarkerLine(line, row, column, location);
+            if (kind == MarkerLine::End) break;
+            if (kind == MarkerLine::Marker) index.byLocation[location].emplace_back(row, column);
+        }
+        if (in.bad()) return false;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const MarkerIndex& m) { return m.path == path; }),
+                   kept.end());
+        kept.push_front(std::move(index));
+        if (kept.size() > kMarkerFilesKept) kept.pop_back();
+        found = kept.begin();
     }
+    const auto at = found->byLocation.find(wanted);
+    if (at == found->byLocation.end()) return true;
+    for (const auto& [row, column] : at->second) out.push_back(markerBox(groupX, groupY, row, column, size));
     return true;
 }
 

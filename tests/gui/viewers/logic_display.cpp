@@ -137,6 +137,23 @@ TEST(GuiDisplayLogic, MarkerLinesAndBoxes) {
     ASSERT_TRUE(readMarkers(plt, 1, 0, 0, 20, boxes));
     EXPECT_EQ(boxes.size(), 2u);  // the empty and the two-field line are skipped
     EXPECT_FALSE(readMarkers(dir + "/none.plt", 1, 0, 0, 20, boxes));
+    // a file read before is read again once it changed: rewritten, replaced or gone
+    writeText(plt, "10 10 1\n20 20 1\n70 80 2\n");
+    boxes.clear();
+    ASSERT_TRUE(readMarkers(plt, 2, 0, 0, 20, boxes));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].x, 70);
+    writeText(plt + ".new", "11 12 2\n");
+    std::rename((plt + ".new").c_str(), plt.c_str());
+    boxes.clear();
+    ASSERT_TRUE(readMarkers(plt, 2, 0, 0, 20, boxes));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].x, 2);
+    boxes.clear();
+    EXPECT_TRUE(readMarkers(plt, 1, 0, 0, 20, boxes));
+    EXPECT_TRUE(boxes.empty());
+    std::remove(plt.c_str());
+    EXPECT_FALSE(readMarkers(plt, 2, 0, 0, 20, boxes));
 
     MarkerSettings remembered;
     remembered.file = plt;
