@@ -3,6 +3,7 @@
 // extraction with its selection or histogram, the polishing with its final coordinates, Load
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -38,25 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
-
-// The answers of a stand-in's runs, one list per run.
-std::vector<std::vector<std::string>> runsOf(const std::string& name) {
-    std::vector<std::vector<std::string>> runs;
-    std::ifstream in(".standin_" + name + ".log");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("@RUN:", 0) == 0) runs.emplace_back();
-        else if (!runs.empty() && !line.empty() && line[0] != '@') runs.back().push_back(line);
-    }
-    return runs;
-}
-
-std::vector<std::string> pageLines(const std::string& file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind("PAGE_08_", 0) == 0) lines.push_back(l);
-    return lines;
-}
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path);
@@ -69,18 +52,10 @@ class ModulationPage : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_modulation_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
-        ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
+        dir.emplace("modulation_page", "p", ".korvex_project_pick", "0000_SINGLE_PARTICLES_ANALYIS:\n0280_PICK_MODULATION_PARTICLES_ALL: old\n");
         loadModulationAutoValues();
         loadTolvaneAutoValues();
         loadMSAAutoValues();
-        iPrefix = "p";
-        projectFile = ".korvex_project_pick";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0280_PICK_MODULATION_PARTICLES_ALL: old\n";
         window = new Fl_Double_Window(1540, 850, "modulation page");
         makePickParticlesLeft(15, 55, 420, 430);
         makePickParticlesMiddle(445, 55, 345, 430);
@@ -103,11 +78,7 @@ protected:
         resetInputFileName.reset();
         delete window;
         settle();
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
+        dir.reset();
         DialogTest::TearDown();
     }
     // `count` micrographs of 96 x 96 with four particles each; sizes 10 and 20 in the header.
@@ -142,8 +113,7 @@ protected:
         press(middle->findParticlesButton);
     }
     KorvexDisplay* view(Fl_Group* tab) { return KorvexPickParticlesRight::displayOf(tab); }
-    std::string base;
-    fs::path old;
+    std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickParticlesLeft* left = nullptr;
@@ -183,7 +153,7 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     searchAll();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
-    auto search = runsOf("ostenmar");
+    auto search = pagetest::standinAnswers("ostenmar", true);
     ASSERT_EQ(search.size(), 1u);
     EXPECT_EQ(search[0], (std::vector<std::string>{"GUI_MODE: GUI_MODE", "FILE_PREFIX: p_mod",
                                                    "PROJECT_FILE: .korvex_project_pick", "DISTANCE: MODULATION",
@@ -192,7 +162,7 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
                                                    "PARALLEL: NO"}));
     EXPECT_EQ(readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL"), "") << "stale stacks removed";
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_08_021_runButtonName"), "findParticles");
-    EXPECT_EQ(pageLines(projectFile).size(), 22u);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 8).size(), 22u);
     KorvexDisplay* input = view(right->inputMicrographTab);
     KorvexDisplay* mod = view(right->modulationImageTab);
     ASSERT_NE(input, nullptr);
@@ -218,12 +188,12 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     right->extractParticlesOption_3->value(0);
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    auto cut = runsOf("kelvarn");
+    auto cut = pagetest::standinAnswers("kelvarn", true);
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(cut[0].begin() + 3, cut[0].end()),
               (std::vector<std::string>{"MODE: CUT_IMAGES", "PICKING: MODULATION_PICKING", "INPUT_FILE: mics",
                                         "PEAKS_FILE: p_mod_peaks.plt", "BOX_SIZE: 40,40"}));
-    auto select = runsOf("tolvane");
+    auto select = pagetest::standinAnswers("tolvane", true);
     ASSERT_EQ(select.size(), 1u);
     EXPECT_EQ(std::vector<std::string>(select[0].begin() + 3, select[0].end()),
               (std::vector<std::string>{"MODE: PARTICLES_MODULATION", "INPUT_FILE: p_mod_particles_all", "USE_CCC: YES",
@@ -252,7 +222,7 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     right->furtherPolishingLastImages->value(4);
     press(right->removeParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    auto polish = runsOf("kelvarn");
+    auto polish = pagetest::standinAnswers("kelvarn", true);
     ASSERT_EQ(polish.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(polish[1].begin() + 3, polish[1].end()),
               (std::vector<std::string>{"MODE: EXTRACT_IMAGES", "PICKING: MODULATION_PICKING",
@@ -282,9 +252,9 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
     EXPECT_EQ(middle->lowerSizeValue->value(), 10);
     EXPECT_EQ(right->furtherPolishingFirstImages->value(), 2);
-    EXPECT_EQ(runsOf("ostenmar").size(), 1u);
-    EXPECT_EQ(runsOf("kelvarn").size(), 2u);
-    EXPECT_EQ(runsOf("tolvane").size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("ostenmar", true).size(), 1u);
+    EXPECT_EQ(pagetest::standinAnswers("kelvarn", true).size(), 2u);
+    EXPECT_EQ(pagetest::standinAnswers("tolvane", true).size(), 1u);
     ASSERT_EQ(right->finalParticlesTab->children(), 1);
     loadButton = barLoad;
 
@@ -301,7 +271,7 @@ TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     EXPECT_TRUE(middle->findParticlesButton_2->value());
     press(middle->findParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(runsOf("ostenmar")[0][4], "INPUT_FILE: mics,3,5");
+    EXPECT_EQ(pagetest::standinAnswers("ostenmar", true)[0][4], "INPUT_FILE: mics,3,5");
     KorvexDisplay* input = view(right->inputMicrographTab);
     KorvexDisplay* mod = view(right->modulationImageTab);
     ASSERT_NE(mod, nullptr);
@@ -334,11 +304,11 @@ TEST_F(ModulationPage, UseAllRunsTheHistogramAndFailuresOfThePrograms) {
     press(right->extractParticlesButton);
     EXPECT_EQ(readProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD"), "p_mod_particles_all");
     EXPECT_EQ(readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED"), "p_mod_particles_all");
-    auto histogram = runsOf("fenwold");
+    auto histogram = pagetest::standinAnswers("fenwold", true);
     ASSERT_EQ(histogram.size(), 1u);
     EXPECT_EQ(histogram[0], (std::vector<std::string>{"REQUEST: HISTOGRAM", "IMAGES: ALL_IMAGES", "VALUE: CCC", "BARS: 36",
                                                       "WIDTH: 76", "LOG_SCALE: NO", "INPUT_FILE: p_mod_particles_all"}));
-    EXPECT_EQ(runsOf("tolvane").size(), 0u);
+    EXPECT_EQ(pagetest::standinAnswers("tolvane", true).size(), 0u);
     EXPECT_EQ(right->extractedParticlesTab->children(), 1);
     EXPECT_TRUE(right->polishGroup->active());
     // ostenmar fails: no page key rewritten, the views stay empty.
@@ -361,7 +331,7 @@ TEST_F(ModulationPage, RefusalsBeforeAnyRun) {
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "KORVEX project file not found");
     projectFile = saved;
-    EXPECT_TRUE(runsOf("ostenmar").empty());
+    EXPECT_TRUE(pagetest::standinAnswers("ostenmar", true).empty());
     // Empty result keys after a search: the views are not built.
     std::ofstream(".standin_ostenmar.ctl") << "EXIT: 0\n";
     press(middle->findParticlesButton);
@@ -413,7 +383,7 @@ TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     EXPECT_FALSE(search.otherChanged);
     EXPECT_EQ(childPID[8], 0);
     EXPECT_STREQ(middle->findParticlesButton->label(), "Find Particles");
-    EXPECT_TRUE(pageLines(projectFile).empty());
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 8).empty());
     EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
     fs::remove(".standin_ostenmar.ctl");
 
