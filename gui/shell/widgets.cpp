@@ -12,6 +12,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <FL/fl_draw.H>
@@ -314,9 +315,35 @@ int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int h
     return 6;
 }
 
+int tabRowWidth(const Fl_Tabs* tabs) {
+    int row = Fl::box_dx(tabs->box());
+    for (int i = 0; i < tabs->children(); ++i) {
+        int w = 0, h = 0;
+        tabs->child(i)->measure_label(w, h);
+        row += w + 12;
+    }
+    return row;
+}
+
+void fitTabLabels(Fl_Tabs* tabs) {
+    if (fl_display == nullptr) return;
+    while (tabRowWidth(tabs) > tabs->w()) {
+        bool lowered = false;
+        for (int i = 0; i < tabs->children(); ++i) {
+            Fl_Widget* tab = tabs->child(i);
+            if (tab->labelsize() > 6) {
+                tab->labelsize(tab->labelsize() - 1);
+                lowered = true;
+            }
+        }
+        if (!lowered) return;
+    }
+}
+
 void fitLabelsToBoxes(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
+    if (auto* tabs = dynamic_cast<Fl_Tabs*>(root)) fitTabLabels(tabs);
     const int room = insideLabelRoom(root);
     if (room == 0) return;
     const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), room,

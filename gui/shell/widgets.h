@@ -2,6 +2,8 @@
 // keeps its value in its range, the labelled spinner and the text editor with a read-only switch.
 #pragma once
 
+class Fl_Tabs;
+
 #include "shell/dialogs.h"
 
 #include <FL/Fl_Box.H>
@@ -154,6 +156,13 @@ int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int h
 // inside it and does not fit there at its size: the texts stay as they are, and a larger base
 // font never lets a label cross its button's edge or run under the next field.
 void fitLabelsToBoxes(Fl_Widget* root);
+// The width the toolkit lays a row of tabs out in: each tab's label with 10 pixels of room and a
+// 2-pixel border, after the box's frame. Wider than the tabs, the toolkit draws them over each
+// other.
+int tabRowWidth(const Fl_Tabs* tabs);
+// Lowers the label size of every tab of `tabs`, a step at a time and alike, until the row fits
+// (fitLabelsToBoxes does it for every Fl_Tabs under its root); the texts stay as they are.
+void fitTabLabels(Fl_Tabs* tabs);
 
 // Buttons whose label keeps to their box as it is drawn: a label wider than the box at the
 // widget's label size (one set later, too, as a toggle's "Exit ..." label) is drawn in the

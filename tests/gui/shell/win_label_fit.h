@@ -2,11 +2,14 @@
 // over another control or label, or past the window's edge.
 #pragma once
 
+#include "shell/widgets.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
 
 #include <string>
@@ -72,6 +75,9 @@ inline std::vector<std::string> cutLabels(Fl_Widget* top, int windowW, int windo
     shownWidgets(top, top, all);
     std::vector<std::string> cut;
     for (const Shown& s : all) {
+        if (auto* tabs = dynamic_cast<Fl_Tabs*>(s.widget); tabs && tabs->children() > 0 && tabRowWidth(tabs) > tabs->w())
+            cut.push_back("the tabs from \"" + std::string(tabs->child(0)->label() ? tabs->child(0)->label() : "") +
+                          "\" lie over each other");
         if (s.lw == 0) continue;
         const std::string text = s.widget->label();
         const std::string what = "\"" + text + "\"";
