@@ -288,10 +288,11 @@ int insideLabelRoom(const Fl_Widget* widget) {
     int room = widget->w() - Fl::box_dw(box) - 6 - mark;
     if (dynamic_cast<Fl_Menu_Button*>(w)) room -= (widget->labelsize() - 3) & -2;
     // A left-aligned label without a frame of its own (a caption, a radio or check button) may run
-    // on over the free background: up to the next widget to its right or its group's edge.
+    // on over the free background: up to the next widget to its right or its group's edge (unless
+    // it is clipped to its box).
     const bool framed = box != FL_NO_BOX && box != FL_FLAT_BOX;
     const bool leftAligned = mark > 0 || ((a & FL_ALIGN_LEFT) && !(a & FL_ALIGN_RIGHT));
-    if (!framed && leftAligned && !(a & FL_ALIGN_WRAP) && widget->parent()) {
+    if (!framed && leftAligned && !(a & FL_ALIGN_WRAP) && !(a & FL_ALIGN_CLIP) && widget->parent()) {
         const Fl_Group* g = widget->parent();
         int right = g->x() + g->w() - Fl::box_dx(g->box());
         for (int i = 0; i < g->children(); ++i) {
@@ -302,6 +303,16 @@ int insideLabelRoom(const Fl_Widget* widget) {
         room = std::max(room, right - (widget->x() + Fl::box_dx(box) + 3 + mark) - 3);
     }
     return std::max(room, 1);
+}
+
+int leftLabelRoom(const Fl_Widget* widget) {
+    const char* text = widget->label();
+    const Fl_Align a = widget->align();
+    if (!text || !*text || *text == '@' || widget->labeltype() != FL_NORMAL_LABEL || !widget->parent()) return 0;
+    if ((a & FL_ALIGN_INSIDE) || !(a & FL_ALIGN_LEFT) || (a & (FL_ALIGN_RIGHT | FL_ALIGN_TOP | FL_ALIGN_BOTTOM))) return 0;
+    // The toolkit draws such a label right-aligned between its group's left edge and 3 pixels
+    // before the widget; a longer one runs on under the widget.
+    return std::max(widget->x() - widget->parent()->x() - 3, 1);
 }
 
 int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int height, bool wrap) {
@@ -344,6 +355,12 @@ void fitLabelsToBoxes(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
     if (auto* tabs = dynamic_cast<Fl_Tabs*>(root)) fitTabLabels(tabs);
+    if (const int left = leftLabelRoom(root); left > 0) {
+        const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), left,
+                                         std::max(root->h(), root->labelsize() + 4));
+        if (size != root->labelsize()) root->labelsize(size);
+        return;
+    }
     const int room = insideLabelRoom(root);
     if (room == 0) return;
     const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), room,

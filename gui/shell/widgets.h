@@ -148,6 +148,9 @@ bool plainKeyShortcut(int event);
 // the next widget on its right or its group's edge), 0 when its label lies outside it or is a
 // symbol.
 int insideLabelRoom(const Fl_Widget* widget);
+// The room a widget gives the label it draws outside on its left (between its group's left edge
+// and 3 pixels before it), 0 for a label drawn elsewhere.
+int leftLabelRoom(const Fl_Widget* widget);
 // The largest size from `wanted` down (to 6 at least) at which the label, measured in `font`
 // (wrapped at `room` when `wrap`), is at most `room` pixels wide and `height` pixels high;
 // `wanted` when it fits already or no display is open to measure with.

@@ -113,7 +113,8 @@ KorvexValueInput* field(int x, int y, double low, double high, double step, doub
 KorvexValueInput* valueRow(int x, int labelX, int y, int w, const char* label, double low, double high, double step,
                            double value, const char* tip, Fl_Callback* cb, void* pane) {
     auto* row = new Fl_Group(labelX, y, x + w - labelX, 20);
-    auto* b = new Fl_Box(labelX, y, std::min(textWidth(label) + 4, x + w - 80 - labelX), 20, label);
+    // the label's width and the toolkit's margin of 3 pixels either side
+    auto* b = new Fl_Box(labelX, y, std::min(textWidth(label) + 8, x + w - 80 - labelX), 20, label);
     b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
     KorvexValueInput* f = field(x + w - 75, y, low, high, step, value, nullptr, cb, pane);
     row->end();

@@ -43,6 +43,11 @@ inline void shownWidgets(Fl_Widget* w, Fl_Widget* top, std::vector<Shown>& out) 
         int lx = 0, ly = 0;
         if (inside) {
             int left = w->x() + Fl::box_dx(w->box()), room = w->w() - 2 * Fl::box_dx(w->box());
+            // the toolkit's margin of 3 pixels either side of a left- or right-aligned label
+            if (room > 11 && (a & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT))) {
+                left += 3;
+                room -= 6;
+            }
             if (dynamic_cast<Fl_Light_Button*>(w)) {
                 left += w->labelsize() + 6;
                 room -= w->labelsize() + 6;
@@ -83,7 +88,10 @@ inline std::vector<std::string> cutLabels(Fl_Widget* top, int windowW, int windo
         const std::string what = "\"" + text + "\"";
         const bool framed = s.widget->box() != FL_NO_BOX && s.widget->box() != FL_FLAT_BOX && !s.widget->as_group();
         const bool inside = overlap(s.lx, s.ly, s.lw, s.lh, s.x, s.y, s.w, s.h);
-        if (framed && inside && (s.lx < s.x || s.lx + s.lw > s.x + s.w)) cut.push_back(what + " wider than its box");
+        const bool clipped = (s.widget->align() & FL_ALIGN_CLIP) && !s.widget->as_group();
+        if ((framed || clipped) && inside && (s.lx < s.x || s.lx + s.lw > s.x + s.w - (clipped && (s.widget->align() & FL_ALIGN_LEFT) ? 3 : 0)))
+            cut.push_back(what + " wider than its box");
+        if (const int left = leftLabelRoom(s.widget); left > 0 && s.lw > left) cut.push_back(what + " wider than the room left of its widget");
         if (s.lx < 0 || s.ly < 0 || s.lx + s.lw > windowW || s.ly + s.lh > windowH) cut.push_back(what + " past the window");
         for (const Shown& o : all) {
             if (o.widget == s.widget || ancestor(o.widget, s.widget) || ancestor(s.widget, o.widget)) continue;

@@ -390,8 +390,16 @@ TEST_F(MainWindowTest, EveryLabelFitsItsWidgetAtTheDefaultAndTheLargestFont) {
         ASSERT_EQ(startEnds({}), -1);
         ASSERT_TRUE(waitDrawn(iWindow));
         std::string all;
-        for (int n = 0; n < iWizard->children(); ++n)
+        // Each page as it is shown: its first show may lay it out anew.
+        for (int n = 0; n < iWizard->children(); ++n) {
+            if (iWizard->child(n)->as_group()->children() > 0) {
+                iWizard->value(iWizard->child(n));
+                settle();
+            }
             for (const auto& c : cutLabels(iWizard->child(n), iWindow->w(), iWindow->h())) all += "page " + std::to_string(n) + ": " + c + "\n";
+        }
+        iWizard->value(iWizard->child(0));
+        settle();
         // The viewer toggles' "Exit ..." labels, set as a viewer opens, fit as they are drawn.
         for (auto [button, label] : {std::pair<Fl_Button*, const char*>{dispButton, "Exit &Display"},
                                      {movieButton, "Exit &Movie"}, {plotButton, "Exit &Plot"}, {korvexButton, "Exit &Command"}}) {
