@@ -1,0 +1,111 @@
+#include "pages/msa/msa_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+bool msaPresetMask(const MsaInput& in, MsaMask& m) {
+    if (!in.exists || !in.header || in.lines <= 0 || in.pixels <= 0) return false;
+    const double L = static_cast<double>(in.lines);
+    const double P = static_cast<double>(in.pixels);
+    const std::int64_t particle = std::max<std::int64_t>(in.particle, 0);   // none recorded below 0
+    const std::int64_t smallest = std::min({in.lines, in.pixels, particle});
+    const double k = static_cast<double>(smallest / 2);
+    const double r = msaRound(k / 1.1);
+
+    m.centreX.value = static_cast<double>(in.pixels / 2 + 1);
+    m.centreX.max = P - 1;
+    m.centreY.value = static_cast<double>(in.lines / 2 + 1);
+    m.centreY.max = L - 1;
+    m.radius.max = static_cast<double>(in.pixels / 2);
+    m.radius.value = r != 0 ? msaRound(r * 1.1) : msaRound(std::min(L, P) * 0.5);
+    updateMsaMask(m, MaskField::radius, false);
+
+    m.width.max = P;
+    m.height.max = L;
+    m.topX.max = m.bottomX.max = L;
+    m.topY.max = m.bottomY.max = P;
+    if (r != 0) {
+        const double w = r * 1.1;
+        m.width.value = m.height.value = msaRound(w);
+        m.topX.value = msaRound(L * 0.5 - w * 0.5);
+        m.bottomX.value = msaRound(L * 0.5 + w * 0.5);
+        m.topY.value = msaRound(P * 0.5 - w * 0.5);
+        m.bottomY.value = msaRound(P * 0.5 + w * 0.5);
+    } else {
+        m.width.value = m.height.value = msaRound(0.8 * L);
+        m.topX.value = msaRound(0.2 * L);
+        m.bottomX.value = msaRound(0.8 * L);
+        m.topY.value = msaRound(0.2 * P);
+        m.bottomY.value = msaRound(0.8 * P);
+    }
+    updateMsaMask(m, MaskField::bottomY, false);
+    return true;
+}
+
+bool msaFitMaskForDrawing(const MsaInput& in, bool circular, MsaMask& m) {
+    if (!in.exists || !in.header || in.lines <= 0 || in.pixels <= 0) return false;
+    const double L = static_cast<double>(in.lines);
+    const double P = static_cast<double>(in.pixels);
+    const double limit = msaRound(std::min(L, P) * 0.5);
+    if (circular) {
+        if (m.radius.value > limit) msaPresetMask(in, m);
+        m.radius.value = std::min(m.radius.value, limit);
+    } else {
+        if (m.width.value > P || m.height.value > L) msaPresetMask(in, m);
+        m.width.value = std::min(m.width.value, P);
+        m.height.value = std::min(m.height.value, L);
+    }
+    return true;
+}
+
+std::int64_t msaLastNumber(bool present, const std::string& value) {
+    if (!present || value.empty()) return 0;
+    const long long n = std::strtoll(value.c_str(), nullptr, 10);
+    return n > 0 ? n : 1;
+}
+
+std::int64_t msaNextNumber(std::int64_t n3D, std::int64_t nMSA, std::int64_t nAlign) {
+    if (n3D > 0 && n3D > nMSA && n3D > nAlign) return n3D + 1;
+    if (nMSA > 0 && nMSA >= nAlign) return nMSA + 1;
+    if (nAlign > 0 && nAlign > nMSA) return nAlign;
+    return 1;
+}
+
+MsaReset msaReset(const MsaInput& in, std::int64_t number, const BrenvikStruct& msa, const VelquistStruct& velquist,
+                  const TolvaneStruct& tolvane) {
+    MsaReset r;
+    r.number = number;
+    r.shift = velquist.SHIFT_MAX_ALIGN;
+    r.angle = velquist.ANGULAR_LIMIT;
+    r.hermitian = msa.USE_HERMITIAN != "NO";
+    r.innerRadius = msa.HERM_RING_MASK1;
+    r.outerRadius = msa.HERM_RING_MASK2;
+    r.distance = msa.DISTANCE == "MODULATION" ? 0 : msa.DISTANCE == "EUCLIDIAN" ? 1 : -1;
+    r.iterations = msa.N_ITER_MSA;
+    r.classification = msa.CLASSIFICATION_OPTION == "HAC" ? 0 : msa.CLASSIFICATION_OPTION == "HYBRID" ? 1 : -1;
+    r.fraction = msa.WORST_IGNORE;
+    r.automask = msa.MSA_SUM_AUTOMASK != "NO";
+    r.automaskThreshold = msa.THRESHOLD_AUTOMASK;
+    r.sigma = std::trunc(tolvane.SELECT_USE_SIGMA);
+    r.bandpass = msa.FILTER_CLASSUMS != "NO";
+    r.low = msa.BANDPASS1;
+    r.high = msa.BANDPASS3;
+
+    const std::int64_t perClass = msaMinPerClass(msa);
+    double minimal = std::max(1.0, std::trunc(static_cast<double>(tolvane.NUMCLS) / static_cast<double>(perClass)));
+    const bool exists = in.exists && in.header;
+    std::int64_t eigen = 2, classes = 2;
+    if (exists) {
+        const std::int64_t n = std::max<std::int64_t>(in.images(), 0);
+        eigen = std::min(std::max<std::int64_t>(2, std::min<std::int64_t>(msa.N_EIGEN_MSA, n)), n);
+        classes = std::min(std::max<std::int64_t>(2, n / perClass), n);
+        if (classes > 0) minimal = std::min(minimal, std::trunc(static_cast<double>(n) / static_cast<double>(classes)));
+        r.eigenMax = r.classesMax = static_cast<double>(n);
+        r.classEigenMax = static_cast<double>(eigen);
+    }
+    r.eigen = r.classEigen = static_cast<double>(eigen);
+    r.classes = static_cast<double>(classes);
+    r.minimal = minimal;
+    return r;
+}
