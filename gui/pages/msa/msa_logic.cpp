@@ -109,3 +109,33 @@ MsaReset msaReset(const MsaInput& in, std::int64_t number, const BrenvikStruct& 
     r.minimal = minimal;
     return r;
 }
+
+const std::vector<MsaInputKeys>& msaRefinementInputKeys() {
+    static const std::vector<MsaInputKeys> k = {
+        {"input3D", {"0490_LAST_3D"}},
+        {"inputClassAverages", {"0520_LAST_CLASSUMS_USED_IN_3D"}},
+        {"inputParticles", {"0320_LAST_PARTICLES_MOVED", "0295_PARTICLES_ORIGINAL"}},
+        {"inputOriginal", {"0295_PARTICLES_ORIGINAL"}},
+    };
+    return k;
+}
+
+const std::vector<MsaInputKeys>& msaAlignedInputKeys() {
+    static const std::vector<MsaInputKeys> k = {
+        {"inputAlignedParticles", {"0310_LAST_PARTICLES_ALIGNED", "0320_LAST_PARTICLES_MOVED", "0295_PARTICLES_ORIGINAL"}},
+    };
+    return k;
+}
+
+MsaPresetPick msaPresetFromKeys(const std::vector<const char*>& keys,
+                                const std::function<std::string(const std::string&)>& value,
+                                const std::function<bool(const std::string&)>& pairExists) {
+    MsaPresetPick pick;
+    for (const char* key : keys) {
+        pick.recorded = value(key);
+        if (pick.recorded.empty()) continue;
+        if (pairExists(pick.recorded)) pick.text = pick.recorded;
+        break;
+    }
+    return pick;
+}

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/msa_mask.h"
@@ -56,3 +58,26 @@ struct MsaReset {
 // file: 2 eigenimages and 2 classes, maxima kept.
 MsaReset msaReset(const MsaInput& input, std::int64_t number, const BrenvikStruct& msa,
                   const VelquistStruct& velquist, const TolvaneStruct& tolvane);
+
+// ---- the file pane ----
+
+// The project keys an empty input field is preset from when its page is shown, in the order they
+// are tried: each next key only when the one before holds no value.
+struct MsaInputKeys {
+    const char* word;                 // the field's page-key word
+    std::vector<const char*> keys;
+};
+// The refinement page's four inputs and the aligned-particles page's one.
+const std::vector<MsaInputKeys>& msaRefinementInputKeys();
+const std::vector<MsaInputKeys>& msaAlignedInputKeys();
+
+// What the show preset gives an empty field: the text of the input-name record (the last value
+// read) and the field's new text (empty when that value names no existing pair: a named but
+// missing file does not fall back to the next key).
+struct MsaPresetPick {
+    std::string recorded;
+    std::string text;
+};
+MsaPresetPick msaPresetFromKeys(const std::vector<const char*>& keys,
+                                const std::function<std::string(const std::string&)>& value,
+                                const std::function<bool(const std::string&)>& pairExists);
