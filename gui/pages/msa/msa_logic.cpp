@@ -139,3 +139,26 @@ MsaPresetPick msaPresetFromKeys(const std::vector<const char*>& keys,
     }
     return pick;
 }
+
+const std::array<const char*, 3> kMsaReRunItems = {"Classification", "Removing bad class averages",
+                                                   "Band-pass filtering (good) class averages"};
+const char* const kMsaReRunLabel = "Re-run starting with ...";
+
+MsaReRunMenu msaUpdateRunButtons(bool classification, bool removeBad, bool bandpass, bool removeOn,
+                                 bool bandpassOn, int selected) {
+    MsaReRunMenu m;
+    m.item = {classification, removeBad && removeOn, bandpass && bandpassOn};
+    m.active = m.item[0] || m.item[1] || m.item[2];
+    m.selected = selected;
+    if (selected > 0 && selected < 3 && !m.item[static_cast<std::size_t>(selected)]) m.selected = 0;
+    return m;
+}
+
+MsaEigenClamp msaClampClassEigen(double msaEigen, double classEigen) {
+    return {std::min(classEigen, msaEigen), msaEigen};
+}
+
+MsaRemovalState msaRemovalRule(bool removeOn, bool sigmaOn) {
+    // A group that is inactive greys out its children whatever their own state.
+    return {removeOn, removeOn && sigmaOn, removeOn};
+}

@@ -4,6 +4,7 @@
 // the stored values come back. The widgets files only show these values and call these rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,3 +82,38 @@ struct MsaPresetPick {
 MsaPresetPick msaPresetFromKeys(const std::vector<const char*>& keys,
                                 const std::function<std::string(const std::string&)>& value,
                                 const std::function<bool(const std::string&)>& pairExists);
+
+// ---- the parameter pane's behaviour ----
+
+// The re-run menu's items in their order.
+extern const std::array<const char*, 3> kMsaReRunItems;
+extern const char* const kMsaReRunLabel;   // "Re-run starting with ..."
+
+// What the re-run menu offers after an update.
+struct MsaReRunMenu {
+    std::array<bool, 3> item{};   // active items
+    bool active = false;          // the button
+    int selected = 0;             // the item with the radio mark
+};
+
+// The update of the menu: the removal step counts only while "Remove bad class averages if" is
+// on, the band-pass step only while "Band-pass filter class averages" is; a later item that is
+// left inactive while selected hands the mark to "Classification", which keeps it also when it
+// is inactive itself.
+MsaReRunMenu msaUpdateRunButtons(bool classification, bool removeBad, bool bandpass, bool removeOn,
+                                 bool bandpassOn, int selected);
+
+// The classification's eigenimage field after a change of the MSA's: its maximum is the MSA's
+// value, and a value above it drops to it.
+struct MsaEigenClamp {
+    double value, max;
+};
+MsaEigenClamp msaClampClassEigen(double msaEigen, double classEigen);
+
+// Which removal widgets can be used: the criteria while removal is on, the sigma field while
+// removal and "sigma in densities is" both are.
+struct MsaRemovalState {
+    bool criteria = false, sigma = false;
+    bool removeOffered = false;   // the update's removal argument
+};
+MsaRemovalState msaRemovalRule(bool removeOn, bool sigmaOn);
