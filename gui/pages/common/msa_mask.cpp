@@ -63,3 +63,33 @@ MaskLayout msaMaskLayout(bool hermitian, bool centred, bool circular) {
 }
 
 std::int32_t msaMinPerClass(const BrenvikStruct& msa) { return msa.N_MIN_PER_CLASS > 0 ? msa.N_MIN_PER_CLASS : 20; }
+
+void msaPresetLimits(const MsaInput& in, MsaMask& m) {
+    const double lines = static_cast<double>(in.lines);
+    const double pixels = static_cast<double>(in.pixels);
+    m.centreX.value = static_cast<double>(in.pixels / 2 + 1);
+    m.centreX.max = pixels - 1;
+    m.centreY.value = static_cast<double>(in.lines / 2 + 1);
+    m.centreY.max = lines - 1;
+    m.radius.max = static_cast<double>(in.pixels / 2);
+    m.width.max = pixels;
+    m.height.max = lines;
+    m.topX.max = m.bottomX.max = lines;
+    m.topY.max = m.bottomY.max = pixels;
+}
+
+void msaPresetRectangle(MsaMask& m, double lines, double pixels, double size) {
+    if (size != 0) {
+        m.width.value = m.height.value = msaRound(size);
+        m.topX.value = msaRound(0.5 * lines - 0.5 * size);
+        m.bottomX.value = msaRound(0.5 * lines + 0.5 * size);
+        m.topY.value = msaRound(0.5 * pixels - 0.5 * size);
+        m.bottomY.value = msaRound(0.5 * pixels + 0.5 * size);
+    } else {
+        m.width.value = m.height.value = msaRound(0.8 * lines);
+        m.topX.value = msaRound(0.2 * lines);
+        m.bottomX.value = msaRound(0.8 * lines);
+        m.topY.value = msaRound(0.2 * pixels);
+        m.bottomY.value = msaRound(0.8 * pixels);
+    }
+}

@@ -49,6 +49,14 @@ struct MsaMask {
 // minimum: nothing is clamped and nothing is to be drawn while the user types.
 bool updateMsaMask(MsaMask& mask, MaskField changed, bool keyDown);
 
+// The parts of a preset both MSA pages share: the centre (the middle pixel, 1 counting from 1)
+// and every field's maximum from the image size.
+void msaPresetLimits(const MsaInput& input, MsaMask& mask);
+
+// The rectangle of a preset: a square of `size` around the image centre, or, for a size of 0,
+// 0.8 of the lines from 0.2 to 0.8 of each side.
+void msaPresetRectangle(MsaMask& mask, double lines, double pixels, double size);
+
 // The corners a width (or height) of `value` gives around the centre of a side of `max`.
 std::pair<double, double> msaCornersOf(double max, double value);
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 bool msaPresetMask(const MsaInput& in, MsaMask& m) {
-    if (!in.exists || !in.header || in.lines <= 0 || in.pixels <= 0) return false;
+    if (!in.usable()) return false;
     const double L = static_cast<double>(in.lines);
     const double P = static_cast<double>(in.pixels);
     const std::int64_t particle = std::max<std::int64_t>(in.particle, 0);   // none recorded below 0
@@ -13,38 +13,17 @@ bool msaPresetMask(const MsaInput& in, MsaMask& m) {
     const double k = static_cast<double>(smallest / 2);
     const double r = msaRound(k / 1.1);
 
-    m.centreX.value = static_cast<double>(in.pixels / 2 + 1);
-    m.centreX.max = P - 1;
-    m.centreY.value = static_cast<double>(in.lines / 2 + 1);
-    m.centreY.max = L - 1;
-    m.radius.max = static_cast<double>(in.pixels / 2);
+    msaPresetLimits(in, m);
     m.radius.value = r != 0 ? msaRound(r * 1.1) : msaRound(std::min(L, P) * 0.5);
     updateMsaMask(m, MaskField::radius, false);
 
-    m.width.max = P;
-    m.height.max = L;
-    m.topX.max = m.bottomX.max = L;
-    m.topY.max = m.bottomY.max = P;
-    if (r != 0) {
-        const double w = r * 1.1;
-        m.width.value = m.height.value = msaRound(w);
-        m.topX.value = msaRound(L * 0.5 - w * 0.5);
-        m.bottomX.value = msaRound(L * 0.5 + w * 0.5);
-        m.topY.value = msaRound(P * 0.5 - w * 0.5);
-        m.bottomY.value = msaRound(P * 0.5 + w * 0.5);
-    } else {
-        m.width.value = m.height.value = msaRound(0.8 * L);
-        m.topX.value = msaRound(0.2 * L);
-        m.bottomX.value = msaRound(0.8 * L);
-        m.topY.value = msaRound(0.2 * P);
-        m.bottomY.value = msaRound(0.8 * P);
-    }
+    msaPresetRectangle(m, L, P, r * 1.1);
     updateMsaMask(m, MaskField::bottomY, false);
     return true;
 }
 
 bool msaFitMaskForDrawing(const MsaInput& in, bool circular, MsaMask& m) {
-    if (!in.exists || !in.header || in.lines <= 0 || in.pixels <= 0) return false;
+    if (!in.usable()) return false;
     const double L = static_cast<double>(in.lines);
     const double P = static_cast<double>(in.pixels);
     const double limit = msaRound(std::min(L, P) * 0.5);

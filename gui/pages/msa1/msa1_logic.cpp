@@ -10,34 +10,13 @@ bool presetMsaMask(const MsaInput& in, MsaMask& m) {
     const double side = std::min(lines, pixels);
     const double particle = std::clamp(static_cast<double>(in.particle), 0.0, side);
 
-    m.centreX.value = static_cast<double>(in.pixels / 2 + 1);
-    m.centreX.max = pixels - 1;
-    m.centreY.value = static_cast<double>(in.lines / 2 + 1);
-    m.centreY.max = lines - 1;
-    m.radius.max = static_cast<double>(in.pixels / 2);
+    msaPresetLimits(in, m);
     const double radius = particle != 0 ? msaRound(particle / 2 * 1.1) : msaRound(side * 0.5);
     // within the drawing's own limit on images with fewer lines than pixels
     m.radius.value = std::min(radius, msaRound(0.5 * side));
     updateMsaMask(m, MaskField::radius, false);
 
-    m.width.max = pixels;
-    m.height.max = lines;
-    m.topX.max = m.bottomX.max = lines;
-    m.topY.max = m.bottomY.max = pixels;
-    if (particle != 0) {
-        const double s = 1.1 * particle;
-        m.width.value = m.height.value = msaRound(s);
-        m.topX.value = msaRound(0.5 * lines - 0.5 * s);
-        m.bottomX.value = msaRound(0.5 * lines + 0.5 * s);
-        m.topY.value = msaRound(0.5 * pixels - 0.5 * s);
-        m.bottomY.value = msaRound(0.5 * pixels + 0.5 * s);
-    } else {
-        m.width.value = m.height.value = msaRound(0.8 * lines);
-        m.topX.value = msaRound(0.2 * lines);
-        m.bottomX.value = msaRound(0.8 * lines);
-        m.topY.value = msaRound(0.2 * pixels);
-        m.bottomY.value = msaRound(0.8 * pixels);
-    }
+    msaPresetRectangle(m, lines, pixels, particle != 0 ? 1.1 * particle : 0);
     // within the drawing's limits: a rectangle larger than the image would preset again
     m.width.value = std::min(m.width.value, pixels);
     m.height.value = std::min(m.height.value, lines);

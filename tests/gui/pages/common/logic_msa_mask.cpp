@@ -35,3 +35,31 @@ TEST(MsaMaskShared, BelowItsMinimumAFieldWaitsForTheKeyPressToEnd) {
     zero.N_MIN_PER_CLASS = -3;
     EXPECT_EQ(msaMinPerClass(zero), 20);
 }
+
+TEST(MsaMaskShared, PresetLimitsAndRectangle) {
+    MsaInput in;
+    in.exists = in.header = true;
+    in.lines = 128;
+    in.pixels = 64;
+    MsaMask m;
+    msaPresetLimits(in, m);
+    EXPECT_EQ(m.centreX.value, 33);
+    EXPECT_EQ(m.centreX.max, 63);
+    EXPECT_EQ(m.centreY.value, 65);
+    EXPECT_EQ(m.centreY.max, 127);
+    EXPECT_EQ(m.radius.max, 32);
+    EXPECT_EQ(m.width.max, 64);
+    EXPECT_EQ(m.height.max, 128);
+    EXPECT_EQ(m.bottomX.max, 128);
+    EXPECT_EQ(m.bottomY.max, 64);
+    msaPresetRectangle(m, 128, 64, 31.9);
+    EXPECT_EQ(m.width.value, 32);
+    EXPECT_EQ(m.topX.value, 48);
+    EXPECT_EQ(m.bottomX.value, 80);
+    EXPECT_EQ(m.topY.value, 16);
+    EXPECT_EQ(m.bottomY.value, 48);
+    msaPresetRectangle(m, 100, 100, 0);
+    EXPECT_EQ(m.height.value, 80);
+    EXPECT_EQ(m.topX.value, 20);
+    EXPECT_EQ(m.bottomY.value, 80);
+}
