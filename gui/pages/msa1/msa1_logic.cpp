@@ -3,89 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-double msa1Round(double x) { return x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5); }
-
-void Bounded::clamp() {
-    if (value < min) value = min;
-    if (value > max) value = max;
-}
-
-Bounded& MsaMask::field(MaskField f) {
-    switch (f) {
-    case MaskField::centreX: return centreX;
-    case MaskField::centreY: return centreY;
-    case MaskField::radius: return radius;
-    case MaskField::width: return width;
-    case MaskField::height: return height;
-    case MaskField::topX: return topX;
-    case MaskField::bottomX: return bottomX;
-    case MaskField::topY: return topY;
-    case MaskField::bottomY: return bottomY;
-    }
-    return radius;
-}
-
-std::pair<double, double> msaCornersOf(double max, double value) {
-    const double a = std::trunc(max * 0.5 + 1);
-    const double b = std::trunc(value * 0.5 + 1);
-    return {a - b, a + b};
-}
-
-bool updateMsaMask(MsaMask& m, MaskField changed, bool keyDown) {
-    if (changed == MaskField::width) {
-        const auto [top, bottom] = msaCornersOf(m.width.max, m.width.value);
-        m.topY.value = top;
-        m.bottomY.value = bottom;
-    } else if (changed == MaskField::height) {
-        const auto [top, bottom] = msaCornersOf(m.height.max, m.height.value);
-        m.topX.value = top;
-        m.bottomX.value = bottom;
-    }
-    m.topX.max = m.bottomX.value - 1;
-    m.bottomX.min = m.topX.value + 1;
-    m.topY.max = m.bottomY.value - 1;
-    m.bottomY.min = m.topY.value + 1;
-    Bounded& f = m.field(changed);
-    if (keyDown && f.value < f.min) return false;
-    f.clamp();
-    return true;
-}
-
-bool presetMsaMask(const Msa1Input& in, MsaMask& m) {
+bool presetMsaMask(const MsaInput& in, MsaMask& m) {
     if (!in.usable()) return false;
     const double lines = static_cast<double>(in.lines);
     const double pixels = static_cast<double>(in.pixels);
     const double side = std::min(lines, pixels);
     const double particle = std::clamp(static_cast<double>(in.particle), 0.0, side);
 
-    m.centreX.value = static_cast<double>(in.pixels / 2 + 1);
-    m.centreX.max = pixels - 1;
-    m.centreY.value = static_cast<double>(in.lines / 2 + 1);
-    m.centreY.max = lines - 1;
-    m.radius.max = static_cast<double>(in.pixels / 2);
-    const double radius = particle != 0 ? msa1Round(particle / 2 * 1.1) : msa1Round(side * 0.5);
+    msaPresetLimits(in, m);
+    const double radius = particle != 0 ? msaRound(particle / 2 * 1.1) : msaRound(side * 0.5);
     // within the drawing's own limit on images with fewer lines than pixels
-    m.radius.value = std::min(radius, msa1Round(0.5 * side));
+    m.radius.value = std::min(radius, msaRound(0.5 * side));
     updateMsaMask(m, MaskField::radius, false);
 
-    m.width.max = pixels;
-    m.height.max = lines;
-    m.topX.max = m.bottomX.max = lines;
-    m.topY.max = m.bottomY.max = pixels;
-    if (particle != 0) {
-        const double s = 1.1 * particle;
-        m.width.value = m.height.value = msa1Round(s);
-        m.topX.value = msa1Round(0.5 * lines - 0.5 * s);
-        m.bottomX.value = msa1Round(0.5 * lines + 0.5 * s);
-        m.topY.value = msa1Round(0.5 * pixels - 0.5 * s);
-        m.bottomY.value = msa1Round(0.5 * pixels + 0.5 * s);
-    } else {
-        m.width.value = m.height.value = msa1Round(0.8 * lines);
-        m.topX.value = msa1Round(0.2 * lines);
-        m.bottomX.value = msa1Round(0.8 * lines);
-        m.topY.value = msa1Round(0.2 * pixels);
-        m.bottomY.value = msa1Round(0.8 * pixels);
-    }
+    msaPresetRectangle(m, lines, pixels, particle != 0 ? 1.1 * particle : 0);
     // within the drawing's limits: a rectangle larger than the image would preset again
     m.width.value = std::min(m.width.value, pixels);
     m.height.value = std::min(m.height.value, lines);
@@ -93,21 +24,7 @@ bool presetMsaMask(const Msa1Input& in, MsaMask& m) {
     return true;
 }
 
-MaskLayout msaMaskLayout(bool hermitian, bool centred, bool circular) {
-    MaskLayout l;
-    l.ring = hermitian;
-    l.mask = !hermitian;
-    l.circle = circular;
-    l.rectangle = !circular;
-    l.size = centred;
-    l.corner = !centred;
-    l.centreActive = !centred;
-    return l;
-}
-
-std::int32_t msaMinPerClass(const BrenvikStruct& msa) { return msa.N_MIN_PER_CLASS > 0 ? msa.N_MIN_PER_CLASS : 20; }
-
-Msa1Reset msa1Reset(const Msa1Input& in, bool centred, const BrenvikStruct& msa, const TolvaneStruct& tolvane) {
+Msa1Reset msa1Reset(const MsaInput& in, bool centred, const BrenvikStruct& msa, const TolvaneStruct& tolvane) {
     Msa1Reset r;
     r.input = in.usable();
     r.centred = centred;
@@ -116,9 +33,9 @@ Msa1Reset msa1Reset(const Msa1Input& in, bool centred, const BrenvikStruct& msa,
     const std::int64_t particle = r.input ? in.particle : 50;
     const std::int64_t images = r.input ? in.images() : 0;
     const std::int64_t side = std::min(lines, pixels);
-    const auto W = static_cast<std::int64_t>(msa1Round(0.8 * static_cast<double>(side)));
-    const double low = msa1Round(0.2 * static_cast<double>(side));
-    const double high = msa1Round(0.8 * static_cast<double>(side));
+    const auto W = static_cast<std::int64_t>(msaRound(0.8 * static_cast<double>(side)));
+    const double low = msaRound(0.2 * static_cast<double>(side));
+    const double high = msaRound(0.8 * static_cast<double>(side));
     const std::int64_t perClass = msaMinPerClass(msa);
 
     const std::int64_t nEigen = r.input ? std::max<std::int64_t>(2, std::min<std::int64_t>(msa.N_EIGEN_MSA, images)) : 2;
@@ -135,9 +52,9 @@ Msa1Reset msa1Reset(const Msa1Input& in, bool centred, const BrenvikStruct& msa,
     r.width = r.height = static_cast<double>(W);
     if (centred) {
         r.centreX = r.centreY = std::trunc(static_cast<double>(side) * 0.5) + 1;
-        if (particle > 1) r.radius = msa1Round(static_cast<double>(particle) * 0.5 * 1.1);
-        else if (msa.RAD_CIRC_MASK > 1) r.radius = msa1Round(msa.RAD_CIRC_MASK);
-        else r.radius = msa1Round(static_cast<double>(side) * msa.RAD_CIRC_MASK);
+        if (particle > 1) r.radius = msaRound(static_cast<double>(particle) * 0.5 * 1.1);
+        else if (msa.RAD_CIRC_MASK > 1) r.radius = msaRound(msa.RAD_CIRC_MASK);
+        else r.radius = msaRound(static_cast<double>(side) * msa.RAD_CIRC_MASK);
         r.topX = static_cast<double>((pixels / 2 + 1) - W / 2);
         r.bottomX = static_cast<double>((pixels / 2 + 1) + W / 2);
         r.topY = static_cast<double>((lines / 2 + 1) - W / 2);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pages/common/brenvik_struct.h"
+#include "pages/common/msa_mask.h"
 #include "pages/common/tolvane_struct.h"
 
 #include <array>
@@ -14,66 +15,11 @@
 #include <string>
 #include <vector>
 
-// What the page knows of its input pair: the header record its input field read.
-struct Msa1Input {
-    bool exists = false;         // both files of the pair exist
-    bool header = false;         // its first header record was read
-    std::int64_t ifol = 0;       // images less 1
-    std::int64_t lines = 0;      // lines per image
-    std::int64_t pixels = 0;     // pixels per line
-    std::int64_t particle = 0;   // particle size in pixels written by the earlier pages
-    // A pair without a header record (or with no image size in it) counts as no input.
-    bool usable() const { return exists && header && lines > 0 && pixels > 0; }
-    std::int64_t images() const { return ifol + 1; }
-};
-
-// Half away from zero.
-double msa1Round(double x);
-
-// A mask field: its value and limits.
-struct Bounded {
-    double value = 0, min = 0, max = 1;
-    // Below the minimum it takes the minimum, then above the maximum the maximum.
-    void clamp();
-};
-
-enum class MaskField { centreX, centreY, radius, width, height, topX, bottomX, topY, bottomY };
-
-// The circle and rectangle of the MSA mask. Circle X runs across the image and Y down; the
-// rectangle's X corners are line numbers (down), its Y corners positions along a line (across).
-struct MsaMask {
-    Bounded centreX{0, 0, 1}, centreY{0, 0, 1};
-    Bounded radius{1, 0, 3.40282346638528859812e+38};
-    Bounded width{1, 1, 1}, height{1, 1, 1};
-    Bounded topX{1, 1, 1}, bottomX{1, 1, 1}, topY{1, 1, 1}, bottomY{1, 1, 1};
-    Bounded& field(MaskField f);
-};
-
 // The mask from the input's header: centre, limits, radius, rectangle and corners. False, and
 // nothing changed, without a usable input. The values stay within what the drawing checks
 // (radius at most round(0.5 x the smaller side), width at most the pixels, height at most the
 // lines), so that a drawing presets at most once.
-bool presetMsaMask(const Msa1Input& input, MsaMask& mask);
-
-// A field's change: a width or height sets its pair of corners around the centre, the corners
-// limit one another, then the field is clamped. False when a key press leaves the field below its
-// minimum: nothing is clamped and nothing is to be drawn while the user types.
-bool updateMsaMask(MsaMask& mask, MaskField changed, bool keyDown);
-
-// The corners a width (or height) of `value` gives around the centre of a side of `max`.
-std::pair<double, double> msaCornersOf(double max, double value);
-
-// A radius above 1 is in pixels and shown without decimals, a smaller one a fraction with three.
-inline int msaRadiusPrecision(double radius) { return radius > 1 ? 0 : 3; }
-
-// Which groups of the mask block are shown, and whether the centre fields can be used.
-struct MaskLayout {
-    bool ring = false, mask = false;           // msaRingMaskGroup, msaMaskGroup
-    bool circle = false, rectangle = false;    // msaCircularGroup, msaRectangleGroup
-    bool size = false, corner = false;         // the rectangle's size or corner fields
-    bool centreActive = false;
-};
-MaskLayout msaMaskLayout(bool hermitian, bool centred, bool circular);
+bool presetMsaMask(const MsaInput& input, MsaMask& mask);
 
 // ---- the reset of the parameter pane ----
 
@@ -107,13 +53,10 @@ struct Msa1Reset {
     double low = 0.1, high = 0.8;
 };
 
-// The smallest class size: N_MIN_PER_CLASS, 20 when it is 0 or less.
-std::int32_t msaMinPerClass(const BrenvikStruct& msa);
-
 // The values of the reset ("Automatic", and "Default" before the stored entries) for the input
 // and the state of the centred mask. Without a usable input the images are 50 x 50 with a
 // particle of 50.
-Msa1Reset msa1Reset(const Msa1Input& input, bool centred, const BrenvikStruct& msa, const TolvaneStruct& tolvane);
+Msa1Reset msa1Reset(const MsaInput& input, bool centred, const BrenvikStruct& msa, const TolvaneStruct& tolvane);
 
 // ---- the re-run menu ----
 

@@ -74,8 +74,8 @@ long& presetCount() {
 }
 
 // What the input field read of its pair.
-Msa1Input inputOf(const KorvexInpFile* field) {
-    Msa1Input in;
+MsaInput inputOf(const KorvexInpFile* field) {
+    MsaInput in;
     in.exists = korvexFileExists(field->text());
     if (const imFile* h = inputFieldHeader(*field)) {
         in.header = true;
@@ -1194,12 +1194,12 @@ void firstMSAandClassificationDrawMSAMask() {
     g->circleCentred = g->rectangleCentred = nullptr;
     g->circleX = g->circleY = g->circleRadius = nullptr;
     g->rectangleWidth = g->rectangleHeight = g->rectangleX1 = g->rectangleY1 = g->rectangleX2 = g->rectangleY2 = nullptr;
-    const Msa1Input in = inputOf(l->inputFile);
+    const MsaInput in = inputOf(l->inputFile);
     if (!m->hermitianImagesButton->value() && in.usable()) {
         const double lines = static_cast<double>(in.lines), pixels = static_cast<double>(in.pixels);
         drawingMask = true;
         if (m->msaCircularButton->value()) {
-            if (m->msaCircularRadius->value() > msa1Round(0.5 * std::min(lines, pixels)))
+            if (m->msaCircularRadius->value() > msaRound(0.5 * std::min(lines, pixels)))
                 firstMSAandClassificationPresetMSAMaskValues(nullptr);
             g->circleMode = true;
             g->circleCentred = m->msaCentreMaskButton;

@@ -6,8 +6,8 @@
 
 namespace {
 
-Msa1Input maskInput(std::int64_t lines, std::int64_t pixels, std::int64_t particle, std::int64_t images = 10) {
-    Msa1Input in;
+MsaInput maskInput(std::int64_t lines, std::int64_t pixels, std::int64_t particle, std::int64_t images = 10) {
+    MsaInput in;
     in.exists = in.header = true;
     in.lines = lines;
     in.pixels = pixels;
@@ -58,19 +58,19 @@ TEST(Msa1MaskPreset, ValuesStayWithinTheDrawingsLimits) {
         MsaMask m;
         ASSERT_TRUE(presetMsaMask(maskInput(lines, pixels, particle), m));
         const int side = std::min(lines, pixels);
-        EXPECT_LE(m.radius.value, msa1Round(0.5 * side)) << lines << " x " << pixels;
+        EXPECT_LE(m.radius.value, msaRound(0.5 * side)) << lines << " x " << pixels;
         EXPECT_LE(m.width.value, pixels) << lines << " x " << pixels;
         EXPECT_LE(m.height.value, lines) << lines << " x " << pixels;
     }
 }
 
 TEST(Msa1MaskPreset, NoUsableInputChangesNothing) {
-    Msa1Input noHeader = maskInput(100, 100, 60);
+    MsaInput noHeader = maskInput(100, 100, 60);
     noHeader.header = false;
-    Msa1Input missing = maskInput(100, 100, 60);
+    MsaInput missing = maskInput(100, 100, 60);
     missing.exists = false;
-    Msa1Input empty = maskInput(0, 100, 60);
-    for (const Msa1Input& in : {noHeader, missing, empty}) {
+    MsaInput empty = maskInput(0, 100, 60);
+    for (const MsaInput& in : {noHeader, missing, empty}) {
         MsaMask m;
         EXPECT_FALSE(presetMsaMask(in, m));
         EXPECT_EQ(m.radius.value, 1);

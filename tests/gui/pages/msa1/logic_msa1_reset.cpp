@@ -6,8 +6,8 @@
 
 namespace {
 
-Msa1Input resetInput(std::int64_t images, std::int64_t size = 64, std::int64_t particle = 40) {
-    Msa1Input in;
+MsaInput resetInput(std::int64_t images, std::int64_t size = 64, std::int64_t particle = 40) {
+    MsaInput in;
     in.exists = in.header = true;
     in.lines = in.pixels = size;
     in.particle = particle;
@@ -16,9 +16,9 @@ Msa1Input resetInput(std::int64_t images, std::int64_t size = 64, std::int64_t p
 }
 
 TEST(Msa1Reset, WithoutInputTheImageIs50By50) {
-    Msa1Input noHeader = resetInput(1000);
+    MsaInput noHeader = resetInput(1000);
     noHeader.header = false;
-    for (const Msa1Input& in : {Msa1Input{}, noHeader}) {
+    for (const MsaInput& in : {MsaInput{}, noHeader}) {
         const Msa1Reset centred = msa1Reset(in, true, BrenvikStruct{}, TolvaneStruct{});
         EXPECT_FALSE(centred.input);
         EXPECT_EQ(centred.eigen, 2);
