@@ -1,0 +1,170 @@
+#include "pages/refine3d/refine_logic.h"
+
+#include "pages/common/page_keys.h"
+#include "shell/utilities.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+const char* const kRefinePageTitle = "3D Reconstruction - Anchor Set Refinement";
+const char* const kKeyLastVolumes = "0490_LAST_3D";
+const char* const kKeyLastRepro = "0500_LAST_3D_REPRO";
+const char* const kKeyLastSurface = "0510_LAST_3D_SURFACE";
+const char* const kKeyLastUsed = "0520_LAST_CLASSUMS_USED_IN_3D";
+const char* const kKeyLastNumberMSA = "0330_LAST_NUMBER_MSA";
+const char* const kKeyLastNumber3D = "0450_LAST_NUMBER_3D";
+
+namespace {
+
+// A key's value as a whole number in base 10 (0 for none), or `absent` for an empty value.
+long keyNumber(const std::string& value, long absent) {
+    if (value.empty()) return absent;
+    errno = 0;
+    long n = std::strtol(value.c_str(), nullptr, 10);
+    if (errno == ERANGE) n = n < 0 ? LONG_MIN / 2 : LONG_MAX / 2;
+    return n;
+}
+
+}  // namespace
+
+long firstFreeIteration(const std::function<std::string(const char*)>& read) {
+    const long m = keyNumber(read(kKeyLastNumberMSA), 1);
+    const long t = keyNumber(read(kKeyLastNumber3D), 0);
+    return std::max(m, t + 1);
+}
+
+void resetRefineValues(RefineSettings& s, const DarmeskStruct& d, bool firstShow) {
+    if (firstShow) {
+        s.nodes = 3;
+        s.mpi = false;
+    }
+    s.multiple.minFractionPer3D = d.MIN_FRACTION_OF_IMAGES_PER_3D;
+    s.multiple.align = defaultsSwitch(d.ALIGN_TO_REPROJECTIONS_REFINE);
+    s.multiple.withinEach = defaultsSwitch(d.REFINE_3D_MULTIPLE_AR_OWN);
+    s.multiple.withinEachIterations = d.N_ITER_3D_MULTIPLE_AR_OWN;
+    s.singleGroup.iterations = d.N_ITER_3D_SINGLE;
+    for (RefineGroup* g : {&s.multiple, &s.singleGroup}) {
+        g->hamming = d.HAMMING_WIND;
+        g->objectSize = d.OBJ_SIZE;
+        g->lowPass = defaultsSwitch(d.USE_FILTER_3D_REFINE);
+        g->lowPassCut = d.FILTER_3D_HF_CUT_REFINE;
+        g->bandLow = d.LF_CUT_OFF_AUTOMASK;
+        g->bandHigh = d.HF_CUT_OFF_AUTOMASK;
+        g->maskParameter = d.LOW_PASS_PARAMETER_AUTOMASK;
+        g->maskThreshold = d.THRESHOLD_AUTOMASK;
+        g->anchorSets = d.N_ANCHOR_SET;
+        g->angularIncrement = d.ANGULAR_INCREMENT_ANGREC;
+        g->arError = defaultsSwitch(d.EXCLUDE_ERRAR_REFINE);
+        g->threeDError = defaultsSwitch(d.EXCLUDE_ERR3D_REFINE);
+        g->percentage = d.EXCLUDE_BEST_WANTED;
+    }
+    s.surfaceThreshold = d.THRESHOLD_SURFACE;
+}
+
+VolumeMode volumeModeOf(std::int32_t sectionsPerVolume, std::int32_t volumes) {
+    if (sectionsPerVolume >= 2 && volumes >= 2) return {true, double(volumes)};
+    return {false, 1};
+}
+
+double volumeNumberFor(const VolumeMode& m, double current) {
+    if (!m.multiple) return 1;
+    return std::min(current, m.maxVolumes);
+}
+
+void exclusionBoxClicked(RefineGroup& g) {
+    if (g.exclude && !g.arError && !g.threeDError) g.arError = g.threeDError = true;
+}
+
+void errorBoxClicked(RefineGroup& g) {
+    if (!g.arError && !g.threeDError) g.exclude = false;
+}
+
+bool exclusionRowsActive(const RefineGroup& g) { return g.exclude; }
+bool percentageActive(const RefineGroup& g) { return g.exclude && (g.arError || g.threeDError); }
+
+GalleryLabels classAverageLabels(bool multiple) { return GalleryLabels{true, multiple}; }
+
+void updateRefineRerunMenu(RerunMenu& m, bool filter, bool masking, bool surfaceViews, const RefineGroup& shown) {
+    const bool a = filter && shown.lowPass;
+    m.usable = {a, masking, surfaceViews};
+    m.active = a || masking || surfaceViews;
+    if (m.active) m.chosen = a ? kRerunLowPass : masking ? kRerunMasking : kRerunSurface;
+}
+
+namespace {
+
+std::string real(double v) { return ToString<double>(v); }
+std::string whole(double v) { return pageKeyWhole(v); }
+std::string pair(double a, double b) { return real(a) + "," + real(b); }
+const char* yesNo(bool on) { return on ? "YES" : "NO"; }
+
+}  // namespace
+
+std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStruct& d, std::int32_t pointGroup) {
+    const RefineGroup& g = s.shown();
+    const bool multiple = !s.single;
+    std::vector<std::string> a;
+    auto add = [&a](std::string line) { a.push_back(std::move(line)); };
+    add(multiple ? "REFINE_MULTIPLE_3D" : "REFINE_SINGLE_3D");
+    add(yesNo(g.restrict));
+    if (g.restrict) {
+        add(pair(g.alpha, g.alphaPlusMinus));
+        add(pair(g.beta, g.betaPlusMinus));
+        add("-999");
+    }
+    add(s.input3D);
+    add(s.input);
+    add(ToString<int>(pointGroup));
+    add(d.ASYMMETRIC_TRIANGLE_OPTION);
+    add(whole(g.anchorSets));
+    add(real(d.ANGULAR_MIN_DIST));
+    add(real(d.THRESHOLD_VALUE));
+    add(d.FULL_OUT_FORWARD);
+    add(real(g.angularIncrement));
+    const bool filter1D = d.AR_USE_1D_FILTER == "YES";
+    add(yesNo(filter1D));
+    if (filter1D) {
+        add(real(d.AR_LOW_CUT_OFF));
+        add(real(d.AR_LOW_REMAINING));
+        add(real(d.AR_HIGH_CUT_OFF));
+    }
+    add(d.AR_ASQ_FILTER);
+    add(d.FULL_OUT_ANGREC);
+    if (multiple) add(real(g.minFractionPer3D));
+    add(d.APPLY_3D_SPHERICAL_MASK);
+    add(real(d.RADIUS_OF_MASK));
+    add(real(g.hamming));
+    add(real(g.objectSize));
+    add(yesNo(g.lowPass));
+    if (g.lowPass) add(real(g.lowPassCut));
+    add("AUTO_MASKING");
+    add(real(g.bandLow));
+    add(real(g.bandHigh));
+    add(real(g.maskParameter));
+    add(real(g.maskThreshold));
+    add(yesNo(g.align));
+    if (g.align) {
+        add(real(d.SHIFT_MAX_ALIGN));
+        add(pair(d.ANGLE_MIN_ALIGN, d.ANGLE_MAX_ALIGN));
+        add(pair(d.RADIUS_INNER, d.RADIUS_OUTER));
+        add(ToString<int>(d.N_ITER_ALIGN_REP));
+    }
+    add(yesNo(g.exclude && g.arError));
+    add(yesNo(g.exclude && g.threeDError));
+    if (g.exclude && (g.arError || g.threeDError)) add(real(g.percentage));
+    add(whole(g.iterations));
+    add(real(g.firstIteration));
+    if (multiple) {
+        add(yesNo(g.withinEach));
+        if (g.withinEach) add(whole(g.withinEachIterations));
+    }
+    add("YES");
+    add(real(s.surfaceThreshold));
+    add(ToString<int>(d.SIZE_SURFACE_VIEWS));
+    add(yesNo(s.mpi));
+    if (s.mpi) add(real(s.nodes));
+    add("*");
+    return a;
+}
