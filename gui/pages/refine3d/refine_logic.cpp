@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 const char* const kRefinePageTitle = "3D Reconstruction - Anchor Set Refinement";
@@ -167,4 +168,44 @@ std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStr
     if (s.mpi) add(real(s.nodes));
     add("*");
     return a;
+}
+
+std::string refineInputsDiffer(float classPixelSize, std::int32_t classPointGroup, float volumePixelSize,
+                               std::int32_t volumePointGroup) {
+    char text[256];
+    if (classPixelSize != volumePixelSize) {
+        std::snprintf(text, sizeof text,
+                      "The pixel sizes of the class averages file (%f) and the 3D volumes (%f) are different.",
+                      double(classPixelSize), double(volumePixelSize));
+        return text;
+    }
+    if (classPointGroup != volumePointGroup) {
+        std::snprintf(text, sizeof text,
+                      "The pointgroup of the class averages file (%d) and the 3D volumes file (%d) differs.",
+                      int(classPointGroup), int(volumePointGroup));
+        return text;
+    }
+    return {};
+}
+
+std::string refineUnreadableInput(const std::string& name) { return "Error opening file: " + name; }
+
+std::vector<continueButtonStruct> refineContinueChoices() {
+    std::vector<continueButtonStruct> c(4);
+    c[0].label = "MSA and Classification Refinement";
+    c[0].tooltip = "Use the created 3D volume(s) for a subsequent 'MSA and Classification' refinement.";
+    c[0].targetPage = 18;
+    c[0].preselected = true;
+    c[0].options = {"Korvex3DReconstruction"};
+    c[1].label = "Fourier Shell Correlation";
+    c[1].tooltip = "Estimate the resolution of the created 3D volume(s) using the Fourier shell correlation.";
+    c[1].targetPage = 22;
+    c[2].label = "Multi-Reference Alignment (not suggested)";
+    c[2].tooltip = "Go to the Multi-Reference Alignment page.\nThis option is not suggested.";
+    c[2].targetPage = 19;
+    c[2].options = {"get3DVolumeFromFileButton", kKeyLastVolumes};
+    c[3].label = "Stay on this page";
+    c[3].tooltip = "Stay on this '3D Reconstruction - Anchor Set Refinement' page";
+    c[3].targetPage = 17;
+    return c;
 }

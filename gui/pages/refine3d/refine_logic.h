@@ -7,6 +7,7 @@
 
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/startup_logic.h"
+#include "shell/continue_window.h"
 
 #include <cstdint>
 #include <functional>
@@ -107,3 +108,15 @@ void updateRefineRerunMenu(RerunMenu& m, bool filter, bool masking, bool surface
 // The answers of a run after the work-flow head: the mode word to "*", 37 to 53 lines. `pointGroup`
 // is the class averages' first header record's point-group code.
 std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStruct& d, std::int32_t pointGroup);
+
+// The comparison of the two inputs' first header records before a run: empty when the pixel sizes
+// (as 32-bit reals, exactly) and the point groups agree, else the alert, the class averages' value
+// first.
+std::string refineInputsDiffer(float classPixelSize, std::int32_t classPointGroup, float volumePixelSize,
+                               std::int32_t volumePointGroup);
+// The alert for an input field that names no readable pair: the run starts nothing and the mode
+// stays as it is.
+std::string refineUnreadableInput(const std::string& name);
+
+// Where Next leads after results are shown: the four choices of the chooser, page 18 preselected.
+std::vector<continueButtonStruct> refineContinueChoices();

@@ -4,6 +4,7 @@
 
 #include "pages/refine3d/refine_logic.h"
 
+#include <cmath>
 #include <map>
 
 using Answers = std::vector<std::string>;
@@ -226,4 +227,25 @@ TEST(RefineRules, RerunMenu) {
     updateRefineRerunMenu(m, true, true, true, set);
     EXPECT_EQ(m.chosen, kRerunLowPass);
     EXPECT_EQ(m.usable, (std::array<bool, 3>{true, true, true}));
+}
+
+TEST(RefineRules, InputChecksAndTheChooser) {
+    EXPECT_EQ(refineInputsDiffer(1.5f, 1, 1.6f, 1),
+              "The pixel sizes of the class averages file (1.500000) and the 3D volumes (1.600000) are different.");
+    EXPECT_EQ(refineInputsDiffer(1.5f, 1, 1.5f, 2),
+              "The pointgroup of the class averages file (1) and the 3D volumes file (2) differs.");
+    EXPECT_EQ(refineInputsDiffer(1.1f, 532, float(1.1), 532), "");
+    EXPECT_NE(refineInputsDiffer(1.1f, 1, std::nextafter(1.1f, 2.0f), 1), "");  // exact, not within a tolerance
+    EXPECT_EQ(refineUnreadableInput("vol 3d"), "Error opening file: vol 3d");
+
+    const std::vector<continueButtonStruct> c = refineContinueChoices();
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ((std::vector<int>{c[0].targetPage, c[1].targetPage, c[2].targetPage, c[3].targetPage}),
+              (std::vector<int>{18, 22, 19, 17}));
+    EXPECT_TRUE(c[0].preselected);
+    EXPECT_FALSE(c[1].preselected || c[2].preselected || c[3].preselected);
+    EXPECT_EQ(c[0].options, std::vector<std::string>{"Korvex3DReconstruction"});
+    EXPECT_EQ(c[2].options, (std::vector<std::string>{"get3DVolumeFromFileButton", "0490_LAST_3D"}));
+    EXPECT_TRUE(c[1].options.empty() && c[3].options.empty());
+    for (const auto& o : c) EXPECT_TRUE(o.projectKey.empty() && o.projectValue.empty());
 }
