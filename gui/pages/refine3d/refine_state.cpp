@@ -178,3 +178,14 @@ RefineReplay refineReplayOf(const std::string& runName) {
     if (runName == "filterMaskAndSurfaceViewsRun") return RefineReplay::runAndFilter;
     return RefineReplay::none;
 }
+
+bool resetRefinePage(RefineSettings& s, const DarmeskStruct& d, int type, bool fromProjectFile,
+                     const std::function<std::string(const char*)>& readKey,
+                     const std::function<std::string(const std::string&)>& readPageKey) {
+    const double n = double(firstFreeIteration(readKey));
+    s.multiple.firstIteration = s.singleGroup.firstIteration = n;
+    resetRefineValues(s, d, type == kRefineLoadFirstShow);
+    if (fromProjectFile && !loadRefineEntries(s, type, readPageKey).complete) return false;
+    if (n >= 2) s.multiple.firstIteration = s.singleGroup.firstIteration = n;
+    return true;
+}

@@ -34,3 +34,12 @@ RefineLoadResult loadRefineEntries(RefineSettings& s, int type, const std::funct
 // recalculation.
 enum class RefineReplay { none, run, runAndSurface, runAndMask, runAndFilter };
 RefineReplay refineReplayOf(const std::string& runName);
+
+// The page's reset: both first-iteration numbers become the first free iteration, the automatic
+// values go in (with the parallel row on the first show), then, with `fromProjectFile`, the load
+// of `type` restores the last run's values; a first free iteration of 2 or more replaces the
+// restored first iterations. False when the load fails (the values stay as far as it got).
+// `readKey` gives a result key's value, `readPageKey` a page key's.
+bool resetRefinePage(RefineSettings& s, const DarmeskStruct& d, int type, bool fromProjectFile,
+                     const std::function<std::string(const char*)>& readKey,
+                     const std::function<std::string(const std::string&)>& readPageKey);

@@ -116,3 +116,34 @@ TEST(RefineState, RestoredButtonsFollowTheExclusionRules) {
     EXPECT_FALSE(s.singleGroup.exclude);
     EXPECT_EQ(s.multiple.alpha, 0);
 }
+
+TEST(RefineState, ResetKeepsTheFirstFreeIteration) {
+    RefineSettings saved = sample();
+    saved.singleGroup.firstIteration = 2;
+    saved.singleGroup.iterations = 7;
+    const std::map<std::string, std::string> f = fileOf(refinePageEntries(saved, "threeDRunAllButton"));
+    const auto keys = [](std::map<std::string, std::string> m) {
+        return [m](const char* k) {
+            auto it = m.find(k);
+            return it == m.end() ? std::string() : it->second;
+        };
+    };
+    // "Default": 3 and 7 give 8, kept over the stored 2; the other stored values come back.
+    RefineSettings s;
+    ASSERT_TRUE(resetRefinePage(s, DarmeskStruct{}, kRefineLoadSingle, true,
+                                keys({{kKeyLastNumberMSA, "3"}, {kKeyLastNumber3D, "7"}}), reader(f)));
+    EXPECT_EQ(s.singleGroup.firstIteration, 8);
+    EXPECT_EQ(s.multiple.firstIteration, 8);
+    EXPECT_EQ(s.singleGroup.iterations, 7);
+    // A first free iteration of 1 leaves the stored value.
+    ASSERT_TRUE(resetRefinePage(s, DarmeskStruct{}, kRefineLoadSingle, true, keys({}), reader(f)));
+    EXPECT_EQ(s.singleGroup.firstIteration, 2);
+    // "Automatic": no load, the automatic values and the first free iteration.
+    ASSERT_TRUE(resetRefinePage(s, DarmeskStruct{}, kRefineLoadSingle, false, keys({{kKeyLastNumberMSA, "4"}}),
+                                reader(f)));
+    EXPECT_EQ(s.singleGroup.firstIteration, 4);
+    EXPECT_EQ(s.singleGroup.iterations, 10);
+    // A load that fails is reported.
+    const std::map<std::string, std::string> none;
+    EXPECT_FALSE(resetRefinePage(s, DarmeskStruct{}, kRefineLoadFirstShow, true, keys({}), reader(none)));
+}
