@@ -96,9 +96,9 @@ void updateRefineRerunMenu(RerunMenu& m, bool filter, bool masking, bool surface
 
 namespace {
 
-std::string real(double v) { return ToString<double>(v); }
+std::string real(double v) { return darmeskReal(v); }
 std::string whole(double v) { return pageKeyWhole(v); }
-std::string pair(double a, double b) { return real(a) + "," + real(b); }
+std::string pair(double a, double b) { return darmeskPair(a, b); }
 const char* yesNo(bool on) { return on ? "YES" : "NO"; }
 
 }  // namespace
@@ -124,34 +124,18 @@ std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStr
     add(real(d.THRESHOLD_VALUE));
     add(d.FULL_OUT_FORWARD);
     add(real(g.angularIncrement));
-    const bool filter1D = d.AR_USE_1D_FILTER == "YES";
-    add(yesNo(filter1D));
-    if (filter1D) {
-        add(real(d.AR_LOW_CUT_OFF));
-        add(real(d.AR_LOW_REMAINING));
-        add(real(d.AR_HIGH_CUT_OFF));
-    }
+    addFilter1DAnswers(a, d);
     add(d.AR_ASQ_FILTER);
     add(d.FULL_OUT_ANGREC);
     if (multiple) add(real(g.minFractionPer3D));
-    add(d.APPLY_3D_SPHERICAL_MASK);
-    add(real(d.RADIUS_OF_MASK));
-    add(real(g.hamming));
-    add(real(g.objectSize));
-    add(yesNo(g.lowPass));
-    if (g.lowPass) add(real(g.lowPassCut));
+    addReconstructionAnswers(a, d, g.hamming, g.objectSize, g.lowPass, g.lowPassCut);
     add("AUTO_MASKING");
     add(real(g.bandLow));
     add(real(g.bandHigh));
     add(real(g.maskParameter));
     add(real(g.maskThreshold));
     add(yesNo(g.align));
-    if (g.align) {
-        add(real(d.SHIFT_MAX_ALIGN));
-        add(pair(d.ANGLE_MIN_ALIGN, d.ANGLE_MAX_ALIGN));
-        add(pair(d.RADIUS_INNER, d.RADIUS_OUTER));
-        add(ToString<int>(d.N_ITER_ALIGN_REP));
-    }
+    if (g.align) addAlignAnswers(a, d);
     add(yesNo(g.exclude && g.arError));
     add(yesNo(g.exclude && g.threeDError));
     if (g.exclude && (g.arError || g.threeDError)) add(real(g.percentage));
