@@ -94,62 +94,54 @@ void updateRefineRerunMenu(RerunMenu& m, bool filter, bool masking, bool surface
     if (m.active) m.chosen = a ? kRerunLowPass : masking ? kRerunMasking : kRerunSurface;
 }
 
-namespace {
-
-std::string real(double v) { return darmeskReal(v); }
-std::string whole(double v) { return pageKeyWhole(v); }
-std::string pair(double a, double b) { return darmeskPair(a, b); }
-const char* yesNo(bool on) { return on ? "YES" : "NO"; }
-
-}  // namespace
-
 std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStruct& d, std::int32_t pointGroup) {
     const RefineGroup& g = s.shown();
     const bool multiple = !s.single;
     std::vector<std::string> a;
     auto add = [&a](std::string line) { a.push_back(std::move(line)); };
+    auto yesNo = [](bool on) { return on ? "YES" : "NO"; };
     add(multiple ? "REFINE_MULTIPLE_3D" : "REFINE_SINGLE_3D");
     add(yesNo(g.restrict));
     if (g.restrict) {
-        add(pair(g.alpha, g.alphaPlusMinus));
-        add(pair(g.beta, g.betaPlusMinus));
+        add(darmeskPair(g.alpha, g.alphaPlusMinus));
+        add(darmeskPair(g.beta, g.betaPlusMinus));
         add("-999");
     }
     add(s.input3D);
     add(s.input);
     add(ToString<int>(pointGroup));
     add(d.ASYMMETRIC_TRIANGLE_OPTION);
-    add(whole(g.anchorSets));
-    add(real(d.ANGULAR_MIN_DIST));
-    add(real(d.THRESHOLD_VALUE));
+    add(pageKeyWhole(g.anchorSets));
+    add(darmeskReal(d.ANGULAR_MIN_DIST));
+    add(darmeskReal(d.THRESHOLD_VALUE));
     add(d.FULL_OUT_FORWARD);
-    add(real(g.angularIncrement));
+    add(darmeskReal(g.angularIncrement));
     addFilter1DAnswers(a, d);
     add(d.AR_ASQ_FILTER);
     add(d.FULL_OUT_ANGREC);
-    if (multiple) add(real(g.minFractionPer3D));
+    if (multiple) add(darmeskReal(g.minFractionPer3D));
     addReconstructionAnswers(a, d, g.hamming, g.objectSize, g.lowPass, g.lowPassCut);
     add("AUTO_MASKING");
-    add(real(g.bandLow));
-    add(real(g.bandHigh));
-    add(real(g.maskParameter));
-    add(real(g.maskThreshold));
+    add(darmeskReal(g.bandLow));
+    add(darmeskReal(g.bandHigh));
+    add(darmeskReal(g.maskParameter));
+    add(darmeskReal(g.maskThreshold));
     add(yesNo(g.align));
     if (g.align) addAlignAnswers(a, d);
     add(yesNo(g.exclude && g.arError));
     add(yesNo(g.exclude && g.threeDError));
-    if (g.exclude && (g.arError || g.threeDError)) add(real(g.percentage));
-    add(whole(g.iterations));
-    add(real(g.firstIteration));
+    if (g.exclude && (g.arError || g.threeDError)) add(darmeskReal(g.percentage));
+    add(pageKeyWhole(g.iterations));
+    add(darmeskReal(g.firstIteration));
     if (multiple) {
         add(yesNo(g.withinEach));
-        if (g.withinEach) add(whole(g.withinEachIterations));
+        if (g.withinEach) add(pageKeyWhole(g.withinEachIterations));
     }
     add("YES");
-    add(real(s.surfaceThreshold));
+    add(darmeskReal(s.surfaceThreshold));
     add(ToString<int>(d.SIZE_SURFACE_VIEWS));
     add(yesNo(s.mpi));
-    if (s.mpi) add(real(s.nodes));
+    if (s.mpi) add(darmeskReal(s.nodes));
     add("*");
     return a;
 }
