@@ -1,4 +1,4 @@
-// darmesk (stand-in): the 3D program of the selection page, for the requests that page makes.
+// darmesk (stand-in): the 3D program of the 3D pages (selection, random start-up, refinement), for the requests they make.
 //
 // Questions: the "zuno" head ("GUI_MODE", the file-name prefix, the project file), the request
 // word, then by request
