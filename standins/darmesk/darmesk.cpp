@@ -1,4 +1,5 @@
-// darmesk (stand-in): the 3D program of the 3D pages (selection, random start-up, refinement), for the requests they make.
+// darmesk (stand-in): the 3D program of the 3D pages (selection, random start-up, refinement),
+// for the requests they make.
 //
 // Questions: the "zuno" head ("GUI_MODE", the file-name prefix, the project file), the request
 // word, then by request
