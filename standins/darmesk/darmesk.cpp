@@ -1,4 +1,5 @@
-// darmesk (stand-in): the 3D program of the selection page, for the requests that page makes.
+// darmesk (stand-in): the 3D program of the 3D pages (selection, random start-up, refinement),
+// for the requests they make.
 //
 // Questions: the "zuno" head ("GUI_MODE", the file-name prefix, the project file), the request
 // word, then by request
@@ -34,6 +35,21 @@
 //                volume under 0480 and, with an Ignore switch, the class averages used under 0481;
 //                with refinement odd rounds name new 6000, 6030, 6040 pairs (the previous ones as
 //                9000_DELETE requests) and even rounds rewrite them.
+//   REFINE_SINGLE_3D, REFINE_MULTIPLE_3D  the page's rows in order (the restricted angles, the
+//                volumes, the class averages, the point group, the anchor sets, the angles, the 1D
+//                filter, the reconstruction (the minimum fraction per 3D multiple only), the low-pass
+//                filter, the masking, the alignment, the exclusion, the iterations and their first
+//                number, the refinements within each volume (multiple only), the surface views and
+//                the parallel run); two rounds make one iteration, counted from the first number:
+//                odd rounds name new 6000, 6030, 6040 pairs (the previous ones as 9000_DELETE
+//                requests), even ones rewrite them; every round leaves the refined volumes (the shape
+//                of the input's: IZLP, I4LP, one volume in Single 3D) under 0490, the raw and, after
+//                the low-pass YES, the filtered ones (named with the iteration number) under 0491 and
+//                0492, re-projections under 0500, N_SURFACE_SPIRAL surface views per volume under
+//                0510, the class averages used (with an exclusion the best share, else all) under
+//                0520 and the iteration number under 0450; used class averages and re-projections
+//                carry REF3D. Sizes that do not fit, point groups that differ and a volume file that
+//                is no volume end the run.
 // Copied images keep their point group, pixel size and Euler angles (words 60, 65 to 67, 123).
 // A missing or unreadable input, a range or location outside the input, a missing marks file, a
 // value that is no number and an output that would replace its input end the run with "**ERROR"
@@ -498,6 +514,114 @@ void randomStartup(Run& run) {
   }
 }
 
+// ---- the anchor-set refinement ----
+
+bool refineMode(const Run& r) {
+  const std::string m = r.answer("MODE");
+  return m == "REFINE_SINGLE_3D" || m == "REFINE_MULTIPLE_3D";
+}
+
+Condition refine(std::function<bool(const Run&)> more = {}) {
+  return [more](const Run& r) { return refineMode(r) && (!more || more(r)); };
+}
+
+bool refineMultiple(const Run& r) { return r.answer("MODE") == "REFINE_MULTIPLE_3D"; }
+
+// The refined volumes keep the shape of the input volumes; each iteration of the refinement takes
+// two rounds: the first names a new set of iteration files (and asks for the previous set to be
+// deleted), the second rewrites it.
+void refineVolumes(Run& run) {
+  const std::string classums = pairName(run.answer("INPUT_FILE")), volumes = pairName(run.answer("F_VOLUME"));
+  const bool multiple = refineMultiple(run);
+  for (const char* code : {"F_RESTRICT", "F_FILTER_1D", "F_LOWPASS", "F_ALIGN", "F_EXCLUDE_ERRAR", "F_EXCLUDE_ERR3D",
+                           "F_WITHIN", "F_SURFACE", "F_MPI"})
+    if (run.asked(code)) yesNo(run, code);
+  if (run.asked("F_FIXED") && run.answer("F_FIXED") != "-999")
+    run.fail("Unknown Euler angle option: \"" + run.answer("F_FIXED") + "\"");
+  if (run.answer("F_MASKING") != "AUTO_MASKING") run.fail("Unknown masking: \"" + run.answer("F_MASKING") + "\"");
+  const std::int64_t group = whole(run, run.answer("F_POINT_GROUP"), "The point group");
+  const std::int64_t iterations = whole(run, run.answer("F_ITER"), "The number of iterations");
+  const auto first = static_cast<std::int64_t>(real(run, run.answer("F_FIRST_ITER"), "The first iteration"));
+  const std::int64_t size = whole(run, run.answer("F_SURFACE_SIZE"), "The size of the surface views");
+  const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
+  if (iterations < 1 || first < 1 || first > 1000000)
+    run.fail("The iterations do not fit: " + run.answer("F_ITER") + " from " + run.answer("F_FIRST_ITER"));
+  std::int64_t n = 0, images = 0, classGroup = 0;
+  {
+    standin::InputPair in(run, classums);
+    n = in.lines();
+    images = in.images();
+    classGroup = static_cast<std::int64_t>(in.word(kWordPointGroup, 1));
+    if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
+  }
+  std::int64_t z = 0, v = 0, volumeGroup = 0;
+  {
+    standin::InputPair vol(run, volumes);
+    z = static_cast<std::int64_t>(vol.word(kWordSections, 1));
+    v = static_cast<std::int64_t>(vol.word(kWordVolumes, 1));
+    volumeGroup = static_cast<std::int64_t>(vol.word(kWordPointGroup, 1));
+    if (z < 2 || v < 1 || vol.lines() != z || vol.pixels() != z || vol.images() != z * v)
+      run.fail(volumes + " is no volume file: " + std::to_string(vol.images()) + " sections of " +
+               std::to_string(vol.lines()) + " x " + std::to_string(vol.pixels()) + ", " + std::to_string(z) +
+               " per volume, " + std::to_string(v) + " volumes");
+  }
+  if (z != n) run.fail("The volumes (" + std::to_string(z) + "^3) do not fit the class averages (" + std::to_string(n) + "^2)");
+  if (group != classGroup || classGroup != volumeGroup)
+    run.fail("The point groups differ: " + std::to_string(group) + " typed, " + std::to_string(classGroup) +
+             " in " + classums + ", " + std::to_string(volumeGroup) + " in " + volumes);
+  if (!multiple) v = 1;
+  if (n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
+    run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(v) + " of them, " +
+             std::to_string(views) + " views of " + std::to_string(size) + "^2");
+
+  const std::int64_t iteration = first + (run.round() + 1) / 2 - 1;
+  const std::string number = std::to_string(iteration);
+  const std::string stem = run.prefix() + "refine";
+  const std::string it = run.prefix() + "refine_iter" + number;
+  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()));
+  writeReprojections(run, classums, it + "_repro", v);
+  writeSurfaces(run, it + "_surf", n, v, views, size);
+  if (run.round() % 2 == 1) {
+    if (iteration > first) {
+      const std::string before = run.prefix() + "refine_iter" + std::to_string(iteration - 1);
+      for (const char* part : {"_3d", "_repro", "_surf"}) askToDelete(run, before + part);
+    }
+    run.key("6000_LAST_3D", it + "_3d");
+    run.key("6030_LAST_3D_REPRO", it + "_repro");
+    run.key("6040_LAST_3D_SURFACE", it + "_surf");
+  }
+
+  writeVolumes(run, stem + "_raw", n, v, 1.0);
+  run.key("0491_LAST_3D_RAW", stem + "_raw");
+  if (yes(run, "F_LOWPASS")) {
+    const std::string filtered = run.prefix() + run.autoValues().text("OUT_3D_FILTERED_SUFFIX") + number;
+    writeVolumes(run, filtered, n, v, 0.9);
+    run.key("0492_LAST_3D_FILTERED", filtered);
+  }
+  writeVolumes(run, stem + "_3d", n, v, 0.8);
+  writeReprojections(run, classums, stem + "_repro", v);
+  writeSurfaces(run, stem + "_surf", n, v, views, size);
+  // The class averages used: with an exclusion the best share of them, else all of them.
+  std::vector<std::int64_t> used;
+  if (yes(run, "F_EXCLUDE_ERRAR") || yes(run, "F_EXCLUDE_ERR3D")) {
+    const double share = real(run, run.answer("F_EXCLUDE_BEST"), "The percentage to use");
+    if (!(share > 0)) run.fail("The percentage to use must be above 0: " + run.answer("F_EXCLUDE_BEST"));
+    used.resize(static_cast<std::size_t>(kept(share, images)));
+  } else {
+    used.resize(static_cast<std::size_t>(images));
+  }
+  std::iota(used.begin(), used.end(), 1);
+  copyImages(run, classums, used, stem + "_used");
+  patchHeaders(run, stem + "_used", [&](std::int64_t loc, kx::Idat& h) {
+    h.idat(kWordRef3D) = static_cast<std::int32_t>((loc - 1) % v + 1);
+  });
+  run.key("0450_LAST_NUMBER_3D", number);
+  run.key("0490_LAST_3D", stem + "_3d");
+  run.key("0500_LAST_3D_REPRO", stem + "_repro");
+  run.key("0510_LAST_3D_SURFACE", stem + "_surf");
+  run.key("0520_LAST_CLASSUMS_USED_IN_3D", stem + "_used");
+}
+
 bool surfaceMode(const Run& r) {
   const std::string m = r.answer("MODE");
   return m == "SURFACE_ONLY" || m == "MASK_AND_SURFACE_ONLY" || m == "FILTER_MASK_AND_SURFACE_ONLY";
@@ -534,6 +658,7 @@ void work(Run& run) {
   else if (mode == "START_SORT") sort(run);
   else if (mode == "START_EXTRACT") extract(run);
   else if (startupMode(run)) randomStartup(run);
+  else if (refineMode(run)) refineVolumes(run);
   else if (surfaceMode(run)) recalculate(run);
   else run.fail("Unknown request: \"" + mode + "\"");
 }
@@ -607,6 +732,57 @@ int main(int argc, char** argv) {
       {"S_SURFACE_SIZE", "Size of the surface views [256]", startup()},
       {"S_MPI", "Run in parallel [NO]", startup([](const Run& r) { return yes(r, "S_RESTRICT") || refining(r); })},
       {"S_NODES", "Number of nodes [3]", startup([](const Run& r) { return yes(r, "S_MPI"); })},
+      // The anchor-set refinement.
+      {"F_RESTRICT", "Restrict Euler angles [NO]", refine()},
+      {"F_ALPHA", "Alpha,+/- [0,0]", refine([](const Run& r) { return yes(r, "F_RESTRICT"); })},
+      {"F_BETA", "Beta,+/- [90,0]", refine([](const Run& r) { return yes(r, "F_RESTRICT"); })},
+      {"F_FIXED", "Fixed angle [-999]", refine([](const Run& r) { return yes(r, "F_RESTRICT"); })},
+      {"F_VOLUME", "Input 3D volumes [?]", refine()},
+      {"INPUT_FILE", "Input class averages [?]", refine()},
+      {"F_POINT_GROUP", "Point-group symmetry [?]", refine()},
+      {"F_TRIANGLE", "Asymmetric triangle option [RANDOM]", refine()},
+      {"F_ANCHORS", "Number of anchor sets [15]", refine()},
+      {"F_MIN_DIST", "Angular minimum distance [3]", refine()},
+      {"F_THRESHOLD_VALUE", "Threshold value [-99999]", refine()},
+      {"F_FULL_OUT_FORWARD", "Full output of the forward projections [NO]", refine()},
+      {"F_ANGULAR_INCREMENT", "Angular increment [2]", refine()},
+      {"F_FILTER_1D", "1D filter [YES]", refine()},
+      {"F_AR_LOW", "Low cut-off [0.1]", refine([](const Run& r) { return yes(r, "F_FILTER_1D"); })},
+      {"F_AR_REMAINING", "Low remaining [0]", refine([](const Run& r) { return yes(r, "F_FILTER_1D"); })},
+      {"F_AR_HIGH", "High cut-off [0.75]", refine([](const Run& r) { return yes(r, "F_FILTER_1D"); })},
+      {"F_ASQ", "ASQ filter [NO]", refine()},
+      {"F_FULL_OUT_ANGREC", "Full output of the angular search [ANCHORSET_OUTPUT]", refine()},
+      {"F_MIN_FRACTION", "Minimum fraction of images per 3D [0.75]", answered("MODE", "REFINE_MULTIPLE_3D")},
+      {"F_SPHERICAL", "Spherical mask [YES]", refine()},
+      {"F_MASK_RADIUS", "Radius of the mask [0.8]", refine()},
+      {"F_HAMMING", "Hamming window factor [0.75]", refine()},
+      {"F_OBJECT_SIZE", "Object size [0.8]", refine()},
+      {"F_LOWPASS", "Low-pass filter the volumes [NO]", refine()},
+      {"F_LOWPASS_CUT", "High cut [0.8]", refine([](const Run& r) { return yes(r, "F_LOWPASS"); })},
+      {"F_MASKING", "Masking [AUTO_MASKING]", refine()},
+      {"F_MASK_LF", "Mask low cut-off [0.05]", refine()},
+      {"F_MASK_HF", "Mask high cut-off [0.25]", refine()},
+      {"F_MASK_PARAMETER", "Modulation area parameter [0.05]", refine()},
+      {"F_MASK_THRESHOLD", "Threshold for the mask [12]", refine()},
+      {"F_ALIGN", "Align to the re-projections [YES]", refine()},
+      {"F_SHIFT", "Largest shift [0.05]", refine([](const Run& r) { return yes(r, "F_ALIGN"); })},
+      {"F_ANGLES", "Angle range [-15,15]", refine([](const Run& r) { return yes(r, "F_ALIGN"); })},
+      {"F_RADII", "Radii [0,0.7]", refine([](const Run& r) { return yes(r, "F_ALIGN"); })},
+      {"F_ALIGN_ITER", "Alignment iterations [3]", refine([](const Run& r) { return yes(r, "F_ALIGN"); })},
+      {"F_EXCLUDE_ERRAR", "Exclude images with too large Euler error [NO]", refine()},
+      {"F_EXCLUDE_ERR3D", "Exclude images with too large 3D error [NO]", refine()},
+      {"F_EXCLUDE_BEST", "Share kept [0.8]", refine([](const Run& r) {
+         return yes(r, "F_EXCLUDE_ERRAR") || yes(r, "F_EXCLUDE_ERR3D");
+       })},
+      {"F_ITER", "Number of iterations [10]", refine()},
+      {"F_FIRST_ITER", "Number of the first iteration [1]", refine()},
+      {"F_WITHIN", "Refinements within each 3D volume [YES]", answered("MODE", "REFINE_MULTIPLE_3D")},
+      {"F_WITHIN_ITER", "Number of iterations [5]", refine([](const Run& r) { return refineMultiple(r) && yes(r, "F_WITHIN"); })},
+      {"F_SURFACE", "Surface views [YES]", refine()},
+      {"F_SURFACE_THRESHOLD", "Threshold of the surface [0.15]", refine()},
+      {"F_SURFACE_SIZE", "Size of the surface views [256]", refine()},
+      {"F_MPI", "Run in parallel [NO]", refine()},
+      {"F_NODES", "Number of nodes [3]", refine([](const Run& r) { return yes(r, "F_MPI"); })},
       // The surface-view recalculations.
       {"R_FILTER", "Low-pass filter [YES]", mode("FILTER_MASK_AND_SURFACE_ONLY")},
       {"R_RAW", "Unmasked volume [?]", mode("FILTER_MASK_AND_SURFACE_ONLY")},

@@ -119,12 +119,32 @@ bool refinementCounts(const StartupSettings& s) { return s.shown().refine; }
 
 namespace {
 
-std::string real(double v) { return ToString<double>(v); }
+std::string real(double v) { return darmeskReal(v); }
 std::string whole(double v) { return pageKeyWhole(v); }
-std::string pair(double a, double b) { return real(a) + "," + real(b); }
+std::string pair(double a, double b) { return darmeskPair(a, b); }
 const char* yesNo(bool on) { return on ? "YES" : "NO"; }
 
 }  // namespace
+
+std::string darmeskReal(double v) { return ToString<double>(v); }
+std::string darmeskPair(double a, double b) { return darmeskReal(a) + "," + darmeskReal(b); }
+
+void addFilter1DAnswers(std::vector<std::string>& a, const DarmeskStruct& d) {
+    const bool on = d.AR_USE_1D_FILTER == "YES";
+    a.push_back(yesNo(on));
+    if (on) a.insert(a.end(), {real(d.AR_LOW_CUT_OFF), real(d.AR_LOW_REMAINING), real(d.AR_HIGH_CUT_OFF)});
+}
+
+void addReconstructionAnswers(std::vector<std::string>& a, const DarmeskStruct& d, double hamming, double objectSize,
+                              bool lowPass, double lowPassCut) {
+    a.insert(a.end(), {d.APPLY_3D_SPHERICAL_MASK, real(d.RADIUS_OF_MASK), real(hamming), real(objectSize), yesNo(lowPass)});
+    if (lowPass) a.push_back(real(lowPassCut));
+}
+
+void addAlignAnswers(std::vector<std::string>& a, const DarmeskStruct& d) {
+    a.insert(a.end(), {real(d.SHIFT_MAX_ALIGN), pair(d.ANGLE_MIN_ALIGN, d.ANGLE_MAX_ALIGN),
+                       pair(d.RADIUS_INNER, d.RADIUS_OUTER), ToString<int>(d.N_ITER_ALIGN_REP)});
+}
 
 std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskStruct& d, std::int32_t pointGroup) {
     const StartupGroup& g = s.shown();
@@ -158,25 +178,14 @@ std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskS
     }
     add(real(g.angularIncrement));
     if (pointGroup != 1 && !g.restrict) add(real(g.betaStayAway));
-    const bool filter1D = d.AR_USE_1D_FILTER == "YES";
-    add(yesNo(filter1D));
-    if (filter1D) {
-        add(real(d.AR_LOW_CUT_OFF));
-        add(real(d.AR_LOW_REMAINING));
-        add(real(d.AR_HIGH_CUT_OFF));
-    }
+    addFilter1DAnswers(a, d);
     add(d.AR_ASQ_FILTER);
     if (!s.single || !g.restrict) add(whole(g.startupIterations));
     if (g.refine) {
         add(d.FULL_OUT_ANGREC);
         add(d.PRINT_ANGREC_HISTOGRAM);
     }
-    add(d.APPLY_3D_SPHERICAL_MASK);
-    add(real(d.RADIUS_OF_MASK));
-    add(real(g.hamming));
-    add(real(g.objectSize));
-    add(yesNo(g.lowPass));
-    if (g.lowPass) add(real(g.lowPassCut));
+    addReconstructionAnswers(a, d, g.hamming, g.objectSize, g.lowPass, g.lowPassCut);
     add("AUTO_MASKING");
     add(real(d.LF_CUT_OFF_AUTOMASK));
     add(real(d.HF_CUT_OFF_AUTOMASK));
@@ -184,12 +193,7 @@ std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskS
     add(real(g.maskThreshold));
     if (g.refine) {
         add(yesNo(g.align));
-        if (g.align) {
-            add(real(d.SHIFT_MAX_ALIGN));
-            add(pair(d.ANGLE_MIN_ALIGN, d.ANGLE_MAX_ALIGN));
-            add(pair(d.RADIUS_INNER, d.RADIUS_OUTER));
-            add(ToString<int>(d.N_ITER_ALIGN_REP));
-        }
+        if (g.align) addAlignAnswers(a, d);
         add(yesNo(g.ignoreErrar));
         add(yesNo(g.ignoreErr3d));
         if (g.ignoreErrar || g.ignoreErr3d) add(real(d.EXCLUDE_BEST_WANTED));

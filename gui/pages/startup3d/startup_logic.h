@@ -113,6 +113,16 @@ bool refinementCounts(const StartupSettings& s);
 // first header record's point-group code.
 std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskStruct& d, std::int32_t pointGroup);
 
+// Answer rows both 3D pages type into darmesk: a real in six significant digits, two joined by a
+// comma; the 1D filter ("YES" and its three values from the defaults, or "NO"); the reconstruction
+// from the spherical mask to the low-pass filter; the alignment's values after its "YES".
+std::string darmeskReal(double v);
+std::string darmeskPair(double a, double b);
+void addFilter1DAnswers(std::vector<std::string>& a, const DarmeskStruct& d);
+void addReconstructionAnswers(std::vector<std::string>& a, const DarmeskStruct& d, double hamming, double objectSize,
+                              bool lowPass, double lowPassCut);
+void addAlignAnswers(std::vector<std::string>& a, const DarmeskStruct& d);
+
 // The surface-view recalculations: the darmesk mode, the run name stored after one, and their
 // inputs as found in the project file.
 enum class Recalculation { surfaceViews, maskAndSurfaceViews, filterMaskAndSurfaceViews };
