@@ -126,3 +126,20 @@ std::vector<int> referencesMarksOf(const std::string& text, int offset) {
     }
     return marks;
 }
+
+RunButtonsAfter referencesButtonsAfter(ReferencesRun run, bool removalAsked) {
+    using B = ButtonChange;
+    switch (run) {
+    case ReferencesRun::Centring: return {B::On, B::Off, B::Off};
+    case ReferencesRun::Msa: return {B::Keep, B::On, B::Keep};
+    case ReferencesRun::Classification: return {};
+    case ReferencesRun::RunAll: return {B::On, B::On, removalAsked ? B::On : B::Keep};
+    case ReferencesRun::Removal: return {B::On, B::On, B::On};
+    }
+    return {};
+}
+
+RunLabels referencesRunLabels(bool removalAsked) {
+    if (removalAsked) return {"MSA Classify\n&& Remove", "Classify &&\nRemove"};
+    return {"MSA &&\nClassify", "Classify\nonly"};
+}

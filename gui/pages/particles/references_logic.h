@@ -73,3 +73,18 @@ bool referencesMarkerText(std::vector<int> marks, int offset, std::string& text)
 // The marks of a marker file's text with the offset added back, in file order; lines that are not
 // a number are passed over.
 std::vector<int> referencesMarksOf(const std::string& text, int offset);
+
+// The MSA block's three run buttons after a completed run: on, off, or as they were.
+enum class ReferencesRun { Centring, Msa, Classification, RunAll, Removal };
+enum class ButtonChange { Keep, On, Off };
+struct RunButtonsAfter {
+    ButtonChange msa = ButtonChange::Keep, classify = ButtonChange::Keep, remove = ButtonChange::Keep;
+};
+RunButtonsAfter referencesButtonsAfter(ReferencesRun run, bool removalAsked);
+
+// The labels of the MSA and classify run buttons, with the removal asked for or not.
+struct RunLabels {
+    const char* msa;
+    const char* classify;
+};
+RunLabels referencesRunLabels(bool removalAsked);

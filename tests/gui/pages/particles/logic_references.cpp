@@ -181,3 +181,28 @@ TEST(ReferencesMarkers, FileLocationsAscending) {
     EXPECT_FALSE(referencesMarkerText({2, 9}, 4, text));
     EXPECT_EQ(text, "kept");
 }
+
+TEST(ReferencesLayout, RunButtonsAfterEachRun) {
+    using B = ButtonChange;
+    struct Case {
+        ReferencesRun run;
+        bool removal;
+        B msa, classify, remove;
+    };
+    const Case cases[] = {
+        {ReferencesRun::Centring, true, B::On, B::Off, B::Off},
+        {ReferencesRun::Msa, true, B::Keep, B::On, B::Keep},
+        {ReferencesRun::Classification, true, B::Keep, B::Keep, B::Keep},
+        {ReferencesRun::RunAll, true, B::On, B::On, B::On},
+        {ReferencesRun::RunAll, false, B::On, B::On, B::Keep},
+        {ReferencesRun::Removal, false, B::On, B::On, B::On},
+    };
+    for (const Case& c : cases) {
+        const RunButtonsAfter a = referencesButtonsAfter(c.run, c.removal);
+        EXPECT_EQ(a.msa, c.msa) << static_cast<int>(c.run);
+        EXPECT_EQ(a.classify, c.classify) << static_cast<int>(c.run);
+        EXPECT_EQ(a.remove, c.remove) << static_cast<int>(c.run);
+    }
+    EXPECT_STREQ(referencesRunLabels(true).msa, "MSA Classify\n&& Remove");
+    EXPECT_STREQ(referencesRunLabels(false).classify, "Classify\nonly");
+}
