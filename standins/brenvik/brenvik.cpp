@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/uib_state.h"
 #include "kelvarn/particle_files.h"
 #include "kit/standin.h"
 
@@ -49,14 +50,18 @@ using Image = std::vector<double>;
 
 // ---- the dialogue ----
 
+// A question pass of the command page only records the questions: its empty answers take the
+// first choice of each question and are not refused.
+bool questionPass() { return kx::uib4.gui_wrapper; }
+
 bool yes(standin::Run& r, const std::string& code, const std::string& text) {
     const std::string a = r.ask(code, text);
-    if (a != "YES" && a != "NO") r.fail("The answer to " + code + " must be YES or NO, not \"" + a + "\"");
+    if (a != "YES" && a != "NO" && !questionPass()) r.fail("The answer to " + code + " must be YES or NO, not \"" + a + "\"");
     return a == "YES";
 }
 
 void boxAnswer(standin::Run& r, const std::string& reduce) {
-    if (reduce != "YES" && reduce != "NO") r.fail("The answer to REDUCE_BOX must be YES or NO, not \"" + reduce + "\"");
+    if (reduce != "YES" && reduce != "NO" && !questionPass()) r.fail("The answer to REDUCE_BOX must be YES or NO, not \"" + reduce + "\"");
     if (reduce == "YES") r.ask("BOX_SIZE", "New box size [?]");
 }
 
@@ -70,7 +75,7 @@ void centringBlock(standin::Run& r) {
         r.ask("MAX_SHIFT", "Largest shift [0.2]");
         const std::string f = r.ask("FILTER", "Filter [LOWPASS]");
         if (f == "LOWPASS") r.ask("LOWPASS", "Low-pass value [0.2]");
-        else if (f != "NO_FILTER") r.fail("Unknown filter \"" + f + "\"");
+        else if (f != "NO_FILTER" && !questionPass()) r.fail("Unknown filter \"" + f + "\"");
         r.ask("FILTER_VALUES", "Filter values [0.8,0.05]");
         r.ask("N_ITER_CENTRING", "Iterations [5]");
     } else if (m == "SELF") {
@@ -78,7 +83,7 @@ void centringBlock(standin::Run& r) {
         r.ask("N_ITER_CENTRING", "Iterations [5]");
     } else if (m == "MASS") {
         r.ask("THRESHOLD", "Density threshold [0]");
-    } else if (m != "ROTATE_SELF") {
+    } else if (m != "ROTATE_SELF" && !questionPass()) {
         r.fail("Unknown centring method \"" + m + "\"");
     }
     boxAnswer(r, r.ask("REDUCE_BOX", "Reduce the box size [NO]"));
@@ -90,7 +95,7 @@ void parallelBlock(standin::Run& r, bool longForm) {
     if (!longForm) return;
     const std::string s = r.ask("SCRATCH", "Scratch files [LOCAL_DEFAULT_FILES]");
     if (s == "SPECIFY") r.ask("SCRATCH_FILE", "Scratch file name [DEFAULT]");
-    else if (s != "LOCAL_DEFAULT_FILES") r.fail("Unknown scratch choice \"" + s + "\"");
+    else if (s != "LOCAL_DEFAULT_FILES" && !questionPass()) r.fail("Unknown scratch choice \"" + s + "\"");
 }
 
 void classificationBlock(standin::Run& r) {
@@ -123,19 +128,19 @@ void msaBlock(standin::Run& r) {
 void dialogue(standin::Run& r) {
     r.ask("NUMBER_MSA", "Number of the MSA [0]");
     const std::string mode = r.ask("MODE", "Mode [?]");
-    if (mode == "MOD_CENTER") {
+    if (mode == "MOD_CENTER" || (questionPass() && mode != "MOD_MSA_AND_CLASSIFY" && mode != "CLASSIFY_IT_ALL")) {
         r.ask("INPUT_FILE", "Particle stack [NONE]");
         centringBlock(r);
         parallelBlock(r, false);
     } else if (mode == "MOD_MSA_AND_CLASSIFY") {
         const std::string kind = r.ask("MSA_KIND", "MSA [FRESH_MSA]");
-        if (kind != "FRESH_MSA") r.fail("Unknown MSA kind \"" + kind + "\"");
+        if (kind != "FRESH_MSA" && !questionPass()) r.fail("Unknown MSA kind \"" + kind + "\"");
         r.ask("INPUT_FILE", "Particle stack [NONE]");
         if (yes(r, "CENTRE", "Centre the particles [NO]")) centringBlock(r);
         msaBlock(r);
     } else if (mode == "CLASSIFY_IT_ALL") {
         r.ask("INPUT_FILE", "Particle stack [NONE]");
-        if (yes(r, "CENTRE", "Centre the particles [NO]")) r.fail("A re-classification does not centre");
+        if (yes(r, "CENTRE", "Centre the particles [NO]") && !questionPass()) r.fail("A re-classification does not centre");
         classificationBlock(r);
     } else {
         r.fail("Unknown mode \"" + mode + "\"");

@@ -104,10 +104,19 @@ void dropOutliers(const std::vector<double>& v, double n, bool fromBelow, std::v
   }
 }
 
-std::int64_t keptCount(const std::vector<bool>& keep) {
-  std::int64_t kept = 0;
-  for (bool k : keep) kept += k ? 1 : 0;
-  return kept;
+// The checks answered YES, from check `first` on, applied to every image; none left ends the run.
+void applyChecks(standin::Run& r, standin::InputPair& in, std::size_t first, double n, std::vector<bool>& keep) {
+  const std::int64_t count = in.images();
+  for (std::size_t i = first; i < particleChecks().size(); ++i) {
+    const Check& c = particleChecks()[i];
+    if (r.answer(c.code) != "YES") continue;
+    std::vector<double> v(static_cast<std::size_t>(count));
+    for (std::int64_t l = 1; l <= count; ++l) v[static_cast<std::size_t>(l - 1)] = c.value(in, l);
+    dropOutliers(v, n, c.fromBelow, keep);
+  }
+  for (bool k : keep)
+    if (k) return;
+  r.fail("No images left");
 }
 
 void particles(standin::Run& r) {
@@ -120,13 +129,7 @@ void particles(standin::Run& r) {
 
   const std::int64_t count = in.images();
   std::vector<bool> keep(static_cast<std::size_t>(count), true);
-  for (const Check& c : particleChecks()) {
-    if (r.answer(c.code) != "YES") continue;
-    std::vector<double> v(static_cast<std::size_t>(count));
-    for (std::int64_t l = 1; l <= count; ++l) v[static_cast<std::size_t>(l - 1)] = c.value(in, l);
-    dropOutliers(v, n, c.fromBelow, keep);
-  }
-  if (keptCount(keep) == 0) r.fail("No images left");
+  applyChecks(r, in, 0, n, keep);
 
   const std::string good = r.prefix() + "_particles_good";
   if (good == name) r.fail("The output " + good + " would overwrite the stack");
@@ -180,14 +183,7 @@ void classAverages(standin::Run& r) {
     for (std::size_t k = 0; k < members.size(); ++k)
       if (members[k] < least) keep[k] = false;
   if (r.answer("USE_QUALITY") == "YES") dropOutliers(quality, 1.0, true, keep);
-  for (std::size_t i = 1; i < particleChecks().size(); ++i) {
-    const Check& c = particleChecks()[i];
-    if (r.answer(c.code) != "YES") continue;
-    std::vector<double> v(static_cast<std::size_t>(count));
-    for (std::int64_t l = 1; l <= count; ++l) v[static_cast<std::size_t>(l - 1)] = c.value(in, l);
-    dropOutliers(v, n, c.fromBelow, keep);
-  }
-  if (keptCount(keep) == 0) r.fail("No images left");
+  applyChecks(r, in, 1, n, keep);
 
   const std::string good = r.prefix() + "_classums_good";
   if (good == name) r.fail("The output " + good + " would overwrite the class averages");
