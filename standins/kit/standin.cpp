@@ -621,6 +621,13 @@ void OutputPair::setWord(std::int64_t n, std::int64_t value) {
   idat_.idat(n) = value;
 }
 
+void OutputPair::setRealWord(std::int64_t n, double value) {
+  if (n < 1 || n > kx::kIdatSlots || layoutWord(n) || kx::idat_slot_type(n) != kx::IdatType::REAL ||
+      !std::isfinite(value))
+    failed(("header word " + std::to_string(n)).c_str());
+  idat_.set_dat(n, value);
+}
+
 void OutputPair::close() {
   if (images_ != 0 && loc_ != images_) failed("size");
   kx::closeim(num_, idat_);

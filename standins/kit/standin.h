@@ -351,6 +351,8 @@ class OutputPair {
   // Header word n (a whole-number word that does not lay out the pair, as copyHeaderWords takes
   // them) set to `value` in every image written from now on; another word ends the run.
   void setWord(std::int64_t n, std::int64_t value);
+  // The same for a REAL word (a class's member count, a quality).
+  void setRealWord(std::int64_t n, double value);
   void close();
 
  private:

@@ -199,6 +199,7 @@ def test_an_output_pair_holds_each_image_with_its_statistics(writer):
         want = 2 * d.astype(np.float64) + 1
         assert loc.header["TYPE"] == "REAL" and loc.data.shape == (6, 4)
         assert (loc.header["NUMFRAME"], loc.header["PUPSIZE"]) == (7, 10 + k)   # set, and copied after close
+        assert loc.header["NUMCLS"] == pytest.approx(2.5)
         assert np.allclose(loc.data, want, equal_nan=True)
         finite = want[np.isfinite(want)]
         for word, value in (("AVDENS", finite.mean()), ("SIGMA", finite.std()), ("DENSMAX", finite.max()), ("DENSMIN", finite.min())):

@@ -61,3 +61,52 @@ def test_no_images_left(stack):
     r = pf.run(TOLVANE, stack, ["PARTICLES_MODULATION", "all", "NO", "YES", "NO", "NO", "NO", "NO", "-1", "YES", "k"])
     assert r.status == 1 and "positive number" in r.out
     assert "0281" not in (stack / "proj").read_text()
+
+
+CLASS_CODES = ["MSA_NUMBER", "CLASSUMS_FILE", "USE_MEMBERS", "MIN_MEMBERS", "USE_QUALITY"] + CHECKS[1:]
+
+
+@pytest.fixture
+def classes(tmp_path):
+    """Ten class averages: class 2 with one member, class 5 of far worse quality, class 7 with an
+    extreme sigma of densities."""
+    rng = np.random.default_rng(8)
+    data = rng.normal(size=(10, 8, 8)).astype(np.float32)
+    data[7] *= 40
+    members = [12, 1, 9, 14, 10, 11, 8, 13, 9, 10]
+    quality = [5.0, 5.1, 4.9, 5.2, -20.0, 5.0, 4.8, 5.1, 5.0, 4.9]
+    korvex_pair.write_pair(tmp_path / "classums_all", data,
+                           headers=[{"NUMCLS": m, "OVQUAL": q, 19: float(d.std())} for m, q, d in zip(members, quality, data)])
+    (tmp_path / "proj").write_text("")
+    return tmp_path
+
+
+@pytest.mark.parametrize("criteria, dropped", [
+    (["NO", "NO", "YES", "NO", "NO", "NO", "NO", "1.5"], {7}),          # the sigma alone, as the page types it
+    (["YES", "2", "NO", "NO", "NO", "NO", "NO", "NO"], {1}),
+    (["YES", "2", "YES", "YES", "NO", "NO", "NO", "NO", "1.5"], {1, 4, 7}),
+    (["NO", "YES", "NO", "NO", "NO", "NO", "NO"], {4}),
+])
+def test_class_averages(classes, criteria, dropped):
+    answers = ["CLASS_AVERAGES", "0", "classums_all"] + criteria
+    r = pf.run(TOLVANE, classes, answers)
+    assert r.status == 0, r.out
+    (rec,) = sr.transcript(classes, "tolvane")
+    codes = ["MODE"] + [c for c in CLASS_CODES if c != "MIN_MEMBERS" or criteria[0] == "YES"]
+    codes += ["SIGMA_FACTOR"] if len(answers) > len(codes) else []
+    assert rec.answers == HEAD + list(zip(codes, answers))
+    assert sr.project_keys(classes / "proj")["0370_LAST_CLASSUMS_GOOD"] == "run_mod_classums_good"
+    kept = [k for k in range(10) if k not in dropped]
+    source = korvex_pair.read_pair(classes / "classums_all")
+    good = korvex_pair.read_pair(classes / "run_mod_classums_good")
+    np.testing.assert_array_equal(good.stack(), source.stack()[kept])
+    assert [loc.header["NUMCLS"] for loc in good.locations] == [source.locations[k].header["NUMCLS"] for k in kept]
+
+
+def test_class_averages_none_left(classes):
+    r = pf.run(TOLVANE, classes, ["CLASS_AVERAGES", "0", "classums_all", "YES", "100", "NO"] + ["NO"] * 5)
+    assert r.status == 1 and "**ERROR: No images left" in r.out, r.out
+    assert not (classes / "run_mod_classums_good.hed").exists()
+    assert "0370" not in (classes / "proj").read_text()
+    r = pf.run(TOLVANE, classes, ["CLASS_AVERAGES", "0", "missing", "NO", "NO"] + ["NO"] * 5)
+    assert r.status == 1 and "**ERROR" in r.out
