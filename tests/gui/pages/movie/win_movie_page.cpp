@@ -2,6 +2,7 @@
 // through the serentil stand-in of the build root with the tabs and displays they offer, the
 // particle sizes drawn in a display and stored into the three headers, serentil failing, and Load.
 #include "../../shell/win_fixture.h"
+#include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -161,31 +162,8 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
 // Through the shell's wizard: Back leaves the movie result keys alone, Next hands over to the
 // page's function, which drops them before the switch.
 TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
-    auto* pages = new Fl_Double_Window(200, 100, "wizard");
-    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
-    for (int n = 0; n < kWizardPages; ++n) {
-        auto* page = new Fl_Group(0, 0, 200, 60);
-        new Fl_Box(0, 0, 200, 60);
-        page->end();
-    }
-    wizard->end();
-    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
-    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
-    pages->end();
-    pages->show();
+    const pagetest::ShellWizard shell;
     settle();
-    iWizard = wizard;
-    backButton = back;
-    nextButton = next;
-    struct Restore {
-        Fl_Double_Window* pages;
-        ~Restore() {
-            iWizard = nullptr;
-            backButton = nullptr;
-            nextButton = nullptr;
-            delete pages;
-        }
-    } restore{pages};
     const std::string keys = "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
                              "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
                              "0100_MICROGRAPH_MOVIE_SUMS: d\n";
@@ -194,7 +172,7 @@ TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
     input("singles");
     ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
     std::ofstream(projectFile) << keys;
-    back->take_focus();
+    shell.back->take_focus();
     EXPECT_EQ(WizardCtrl(3), 1);
     EXPECT_EQ(WizardChild, 3);
     EXPECT_EQ(slurpFile(projectFile), keys);
@@ -203,7 +181,7 @@ TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
     input("movies");
     input("singles");
     ASSERT_EQ(wizardCtrlFunction, left->wizardBox);
-    next->take_focus();
+    shell.next->take_focus();
     EXPECT_EQ(WizardCtrl(5), 1);
     EXPECT_EQ(WizardChild, 5);
     EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");

@@ -3,6 +3,7 @@
 // extraction with its selection or histogram, the polishing with its final coordinates, Load
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -425,43 +426,20 @@ TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
 }
 
 TEST_F(ModulationPage, NextAfterAnExtractionLeadsToPageTenBackClearsTheHandOff) {
-    auto* pages = new Fl_Double_Window(200, 100, "wizard");
-    auto* wizard = new Fl_Wizard(0, 0, 200, 60);
-    for (int n = 0; n < kWizardPages; ++n) {
-        auto* page = new Fl_Group(0, 0, 200, 60);
-        new Fl_Box(0, 0, 200, 60);
-        page->end();
-    }
-    wizard->end();
-    auto* back = new Fl_Button(0, 70, 90, 25, "Back");
-    auto* next = new Fl_Button(100, 70, 90, 25, "Next");
-    pages->end();
-    pages->show();
+    const pagetest::ShellWizard shell;
     settle();
-    iWizard = wizard;
-    backButton = back;
-    nextButton = next;
-    struct Restore {
-        Fl_Double_Window* pages;
-        ~Restore() {
-            iWizard = nullptr;
-            backButton = nullptr;
-            nextButton = nullptr;
-            delete pages;
-        }
-    } restore{pages};
     searchAll();
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     ASSERT_EQ(wizardCtrlFunction, middle->wizardBox);
-    next->take_focus();
+    shell.next->take_focus();
     EXPECT_EQ(WizardCtrl(9), 1);
     EXPECT_EQ(WizardChild, 10) << "Next passes the interactive page";
     EXPECT_EQ(wizardCtrlFunction, nullptr);
 
     WizardChild = 8;
     KorvexPickParticleseAddHandlerToWizard();
-    back->take_focus();
+    shell.back->take_focus();
     EXPECT_EQ(WizardCtrl(7), 1);
     EXPECT_EQ(WizardChild, 7);
     EXPECT_EQ(wizardCtrlFunction, nullptr);
