@@ -219,7 +219,7 @@ TEST(CorrelationAnswers, RescalingTypesOnePltEnding) {
               (V{"COORDINATES_ONLY", "UNCOARSE", "p.plt", "o.plt", "3", "*"}));
 }
 
-TEST(CorrelationState, RestoredValuesFitTheWidgets) {
+TEST(CorrelationRestoredValues, FitTheWidgets) {
     EXPECT_DOUBLE_EQ(restoredWhole(1, 2, 100), 2);
     EXPECT_DOUBLE_EQ(restoredWhole(400, 2, 100), 100);
     EXPECT_DOUBLE_EQ(restoredWhole(*pageKeyReadWhole("48.5"), 0, 1e9), 48);
