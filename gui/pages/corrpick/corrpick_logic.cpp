@@ -235,3 +235,19 @@ const std::vector<std::string>& correlationReferencesPresetKeys() {
 double restoredWhole(long long stored, double minimum, double maximum) {
     return std::clamp(static_cast<double>(stored), minimum, maximum);
 }
+
+SearchDisplayPlan searchDisplayPlan(const CorrelationSettings& s, const std::string& input,
+                                    const std::string& resized, const std::string& peaksValue) {
+    SearchDisplayPlan p;
+    const auto box = static_cast<std::int64_t>(std::trunc(s.box));
+    const auto factor = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::trunc(s.summing)));
+    p.box = s.resize ? box / factor : box;
+    p.firstTab = s.resize ? "Resized micrograph" : "Input micrograph";
+    p.micrographs = s.resize ? resized : input;
+    p.first = s.mode == 0 ? 0 : s.first;
+    p.last = s.mode == 0 ? 0 : s.last;
+    p.start = p.first > 0 ? p.first - 1 : 0;
+    p.offset = (s.mode == 1 || s.mode == 2) && s.resize ? p.start : 0;
+    p.peaks = endsWithPlt(peaksValue) ? peaksValue : peaksValue + ".plt";
+    return p;
+}

@@ -152,3 +152,20 @@ const std::vector<std::string>& correlationReferencesPresetKeys();
 // A stored whole number put back into its widget's range (the summing parameter 2 to 100, the
 // orientations 2 to 10000, ...): stored values outside it are clamped.
 double restoredWhole(long long stored, double minimum, double maximum);
+
+// ---- the search's result views ----
+
+// What the three linked displays show after a search: the first tab's label and file, the box
+// drawn around every peak (in pixels of the shown micrographs), the first location s and the
+// location offset of the displays, and the peaks file.
+struct SearchDisplayPlan {
+    std::string firstTab;        // "Resized micrograph" or "Input micrograph"
+    std::string micrographs;     // the input, or the resized micrographs (0274)
+    std::int64_t box = 0;
+    int first = 0, last = 0;     // the locations shown
+    int start = 0;               // s: the first location - 1 (0 for all micrographs)
+    int offset = 0;              // the displays' location offset: s for a test run on resized micrographs
+    std::string peaks;           // the 0277 value with ".plt" (unless it ends in it)
+};
+SearchDisplayPlan searchDisplayPlan(const CorrelationSettings& s, const std::string& input,
+                                    const std::string& resized, const std::string& peaksValue);

@@ -226,3 +226,31 @@ TEST(CorrelationRestoredValues, FitTheWidgets) {
     EXPECT_EQ(directSearchRemovedKeys(), (V{"0274_PICK_MICROGRAPH_RESIZED", "0275_PICK_MICROGRAPH_FILTERED",
                                             "0271_PICK_REFERENCE_RESIZED", "0272_PICK_REFERENCE_FILTERED"}));
 }
+
+TEST(CorrelationDisplayPlan, BoxLocationsAndOffset) {
+    CorrelationSettings s = settings();   // resizing by 3, box 100, all micrographs
+    SearchDisplayPlan p = searchDisplayPlan(s, "mics", "mics_small", "run_corr_peaks");
+    EXPECT_EQ(p.box, 33);
+    EXPECT_EQ(p.firstTab, "Resized micrograph");
+    EXPECT_EQ(p.micrographs, "mics_small");
+    EXPECT_EQ(p.peaks, "run_corr_peaks.plt");
+    EXPECT_EQ(p.first, 0);
+    EXPECT_EQ(p.offset, 0);
+
+    s.mode = 1;
+    s.first = s.last = 5;   // a test on location 5: shown 5 to 5 with offset 4
+    p = searchDisplayPlan(s, "mics", "mics_small", "run_corr_peaks.plt");
+    EXPECT_EQ(p.first, 5);
+    EXPECT_EQ(p.last, 5);
+    EXPECT_EQ(p.start, 4);
+    EXPECT_EQ(p.offset, 4);
+    EXPECT_EQ(p.peaks, "run_corr_peaks.plt");
+
+    s.resize = false;   // the whole input file is shown: no offset
+    p = searchDisplayPlan(s, "mics", "mics_small", "x");
+    EXPECT_EQ(p.offset, 0);
+    EXPECT_EQ(p.start, 4);
+    EXPECT_EQ(p.box, 100);
+    EXPECT_EQ(p.micrographs, "mics");
+    EXPECT_EQ(p.firstTab, "Input micrograph");
+}
