@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -233,28 +234,38 @@ struct Names {
   std::string mics, refs;
 };
 
-Names resized(Run& r, const std::string& mics, const std::string& refs, std::int64_t factor) {
-  const std::string stem = r.prefix() + autoText(r, "OUT_COARSE_APPENDIX", "_coarse");
+// One pass over micrographs and references: the outputs <prefix><appendix>_mic and _ref and their
+// two keys.
+struct Pass {
+  const char* appendixKey;
+  const char* appendix;
+  const char* what;
+  const char* micrographKey;
+  const char* referenceKey;
+};
+
+Names passed(Run& r, const Pass& p, const std::string& mics, const std::string& refs,
+             const std::function<Stack(const Stack&)>& change) {
+  const std::string stem = r.prefix() + autoText(r, p.appendixKey, p.appendix);
   const Names n{stem + "_mic", stem + "_ref"};
-  if (n.mics == mics || n.refs == refs) r.fail("The resized images would overwrite their input");
-  const Stack sm = coarse(r, readStack(r, mics), factor), sr = coarse(r, readStack(r, refs), factor);
+  if (n.mics == mics || n.refs == refs) r.fail(std::string("The ") + p.what + " images would overwrite their input");
+  const Stack sm = change(readStack(r, mics)), sr = change(readStack(r, refs));
   writeStack(r, n.mics, sm);
   writeStack(r, n.refs, sr);
-  r.key("0274_PICK_MICROGRAPH_RESIZED", n.mics);
-  r.key("0271_PICK_REFERENCE_RESIZED", n.refs);
+  r.key(p.micrographKey, n.mics);
+  r.key(p.referenceKey, n.refs);
   return n;
 }
 
+Names resized(Run& r, const std::string& mics, const std::string& refs, std::int64_t factor) {
+  const Pass p{"OUT_COARSE_APPENDIX", "_coarse", "resized", "0274_PICK_MICROGRAPH_RESIZED", "0271_PICK_REFERENCE_RESIZED"};
+  return passed(r, p, mics, refs, [&r, factor](const Stack& s) { return coarse(r, s, factor); });
+}
+
 Names filtered(Run& r, const std::string& mics, const std::string& refs, double cut) {
-  const std::string stem = r.prefix() + autoText(r, "OUT_LOWPASS_APPENDIX", "_lowpass");
-  const Names n{stem + "_mic", stem + "_ref"};
-  if (n.mics == mics || n.refs == refs) r.fail("The filtered images would overwrite their input");
-  const Stack sm = lowpass(r, readStack(r, mics), cut), sr = lowpass(r, readStack(r, refs), cut);
-  writeStack(r, n.mics, sm);
-  writeStack(r, n.refs, sr);
-  r.key("0275_PICK_MICROGRAPH_FILTERED", n.mics);
-  r.key("0272_PICK_REFERENCE_FILTERED", n.refs);
-  return n;
+  const Pass p{"OUT_LOWPASS_APPENDIX", "_lowpass", "filtered", "0275_PICK_MICROGRAPH_FILTERED",
+               "0272_PICK_REFERENCE_FILTERED"};
+  return passed(r, p, mics, refs, [&r, cut](const Stack& s) { return lowpass(r, s, cut); });
 }
 
 void search(Run& r) {
