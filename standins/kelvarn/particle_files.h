@@ -3,6 +3,7 @@
 // checks of their answers.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,70 @@ inline void writePeaks(standin::Run& run, const std::string& path, const std::ve
     run.fail("Cannot write the coordinates file " + path);
   }
   run.log("@PLT: " + path);
+}
+
+// The highest local maxima inside the edges, `apart` pixels apart in both directions at least.
+inline std::vector<Peak> peaksOf(const std::vector<double>& v, std::int64_t lines, std::int64_t pixels,
+                                   std::int64_t wanted, std::int64_t apart, std::int64_t edgeX, std::int64_t edgeY,
+                                   std::int64_t location) {
+  struct Candidate {
+    double value;
+    std::int64_t x, y;
+  };
+  std::vector<Candidate> c;
+  for (std::int64_t x = std::max<std::int64_t>(edgeX, 0); x < lines - edgeX; ++x)
+    for (std::int64_t y = std::max<std::int64_t>(edgeY, 0); y < pixels - edgeY; ++y) {
+      const double here = v[static_cast<std::size_t>(x * pixels + y)];
+      bool top = true;
+      for (std::int64_t dx = -1; dx <= 1 && top; ++dx)
+        for (std::int64_t dy = -1; dy <= 1 && top; ++dy) {
+          const std::int64_t xx = x + dx, yy = y + dy;
+          if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= lines || yy >= pixels) continue;
+          if (v[static_cast<std::size_t>(xx * pixels + yy)] > here) top = false;
+        }
+      if (top) c.push_back({here, x, y});
+    }
+  std::stable_sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
+  // The picks by grid cell of side `apart`, so that each candidate looks at its neighbour cells.
+  const std::int64_t cell = std::max<std::int64_t>(apart, 1);
+  const std::int64_t gx = lines / cell + 1, gy = pixels / cell + 1;
+  std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> grid(static_cast<std::size_t>(gx * gy));
+  std::vector<Peak> out;
+  for (const Candidate& k : c) {
+    if (static_cast<std::int64_t>(out.size()) >= wanted) break;
+    const std::int64_t cx = k.x / cell, cy = k.y / cell;
+    bool free = true;
+    for (std::int64_t i = std::max<std::int64_t>(0, cx - 1); i <= std::min(gx - 1, cx + 1) && free; ++i)
+      for (std::int64_t j = std::max<std::int64_t>(0, cy - 1); j <= std::min(gy - 1, cy + 1) && free; ++j)
+        for (const auto& [px, py] : grid[static_cast<std::size_t>(i * gy + j)])
+          if (std::llabs(px - k.x) < apart && std::llabs(py - k.y) < apart) free = false;
+    if (!free) continue;
+    grid[static_cast<std::size_t>(cx * gy + cy)].emplace_back(k.x, k.y);
+    out.push_back({k.x, k.y, location});
+  }
+  return out;
+}
+
+// The micrographs a search runs on, typed as "name", "name,location" or "name,first,last": the
+// pair name and the locations (last -1: to the end of the file, which the caller knows).
+struct Locations {
+  std::string name;
+  std::int64_t first = 1, last = -1;
+};
+inline Locations locations(standin::Run& r, const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+    parts.push_back(text.substr(from, comma - from));
+  parts.push_back(text.substr(from));
+  if (parts.size() > 3) r.fail("The micrographs are not given as name, name,location or name,first,last");
+  Locations l;
+  l.name = pairName(parts[0]);
+  if (parts.size() >= 2) l.first = l.last = whole(r, "The location", parts[1], 1, 2147483647);
+  if (parts.size() == 3) l.last = whole(r, "The last location", parts[2], 1, 2147483647);
+  if (l.last >= 0 && l.first > l.last)
+    r.fail("The range of locations " + std::to_string(l.first) + " to " + std::to_string(l.last) + " runs backwards");
+  return l;
 }
 
 // The value of `key` in the project file (first line), empty when absent.

@@ -74,66 +74,12 @@ std::vector<double> modulation(const std::vector<double>& img, std::int64_t line
   return var;
 }
 
-// The highest local maxima inside the edges, `apart` pixels apart in both directions at least.
-std::vector<picking::Peak> peaksOf(const std::vector<double>& v, std::int64_t lines, std::int64_t pixels,
-                                   std::int64_t wanted, std::int64_t apart, std::int64_t edgeX, std::int64_t edgeY,
-                                   std::int64_t location) {
-  struct Candidate {
-    double value;
-    std::int64_t x, y;
-  };
-  std::vector<Candidate> c;
-  for (std::int64_t x = std::max<std::int64_t>(edgeX, 0); x < lines - edgeX; ++x)
-    for (std::int64_t y = std::max<std::int64_t>(edgeY, 0); y < pixels - edgeY; ++y) {
-      const double here = v[static_cast<std::size_t>(x * pixels + y)];
-      bool top = true;
-      for (std::int64_t dx = -1; dx <= 1 && top; ++dx)
-        for (std::int64_t dy = -1; dy <= 1 && top; ++dy) {
-          const std::int64_t xx = x + dx, yy = y + dy;
-          if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= lines || yy >= pixels) continue;
-          if (v[static_cast<std::size_t>(xx * pixels + yy)] > here) top = false;
-        }
-      if (top) c.push_back({here, x, y});
-    }
-  std::stable_sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
-  // The picks by grid cell of side `apart`, so that each candidate looks at its neighbour cells.
-  const std::int64_t cell = std::max<std::int64_t>(apart, 1);
-  const std::int64_t gx = lines / cell + 1, gy = pixels / cell + 1;
-  std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> grid(static_cast<std::size_t>(gx * gy));
-  std::vector<picking::Peak> out;
-  for (const Candidate& k : c) {
-    if (static_cast<std::int64_t>(out.size()) >= wanted) break;
-    const std::int64_t cx = k.x / cell, cy = k.y / cell;
-    bool free = true;
-    for (std::int64_t i = std::max<std::int64_t>(0, cx - 1); i <= std::min(gx - 1, cx + 1) && free; ++i)
-      for (std::int64_t j = std::max<std::int64_t>(0, cy - 1); j <= std::min(gy - 1, cy + 1) && free; ++j)
-        for (const auto& [px, py] : grid[static_cast<std::size_t>(i * gy + j)])
-          if (std::llabs(px - k.x) < apart && std::llabs(py - k.y) < apart) free = false;
-    if (!free) continue;
-    grid[static_cast<std::size_t>(cx * gy + cy)].emplace_back(k.x, k.y);
-    out.push_back({k.x, k.y, location});
-  }
-  return out;
-}
-
 void search(standin::Run& r) {
-  // The micrographs and the locations.
-  std::vector<std::string> parts;
-  {
-    const std::string text = r.answer("INPUT_FILE");
-    std::size_t from = 0;
-    for (std::size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
-      parts.push_back(text.substr(from, comma - from));
-    parts.push_back(text.substr(from));
-  }
-  if (parts.size() > 3) r.fail("The micrographs are not given as name, name,location or name,first,last");
-  const std::string name = picking::pairName(parts[0]);
+  const picking::Locations where = picking::locations(r, r.answer("INPUT_FILE"));
+  const std::string& name = where.name;
   standin::InputPair in(r, name);
   if (in.type().rfind("COMP", 0) == 0) r.fail("The micrographs " + name + " are complex images");
-  std::int64_t first = 1, last = in.images();
-  if (parts.size() >= 2) first = last = picking::whole(r, "The location", parts[1], 1, 2147483647);
-  if (parts.size() == 3) last = picking::whole(r, "The last location", parts[2], 1, 2147483647);
-  if (first > last) r.fail("The range of locations " + std::to_string(first) + " to " + std::to_string(last) + " runs backwards");
+  const std::int64_t first = where.first, last = where.last < 0 ? in.images() : where.last;
   if (last > in.images())
     r.fail("Location " + std::to_string(last) + " lies outside the micrographs " + name + " (1 to " +
            std::to_string(in.images()) + ")");
@@ -155,7 +101,7 @@ void search(standin::Run& r) {
     standin::OutputPair out(r, modvar, in.lines(), in.pixels());
     for (std::int64_t loc = first; loc <= last; ++loc) {
       const std::vector<double> mod = modulation(in.image(loc), in.lines(), in.pixels(), lower, upper);
-      const std::vector<picking::Peak> found = peaksOf(mod, in.lines(), in.pixels(), wanted, apart, edgeX, edgeY, loc);
+      const std::vector<picking::Peak> found = picking::peaksOf(mod, in.lines(), in.pixels(), wanted, apart, edgeX, edgeY, loc);
       peaks.insert(peaks.end(), found.begin(), found.end());
       out.write(mod);
     }
