@@ -180,6 +180,10 @@ void KorvexInpFile::readHeader() {
             summary->copy_tooltip(s.tooltip.c_str());
             summary->redraw();
         }
+    } else {
+        // A name without a header: the summary of the pair named before goes (the header read
+        // last is kept for the pages, which test the name against it).
+        showProblem("");
     }
     if (notifyWidget != nullptr) {
         notifyWidget->do_callback(notifyWidget, notifyWithField ? static_cast<void*>(this) : notifyWidget->user_data());

@@ -56,6 +56,12 @@ TEST_F(InpFileMultiLine, SettingTheTextReadsTheHeaderAndNotifies) {
     EXPECT_EQ(field.text(), "vol");
     EXPECT_STREQ(field.summary->label(), "Size = 128x128x64, Volumes = 3");
     EXPECT_EQ(notified, 1);
+    // a name without a header: the summary of the pair before does not stay beside it
+    field.text("nosuch");
+    EXPECT_STREQ(field.summary->label(), "");
+    EXPECT_EQ(notified, 2);
+    field.text("vol");
+    EXPECT_STREQ(field.summary->label(), "Size = 128x128x64, Volumes = 3");
     field.ReadOnly(true);
     EXPECT_EQ(field.editor->color(), 49u);
 }
