@@ -4,6 +4,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
+#include "viewers/file_checks.h"
 
 #include <FL/Fl_Wizard.H>
 
@@ -33,6 +34,23 @@ void pageLoad_cb(Fl_Widget*, void* data) {
 
 void bindPageLoad(const PageLoad& load) {
     if (loadButton) loadButton->callback(pageLoad_cb, const_cast<PageLoad*>(&load));
+}
+
+bool takeInputReset(int page) {
+    if (page < 0 || static_cast<std::size_t>(page) >= resetInputFileName.size()) return false;
+    const auto bit = static_cast<std::size_t>(page);
+    const bool set = resetInputFileName.test(bit);
+    resetInputFileName.reset(bit);
+    return set;
+}
+
+std::string firstExistingPair(std::initializer_list<const char*> keys) {
+    if (projectFile.empty()) return {};
+    for (const char* key : keys) {
+        const std::string name = readProjectFile(projectFile, key);
+        if (!name.empty() && korvexFileExists(name)) return name;
+    }
+    return {};
 }
 
 bool currentPageShown() {

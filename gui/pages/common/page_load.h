@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <initializer_list>
 #include <string>
 
 struct PageLoad {
@@ -32,3 +33,11 @@ void bindPageLoad(const PageLoad& load);
 
 // True while the wizard shows the current page `WizardChild` (a pane's show handler acts only then).
 bool currentPageShown();
+
+// Whether the project changed since page `page` was last shown (its bit of resetInputFileName, set
+// by the start and project pages); the bit is taken back. The page then empties its input fields.
+bool takeInputReset(int page);
+
+// The first of `keys` whose project-file value names an existing pair; "" when none does (or no
+// project file is open). A page presets an empty input field with it when shown.
+std::string firstExistingPair(std::initializer_list<const char*> keys);

@@ -330,10 +330,9 @@ int KorvexCorrectCTFMiddle::handle(int event) {
         return Fl_Group::handle(event);
     L* l = correctCTFLeftBox;
     bindPageLoad(correctCTFPageLoad());
-    if (resetInputFileName.test(kCorrectCTFPage)) {
+    if (takeInputReset(kCorrectCTFPage)) {
         l->inputAmplitude->text("");
         l->inputMicrograph->text("");
-        resetInputFileName.reset(kCorrectCTFPage);
     }
     if (l->inputAmplitude->text().empty() && l->inputMicrograph->text().empty()) {
         const int option = correctCTFShowOption(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"),

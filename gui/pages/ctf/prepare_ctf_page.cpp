@@ -275,10 +275,7 @@ KorvexPrepareCTFCorrectionLeft::~KorvexPrepareCTFCorrectionLeft() {
 
 int KorvexPrepareCTFCorrectionLeft::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        if (resetInputFileName.test(kPrepareCTFPage)) {
-            input->text("");
-            resetInputFileName.reset(kPrepareCTFPage);
-        }
+        if (takeInputReset(kPrepareCTFPage)) input->text("");
         if (!input->text().empty()) {
             input->text(input->text());
             Fl_Group::handle(event);

@@ -348,10 +348,7 @@ int KorvexVolcmpCorrelationMiddle::handle(int event) {
     auto* l = volcmpCorrelationLeftBox;
     if (l == nullptr) return 1;
     bindPageLoad(wizardPageLoad());
-    if (resetInputFileName.test(kFscWizardPage)) {
-        fscSetField(l->classAverages, "");
-        resetInputFileName.reset(kFscWizardPage);
-    }
+    if (takeInputReset(kFscWizardPage)) fscSetField(l->classAverages, "");
     if (!l->classAverages->text().empty()) {
         fscSetField(l->classAverages, l->classAverages->text());
     } else {

@@ -491,10 +491,7 @@ Fl_Group* KorvexCameraCorrectionLeft::group(CameraFileGroup g) const {
 
 int KorvexCameraCorrectionLeft::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        if (resetInputFileName.test(static_cast<std::size_t>(WizardChild))) {
-            inputMicrograph->text("");
-            resetInputFileName.reset(static_cast<std::size_t>(WizardChild));
-        }
+        if (takeInputReset(WizardChild)) inputMicrograph->text("");
         getCameraCorrectionInputFileNames();
         Fl_Group::handle(event);
         return 1;

@@ -204,11 +204,7 @@ KorvexPrepareMicrographLeft::~KorvexPrepareMicrographLeft() {
 
 int KorvexPrepareMicrographLeft::handle(int event) {
     if (event != FL_SHOW || !currentPageShown()) return Fl_Group::handle(event);
-    if (WizardChild >= 0 && static_cast<std::size_t>(WizardChild) < resetInputFileName.size() &&
-        resetInputFileName.test(static_cast<std::size_t>(WizardChild))) {
-        InputMicrograph->text("");
-        resetInputFileName.reset(static_cast<std::size_t>(WizardChild));
-    }
+    if (takeInputReset(WizardChild)) InputMicrograph->text("");
     const std::string current = InputMicrograph->text();
     if (!current.empty()) {
         Fl_Group::handle(event);

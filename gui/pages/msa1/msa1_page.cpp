@@ -497,25 +497,20 @@ Left::~KorvexFirstMSAandClassificationLeft() {
 
 int Left::handle(int event) {
     if (event == FL_SHOW && currentPageShown() && !iPrefix.empty()) {
-        const auto page = static_cast<std::size_t>(WizardChild);
-        if (page < resetInputFileName.size() && resetInputFileName.test(page)) {
+        if (takeInputReset(WizardChild)) {
             inputFile->text("");
             inputOriginalFile->text("");
-            resetInputFileName.reset(page);
         }
         if (!inputFile->text().empty()) {
             inputFile->text(inputFile->text());
-        } else {
-            const std::string centred = readProjectFile(projectFile, "0300_LAST_PARTICLES_CENTRED");
-            const std::string original = readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL");
-            if (korvexFileExists(centred)) inputFile->text(centred);
-            else if (korvexFileExists(original)) inputFile->text(original);
+        } else if (const std::string preset = firstExistingPair({"0300_LAST_PARTICLES_CENTRED", "0295_PARTICLES_ORIGINAL"});
+                   !preset.empty()) {
+            inputFile->text(preset);
         }
         if (!inputOriginalFile->text().empty()) {
             inputOriginalFile->text(inputOriginalFile->text());
-        } else {
-            const std::string original = readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL");
-            if (korvexFileExists(original)) inputOriginalFile->text(original);
+        } else if (const std::string original = firstExistingPair({"0295_PARTICLES_ORIGINAL"}); !original.empty()) {
+            inputOriginalFile->text(original);
         }
         Fl_Group::handle(event);
         return 1;

@@ -484,16 +484,11 @@ Left::~KorvexPrepareParticleImagesLeft() {
 
 int Left::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        const auto page = static_cast<std::size_t>(ParticlesState::kPage);
-        if (resetInputFileName.test(page)) {
-            input->text("");
-            resetInputFileName.reset(page);
-        }
+        if (takeInputReset(ParticlesState::kPage)) input->text("");
         if (!input->text().empty()) {
             input->text(input->text());
-        } else {
-            const std::string picked = readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED");
-            if (korvexFileExists(picked)) input->text(picked);
+        } else if (const std::string picked = firstExistingPair({"0294_LAST_PARTICLES_PICKED"}); !picked.empty()) {
+            input->text(picked);
         }
         Fl_Group::handle(event);
         return 1;

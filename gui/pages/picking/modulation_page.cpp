@@ -315,10 +315,7 @@ KorvexPickParticlesLeft::~KorvexPickParticlesLeft() {
 
 int KorvexPickParticlesLeft::handle(int event) {
     if (event != FL_SHOW || !currentPageShown() || WizardChild != kModulationPage) return Fl_Group::handle(event);
-    if (resetInputFileName.test(kModulationPage)) {
-        inputMicrographFile->text("");
-        resetInputFileName.reset(kModulationPage);
-    }
+    if (takeInputReset(kModulationPage)) inputMicrographFile->text("");
     if (iPrefix.empty()) return Fl_Group::handle(event);
     Fl_Group::handle(event);
     if (inputMicrographFile->text().empty() && !projectFile.empty()) {

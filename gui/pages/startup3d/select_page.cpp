@@ -354,11 +354,7 @@ Korvex3DReconstructionExtractLeft::~Korvex3DReconstructionExtractLeft() {
 
 int Korvex3DReconstructionExtractLeft::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        const auto bit = static_cast<std::size_t>(WizardChild);
-        if (bit < resetInputFileName.size() && resetInputFileName[bit]) {
-            emptyField(outputExtraction);
-            resetInputFileName[bit] = false;
-        }
+        if (takeInputReset(WizardChild)) emptyField(outputExtraction);
         if (!iPrefix.empty()) {
             const std::string current = outputExtraction->text();
             if (!current.empty()) {

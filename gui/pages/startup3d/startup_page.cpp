@@ -383,11 +383,9 @@ Korvex3DReconstructionStartUpLeft::~Korvex3DReconstructionStartUpLeft() {
 
 int Korvex3DReconstructionStartUpLeft::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        const auto bit = static_cast<std::size_t>(WizardChild);
-        if (bit < resetInputFileName.size() && resetInputFileName[bit]) {
+        if (takeInputReset(WizardChild)) {
             emptyInput(inputMultiple3D);
             emptyInput(inputSingle3D);
-            resetInputFileName[bit] = false;
         }
         if (!iPrefix.empty() && !projectFile.empty()) {
             const std::string preset = startupInputPreset([](const char* key) { return readProjectFile(projectFile, key); },

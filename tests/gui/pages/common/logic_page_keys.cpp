@@ -3,7 +3,14 @@
 #include "../../shell/logic_utilities_support.h"
 #include "open_counter.h"
 #include "pages/common/page_keys.h"
+#include "pages/common/page_load.h"
 #include "project/project_file.h"
+#include "shell/globals.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace gl_test;
 
@@ -206,4 +213,31 @@ TEST(PageLoad, RestoreThenTheStoredRunReplayed) {
     }
     EXPECT_EQ(pageLoadBanner(true), loadProjectFileSuccess());
     EXPECT_EQ(pageLoadBanner(false), loadProjectFileFailure());
+}
+
+// A page's reset bit is taken back when read; the preset takes the first key that names a pair.
+TEST(PageShow, TheResetBitIsTakenBackAndThePresetTakesTheFirstExistingPair) {
+    resetInputFileName.reset();
+    resetInputFileName.set(13);
+    EXPECT_TRUE(takeInputReset(13));
+    EXPECT_FALSE(takeInputReset(13));
+    EXPECT_FALSE(takeInputReset(-1));
+    EXPECT_FALSE(takeInputReset(1000));
+
+    const auto old = std::filesystem::current_path();
+    std::string dir = "/tmp/kx_page_show_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::filesystem::current_path(dir);
+    projectFile.clear();
+    EXPECT_EQ(firstExistingPair({"0300_A"}), "");   // no project file
+    projectFile = "proj";
+    std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n0300_A: gone\n0295_B: half\n0290_C: pair\n0280_D: pair2\n";
+    std::ofstream("half.hed") << "x";   // a header without its image file is no pair
+    for (const char* n : {"pair.hed", "pair.img", "pair2.hed", "pair2.img"}) std::ofstream(n) << "x";
+    EXPECT_EQ(firstExistingPair({"0300_A", "0295_B", "0290_C", "0280_D"}), "pair");
+    EXPECT_EQ(firstExistingPair({"0300_A", "0295_B"}), "");
+    EXPECT_EQ(firstExistingPair({"0999_NONE", "0280_D"}), "pair2");
+    projectFile.clear();
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
 }
