@@ -663,6 +663,20 @@ void work(Run& run) {
   else run.fail("Unknown request: \"" + mode + "\"");
 }
 
+// The processes a start-up or refinement run asks for: the node count after "YES" to the
+// parallel question of its mode, 0 for a serial run.
+std::int64_t parallelProcesses(Run& run) {
+  for (const auto& [question, nodes] : {std::pair{"S_MPI", "S_NODES"}, std::pair{"F_MPI", "F_NODES"}}) {
+    if (!yes(run, question)) continue;
+    const double n = standin::realAnswer(run, nodes);
+    if (n != std::floor(n) || n < 1 || n > 4096)
+      run.fail(std::string("The number of nodes (") + nodes + ") is not a whole number from 1 to 4096: \"" +
+               run.answer(nodes) + "\"");
+    return static_cast<std::int64_t>(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -816,5 +830,6 @@ int main(int argc, char** argv) {
       {"MARKS_FILE", "File of marked locations [?]", option("PLT_FILE")},
   };
   p.outputs = work;
+  p.parallel = parallelProcesses;
   return standin::runStandin(p, argc, argv);
 }

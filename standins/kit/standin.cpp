@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -37,6 +38,7 @@
 #include "dialogue/uib_text.h"
 #include "dialogue/uiblib.h"
 #include "dialogue/zuno_project_lib.h"
+#include "dialogue/zuno_unx_lib.h"
 #include "imagefile/idat_lib.h"
 #include "imagefile/imagedata_lib.h"
 #include "imagefile/imagelib.h"
@@ -202,7 +204,12 @@ void startChildren(const Run& run, double life) {
 
 std::string programName(const std::string& argv0) {
   std::string name = argv0.substr(argv0.find_last_of('/') == std::string::npos ? 0 : argv0.find_last_of('/') + 1);
-  if (name.size() > 2 && name.compare(name.size() - 2, 2, ".e") == 0) name.resize(name.size() - 2);
+  for (const std::string ext : {".e", ".e_mpi"}) {
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+      name.resize(name.size() - ext.size());
+      break;
+    }
+  }
   return name;
 }
 
@@ -645,6 +652,52 @@ void OutputPair::failed(const char* what) {
   run_.fail(std::string("Cannot write the image pair ") + name_ + " (" + what + ")");
 }
 
+int parallelRank() {
+  for (const char* var : {"OMPI_COMM_WORLD_RANK", "PMI_RANK"}) {
+    const char* v = std::getenv(var);
+    if (v == nullptr || *v == '\0') continue;
+    char* end = nullptr;
+    errno = 0;
+    const long r = std::strtol(v, &end, 10);
+    return (*end == '\0' && errno == 0 && r >= 0 && r <= std::numeric_limits<int>::max()) ? static_cast<int>(r) : -1;
+  }
+  return -1;
+}
+
+namespace {
+
+// Writes the answers of the run to an answer file and runs the program's parallel form on it.
+[[noreturn]] void runParallel(Run& run, const StandinProgram& program, std::int64_t processes) {
+  const std::string file = run.prefix() + run.name() + "_parallel.zuno";
+  // Each code once, with its last answer: the file is looked up by code, first line first.
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const auto& [code, value] : run.answers()) {
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == code; });
+    if (it == lines.end()) lines.emplace_back(code, value);
+    else it->second = value;
+  }
+  std::string text;
+  for (const auto& [code, value] : lines) text += code + ": " + value + "\n";
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::remove(file.c_str());
+      run.fail("Cannot write the answer file " + file + " of the parallel run");
+    }
+  }
+  run.log("@PARALLEL: " + std::to_string(processes));
+  std::fflush(nullptr);
+  std::int64_t ierr = 0;
+  kx::zuno_run_program_mpi(program.progname, file, true, processes, false, ierr);
+  std::remove(file.c_str());
+  if (ierr != 0) run.fail("The parallel run of " + run.name() + " failed");
+  kx::stop_process(0);
+}
+
+}  // namespace
+
 int runStandin(const StandinProgram& program, int argc, char** argv) {
   Run run;
   run.name_ = programName(argc > 0 ? argv[0] : program.progname);
@@ -682,6 +735,13 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
     }
   }
 
+  // A rank ends with its launcher, however the launcher ends (an Abort may kill it before it
+  // could stop its ranks): no rank is left working for a run that is gone.
+  if (parallelRank() >= 0) {
+    const pid_t launcher = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != launcher) ::_exit(1);
+  }
   run.log("@RUN: " + std::to_string(::getpid()));
   run.log("@ARGV0: " + escaped(argc > 0 ? argv[0] : ""));
   for (int i = 1; i < argc; ++i) run.log("@ARG: " + escaped(argv[i]));
@@ -732,6 +792,13 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
   if (c.error) run.fail(*c.error);
   if (c.error_go_on) kx::uib_write_itout("**ERROR: " + *c.error_go_on, 1, 1, "ERROR");
   if (g_terminal_answers) run.closingStar();
+
+  if (const int rank = parallelRank(); rank >= 0) {
+    run.log("@RANK: " + std::to_string(rank));
+    if (rank > 0) kx::stop_process(0);
+  } else if (program.parallel && kx::uib7.lun_zuno_in == 0) {
+    if (const std::int64_t n = program.parallel(run); n > 0) runParallel(run, program, n);
+  }
 
   const std::int64_t rounds = c.rounds.value_or(program.rounds);
   for (std::int64_t r = 1; r <= rounds; ++r) {

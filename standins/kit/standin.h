@@ -110,6 +110,18 @@
 //   @KEY: code: value  @PAIR: name  @PLT: name   each output written (once per round)
 //   @EXIT: <status>  or  @SIGNAL: <n>  how the run ended (also when the dialogue ended it)
 //
+// Parallel runs. A program that gives `parallel` (the number of processes its answers ask for)
+// and is asked for more than none, from the terminal or a job script, does not work itself: it
+// writes its answers to the answer file "<prefix><name>_parallel.zuno" (each code once, with its
+// last answer, in the order first asked), logs "@PARALLEL: n" and starts its parallel form
+// "<name>.e_mpi" with "ZUNO_INP" and that file through the site's MPI launcher (the library's
+// zuno_run_program_mpi, "mpi:" and the driver's MPI family); without a usable launcher the library
+// runs "<name>.e" serially on the same file. It waits for the end, removes the answer file and ends
+// with status 0, or with "**ERROR" and exit 1 when the started run failed. A started rank
+// (OMPI_COMM_WORLD_RANK or PMI_RANK set) takes its answers from the file and logs "@RANK: r" after
+// the dialogue: rank 0 writes the outputs, every other rank ends there with status 0. Ranks log
+// under the program's own name (".e_mpi" is dropped like ".e"), so one transcript holds them all.
+//
 // The run obeys ".standin_<name>.ctl" in the working directory when it exists, lines
 // "DIRECTIVE: value" (empty lines and lines beginning "#" are skipped):
 //   ERROR: text          after the answers: "**ERROR: text", then the end through errline (exit 1)
@@ -175,7 +187,7 @@ int signalNumber(const std::string& word);
 
 // ---- The run -----------------------------------------------------------------------------------
 
-// The name a stand-in runs under: the last component of argv0 less a final ".e".
+// The name a stand-in runs under: the last component of argv0 less a final ".e" or ".e_mpi".
 std::string programName(const std::string& argv0);
 
 class Run;
@@ -209,6 +221,8 @@ struct StandinProgram {
   std::vector<Question> questions;
   std::function<void(Run&)> dialogue;  // in place of `questions`: asks in order through Run::ask
   std::function<void(Run&)> outputs;
+  // The number of processes the answers ask for; 0 (or no function): the program works serially.
+  std::function<std::int64_t(Run&)> parallel;
   std::int64_t rounds = 1;
   // The kit's own stand-in: in place of `questions` the numbered questions QUESTION_1, ...,
   // as many as "QUESTIONS: n" asks for, or until the answer "*" ends the run.
@@ -374,6 +388,10 @@ bool answerNumber(const std::string& text, double& value);
 // "**ERROR: The answer to CODE is not ..." (exit 1).
 double realAnswer(Run& run, const std::string& code);
 std::pair<double, double> pairAnswer(Run& run, const std::string& code);
+
+// The rank of this process in a parallel run (OMPI_COMM_WORLD_RANK, else PMI_RANK), -1 when the
+// program was not started as a rank or the value is not a whole number of 0 or more.
+int parallelRank();
 
 // Runs a stand-in program through the whole cycle described above; the return value is the
 // exit status (the caller's main returns it).

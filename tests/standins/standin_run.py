@@ -3,7 +3,8 @@
 - typed(): the program on a new pseudo-terminal with every answer typed in one go before it asks
   (the terminal echoes them), read until it ends;
 - transcript(): the runs recorded in ".standin_<name>.log" (from kxgui);
-- project_keys(): the result keys of a project file.
+- project_keys(): the result keys of a project file;
+- MpiSite: the test launcher under "mpi:" for a working directory (parallel runs).
 """
 import errno
 import os
@@ -113,3 +114,36 @@ def project_keys(path):
             continue
         keys[key] = rest.split("!", 1)[0].strip()
     return keys
+
+
+class MpiSite:
+    """Parallel runs in working directory `cwd`: its lognames.drv names as "mpi:" a directory whose
+    "mpirun" is the tests' launcher (tests/standins/mpi_launcher.sh: records its arguments, refuses
+    host files, runs Debian's mpirun on this machine). calls() gives each call's arguments."""
+
+    def __init__(self, cwd):
+        self.dir = Path(cwd) / "mpi launcher"
+        self.dir.mkdir(exist_ok=True)
+        link = self.dir / "mpirun"
+        if not link.exists():
+            link.symlink_to(kxtest.SOURCE / "tests" / "standins" / "mpi_launcher.sh")
+        with open(Path(cwd) / "lognames.drv", "a") as f:
+            f.write("mpi:      %s/\n" % self.dir)
+
+    def calls(self):
+        f = self.dir / "calls"
+        calls, current = [], []
+        for line in (f.read_text().splitlines() if f.exists() else []):
+            if line == "--END--":
+                calls.append(current)
+                current = []
+            else:
+                current.append(line)
+        return calls
+
+
+def ranks(cwd, name):
+    """The ranks recorded by the runs of stand-in `name` ("@RANK: r"), in any order. Ranks write
+    the one transcript at the same time, so their lines interleave: only the "@" lines that each
+    run writes alone (its rank, its process id) are counted, not whose answers are whose."""
+    return sorted(int(v) for r in transcript(cwd, name) for v in r.event_values("RANK"))

@@ -85,11 +85,32 @@ TEST(StandinControl, NamesAndSignals) {
   EXPECT_EQ(standin::programName("/root/fx2fx/fx2fx.e"), "fx2fx");
   EXPECT_EQ(standin::programName("halvorn.e"), "halvorn");
   EXPECT_EQ(standin::programName("dir.e/kx_standin"), "kx_standin");
+  // The parallel form writes the serial program's transcript.
+  EXPECT_EQ(standin::programName("/root/zuno/darmesk.e_mpi"), "darmesk");
+  EXPECT_EQ(standin::programName(".e_mpi"), ".e_mpi");
   EXPECT_EQ(standin::signalNumber("hup"), SIGHUP);
   EXPECT_EQ(standin::signalNumber("SIGKILL"), SIGKILL);
   EXPECT_EQ(standin::signalNumber("15"), SIGTERM);
   EXPECT_EQ(standin::signalNumber("65"), 0);
   EXPECT_EQ(standin::signalNumber("NOPE"), 0);
+}
+
+TEST(StandinControl, ParallelRankFromTheLauncher) {
+  struct Case {
+    const char* ompi;
+    const char* pmi;
+    int rank;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, -1}, Case{"0", nullptr, 0}, Case{"2", "5", 2}, Case{nullptr, "3", 3},
+                        Case{"", "1", 1}, Case{"x", nullptr, -1}, Case{"-1", nullptr, -1}, Case{"1x", nullptr, -1}}) {
+    if (c.ompi) ::setenv("OMPI_COMM_WORLD_RANK", c.ompi, 1);
+    else ::unsetenv("OMPI_COMM_WORLD_RANK");
+    if (c.pmi) ::setenv("PMI_RANK", c.pmi, 1);
+    else ::unsetenv("PMI_RANK");
+    EXPECT_EQ(standin::parallelRank(), c.rank) << (c.ompi ? c.ompi : "-") << " " << (c.pmi ? c.pmi : "-");
+  }
+  ::unsetenv("OMPI_COMM_WORLD_RANK");
+  ::unsetenv("PMI_RANK");
 }
 
 }  // namespace

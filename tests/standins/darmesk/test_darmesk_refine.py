@@ -1,6 +1,12 @@
 """The darmesk stand-in as the anchor-set refinement page runs it: the answers of both refine
 modes against its transcript, the iteration files of each pair of rounds with their deletion
 requests, the result pairs and keys it leaves, and its refusals ("**ERROR", exit 1)."""
+import os
+import signal
+import subprocess
+import threading
+import time
+
 import numpy as np
 import pytest
 
@@ -47,10 +53,11 @@ def refine(multiple, restrict=False, lowpass=False, exclude=("NO", "NO"), within
 
 
 def test_both_modes_ask_the_page_rows_and_leave_their_results(work):
+    sr.MpiSite(work)
     answers = refine(True, restrict=True, lowpass=True, exclude=("YES", "NO"), within=5, mpi=3)
     r = run(work, answers)
     assert r.status == 0, r.out
-    t = sr.transcript(work, "darmesk")[-1]
+    t = sr.transcript(work, "darmesk")[0]
     assert [a for _, a in t.answers] == HEAD + answers[:-1]
     keys = sr.project_keys(work / "proj")
     vol = korvex_pair.read_pair(work / keys["0490_LAST_3D"])
@@ -113,3 +120,84 @@ def test_refusals_end_with_error_and_write_no_result(work, setup, answers, messa
     assert r.status == 1 and "**ERROR" in r.out and message in r.out, r.out
     assert "0490_LAST_3D" not in sr.project_keys(work / "proj")
     assert (work / "vols.hed").read_bytes() == before
+
+
+def outputs(work):
+    """The result keys and the densities and headers of every pair they name."""
+    keys = sr.project_keys(work / "proj")
+    pairs = {}
+    for k, v in keys.items():
+        if (work / (v + ".hed")).exists():
+            p = korvex_pair.read_pair(work / v)
+            pairs[k] = (np.stack([l.data for l in p.locations]), [[h[i] for i in (18, 19, 22, 23, 51, 60, 61, 62, 123)] for h in p.headers])
+    return keys, pairs
+
+
+def test_a_parallel_run_starts_every_rank_through_the_launcher_and_gives_the_serial_results(tmp_path):
+    serial, parallel = tmp_path / "serial", tmp_path / "parallel"
+    for d in (serial, parallel):
+        d.mkdir()
+        work.__wrapped__(d)
+    site = sr.MpiSite(parallel)
+    assert run(serial, refine(False)).status == 0
+    r = run(parallel, refine(False, mpi=3))
+    assert r.status == 0, r.out
+
+    [call] = site.calls()
+    assert call[:4] == ["-np", "3", "-x", "KORVEX_BATCH"], call
+    answers = "rundarmesk_parallel.zuno"   # the prefix's folder: the working directory
+    assert call[4:] == [str(kxtest.ROOT / "zuno" / "darmesk.e_mpi"), "ZUNO_INP", answers]
+    assert not (parallel / "rundarmesk_parallel.zuno").exists()
+    runs = sr.transcript(parallel, "darmesk")
+    assert runs[0].event_values("PARALLEL") == ["3"] and len(runs) == 4
+    assert sr.ranks(parallel, "darmesk") == [0, 1, 2]
+    assert all(r.args == ["ZUNO_INP", answers] for r in runs[1:])
+
+    want, got = outputs(serial), outputs(parallel)
+    assert got[0] == want[0]
+    assert got[1].keys() == want[1].keys() and got[1]
+    for k, (data, headers) in want[1].items():
+        assert np.array_equal(got[1][k][0], data), k
+        assert got[1][k][1] == headers, k
+
+
+def test_a_node_count_below_one_and_a_host_file_are_refused(work):
+    site = sr.MpiSite(work)
+    for nodes in ("0", "-3", "2.5"):
+        r = sr.typed([DARMESK], work, HEAD + [a if a != "NODES" else nodes for a in refine(False, mpi="NODES")], sr.env())
+        assert r.status == 1 and "**ERROR: The number of nodes (F_NODES)" in r.out, r.out
+    assert "0490_LAST_3D" not in sr.project_keys(work / "proj") and site.calls() == []
+    # The launcher runs every rank here: a host file (remote hosts) is refused before anything starts.
+    p = subprocess.run([str(site.dir / "mpirun"), "-np", "2", "-machinefile", "hosts", "true"],
+                       capture_output=True, text=True)
+    assert p.returncode == 2 and "host files are refused" in p.stderr and site.calls() == []
+
+
+def test_ending_the_run_as_the_front_end_does_leaves_no_rank(work):
+    sr.MpiSite(work)
+    (work / ".standin_darmesk.ctl").write_text("ROUNDS: 100\nPAUSE: 1\n")
+    started, done = [], {}
+    t = threading.Thread(target=lambda: done.update(r=sr.typed(
+        [DARMESK], work, HEAD + refine(False, mpi=2), sr.env(), timeout=120, on_start=started.append)))
+    t.start()
+    deadline = time.monotonic() + 60
+    while sr.ranks(work, "darmesk") != [0, 1] and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert sr.ranks(work, "darmesk") == [0, 1]
+    os.killpg(os.getpgid(started[0]), signal.SIGTERM)
+    t.join(60)
+    assert done["r"].status != 0
+    pids = [r.pid for r in sr.transcript(work, "darmesk")]
+    deadline = time.monotonic() + 20
+    while any(alive(p) for p in pids) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not any(alive(p) for p in pids)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split(")")[-1].split()[0] != "Z"

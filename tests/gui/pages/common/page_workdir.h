@@ -8,6 +8,7 @@
 #include "../../../standins/standin_log.h"
 #include "shell/globals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,42 @@ inline std::vector<std::vector<std::string>> standinAnswers(const std::string& n
 }
 
 inline int standinRunCount(const std::string& name) { return static_cast<int>(standinRuns(name).size()); }
+
+// The ranks the runs of stand-in `name` recorded ("@RANK: r"), ascending. Ranks write the one
+// transcript at the same time, so only these lines (each written whole) are told apart.
+inline std::vector<int> standinRanks(const std::string& name) {
+    std::vector<int> ranks;
+    for (const standinlog::Run& run : standinRuns(name))
+        for (const std::string& v : run.eventValues("RANK")) ranks.push_back(std::stoi(v));
+    std::sort(ranks.begin(), ranks.end());
+    return ranks;
+}
+
+// Parallel runs in the working directory: its lognames.drv names as "mpi:" a folder whose
+// "mpirun" is the tests' launcher (tests/standins/mpi_launcher.sh: records its arguments, refuses
+// host files, runs Debian's mpirun on this machine only). calls() gives each call's arguments.
+class MpiLauncher {
+public:
+    MpiLauncher() : dir_(std::filesystem::current_path() / "mpi launcher") {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::create_symlink(std::filesystem::path(KX_SOURCE_DIR) / "tests/standins/mpi_launcher.sh",
+                                        dir_ / "mpirun");
+        std::ofstream("lognames.drv", std::ios::app) << "mpi:      " << dir_.string() << "/\n";
+    }
+    std::vector<std::vector<std::string>> calls() const {
+        std::vector<std::vector<std::string>> all(1);
+        std::ifstream in(dir_ / "calls");
+        for (std::string l; std::getline(in, l);) {
+            if (l == "--END--") all.emplace_back();
+            else all.back().push_back(l);
+        }
+        all.pop_back();
+        return all;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
 
 // The lines of page `page`'s keys ("PAGE_07_…") in a project file, in their order.
 inline std::vector<std::string> pageLines(const std::string& file, int page) {

@@ -6,6 +6,7 @@
 #include "startup3d_fixture.h"
 
 #include "pages/startup3d/required_header_window.h"
+#include "pages/startup3d/select_page.h"
 #include "pages/startup3d/startup_page.h"
 #include "pages/startup3d/startup_run.h"
 #include "shell/environment.h"
@@ -33,6 +34,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <iterator>
+#include <signal.h>
 #include <sstream>
 
 #include <FL/Fl.H>
@@ -60,6 +63,12 @@ protected:
         Fl_Group* page = nullptr;
         for (int i = 0; i <= 16; ++i) {
             page = new Fl_Group(0, 0, 1530, 850);
+            if (i == 15) {
+                // The page "Choose another Set of Class Averages" leads back to.
+                make3DReconstructionExtractLeft(15, 55, 640, 380);
+                make3DReconstructionExtractMiddle(665, 55, 280, 785);
+                make3DReconstructionExtractRight(955, 55, 565, 785);
+            }
             if (i == 16) {
                 make3DReconstructionStartUpLeft(15, 55, 640, 380);
                 make3DReconstructionStartUpMiddle(665, 55, 280, 785);
@@ -508,4 +517,83 @@ TEST_F(StartupRunTest, AbortStopsDarmeskAndDisarmsTheWatchers) {
     EXPECT_FALSE(anyWatcherArmed(right));
     EXPECT_EQ(childPID[16], 0);
     EXPECT_NE(std::string(panel->buffer()->text()).find("P R O C E S S   A B O R T E D"), std::string::npos);
+}
+
+namespace {
+
+// Whether process `pid` still runs (a zombie counts as ended).
+bool processAlive(long pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.size() < close + 3 || text[close + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRank) {
+    pagetest::MpiLauncher launcher;
+    toggle(middle->multiple3DStartup.refinementOptionsButton, true);
+    left->mpiParallelisation->setonly();
+    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    left->mpiNodes->value(3);
+    ASSERT_TRUE(runAll()) << (panel->buffer()->text() ? panel->buffer()->text() : "");
+    const std::vector<std::vector<std::string>> calls = launcher.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string root = std::getenv("KORVEX_ROOT");
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"-np", "3", "-x", "KORVEX_BATCH", root + "/zuno/darmesk.e_mpi",
+                                                   "ZUNO_INP", "rundarmesk_parallel.zuno"}));
+    EXPECT_EQ(pagetest::standinRanks("darmesk"), (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(readProjectFile(projectFile, "0460_LAST_3D_STARTUP"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "threeDRunAllButton");
+    EXPECT_FALSE(fs::exists("rundarmesk_parallel.zuno"));
+
+    // Abort once every rank runs: the launcher, the ranks and darmesk itself all end.
+    fs::remove(".standin_darmesk.log");
+    std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 200\nPAUSE: 1\n";
+    left->mpiNodes->value(2);
+    struct Press {
+        Korvex3DReconstructionStartUpMiddle* middle;
+        bool pressed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (pagetest::standinRanks("darmesk") != std::vector<int>{0, 1}) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->pressed = true;
+            p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
+        }
+    } press{middle};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    fire(middle->threeDRunAllButton);
+    Fl::remove_timeout(Press::tick, &press);
+    ASSERT_TRUE(press.pressed);
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    std::vector<long> pids;
+    for (const standinlog::Run& r : pagetest::standinRuns("darmesk")) pids.push_back(r.pid);
+    EXPECT_EQ(pids.size(), 3u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::any_of(pids.begin(), pids.end(), processAlive) && std::chrono::steady_clock::now() < deadline)
+        Fl::wait(0.05);
+    for (long pid : pids) EXPECT_FALSE(processAlive(pid)) << pid;
+    EXPECT_FALSE(anyWatcherArmed(right));
+    EXPECT_EQ(childPID[16], 0);
+}
+
+TEST_F(StartupRunTest, ChoosingAnotherSetOfClassAveragesShowsTheExtractionPageWithItsOutput) {
+    ASSERT_TRUE(runAll());
+    makeClassAverages("runselected", 4, kClassAverageWords);
+    writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "runselected");
+    ASSERT_TRUE(right->multiple3DCheckGroup->active());
+    right->multiple3DOtherClassAveragesButton->do_callback(right->multiple3DOtherClassAveragesButton,
+                                                           static_cast<void*>(right));
+    Fl_Widget* extraction = wizard->child(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wizard->value() != extraction && std::chrono::steady_clock::now() < deadline) Fl::wait(0.05);
+    ASSERT_EQ(wizard->value(), extraction);
+    ASSERT_NE(threeDReconstructionExtractLeftBox, nullptr);
+    EXPECT_EQ(threeDReconstructionExtractLeftBox->outputExtraction->text(), "runselected");
+    EXPECT_EQ(WizardChild, 15);
 }
