@@ -123,6 +123,17 @@ struct Lanes<std::int32_t> {
     using V = Int16;
 };
 
+// Lane by lane a where the mask m is set, else b. Done on the bits: the compiler builds the
+// conditional form `m ? a : b` of such vectors lane by lane out of scalar compares.
+template <typename V>
+[[gnu::always_inline]] inline void choose(const Int16& m, const V& a, V& b) {
+    Int16 ai, bi;
+    std::memcpy(&ai, &a, sizeof ai);
+    std::memcpy(&bi, &b, sizeof bi);
+    const Int16 r = (ai & m) | (bi & ~m);
+    std::memcpy(&b, &r, sizeof r);
+}
+
 // The smallest and largest of the n values (n > 0). Of real values only the finite ones count
 // (x - x is 0 for them, NaN for NaN and the infinities); with none, lo comes back above hi.
 template <typename T>
@@ -131,30 +142,35 @@ template <typename T>
     constexpr std::int64_t L = sizeof(V) / sizeof(T);
     constexpr bool real = std::is_floating_point_v<T>;
     const T start = real ? std::numeric_limits<T>::infinity() : v[0];
-    V l0 = V{} + start, h0 = l0;
-    if constexpr (real) h0 = V{} - start;
-    V l1 = l0, h1 = h0;
+    const V up = V{} + start, down = real ? V{} - start : up;
+    V l0 = up, h0 = down, l1 = up, h1 = down;
     std::int64_t i = 0;
     for (; i + 2 * L <= n; i += 2 * L) {
         V x, y;
         std::memcpy(&x, v + i, sizeof x);
         std::memcpy(&y, v + i + L, sizeof y);
         if constexpr (real) {
-            const auto fx = (x - x) == V{};
-            const auto fy = (y - y) == V{};
-            l0 = (fx & (x < l0)) ? x : l0;
-            h0 = (fx & (x > h0)) ? x : h0;
-            l1 = (fy & (y < l1)) ? y : l1;
-            h1 = (fy & (y > h1)) ? y : h1;
+            // The values that are not finite count as the start values, which change nothing.
+            const Int16 fx = (x - x) == V{};
+            const Int16 fy = (y - y) == V{};
+            V xl = up, xh = down, yl = up, yh = down;
+            choose(fx, x, xl);
+            choose(fx, x, xh);
+            choose(fy, y, yl);
+            choose(fy, y, yh);
+            choose(xl < l0, xl, l0);
+            choose(xh > h0, xh, h0);
+            choose(yl < l1, yl, l1);
+            choose(yh > h1, yh, h1);
         } else {
-            l0 = x < l0 ? x : l0;
-            h0 = x > h0 ? x : h0;
-            l1 = y < l1 ? y : l1;
-            h1 = y > h1 ? y : h1;
+            choose(x < l0, x, l0);
+            choose(x > h0, x, h0);
+            choose(y < l1, y, l1);
+            choose(y > h1, y, h1);
         }
     }
-    l0 = l1 < l0 ? l1 : l0;
-    h0 = h1 > h0 ? h1 : h0;
+    choose(l1 < l0, l1, l0);
+    choose(h1 > h0, h1, h0);
     T a = l0[0], b = h0[0];
     for (std::int64_t j = 1; j < L; ++j) {
         a = l0[j] < a ? l0[j] : a;

@@ -1,8 +1,10 @@
 // Grey-level scaling and get_image on small pairs, and the statistics' range and warning rules.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 
 #include <FL/Fl_Image.H>
@@ -63,6 +65,39 @@ TEST_F(GuiImageData, GreyLevelsOfTheContrastModes) {
     crossed.minimum = 10;
     crossed.maximum = 2;
     for (int g : grey({0, 5, 20}, 1, crossed)) EXPECT_TRUE(g == 0 || g == 255);
+}
+
+TEST_F(GuiImageData, LocalLimitsAreTheFiniteExtremesWhereverTheyLie) {
+    // The range is taken 32 values at a time with the rest one by one: extremes and values that
+    // are not finite in every lane of the vectors and in the rest.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const std::int64_t n : {std::int64_t{1}, std::int64_t{31}, std::int64_t{32}, std::int64_t{100}, std::int64_t{1000}}) {
+        for (std::int64_t at = 0; at < n; at += n > 40 ? 7 : 1) {
+            std::vector<float> v(static_cast<std::size_t>(n));
+            for (std::int64_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 11);
+            v[static_cast<std::size_t>(at)] = -4.5f;
+            v[static_cast<std::size_t>(n - 1 - at)] = at == n - 1 - at ? -4.5f : 12.25f;
+            const std::int64_t spoiled[] = {(at + 3) % n, (at + 5) % n, (at + 9) % n};
+            const float bad[] = {nan, inf, -inf};
+            for (int k = 0; k < 3; ++k)
+                if (spoiled[k] != at && spoiled[k] != n - 1 - at) v[static_cast<std::size_t>(spoiled[k])] = bad[k];
+            float lo = inf, hi = -inf;
+            for (float x : v)
+                if (std::isfinite(x)) lo = std::min(lo, x), hi = std::max(hi, x);
+            std::vector<unsigned char> out(static_cast<std::size_t>(n));
+            const GreyLimits g = scaleToGrey(v, n, 1, GreyMode{}, out.data());
+            ASSERT_EQ(g.lo, lo) << n << " " << at;
+            ASSERT_EQ(g.hi, hi) << n << " " << at;
+        }
+    }
+    std::vector<std::int32_t> w(1000);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<std::int32_t>((i * 37) % 11);
+    w[517] = -2000000000;
+    w[999] = 2000000000;
+    std::vector<unsigned char> out(w.size());
+    const GreyLimits g = scaleToGrey(w, 1000, 1, GreyMode{}, out.data());
+    EXPECT_EQ(g.lo, -2000000000.0);
+    EXPECT_EQ(g.hi, 2000000000.0);
 }
 
 TEST_F(GuiImageData, SigmaModeClipsAtTruncatedLimits) {
