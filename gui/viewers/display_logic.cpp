@@ -371,6 +371,15 @@ int closestBoxSize(int value) {
     return static_cast<long long>(value) - below <= static_cast<long long>(above) - value ? below : above;
 }
 
+int defaultParticleBox(std::int64_t upperParticleSize, std::int64_t lines, bool headerRead) {
+    constexpr int kFallback = 200;
+    if (!headerRead || upperParticleSize < 1) return closestBoxSize(kFallback);
+    // Sizes past the table's end all give its last entry.
+    const std::int64_t target = std::min<std::int64_t>(4 * std::min<std::int64_t>(upperParticleSize, 1000000) / 3, 1000000);
+    const int size = closestBoxSize(static_cast<int>(target));
+    return closestBoxSize(size >= lines ? kFallback : size);
+}
+
 std::string boxSizeWarning(int value, const std::string& fieldName) {
     return "\nThe value you have chosen (" + std::to_string(value) + ") for the \"" + fieldName +
            "\"\nhas been superseded by the closest factorizable value (for FFTs).\n\n";

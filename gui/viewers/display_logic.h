@@ -139,6 +139,10 @@ const std::vector<int>& boxSizeTable();
 // The nearest table size (a tie goes to the smaller), 4 below, 10000 above.
 int closestBoxSize(int value);
 std::string boxSizeWarning(int value, const std::string& fieldName);
+// The default box of hand-picked particles and references: the table size nearest to 4/3 of the
+// upper particle size (PUPSIZE, whole-number division) of a micrograph of `lines` lines; 200 when
+// that size is not below the lines, when there is no particle size (below 1) or no header was read.
+int defaultParticleBox(std::int64_t upperParticleSize, std::int64_t lines, bool headerRead);
 
 // ---- contrast ----
 

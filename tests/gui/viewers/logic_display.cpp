@@ -272,6 +272,17 @@ TEST(GuiDisplayLogic, BoxSizes) {
               "factorizable value (for FFTs).\n\n");
 }
 
+TEST(GuiDisplayLogic, DefaultParticleBoxes) {
+    const struct {
+        std::int64_t particle, lines;
+        bool read;
+        int box;
+    } cases[] = {{150, 4096, true, 200}, {100, 4096, true, 128}, {150, 180, true, 200}, {600, 512, true, 200},
+                 {300, 4096, true, 400}, {0, 4096, true, 200},   {-5, 4096, true, 200}, {150, 4096, false, 200},
+                 {3, 4096, true, 4},     {4000000000LL, 1000000000LL, true, 10000}};
+    for (const auto& c : cases) EXPECT_EQ(defaultParticleBox(c.particle, c.lines, c.read), c.box) << c.particle << " " << c.lines;
+}
+
 TEST(GuiDisplayLogic, ContrastItems) {
     const GlobalLimits stats{-10, 10, -3, 3, -4, 4};
     ContrastSettings current;
