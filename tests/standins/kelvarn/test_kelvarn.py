@@ -75,3 +75,68 @@ def test_refusals(work, answers, message):
     r = pf.run(KELVARN, work, answers)
     assert r.status == 1 and "**ERROR" in r.out and message in r.out, r.out
     assert not (work / "proj").exists()
+
+
+def test_hand_picks_are_cut_in_location_order_and_the_final_run_keeps_or_leaves_out_the_marks(work):
+    # The picking view's file: the micrograph stored last comes first; other lines are no picks.
+    (work / "picks.plt").write_text("%10d %10d %10d\n%10d %10d %10d\nnot a pick\n%10d %10d %10d\n%10d %10d %10d\n"
+                                    % (64, 64, 3, 30, 30, 3, 95, 40, 1, 0, 0, 0))
+    r = pf.run(KELVARN, work, ["CUT_IMAGES", "INTERACTIVE_PICKING", "mics", "picks.plt", "16,16"])
+    assert r.status == 0, r.out
+    assert sr.transcript(work, "kelvarn")[-1].answers[3:] == [
+        ("MODE", "CUT_IMAGES"), ("PICKING", "INTERACTIVE_PICKING"), ("INPUT_FILE", "mics"),
+        ("PEAKS_FILE", "picks.plt"), ("BOX_SIZE", "16,16")]
+    keys = sr.project_keys(work / "proj")
+    assert keys["0289_PICK_INTERACTIVE_PARTICLES_ALL"] == "run_mod_particles_all"
+    mics = korvex_pair.read_pair(work / "mics").stack()
+    cut = korvex_pair.read_pair(work / "run_mod_particles_all").stack()
+    assert cut.shape == (3, 16, 16)
+    np.testing.assert_allclose(cut[0], mics[0, 87:103, 32:48], rtol=1e-6)   # location 1 first
+    np.testing.assert_allclose(cut[1], mics[2, 56:72, 56:72], rtol=1e-6)
+    np.testing.assert_allclose(cut[2], mics[2, 22:38, 22:38], rtol=1e-6)
+
+    stack = np.arange(12 * 4 * 4, dtype=np.float32).reshape(12, 4, 4)
+    korvex_pair.write_pair(work / "cut", stack)
+    (work / "marked.plt").write_text("3\n7\n12\n")
+    for selection, want in [(["USE_ALL"], list(range(12))),
+                            (["PLT_LOCATIONS", "EXCLUDE", "marked.plt"], [k for k in range(12) if k not in (2, 6, 11)]),
+                            (["PLT_LOCATIONS", "EXTRACT", "marked.plt"], [2, 6, 11])]:
+        r = pf.run(KELVARN, work, ["EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut"] + selection)
+        assert r.status == 0, r.out
+        codes = ["SELECTION", "LIST_MODE", "LIST_FILE"][:len(selection)]
+        assert sr.transcript(work, "kelvarn")[-1].answers[6:] == list(zip(codes, selection))
+        keys = sr.project_keys(work / "proj")
+        assert keys["0290_PICK_INTERACTIVE_PARTICLES_FINAL"] == keys["0294_LAST_PARTICLES_PICKED"] == "run_mod_particles_final"
+        np.testing.assert_array_equal(korvex_pair.read_pair(work / "run_mod_particles_final").stack(), stack[want])
+
+
+def test_references_are_cut_from_the_picks_stored_beside_the_micrograph(work):
+    # The page types the input's name with ".plt"; the view stores the picks under the stem.
+    (work / "mics.plt").write_text("%10d %10d %10d\n%10d %10d %10d\n" % (64, 64, 1, 30, 90, 1))
+    r = pf.run(KELVARN, work, ["CUT_IMAGES", "REFERENCE_PICKING", "mics.hed", "mics.hed.plt", "20,20"])
+    assert r.status == 0, r.out
+    keys = sr.project_keys(work / "proj")
+    assert keys["0250_PICK_REFERENCE"] == "run_mod_references"
+    assert keys["0270_PICK_REFERENCE_TYPE"] == "OTHER_IMAGE_FILE"
+    refs = korvex_pair.read_pair(work / "run_mod_references").stack()
+    mics = korvex_pair.read_pair(work / "mics").stack()
+    assert refs.shape == (2, 20, 20)
+    np.testing.assert_allclose(refs[1], mics[0, 20:40, 80:100], rtol=1e-6)
+
+
+@pytest.mark.parametrize("answers, message", [
+    (["CUT_IMAGES", "INTERACTIVE_PICKING", "mics", "empty.plt", "16,16"], "No particle"),
+    (["CUT_IMAGES", "REFERENCE_PICKING", "mics", "mics.plt", "16,16"], "mics.plt"),
+    (["EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXCLUDE", "outside.plt"], "from 1 to 4"),
+    (["EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXCLUDE", "all.plt"], "No image"),
+    (["EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "KEEP", "all.plt"], "EXCLUDE or EXTRACT"),
+    (["EXTRACT_IMAGES", "REFERENCE_PICKING", "cut", "USE_ALL"], "only cut"),
+])
+def test_hand_pick_refusals(work, answers, message):
+    (work / "empty.plt").write_text("%10d %10d %10d\n" % (0, 0, 0))
+    korvex_pair.write_pair(work / "cut", np.zeros((4, 4, 4), dtype=np.float32))
+    (work / "outside.plt").write_text("2\n5\n")
+    (work / "all.plt").write_text("1\n2\n3\n4\n")
+    r = pf.run(KELVARN, work, answers)
+    assert r.status == 1 and "**ERROR" in r.out and message in r.out, r.out
+    assert not (work / "proj").exists()
