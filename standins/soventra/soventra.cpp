@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "kit/standin.h"
-#include "soventra/soventra_prepare.h"
+#include "kit/particle_images.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool yes(const Run& r, const std::string& code) { return r.answer(code) == "YES"
 
 // The answer of code as a number above 0.
 bool above0(const Run& r, const std::string& code) {
-  const auto v = soventra::parseReal(r.answer(code));
+  const auto v = particles::parseReal(r.answer(code));
   return v && *v > 0;
 }
 
@@ -57,7 +57,7 @@ void yesNo(Run& run, const std::string& code) {
 }
 
 double real(Run& run, const std::string& code, double lo, double hi) {
-  const auto v = soventra::parseReal(run.answer(code));
+  const auto v = particles::parseReal(run.answer(code));
   if (!v || *v < lo || *v > hi)
     run.fail("The value of " + code + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
              ": \"" + run.answer(code) + "\"");
@@ -65,15 +65,15 @@ double real(Run& run, const std::string& code, double lo, double hi) {
 }
 
 std::int64_t whole(Run& run, const std::string& code, std::int64_t lo, std::int64_t hi) {
-  const auto v = soventra::parseWhole(run.answer(code));
+  const auto v = particles::parseWhole(run.answer(code));
   if (!v || *v < lo || *v > hi)
     run.fail("The value of " + code + " must be a whole number from " + std::to_string(lo) + " to " +
              std::to_string(hi) + ": \"" + run.answer(code) + "\"");
   return *v;
 }
 
-soventra::BandPass bandPassOf(Run& run, const std::string& lf, const std::string& rem, const std::string& hf) {
-  soventra::BandPass b;
+particles::BandPass bandPassOf(Run& run, const std::string& lf, const std::string& rem, const std::string& hf) {
+  particles::BandPass b;
   b.low = real(run, lf, 0, 1e30);
   b.remaining = run.asked(rem) ? real(run, rem, 0, 1) : 0.0;
   b.high = real(run, hf, 0, 1e30);
@@ -96,13 +96,13 @@ void work(Run& run) {
   const bool prepare = nas || band || norm || masked;
   const bool centring = yes(run, "CENTER_IMAGES");
 
-  soventra::BandPass bp;
+  particles::BandPass bp;
   if (nas) bp = bandPassOf(run, "NAS_LF_CUT", "NAS_REM_LF", "NAS_HF_CUT");
   if (band) bp = bandPassOf(run, "BANDPASS_LF_CUT", "BANDPASS_REM_LF", "BANDPASS_HF_CUT");
   const double sigma = norm ? real(run, "SIGMA", 0, 1e30) : 0.0;
   double radius = 0, dropOff = 0;
   if (masked) {
-    if (!soventra::parsePair(run.answer("MASK"), radius, dropOff))
+    if (!particles::parsePair(run.answer("MASK"), radius, dropOff))
       run.fail("The mask \"" + run.answer("MASK") + "\" is not given as radius,drop off");
     if (radius <= 0) run.fail("The mask radius must be above 0: \"" + run.answer("MASK") + "\"");
     if (dropOff < 0) run.fail("The mask drop off must not be negative: \"" + run.answer("MASK") + "\"");
@@ -123,9 +123,9 @@ void work(Run& run) {
   const std::int64_t nodes = yes(run, "MPI") ? whole(run, "MPI_NODES", 1, 100000) : 0;
   if (!prepare && !centring) run.fail("Nothing to do: neither a preparation nor a centring is asked for");
 
-  soventra::InputAnswer input;
+  particles::InputAnswer input;
   std::string error;
-  if (!soventra::parseInput(run.answer("INPUT_FILE"), input, error)) run.fail(error);
+  if (!particles::parseInput(run.answer("INPUT_FILE"), input, error)) run.fail(error);
   standin::InputPair in(run, input.name);
   if (in.type().rfind("COMP", 0) == 0) run.fail("The particles " + in.name() + " are complex images");
   const std::int64_t first = input.first.value_or(1), last = input.last.value_or(in.images());
@@ -155,14 +155,14 @@ void work(Run& run) {
   if (centring) cent = std::make_unique<standin::OutputPair>(run, centred, nx, ny);
   for (std::int64_t loc = first; loc <= last; ++loc) {
     std::vector<double> image = in.image(loc);
-    if (nas && !soventra::nasFilter(image, nx, ny, bp, error)) run.fail(error + " at location " + std::to_string(loc));
-    if (band && !soventra::bandPass(image, nx, ny, bp, error)) run.fail(error + " at location " + std::to_string(loc));
-    if (norm) soventra::normalise(image, sigma);
-    if (masked) soventra::mask(image, nx, ny, radius, dropOff);
+    if (nas && !particles::nasFilter(image, nx, ny, bp, error)) run.fail(error + " at location " + std::to_string(loc));
+    if (band && !particles::bandPass(image, nx, ny, bp, error)) run.fail(error + " at location " + std::to_string(loc));
+    if (norm) particles::normalise(image, sigma);
+    if (masked) particles::mask(image, nx, ny, radius, dropOff);
     if (out) out->write(image);
     if (cent) {
       double dx = 0, dy = 0;
-      soventra::centre(image, nx, ny, dx, dy);
+      particles::centre(image, nx, ny, dx, dy);
       std::printf(" %8lld  shift %10.3f %10.3f\n", static_cast<long long>(loc), dx, dy);
       cent->write(image);
     }

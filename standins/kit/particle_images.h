@@ -1,6 +1,7 @@
-// The image work of the soventra stand-in, one image at a time: the band-pass filter, the
-// normalisation to a new sigma, the soft circular mask, the NAS filter (the radial amplitude
-// spectrum normalised, then the band-pass filter) and the centring by the centre of mass.
+// The image work of the stand-ins on particle images (soventra, aldrevin), one image at a time:
+// the band-pass filter, the normalisation to a new sigma, the soft circular mask, the NAS filter
+// (the radial amplitude spectrum normalised, then the band-pass filter) and the centring by the
+// centre of mass.
 //
 // Images: nx lines of ny values, pixel (ix, iy) counted from 1 at element (iy - 1) + ny*(ix - 1),
 // centre (nx/2 + 1, ny/2 + 1) with integer division, as the processing library lays them out.
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace soventra {
+namespace particles {
 
 // The input answer "name" or "name,first,last".
 struct InputAnswer {
@@ -51,4 +52,4 @@ void centreOfMass(const std::vector<double>& image, std::int64_t nx, std::int64_
 // (along the lines, along the pixels of a line) is returned.
 void centre(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double& xshift, double& yshift);
 
-}  // namespace soventra
+}  // namespace particles

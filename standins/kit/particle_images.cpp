@@ -1,4 +1,4 @@
-#include "soventra/soventra_prepare.h"
+#include "kit/particle_images.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include "inc2d/dadadulib_geometry.h"
 #include "inc2d/dadadulib_masks.h"
 
-namespace soventra {
+namespace particles {
 
 namespace {
 
@@ -153,4 +153,4 @@ void centre(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double
   image.swap(out);
 }
 
-}  // namespace soventra
+}  // namespace particles
