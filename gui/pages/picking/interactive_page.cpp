@@ -1,0 +1,518 @@
+#include "pages/picking/interactive_page.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Tabs.H>
+
+#include <cmath>
+#include <cstdio>
+
+#include "pages/common/marked_list.h"
+#include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
+#include "pages/common/run_cycle.h"
+#include "pages/picking/pirellon_struct.h"
+#include "project/project_file.h"
+#include "project/project_lock.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/group_fill.h"
+#include "shell/main_window.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/utilities.h"
+#include "shell/widgets.h"
+#include "viewers/display.h"
+#include "viewers/display_logic.h"
+#include "viewers/file_checks.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+#include "viewers/image_header.h"
+
+KorvexPickParticlesInteractiveLeft* pickParticlesInteractiveLeftBox = nullptr;
+KorvexPickParticlesInteractiveMiddle* pickParticlesInteractiveMiddleBox = nullptr;
+KorvexPickParticlesInteractiveRight* pickParticlesInteractiveRightBox = nullptr;
+
+namespace {
+
+using L = KorvexPickParticlesInteractiveLeft;
+using M = KorvexPickParticlesInteractiveMiddle;
+using R = KorvexPickParticlesInteractiveRight;
+
+constexpr int kPage = kInteractivePage;
+const char* const kBrowseMicrograph = "\nPlease browse for micrograph file to be processed.\n\n";
+const char* const kInputTip = "The input micrograph is shown here.\n\nUse 'Location' to display another micrograph.";
+
+void redrawMain() {
+    if (iWindow != nullptr) iWindow->redraw();
+}
+
+void alert(const std::string& text) { dialogs().alert(text); }
+
+std::string picksFile() { return interactivePicksFile(iPrefix, pirellonValues()); }
+std::string markedListFile() { return interactiveMarkedListFile(iPrefix, pirellonValues()); }
+
+// The box-size field's tooltip: the sizes that suit the transforms.
+std::string boxSizeTip() {
+    std::string tip = "The box size should be a nicely factorizable size (for FFTs):\n";
+    const std::vector<int>& t = boxSizeTable();
+    for (std::size_t i = 0; i < 54 && i < t.size(); ++i) tip += std::to_string(t[i]) + (i % 12 == 11 ? ",\n" : ", ");
+    return tip + "...";
+}
+
+// A program of the page's runs: kelvarn under the run prefix, always at once (job id 0).
+ProgramStep kelvarnStep(const char* run, std::function<std::vector<std::string>()> answers) {
+    ProgramStep p;
+    p.run = run;
+    p.prefixAppendix = pirellonValues().PREFIX_APPENDIX;
+    p.recorded = false;
+    p.build = [answers = std::move(answers)](ProgramLists& lists) {
+        lists.command = {"zuno", "kelvarn"};
+        lists.answers = answers();
+        return std::string();
+    };
+    return p;
+}
+
+void clearPrintOut() {
+    if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->clear();
+}
+
+// The stack a result key names in a gallery of its tab; null (alerted) when the key names none.
+KorvexGallery* showStack(R* r, Fl_Group* tab, const char* key, const std::string& missing, const char* title) {
+    const std::string name = readProjectFile(projectFile, key);
+    if (!korvexFileExists(name)) {
+        alert(missing + name);
+        return nullptr;
+    }
+    return tabGallery(r->displayTabs, tab, name, title);
+}
+
+}  // namespace
+
+// ================================ the left pane ================================
+
+KorvexPickParticlesInteractiveLeft::KorvexPickParticlesInteractiveLeft(int X, int Y, int W, int H, const char* text)
+    : Fl_Group(X, Y, W, H, text) {
+    box(FL_DOWN_BOX);
+    specialFunctionBox = hiddenBox(X + 5, Y, specialFunction_cb, this);
+    paneTitle(X + 5, Y + 15, 250, 30, "Input particles file");
+    input = new KorvexInpFile(X + 5, Y + 45, W - 20, true, false, false);
+    input->notifyWidget = specialFunctionBox;
+    input->tooltip("Please give the name of the input file which is expected to contain the particles for "
+                   "interactive picking.");
+    inputFileButton = new Fl_Button(X + W - 155, Y + 15, 140, 25, "Browse file");
+    inputFileButton->callback(inputFileButton_cb, input);
+    paneTitle(X + 5, Y + 75 + 20, W - 20, 30, "Output file with picked Particles");
+    outputPicked = new KorvexOutFile(X + 5, Y + 125, W - 20, 25);
+    outputPicked->ReadOnly(true);
+    paneTitle(X + 5, Y + 155, W - 20, 30, "Output file with final Particles");
+    outputFinal = new KorvexOutFile(X + 5, Y + 185, W - 20, 25);
+    outputFinal->ReadOnly(true);
+    end();
+    pickParticlesInteractiveLeftBox = this;
+}
+
+KorvexPickParticlesInteractiveLeft::~KorvexPickParticlesInteractiveLeft() {
+    if (pickParticlesInteractiveLeftBox == this) pickParticlesInteractiveLeftBox = nullptr;
+}
+
+int KorvexPickParticlesInteractiveLeft::handle(int event) { return Fl_Group::handle(event); }
+
+void KorvexPickParticlesInteractiveLeft::specialFunction_cb(Fl_Widget*, void*) { pickParticlesInteractiveShowInputFile(); }
+
+void KorvexPickParticlesInteractiveLeft::inputFileButton_cb(Fl_Widget*, void* field) {
+    auto* f = static_cast<KorvexInpFile*>(field);
+    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
+    if (chooser.count > 0 && !chooser.name.empty()) f->text(chooser.name);
+}
+
+// ================================ the middle pane ================================
+
+KorvexPickParticlesInteractiveMiddle::KorvexPickParticlesInteractiveMiddle(int X, int Y, int W, int H, const char* text)
+    : Fl_Group(X, Y, W, H, text) {
+    box(FL_DOWN_BOX);
+    const int x = X + 5, w = W;
+    wizardBox = hiddenBox(x, Y, wizardBox_cb, this);
+    paneTitle(x, Y + 15, w - 10, 30, "Select particles");
+    paneText(x, Y + 45, w - 10, 110,
+             "Check the displayed micrographs and click into\nthe centre of the wanted particles.\nAnother click into "
+             "the particle centre will de-select it.\n\nIf all particles are selected, choose a box size\nand click "
+             "'Run' to extract the particles");
+    paneTitle(x, Y + 170, w - 10, 20, "Extract the selected particles");
+    boxSizeGroup = new Fl_Group(x, Y + 195, w - 20, 20);
+    paneText(x, Y + 195, w - 140, 20, "Size of the particles images");
+    boxSizeBox = new KorvexValueInput(X + w - 130, Y + 195, 75, 20);
+    boxSizeBox->range(1, 100000);
+    boxSizeBox->step(1);
+    boxSizeBox->value(200);
+    boxSizeBox->previousValue(200);
+    auto* unit = new Fl_Box(X + w - 55, Y + 195, 50, 20, "Pixel");
+    unit->box(FL_NO_BOX);
+    boxSizeGroup->end();
+    static const std::string tip = boxSizeTip();
+    boxSizeGroup->tooltip(tip.c_str());
+
+    extractParticlesGroup = new Fl_Group(x, Y + 230, w - 10, 60);
+    automaticButton = new Fl_Button(x, Y + 230, w / 2 - 10, 25, "Automatic");
+    automaticButton->callback(extractParticlesResetButton_cb, this);
+    defaultButton = new Fl_Button(X + 5 + w / 2, Y + 230, w / 2 - 10, 25, "Default");
+    defaultButton->callback(extractParticlesResetButton_cb, this);
+    extractParticlesRunButton = new Fl_Button(x, Y + 260, w - 10, 30, "Run");
+    extractParticlesRunButton->callback(extractParticlesRunButton_cb, this);
+    extractParticlesGroup->end();
+    extractParticlesGroup->deactivate();
+
+    markParticlesGroup = new Fl_Group(x, Y + 300, w - 10, H - 305);
+    paneText(x, Y + 305, w - 10, 40, "Mark either 'good' or 'bad' particle images by clicking\ninto the image which you "
+                                     "want to select.");
+    auto* radios = new Fl_Group(x, Y + 350, w - 10, 25);
+    selectBadMicrographsButton = paneRadio(x, Y + 350, w / 2 - 10, "Mark bad particles", nullptr, nullptr,
+                                           "The marked particle images are left out by 'Extract good'.");
+    selectGoodMicrographsButton = paneRadio(X + 5 + w / 2, Y + 350, w / 2 - 10, "Mark good particles", nullptr,
+                                            nullptr, "'Extract good' takes only the marked particle images.");
+    selectBadMicrographsButton->setonly();
+    radios->end();
+    extractMicrographsButton = new Fl_Button(x, Y + 390, w / 2 - 10, 25, "Extract good");
+    extractMicrographsButton->callback(extractMicrographsButton_cb, this);
+    useAllButton = new Fl_Button(X + 5 + w / 2, Y + 390, w / 2 - 10, 25, "Use all");
+    useAllButton->callback(extractMicrographsButton_cb, this);
+    markParticlesGroup->end();
+    markParticlesGroup->deactivate();
+    end();
+    pickParticlesInteractiveMiddleBox = this;
+}
+
+KorvexPickParticlesInteractiveMiddle::~KorvexPickParticlesInteractiveMiddle() {
+    if (pickParticlesInteractiveMiddleBox == this) pickParticlesInteractiveMiddleBox = nullptr;
+}
+
+namespace {
+
+// The page's Load: the widgets from the page keys, the input put back, then the stored run replayed
+// (a final run after the cut it extracted from).
+const PageLoad& interactivePageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = kPage;
+        l.restore = [](std::string& run) {
+            M* m = pickParticlesInteractiveMiddleBox;
+            L* left = pickParticlesInteractiveLeftBox;
+            if (m == nullptr || left == nullptr) return false;
+            const InteractiveRestore r = restoreInteractivePage(projectFile, true);
+            if (!r.ok) return false;
+            left->input->text(r.settings.input);
+            m->apply(r);
+            run = r.run;
+            return true;
+        };
+        const auto cut = [] {
+            M* m = pickParticlesInteractiveMiddleBox;
+            return m != nullptr && KorvexPickParticlesInteractiveRunAll(m->extractParticlesRunButton, true, true);
+        };
+        const auto final = [cut](bool useAll) {
+            M* m = pickParticlesInteractiveMiddleBox;
+            return cut() && KorvexPickParticlesInteractiveExtractParticlesRun(useAll ? m->useAllButton : m->extractMicrographsButton, true);
+        };
+        l.replay = {{kCutRun, cut}, {kExtractGoodRun, [final] { return final(false); }}, {kUseAllRun, [final] { return final(true); }}};
+        return l;
+    }();
+    return load;
+}
+
+}  // namespace
+
+int KorvexPickParticlesInteractiveMiddle::handle(int event) {
+    if (event == FL_SHOW && currentPageShown() && WizardChild == kPage) bindPageLoad(interactivePageLoad());
+    return Fl_Group::handle(event);
+}
+
+void KorvexPickParticlesInteractiveMiddle::wizardBox_cb(Fl_Widget*, void*) {
+    wizardCtrlConfirm = false;
+    wizardCtrlFunction = nullptr;
+    WizardCtrl(13);
+}
+
+void KorvexPickParticlesInteractiveMiddle::extractParticlesResetButton_cb(Fl_Widget* button, void* middle) {
+    resetInteractivePickParticlesValues(button == static_cast<M*>(middle)->defaultButton);
+}
+
+void KorvexPickParticlesInteractiveMiddle::extractParticlesRunButton_cb(Fl_Widget* button, void*) {
+    KorvexPickParticlesInteractiveRunAll(button, false, false);
+}
+
+void KorvexPickParticlesInteractiveMiddle::extractMicrographsButton_cb(Fl_Widget* button, void*) {
+    KorvexPickParticlesInteractiveExtractParticlesRun(button, false);
+}
+
+InteractiveSettings KorvexPickParticlesInteractiveMiddle::settings() const {
+    InteractiveSettings s;
+    if (pickParticlesInteractiveLeftBox != nullptr) s.input = pickParticlesInteractiveLeftBox->input->text();
+    s.boxSize = boxSizeBox->value();
+    s.markBad = selectBadMicrographsButton->value() != 0;
+    s.markGood = selectGoodMicrographsButton->value() != 0;
+    return s;
+}
+
+bool KorvexPickParticlesInteractiveMiddle::dumpToProjectFile(const char* runButtonName) {
+    if (!storePageKeys(projectFile, interactivePageKeys(settings(), runButtonName))) return false;
+    if (loadButton != nullptr) loadButton->activate();
+    return true;
+}
+
+void KorvexPickParticlesInteractiveMiddle::apply(const InteractiveRestore& r) {
+    boxSizeBox->value(r.settings.boxSize);
+    boxSizeBox->previousValue(r.settings.boxSize);
+    if (r.boxWarning) alert(*r.boxWarning);
+    selectBadMicrographsButton->value(r.settings.markBad ? 1 : 0);
+    selectGoodMicrographsButton->value(r.settings.markGood ? 1 : 0);
+}
+
+bool KorvexPickParticlesInteractiveMiddle::loadFromProjectFile(bool replay) {
+    if (replay) return loadPage(interactivePageLoad());
+    const InteractiveRestore r = restoreInteractivePage(projectFile, false);
+    if (!r.ok) return false;
+    apply(r);
+    return true;
+}
+
+// ================================ the right pane ================================
+
+KorvexPickParticlesInteractiveRight::KorvexPickParticlesInteractiveRight(int X, int Y, int W, int H, const char* text)
+    : Fl_Group(X, Y, W, H, text) {
+    box(FL_DOWN_BOX);
+    displayTabs = new Fl_Tabs(X, Y, W, H);
+    displayTabs->box(FL_DOWN_BOX);
+    displayTabs->selection_color(FL_WHITE);
+    displayTabs->callback(displayTabs_cb, this);
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    displayTabs->client_area(cx, cy, cw, ch, 25);
+    inputMicrographTab = new Fl_Group(cx, cy, cw, ch, "Input micrograph");
+    inputMicrographTab->tooltip("The input micrograph is shown here.");
+    inputMicrographTab->labelfont(FL_BOLD);
+    inputMicrographTab->end();
+    extractedParticlesTab = new Fl_Group(cx, cy, cw, ch, "Extracted particles");
+    extractedParticlesTab->end();
+    finalParticlesTab = new Fl_Group(cx, cy, cw, ch, "Final particles");
+    finalParticlesTab->end();
+    displayTabs->end();
+    end();
+    pickParticlesInteractiveRightBox = this;
+}
+
+KorvexPickParticlesInteractiveRight::~KorvexPickParticlesInteractiveRight() {
+    if (pickParticlesInteractiveRightBox == this) pickParticlesInteractiveRightBox = nullptr;
+}
+
+int KorvexPickParticlesInteractiveRight::handle(int event) {
+    if (event == FL_SHOW && currentPageShown() && WizardChild == kPage && kPage < static_cast<int>(resetInputFileName.size()) &&
+        resetInputFileName.test(kPage)) {
+        resetInputFileName.reset(kPage);
+        const std::string mic = projectFile.empty() ? std::string() : readProjectFile(projectFile, kInteractiveMicrographKey);
+        L* l = pickParticlesInteractiveLeftBox;
+        if (l != nullptr && !mic.empty() && korvexFileExists(mic)) l->input->text(mic);
+        resetInteractivePickParticlesValues(false);
+    }
+    return Fl_Group::handle(event);
+}
+
+void KorvexPickParticlesInteractiveRight::displayTabs_cb(Fl_Widget*, void* right) {
+    auto* r = static_cast<R*>(right);
+    Fl_Widget* current = r->displayTabs->value();
+    for (Fl_Group* t : {r->inputMicrographTab, r->extractedParticlesTab, r->finalParticlesTab})
+        t->labelfont(t == current ? FL_BOLD : FL_HELVETICA);
+    r->displayTabs->redraw();
+}
+
+// ================================ the page's operations ================================
+
+Fl_Group* makePickParticlesInteractiveLeft(int x, int y, int w, int h) {
+    return new KorvexPickParticlesInteractiveLeft(x, y, w, h);
+}
+Fl_Group* makePickParticlesInteractiveMiddle(int x, int y, int w, int h) {
+    return new KorvexPickParticlesInteractiveMiddle(x, y, w, h);
+}
+Fl_Group* makePickParticlesInteractiveRight(int x, int y, int w, int h) {
+    return new KorvexPickParticlesInteractiveRight(x, y, w, h);
+}
+
+void resetInteractivePickParticlesValues(bool fromProjectFile) {
+    L* l = pickParticlesInteractiveLeftBox;
+    M* m = pickParticlesInteractiveMiddleBox;
+    if (l == nullptr || m == nullptr || iPrefix.empty()) return;
+    if (!(fromProjectFile && !projectFile.empty() && m->loadFromProjectFile(false))) {
+        std::int64_t particle = 0, lines = 0;
+        const bool read = !l->input->text().empty() && l->input->header != nullptr && l->input->header->file.valid &&
+                          l->input->header->file.headerWords;
+        if (read) {
+            particle = headerInt(l->input->header->file, 1, 75);
+            lines = headerInt(l->input->header->file, 1, 13);
+        }
+        m->boxSizeBox->value(defaultParticleBox(particle, lines, read));
+    }
+    m->boxSizeBox->previousValue(m->boxSizeBox->value());
+    m->boxSizeBox->redraw();
+    redrawMain();
+}
+
+void pickParticlesInteractiveShowInputFile() {
+    L* l = pickParticlesInteractiveLeftBox;
+    M* m = pickParticlesInteractiveMiddleBox;
+    R* r = pickParticlesInteractiveRightBox;
+    if (l == nullptr || m == nullptr || r == nullptr || iPrefix.empty()) return;
+    const std::string name = l->input->text();
+    if (!korvexFileExists(name)) return;
+    emptyTab(r->inputMicrographTab);
+    r->inputDisplay = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+    r->displayTabs->client_area(x, y, w, h);
+    GroupFill fill(r->inputMicrographTab);
+    auto* d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1, true);
+    fill.end();
+    r->inputDisplay = d;
+    Scroll_Box* view = d->pickingView;
+    view->data->pickFileName = picksFile();
+    view->pickingEnabled = true;
+    view->user_data(m->boxSizeBox);
+    view->pickCountWidget = m->extractParticlesGroup;
+    view->readPickedParticles(view->data->location);
+    view->tooltip(kInputTip);
+    redrawMain();
+}
+
+void KorvexPickParticlesInteractiveEnableWarning() {
+    if (pickParticlesInteractiveMiddleBox == nullptr) return;
+    wizardCtrlCancel = true;
+    wizardCtrlInfo = kFlowChartNotCompleted;
+}
+
+void KorvexPickParticlesInteractiveDisableWarning() { wizardCtrlCancel = false; }
+
+void KorvexPickParticlesInteractiveAddHandlerToWizard() {
+    if (pickParticlesInteractiveMiddleBox == nullptr) return;
+    wizardCtrlError = false;
+    wizardCtrlConfirm = true;
+    wizardCtrlQuestion.clear();
+    wizardCtrlFunction = pickParticlesInteractiveMiddleBox->wizardBox;
+}
+
+bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool) {
+    L* l = pickParticlesInteractiveLeftBox;
+    M* m = pickParticlesInteractiveMiddleBox;
+    R* r = pickParticlesInteractiveRightBox;
+    if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
+    const RunServices services = shellRunServices();
+    const std::string input = l->input->text();
+    const double box = m->boxSizeBox->value();
+    PageRunSteps steps;
+    steps.page = kPage;
+    steps.check = [&] {
+        if (input.empty()) {
+            services.popup(kBrowseMicrograph);
+            return false;
+        }
+        if (!korvexFileExists(input)) {
+            alert("\nMicrograph " + input + "\nfile does not exist.\n\n");
+            return false;
+        }
+        return true;
+    };
+    steps.clear = [&] {
+        m->markParticlesGroup->deactivate();
+        clearPrintOut();
+        l->outputPicked->text("");
+        emptyTab(r->extractedParticlesTab);
+        redrawMain();
+    };
+    steps.refused = [](const std::string& e) { alert(e); };
+    ProgramStep kelvarn = kelvarnStep(kCutRun, [&] { return interactiveCutAnswers(input, picksFile(), box); });
+    kelvarn.before = [&](const PressState&) {
+        // The latest clicks into the file before kelvarn reads it.
+        KorvexDisplay* d = r->inputDisplay;
+        if (d != nullptr && d->pickingView != nullptr && d->pickingView->pickingEnabled && d->pickingView->data->location != 0) {
+            d->pickingView->data->pickFileName = picksFile();
+            d->pickingView->writePickedParticles(d->pickingView->data->location);
+        }
+        return true;
+    };
+    steps.programs = {kelvarn};
+    steps.store = [&] { return m->dumpToProjectFile(kCutRun); };
+    steps.show = [&] {
+        KorvexGallery* g = showStack(r, r->extractedParticlesTab, kInteractiveAllKey, "Error opening particles file ",
+                                     "Selected particles");
+        if (g == nullptr) return false;
+        const std::string name = readProjectFile(projectFile, kInteractiveAllKey);
+        l->outputPicked->text(name);
+        g->mark(true);
+        if (!g->valid) return false;
+        showTab(r->displayTabs, r->extractedParticlesTab);
+        m->markParticlesGroup->activate();
+        KorvexPickParticlesInteractiveEnableWarning();
+        redrawMain();
+        return true;
+    };
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+}
+
+bool KorvexPickParticlesInteractiveExtractParticlesRun(Fl_Widget* button, bool loadOnly) {
+    L* l = pickParticlesInteractiveLeftBox;
+    M* m = pickParticlesInteractiveMiddleBox;
+    R* r = pickParticlesInteractiveRightBox;
+    if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
+    const RunServices services = shellRunServices();
+    const FinalChoice choice = button == m->useAllButton ? FinalChoice::UseAll : FinalChoice::ExtractGood;
+    const bool markBad = m->selectBadMicrographsButton->value() != 0;
+    const std::string marked = markedListFile();
+    std::string cut;
+    PageRunSteps steps;
+    steps.page = kPage;
+    steps.check = [&] {
+        cut = projectFile.empty() ? std::string() : readProjectFile(projectFile, kInteractiveAllKey);
+        if (!korvexFileExists(cut)) {
+            alert("Error opening interactive picked particles file: " + cut);
+            return false;
+        }
+        if (loadOnly || choice == FinalChoice::UseAll) return true;
+        if (r->extractedParticlesTab->children() == 0) return false;
+        KorvexGallery* g = galleryOf(r->extractedParticlesTab);
+        if (g == nullptr) {
+            alert("INTERNAL ERROR: Gallery not accessible.\n");
+            return false;
+        }
+        if (g->markedLocations.empty()) {
+            alert("No particles selected for extraction.\n");
+            return false;
+        }
+        if (!replaceFileContents(marked, markedListText(g->markedLocations), ".korvex_marked")) {
+            alert("Cannot write the file of marked particles: " + marked);
+            return false;
+        }
+        return true;
+    };
+    steps.abort = [marked] { std::remove(marked.c_str()); };
+    steps.refused = [](const std::string& e) { alert(e); };
+    steps.programs = {kelvarnStep(choice == FinalChoice::UseAll ? kUseAllRun : kExtractGoodRun,
+                                  [&] { return interactiveFinalAnswers(cut, choice, markBad, marked); })};
+    steps.store = [&] { return m->dumpToProjectFile(finalRunName(choice).c_str()); };
+    steps.failed = [](const std::string&) {
+        if (!projectFile.empty()) erodeProjectFile(projectFile, kPage);
+    };
+    steps.show = [&] {
+        const std::string final = readProjectFile(projectFile, kInteractiveFinalKey);
+        if (!korvexFileExists(final)) {
+            alert("Error opening final particles file: " + final);
+            return false;
+        }
+        l->outputFinal->text(final);
+        KorvexGallery* g = tabGallery(r->displayTabs, r->finalParticlesTab, final, "Final particles");
+        if (!g->valid) return false;
+        showTab(r->displayTabs, r->finalParticlesTab);
+        redrawMain();
+        KorvexPickParticlesInteractiveAddHandlerToWizard();
+        KorvexPickParticlesInteractiveDisableWarning();
+        return true;
+    };
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+}
