@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/picking/modulation_logic.h"
 #include "shell/auto_values.h"
 
 constexpr int kCorrelationPage = 12;
@@ -45,6 +46,9 @@ struct TrammelonStruct {
 TrammelonStruct trammelonStructOf(const AutoValuesRecord& record);
 // The typed view of trammelonAutoValues (built-in values before the file is loaded).
 const TrammelonStruct& trammelonValues();
+
+// The page's names for the extraction and polishing rules it shares with the modulation page.
+const PickingColumn& correlationColumn();
 
 // The run prefix of every run of the page: iPrefix + PREFIX_APPENDIX.
 std::string correlationRunPrefix(const std::string& iPrefix, const TrammelonStruct& t);

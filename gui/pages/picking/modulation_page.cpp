@@ -587,9 +587,15 @@ ModulationSettings modulationPageSettings() {
 
 // ================================ the result pane ================================
 
-KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, const char* text, const PickingColumn& c)
-    : Fl_Group(X, Y, W, H, text), column(c) {
+KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, const char* text, const PickingColumn& c,
+                                                   const PickingPaneStyle& st)
+    : Fl_Group(X, Y, W, H, text), column(c), style(st) {
     const int tabsH = H * 2 / 3;
+    if (style.holdBack) {
+        holder = new Fl_Group(X, Y, W, tabsH);
+        holder->end();
+        holder->hide();
+    }
     tabs = new Fl_Tabs(X, Y, W, tabsH);
     tabs->box(FL_DOWN_BOX);
     tabs->selection_color(FL_WHITE);
@@ -597,19 +603,25 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     {
         int x = 0, y = 0, w = 0, h = 0;
         tabs->client_area(x, y, w, h);
-        Fl_Group** tab[] = {&inputMicrographTab, &modulationImageTab, &extractedParticlesTab, &finalParticlesTab};
-        const char* titles[] = {"Input micrograph", "Modulation image", "Extracted particles", "Final particles"};
-        for (int i = 0; i < 4; ++i) {
-            *tab[i] = new Fl_Group(x, y, w, h, titles[i]);
-            (*tab[i])->end();
+        for (const std::string& t : style.viewTabs) {
+            viewTabs.push_back(new Fl_Group(x, y, w, h));
+            viewTabs.back()->copy_label(t.c_str());
+            viewTabs.back()->end();
         }
+        extractedParticlesTab = new Fl_Group(x, y, w, h, "Extracted particles");
+        extractedParticlesTab->end();
+        finalParticlesTab = new Fl_Group(x, y, w, h, "Final particles");
+        finalParticlesTab->end();
         extractedParticlesTab->tooltip("The extracted particles are shown here.");
         finalParticlesTab->tooltip("The final particles are shown here.");
-        inputMicrographTab->labelfont(FL_BOLD);
+        inputMicrographTab = viewTabs.empty() ? nullptr : viewTabs[0];
+        modulationImageTab = viewTabs.size() > 1 ? viewTabs[1] : nullptr;
+        if (inputMicrographTab != nullptr) inputMicrographTab->labelfont(FL_BOLD);
     }
     tabs->end();
 
     const int gy = Y + tabsH + 5, gw = W / 2 - 5, gh = H / 3 - 5;
+    const int buttonY = Y + H - style.buttonsUp;
     extractGroup = new Fl_Group(X, gy, gw, gh);
     extractGroup->box(FL_DOWN_BOX);
     const int ex = X + 10;
@@ -621,33 +633,35 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
                                      "Before extracting particles remove same 'bad' images according to the criteria to be "
                                      "specified below.");
     extractParticlesButton_2->setonly();
-    ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, 124);
+    const int ifY = gy + 141 + style.minMaxHeight + 1;
+    ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, ifY + 34 - (gy + 74));
     textBox(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
     const TolvaneStruct& t = tolvaneValues();
-    const auto check = [&](int y, const char* text, bool on) {
-        auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, 22, text);
+    const auto check = [&](int y, int h, const char* text, bool on) {
+        auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, h);
+        b->copy_label(text);
         b->value(on ? 1 : 0);
         b->callback(extractParticles_cb, this);
         return b;
     };
-    extractParticlesOption_1 = check(gy + 97, "too small peak height", tolvaneCheckOn(t.USE_CCC));
-    extractParticlesOption_2 = check(gy + 119, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
-    extractParticlesOption_3 = check(gy + 141, "too extreme min/max difference of densities", tolvaneCheckOn(t.USE_DENSMINMAX_P));
-    ignoreIfGroup = new Fl_Group(ex + 10, gy + 164, gw - 25, 32);
+    extractParticlesOption_1 = check(gy + 97, 22, "too small peak height", tolvaneCheckOn(t.USE_CCC));
+    extractParticlesOption_2 = check(gy + 119, 22, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
+    extractParticlesOption_3 = check(gy + 141, style.minMaxHeight, style.minMaxLabel.c_str(), tolvaneCheckOn(t.USE_DENSMINMAX_P));
+    ignoreIfGroup = new Fl_Group(ex + 10, ifY, gw - 25, 32);
     ignoreIfGroup->tooltip(
         "An image will only be defined as a 'good' image if the parameters chosen above are within a certain range.\n\n"
         "This range is the range around the mean (average) of the header values plus/minus 'N'-times sigma.\n\n"
         "Please specify 'N' here. Note that 'N' can be a decimal.");
-    textBox(ex + 10, gy + 167, 60, 25, "Ignore if");
-    extractParticlesSigma = new KorvexValueInput(ex + 75, gy + 167, 30, 25);
+    textBox(ex + 10, ifY + 3, 60, 25, "Ignore if");
+    extractParticlesSigma = new KorvexValueInput(ex + 75, ifY + 3, 30, 25);
     extractParticlesSigma->range(0.0001, std::numeric_limits<double>::max());
     extractParticlesSigma->value(t.SELECT_USE_SIGMA);
     extractParticlesSigma->previousValue(t.SELECT_USE_SIGMA);
-    textBox(ex + 110, gy + 164, gw - 140, 32, "times sigma away\nfrom mean value");
+    textBox(ex + 110, ifY, gw - 140, 32, "times sigma away\nfrom mean value");
     ignoreIfGroup->end();
     setActive(ignoreIfGroup, extractParticlesOption_2->value() || extractParticlesOption_3->value());
     ignoreGroup->end();
-    extractParticlesButton = new Fl_Button(X + 100, Y + H - 50, 150, 25, "Extract Particles");
+    extractParticlesButton = new Fl_Button(X + style.extractLeft, buttonY, 150, 25, "Extract Particles");
     extractParticlesButton->tooltip("Extract the particles which will be stored in the stacked output image file.");
     extractParticlesButton->callback(extractParticlesButton_cb, this);
     extractGroup->end();
@@ -657,30 +671,59 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     polishGroup = new Fl_Group(px, gy, gw, gh);
     polishGroup->box(FL_DOWN_BOX);
     title(px + 10, gy + 5, gw - 20, "Further polishing");
-    textBox(px + 10, gy + 30, gw - 20, 40, "Use the display tab 'Extracted particles and the'\nhistogram in the terminal printout to check");
+    textBox(px + 10, gy + 30, gw - 20, 40, nullptr)->copy_label(style.polishHint.c_str());
     title(px + 10, gy + 78, gw - 20, "Remove 'bad' particle images");
-    textBox(px + 10, gy + 106, gw - 130, 25, "before location number");
-    furtherPolishingFirstImages = spinner(px + gw - 110, gy + 106, 70, 1, 100, 1);
-    textBox(px + 10, gy + 136, gw - 130, 25, "after location number");
-    furtherPolishingLastImages = spinner(px + gw - 110, gy + 136, 70, 2, 100, 2);
-    useAllButton = new Fl_Button(px + 20, Y + H - 50, 150, 25, "Use all");
+    textBox(px + 10, gy + 106, gw - style.spinnerInset - 20, 25, "before location number");
+    furtherPolishingFirstImages = spinner(px + gw - style.spinnerInset, gy + 106, 70, 1, 100, 1);
+    textBox(px + 10, gy + 136, gw - style.spinnerInset - 20, 25, "after location number");
+    furtherPolishingLastImages = spinner(px + gw - style.spinnerInset, gy + 136, 70, 2, 100, 2);
+    useAllButton = new Fl_Button(px + style.useAllLeft, buttonY, style.useAllWidth, 25, "Use all");
     useAllButton->callback(useAllParticlesButton_cb, this);
-    removeParticlesButton = new Fl_Button(px + 180, Y + H - 50, 150, 25, "Remove Particles");
+    removeParticlesButton = new Fl_Button(px + style.useAllLeft + style.useAllWidth + 10, buttonY, 150, 25, "Remove Particles");
     removeParticlesButton->callback(removeParticlesButton_cb, this);
     polishGroup->end();
     polishGroup->deactivate();
     end();
+    if (holder != nullptr) {
+        for (std::size_t i = 1; i < viewTabs.size(); ++i) holder->add(viewTabs[i]);
+        holder->add(extractedParticlesTab);
+        holder->add(finalParticlesTab);
+        if (inputMicrographTab != nullptr) tabs->value(inputMicrographTab);
+    }
+}
+
+bool KorvexPickParticlesRight::tabShown(const Fl_Group* tab) const {
+    return tab != nullptr && tab->parent() == tabs;
+}
+
+void KorvexPickParticlesRight::showTab(Fl_Group* tab, bool show, int position) {
+    if (tab == nullptr || holder == nullptr || tabShown(tab) == show) return;
+    if (show) {
+        tabs->insert(*tab, std::clamp(position, 0, tabs->children()));
+        tab->hide();
+        tab->labelfont(FL_HELVETICA);
+    } else {
+        const bool selected = tabs->value() == tab;
+        holder->add(tab);
+        if (selected && tabs->children() > 0) {
+            tabs->value(tabs->child(0));
+            displayTabs_cb(tabs, this);
+        }
+    }
+    tabs->redraw();
 }
 
 KorvexPickParticlesRight::~KorvexPickParticlesRight() {
     if (pickParticlesRightBox == this) pickParticlesRightBox = nullptr;
+    if (style.global != nullptr && *style.global == this) *style.global = nullptr;
 }
 
 int KorvexPickParticlesRight::handle(int event) {
     if (event == FL_SHOW && WizardChild != 0 && currentPageShown() && WizardChild == column.page && firstShow) {
         Fl_Group::handle(event);
         firstShow = false;
-        KorvexPickParticlesResetValues(true);
+        if (style.firstShow) style.firstShow();
+        else KorvexPickParticlesResetValues(true);
         return 1;
     }
     return Fl_Group::handle(event);
@@ -709,16 +752,20 @@ void KorvexPickParticlesRight::extractParticles_cb(Fl_Widget* button, void* righ
     setActive(r->ignoreIfGroup, r->extractParticlesOption_2->value() || r->extractParticlesOption_3->value());
 }
 
-void KorvexPickParticlesRight::extractParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunExtractParticles(button, false);
+void KorvexPickParticlesRight::extractParticlesButton_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    if (r != nullptr && r->style.extract) r->style.extract(button);
+    else KorvexPickParticlesRunExtractParticles(button, false);
 }
 
-void KorvexPickParticlesRight::removeParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunRemoveParticles(button, false);
+void KorvexPickParticlesRight::removeParticlesButton_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    if (r != nullptr && r->style.remove) r->style.remove(button);
+    else KorvexPickParticlesRunRemoveParticles(button, false);
 }
 
-void KorvexPickParticlesRight::useAllParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunRemoveParticles(button, false);
+void KorvexPickParticlesRight::useAllParticlesButton_cb(Fl_Widget* button, void* right) {
+    removeParticlesButton_cb(button, right);
 }
 
 bool KorvexPickParticlesRight::setMarkable(Fl_Group* tab) {

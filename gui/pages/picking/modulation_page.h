@@ -10,7 +10,9 @@
 
 #include <FL/Fl_Group.H>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "pages/picking/modulation_logic.h"
 
@@ -93,11 +95,33 @@ public:
     bool firstShow = true;
 };
 
+// How a picking page lays out and drives its result pane (the defaults are page 8's): the
+// micrograph views before the two particle tabs, whether every tab but the first starts held back
+// in a hidden group, a few places and texts, and the runs of its buttons.
+class KorvexPickParticlesRight;
+struct PickingPaneStyle {
+    std::vector<std::string> viewTabs{"Input micrograph", "Modulation image"};
+    bool holdBack = false;
+    std::string minMaxLabel = "too extreme min/max difference of densities";
+    int minMaxHeight = 22;            // the min/max check; the "Ignore if" group follows it
+    int extractLeft = 100;            // "Extract Particles" from the pane's left edge
+    int buttonsUp = 50;               // the buttons' top above the pane's bottom
+    std::string polishHint = "Use the display tab 'Extracted particles and the'\nhistogram in the terminal printout to check";
+    int spinnerInset = 110;           // the polishing spinners from the group's right edge
+    int useAllLeft = 20, useAllWidth = 150;
+    // The runs of "Extract Particles", "Remove Particles" and "Use all", and the first show's
+    // reset; empty: the modulation page's.
+    std::function<void(Fl_Widget* button)> extract, remove;
+    std::function<void()> firstShow;
+    KorvexPickParticlesRight** global = nullptr;   // the page's pointer to the pane, cleared with it
+};
+
 // The result pane of a picking page.
 class KorvexPickParticlesRight : public Fl_Group {
 public:
     KorvexPickParticlesRight(int x, int y, int w, int h, const char* label = nullptr,
-                             const PickingColumn& column = modulationColumn());
+                             const PickingColumn& column = modulationColumn(),
+                             const PickingPaneStyle& style = PickingPaneStyle());
     ~KorvexPickParticlesRight() override;
     int handle(int event) override;
 
@@ -115,11 +139,19 @@ public:
     ExtractionOptions extractionOptions() const;
     // The first child of a tab as a display (null when the tab holds none).
     static KorvexDisplay* displayOf(Fl_Group* tab);
+    // Moves a tab between the tabs (at `position`, at the end when fewer are shown) and the hidden
+    // holder group; nothing when it already is where asked. A tab taken out while selected leaves
+    // the first tab selected.
+    void showTab(Fl_Group* tab, bool show, int position);
+    bool tabShown(const Fl_Group* tab) const;
 
     PickingColumn column;
+    PickingPaneStyle style;
+    Fl_Group* holder = nullptr;               // the tabs not shown (hidden)
     Fl_Tabs* tabs = nullptr;
+    std::vector<Fl_Group*> viewTabs;          // the micrograph views, "Input micrograph" first
     Fl_Group* inputMicrographTab = nullptr;
-    Fl_Group* modulationImageTab = nullptr;
+    Fl_Group* modulationImageTab = nullptr;   // the second view
     Fl_Group* extractedParticlesTab = nullptr;
     Fl_Group* finalParticlesTab = nullptr;
     Fl_Group* extractGroup = nullptr;
