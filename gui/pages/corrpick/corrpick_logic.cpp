@@ -267,7 +267,6 @@ SearchDisplayPlan searchDisplayPlan(const CorrelationSettings& s, const std::str
     p.first = s.mode == 0 ? 0 : s.first;
     p.last = s.mode == 0 ? 0 : s.last;
     p.start = p.first > 0 ? p.first - 1 : 0;
-    p.offset = (s.mode == 1 || s.mode == 2) && s.resize ? p.start : 0;
     p.peaks = endsWithPlt(peaksValue) ? peaksValue : peaksValue + ".plt";
     return p;
 }

@@ -945,7 +945,7 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
         return false;
     }
     std::vector<KorvexDisplay*> views;
-    views.push_back(displayIn(r->inputMicrographTab, plan.micrographs, plan.first, plan.last, plan.offset,
+    views.push_back(displayIn(r->inputMicrographTab, plan.micrographs, plan.first, plan.last, 0,
                               s.resize ? kResizedTip : kSearchedInputTip));
     if (s.filter) {
         showFiltered(true);
@@ -954,7 +954,7 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
             alertOf("Error opening KORVEX file: " + filtered);
             return false;
         }
-        views.push_back(displayIn(filteredTab(), filtered, plan.first, plan.last, plan.offset,
+        views.push_back(displayIn(filteredTab(), filtered, plan.first, plan.last, 0,
                                   s.resize ? kResizedTip : kFilteredTip));
     }
     showCorrelation(true);
@@ -1041,14 +1041,15 @@ bool KorvexCorrelationPickingRunAll(Fl_Widget* b, bool loadOnly) {
     steps.programs = {search};
     if (searchRescales(s, runAll)) {
         // lorvane rescales the peaks to the input micrographs: in a job script the peaks of the
-        // search are not there yet, and the name trammelon gives them is typed.
+        // search are not there yet, and the name trammelon gives them is typed (a replay runs
+        // nothing and shows what the keys name).
         ProgramStep lorvane;
         lorvane.run = "lorvane";
         lorvane.head = false;
         std::string output = uncoarsePeaksFile(prefix, trammelonValues());
         lorvane.build = [&, output](ProgramLists& lists) {
             std::string peaks;
-            if (jobId != 0) {
+            if (jobId != 0 || loadOnly) {
                 peaks = prefix + trammelonValues().PLT_PEAKS_SUFFIX + ".plt";
             } else {
                 const std::string v = readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS");
