@@ -5,6 +5,7 @@
 // resized micrographs, the job script of a search, Abort, and the failures of each program.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/shell_wizard.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -28,6 +29,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +78,7 @@ protected:
         panel = new KorvexOutput(15, 440, 640, 400);
         makeCorrelationPickingRight(955, 55, 565, 785);
         window->end();
+        fitLabelsToBoxes(window);
         outputDisplay[12] = panel;
         WizardChild = 12;
         window->show();
@@ -468,6 +471,38 @@ TEST_F(CorrelationPickingPage, JobScriptOfASearchOnResizedMicrographs) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_12_022_runButtonName"), "findParticles");
     EXPECT_EQ(view(2), nullptr);
     EXPECT_EQ(shownTabs(), (std::vector<std::string>{"Resized micrograph"}));
+
+    // An extraction in a job script: kelvarn's answers recorded, no particles shown.
+    reduceProjectFile(projectFile, jobStatusKey(12));
+    setRunMode(RunMode::Script);
+    dialogs_.chosen.push_back({"extract.b"});
+    right->extractGroup->activate();
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const std::string cut = fileText("extract.b");
+    EXPECT_NE(cut.find("CUT_IMAGES"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("p_corr_uncoarse.plt"), std::string::npos);
+    EXPECT_EQ(cut.find("PARTICLES_CORRELATION"), std::string::npos) << "the selection follows the job";
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_12_022_runButtonName"), "extractParticles");
+    EXPECT_EQ(right->extractedParticlesTab->children(), 0);
+    EXPECT_FALSE(right->tabShown(right->extractedParticlesTab));
+}
+
+TEST_F(CorrelationPickingPage, FirstLookPresetsTheInputsFromTheResultKeys) {
+    files(2, 96);
+    const pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(12));
+    writeProjectFileEntries(projectFile, {{"0233_PICK_CORRELATION_MICROGRAPH", "gone"},
+                                          {"0232_PICK_MODULATION_MICROGRAPH", "mics"},
+                                          {"0250_PICK_REFERENCE", "refs"}}, "");
+    left->inputMicrograph->text("other");
+    resetInputFileName.set(12);   // the project changed since the page was last shown
+    left->handle(FL_SHOW);
+    EXPECT_FALSE(resetInputFileName.test(12));
+    EXPECT_EQ(left->inputMicrograph->text(), "mics");
+    EXPECT_EQ(left->inputReferences->text(), "refs");
+    ASSERT_NE(view(0), nullptr);
+    EXPECT_EQ(middle->objectParameters_1->value(), 30);
 }
 
 TEST_F(CorrelationPickingPage, RefusalsAndFailingProgramsStoreNothing) {
