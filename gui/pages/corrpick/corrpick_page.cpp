@@ -165,48 +165,18 @@ std::optional<CorrelationHeader> micrographHeader() {
 KorvexDisplay* displayIn(Fl_Group* tab, const std::string& name, int first, int last, int offset, const char* tip,
                          int shorter = 0) {
     CR* r = pickCorrelationPickingRightBox;
-    clearTab(tab);
-    if (r == nullptr || !korvexFileExists(name)) return nullptr;
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    int x = 0, y = 0, w = 0, h = 0;
-    r->tabs->client_area(x, y, w, h);
-    auto* d = new KorvexDisplay(x, y, w, h - shorter, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first,
-                                last, offset, 1, true);
-    d->tooltip(tip);
-    tab->end();
-    Fl_Group::current(outer);
-    return d;
+    return r == nullptr ? nullptr : r->displayIn(tab, name, first, last, offset, tip, shorter);
 }
 
-// The red boxes of the peaks on a display (circles of `radius` too), kept for its later locations.
+// The boxes on the peaks, no centre cross.
 void peaksOn(KorvexDisplay* d, const std::string& peaks, int location, int box, double radius) {
-    d->markerFile = peaks;
-    d->markerLocation = location;
-    d->markerSize = box;
-    d->markerColour = 88;
-    d->markerSquare = true;
-    d->markerRadius = radius;
-    d->markerCross = false;
-    d->markerOffset = 0;
-    d->showMarkers = true;
-    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, radius, false, 0);
+    CR::boxPeaks(d, peaks, location, box, false, radius);
 }
 
 // A gallery of a stack in a tab, marking on.
 KorvexGallery* galleryIn(Fl_Group* tab, const std::string& name) {
-    CR* r = pickCorrelationPickingRightBox;
-    clearTab(tab);
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    int x = 0, y = 0, w = 0, h = 0;
-    r->tabs->client_area(x, y, w, h);
-    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
-                                false, false, 0, false, false, false, false, false, false, 4.0);
-    tab->end();
-    Fl_Group::current(outer);
+    KorvexGallery* g = pickCorrelationPickingRightBox->galleryIn(tab, name);
     g->mark(true);
-    g->location(1);
     return g;
 }
 
@@ -1125,14 +1095,10 @@ int boxOf() {
     return m == nullptr ? 0 : static_cast<int>(std::trunc(m->objectParameters_4->value()));
 }
 
-bool takeAll(const PickingColumn& c) {
-    const std::string all = readProjectFile(projectFile, c.allKey);
-    if (!existingPair(all)) {
-        alertOf("The file with the 'all' particles can not be found.\n");
-        return false;
-    }
-    if (pickCorrelationPickingLeftBox != nullptr) pickCorrelationPickingLeftBox->outputAllParticles->text(all);
-    return true;
+bool takeAll() {
+    CL* l = pickCorrelationPickingLeftBox;
+    CR* r = pickCorrelationPickingRightBox;
+    return l != nullptr && r != nullptr && r->takeAllParticles(l->outputAllParticles);
 }
 
 bool showExtracted(const PickingColumn& c) {
@@ -1145,21 +1111,7 @@ bool showExtracted(const PickingColumn& c) {
         return false;
     }
     l->outputGoodParticles->text(good);
-    const StackCount count = stackFollowing(headerFileOf(good));
-    if (!count.ok) {
-        if (!count.error.empty()) alertOf(count.error);
-        return false;
-    }
-    PolishingSpinners p;
-    p.first = {r->furtherPolishingFirstImages->minimum(), r->furtherPolishingFirstImages->maximum(),
-               r->furtherPolishingFirstImages->value()};
-    p.last = {r->furtherPolishingLastImages->minimum(), r->furtherPolishingLastImages->maximum(),
-              r->furtherPolishingLastImages->value()};
-    polishingPresets(p, count.following);
-    r->furtherPolishingFirstImages->range(p.first.minimum, p.first.maximum);
-    r->furtherPolishingFirstImages->value(p.first.value);
-    r->furtherPolishingLastImages->range(p.last.minimum, p.last.maximum);
-    r->furtherPolishingLastImages->value(p.last.value);
+    if (!r->presetPolishing(good)) return false;
     r->showTab(r->extractedParticlesTab, true, 3);
     if (!existingPair(good)) {
         alertOf("Error opening file: " + good);
@@ -1226,7 +1178,7 @@ bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
             !r->dumpExtractParticlesValuesToProjectFile("extractParticles"))
             return AfterRun::fail;
         if (press.jobId != 0) return AfterRun::stop;
-        if (!takeAll(c)) return AfterRun::fail;
+        if (!takeAll()) return AfterRun::fail;
         if (!o.useAll) return AfterRun::next;
         const std::string all = readProjectFile(projectFile, c.allKey);
         if (!writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "")) {
@@ -1249,7 +1201,7 @@ bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
     if (!o.useAll) steps.programs.push_back(tolvane);
     steps.store = [] { return true; };   // stored right after kelvarn
     steps.show = [&] {
-        if (loadOnly && !takeAll(c)) return false;
+        if (loadOnly && !takeAll()) return false;
         return showExtracted(c);
     };
     return runPageCycle(steps, buttonPort(b), loadOnly, services);
@@ -1261,12 +1213,7 @@ bool KorvexCorrelationPickingLoadRunExtractParticles(bool) {
 }
 
 bool KorvexCorrelationPickingLoadExtractParticles(const std::string&) {
-    CR* r = pickCorrelationPickingRightBox;
-    if (r == nullptr) return false;
-    const bool ok = r->loadExtractParticlesValuesFromProjectFile();
-    panelAdd(pageLoadBanner(ok));
-    redrawWindow();
-    return ok;
+    return pickCorrelationPickingRightBox != nullptr && pickCorrelationPickingRightBox->loadExtraction();
 }
 
 // ================================ further polishing ================================
@@ -1298,13 +1245,8 @@ bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
     };
     steps.programs = {kelvarn};
     steps.store = [&] {
-        if (!storeRun("removeParticles")) return false;
-        const int ordinal = indexProjectFile(projectFile, "runButtonName", c.page);
-        if (!writePageKeys(projectFile, polishingPageKeys(c.page, first, last, ordinal))) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        return true;
+        return storeRun("removeParticles") && pickCorrelationPickingRightBox != nullptr &&
+               pickCorrelationPickingRightBox->storePolishing(first, last);
     };
     steps.show = [&] {
         CL* l = pickCorrelationPickingLeftBox;
@@ -1317,14 +1259,8 @@ bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
         r->showTab(r->finalParticlesTab, true, 4);
         galleryIn(r->finalParticlesTab, final)->tooltip("The final particles are shown here.");
         if (range && !loadOnly) {
-            const std::string goodPeaks = readProjectFile(projectFile, c.goodPeaksKey);
-            if (goodPeaks.empty() || !plotExists(goodPeaks)) return alertOf(c.goodPeaksMissing), false;
             std::string fin;
-            const std::string error = writeFinalCoordinates(c, goodPeaks, final, static_cast<std::int64_t>(first),
-                                                            static_cast<std::int64_t>(last), fin);
-            if (!error.empty()) return alertOf(error), false;
-            // The key names a final stack whose coordinates are now complete.
-            writeProjectFileEntries(projectFile, {{c.finalPeaksKey, final}}, "");
+            if (!r->finalCoordinates(final, first, last, fin)) return false;
             markViews(fin, markerAt(), boxOf(), false);
         }
         l->outputGoodParticles->text(good);
@@ -1342,14 +1278,7 @@ bool KorvexCorrelationPickingLoadRunRemoveParticles(bool) {
 }
 
 bool KorvexCorrelationPickingLoadRemoveParticles(const std::string&) {
-    CR* r = pickCorrelationPickingRightBox;
-    if (r == nullptr) return false;
-    const bool ok = restorePolishingBlock(projectFile, kPage, [r](int which, double v) {
-        (which == 1 ? r->furtherPolishingFirstImages : r->furtherPolishingLastImages)->value(v);
-    });
-    panelAdd(pageLoadBanner(ok));
-    redrawWindow();
-    return ok;
+    return pickCorrelationPickingRightBox != nullptr && pickCorrelationPickingRightBox->loadPolishing();
 }
 
 // ================================ the page keys ================================

@@ -171,54 +171,22 @@ std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
 }
 
 // A display of `name` filling a tab; null when the pair is missing (alerted).
-KorvexDisplay* tabDisplay(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, int first, int last, int offset,
-                          const char* tip) {
-    emptyTab(tab);
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    KorvexDisplay* d = nullptr;
-    if (korvexFileExists(name)) {
-        int x = 0, y = 0, w = 0, h = 0;
-        tabs->client_area(x, y, w, h);
-        d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first, last,
-                              offset, 1, true);
-        d->tooltip(tip);
-    }
-    tab->end();
-    Fl_Group::current(outer);
+KorvexDisplay* tabDisplay(Fl_Group* tab, const std::string& name, int first, int last, int offset, const char* tip) {
+    KorvexDisplay* d = pickParticlesRightBox->displayIn(tab, name, first, last, offset, tip);
     if (d == nullptr) alert("Error opening file: " + name);
     return d;
 }
 
-// A gallery of a stack in a tab, its tile labels yellow and bold, shown from location 1.
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name) {
-    emptyTab(tab);
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    int x = 0, y = 0, w = 0, h = 0;
-    tabs->client_area(x, y, w, h);
-    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
-                                false, false, 0, false, false, false, false, false, false, 4.0);
+// A gallery of a stack in a tab, its tile labels yellow and bold.
+KorvexGallery* tabGallery(Fl_Group* tab, const std::string& name) {
+    KorvexGallery* g = pickParticlesRightBox->galleryIn(tab, name);
     g->tileLabelColour = 95;
     g->tileLabelFont = FL_BOLD;
-    tab->end();
-    Fl_Group::current(outer);
     return g;
 }
 
-// The markers of a coordinates file on a tab's display; false (alerted) when the tab holds none.
-// The red boxes of side `box` on a display: the settings kept for its later locations, then drawn.
 void markDisplay(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross) {
-    d->markerFile = peaks;
-    d->markerLocation = location;
-    d->markerSize = box;
-    d->markerColour = 88;
-    d->markerSquare = true;
-    d->markerRadius = 0;
-    d->markerCross = cross;
-    d->markerOffset = 0;
-    d->showMarkers = true;
-    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, 0, cross, 0);
+    R::boxPeaks(d, peaks, location, box, cross);
 }
 
 bool showMarkers(Fl_Group* tab, const std::string& peaks, int location, int box, bool cross) {
@@ -544,7 +512,7 @@ void KorvexPickParticlesShowInputMicrographFile() {
     if (l == nullptr || r == nullptr || iPrefix.empty()) return;
     emptyTab(r->inputMicrographTab);
     const std::string name = l->inputMicrographFile->text();
-    if (korvexFileExists(name)) tabDisplay(r->tabs, r->inputMicrographTab, name, 0, 0, 0, kInputTip);
+    if (korvexFileExists(name)) tabDisplay(r->inputMicrographTab, name, 0, 0, 0, kInputTip);
     redrawMain();
 }
 
@@ -711,6 +679,116 @@ void KorvexPickParticlesRight::showTab(Fl_Group* tab, bool show, int position) {
         }
     }
     tabs->redraw();
+}
+
+KorvexDisplay* KorvexPickParticlesRight::displayIn(Fl_Group* tab, const std::string& name, int first, int last,
+                                                  int offset, const char* tip, int shorter) {
+    emptyTab(tab);
+    if (tab == nullptr || !korvexFileExists(name)) return nullptr;
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    auto* d = new KorvexDisplay(x, y, w, h - shorter, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first,
+                                last, offset, 1, true);
+    d->tooltip(tip);
+    tab->end();
+    Fl_Group::current(outer);
+    return d;
+}
+
+KorvexGallery* KorvexPickParticlesRight::galleryIn(Fl_Group* tab, const std::string& name) {
+    emptyTab(tab);
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
+                                false, false, 0, false, false, false, false, false, false, 4.0);
+    tab->end();
+    Fl_Group::current(outer);
+    g->location(1);
+    return g;
+}
+
+void KorvexPickParticlesRight::boxPeaks(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross,
+                                        double radius) {
+    d->markerFile = peaks;
+    d->markerLocation = location;
+    d->markerSize = box;
+    d->markerColour = 88;
+    d->markerSquare = true;
+    d->markerRadius = radius;
+    d->markerCross = cross;
+    d->markerOffset = 0;
+    d->showMarkers = true;
+    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, radius, cross, 0);
+}
+
+bool KorvexPickParticlesRight::takeAllParticles(KorvexOutFile* field) {
+    const std::string all = readProjectFile(projectFile, column.allKey);
+    if (!korvexFileExists(all)) {
+        alert("The file with the 'all' particles can not be found.\n");
+        return false;
+    }
+    if (field != nullptr) field->text(all);
+    return true;
+}
+
+bool KorvexPickParticlesRight::presetPolishing(const std::string& goodStack) {
+    const StackCount count = stackFollowing(headerFileOf(goodStack));
+    if (!count.ok) {
+        if (!count.error.empty()) alert(count.error);
+        return false;
+    }
+    PolishingSpinners p{spinnerOf(furtherPolishingFirstImages), spinnerOf(furtherPolishingLastImages)};
+    polishingPresets(p, count.following);
+    setSpinner(furtherPolishingFirstImages, p.first);
+    setSpinner(furtherPolishingLastImages, p.last);
+    return true;
+}
+
+bool KorvexPickParticlesRight::storePolishing(double first, double last) {
+    const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
+    if (!writePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal))) {
+        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+        return false;
+    }
+    return true;
+}
+
+bool KorvexPickParticlesRight::finalCoordinates(const std::string& finalStack, double first, double last,
+                                                std::string& fin) {
+    const std::string goodPeaks = readProjectFile(projectFile, column.goodPeaksKey);
+    if (goodPeaks.empty() || !plotExists(goodPeaks)) {
+        alert(column.goodPeaksMissing);
+        return false;
+    }
+    const std::string error = writeFinalCoordinates(column, goodPeaks, finalStack, static_cast<std::int64_t>(first),
+                                                    static_cast<std::int64_t>(last), fin);
+    if (!error.empty()) {
+        alert(error);
+        return false;
+    }
+    // The key names a final stack whose coordinates are now complete.
+    writeProjectFileEntries(projectFile, {{column.finalPeaksKey, finalStack}}, "");
+    return true;
+}
+
+bool KorvexPickParticlesRight::loadExtraction() {
+    const bool ok = loadExtractParticlesValuesFromProjectFile();
+    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
+}
+
+bool KorvexPickParticlesRight::loadPolishing() {
+    const bool ok = restorePolishingBlock(projectFile, column.page, [this](int which, double v) {
+        (which == 1 ? furtherPolishingFirstImages : furtherPolishingLastImages)->value(v);
+    });
+    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
 }
 
 KorvexPickParticlesRight::~KorvexPickParticlesRight() {
@@ -889,11 +967,11 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         const LocationRange range = m->findParticles();
         const int box = static_cast<int>(std::trunc(m->boxSizeValue->value()));
         const bool peaksThere = plotExists(peaks);
-        KorvexDisplay* input = tabDisplay(r->tabs, r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
+        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
         if (input == nullptr) return false;
         const int markAt = range.mode == 0 ? 1 : range.first;
         if (peaksThere) markDisplay(input, peaks, markAt, box, false);
-        KorvexDisplay* mod = tabDisplay(r->tabs, r->modulationImageTab, image, range.first, range.last,
+        KorvexDisplay* mod = tabDisplay(r->modulationImageTab, image, range.first, range.last,
                                         range.mode == 0 ? 0 : range.first - 1, kModulationTip);
         if (mod == nullptr) return false;
         if (peaksThere) markDisplay(mod, peaks, markAt, box, true);
@@ -924,22 +1002,13 @@ bool showExtraction(const PickingColumn& c) {
         return false;
     }
     l->outputGoodParticles->text(good);
-    const StackCount count = stackFollowing(headerFileOf(good));
-    if (!count.ok) {
-        if (!count.error.empty()) alert(count.error);
-        return false;
-    }
-    PolishingSpinners p{spinnerOf(r->furtherPolishingFirstImages), spinnerOf(r->furtherPolishingLastImages)};
-    polishingPresets(p, count.following);
-    setSpinner(r->furtherPolishingFirstImages, p.first);
-    setSpinner(r->furtherPolishingLastImages, p.last);
+    if (!r->presetPolishing(good)) return false;
     emptyTab(r->extractedParticlesTab);
     if (!korvexFileExists(good)) {
         alert("Error opening file: " + good);
         return false;
     }
-    KorvexGallery* gallery = tabGallery(r->tabs, r->extractedParticlesTab, good);
-    gallery->location(1);
+    KorvexGallery* gallery = tabGallery(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
     const bool useGood = r->extractParticlesButton_2->value() != 0;
     const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
@@ -955,17 +1024,6 @@ bool showExtraction(const PickingColumn& c) {
     const int next = WizardChild + 1;
     if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
     KorvexPickParticleseAddHandlerToWizard();
-    return true;
-}
-
-// The all-particles stack into its field; false (alerted) when it is missing.
-bool takeAllParticles(const PickingColumn& c) {
-    const std::string all = readProjectFile(projectFile, c.allKey);
-    if (!korvexFileExists(all)) {
-        alert("The file with the 'all' particles can not be found.\n");
-        return false;
-    }
-    if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputAllParticles->text(all);
     return true;
 }
 
@@ -1010,7 +1068,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
         if (!pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile("extractParticles")) return AfterRun::fail;
         sortProjectFile(projectFile, "");
-        if (!takeAllParticles(c)) return AfterRun::fail;
+        if (!pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return AfterRun::fail;
         if (o.useAll) {
             const std::string all = readProjectFile(projectFile, c.allKey);
             writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
@@ -1035,7 +1093,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
     steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
     steps.store = [] { return true; };   // the page was stored right after kelvarn
     steps.show = [&] {
-        if (loadOnly && !takeAllParticles(c)) return false;
+        if (loadOnly && !pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return false;
         return showExtraction(c);
     };
     steps.failed = [](const std::string&) {};
@@ -1048,11 +1106,7 @@ bool KorvexPickParticlesLoadRunExtractParticles(bool) {
 }
 
 bool KorvexPickParticlesLoadExtractParticles(const std::string&) {
-    if (pickParticlesRightBox == nullptr) return false;
-    const bool ok = pickParticlesRightBox->loadExtractParticlesValuesFromProjectFile();
-    appendOutput(pageLoadBanner(ok));
-    redrawMain();
-    return ok;
+    return pickParticlesRightBox != nullptr && pickParticlesRightBox->loadExtraction();
 }
 
 // ================================ further polishing ================================
@@ -1080,13 +1134,9 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
     });
     steps.programs = {kelvarn};
     steps.store = [&] {
-        if (pickParticlesMiddleBox == nullptr || !pickParticlesMiddleBox->dumpToProjectFile("removeParticles")) return false;
-        const int ordinal = indexProjectFile(projectFile, "runButtonName", c.page);
-        if (!writePageKeys(projectFile, polishingPageKeys(c.page, first, last, ordinal))) {
-            alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        return true;
+        return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesMiddleBox->dumpToProjectFile("removeParticles") &&
+               pickParticlesRightBox->storePolishing(first, last);
     };
     steps.show = [&] {
         L* l = pickParticlesLeftBox;
@@ -1108,25 +1158,13 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
             alert("Error opening file: " + final);
             return false;
         }
-        KorvexGallery* gallery = tabGallery(r->tabs, r->finalParticlesTab, final);
+        KorvexGallery* gallery = tabGallery(r->finalParticlesTab, final);
         gallery->tooltip("The final particles are shown here.");
         gallery->location(1);
         r->setMarkable(r->extractedParticlesTab);
         if (range && !loadOnly) {
-            const std::string goodPeaks = readProjectFile(projectFile, c.goodPeaksKey);
-            if (goodPeaks.empty() || !plotExists(goodPeaks)) {
-                alert(c.goodPeaksMissing);
-                return false;
-            }
             std::string fin;
-            const std::string error = writeFinalCoordinates(c, goodPeaks, final, static_cast<std::int64_t>(first),
-                                                            static_cast<std::int64_t>(last), fin);
-            if (!error.empty()) {
-                alert(error);
-                return false;
-            }
-            // The key names a final stack whose coordinates are now complete.
-            writeProjectFileEntries(projectFile, {{c.finalPeaksKey, final}}, "");
+            if (!r->finalCoordinates(final, first, last, fin)) return false;
             markBothViews(r, fin, markerLocation(), static_cast<int>(std::trunc(m->boxSizeValue->value())));
         }
         l->outputGoodParticles->text(good);
@@ -1148,14 +1186,7 @@ bool KorvexPickParticlesLoadRunRemoveParticles(bool) {
 }
 
 bool KorvexPickParticlesLoadRemoveParticles(const std::string&) {
-    R* r = pickParticlesRightBox;
-    if (r == nullptr) return false;
-    const bool ok = restorePolishingBlock(projectFile, r->column.page, [r](int which, double v) {
-        (which == 1 ? r->furtherPolishingFirstImages : r->furtherPolishingLastImages)->value(v);
-    });
-    appendOutput(pageLoadBanner(ok));
-    redrawMain();
-    return ok;
+    return pickParticlesRightBox != nullptr && pickParticlesRightBox->loadPolishing();
 }
 
 // ================================ the page keys ================================

@@ -145,6 +145,32 @@ public:
     void showTab(Fl_Group* tab, bool show, int position);
     bool tabShown(const Fl_Group* tab) const;
 
+    // The pieces of the picking pages' runs.
+    // A display of `name` over the tabs' client area (less `shorter` pixels of height) in `tab`,
+    // emptied first; null when the pair is missing.
+    KorvexDisplay* displayIn(Fl_Group* tab, const std::string& name, int first, int last, int offset, const char* tip,
+                             int shorter = 0);
+    // A gallery of a stack in `tab`, emptied first, shown from location 1.
+    KorvexGallery* galleryIn(Fl_Group* tab, const std::string& name);
+    // The red boxes of side `box` (and circles of `radius`) on the peaks of a PLT file: kept as the
+    // display's marker settings for its later locations, then drawn.
+    static void boxPeaks(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross,
+                         double radius = 0);
+    // The column's all-particles stack into `field`; false (alerted) when it is missing.
+    bool takeAllParticles(KorvexOutFile* field);
+    // The polishing spinners preset from the good stack's image count; false (alerted when the
+    // header says why) when it cannot be read.
+    bool presetPolishing(const std::string& goodStack);
+    // The polishing block and the run's name at its ordinal, after the page's own dump.
+    bool storePolishing(double first, double last);
+    // "Remove Particles": lines first to last of the kept particles' coordinates into those of the
+    // final stack (`fin`), then its key; false (alerted) when they cannot be.
+    bool finalCoordinates(const std::string& finalStack, double first, double last, std::string& fin);
+    // Load: the extraction options and the polishing spinners, each with its banner in the page's
+    // print-out panel.
+    bool loadExtraction();
+    bool loadPolishing();
+
     PickingColumn column;
     PickingPaneStyle style;
     Fl_Group* holder = nullptr;               // the tabs not shown (hidden)
