@@ -316,6 +316,15 @@ TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThen
         right->tabs->value(right->inputMicrographTab);
     }
 
+    // "Default" of a group gives back that group's values of the last run, and no other.
+    middle->resizeMicrographsSummingParameterValue->value(5);
+    set(middle->filterMicrographsCutOffValue, 0.5);
+    press(middle->resizeMicrographsDefaultButton);
+    EXPECT_EQ(middle->resizeMicrographsSummingParameterValue->value(), 3);
+    EXPECT_DOUBLE_EQ(middle->filterMicrographsCutOffValue->value(), 0.5);
+    press(middle->filterMicrographsDefaultButton);
+    EXPECT_DOUBLE_EQ(middle->filterMicrographsCutOffValue->value(), 0.8);
+
     // Load: the resize, the filter and the search replayed from the keys, no program started.
     set(middle->objectParameters_1, 3);
     check(middle->filterMicrographsButton, false);
