@@ -177,6 +177,7 @@ void peaksOn(KorvexDisplay* d, const std::string& peaks, int location, int box, 
 KorvexGallery* galleryIn(Fl_Group* tab, const std::string& name) {
     KorvexGallery* g = pickCorrelationPickingRightBox->galleryIn(tab, name);
     g->mark(true);
+    g->location(1);
     return g;
 }
 

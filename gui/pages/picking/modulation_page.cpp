@@ -177,11 +177,12 @@ KorvexDisplay* tabDisplay(Fl_Group* tab, const std::string& name, int first, int
     return d;
 }
 
-// A gallery of a stack in a tab, its tile labels yellow and bold.
+// A gallery of a stack in a tab, its tile labels yellow and bold, shown from location 1.
 KorvexGallery* tabGallery(Fl_Group* tab, const std::string& name) {
     KorvexGallery* g = pickParticlesRightBox->galleryIn(tab, name);
     g->tileLabelColour = 95;
     g->tileLabelFont = FL_BOLD;
+    g->location(1);
     return g;
 }
 
@@ -707,7 +708,6 @@ KorvexGallery* KorvexPickParticlesRight::galleryIn(Fl_Group* tab, const std::str
                                 false, false, 0, false, false, false, false, false, false, 4.0);
     tab->end();
     Fl_Group::current(outer);
-    g->location(1);
     return g;
 }
 
@@ -1160,7 +1160,6 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         }
         KorvexGallery* gallery = tabGallery(r->finalParticlesTab, final);
         gallery->tooltip("The final particles are shown here.");
-        gallery->location(1);
         r->setMarkable(r->extractedParticlesTab);
         if (range && !loadOnly) {
             std::string fin;

@@ -150,7 +150,7 @@ public:
     // emptied first; null when the pair is missing.
     KorvexDisplay* displayIn(Fl_Group* tab, const std::string& name, int first, int last, int offset, const char* tip,
                              int shorter = 0);
-    // A gallery of a stack in `tab`, emptied first, shown from location 1.
+    // A gallery of a stack in `tab`, emptied first (the caller shows its first location).
     KorvexGallery* galleryIn(Fl_Group* tab, const std::string& name);
     // The red boxes of side `box` (and circles of `radius`) on the peaks of a PLT file: kept as the
     // display's marker settings for its later locations, then drawn.
