@@ -243,6 +243,14 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Run all only works for the 'Run on all micrographs' option");
     EXPECT_EQ(pagetest::standinRunCount("trammelon"), 0);
+    // A micrograph pair whose header is cut short: the field says why, the values stay.
+    fs::copy_file("mics.img", "cut.img");
+    std::ofstream("cut.hed") << "short";
+    left->inputMicrograph->text("cut");
+    ASSERT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_EQ(dialogs_.alerts[1], "Too small file: cut.hed");
+    EXPECT_EQ(middle->objectParameters_1->value(), 30);
+    left->inputMicrograph->text("mics");
     // A references file without a symmetrised stack: not symmetric.
     writeProjectFile(projectFile, "0259_PICK_REFERENCE_ROTSYMM", "none");
     press(middle->findParticlesAutomaticButton);
