@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "command/command_page.h"
+#include "pages/corrpick/corrpick_page.h"
 #include "pages/ctf/correct_ctf_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/fsc/end_page.h"
@@ -155,6 +156,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[10] = row(g10);
     t[11] = row(g8);
     t[12] = row(g10);
+    t[12].left.make = makeCorrelationPickingLeft;
+    t[12].middle.make = makeCorrelationPickingMiddle;
+    t[12].right.make = makeCorrelationPickingRight;
     t[13] = row(g10);
     t[13].left.make = makePrepareParticleImagesLeft;
     t[13].middle.make = makePrepareParticleImagesMiddle;

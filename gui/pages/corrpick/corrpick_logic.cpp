@@ -44,6 +44,26 @@ const TrammelonStruct& trammelonValues() {
     return typed;
 }
 
+const PickingColumn& correlationColumn() {
+    static const PickingColumn column = [] {
+        PickingColumn c;
+        c.page = kCorrelationPage;
+        c.picking = "CORRELATION_PICKING";
+        c.selection = "PARTICLES_CORRELATION";
+        c.peaksKey = "0247_PICK_CORRELATION_PEAKS";
+        c.allKey = "0285_PICK_CORRELATION_PARTICLES_ALL";
+        c.goodKey = "0286_PICK_CORRELATION_PARTICLES_GOOD";
+        c.finalKey = "0287_PICK_CORRELATION_PARTICLES_FINAL";
+        c.goodPeaksKey = "0248_PICK_CORRELATION_PEAKS_GOOD";
+        c.finalPeaksKey = "0249_PICK_CORRELATION_PEAKS_FINAL";
+        c.peaksMissing = "Correlation peaks (PLT) file not found";
+        c.goodPeaksMissing = "File with correlation peaks not found.";
+        c.coordinatesError = "**ERROR: Can not open coordinates PLT file %s\n";
+        return c;
+    }();
+    return column;
+}
+
 std::string correlationRunPrefix(const std::string& iPrefix, const TrammelonStruct& t) {
     return iPrefix + t.PREFIX_APPENDIX;
 }
@@ -247,7 +267,6 @@ SearchDisplayPlan searchDisplayPlan(const CorrelationSettings& s, const std::str
     p.first = s.mode == 0 ? 0 : s.first;
     p.last = s.mode == 0 ? 0 : s.last;
     p.start = p.first > 0 ? p.first - 1 : 0;
-    p.offset = (s.mode == 1 || s.mode == 2) && s.resize ? p.start : 0;
     p.peaks = endsWithPlt(peaksValue) ? peaksValue : peaksValue + ".plt";
     return p;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/picking/modulation_logic.h"
 #include "shell/auto_values.h"
 
 constexpr int kCorrelationPage = 12;
@@ -45,6 +46,9 @@ struct TrammelonStruct {
 TrammelonStruct trammelonStructOf(const AutoValuesRecord& record);
 // The typed view of trammelonAutoValues (built-in values before the file is loaded).
 const TrammelonStruct& trammelonValues();
+
+// The page's names for the extraction and polishing rules it shares with the modulation page.
+const PickingColumn& correlationColumn();
 
 // The run prefix of every run of the page: iPrefix + PREFIX_APPENDIX.
 std::string correlationRunPrefix(const std::string& iPrefix, const TrammelonStruct& t);
@@ -156,15 +160,16 @@ double restoredWhole(long long stored, double minimum, double maximum);
 // ---- the search's result views ----
 
 // What the three linked displays show after a search: the first tab's label and file, the box
-// drawn around every peak (in pixels of the shown micrographs), the first location s and the
-// location offset of the displays, and the peaks file.
+// drawn around every peak (in pixels of the shown micrographs), the locations shown, the offset s
+// of the correlation view (its file holds the searched micrographs only; the micrograph views,
+// resized or filtered too, hold every micrograph and show them at their own numbers), and the
+// peaks file.
 struct SearchDisplayPlan {
     std::string firstTab;        // "Resized micrograph" or "Input micrograph"
     std::string micrographs;     // the input, or the resized micrographs (0274)
     std::int64_t box = 0;
     int first = 0, last = 0;     // the locations shown
     int start = 0;               // s: the first location - 1 (0 for all micrographs)
-    int offset = 0;              // the displays' location offset: s for a test run on resized micrographs
     std::string peaks;           // the 0277 value with ".plt" (unless it ends in it)
 };
 SearchDisplayPlan searchDisplayPlan(const CorrelationSettings& s, const std::string& input,

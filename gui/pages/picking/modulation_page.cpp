@@ -171,54 +171,23 @@ std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
 }
 
 // A display of `name` filling a tab; null when the pair is missing (alerted).
-KorvexDisplay* tabDisplay(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, int first, int last, int offset,
-                          const char* tip) {
-    emptyTab(tab);
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    KorvexDisplay* d = nullptr;
-    if (korvexFileExists(name)) {
-        int x = 0, y = 0, w = 0, h = 0;
-        tabs->client_area(x, y, w, h);
-        d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first, last,
-                              offset, 1, true);
-        d->tooltip(tip);
-    }
-    tab->end();
-    Fl_Group::current(outer);
+KorvexDisplay* tabDisplay(Fl_Group* tab, const std::string& name, int first, int last, int offset, const char* tip) {
+    KorvexDisplay* d = pickParticlesRightBox->displayIn(tab, name, first, last, offset, tip);
     if (d == nullptr) alert("Error opening file: " + name);
     return d;
 }
 
 // A gallery of a stack in a tab, its tile labels yellow and bold, shown from location 1.
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name) {
-    emptyTab(tab);
-    Fl_Group* const outer = Fl_Group::current();
-    tab->begin();
-    int x = 0, y = 0, w = 0, h = 0;
-    tabs->client_area(x, y, w, h);
-    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
-                                false, false, 0, false, false, false, false, false, false, 4.0);
+KorvexGallery* tabGallery(Fl_Group* tab, const std::string& name) {
+    KorvexGallery* g = pickParticlesRightBox->galleryIn(tab, name);
     g->tileLabelColour = 95;
     g->tileLabelFont = FL_BOLD;
-    tab->end();
-    Fl_Group::current(outer);
+    g->location(1);
     return g;
 }
 
-// The markers of a coordinates file on a tab's display; false (alerted) when the tab holds none.
-// The red boxes of side `box` on a display: the settings kept for its later locations, then drawn.
 void markDisplay(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross) {
-    d->markerFile = peaks;
-    d->markerLocation = location;
-    d->markerSize = box;
-    d->markerColour = 88;
-    d->markerSquare = true;
-    d->markerRadius = 0;
-    d->markerCross = cross;
-    d->markerOffset = 0;
-    d->showMarkers = true;
-    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, 0, cross, 0);
+    R::boxPeaks(d, peaks, location, box, cross);
 }
 
 bool showMarkers(Fl_Group* tab, const std::string& peaks, int location, int box, bool cross) {
@@ -544,7 +513,7 @@ void KorvexPickParticlesShowInputMicrographFile() {
     if (l == nullptr || r == nullptr || iPrefix.empty()) return;
     emptyTab(r->inputMicrographTab);
     const std::string name = l->inputMicrographFile->text();
-    if (korvexFileExists(name)) tabDisplay(r->tabs, r->inputMicrographTab, name, 0, 0, 0, kInputTip);
+    if (korvexFileExists(name)) tabDisplay(r->inputMicrographTab, name, 0, 0, 0, kInputTip);
     redrawMain();
 }
 
@@ -587,9 +556,15 @@ ModulationSettings modulationPageSettings() {
 
 // ================================ the result pane ================================
 
-KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, const char* text, const PickingColumn& c)
-    : Fl_Group(X, Y, W, H, text), column(c) {
+KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, const char* text, const PickingColumn& c,
+                                                   const PickingPaneStyle& st)
+    : Fl_Group(X, Y, W, H, text), column(c), style(st) {
     const int tabsH = H * 2 / 3;
+    if (style.holdBack) {
+        holder = new Fl_Group(X, Y, W, tabsH);
+        holder->end();
+        holder->hide();
+    }
     tabs = new Fl_Tabs(X, Y, W, tabsH);
     tabs->box(FL_DOWN_BOX);
     tabs->selection_color(FL_WHITE);
@@ -597,19 +572,25 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     {
         int x = 0, y = 0, w = 0, h = 0;
         tabs->client_area(x, y, w, h);
-        Fl_Group** tab[] = {&inputMicrographTab, &modulationImageTab, &extractedParticlesTab, &finalParticlesTab};
-        const char* titles[] = {"Input micrograph", "Modulation image", "Extracted particles", "Final particles"};
-        for (int i = 0; i < 4; ++i) {
-            *tab[i] = new Fl_Group(x, y, w, h, titles[i]);
-            (*tab[i])->end();
+        for (const std::string& t : style.viewTabs) {
+            viewTabs.push_back(new Fl_Group(x, y, w, h));
+            viewTabs.back()->copy_label(t.c_str());
+            viewTabs.back()->end();
         }
+        extractedParticlesTab = new Fl_Group(x, y, w, h, "Extracted particles");
+        extractedParticlesTab->end();
+        finalParticlesTab = new Fl_Group(x, y, w, h, "Final particles");
+        finalParticlesTab->end();
         extractedParticlesTab->tooltip("The extracted particles are shown here.");
         finalParticlesTab->tooltip("The final particles are shown here.");
-        inputMicrographTab->labelfont(FL_BOLD);
+        inputMicrographTab = viewTabs.empty() ? nullptr : viewTabs[0];
+        modulationImageTab = viewTabs.size() > 1 ? viewTabs[1] : nullptr;
+        if (inputMicrographTab != nullptr) inputMicrographTab->labelfont(FL_BOLD);
     }
     tabs->end();
 
     const int gy = Y + tabsH + 5, gw = W / 2 - 5, gh = H / 3 - 5;
+    const int buttonY = Y + H - style.buttonsUp;
     extractGroup = new Fl_Group(X, gy, gw, gh);
     extractGroup->box(FL_DOWN_BOX);
     const int ex = X + 10;
@@ -621,33 +602,35 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
                                      "Before extracting particles remove same 'bad' images according to the criteria to be "
                                      "specified below.");
     extractParticlesButton_2->setonly();
-    ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, 124);
+    const int ifY = gy + 141 + style.minMaxHeight + 1;
+    ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, ifY + 34 - (gy + 74));
     textBox(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
     const TolvaneStruct& t = tolvaneValues();
-    const auto check = [&](int y, const char* text, bool on) {
-        auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, 22, text);
+    const auto check = [&](int y, int h, const char* text, bool on) {
+        auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, h);
+        b->copy_label(text);
         b->value(on ? 1 : 0);
         b->callback(extractParticles_cb, this);
         return b;
     };
-    extractParticlesOption_1 = check(gy + 97, "too small peak height", tolvaneCheckOn(t.USE_CCC));
-    extractParticlesOption_2 = check(gy + 119, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
-    extractParticlesOption_3 = check(gy + 141, "too extreme min/max difference of densities", tolvaneCheckOn(t.USE_DENSMINMAX_P));
-    ignoreIfGroup = new Fl_Group(ex + 10, gy + 164, gw - 25, 32);
+    extractParticlesOption_1 = check(gy + 97, 22, "too small peak height", tolvaneCheckOn(t.USE_CCC));
+    extractParticlesOption_2 = check(gy + 119, 22, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
+    extractParticlesOption_3 = check(gy + 141, style.minMaxHeight, style.minMaxLabel.c_str(), tolvaneCheckOn(t.USE_DENSMINMAX_P));
+    ignoreIfGroup = new Fl_Group(ex + 10, ifY, gw - 25, 32);
     ignoreIfGroup->tooltip(
         "An image will only be defined as a 'good' image if the parameters chosen above are within a certain range.\n\n"
         "This range is the range around the mean (average) of the header values plus/minus 'N'-times sigma.\n\n"
         "Please specify 'N' here. Note that 'N' can be a decimal.");
-    textBox(ex + 10, gy + 167, 60, 25, "Ignore if");
-    extractParticlesSigma = new KorvexValueInput(ex + 75, gy + 167, 30, 25);
+    textBox(ex + 10, ifY + 3, 60, 25, "Ignore if");
+    extractParticlesSigma = new KorvexValueInput(ex + 75, ifY + 3, 30, 25);
     extractParticlesSigma->range(0.0001, std::numeric_limits<double>::max());
     extractParticlesSigma->value(t.SELECT_USE_SIGMA);
     extractParticlesSigma->previousValue(t.SELECT_USE_SIGMA);
-    textBox(ex + 110, gy + 164, gw - 140, 32, "times sigma away\nfrom mean value");
+    textBox(ex + 110, ifY, gw - 140, 32, "times sigma away\nfrom mean value");
     ignoreIfGroup->end();
     setActive(ignoreIfGroup, extractParticlesOption_2->value() || extractParticlesOption_3->value());
     ignoreGroup->end();
-    extractParticlesButton = new Fl_Button(X + 100, Y + H - 50, 150, 25, "Extract Particles");
+    extractParticlesButton = new Fl_Button(X + style.extractLeft, buttonY, 150, 25, "Extract Particles");
     extractParticlesButton->tooltip("Extract the particles which will be stored in the stacked output image file.");
     extractParticlesButton->callback(extractParticlesButton_cb, this);
     extractGroup->end();
@@ -657,30 +640,168 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     polishGroup = new Fl_Group(px, gy, gw, gh);
     polishGroup->box(FL_DOWN_BOX);
     title(px + 10, gy + 5, gw - 20, "Further polishing");
-    textBox(px + 10, gy + 30, gw - 20, 40, "Use the display tab 'Extracted particles and the'\nhistogram in the terminal printout to check");
+    textBox(px + 10, gy + 30, gw - 20, 40, nullptr)->copy_label(style.polishHint.c_str());
     title(px + 10, gy + 78, gw - 20, "Remove 'bad' particle images");
-    textBox(px + 10, gy + 106, gw - 130, 25, "before location number");
-    furtherPolishingFirstImages = spinner(px + gw - 110, gy + 106, 70, 1, 100, 1);
-    textBox(px + 10, gy + 136, gw - 130, 25, "after location number");
-    furtherPolishingLastImages = spinner(px + gw - 110, gy + 136, 70, 2, 100, 2);
-    useAllButton = new Fl_Button(px + 20, Y + H - 50, 150, 25, "Use all");
+    textBox(px + 10, gy + 106, gw - style.spinnerInset - 20, 25, "before location number");
+    furtherPolishingFirstImages = spinner(px + gw - style.spinnerInset, gy + 106, 70, 1, 100, 1);
+    textBox(px + 10, gy + 136, gw - style.spinnerInset - 20, 25, "after location number");
+    furtherPolishingLastImages = spinner(px + gw - style.spinnerInset, gy + 136, 70, 2, 100, 2);
+    useAllButton = new Fl_Button(px + style.useAllLeft, buttonY, style.useAllWidth, 25, "Use all");
     useAllButton->callback(useAllParticlesButton_cb, this);
-    removeParticlesButton = new Fl_Button(px + 180, Y + H - 50, 150, 25, "Remove Particles");
+    removeParticlesButton = new Fl_Button(px + style.useAllLeft + style.useAllWidth + 10, buttonY, 150, 25, "Remove Particles");
     removeParticlesButton->callback(removeParticlesButton_cb, this);
     polishGroup->end();
     polishGroup->deactivate();
     end();
+    if (holder != nullptr) {
+        for (std::size_t i = 1; i < viewTabs.size(); ++i) holder->add(viewTabs[i]);
+        holder->add(extractedParticlesTab);
+        holder->add(finalParticlesTab);
+        if (inputMicrographTab != nullptr) tabs->value(inputMicrographTab);
+    }
+}
+
+bool KorvexPickParticlesRight::tabShown(const Fl_Group* tab) const {
+    return tab != nullptr && tab->parent() == tabs;
+}
+
+void KorvexPickParticlesRight::showTab(Fl_Group* tab, bool show, int position) {
+    if (tab == nullptr || holder == nullptr || tabShown(tab) == show) return;
+    if (show) {
+        tabs->insert(*tab, std::clamp(position, 0, tabs->children()));
+        tab->hide();
+        tab->labelfont(FL_HELVETICA);
+    } else {
+        const bool selected = tabs->value() == tab;
+        holder->add(tab);
+        if (selected && tabs->children() > 0) {
+            tabs->value(tabs->child(0));
+            displayTabs_cb(tabs, this);
+        }
+    }
+    tabs->redraw();
+}
+
+KorvexDisplay* KorvexPickParticlesRight::displayIn(Fl_Group* tab, const std::string& name, int first, int last,
+                                                  int offset, const char* tip, int shorter) {
+    emptyTab(tab);
+    if (tab == nullptr || !korvexFileExists(name)) return nullptr;
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    auto* d = new KorvexDisplay(x, y, w, h - shorter, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, first,
+                                last, offset, 1, true);
+    d->tooltip(tip);
+    tab->end();
+    Fl_Group::current(outer);
+    return d;
+}
+
+KorvexGallery* KorvexPickParticlesRight::galleryIn(Fl_Group* tab, const std::string& name) {
+    emptyTab(tab);
+    Fl_Group* const outer = Fl_Group::current();
+    tab->begin();
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), nullptr, 0, 0, nullptr, 0, 0, 0, false,
+                                false, false, 0, false, false, false, false, false, false, 4.0);
+    tab->end();
+    Fl_Group::current(outer);
+    return g;
+}
+
+void KorvexPickParticlesRight::boxPeaks(KorvexDisplay* d, const std::string& peaks, int location, int box, bool cross,
+                                        double radius) {
+    d->markerFile = peaks;
+    d->markerLocation = location;
+    d->markerSize = box;
+    d->markerColour = 88;
+    d->markerSquare = true;
+    d->markerRadius = radius;
+    d->markerCross = cross;
+    d->markerOffset = 0;
+    d->showMarkers = true;
+    d->KorvexDisplayPltFileMarkers(peaks.c_str(), location, box, 88, true, radius, cross, 0);
+}
+
+bool KorvexPickParticlesRight::takeAllParticles(KorvexOutFile* field) {
+    const std::string all = readProjectFile(projectFile, column.allKey);
+    if (!korvexFileExists(all)) {
+        alert("The file with the 'all' particles can not be found.\n");
+        return false;
+    }
+    if (field != nullptr) field->text(all);
+    return true;
+}
+
+bool KorvexPickParticlesRight::presetPolishing(const std::string& goodStack) {
+    const StackCount count = stackFollowing(headerFileOf(goodStack));
+    if (!count.ok) {
+        if (!count.error.empty()) alert(count.error);
+        return false;
+    }
+    PolishingSpinners p{spinnerOf(furtherPolishingFirstImages), spinnerOf(furtherPolishingLastImages)};
+    polishingPresets(p, count.following);
+    setSpinner(furtherPolishingFirstImages, p.first);
+    setSpinner(furtherPolishingLastImages, p.last);
+    return true;
+}
+
+bool KorvexPickParticlesRight::storePolishing(double first, double last) {
+    const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
+    if (!writePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal))) {
+        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+        return false;
+    }
+    return true;
+}
+
+bool KorvexPickParticlesRight::finalCoordinates(const std::string& finalStack, double first, double last,
+                                                std::string& fin) {
+    const std::string goodPeaks = readProjectFile(projectFile, column.goodPeaksKey);
+    if (goodPeaks.empty() || !plotExists(goodPeaks)) {
+        alert(column.goodPeaksMissing);
+        return false;
+    }
+    const std::string error = writeFinalCoordinates(column, goodPeaks, finalStack, static_cast<std::int64_t>(first),
+                                                    static_cast<std::int64_t>(last), fin);
+    if (!error.empty()) {
+        alert(error);
+        return false;
+    }
+    // The key names a final stack whose coordinates are now complete.
+    writeProjectFileEntries(projectFile, {{column.finalPeaksKey, finalStack}}, "");
+    return true;
+}
+
+bool KorvexPickParticlesRight::loadExtraction() {
+    const bool ok = loadExtractParticlesValuesFromProjectFile();
+    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
+}
+
+bool KorvexPickParticlesRight::loadPolishing() {
+    const bool ok = restorePolishingBlock(projectFile, column.page, [this](int which, double v) {
+        (which == 1 ? furtherPolishingFirstImages : furtherPolishingLastImages)->value(v);
+    });
+    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
+    redrawMain();
+    return ok;
 }
 
 KorvexPickParticlesRight::~KorvexPickParticlesRight() {
     if (pickParticlesRightBox == this) pickParticlesRightBox = nullptr;
+    if (style.global != nullptr && *style.global == this) *style.global = nullptr;
 }
 
 int KorvexPickParticlesRight::handle(int event) {
     if (event == FL_SHOW && WizardChild != 0 && currentPageShown() && WizardChild == column.page && firstShow) {
         Fl_Group::handle(event);
         firstShow = false;
-        KorvexPickParticlesResetValues(true);
+        if (style.firstShow) style.firstShow();
+        else KorvexPickParticlesResetValues(true);
         return 1;
     }
     return Fl_Group::handle(event);
@@ -709,16 +830,20 @@ void KorvexPickParticlesRight::extractParticles_cb(Fl_Widget* button, void* righ
     setActive(r->ignoreIfGroup, r->extractParticlesOption_2->value() || r->extractParticlesOption_3->value());
 }
 
-void KorvexPickParticlesRight::extractParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunExtractParticles(button, false);
+void KorvexPickParticlesRight::extractParticlesButton_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    if (r != nullptr && r->style.extract) r->style.extract(button);
+    else KorvexPickParticlesRunExtractParticles(button, false);
 }
 
-void KorvexPickParticlesRight::removeParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunRemoveParticles(button, false);
+void KorvexPickParticlesRight::removeParticlesButton_cb(Fl_Widget* button, void* right) {
+    auto* r = static_cast<R*>(right);
+    if (r != nullptr && r->style.remove) r->style.remove(button);
+    else KorvexPickParticlesRunRemoveParticles(button, false);
 }
 
-void KorvexPickParticlesRight::useAllParticlesButton_cb(Fl_Widget* button, void*) {
-    KorvexPickParticlesRunRemoveParticles(button, false);
+void KorvexPickParticlesRight::useAllParticlesButton_cb(Fl_Widget* button, void* right) {
+    removeParticlesButton_cb(button, right);
 }
 
 bool KorvexPickParticlesRight::setMarkable(Fl_Group* tab) {
@@ -842,11 +967,11 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         const LocationRange range = m->findParticles();
         const int box = static_cast<int>(std::trunc(m->boxSizeValue->value()));
         const bool peaksThere = plotExists(peaks);
-        KorvexDisplay* input = tabDisplay(r->tabs, r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
+        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
         if (input == nullptr) return false;
         const int markAt = range.mode == 0 ? 1 : range.first;
         if (peaksThere) markDisplay(input, peaks, markAt, box, false);
-        KorvexDisplay* mod = tabDisplay(r->tabs, r->modulationImageTab, image, range.first, range.last,
+        KorvexDisplay* mod = tabDisplay(r->modulationImageTab, image, range.first, range.last,
                                         range.mode == 0 ? 0 : range.first - 1, kModulationTip);
         if (mod == nullptr) return false;
         if (peaksThere) markDisplay(mod, peaks, markAt, box, true);
@@ -877,22 +1002,13 @@ bool showExtraction(const PickingColumn& c) {
         return false;
     }
     l->outputGoodParticles->text(good);
-    const StackCount count = stackFollowing(headerFileOf(good));
-    if (!count.ok) {
-        if (!count.error.empty()) alert(count.error);
-        return false;
-    }
-    PolishingSpinners p{spinnerOf(r->furtherPolishingFirstImages), spinnerOf(r->furtherPolishingLastImages)};
-    polishingPresets(p, count.following);
-    setSpinner(r->furtherPolishingFirstImages, p.first);
-    setSpinner(r->furtherPolishingLastImages, p.last);
+    if (!r->presetPolishing(good)) return false;
     emptyTab(r->extractedParticlesTab);
     if (!korvexFileExists(good)) {
         alert("Error opening file: " + good);
         return false;
     }
-    KorvexGallery* gallery = tabGallery(r->tabs, r->extractedParticlesTab, good);
-    gallery->location(1);
+    KorvexGallery* gallery = tabGallery(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
     const bool useGood = r->extractParticlesButton_2->value() != 0;
     const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
@@ -908,17 +1024,6 @@ bool showExtraction(const PickingColumn& c) {
     const int next = WizardChild + 1;
     if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
     KorvexPickParticleseAddHandlerToWizard();
-    return true;
-}
-
-// The all-particles stack into its field; false (alerted) when it is missing.
-bool takeAllParticles(const PickingColumn& c) {
-    const std::string all = readProjectFile(projectFile, c.allKey);
-    if (!korvexFileExists(all)) {
-        alert("The file with the 'all' particles can not be found.\n");
-        return false;
-    }
-    if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputAllParticles->text(all);
     return true;
 }
 
@@ -963,7 +1068,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
         if (!pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile("extractParticles")) return AfterRun::fail;
         sortProjectFile(projectFile, "");
-        if (!takeAllParticles(c)) return AfterRun::fail;
+        if (!pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return AfterRun::fail;
         if (o.useAll) {
             const std::string all = readProjectFile(projectFile, c.allKey);
             writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
@@ -988,7 +1093,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
     steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
     steps.store = [] { return true; };   // the page was stored right after kelvarn
     steps.show = [&] {
-        if (loadOnly && !takeAllParticles(c)) return false;
+        if (loadOnly && !pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return false;
         return showExtraction(c);
     };
     steps.failed = [](const std::string&) {};
@@ -1001,11 +1106,7 @@ bool KorvexPickParticlesLoadRunExtractParticles(bool) {
 }
 
 bool KorvexPickParticlesLoadExtractParticles(const std::string&) {
-    if (pickParticlesRightBox == nullptr) return false;
-    const bool ok = pickParticlesRightBox->loadExtractParticlesValuesFromProjectFile();
-    appendOutput(pageLoadBanner(ok));
-    redrawMain();
-    return ok;
+    return pickParticlesRightBox != nullptr && pickParticlesRightBox->loadExtraction();
 }
 
 // ================================ further polishing ================================
@@ -1033,13 +1134,9 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
     });
     steps.programs = {kelvarn};
     steps.store = [&] {
-        if (pickParticlesMiddleBox == nullptr || !pickParticlesMiddleBox->dumpToProjectFile("removeParticles")) return false;
-        const int ordinal = indexProjectFile(projectFile, "runButtonName", c.page);
-        if (!writePageKeys(projectFile, polishingPageKeys(c.page, first, last, ordinal))) {
-            alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        return true;
+        return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesMiddleBox->dumpToProjectFile("removeParticles") &&
+               pickParticlesRightBox->storePolishing(first, last);
     };
     steps.show = [&] {
         L* l = pickParticlesLeftBox;
@@ -1061,25 +1158,12 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
             alert("Error opening file: " + final);
             return false;
         }
-        KorvexGallery* gallery = tabGallery(r->tabs, r->finalParticlesTab, final);
+        KorvexGallery* gallery = tabGallery(r->finalParticlesTab, final);
         gallery->tooltip("The final particles are shown here.");
-        gallery->location(1);
         r->setMarkable(r->extractedParticlesTab);
         if (range && !loadOnly) {
-            const std::string goodPeaks = readProjectFile(projectFile, c.goodPeaksKey);
-            if (goodPeaks.empty() || !plotExists(goodPeaks)) {
-                alert(c.goodPeaksMissing);
-                return false;
-            }
             std::string fin;
-            const std::string error = writeFinalCoordinates(c, goodPeaks, final, static_cast<std::int64_t>(first),
-                                                            static_cast<std::int64_t>(last), fin);
-            if (!error.empty()) {
-                alert(error);
-                return false;
-            }
-            // The key names a final stack whose coordinates are now complete.
-            writeProjectFileEntries(projectFile, {{c.finalPeaksKey, final}}, "");
+            if (!r->finalCoordinates(final, first, last, fin)) return false;
             markBothViews(r, fin, markerLocation(), static_cast<int>(std::trunc(m->boxSizeValue->value())));
         }
         l->outputGoodParticles->text(good);
@@ -1101,14 +1185,7 @@ bool KorvexPickParticlesLoadRunRemoveParticles(bool) {
 }
 
 bool KorvexPickParticlesLoadRemoveParticles(const std::string&) {
-    R* r = pickParticlesRightBox;
-    if (r == nullptr) return false;
-    const bool ok = restorePolishingBlock(projectFile, r->column.page, [r](int which, double v) {
-        (which == 1 ? r->furtherPolishingFirstImages : r->furtherPolishingLastImages)->value(v);
-    });
-    appendOutput(pageLoadBanner(ok));
-    redrawMain();
-    return ok;
+    return pickParticlesRightBox != nullptr && pickParticlesRightBox->loadPolishing();
 }
 
 // ================================ the page keys ================================

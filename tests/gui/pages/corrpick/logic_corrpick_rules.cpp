@@ -235,20 +235,18 @@ TEST(CorrelationDisplayPlan, BoxLocationsAndOffset) {
     EXPECT_EQ(p.micrographs, "mics_small");
     EXPECT_EQ(p.peaks, "run_corr_peaks.plt");
     EXPECT_EQ(p.first, 0);
-    EXPECT_EQ(p.offset, 0);
+    EXPECT_EQ(p.start, 0);
 
     s.mode = 1;
-    s.first = s.last = 5;   // a test on location 5: shown 5 to 5 with offset 4
+    s.first = s.last = 5;   // a test on location 5: shown 5 to 5, the correlation view with offset 4
     p = searchDisplayPlan(s, "mics", "mics_small", "run_corr_peaks.plt");
     EXPECT_EQ(p.first, 5);
     EXPECT_EQ(p.last, 5);
     EXPECT_EQ(p.start, 4);
-    EXPECT_EQ(p.offset, 4);
     EXPECT_EQ(p.peaks, "run_corr_peaks.plt");
 
-    s.resize = false;   // the whole input file is shown: no offset
+    s.resize = false;
     p = searchDisplayPlan(s, "mics", "mics_small", "x");
-    EXPECT_EQ(p.offset, 0);
     EXPECT_EQ(p.start, 4);
     EXPECT_EQ(p.box, 100);
     EXPECT_EQ(p.micrographs, "mics");

@@ -30,6 +30,7 @@
 #include <FL/Fl_Wizard.H>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -210,6 +211,16 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     ASSERT_NE(gallery, nullptr);
     EXPECT_TRUE(gallery->markingEnabled);
     EXPECT_EQ(gallery->tileLabelColour, 95u);
+    // The tiles' location labels as drawn: yellow and bold.
+    int yellow = 0;
+    const std::function<void(Fl_Widget*)> labels = [&](Fl_Widget* w) {
+        if (w->tooltip() != nullptr && std::string(w->tooltip()) == "Image location")
+            yellow += w->labelcolor() == 95 && w->labelfont() == FL_BOLD;
+        if (Fl_Group* g = w->as_group())
+            for (int i = 0; i < g->children(); ++i) labels(g->child(i));
+    };
+    labels(gallery);
+    EXPECT_GT(yellow, 0);
     EXPECT_TRUE(right->polishGroup->active());
     EXPECT_TRUE(resetInputFileName.test(9));
     EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
