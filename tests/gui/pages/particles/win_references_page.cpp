@@ -27,6 +27,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Wizard.H>
 
 #include <cmath>
 #include <cstdlib>
@@ -402,11 +403,28 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
 
     // a result key that names no pair: the run's alert, the failure banner
+    struct Missing {
+        const char* key;
+        const char* alert;
+    };
+    const Missing missing[] = {
+        {"0283_PICK_MODULATION_PARTICLES_CENTRED", "Error opening output file with centred particles"},
+        {"0340_LAST_EIGENIMAGES", "Error opening output file with MSA eigenimages"},
+        {"0350_LAST_CLASSUMS_ALL", "Error opening output file with 'all' class averages"},
+        {"0370_LAST_CLASSUMS_GOOD", "Error opening output file with 'good' class averages"},
+    };
     writeProjectFile(projectFile, "PAGE_10_028_runButtonName", "runAll");
-    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "gone");
-    EXPECT_FALSE(pressLoad());
-    ASSERT_FALSE(dialogs_.alerts.empty());
-    EXPECT_EQ(dialogs_.alerts.back(), "Error opening output file with MSA eigenimages");
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.key);
+        const std::string kept = key(m.key);
+        writeProjectFile(projectFile, m.key, "gone");
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        ASSERT_FALSE(dialogs_.alerts.empty());
+        EXPECT_EQ(dialogs_.alerts.back(), m.alert);
+        writeProjectFile(projectFile, m.key, kept);
+    }
+    EXPECT_TRUE(pressLoad()) << alerts();
 }
 
 // Without centring: the MSA run, then the classification run whose removal fails stops there instead
@@ -453,6 +471,11 @@ TEST_F(ReferencesPageTest, FailingProgramsLeaveNothing) {
         dialogs_.alerts.clear();
     }
     fs::remove(".standin_brenvik.ctl");
+    // an extraction with no gallery to take the marks from
+    press(right->selectButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "INTERNAL ERROR: Gallery not accessible.\n");
+    dialogs_.alerts.clear();
     // the removal with no class averages to clean: its alert, nothing started
     press(middle->removeRunButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -476,6 +499,47 @@ TEST_F(ReferencesPageTest, FailingProgramsLeaveNothing) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 3);
+}
+
+// Shown as the current page, an empty input takes the first of the final, the good and all modulation
+// picked particles that names a pair; a changed project starts it anew.
+TEST_F(ReferencesPageTest, ShownPagePresetsTheInputFromTheModulationPicking) {
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Wizard wizard(0, 0, 10, 10);
+    for (int k = 0; k < 11; ++k) (new Fl_Group(0, 0, 10, 10))->end();
+    wizard.end();
+    Fl_Group::current(current);
+    iWizard = &wizard;
+    wizard.value(wizard.child(10));
+    ASSERT_TRUE(currentPageShown());
+    particles("good", 6, 30);
+    struct Case {
+        const char* keys;   // project lines
+        const char* typed;
+        bool reset;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"0282_PICK_MODULATION_PARTICLES_FINAL: mods\n0281_PICK_MODULATION_PARTICLES_GOOD: good\n", "", false, "mods"},
+        {"0282_PICK_MODULATION_PARTICLES_FINAL: gone\n0281_PICK_MODULATION_PARTICLES_GOOD: good\n", "", false, "good"},
+        {"0280_PICK_MODULATION_PARTICLES_ALL: mods\n", "", false, "mods"},
+        {"0280_PICK_MODULATION_PARTICLES_ALL: mods\n", "good", false, "good"},
+        {"0281_PICK_MODULATION_PARTICLES_GOOD: good\n", "mods", true, "good"},
+        {"", "mods", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " / " + c.typed);
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n" << c.keys;
+        left->input->text(c.typed);
+        resetInputFileName.set(10, c.reset);
+        left->hide();
+        left->show();
+        settle();
+        EXPECT_EQ(left->input->text(), c.shown);
+        EXPECT_FALSE(resetInputFileName.test(10));
+    }
+    iWizard = nullptr;
 }
 
 // The Load stops at the scratch name when the scratch file is asked for without one.
