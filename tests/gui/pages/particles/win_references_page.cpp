@@ -560,6 +560,30 @@ TEST_F(ReferencesPageTest, LoadStopsAtAnEmptyScratchName) {
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 1);
 }
 
+// In the Spawn mode Run All records brenvik alone into the job script (the removal does not run)
+// and shows nothing.
+TEST_F(ReferencesPageTest, SpawnRunAllRecordsBrenvikAlone) {
+    left->input->text("mods");
+    settle();
+    set(middle->centerParticlesTestButton2, true);
+    middle->msaClassificationMSANumberBox->value(4);
+    setRunMode(RunMode::Spawn);
+    press(middle->runAllButton);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    EXPECT_EQ(std::string(middle->runAllButton->label()), "Run All");
+    EXPECT_EQ(key("PAGE_10_028_runButtonName"), "runAll");
+    EXPECT_EQ(gallery(right->classTab), nullptr);
+    std::string script;
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b") script = slurp(e.path());
+    EXPECT_NE(script.find("brenvik"), std::string::npos);
+    EXPECT_EQ(script.find("tolvane"), std::string::npos);
+    ASSERT_TRUE(waitFor([&] { return key("PAGE_10_777_jobStatus") == "completed"; }, 60)) << key("PAGE_10_777_jobStatus");
+    EXPECT_EQ(pagetest::standinRunCount("tolvane"), 0);
+    EXPECT_NE(key("0350_LAST_CLASSUMS_ALL"), "");
+}
+
 // While brenvik runs, another Run button does nothing; the running one, now "Abort", stops it.
 TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
     left->input->text("mods");
