@@ -163,6 +163,19 @@ void applyButtons(ReferencesRun run, bool removalAsked) {
     apply(m->removeRunButton, after.remove);
 }
 
+// The fresh start of the centring and of the run-all: the print-out, every output name, every
+// result tab but the input's, the selection panel off.
+void freshStart() {
+    Left* l = L();
+    Right* r = R();
+    clearPrintOut();
+    emptyFields({l->centredParticlesField, l->centredReferencesField, l->classReferencesField, l->eigenimagesField,
+                 l->goodClassAveragesField});
+    for (Fl_Group* t : {r->centredTab, r->eigenTab, r->classTab, r->selectedTab}) clearTab(t);
+    r->extractImages(false);
+    redrawWindow();
+}
+
 bool removalAsked() { return M()->msaClassificationRemoveClassAveragesButton->value() != 0; }
 
 // The class averages after an MSA run: the removal first when asked for (its failure stops the
@@ -448,16 +461,7 @@ bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly
     PageRunSteps steps = pageSteps(
         program("centerParticlesRun", "brenvik", [] { return referencesCentringAnswers(settings(), brenvikValues()); }),
         services, true);
-    steps.clear = [] {
-        Left* l = L();
-        Right* r = R();
-        clearPrintOut();
-        emptyFields({l->centredParticlesField, l->centredReferencesField, l->classReferencesField, l->eigenimagesField,
-                     l->goodClassAveragesField});
-        for (Fl_Group* t : {r->centredTab, r->eigenTab, r->classTab, r->selectedTab}) clearTab(t);
-        r->extractImages(false);
-        redrawWindow();
-    };
+    steps.clear = freshStart;
     steps.store = [] { return M()->dumpToProjectFile("centerParticlesRun"); };
     steps.show = showCentring;
     return runPageCycle(steps, portOf(button), loadOnly, services);
@@ -525,16 +529,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
     PageRunSteps steps = pageSteps(
         program("runAll", "brenvik", [] { return referencesRunAllAnswers(settings(), brenvikValues()); }), services,
         true);
-    steps.clear = [] {
-        Left* l = L();
-        Right* r = R();
-        clearPrintOut();
-        emptyFields({l->centredParticlesField, l->centredReferencesField, l->classReferencesField, l->eigenimagesField,
-                     l->goodClassAveragesField});
-        for (Fl_Group* t : {r->centredTab, r->eigenTab, r->classTab, r->selectedTab}) clearTab(t);
-        r->extractImages(false);
-        redrawWindow();
-    };
+    steps.clear = freshStart;
     steps.store = [] { return M()->dumpToProjectFile("runAll"); };
     steps.show = [loadOnly] {
         Left* l = L();
