@@ -608,7 +608,9 @@ TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
     presses.middle = middle;
     Fl::add_timeout(0.3, Presses::press, &presses);
     press(middle->centerParticlesRunButton);
-    ASSERT_TRUE(waitFor([&] { return presses.aborted; }, 30));
+    const bool aborted = waitFor([&] { return presses.aborted; }, 30);
+    Fl::remove_timeout(Presses::press, &presses);
+    ASSERT_TRUE(aborted);
     EXPECT_TRUE(presses.refused);
     EXPECT_EQ(std::string(middle->centerParticlesRunButton->label()), "Run");
     EXPECT_EQ(childPID[10], 0);
