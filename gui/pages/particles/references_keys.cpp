@@ -7,7 +7,7 @@ const char* const kReferencesTitle = "Pick Particles: Get References from Modula
 const std::vector<ReferencesEntry>& referencesEntries() {
     using P = ReferencesPart;
     static const std::vector<ReferencesEntry> entries = {
-        {0, "title", P::None, false},
+        {0, "title", P::NoPart, false},
         {1, "input", P::Input, true},
         {2, "mpiParallelisation", P::Left, true},
         {3, "mpiNodes", P::Left, true},
@@ -44,7 +44,7 @@ std::string referencesEntryKey(const ReferencesEntry& e) { return pageKey(10, e.
 
 bool ReferencesSelection::applies(ReferencesPart p) const {
     switch (p) {
-    case ReferencesPart::None: return false;
+    case ReferencesPart::NoPart: return false;
     case ReferencesPart::Input: return input;
     case ReferencesPart::Left: return left;
     case ReferencesPart::Centring: return centring;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class ReferencesPart { None, Input, Left, Centring, Msa, RunName };
+enum class ReferencesPart { NoPart, Input, Left, Centring, Msa, RunName };
 
 struct ReferencesEntry {
     int ordinal;

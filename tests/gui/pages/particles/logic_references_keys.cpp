@@ -34,7 +34,7 @@ TEST(ReferencesKeys, Selectors) {
         EXPECT_EQ(s.applies(P::Msa), c.msa) << c.selector;
         EXPECT_EQ(s.applies(P::Input), c.input) << c.selector;
         EXPECT_EQ(s.applies(P::RunName), c.runName) << c.selector;
-        EXPECT_FALSE(s.applies(P::None));
+        EXPECT_FALSE(s.applies(P::NoPart));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
+#include "pages/particles/references_keys.h"
 #include "pages/particles/references_logic.h"
 #include "pages/particles/references_page.h"
 #include "project/project_file.h"
@@ -256,6 +257,15 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
                                                "MASS", "0", "YES", "40", "NO"};
     EXPECT_EQ(lastAnswers("brenvik"), centring);
     EXPECT_EQ(key("PAGE_10_028_runButtonName"), "centerParticlesRun");
+    // the page's 29 entries, 000 to 028, in their order
+    const std::vector<std::string> lines = pagetest::pageLines(projectFile, 10);
+    ASSERT_EQ(lines.size(), referencesEntries().size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string name = referencesEntryKey(referencesEntries()[k]) + ":";
+        EXPECT_EQ(lines[k].substr(0, name.size()), name);
+    }
+    EXPECT_EQ(key("PAGE_10_015_centerParticlesTestBox1"), "5");
+    EXPECT_EQ(key("PAGE_10_000_title"), "Pick Particles: Get References from Modulation Search");
     const std::string centred = key("0283_PICK_MODULATION_PARTICLES_CENTRED");
     EXPECT_EQ(left->centredParticlesField->text(), centred);
     KorvexGallery* in = gallery(right->inputTab);
@@ -362,6 +372,10 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     EXPECT_EQ(right->tabs->value(), right->classTab);
     for (Fl_Button* b : {middle->msaRunButton, middle->classifyRunButton, middle->removeRunButton})
         EXPECT_TRUE(b->active());
+    if (const char* shots = std::getenv("KX_SHOTS")) {
+        ASSERT_TRUE(waitDrawn(window));
+        writeWindowPicture(window, std::string(shots) + "/references_runall.ppm");
+    }
     // a zoom in one gallery is followed by the other three
     g[2]->zoomSlider->value(0.5);
     KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
@@ -619,6 +633,43 @@ TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
     EXPECT_EQ(key("PAGE_10_000_title"), "");
     EXPECT_EQ(gallery(right->centredTab), nullptr);
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 1);
+}
+
+// An Abort of the extraction: plintor stopped, its marker file gone, no reference keys.
+TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
+    left->input->text("mods");
+    settle();
+    set(middle->msaClassificationButton, false);
+    press(middle->centerParticlesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    ASSERT_TRUE(click(gallery(right->centredTab), 4));
+    std::ofstream(".standin_plintor.ctl") << "WAIT: 20\n";
+    struct Abort {
+        Fl_Button* button = nullptr;
+        bool marker = false, done = false;
+        static void press(void* data) {
+            auto* a = static_cast<Abort*>(data);
+            if (childPID[10] == 0 || pagetest::standinRunCount("plintor") == 0) {
+                Fl::repeat_timeout(0.1, press, data);
+                return;
+            }
+            a->marker = fs::exists("rf_mod_centref.plt");
+            a->button->do_callback();   // labelled "Abort"
+            a->done = true;
+        }
+    } abort;
+    abort.button = right->selectButton;
+    Fl::add_timeout(0.3, Abort::press, &abort);
+    press(right->selectButton);
+    const bool done = waitFor([&] { return abort.done; }, 30);
+    Fl::remove_timeout(Abort::press, &abort);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(abort.marker);
+    EXPECT_FALSE(fs::exists("rf_mod_centref.plt"));
+    EXPECT_EQ(std::string(right->selectButton->label()), "Extract selected references");
+    EXPECT_EQ(key("0250_PICK_REFERENCE"), "");
+    EXPECT_EQ(key("PAGE_10_028_runButtonName"), "");
+    EXPECT_EQ(gallery(right->selectedTab), nullptr);
 }
 
 }  // namespace
