@@ -316,6 +316,14 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     ASSERT_NE(gallery(right->selectedTab), nullptr);
     EXPECT_TRUE(gallery(right->selectedTab)->valid);
     EXPECT_EQ(right->tabs->value(), right->selectedTab);
+    // the same in the Script mode: plintor at once, no job script asked for
+    setRunMode(RunMode::Script);
+    press(right->selectButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
+    EXPECT_EQ(currentRunMode(), RunMode::Script);
+    setRunMode(RunMode::Interactive);
+    EXPECT_EQ(slurp("rf_mod_centref.img"), copy);
     // the file sorted: every page entry below the other lines
     {
         std::ifstream f(projectFile);
@@ -338,14 +346,14 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     EXPECT_TRUE(right->selectButton_2->value());
     EXPECT_EQ(key("0270_PICK_REFERENCE_TYPE"), "");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 1);
-    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
     // a marker file that cannot be written: the alert, plintor not started
     fs::remove("rf_mod_centref.plt");
     fs::create_directory("rf_mod_centref.plt");
     press(right->selectButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening file: rf_mod_centref.plt");
-    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
 }
 
 // Run All with the removal: brenvik, then tolvane; four coupled galleries; references from the class
