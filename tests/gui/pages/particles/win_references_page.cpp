@@ -456,10 +456,17 @@ TEST_F(ReferencesPageTest, MsaRunThenAFailedRemovalStopsTheClassification) {
     settle();
     set(middle->centerParticlesButton, false);
     middle->msaClassificationMSANumberBox->value(3);
+    // in parallel, with a scratch file of the user's
+    set(left->mpiParallelisation, true);
+    left->mpiNodes->spinner()->value(4);
+    set(left->mpiUseLocalFile, true);
+    left->mpiLocalFileName->text("scratch_msa");
     press(middle->msaRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
     const std::vector<std::string> msa = lastAnswers("brenvik");
     EXPECT_TRUE(contains(msa, {"MOD_MSA_AND_CLASSIFY", "FRESH_MSA", "mods", "NO", "NO", "MODULATION", "3"}));
+    EXPECT_TRUE(contains(msa, {"VARIANCE", "NO", "NO", "YES", "4", "SPECIFY", "scratch_msa"}));
+    EXPECT_EQ(key("PAGE_10_005_mpiLocalFileName"), "scratch_msa");
     EXPECT_EQ(key("PAGE_10_028_runButtonName"), "msaClassificationRunRemove");
     EXPECT_EQ(key("0330_LAST_NUMBER_MSA"), "0");
     ASSERT_NE(gallery(right->classTab), nullptr);
