@@ -47,15 +47,22 @@ void CoupledGalleriesZoom(benchmark::State& state) {
         return;
     }
     double zoom = 0.5;
-    bool followed = true;
+    bool followed = true, once = true;
     for (auto _ : state) {
         zoom = zoom == 0.5 ? 0.6 : 0.5;
+        std::array<int, 4> before{};
+        for (int k = 0; k < 4; ++k) before[static_cast<std::size_t>(k)] = g[static_cast<std::size_t>(k)]->loadings;
         g[1]->zoomSlider->value(zoom);
         KorvexGallery::slider_cb(g[1]->zoomSlider, g[1]);
         Fl::flush();
-        for (KorvexGallery* a : g) followed = followed && a->zoom == zoom;
+        for (int k = 0; k < 4; ++k) {
+            KorvexGallery* a = g[static_cast<std::size_t>(k)];
+            followed = followed && a->zoom == zoom;
+            once = once && a->loadings == before[static_cast<std::size_t>(k)] + 1;
+        }
     }
     if (!followed) state.SkipWithError("a coupled gallery did not follow the zoom");
+    if (!once) state.SkipWithError("a coupled gallery loaded its tiles more than once for one change");
     state.counters["tiles_each"] = static_cast<double>(g[0]->tiles.size());
     delete window;
     std::filesystem::remove(base + ".hed");

@@ -38,7 +38,7 @@ void methodBlock(Answers& a, const ReferencesSettings& s, const BrenvikStruct& m
         a.push_back("MASS");
         a.push_back(real(msa.THRESHOLD_CENTRING));
         break;
-    case CentringMethod::None:
+    case CentringMethod::Unset:
         break;
     }
 }

@@ -8,7 +8,7 @@
 
 #include "pages/common/brenvik_struct.h"
 
-enum class CentringMethod { TotalSum, Self, SelfRotate, MassCenter, None };
+enum class CentringMethod { TotalSum, Self, SelfRotate, MassCenter, Unset };
 
 // What the runs read of the page's widgets.
 struct ReferencesSettings {
