@@ -14,6 +14,7 @@
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
 #include "pages/particles/references_page.h"
+#include "pages/picking/interactive_page.h"
 #include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
 #include "pages/startup3d/startup_page.h"
@@ -154,6 +155,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[8].middle.make = makePickParticlesMiddle;
     t[8].right.make = makePickParticlesRight;
     t[9] = row(g8);
+    t[9].left.make = makePickParticlesInteractiveLeft;
+    t[9].middle.make = makePickParticlesInteractiveMiddle;
+    t[9].right.make = makePickParticlesInteractiveRight;
     t[10] = row(g10);
     t[10].left.make = makePickParticlesPretreatLeft;
     t[10].middle.make = makePickParticlesPretreatMiddle;

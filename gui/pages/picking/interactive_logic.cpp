@@ -7,7 +7,7 @@
 
 std::vector<std::string> interactiveCutAnswers(const std::string& micrograph, const std::string& picksFile, double box) {
     const std::string b = pageKeyWhole(std::trunc(box));
-    return {"CUT_IMAGES", "INTERACTIVE_PICKING", micrograph, picksFile, b + "," + b};
+    return {"CUT_IMAGES", "INTERACTIVE_PICKING", micrograph, picksFile, b + "," + b, "*"};
 }
 
 std::vector<std::string> interactiveFinalAnswers(const std::string& cutStack, FinalChoice choice, bool markBad,
@@ -20,6 +20,7 @@ std::vector<std::string> interactiveFinalAnswers(const std::string& cutStack, Fi
         a.push_back(markBad ? "EXCLUDE" : "EXTRACT");
         a.push_back(markedListFile);
     }
+    a.push_back("*");
     return a;
 }
 

@@ -28,7 +28,7 @@ inline constexpr const char* kFlowChartNotCompleted =
     "**ERROR:\nFlow chart not completed.\nPlease use either the 'Extract good' or 'Use all' option before moving "
     "to the next page.\n\n";
 
-// The cut after the work-flow head: the micrograph, the coordinates file and the box twice.
+// The cut after the work-flow head: the micrograph, the coordinates file, the box twice, the closing "*".
 std::vector<std::string> interactiveCutAnswers(const std::string& micrograph, const std::string& picksFile, double box);
 
 // The final extraction after the head: all images, or the marked ones left out ("Mark bad

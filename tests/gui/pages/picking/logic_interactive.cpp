@@ -32,13 +32,13 @@ struct ScratchProject {
 
 TEST(InteractiveAnswers, CutAndFinalRuns) {
     EXPECT_EQ(interactiveCutAnswers("mics", "run_int_picks.plt", 256.9),
-              (Answers{"CUT_IMAGES", "INTERACTIVE_PICKING", "mics", "run_int_picks.plt", "256,256"}));
+              (Answers{"CUT_IMAGES", "INTERACTIVE_PICKING", "mics", "run_int_picks.plt", "256,256", "*"}));
     EXPECT_EQ(interactiveFinalAnswers("cut", FinalChoice::UseAll, true, "marked.plt"),
-              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "USE_ALL"}));
+              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "USE_ALL", "*"}));
     EXPECT_EQ(interactiveFinalAnswers("cut", FinalChoice::ExtractGood, true, "marked.plt"),
-              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXCLUDE", "marked.plt"}));
+              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXCLUDE", "marked.plt", "*"}));
     EXPECT_EQ(interactiveFinalAnswers("cut", FinalChoice::ExtractGood, false, "marked.plt"),
-              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXTRACT", "marked.plt"}));
+              (Answers{"EXTRACT_IMAGES", "INTERACTIVE_PICKING", "cut", "PLT_LOCATIONS", "EXTRACT", "marked.plt", "*"}));
     EXPECT_EQ(finalRunName(FinalChoice::UseAll), "useAllFinalParticlesRun");
     EXPECT_EQ(finalRunName(FinalChoice::ExtractGood), "extractFinalParticlesRun");
 }

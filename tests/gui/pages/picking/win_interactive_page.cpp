@@ -1,0 +1,281 @@
+// The interactive-picking page in a window, against the kelvarn stand-in: clicks into the picking
+// view cut out by "Run", marks in the gallery of the cut stack taken by "Extract good", "Use all",
+// Load replaying both runs without a program, the refusals before a run, a failing kelvarn, and the
+// hand-off that waits for the final extraction and then leads to page 13.
+#include "../../shell/win_fixture.h"
+#include "../common/shell_wizard.h"
+#include "../common/page_workdir.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
+#include "pages/picking/interactive_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/widgets.h"
+#include <FL/Fl_Text_Buffer.H>
+#include "viewers/display.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Counter.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Tabs.H>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+using pair_fixture::PairSpec;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The answers of a kelvarn run after the work-flow head.
+std::vector<std::string> body(const std::vector<std::string>& answers) {
+    return answers.size() > 3 ? std::vector<std::string>(answers.begin() + 3, answers.end()) : answers;
+}
+
+class InteractivePage : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        dir.emplace("interactive_page", "p", ".korvex_project_int");
+        loadInteractiveAutoValues();
+        window = new Fl_Double_Window(1540, 850, "interactive page");
+        makePickParticlesInteractiveLeft(15, 55, 420, 430);
+        makePickParticlesInteractiveMiddle(445, 55, 345, 430);
+        panel = new KorvexOutput(15, 490, 775, 350);
+        makePickParticlesInteractiveRight(800, 55, 720, 785);
+        window->end();
+        outputDisplay[kInteractivePage] = panel;
+        WizardChild = kInteractivePage;
+        window->show();
+        settle();
+        left = pickParticlesInteractiveLeftBox;
+        middle = pickParticlesInteractiveMiddleBox;
+        right = pickParticlesInteractiveRightBox;
+    }
+    void TearDown() override {
+        outputDisplay[kInteractivePage] = nullptr;
+        WizardChild = 0;
+        wizardCtrlFunction = nullptr;
+        wizardCtrlConfirm = false;
+        wizardCtrlCancel = false;
+        wizardCtrlInfo.clear();
+        delete window;
+        settle();
+        dir.reset();
+        DialogTest::TearDown();
+    }
+    // `count` micrographs of 96 x 96, particle size 20 in the header.
+    void micrographs(const std::string& name, int count) {
+        PairSpec s;
+        s.width = s.height = 96;
+        s.count = count;
+        s.words = {{75, 20}};
+        std::vector<double> v;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < 96 * 96; ++i) v.push_back(0.01 * ((i * 7 + k) % 11));
+        pair_fixture::writePair(name, s, v);
+    }
+    std::string panelText() {
+        char* t = panel->buffer()->text();
+        std::string s = t ? t : "";
+        std::free(t);
+        return s;
+    }
+    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    KorvexDisplay* view() { return right->inputDisplay; }
+    // The view has loaded `loads` times and nothing is pending.
+    bool loaded(int loads) {
+        KorvexDisplay* d = view();
+        return d != nullptr && waitFor([&] { return d->loads >= loads && !d->loadPending(); });
+    }
+    void clickAt(int px, int py) {
+        Scroll_Box* v = view()->pickingView;
+        Fl::e_x = v->x() + px;
+        Fl::e_y = v->y() + py;
+        Fl::e_clicks = 0;
+        v->handle(FL_PUSH);
+        v->handle(FL_RELEASE);
+    }
+    void goTo(int location) {
+        view()->locationCounter->value(location);
+        view()->locationCounter->do_callback();
+    }
+    // Three picks on micrographs 1 and 2, then the cut.
+    void pickAndCut() {
+        micrographs("mics", 2);
+        left->input->text("mics");
+        press(middle->automaticButton);
+        ASSERT_TRUE(loaded(1));
+        clickAt(30, 30);
+        clickAt(60, 40);
+        goTo(2);
+        ASSERT_TRUE(loaded(2));
+        clickAt(50, 50);
+        EXPECT_TRUE(middle->extractParticlesGroup->active()) << "a pick makes the cut possible";
+        press(middle->extractParticlesRunButton);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
+    }
+    KorvexGallery* gallery(Fl_Group* tab) {
+        return tab->children() == 1 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+    bool pressLoad() {
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        Fl_Button load(0, 0, 10, 10, "Load");
+        Fl_Group::current(current);
+        Fl_Button* barLoad = loadButton;
+        loadButton = &load;
+        const bool ok = middle->loadFromProjectFile(true);
+        loadButton = barLoad;
+        return ok;
+    }
+    std::optional<pagetest::PageWorkDir> dir;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    KorvexPickParticlesInteractiveLeft* left = nullptr;
+    KorvexPickParticlesInteractiveMiddle* middle = nullptr;
+    KorvexPickParticlesInteractiveRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
+    pickAndCut();
+    EXPECT_EQ(middle->boxSizeBox->value(), 24) << "the default box of particle size 20";
+    auto cut = pagetest::standinAnswers("kelvarn", true);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(body(cut[0]), (std::vector<std::string>{"MODE: CUT_IMAGES", "PICKING: INTERACTIVE_PICKING",
+                                                      "INPUT_FILE: mics", "PEAKS_FILE: p_int_picks.plt",
+                                                      "BOX_SIZE: 24,24"}));
+    std::istringstream picks(slurp("p_int_picks.plt"));
+    int lines = 0;
+    for (std::string line; std::getline(picks, line);) lines += !line.empty();
+    EXPECT_EQ(lines, 3) << "the picks of both micrographs, the last one's written before the run";
+    const std::string all = readProjectFile(projectFile, "0289_PICK_INTERACTIVE_PARTICLES_ALL");
+    EXPECT_EQ(left->outputPicked->text(), all);
+    KorvexGallery* g = gallery(right->extractedParticlesTab);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->file.imageCount, 3);
+    EXPECT_TRUE(g->markingEnabled);
+    EXPECT_EQ(right->displayTabs->value(), right->extractedParticlesTab);
+    EXPECT_TRUE(middle->markParticlesGroup->active());
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractParticlesRun");
+
+    // "Extract good" with the second image marked bad: the marked list, then the final stack.
+    g->markedLocations = {2};
+    press(middle->extractMicrographsButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(slurp("p_int_marked.plt"), "2\n");
+    auto runs = pagetest::standinAnswers("kelvarn", true);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(body(runs[1]), (std::vector<std::string>{"MODE: EXTRACT_IMAGES", "PICKING: INTERACTIVE_PICKING",
+                                                       "INPUT_FILE: " + all, "SELECTION: PLT_LOCATIONS",
+                                                       "LIST_MODE: EXCLUDE", "LIST_FILE: p_int_marked.plt"}));
+    const std::string final = readProjectFile(projectFile, "0290_PICK_INTERACTIVE_PARTICLES_FINAL");
+    EXPECT_EQ(left->outputFinal->text(), final);
+    EXPECT_EQ(readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED"), final);
+    ASSERT_NE(gallery(right->finalParticlesTab), nullptr);
+    EXPECT_EQ(gallery(right->finalParticlesTab)->file.imageCount, 2);
+    EXPECT_EQ(right->displayTabs->value(), right->finalParticlesTab);
+    EXPECT_EQ(pagetest::pageLines(projectFile, kInteractivePage).size(), 6u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractFinalParticlesRun");
+
+    // Load: the values and both stacks back, kelvarn not started.
+    middle->boxSizeBox->value(100);
+    middle->selectGoodMicrographsButton->setonly();
+    emptyTab(right->finalParticlesTab);
+    ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(middle->boxSizeBox->value(), 24);
+    EXPECT_TRUE(middle->selectBadMicrographsButton->value());
+    EXPECT_EQ(left->input->text(), "mics");
+    EXPECT_NE(gallery(right->extractedParticlesTab), nullptr);
+    EXPECT_NE(gallery(right->finalParticlesTab), nullptr);
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 2);
+}
+
+TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
+    pickAndCut();
+    press(middle->useAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    auto runs = pagetest::standinAnswers("kelvarn", true);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(body(runs[1]).back(), "SELECTION: USE_ALL");
+    EXPECT_EQ(gallery(right->finalParticlesTab)->file.imageCount, 3);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "useAllFinalParticlesRun");
+    // "Mark good particles": only the marked images are kept.
+    middle->selectGoodMicrographsButton->setonly();
+    gallery(right->extractedParticlesTab)->markedLocations = {3, 1};
+    press(middle->extractMicrographsButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(slurp("p_int_marked.plt"), "1\n3\n");
+    EXPECT_EQ(body(pagetest::standinAnswers("kelvarn", true)[2])[4], "LIST_MODE: EXTRACT");
+    EXPECT_EQ(gallery(right->finalParticlesTab)->file.imageCount, 2);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_004_selectGoodMicrographsButton"), "1");
+}
+
+TEST_F(InteractivePage, RefusalsBeforeARunAndAFailingKelvarn) {
+    press(middle->extractParticlesRunButton);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
+    left->input->text("gone");
+    press(middle->extractParticlesRunButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "\nMicrograph gone\nfile does not exist.\n\n");
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
+    dialogs_.alerts.clear();
+
+    pickAndCut();
+    press(middle->extractMicrographsButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "No particles selected for extraction.\n");
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 1);
+    EXPECT_FALSE(fs::exists("p_int_marked.plt"));
+
+    // kelvarn fails the final run: the page's keys go, no final stack is shown.
+    dialogs_.alerts.clear();
+    std::ofstream(".standin_kelvarn.ctl") << "EXIT: 3\n";
+    press(middle->useAllButton);
+    EXPECT_TRUE(pagetest::pageLines(projectFile, kInteractivePage).empty());
+    EXPECT_EQ(right->finalParticlesTab->children(), 0);
+    EXPECT_STREQ(middle->useAllButton->label(), "Use all");
+    EXPECT_NE(wizardCtrlFunction, middle->wizardBox);
+}
+
+TEST_F(InteractivePage, LeavingWaitsForTheFinalRunThenNextLeadsToPageThirteen) {
+    const pagetest::ShellWizard shell;
+    settle();
+    pickAndCut();
+    shell.next->take_focus();
+    EXPECT_EQ(WizardCtrl(10), 0);
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), kFlowChartNotCompleted);
+    EXPECT_EQ(WizardChild, kInteractivePage);
+    dialogs_.alerts.clear();
+    press(middle->useAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(wizardCtrlFunction, middle->wizardBox);
+    shell.next->take_focus();
+    EXPECT_EQ(WizardCtrl(10), 1);
+    EXPECT_EQ(WizardChild, 13);
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+}
