@@ -1,8 +1,6 @@
 #include "pages/msa/msa_page.h"
 
-#include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
-#include "pages/common/scratch_file.h"
 #include "pages/msa/msa_logic.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -14,7 +12,6 @@
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
-#include "viewers/image_header.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -28,7 +25,6 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/fl_draw.H>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -87,44 +83,8 @@ bool notAvailable(const char* what) {
     return false;
 }
 
-// What the input field read of its pair.
-MsaInput inputOf(const KorvexInpFile* field) {
-    MsaInput in;
-    if (field == nullptr) return in;
-    in.exists = korvexFileExists(field->text());
-    if (const imFile* h = inputFieldHeader(*field)) {
-        in.header = true;
-        in.ifol = headerInt(*h, 1, 2);
-        in.lines = headerInt(*h, 1, 13);
-        in.pixels = headerInt(*h, 1, 14);
-        in.particle = headerInt(*h, 1, 75);
-    }
-    return in;
-}
-
 KorvexGallery* galleryOf(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
-}
-
-// The size of a label's text as it is drawn; an estimate while no display is open.
-void measured(const char* text, Fl_Font font, int size, int& w, int& h) {
-    w = h = 0;
-    if (fl_display == nullptr) {
-        int longest = 0, lines = 1, run = 0;
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\n') {
-                ++lines;
-                run = 0;
-            } else {
-                longest = std::max(longest, ++run);
-            }
-        }
-        w = longest * size * 6 / 10;
-        h = lines * (size + 3);
-        return;
-    }
-    fl_font(font, size);
-    fl_measure(text, w, h, 0);
 }
 
 // Every operation of the page's rules that the callbacks share, by page.
@@ -159,7 +119,7 @@ Fl_Box* caption(int x, int y, int w, int h, const char* text, const char* tip = 
 
 int textWidth(const char* text, Fl_Font font = FL_HELVETICA) {
     int w = 0, h = 0;
-    measured(text, font, FL_NORMAL_SIZE, w, h);
+    measureLabel(text, font, FL_NORMAL_SIZE, w, h);
     return w + 8;
 }
 
@@ -456,11 +416,7 @@ int MsaFilePane::handle(int event) {
     return 1;
 }
 
-void MsaFilePane::inputFileButton_cb(Fl_Widget*, void* field) {
-    KorvexFileBrowser browser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, true, "");
-    if (browser.count < 1 || browser.name.empty()) return;
-    static_cast<KorvexInpFile*>(field)->text(browser.name);
-}
+void MsaFilePane::inputFileButton_cb(Fl_Widget*, void* field) { browseInputPair(static_cast<KorvexInpFile*>(field)); }
 
 void MsaFilePane::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<MsaFilePane*>(pane);
@@ -474,23 +430,10 @@ void MsaFilePane::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
 
 void MsaFilePane::localNameButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<MsaFilePane*>(pane);
-    KorvexOutFile* field = l->mpiLocalFileName;
-    if (w != l->mpiUseLocalFile) {
-        field->input->readonly(1);
-        field->input->color(field->readOnlyColour);
-        field->redraw();
-        l->mpiNoLocalFile->setonly();
-        return;
-    }
-    const std::string directory = localScratchFile();
-    const std::string proposed = proposedScratchName(directory, iPrefix, static_cast<long>(::getpid()));
-    const std::string now = field->text();
-    const std::string next = scratchFieldOnYes(now, directory, proposed);
-    if (next != now) field->text(next);
-    field->input->readonly(0);
-    field->input->color(field->editableColour);
-    field->redraw();
-    l->mpiUseLocalFile->setonly();
+    const bool yes = w == l->mpiUseLocalFile;
+    applyScratchChoice(l->mpiLocalFileName, yes);
+    if (yes) l->mpiUseLocalFile->setonly();
+    else l->mpiNoLocalFile->setonly();
 }
 
 void MsaFilePane::specialFunction_cb(Fl_Widget*, void* pane) {
@@ -1277,7 +1220,7 @@ MsaGalleryPane::MsaGalleryPane(int pageNumber, int X, int Y, int W, int H, const
         b->labelsize(FL_NORMAL_SIZE);
         b->align(align);
         int lw = 0, lh = 0;
-        measured(text, font, FL_NORMAL_SIZE, lw, lh);
+        measureLabel(text, font, FL_NORMAL_SIZE, lw, lh);
         b->resize(X + W / 2 - lw / 2, y, lw, std::max(lh, h == 30 ? lh : h));
         return b;
     };
@@ -1393,18 +1336,16 @@ void deactivateSelectGroup(int page) {
     if (MsaGalleryPane* r = panesOf(page).right) r->selectGroup->deactivate();
 }
 
-bool drawing = false;   // a preset inside the drawing does not draw again
-
 bool presetMask(int page) {
     const Panes p = panesOf(page);
     if (!p.left || !p.middle || iPrefix.empty()) return false;
     const MsaMaskFields fields = p.middle->maskFields();
     MsaMask mask = fields.read();
-    if (!msaPresetMask(inputOf(p.left->particleField()), mask)) return false;
+    if (!msaPresetMask(msaInputOf(p.left->particleField()), mask)) return false;
     ++presetCountOf(page);
     fields.write(mask);
     showMsaRadius(fields.radius);
-    if (!drawing) drawMask(page);
+    drawMask(page);
     afterChange(p.middle, false);
     return true;
 }
@@ -1423,7 +1364,7 @@ void drawMask(int page) {
     const bool circular = m->msaCircularButton->value() != 0;
     const MsaMask before = fields.read();
     MsaMask mask = before;
-    if (!msaFitMaskForDrawing(inputOf(p.left->particleField()), circular, mask)) return;
+    if (!msaFitMaskForDrawing(msaInputOf(p.left->particleField()), circular, mask)) return;
     if (std::memcmp(&mask, &before, sizeof mask) != 0) {
         ++presetCountOf(page);
         fields.write(mask);
@@ -1436,10 +1377,12 @@ void displayInput(int page) {
     const Panes p = panesOf(page);
     if (!p.left || !p.right || (refinement(page) && iPrefix.empty())) return;
     const std::string name = p.left->particleField()->text();
-    if (!korvexFileExists(name)) return;
     Fl_Group* tab = p.right->inputParticlesTab;
     if (tab->user_data() != nullptr && tab->user_data() == galleryOf(tab)) tab->user_data(nullptr);
+    // A name without its pair empties the tab: the images shown are always those the field names.
     tab->clear();
+    tab->redraw();
+    if (!korvexFileExists(name)) return;
     GroupFill fill(tab);
     auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, name.c_str(), nullptr, 0.0, 0.0,
                                 nullptr, 0, 0, 0, false, false, false, 0, false, false, false, false, false, false, 4.0);
@@ -1464,7 +1407,7 @@ bool resetValues(int page, bool restoreUserValues) {
     numbers.resize(3);
     const std::int64_t next = msaNextNumber(msaLastNumber(true, numbers[0]), msaLastNumber(true, numbers[1]),
                                             msaLastNumber(true, numbers[2]));
-    const MsaReset r = msaReset(inputOf(l->particleField()), next, brenvikValues(), velquistValues(), tolvaneValues());
+    const MsaReset r = msaReset(msaInputOf(l->particleField()), next, brenvikValues(), velquistValues(), tolvaneValues());
 
     l->mpiNodes->spinner()->value(r.mpiNodes);
     l->mpiNodes->deactivate();

@@ -4,7 +4,7 @@
 // per page (msaAndClassificationRuns, msaAndClassification2Runs).
 #pragma once
 
-#include "pages/common/msa_mask_fields.h"
+#include "pages/common/msa_widgets.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>

@@ -3,6 +3,7 @@
 // drawn in red over the input gallery and dragged there, the parameter rules, the resets, the
 // scratch file and the runs that are not there yet.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -46,20 +48,14 @@ class MsaPagesWindow : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_msa_page_XXXXXX";
-        base = ::mkdtemp(stem);
-        old = fs::current_path();
-        fs::current_path(base);
-        iCWD = base + "/";
+        if (const char* r = std::getenv("KORVEX_ROOT")) oldRoot = r;
+        work.emplace("msa_page", "msa", "proj");
+        base = work->path();
         // an installation root of the test's own, with its logical-name file
         root = base + "/root";
         fs::create_directories(root);
         lognames("");
-        if (const char* r = std::getenv("KORVEX_ROOT")) oldRoot = r;
         ::setenv("KORVEX_ROOT", root.c_str(), 1);
-        iPrefix = "msa";
-        projectFile = "proj";
-        project("");
         saved18 = msaAndClassificationRuns();
         saved20 = msaAndClassification2Runs();
         window = new Fl_Double_Window(1530, 850, "MSA pages");
@@ -97,13 +93,9 @@ protected:
         iWizard = nullptr;
         delete window;
         settle();
+        work.reset();
         if (oldRoot.empty()) ::unsetenv("KORVEX_ROOT");
         else ::setenv("KORVEX_ROOT", oldRoot.c_str(), 1);
-        fs::current_path(old);
-        fs::remove_all(base);
-        iPrefix.clear();
-        projectFile.clear();
-        iCWD.clear();
         resetInputFileName.reset();
         DialogTest::TearDown();
     }
@@ -155,8 +147,8 @@ protected:
     }
     static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
 
+    std::optional<pagetest::PageWorkDir> work;
     std::string base, root, oldRoot;
-    fs::path old;
     MsaRuns saved18, saved20;
     Fl_Double_Window* window = nullptr;
 };
@@ -834,11 +826,17 @@ TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     if (KorvexGallery* g = galleryIn(right()->inputParticlesTab)) {
         EXPECT_FALSE(g->circleMode || g->rectangleMode);
     }
-    // no file pair at all: nothing shown, nothing preset
+    // no file pair at all: nothing shown (the gallery of the name before goes), nothing preset
+    pair("good", 2, 16, 16, 0);
+    left()->inputParticles->text("good");
+    settle();
+    ASSERT_NE(galleryIn(right()->inputParticlesTab), nullptr);
+    const double goodRadius = m->msaCircularRadius->value();
     left()->inputParticles->text("nothing");
     settle();
+    EXPECT_EQ(galleryIn(right()->inputParticlesTab), nullptr);
     EXPECT_FALSE(msaAndClassificationPresetMSAMaskValues());
-    EXPECT_EQ(m->msaCircularRadius->value(), radius);
+    EXPECT_EQ(m->msaCircularRadius->value(), goodRadius);
 }
 
 TEST_F(MsaPage18Test, RunsThatAreNotThereYetSaySoAndFail) {

@@ -1,11 +1,24 @@
-#include "pages/common/msa_mask_fields.h"
+#include "pages/common/msa_widgets.h"
 
+#include "pages/common/header_store.h"
+#include "pages/common/scratch_file.h"
+#include "shell/globals.h"
+#include "shell/widgets.h"
+#include "viewers/file_checks.h"
+#include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/image_header.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/fl_draw.H>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -95,4 +108,57 @@ void showMsaOverlay(KorvexGallery& g, const MsaMaskFields& m, MsaOverlay overlay
     g.rectangleY2 = rectangle ? m.bottomX : nullptr;
     const bool counter = g.locationCounter != nullptr && g.locationCounter->visible();
     g.loadImages(counter ? static_cast<int>(g.locationCounter->value()) : 1, &g);
+}
+
+MsaInput msaInputOf(const KorvexInpFile* field) {
+    MsaInput in;
+    if (field == nullptr) return in;
+    in.exists = korvexFileExists(field->text());
+    if (const imFile* h = inputFieldHeader(*field)) {
+        in.header = true;
+        in.ifol = headerInt(*h, 1, 2);
+        in.lines = headerInt(*h, 1, 13);
+        in.pixels = headerInt(*h, 1, 14);
+        in.particle = headerInt(*h, 1, 75);
+    }
+    return in;
+}
+
+void browseInputPair(KorvexInpFile* field) {
+    KorvexFileBrowser browser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, true, "");
+    if (browser.count < 1 || browser.name.empty()) return;
+    field->text(browser.name);
+}
+
+void applyScratchChoice(KorvexOutFile* field, bool yes) {
+    if (yes) {
+        const std::string directory = localScratchFile();
+        const std::string proposed = proposedScratchName(directory, iPrefix, static_cast<long>(::getpid()));
+        const std::string now = field->text();
+        const std::string next = scratchFieldOnYes(now, directory, proposed);
+        if (next != now) field->text(next);
+    }
+    field->input->readonly(yes ? 0 : 1);
+    field->input->color(yes ? field->editableColour : field->readOnlyColour);
+    field->redraw();
+}
+
+void measureLabel(const char* text, Fl_Font font, int size, int& w, int& h) {
+    w = h = 0;
+    if (fl_display == nullptr) {
+        int longest = 0, lines = 1, run = 0;
+        for (const char* c = text; *c; ++c) {
+            if (*c == '\n') {
+                ++lines;
+                run = 0;
+            } else {
+                longest = std::max(longest, ++run);
+            }
+        }
+        w = longest * size * 6 / 10;
+        h = lines * (size + 3);
+        return;
+    }
+    fl_font(font, size);
+    fl_measure(text, w, h, 0);
 }

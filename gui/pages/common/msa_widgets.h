@@ -1,14 +1,19 @@
-// The MSA mask block of the MSA pages as widgets: its nine value fields taken together, read into
-// and written from the plain mask (msa_mask.h), the radius shown as its rule says, and the overlay
-// that has an image gallery draw the mask over its tiles and drag it.
+// What the widgets of the MSA pages share: the MSA mask block's nine value fields taken together,
+// read into and written from the plain mask (msa_mask.h), the radius shown as its rule says, the
+// overlay that has an image gallery draw the mask over its tiles and drag it; the input pair as
+// its field read it, the browse of an input field, the scratch-file choice and a label's size.
 #pragma once
 
 #include "pages/common/msa_mask.h"
+
+#include <FL/Enumerations.H>
 
 class Fl_Check_Button;
 class Fl_Value_Input;
 class Fl_Widget;
 class KorvexGallery;
+class KorvexInpFile;
+class KorvexOutFile;
 
 struct MsaMaskFields {
     Fl_Check_Button* centred = nullptr;   // "Centred mask"
@@ -44,3 +49,19 @@ enum class MsaOverlay { none, circle, rectangle };
 // its Y corners across a line and its X corners down), or no mask; then loads its tiles again
 // from the location it shows.
 void showMsaOverlay(KorvexGallery& gallery, const MsaMaskFields& fields, MsaOverlay overlay);
+
+// What an input field read of its pair: whether both files exist and the sizes of its header
+// record (none without one).
+MsaInput msaInputOf(const KorvexInpFile* field);
+
+// "Browse file" of an input field: the chosen pair (of the project's prefix) becomes its text, as
+// if typed; a cancelled chooser changes nothing.
+void browseInputPair(KorvexInpFile* field);
+
+// The scratch-file field after its "Yes" or "No": "Yes" proposes a name in the local scratch
+// directory (for an empty field or an older name there) and makes it editable; "No" makes it
+// read-only and keeps its text.
+void applyScratchChoice(KorvexOutFile* field, bool yes);
+
+// The size of a label's text as it is drawn; an estimate while no display is open.
+void measureLabel(const char* text, Fl_Font font, int size, int& w, int& h);
