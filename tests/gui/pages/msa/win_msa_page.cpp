@@ -535,8 +535,10 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     const auto at = [&](double across, double down) {
         return redNear(static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
     };
+    // the tiles are loaded and drawn by the gallery's own timers: a red pixel is waited for
+    const auto appears = [&](double across, double down) { return waitFor([&] { return at(across, down); }, 5.0); };
     // the circle around (51, 51) of radius 32
-    EXPECT_TRUE(at(51 + 32, 51)) << "scale " << p->scale;
+    EXPECT_TRUE(appears(51 + 32, 51)) << "scale " << p->scale;
     EXPECT_TRUE(at(51, 51 - 32));
     EXPECT_FALSE(at(51, 51));
     // the rectangle from 34 to 66 either way
@@ -544,7 +546,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     m->msaRectangleButton->do_callback();
     ASSERT_TRUE(g->rectangleMode);
     p = g->tiles[0]->patch;
-    EXPECT_TRUE(at(34, 50));
+    EXPECT_TRUE(appears(34, 50));
     EXPECT_TRUE(at(66, 50));
     EXPECT_TRUE(at(50, 34));
     EXPECT_FALSE(at(50, 50));
@@ -553,7 +555,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     m->hermitianImagesButton->value(1);
     m->hermitianImagesButton->do_callback();
     p = g->tiles[0]->patch;
-    EXPECT_FALSE(at(34, 50));
+    EXPECT_TRUE(waitFor([&] { return !at(34, 50); }, 5.0));
     EXPECT_FALSE(at(66, 50));
 
     // drags: the fields change, no callback runs (the selection group stays open)
