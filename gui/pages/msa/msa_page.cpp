@@ -292,7 +292,7 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
     }
     for (Fl_Box* b : {input3DLabel, inputClassAveragesLabel, inputParticlesLabel, inputOriginalLabel,
                       inputAlignedParticlesLabel})
-        if (b) b->size(textWidth(b->label(), FL_HELVETICA_BOLD), b->h());
+        if (b) b->size(std::min(textWidth(b->label(), FL_HELVETICA_BOLD), W - 10), b->h());
 
     outputFilesLabel = rowLabel(X + 5, Y + outputTop, 100, 20, "Output files",
                                 "List of output files. Note that the file names are created automatically.");
@@ -549,7 +549,11 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
     const int fieldX = X + W - 85;   // clamped fields: 75 wide, 10 before the right edge
     // A clamped field right of its label: at its place, or moved right (and narrowed) where a large
     // font's label needs the room.
-    const auto fieldAfter = [&](int labelX, const char* label) { return std::max(fieldX, labelX + textWidth(label)); };
+    const auto fieldAfter = [&](int labelX, const char* label) {
+        return std::min(std::max(fieldX, labelX + textWidth(label)), X + W - 70);
+    };
+    // the label's box ends before its field (a label too long for it is drawn smaller)
+    const auto roomBefore = [&](int labelX, const char* label) { return fieldAfter(labelX, label) - labelX - 3; };
     const auto widthFrom = [&](int x) { return X + W - 10 - x; };
     const int halfX = X + W / 2;
     contentGroup = new Fl_Group(X, Y, W, ref ? 790 : 730);
@@ -583,13 +587,13 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
                                "searched.\n\nNote:\n180 is the maximal, -180 is the minimal limit";
         Fl_Group* g = group(X + 15, 65, W - 20, 20);
         g->tooltip(shiftTip);
-        up(caption(X + 15, Y + 65, textWidth("Maximal shift"), 20, "Maximal shift"), 65);
+        up(caption(X + 15, Y + 65, roomBefore(X + 15, "Maximal shift"), 20, "Maximal shift"), 65);
         alignClassAveragesShiftBox =
             up(clamped(fieldAfter(X + 15, "Maximal shift"), Y + 65, widthFrom(fieldAfter(X + 15, "Maximal shift")), 0, 0, 100, 0.0001, nullptr, alignClassAveragesShiftBox_cb, this), 65);
         g->end();
         g = group(X + 15, 90, W - 20, 20);
         g->tooltip(angleTip);
-        up(caption(X + 15, Y + 90, textWidth("Maximal rotation angle"), 20, "Maximal rotation angle"), 90);
+        up(caption(X + 15, Y + 90, roomBefore(X + 15, "Maximal rotation angle"), 20, "Maximal rotation angle"), 90);
         alignClassAveragesAngleBox =
             up(clamped(fieldAfter(X + 15, "Maximal rotation angle"), Y + 90, widthFrom(fieldAfter(X + 15, "Maximal rotation angle")), 0, 0, 180, 0.0001, nullptr, alignClassAveragesAngleBox_cb, this), 90);
         g->end();
@@ -616,11 +620,11 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
     {
         static const std::string inner = std::string(kHermitianTip) + "inner radius of the MSA ring mask.";
         static const std::string outer = std::string(kHermitianTip) + "outer radius of the MSA ring mask.";
-        up(caption(X + 15, Y + maskY, textWidth("Inner radius of ring mask"), 20, "Inner radius of ring mask"), maskY);
+        up(caption(X + 15, Y + maskY, roomBefore(X + 15, "Inner radius of ring mask"), 20, "Inner radius of ring mask"), maskY);
         msaInnerRadius = up(clamped(fieldAfter(X + 15, "Inner radius of ring mask"), Y + maskY, widthFrom(fieldAfter(X + 15, "Inner radius of ring mask")), 0, 0, 1, 0.001, inner.c_str(),
                                     msaInnerRadius_cb, this),
                             maskY);
-        up(caption(X + 15, Y + maskY + 25, textWidth("Outer radius of ring mask"), 20, "Outer radius of ring mask"), maskY + 25);
+        up(caption(X + 15, Y + maskY + 25, roomBefore(X + 15, "Outer radius of ring mask"), 20, "Outer radius of ring mask"), maskY + 25);
         msaOuterRadius = up(clamped(fieldAfter(X + 15, "Outer radius of ring mask"), Y + maskY + 25, widthFrom(fieldAfter(X + 15, "Outer radius of ring mask")), 0, 0, 1, 0.01, outer.c_str(), msaOuterRadius_cb, this),
                             maskY + 25);
     }
@@ -778,7 +782,7 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
                                "to the internal variance of that class. So one can enhance the class qualities by "
                                "ignoring the 'last' images of each class.\n\nPlease give the fraction of images to be "
                                "ignored (0: use all).");
-        low(caption(X + 15, at(225), textWidth("class members to ignore"), 40, "Fraction of worst\nclass members to ignore"), 225, 40);
+        low(caption(X + 15, at(225), roomBefore(X + 15, "class members to ignore"), 40, "Fraction of worst\nclass members to ignore"), 225, 40);
         classAveragesFractionBox =
             low(clamped(fieldAfter(X + 15, "class members to ignore"), at(235), widthFrom(fieldAfter(X + 15, "class members to ignore")), 0, 0, 1, 0.0001, nullptr, classAveragesFractionBox_cb, this), 235);
         fractionGroup->end();
@@ -788,7 +792,7 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
                                "Automatically mask the class averages.", automaskButton_cb, this),
                          272);
     automaskThresholdGroup = lowGroup(X + 25, 297, W - 35, 20);
-    low(caption(X + 25, at(297), textWidth("Threshold for automask"), 20, "Threshold for automask"), 297);
+    low(caption(X + 25, at(297), roomBefore(X + 25, "Threshold for automask"), 20, "Threshold for automask"), 297);
     automaskThreshold = low(clamped(fieldAfter(X + 25, "Threshold for automask"), at(297), widthFrom(fieldAfter(X + 25, "Threshold for automask")), 40, 0, 100, 0.0001, nullptr, automaskThreshold_cb, this), 297);
     automaskThresholdGroup->end();
     automaskGroup->end();
