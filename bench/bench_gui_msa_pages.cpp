@@ -3,7 +3,8 @@
 //     128 x 128, with a project file of 10,000 lines: the mask preset from the header, the input
 //     gallery built again and the reset with its read of the result numbers; the aim: under 150 ms.
 //     The stored values of the last run are not put back yet (nothing stores them), so the restore
-//     costs nothing here.
+//     costs nothing here. Beside it (not timed): what the event loop then spends on the gallery's
+//     deferred contrast pass, and its longest single wait (how long the window does not answer).
 //   MaskDragStep: one drag step of the circle over a gallery page of 64 tiles, until the tiles are
 //     drawn; the aim: under 16 ms.
 // Both need an X display (run under xvfb-run); without one they are skipped. Their files lie in a
@@ -104,7 +105,7 @@ void ParticleFieldKeystroke(benchmark::State& state) {
     if (!openPage(state, page, name, project)) return;
     KorvexInpFile* field = msaAndClassificationLeftBox->inputParticles;
     long presets = 0;
-    double slowest = 0;
+    double slowest = 0, deferred = 0, longestWait = 0;
     for (auto _ : state) {
         const long p0 = msaPresetCount(18);
         const auto start = std::chrono::steady_clock::now();
@@ -114,10 +115,20 @@ void ParticleFieldKeystroke(benchmark::State& state) {
                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         presets += msaPresetCount(18) - p0;
         state.PauseTiming();
-        for (int i = 0; i < 5; ++i) Fl::wait(0.0);   // the deferred contrast pass, outside the keystroke
+        // the deferred contrast pass over the whole stack, outside the keystroke: its longest wait
+        const auto deferredStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) {
+            const auto one = std::chrono::steady_clock::now();
+            Fl::wait(0.0);
+            longestWait = std::max(longestWait, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - one).count());
+        }
+        deferred += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deferredStart).count();
         state.ResumeTiming();
     }
     state.counters["slowest_ms"] = slowest;
+    state.counters["deferred_ms"] = deferred / static_cast<double>(state.iterations());
+    state.counters["longest_wait_ms"] = longestWait;
     state.counters["presets_per_key"] = static_cast<double>(presets) / static_cast<double>(state.iterations());
     state.counters["msa_number"] = msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value();
     if (msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value() != 3)
