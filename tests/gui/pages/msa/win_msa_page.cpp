@@ -4,6 +4,7 @@
 // scratch file and the runs that are not there yet.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/red_pixels.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -121,17 +122,6 @@ protected:
     }
     static KorvexGallery* galleryIn(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
-    }
-    // Whether a red pixel lies within two pixels of window point (x, y).
-    bool redNear(int x, int y) {
-        Fl::flush();
-        settle();
-        window->make_current();
-        std::vector<unsigned char> rgb(5 * 5 * 3);
-        fl_read_image(rgb.data(), x - 2, y - 2, 5, 5);
-        for (std::size_t i = 0; i < rgb.size(); i += 3)
-            if (rgb[i] > 200 && rgb[i + 1] < 80 && rgb[i + 2] < 80) return true;
-        return false;
     }
     // Types into a field as the user does: focused, all selected, the text, then the focus moved on.
     void typeInto(Fl_Value_Input* field, const std::string& text, Fl_Widget* next) {
@@ -533,7 +523,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     ASSERT_FALSE(g->tiles.empty());
     KorvexGalleryPatch* p = g->tiles[0]->patch;
     const auto at = [&](double across, double down) {
-        return redNear(static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
+        return redNear(window, static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
     };
     // the tiles are loaded and drawn by the gallery's own timers: a red pixel is waited for
     const auto appears = [&](double across, double down) { return waitFor([&] { return at(across, down); }, 5.0); };
