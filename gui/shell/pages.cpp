@@ -11,6 +11,7 @@
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/msa/msa_page.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
 #include "pages/particles/references_page.h"
@@ -185,9 +186,15 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[16].right.make = make3DReconstructionStartUpRight;
     t[17] = row(g10);
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
+    t[18].left.make = makeMSAandClassificationLeft;
+    t[18].middle.make = makeMSAandClassificationMiddle;
+    t[18].right.make = makeMSAandClassificationRight;
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[19].rightAfterOutput = true;
     t[20] = row(g20);
+    t[20].left.make = makeMSAandClassification2Left;
+    t[20].middle.make = makeMSAandClassification2Middle;
+    t[20].right.make = makeMSAandClassification2Right;
     t[21] = row(g20);
     t[22] = row(g22);
     t[22].rightAfterOutput = true;

@@ -1,0 +1,172 @@
+// The MSA refinement page's costs.
+//   ParticleFieldKeystroke: one keystroke in the particle field of a pair of 4,096 REAL images of
+//     128 x 128, with a project file of 10,000 lines: the mask preset from the header, the input
+//     gallery built again and the reset with its read of the result numbers; the aim: under 150 ms.
+//     The stored values of the last run are not put back yet (nothing stores them), so the restore
+//     costs nothing here. Beside it (not timed): what the event loop then spends on the gallery's
+//     deferred contrast pass, and its longest single wait (how long the window does not answer).
+//   MaskDragStep: one drag step of the circle over a gallery page of 64 tiles, until the tiles are
+//     drawn; the aim: under 16 ms.
+// Both need an X display (run under xvfb-run); without one they are skipped. Their files lie in a
+// folder under $KX_BENCH_DIR (else /tmp) removed at the end.
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Value_Input.H>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "gui_bench_support.h"
+#include "pages/msa/msa_page.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+namespace {
+
+benchsupport::QuietDialogs quiet;
+
+// A pair of `count` REAL images of side x side, written in full.
+std::string particles(const std::filesystem::path& dir, int side, int count) {
+    const std::string base = (dir / "parts").string();
+    const std::vector<std::uint32_t> record = benchsupport::realRecord(side, side, count);
+    {
+        std::ofstream hed(base + ".hed", std::ios::binary);
+        for (int k = 0; k < count; ++k) hed.write(reinterpret_cast<const char*>(record.data()), 1024);
+    }
+    std::ofstream img(base + ".img", std::ios::binary);
+    std::vector<float> image(static_cast<std::size_t>(side) * side);
+    for (int k = 0; k < count; ++k) {
+        for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<float>((i * 7 + k * 13) % 1000);
+        img.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size() * 4));
+    }
+    return base;
+}
+
+struct Page {
+    Fl_Double_Window* window = nullptr;
+    ~Page() {
+        delete window;
+        iPrefix.clear();
+        projectFile.clear();
+        WizardChild = 0;
+    }
+    KorvexGallery* gallery() const {
+        Fl_Group* tab = msaAndClassificationRightBox->inputParticlesTab;
+        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+};
+
+// The page's three panes with the particles shown; false (the state skipped) when that failed.
+bool openPage(benchmark::State& state, Page& page, const std::string& name, const std::string& project) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no X display");
+        return false;
+    }
+    setDialogLayer(&quiet);
+    iPrefix = "bench";
+    projectFile = project;
+    page.window = new Fl_Double_Window(1540, 850, "bench MSA page");
+    makeMSAandClassificationLeft(15, 55, 640, 480);
+    makeMSAandClassificationMiddle(665, 55, 280, 785);
+    makeMSAandClassificationRight(955, 55, 565, 785);
+    page.window->end();
+    page.window->show();
+    msaAndClassificationLeftBox->inputParticles->text(name);
+    for (int i = 0; i < 50; ++i) Fl::wait(0.01);
+    KorvexGallery* g = page.gallery();
+    if (g == nullptr || !g->valid) {
+        state.SkipWithError(("the input gallery was not built: " + quiet.last).c_str());
+        return false;
+    }
+    return true;
+}
+
+void ParticleFieldKeystroke(benchmark::State& state) {
+    benchsupport::ScratchDir dir("msa_keys");
+    const std::string name = particles(dir.dir, 128, 4096);
+    benchsupport::warm(name + ".img");
+    const std::string project = (dir.dir / "proj").string();
+    {
+        std::ofstream out(project);
+        out << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        for (int i = 0; i < 9990; ++i) out << "PAGE_05_" << 100 + i % 900 << "_field" << i << ": " << i << "\n";
+        out << "0330_LAST_NUMBER_MSA: 2\n0390_LAST_NUMBER_ALIGN: 1\n0295_PARTICLES_ORIGINAL: " << name << "\n";
+    }
+    Page page;
+    if (!openPage(state, page, name, project)) return;
+    KorvexInpFile* field = msaAndClassificationLeftBox->inputParticles;
+    long presets = 0;
+    double slowest = 0, deferred = 0, longestWait = 0;
+    for (auto _ : state) {
+        const long p0 = msaPresetCount(18);
+        const auto start = std::chrono::steady_clock::now();
+        field->text(name);   // what a keystroke does: the field refreshed and its hook run
+        Fl::flush();
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        presets += msaPresetCount(18) - p0;
+        state.PauseTiming();
+        // the deferred contrast pass over the whole stack, outside the keystroke: its longest wait
+        const auto deferredStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) {
+            const auto one = std::chrono::steady_clock::now();
+            Fl::wait(0.0);
+            longestWait = std::max(longestWait, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - one).count());
+        }
+        deferred += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deferredStart).count();
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["deferred_ms"] = deferred / static_cast<double>(state.iterations());
+    state.counters["longest_wait_ms"] = longestWait;
+    state.counters["presets_per_key"] = static_cast<double>(presets) / static_cast<double>(state.iterations());
+    state.counters["msa_number"] = msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value();
+    if (msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value() != 3)
+        state.SkipWithError("the reset did not read the result numbers");
+}
+BENCHMARK(ParticleFieldKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void MaskDragStep(benchmark::State& state) {
+    benchsupport::ScratchDir dir("msa_drag");
+    const std::string name = particles(dir.dir, 64, 256);
+    const std::string project = (dir.dir / "proj").string();
+    std::ofstream(project) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+    Page page;
+    if (!openPage(state, page, name, project)) return;
+    KorvexMSAandClassificationMiddle* m = msaAndClassificationMiddleBox;
+    m->hermitianImagesButton->value(0);
+    m->hermitianImagesButton->do_callback();
+    for (int i = 0; i < 20; ++i) Fl::wait(0.01);
+    KorvexGallery* g = page.gallery();
+    if (g->tiles.empty() || !g->circleMode) {
+        state.SkipWithError("no circle over the tiles");
+        return;
+    }
+    KorvexGalleryPatch* p = g->tiles[0]->patch;
+    Fl::e_state = FL_BUTTON1;
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 1) % 20;
+        Fl::e_x = p->imageX + p->imageWidth / 2 + 5 + step;
+        Fl::e_y = p->imageY + p->imageHeight / 2;
+        p->handle(FL_DRAG);
+        Fl::flush();
+    }
+    Fl::e_state = 0;
+    state.counters["tiles"] = static_cast<double>(g->tiles.size());
+    state.counters["radius"] = m->msaCircularRadius->value();
+    if (g->tiles.size() < 64) state.SkipWithError("fewer than 64 tiles shown");
+}
+BENCHMARK(MaskDragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
