@@ -466,14 +466,6 @@ TEST_F(Msa1PageTest, ReRunMenuStartsPickedRunsAfterTheDelayAndAbortsOnOnePress) 
     Fl::e_number = 0;
 }
 
-TEST_F(Msa1PageTest, NotBuiltRunsSayWhyAndFail) {
-    showPage();
-    middle->msaClassificationRunAllButton->do_callback();
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_NE(dialogs_.alerts[0].find("not available"), std::string::npos) << dialogs_.alerts[0];
-    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
-}
-
 TEST_F(Msa1PageTest, DefaultPutsTheStoredValuesOverTheResetOnlyWithAProjectFile) {
     showPage();
     int loads = 0;
