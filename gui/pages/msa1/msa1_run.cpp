@@ -871,8 +871,12 @@ bool firstMSAandClassificationLoad(bool parametersOnly, std::string* run) {
     l->mpiNodes->spinner()->value(whole(4));
     l->mpiNodes->spinner()->redraw();
     if (!need(5)) return false;
-    (keys.flag(5) ? l->mpiUseLocalFile : l->scratchNo)->setonly();
-    l->mpiUseLocalFile->do_callback(l->mpiUseLocalFile, static_cast<void*>(l));
+    {
+        // the scratch choice's callback takes the pressed button as the one that is on
+        Fl_Radio_Round_Button* b = keys.flag(5) ? l->mpiUseLocalFile : l->scratchNo;
+        b->setonly();
+        b->do_callback(b, static_cast<void*>(l));
+    }
     if (on(l->mpiUseLocalFile)) {
         if (!need(6)) return false;
         l->mpiLocalFileName->text(keys.text(6));

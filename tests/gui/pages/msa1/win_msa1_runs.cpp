@@ -1,0 +1,415 @@
+// The first MSA page's runs in a window with the stand-ins: Run all with its chained removal and
+// band-pass, the final class averages by "Use all" and by extraction, the keys for the 3D pages,
+// the page's entries and Load, failing programs, the Abort and the live eigenimages.
+#include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/msa1/msa1_page.h"
+#include "pages/msa1/msa1_run.h"
+#include "project/project_file.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/watchers.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wintest;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// `count` particles of `side` x `side`: an elongated blob turned by location, the particle size word.
+void particles(const std::string& name, int count, int side) {
+    pair_fixture::PairSpec spec;
+    spec.width = spec.height = side;
+    spec.count = count;
+    spec.words[75] = static_cast<std::uint32_t>(side / 2);
+    std::vector<double> values;
+    for (int k = 0; k < count; ++k) {
+        const double a = 0.5 * (k % 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double dx = x - side / 2, dy = y - side / 2;
+                const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+                values.push_back(5 * std::exp(-(u * u / 18.0 + v * v / 4.0)) + 0.01 * ((x * 7 + y * 3 + k) % 5));
+            }
+    }
+    pair_fixture::writePair(name, spec, values);
+}
+
+class Msa1RunTest : public DialogTest {
+public:
+    void SetUp() override {
+        DialogTest::SetUp();
+        savedTimers = frontEnv().timers;
+        frontEnv().timers.reRunStart = 0;
+        work.emplace("msa1_runs", "run", "proj",
+                     "0000_SINGLE_PARTICLES_ANALYIS:\n0300_LAST_PARTICLES_CENTRED: parts\n0295_PARTICLES_ORIGINAL: orig\n");
+        particles("parts", 30, 24);
+        particles("orig", 30, 24);
+        window = new Fl_Double_Window(1530, 850, "first MSA runs");
+        iWizard = new Fl_Wizard(10, 30, 1520, 820);
+        for (int n = 0; n < kWizardPages; ++n) {
+            auto* page = new Fl_Group(10, 30, 1520, 820);
+            if (n == 14) {
+                makeFirstMSAandClassificationLeft(15, 55, 640, 420);
+                makeFirstMSAandClassificationMiddle(665, 55, 280, 785);
+                makeFirstMSAandClassificationRight(955, 55, 565, 785);
+                panel = new KorvexOutput(15, 480, 640, 360);
+            }
+            page->end();
+        }
+        iWizard->end();
+        load = new Fl_Button(10, 825, 60, 20, "Load");
+        window->end();
+        outputDisplay[14] = panel;
+        loadButton = load;
+        left = firstMSAandClassificationLeftBox;
+        middle = firstMSAandClassificationMiddleBox;
+        right = firstMSAandClassificationRightBox;
+        iWizard->value(iWizard->child(0));
+        window->show();
+        settle();
+        WizardChild = 14;
+        iWizard->value(iWizard->child(14));
+        settle();
+        // a small run: 3 eigenimages, 4 classes, one refinement
+        middle->msaEigenimagesBox->spinner()->value(3);
+        middle->classificationEigenimagesBox->spinner()->value(3);
+        middle->classificationClassesBox->spinner()->value(4);
+        middle->refineIterationsBox->spinner()->value(1);
+        middle->finallyRemoveClassAveragesButton1Box->spinner()->value(1);
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        frontEnv().timers = savedTimers;
+        wizardCtrlCancel = false;
+        wizardCtrlInfo.clear();
+        outputDisplay[14] = nullptr;
+        loadButton = nullptr;
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        work.reset();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    void toggle(Fl_Check_Button* b, bool on) {
+        b->value(on ? 1 : 0);
+        b->do_callback(b, static_cast<void*>(middle));
+    }
+    bool runAll() { return KorvexFirstMSAandClassificationRunAll(middle->msaClassificationRunAllButton, false); }
+    static KorvexGallery* galleryOf(Fl_Group* tab) {
+        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+    bool watcherArmed() const {
+        const KorvexWatchDog* d = &right->watchDog;
+        void* v = const_cast<KorvexWatchDog*>(d);
+        return Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, v) || Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, v) ||
+               Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, v);
+    }
+    std::string printOut() const { return panel->buffer()->text() ? panel->buffer()->text() : ""; }
+
+    std::optional<pagetest::PageWorkDir> work;
+    TimerLengths savedTimers;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
+    KorvexFirstMSAandClassificationLeft* left = nullptr;
+    KorvexFirstMSAandClassificationMiddle* middle = nullptr;
+    KorvexFirstMSAandClassificationRight* right = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAveragesOver) {
+    writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "old");
+    writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "old");
+    ASSERT_TRUE(middle->alignClassAveragesButton->value());
+    ASSERT_TRUE(middle->finallyRemoveClassAveragesButton->value());
+    ASSERT_TRUE(middle->bandpassFilterClassAveragesButton->value());
+    ASSERT_TRUE(runAll()) << printOut() << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_FALSE(watcherArmed());
+    // brenvik, tolvane on the aligned class averages, brenvik's filter on the good ones
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 2u);
+    EXPECT_EQ(brenvik[0][4], "MSA_AND_CLASSIFY");
+    EXPECT_EQ(brenvik[1][4], "FILTER");
+    EXPECT_EQ(brenvik[1][5], readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD"));
+    const auto tolvane = pagetest::standinAnswers("tolvane");
+    ASSERT_EQ(tolvane.size(), 1u);
+    EXPECT_EQ(tolvane[0][5], readProjectFile(projectFile, "0360_LAST_CLASSUMS_ALIGNED"));
+    // the results shown, the filtered class averages markable, the wizard held
+    EXPECT_EQ(galleryOf(right->movedParticlesTab), nullptr);   // emptied by the removal
+    for (Fl_Group* tab : {right->msaEigenimagesTab, right->allClassAveragesTab, right->alignedClassAveragesTab,
+                          right->classAveragesAfterRemoveTab, right->filteredClassAveragesTab}) {
+        ASSERT_NE(galleryOf(tab), nullptr) << tab->label();
+        EXPECT_EQ(tab->parent(), right->galleryTabs) << tab->label();
+    }
+    EXPECT_EQ(right->galleryTabs->value(), right->filteredClassAveragesTab);
+    EXPECT_EQ(right->filteredClassAveragesTab->user_data(), galleryOf(right->filteredClassAveragesTab));
+    EXPECT_TRUE(right->selectGroup->active());
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_TRUE(middle->msaClassificationDone);
+    EXPECT_TRUE(resetInputFileName.test(15));
+    EXPECT_TRUE(resetInputFileName.test(16));
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "");
+    EXPECT_EQ(left->allClassAveragesFile->text(), "run_classums_all");
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->text(), "run_classums_good");
+    EXPECT_EQ(pagetest::pageLines(projectFile, 14).size(), 46u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "bandpassFilter");
+
+    // "Use all": the filtered class averages copied whole to the final name
+    resetInputFileName.reset();
+    ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false)) << dialogs_.alerts.size();
+    const std::string final = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    EXPECT_EQ(final, "run");   // the prefix with the defaults' empty suffixes
+    EXPECT_EQ(slurp("run.img"), slurp("run_classums_filt.img"));
+    EXPECT_EQ(slurp("run.hed"), slurp("run_classums_filt.hed"));
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), final);
+    EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), final);
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(projectFile));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_TRUE(resetInputFileName.test(15) && resetInputFileName.test(16));
+    EXPECT_NE(printOut().find("Class averages after remove copied to the extracted final class\naverages file\n"),
+              std::string::npos);
+    EXPECT_EQ(galleryOf(right->finalClassAveragesTab)->title, "Selected references");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "useAllParticles");
+
+    // Load replays the stored run without starting a program; the warning is on until "Use all"
+    const int runs = pagetest::standinRunCount("brenvik") + pagetest::standinRunCount("tolvane");
+    firstMSAandClassificationClearTab(right->finalClassAveragesTab);
+    std::string stored;
+    EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad()));
+    EXPECT_EQ(pagetest::standinRunCount("brenvik") + pagetest::standinRunCount("tolvane"), runs);
+    ASSERT_NE(galleryOf(right->finalClassAveragesTab), nullptr);
+    EXPECT_FALSE(wizardCtrlCancel);
+}
+
+TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks) {
+    toggle(middle->alignClassAveragesButton, false);
+    toggle(middle->finallyRemoveClassAveragesButton, false);
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    middle->classificationClassesBox->spinner()->value(12);
+    ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    KorvexGallery* all = galleryOf(right->allClassAveragesTab);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(right->allClassAveragesTab->user_data(), all);
+    // nothing marked: refused, no marker
+    EXPECT_FALSE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false));
+    EXPECT_EQ(dialogs_.alerts.back(), "No particles selected for extraction.\n");
+    EXPECT_FALSE(fs::exists("run_classums_all.plt"));
+    all->markedLocations = {12, 3, 7};
+    ASSERT_TRUE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false))
+        << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    EXPECT_EQ(slurp("run_classums_all.plt"), "3\n7\n12\n");
+    const auto plintor = pagetest::standinAnswers("plintor");
+    ASSERT_EQ(plintor.size(), 1u);
+    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_classums_all", "run", "PLT_FILE",
+                                                    "run_classums_all.plt"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "run");
+    EXPECT_EQ(galleryOf(right->finalClassAveragesTab)->title, "Extracted references");
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "extractParticles");
+
+    // Load: the marks back from the marker file, plintor not started again
+    all->markedLocations.clear();
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad())) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    KorvexGallery* again = galleryOf(right->allClassAveragesTab);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->markedLocations, (std::vector<int>{3, 7, 12}));
+
+    // In the Spawn mode the extraction still runs at once and writes no job script
+    setRunMode(RunMode::Spawn);
+    again->markedLocations = {1};
+    EXPECT_TRUE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false));
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().rfind("acc_", 0), 0u) << e.path();
+}
+
+TEST_F(Msa1RunTest, FailingProgramsLeaveNoPageEntriesButABandPassKeepsThem) {
+    toggle(middle->alignClassAveragesButton, false);
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    for (const char* ctl : {"ERROR: no MSA today\n", "EXIT: 3\n"}) {
+        ASSERT_TRUE(firstMSAandClassificationDump("runAll"));
+        std::ofstream(".standin_brenvik.ctl") << ctl;
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(runAll()) << ctl;
+        EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty()) << ctl;
+        EXPECT_FALSE(watcherArmed());
+        EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
+        ASSERT_FALSE(dialogs_.alerts.empty()) << ctl;
+        std::string all;
+        for (const std::string& a : dialogs_.alerts) all += a + "\n";
+        if (ctl[0] == 'E') EXPECT_NE(all.find("KORVEX error"), std::string::npos) << all;
+        else EXPECT_NE(all.find("Program terminated with exit code 3"), std::string::npos) << all;
+    }
+    fs::remove(".standin_brenvik.ctl");
+    // tolvane failing after a good brenvik: no page entries either
+    std::ofstream(".standin_tolvane.ctl") << "ERROR: nothing good\n";
+    EXPECT_FALSE(runAll());
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty());
+    EXPECT_FALSE(wizardCtrlCancel);
+    fs::remove(".standin_tolvane.ctl");
+    ASSERT_TRUE(runAll());
+    // a failed band-pass keeps the entries of the last good run, and its run fails
+    std::ofstream(".standin_brenvik.ctl") << "EXIT: 3\n";
+    EXPECT_FALSE(KorvexFirstMSAandClassificationBandpassFilter(middle->msaClassificationReRunMenuButton, false));
+    EXPECT_EQ(pagetest::pageLines(projectFile, 14).size(), 46u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "removeOnly");
+}
+
+TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
+    struct Press {
+        KorvexFirstMSAandClassificationMiddle* middle;
+        bool pressed = false, armed = false;
+        Msa1RunTest* test;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[14] == 0 || pagetest::standinRunCount("brenvik") == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->armed = p->test->watcherArmed();
+            p->pressed = true;
+            p->middle->msaClassificationRunAllButton->do_callback(p->middle->msaClassificationRunAllButton,
+                                                                  static_cast<void*>(p->middle));
+        }
+    } press{middle, false, false, this};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runAll());
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_TRUE(press.armed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(watcherArmed());
+    EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_NE(printOut().find("P R O C E S S   A B O R T E D"), std::string::npos);
+}
+
+TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite) {
+    frontEnv().timers.watcherFirst = 0.05;
+    frontEnv().timers.watcherEvery = 0.05;
+    particles("eigen", 3, 24);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "eigen");
+    KorvexWatchDog& dog = right->watchDog;
+    dog.stop();
+    dog.key = "0340_LAST_EIGENIMAGES";
+    dog.watchModified = true;
+    dog.modified = KorvexFirstMSAandClassificationWatchDog_cb;
+    dog.callOnFirstLook = true;
+    dog.active = true;
+    dog.start();
+    ASSERT_TRUE(waitFor([&] { return galleryOf(right->msaEigenimagesTab) != nullptr; }));
+    EXPECT_EQ(right->galleryTabs->value(), right->msaEigenimagesTab);
+    KorvexGallery* first = galleryOf(right->msaEigenimagesTab);
+    first->title = "seen";   // a new gallery has its own title again
+    const auto rebuilt = [&] {
+        KorvexGallery* g = galleryOf(right->msaEigenimagesTab);
+        return g && g->title != "seen";
+    };
+    const auto touch = [](const char* file, std::time_t t) {
+        struct utimbuf times {t, t};
+        ::utime(file, &times);
+    };
+    // only the header rewritten: no new gallery
+    const std::time_t now = std::time(nullptr);
+    touch("eigen.hed", now + 10);
+    for (int i = 0; i < 10; ++i) Fl::wait(0.02);
+    EXPECT_FALSE(rebuilt());
+    // both rewritten: built again
+    touch("eigen.img", now + 10);
+    ASSERT_TRUE(waitFor(rebuilt));
+    galleryOf(right->msaEigenimagesTab)->title = "seen";
+    // a half-written header (no whole record) is passed over until the next change
+    fs::resize_file("eigen.hed", 100);
+    touch("eigen.hed", now + 20);
+    touch("eigen.img", now + 20);
+    for (int i = 0; i < 10; ++i) Fl::wait(0.02);
+    EXPECT_FALSE(rebuilt());
+    KorvexFirstMSAandClassificationWatchDog_stop();
+    EXPECT_FALSE(watcherArmed());
+}
+
+TEST_F(Msa1RunTest, BadInputIsRefusedBeforeAnythingIsTyped) {
+    // hybrid classification without the input's header record
+    middle->classificationKmeansButton->setonly();
+    left->inputFile->text("gone");
+    EXPECT_FALSE(runAll());
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: gone");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    // the non-moved images missing while aligning
+    middle->classificationHACButton->setonly();
+    left->inputFile->text("parts");
+    left->inputOriginalFile->text("none");
+    EXPECT_FALSE(runAll());
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for input original particles file.\n\n");
+    // a re-classification with hermitian images and no 0335 pair
+    left->inputOriginalFile->text("orig");
+    toggle(middle->hermitianImagesButton, true);
+    EXPECT_FALSE(KorvexFirstMSAandClassificationRunAll(middle->msaClassificationReRunMenuButton, false));
+    EXPECT_EQ(dialogs_.alerts.back(), "\nCannot find hermitian images.\n\n");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    // the final choices without class averages or a linked gallery
+    EXPECT_FALSE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
+    EXPECT_EQ(dialogs_.alerts.back(), "Last classums after band-pass filter file not found.");
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    toggle(middle->finallyRemoveClassAveragesButton, false);
+    toggle(middle->alignClassAveragesButton, false);
+    writeProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL", "parts");
+    EXPECT_FALSE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false));
+    EXPECT_EQ(dialogs_.alerts.back(), "INTERNAL ERROR: Gallery not accessible.\n");
+    // "Use all" into a folder that does not exist: the alert, no keys
+    iPrefix = "no/such/dir/run";
+    EXPECT_FALSE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
+    EXPECT_NE(dialogs_.alerts.back().find("no/such/dir/run"), std::string::npos) << dialogs_.alerts.back();
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty());
+}
