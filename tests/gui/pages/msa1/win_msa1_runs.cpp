@@ -12,6 +12,7 @@
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
 #include "shell/navigation.h"
+#include "shell/pages.h"
 #include "shell/output_panel.h"
 #include "shell/watchers.h"
 #include "shell/widgets.h"
@@ -412,4 +413,93 @@ TEST_F(Msa1RunTest, BadInputIsRefusedBeforeAnythingIsTyped) {
     EXPECT_NE(dialogs_.alerts.back().find("no/such/dir/run"), std::string::npos) << dialogs_.alerts.back();
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
     EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty());
+}
+
+TEST_F(Msa1RunTest, LiveEigenimagesAfterTheFirstLookAndAtEachRound) {
+    toggle(middle->alignClassAveragesButton, false);
+    toggle(middle->finallyRemoveClassAveragesButton, false);
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 12\nROUNDS: 3\nPAUSE: 2\n";
+    struct Look {
+        Msa1RunTest* test;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        double firstSeen = -1;
+        int galleries = 0;
+        static void tick(void* data) {
+            auto* l = static_cast<Look*>(data);
+            KorvexGallery* g = galleryOf(l->test->right->msaEigenimagesTab);
+            if (childPID[14] != 0 && g && g->title != "seen") {
+                if (l->firstSeen < 0)
+                    l->firstSeen = std::chrono::duration<double>(std::chrono::steady_clock::now() - l->start).count();
+                ++l->galleries;
+                g->title = "seen";
+            }
+            Fl::repeat_timeout(0.1, tick, data);
+        }
+    } look{this};
+    Fl::add_timeout(0.1, Look::tick, &look);
+    const bool ran = runAll();
+    Fl::remove_timeout(Look::tick, &look);
+    ASSERT_TRUE(ran) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    EXPECT_GE(look.firstSeen, 10.0);
+    // the first look, then round 2; round 3 ends the program at once, and the results show it
+    EXPECT_EQ(look.galleries, 2);
+    EXPECT_FALSE(watcherArmed());
+    ASSERT_NE(galleryOf(right->msaEigenimagesTab), nullptr);
+}
+
+TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
+    middle->finallyRemoveClassAveragesButton3Box->value(2.5);
+    middle->msaRectangleTopY->value(10);
+    middle->msaRectangleBottomY->value(90);
+    middle->msaCentreMaskButton->value(1);
+    ASSERT_TRUE(firstMSAandClassificationDump("runAll"));
+    const auto lines = pagetest::pageLines(projectFile, 14);
+    ASSERT_EQ(lines.size(), 46u);
+    EXPECT_EQ(lines.front(), "PAGE_14_000_title: " + std::string(pLabel[14]));
+    EXPECT_EQ(lines.back(), "PAGE_14_045_runButtonName: runAll");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_024_msaEigenimagesBox"), "3");
+    // the values come back from the entries
+    middle->finallyRemoveClassAveragesButton3Box->value(0);
+    middle->msaRectangleTopY->value(1);
+    middle->msaRectangleBottomY->value(1);
+    left->inputFile->text("orig");
+    ASSERT_TRUE(firstMSAandClassificationLoad(true));
+    EXPECT_EQ(middle->finallyRemoveClassAveragesButton3Box->value(), 2.5);
+    EXPECT_EQ(middle->msaRectangleTopY->value(), 10);
+    EXPECT_EQ(middle->msaRectangleBottomY->value(), 90);
+    EXPECT_EQ(left->inputFile->text(), "orig");   // parameters only: the input stays
+    // an absent button reads as off; an absent required value stops the load
+    reduceProjectFile(projectFile, "PAGE_14_010_msaCentreMaskButton");
+    ASSERT_TRUE(firstMSAandClassificationLoad(true));
+    EXPECT_EQ(middle->msaCentreMaskButton->value(), 0);
+    reduceProjectFile(projectFile, "PAGE_14_045_runButtonName");
+    EXPECT_TRUE(firstMSAandClassificationLoad(true));    // never reads the run name
+    std::string run;
+    EXPECT_FALSE(firstMSAandClassificationLoad(false, &run));
+    EXPECT_EQ(left->inputFile->text(), "parts");          // a full load sets the input
+    reduceProjectFile(projectFile, "PAGE_14_008_msaInnerRadius");
+    EXPECT_FALSE(firstMSAandClassificationLoad(true));
+    // the scratch name is needed only with the scratch choice on
+    ASSERT_TRUE(firstMSAandClassificationDump("centerParticlesRun"));
+    writeProjectFile(projectFile, "PAGE_14_006_mpiLocalFileName", "");
+    EXPECT_TRUE(firstMSAandClassificationLoad(true));
+    writeProjectFile(projectFile, "PAGE_14_005_mpiUseLocalFile", "1");
+    writeProjectFile(projectFile, "PAGE_14_006_mpiLocalFileName", "");
+    EXPECT_FALSE(firstMSAandClassificationLoad(true));
+    left->scratchNo->setonly();
+    left->scratchNo->do_callback(left->scratchNo, static_cast<void*>(left));
+    // a run name of another page loads the job's print-out and succeeds; no program starts
+    ASSERT_TRUE(firstMSAandClassificationDump("centerParticlesRun"));
+    EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad()));
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    // a stored run whose results are gone: the replay's alert, false
+    ASSERT_TRUE(firstMSAandClassificationDump("runAll"));
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(firstMSAandClassificationLoad(false, &run));
+    EXPECT_EQ(run, "runAll");
+    EXPECT_FALSE(loadPage(firstMSAandClassificationPageLoad()));
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Last eigenimages file not found.");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
 }
