@@ -305,10 +305,12 @@ TEST_F(Msa1RunTest, FailingProgramsLeaveNoPageEntriesButABandPassKeepsThem) {
 
 TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
     std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
     struct Press {
         KorvexFirstMSAandClassificationMiddle* middle;
         bool pressed = false, armed = false;
         Msa1RunTest* test;
+        std::string eigenimages = "unread";
         static void tick(void* data) {
             auto* p = static_cast<Press*>(data);
             if (childPID[14] == 0 || pagetest::standinRunCount("brenvik") == 0) {
@@ -316,17 +318,19 @@ TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
                 return;
             }
             p->armed = p->test->watcherArmed();
+            p->eigenimages = readProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
             p->pressed = true;
             p->middle->msaClassificationRunAllButton->do_callback(p->middle->msaClassificationRunAllButton,
                                                                   static_cast<void*>(p->middle));
         }
-    } press{middle, false, false, this};
+    } press{middle, false, false, this, "unread"};
     Fl::add_timeout(0.05, Press::tick, &press);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(runAll());
     Fl::remove_timeout(Press::tick, &press);
     EXPECT_TRUE(press.pressed);
     EXPECT_TRUE(press.armed);
+    EXPECT_EQ(press.eigenimages, "");   // removed before an Interactive run
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_FALSE(watcherArmed());
     EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
@@ -502,4 +506,85 @@ TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Last eigenimages file not found.");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+}
+
+TEST_F(Msa1RunTest, FollowUpRunsHoldTheWizardAndTakeTheHandOverKeysExceptTheBandPass) {
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    const auto handOver = [] {
+        return readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP") + "|" +
+               readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION");
+    };
+    // the refinement (with its chained removal), then the removal alone: each drops the keys
+    Fl_Widget* menu = middle->msaClassificationReRunMenuButton;
+    ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
+    EXPECT_FALSE(wizardCtrlCancel);
+    ASSERT_TRUE(KorvexFirstMSAandClassificationRefine(menu, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(handOver(), "|");
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_EQ(right->galleryTabs->value(), right->classAveragesAfterRemoveTab);
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 2u);
+    EXPECT_EQ(brenvik[1][4], "ALIGN_MSA_REFINEMENT");
+    EXPECT_EQ(brenvik[1][5], readProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED"));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "removeOnly");
+    ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
+    EXPECT_EQ(handOver(), "run|run");
+    ASSERT_TRUE(KorvexFirstMSAandClassificationTolvane(menu, false));
+    EXPECT_EQ(handOver(), "|");
+    EXPECT_TRUE(wizardCtrlCancel);
+    const auto tolvane = pagetest::standinAnswers("tolvane");
+    ASSERT_EQ(tolvane.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(tolvane[2].begin() + 3, tolvane[2].end()),
+              (std::vector<std::string>{"CLASS_AVERAGES", "0", "run_classums_aligned", "YES", "1", "YES", "NO", "NO", "NO",
+                                        "NO", "NO"}));
+    // the band-pass leaves the keys as they are
+    ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
+    toggle(middle->bandpassFilterClassAveragesButton, true);
+    ASSERT_TRUE(KorvexFirstMSAandClassificationBandpassFilter(menu, false));
+    EXPECT_EQ(handOver(), "run|run");
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "bandpassFilter");
+
+    // Load replays each stored run without a program; a job of the page refuses it
+    const int runs = pagetest::standinRunCount("brenvik") + pagetest::standinRunCount("tolvane");
+    for (const char* stored : {"bandpassFilter", "refineOnly", "removeOnly", "runAll"}) {
+        writeProjectFile(projectFile, "PAGE_14_045_runButtonName", stored);
+        firstMSAandClassificationClearTab(right->classAveragesAfterRemoveTab);
+        EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad())) << stored;
+        EXPECT_NE(galleryOf(right->classAveragesAfterRemoveTab), nullptr) << stored;
+        EXPECT_NE(galleryOf(right->filteredClassAveragesTab), nullptr) << stored;   // the switch chains the filter
+        EXPECT_TRUE(wizardCtrlCancel) << stored;
+    }
+    EXPECT_EQ(pagetest::standinRunCount("brenvik") + pagetest::standinRunCount("tolvane"), runs);
+    writeProjectFile(projectFile, "PAGE_14_777_jobStatus", "created");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(loadPage(firstMSAandClassificationPageLoad()));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("A job has been created for this page."), std::string::npos);
+}
+
+// A Spawn run records brenvik's answers into a job and leaves the eigenimages key and the
+// watcher alone; when the job has completed, Load shows what it left.
+TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
+    toggle(middle->alignClassAveragesButton, false);
+    toggle(middle->finallyRemoveClassAveragesButton, false);
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 1\n";
+    setRunMode(RunMode::Spawn);
+    EXPECT_TRUE(runAll()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
+    EXPECT_FALSE(watcherArmed());
+    EXPECT_EQ(galleryOf(right->allClassAveragesTab), nullptr);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "runAll");
+    EXPECT_FALSE(wizardCtrlCancel);
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_14_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_14_777_jobStatus");
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "run_eigenimages");
+    load->do_callback();
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
+    ASSERT_NE(galleryOf(right->allClassAveragesTab), nullptr);
+    EXPECT_TRUE(galleryOf(right->allClassAveragesTab)->valid);
+    EXPECT_TRUE(wizardCtrlCancel);
 }
