@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,61 +78,47 @@ void bandpassAnswers(Answers& a, const Msa1Settings& s, bool on) {
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
 
-// One file copied into a temporary file beside `to`, which then takes the name.
+// One file copied into a temporary file beside `to` (the library's copy, done by the kernel where
+// it can), which then takes the name.
 bool copyFile(const std::string& from, const std::string& to, std::string& error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(from, ec)) {
         error = "Error opening file: " + from;
         return false;
     }
     std::string temporary = to + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
         error = "Error opening file: " + to;
         return false;
     }
-    std::vector<char> buffer(8 << 20);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "Error reading from file: " + from;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                error = "Error writing to file: " + to;
-                ok = false;
-                break;
+    // The kernel's copy first (as cp does); where the file system cannot, the library's copy.
+    bool copied = false;
+    if (const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
+        struct stat st {};
+        if (::fstat(in, &st) == 0) {
+            off_t left = st.st_size;
+            while (left > 0) {
+                const ssize_t n = ::copy_file_range(in, nullptr, fd, nullptr, static_cast<std::size_t>(left), 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                left -= n;
             }
-            done += w;
+            copied = left == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
         }
-        if (!ok) break;
+        ::close(in);
     }
-    ::close(in);
-    // The new file keeps the usual permissions of a file the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (ok && ::fchmod(out, 0666 & ~mask) != 0) {
+    if (::close(fd) != 0) copied = false;
+    if (!copied) std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        error = "Error writing to file: " + to + " (" + ec.message() + ")";
+    } else if (std::rename(temporary.c_str(), to.c_str()) != 0) {
         error = "Error writing to file: " + to;
-        ok = false;
+    } else {
+        return true;
     }
-    if (::close(out) != 0 && ok) {
-        error = "Error writing to file: " + to;
-        ok = false;
-    }
-    if (ok && std::rename(temporary.c_str(), to.c_str()) != 0) {
-        error = "Error writing to file: " + to;
-        ok = false;
-    }
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
