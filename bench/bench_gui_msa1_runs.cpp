@@ -102,13 +102,7 @@ void WatcherWaitingForAnAbsentKeyOver60s(benchmark::State& state) {
     makeFirstMSAandClassificationRight(950, 10, 640, 880);
     window->end();
     window->show();
-    KorvexWatchDog& dog = firstMSAandClassificationRightBox->watchDog;
-    dog.key = "0340_LAST_EIGENIMAGES";
-    dog.watchModified = true;
-    dog.modified = KorvexFirstMSAandClassificationWatchDog_cb;
-    dog.callOnFirstLook = true;
-    dog.active = true;
-    dog.start();
+    firstMSAandClassificationArmWatcher();
     double cpu = 0;
     for (auto _ : state) cpu = benchsupport::idleCpuPercent(60);
     state.counters["cpu_percent"] = cpu;

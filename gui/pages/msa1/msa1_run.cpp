@@ -128,6 +128,24 @@ void dropHandOver() {
     reduceProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION");
 }
 
+// The end of a good classification, refinement, removal or band-pass: the later pages take their
+// input again, the earlier final class averages are no longer handed over (not after the band-pass),
+// and the page is held until the final ones are chosen.
+bool holdForFinalChoice(bool dropKeys) {
+    setResetBits();
+    if (dropKeys) dropHandOver();
+    KorvexFirstMSAandClassificationEnableWarning();
+    return true;
+}
+
+// The class averages a run takes; false after the source's alert when its key names no pair.
+bool sourcePair(const Msa1Source& source, std::string& name) {
+    name = existingPair(source.key);
+    if (!name.empty()) return true;
+    alert(source.message);
+    return false;
+}
+
 Fl_Group* tabByIndex(int index) {
     Right* r = rightPane();
     return index >= 0 && index < static_cast<int>(r->galleryTabList.size()) ? r->galleryTabList[static_cast<std::size_t>(index)]
@@ -172,8 +190,11 @@ ProgramStep program(const char* run, const char* directory, const char* name,
 
 void stopWatcher() { KorvexFirstMSAandClassificationWatchDog_stop(); }
 
-void armWatcher() {
+}  // namespace
+
+void firstMSAandClassificationArmWatcher() {
     Right* r = rightPane();
+    if (!r) return;
     KorvexWatchDog& dog = r->watchDog;
     dog.stop();
     dog.key = "0340_LAST_EIGENIMAGES";
@@ -184,8 +205,6 @@ void armWatcher() {
     dog.active = true;
     dog.start();
 }
-
-}  // namespace
 
 Msa1Settings firstMSAandClassificationSettings() {
     Msa1Settings s;
@@ -301,7 +320,7 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
     brenvik.before = [](const PressState&) {
         if (currentRunMode() == RunMode::Interactive) {
             reduceProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
-            armWatcher();
+            firstMSAandClassificationArmWatcher();
         }
         return true;
     };
@@ -382,10 +401,7 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
         m->alignmentDone = true;
         m->msaClassificationDone = true;
         firstMSAandClassificationUpdateRunButtons(true, true, true, true);
-        setResetBits();
-        dropHandOver();
-        KorvexFirstMSAandClassificationEnableWarning();
-        return true;
+        return holdForFinalChoice(true);
     };
     return press(steps, button, loadOnly);
 }
@@ -461,10 +477,7 @@ bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly) {
         if (!read) return false;
         m->alignmentDone = true;
         firstMSAandClassificationUpdateRunButtons(true, true, true, true);
-        setResetBits();
-        dropHandOver();
-        KorvexFirstMSAandClassificationEnableWarning();
-        return true;
+        return holdForFinalChoice(true);
     };
     return press(steps, button, loadOnly);
 }
@@ -478,15 +491,7 @@ bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly) {
     auto input = std::make_shared<std::string>();
 
     PageRunSteps steps;
-    steps.check = [=] {
-        const Msa1Source src = msa1RemovalSource(firstMSAandClassificationSettings().align);
-        *input = existingPair(src.key);
-        if (input->empty()) {
-            alert(src.message);
-            return false;
-        }
-        return true;
-    };
+    steps.check = [=] { return sourcePair(msa1RemovalSource(firstMSAandClassificationSettings().align), *input); };
     steps.clear = [=] {
         setOutput(l->classAveragesAfterRemoveFile, "");
         setOutput(l->finalClassAveragesFile, "");
@@ -510,11 +515,7 @@ bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly) {
         selectTab(r->classAveragesAfterRemoveTab);
         r->selectGroup->activate();
         tabsChanged();
-        if (!g->valid) return false;
-        setResetBits();
-        dropHandOver();
-        KorvexFirstMSAandClassificationEnableWarning();
-        return true;
+        return g->valid && holdForFinalChoice(true);
     };
     return press(steps, button, loadOnly);
 }
@@ -527,13 +528,7 @@ bool KorvexFirstMSAandClassificationBandpassFilter(Fl_Widget* button, bool loadO
     PageRunSteps steps;
     steps.check = [=] {
         const Msa1Settings s = firstMSAandClassificationSettings();
-        const Msa1Source src = msa1BandpassSource(s.remove, s.align);
-        *input = existingPair(src.key);
-        if (input->empty()) {
-            alert(src.message);
-            return false;
-        }
-        return true;
+        return sourcePair(msa1BandpassSource(s.remove, s.align), *input);
     };
     steps.clear = [=] {
         firstMSAandClassificationClearTab(r->filteredClassAveragesTab);
@@ -558,10 +553,7 @@ bool KorvexFirstMSAandClassificationBandpassFilter(Fl_Widget* button, bool loadO
         r->selectGroup->activate();
         firstMSAandClassificationUpdateRunButtons(true, true, true, true);
         redrawWindow();
-        if (!g->valid) return false;
-        setResetBits();
-        KorvexFirstMSAandClassificationEnableWarning();
-        return true;
+        return g->valid && holdForFinalChoice(false);
     };
     return press(steps, button, loadOnly);
 }
@@ -574,11 +566,7 @@ namespace {
 bool currentClassAverages(std::string& name, KorvexGallery*& marks) {
     const Msa1Settings s = firstMSAandClassificationSettings();
     const Msa1Source src = msa1FinalSource(s.bandpass, s.remove, s.align);
-    name = existingPair(src.key);
-    if (name.empty()) {
-        alert(src.message);
-        return false;
-    }
+    if (!sourcePair(src, name)) return false;
     Fl_Group* tab = tabByIndex(src.tab);
     marks = tab ? static_cast<KorvexGallery*>(tab->user_data()) : nullptr;
     if (marks && galleryOf(tab) != marks) marks = nullptr;   // the tab was emptied since
@@ -716,11 +704,12 @@ bool KorvexFirstMSAandClassificationLoadExtractedParticles(void*) {
     std::ostringstream text;
     text << in.rdbuf();
     g->markedLocations = msa1MarkerLocations(text.str());
+    // the images shown again from the first one shown, so that the marks are drawn
     const bool counter = g->locationCounter && g->locationCounter->visible();
     if (!counter) {
         g->loadImages(1, g);
     } else {
-        g->locationCounter->value(1);
+        g->locationCounter->value(g->locationCounter->value());
         g->locationCounter->do_callback();
     }
     return KorvexFirstMSAandClassificationExtractParticlesRun(nullptr, true);

@@ -22,6 +22,9 @@ bool KorvexFirstMSAandClassificationLoadExtractedParticles(void* = nullptr);
 
 // The live eigenimages while brenvik writes them (the watcher's callback; both arguments unused).
 void KorvexFirstMSAandClassificationWatchDog_cb(const std::string& key, int first);
+// Arms the Right pane's watcher on "0340_LAST_EIGENIMAGES" (first look after the first-look time,
+// then every watcher interval; a call at the first look).
+void firstMSAandClassificationArmWatcher();
 
 // What the runs read of the panes now.
 Msa1Settings firstMSAandClassificationSettings();

@@ -2,9 +2,11 @@
 // band-pass, the final class averages by "Use all" and by extraction, the keys for the 3D pages,
 // the page's entries and Load, failing programs, the Abort and the live eigenimages.
 #include "../../shell/win_fixture.h"
+#include "msa1_window.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
+#include "pages/common/brenvik_struct.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/msa1/msa1_run.h"
 #include "project/project_file.h"
@@ -81,29 +83,13 @@ public:
                      "0000_SINGLE_PARTICLES_ANALYIS:\n0300_LAST_PARTICLES_CENTRED: parts\n0295_PARTICLES_ORIGINAL: orig\n");
         particles("parts", 30, 24);
         particles("orig", 30, 24);
-        window = new Fl_Double_Window(1530, 850, "first MSA runs");
-        iWizard = new Fl_Wizard(10, 30, 1520, 820);
-        for (int n = 0; n < kWizardPages; ++n) {
-            auto* page = new Fl_Group(10, 30, 1520, 820);
-            if (n == 14) {
-                makeFirstMSAandClassificationLeft(15, 55, 640, 420);
-                makeFirstMSAandClassificationMiddle(665, 55, 280, 785);
-                makeFirstMSAandClassificationRight(955, 55, 565, 785);
-                panel = new KorvexOutput(15, 480, 640, 360);
-            }
-            page->end();
-        }
-        iWizard->end();
-        load = new Fl_Button(10, 825, 60, 20, "Load");
-        window->end();
-        outputDisplay[14] = panel;
-        loadButton = load;
+        const msa1test::PageWindow w = msa1test::buildPageWindow("first MSA runs");
+        window = w.window;
+        panel = w.panel;
+        load = w.load;
         left = firstMSAandClassificationLeftBox;
         middle = firstMSAandClassificationMiddleBox;
         right = firstMSAandClassificationRightBox;
-        iWizard->value(iWizard->child(0));
-        window->show();
-        settle();
         WizardChild = 14;
         iWizard->value(iWizard->child(14));
         settle();
@@ -119,10 +105,8 @@ public:
         frontEnv().timers = savedTimers;
         wizardCtrlCancel = false;
         wizardCtrlInfo.clear();
-        outputDisplay[14] = nullptr;
-        loadButton = nullptr;
+        msa1test::unbindPageWindow();
         WizardChild = 0;
-        iWizard = nullptr;
         delete window;
         settle();
         work.reset();
@@ -143,6 +127,8 @@ public:
         return Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, v) || Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, v) ||
                Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, v);
     }
+    // The final name: the prefix and the name parts of brenvik's defaults.
+    static std::string finalName() { return msa1FinalName(iPrefix, brenvikValues()); }
     std::string printOut() const { return panel->buffer()->text() ? panel->buffer()->text() : ""; }
 
     std::optional<pagetest::PageWorkDir> work;
@@ -201,9 +187,9 @@ TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAverage
     resetInputFileName.reset();
     ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false)) << dialogs_.alerts.size();
     const std::string final = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
-    EXPECT_EQ(final, "run");   // the prefix with the defaults' empty suffixes
-    EXPECT_EQ(slurp("run.img"), slurp("run_classums_filt.img"));
-    EXPECT_EQ(slurp("run.hed"), slurp("run_classums_filt.hed"));
+    EXPECT_EQ(final, finalName());
+    EXPECT_TRUE(slurp(final + ".img") == slurp("run_classums_filt.img"));
+    EXPECT_TRUE(slurp(final + ".hed") == slurp("run_classums_filt.hed"));
     EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), final);
     EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), final);
     std::vector<std::string> lines;
@@ -246,9 +232,9 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
     EXPECT_EQ(slurp("run_classums_all.plt"), "3\n7\n12\n");
     const auto plintor = pagetest::standinAnswers("plintor");
     ASSERT_EQ(plintor.size(), 1u);
-    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_classums_all", "run", "PLT_FILE",
+    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_classums_all", finalName(), "PLT_FILE",
                                                     "run_classums_all.plt"}));
-    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "run");
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), finalName());
     EXPECT_EQ(galleryOf(right->finalClassAveragesTab)->title, "Extracted references");
     EXPECT_FALSE(wizardCtrlCancel);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "extractParticles");
@@ -342,14 +328,7 @@ TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite)
     frontEnv().timers.watcherEvery = 0.05;
     particles("eigen", 3, 24);
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "eigen");
-    KorvexWatchDog& dog = right->watchDog;
-    dog.stop();
-    dog.key = "0340_LAST_EIGENIMAGES";
-    dog.watchModified = true;
-    dog.modified = KorvexFirstMSAandClassificationWatchDog_cb;
-    dog.callOnFirstLook = true;
-    dog.active = true;
-    dog.start();
+    firstMSAandClassificationArmWatcher();
     ASSERT_TRUE(waitFor([&] { return galleryOf(right->msaEigenimagesTab) != nullptr; }));
     EXPECT_EQ(right->galleryTabs->value(), right->msaEigenimagesTab);
     KorvexGallery* first = galleryOf(right->msaEigenimagesTab);
@@ -529,7 +508,7 @@ TEST_F(Msa1RunTest, FollowUpRunsHoldTheWizardAndTakeTheHandOverKeysExceptTheBand
     EXPECT_EQ(brenvik[1][5], readProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED"));
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "removeOnly");
     ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
-    EXPECT_EQ(handOver(), "run|run");
+    EXPECT_EQ(handOver(), finalName() + "|" + finalName());
     ASSERT_TRUE(KorvexFirstMSAandClassificationTolvane(menu, false));
     EXPECT_EQ(handOver(), "|");
     EXPECT_TRUE(wizardCtrlCancel);
@@ -542,7 +521,7 @@ TEST_F(Msa1RunTest, FollowUpRunsHoldTheWizardAndTakeTheHandOverKeysExceptTheBand
     ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
     toggle(middle->bandpassFilterClassAveragesButton, true);
     ASSERT_TRUE(KorvexFirstMSAandClassificationBandpassFilter(menu, false));
-    EXPECT_EQ(handOver(), "run|run");
+    EXPECT_EQ(handOver(), finalName() + "|" + finalName());
     EXPECT_TRUE(wizardCtrlCancel);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "bandpassFilter");
 
