@@ -286,9 +286,16 @@ void writeStack(standin::Run& r, const std::string& name, std::int64_t lines, st
     out.close();
 }
 
-// The class averages of the stack by its coordinates on eigenimage 2 (1 when there is none).
-void classify(standin::Run& r, const std::vector<Image>& stack, const std::vector<Image>& eigen,
-              std::int64_t lines, std::int64_t pixels) {
+// Classes of the stack in equal runs of the coordinate on the first difference image (the mean when
+// there is none), the worst members left out of each average; member counts and qualities in the
+// header words. `member` gives each image's class.
+struct Classes {
+    std::vector<Image> averages;
+    std::vector<double> counts, quality;
+    std::vector<std::size_t> member;
+};
+
+Classes classify(standin::Run& r, const std::vector<Image>& stack, const std::vector<Image>& eigen) {
     const auto images = static_cast<std::int64_t>(stack.size());
     const std::int64_t classes = wholeAnswer(r, "N_CLASSES");
     if (classes < 1 || classes > images)
@@ -296,43 +303,55 @@ void classify(standin::Run& r, const std::vector<Image>& stack, const std::vecto
     const double worst = standin::realAnswer(r, "WORST_IGNORE");
     if (!(worst >= 0 && worst < 1)) r.fail("The fraction of worst members must lie from 0 to below 1");
     const Image& axis = eigen.size() > 1 ? eigen[1] : eigen[0];
-    std::vector<std::int64_t> order(static_cast<std::size_t>(images));
+    std::vector<std::size_t> order(stack.size());
     std::iota(order.begin(), order.end(), 0);
     std::vector<double> coordinate(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) coordinate[k] = dot(stack[k], axis);
-    std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
-        return coordinate[static_cast<std::size_t>(a)] < coordinate[static_cast<std::size_t>(b)];
-    });
-    const std::string name = r.prefix() + "_classums_all";
-    standin::OutputPair out(r, name, lines, pixels);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return coordinate[a] < coordinate[b]; });
+    Classes out;
+    out.member.assign(stack.size(), 0);
+    const auto average = [&](const std::vector<std::size_t>& m) {
+        Image a(stack.front().size(), 0.0);
+        for (std::size_t i : m)
+            for (std::size_t k = 0; k < a.size(); ++k) a[k] += stack[i][k] / static_cast<double>(m.size());
+        return a;
+    };
+    const auto distanceTo = [](const Image& a, const Image& b) {
+        double s = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+        return std::sqrt(s / static_cast<double>(a.size()));
+    };
     for (std::int64_t c = 0; c < classes; ++c) {
-        const std::int64_t from = c * images / classes, to = (c + 1) * images / classes;
-        std::vector<const Image*> members;
-        for (std::int64_t k = from; k < to; ++k) members.push_back(&stack[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
-        auto average = [&](const std::vector<const Image*>& m) {
-            Image a(stack.front().size(), 0.0);
-            for (const Image* im : m)
-                for (std::size_t k = 0; k < a.size(); ++k) a[k] += (*im)[k] / static_cast<double>(m.size());
-            return a;
-        };
-        auto distance = [](const Image& a, const Image& b) {
-            double s = 0;
-            for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-            return std::sqrt(s / static_cast<double>(a.size()));
-        };
+        std::vector<std::size_t> members;
+        for (std::int64_t k = c * images / classes; k < (c + 1) * images / classes; ++k) {
+            members.push_back(order[static_cast<std::size_t>(k)]);
+            out.member[order[static_cast<std::size_t>(k)]] = static_cast<std::size_t>(c);
+        }
+        const double count = static_cast<double>(members.size());
         Image avg = average(members);
-        const auto drop = static_cast<std::size_t>(std::floor(worst * static_cast<double>(members.size())));
+        const auto drop = static_cast<std::size_t>(std::floor(worst * count));
         if (drop > 0 && drop < members.size()) {
             std::stable_sort(members.begin(), members.end(),
-                             [&](const Image* a, const Image* b) { return distance(*a, avg) < distance(*b, avg); });
+                             [&](std::size_t a, std::size_t b) { return distanceTo(stack[a], avg) < distanceTo(stack[b], avg); });
             members.resize(members.size() - drop);
             avg = average(members);
         }
         double spread = 0;
-        for (const Image* im : members) spread += distance(*im, avg) / static_cast<double>(members.size());
-        out.setRealWord(114, static_cast<double>(to - from));
-        out.setRealWord(115, -spread);
-        out.write(avg);
+        for (std::size_t i : members) spread += distanceTo(stack[i], avg) / static_cast<double>(members.size());
+        out.averages.push_back(std::move(avg));
+        out.counts.push_back(count);
+        out.quality.push_back(-spread);
+    }
+    return out;
+}
+
+void writeClasses(standin::Run& r, const std::string& name, std::int64_t lines, std::int64_t pixels, const Classes& c,
+                  const std::vector<Image>& images) {
+    standin::OutputPair out(r, name, lines, pixels);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        out.setRealWord(114, c.counts[k]);
+        out.setRealWord(115, c.quality[k]);
+        out.write(images[k]);
     }
     out.close();
 }
@@ -434,7 +453,8 @@ void outputs(standin::Run& r) {
         if (in.lines() != lines || in.pixels() != pixels) r.fail("The eigenimages " + last + " do not fit the stack");
         eigen = readStack(in, 1, in.images());
     }
-    classify(r, stack, eigen, lines, pixels);
+    const Classes classes = classify(r, stack, eigen);
+    writeClasses(r, r.prefix() + "_classums_all", lines, pixels, classes, classes.averages);
     if (centring) r.key("0283_PICK_MODULATION_PARTICLES_CENTRED", r.prefix() + "_centred");
     if (mode == "MOD_MSA_AND_CLASSIFY") {
         r.key("0340_LAST_EIGENIMAGES", r.prefix() + "_eigenimages");
@@ -742,76 +762,6 @@ std::vector<Image> masked(const std::vector<Image>& stack, const Image& mask) {
     for (Image& im : out)
         for (std::size_t k = 0; k < im.size(); ++k) im[k] *= mask[k];
     return out;
-}
-
-// Classes of the stack in equal runs of the coordinate on the first difference image (the mean when
-// there is none), the worst members left out of each average; member counts and qualities in the
-// header words. `member` gives each image's class.
-struct Classes {
-    std::vector<Image> averages;
-    std::vector<double> counts, quality;
-    std::vector<std::size_t> member;
-};
-
-Classes classify(standin::Run& r, const std::vector<Image>& stack, const std::vector<Image>& eigen) {
-    const auto images = static_cast<std::int64_t>(stack.size());
-    const std::int64_t classes = wholeAnswer(r, "N_CLASSES");
-    if (classes < 1 || classes > images)
-        r.fail("The number of classes " + std::to_string(classes) + " does not fit " + std::to_string(images) + " images");
-    const double worst = standin::realAnswer(r, "WORST_IGNORE");
-    if (!(worst >= 0 && worst < 1)) r.fail("The fraction of worst members must lie from 0 to below 1");
-    const Image& axis = eigen.size() > 1 ? eigen[1] : eigen[0];
-    std::vector<std::size_t> order(stack.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<double> coordinate(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) coordinate[k] = dot(stack[k], axis);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return coordinate[a] < coordinate[b]; });
-    Classes out;
-    out.member.assign(stack.size(), 0);
-    const auto average = [&](const std::vector<std::size_t>& m) {
-        Image a(stack.front().size(), 0.0);
-        for (std::size_t i : m)
-            for (std::size_t k = 0; k < a.size(); ++k) a[k] += stack[i][k] / static_cast<double>(m.size());
-        return a;
-    };
-    const auto distanceTo = [](const Image& a, const Image& b) {
-        double s = 0;
-        for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-        return std::sqrt(s / static_cast<double>(a.size()));
-    };
-    for (std::int64_t c = 0; c < classes; ++c) {
-        std::vector<std::size_t> members;
-        for (std::int64_t k = c * images / classes; k < (c + 1) * images / classes; ++k) {
-            members.push_back(order[static_cast<std::size_t>(k)]);
-            out.member[order[static_cast<std::size_t>(k)]] = static_cast<std::size_t>(c);
-        }
-        const double count = static_cast<double>(members.size());
-        Image avg = average(members);
-        const auto drop = static_cast<std::size_t>(std::floor(worst * count));
-        if (drop > 0 && drop < members.size()) {
-            std::stable_sort(members.begin(), members.end(),
-                             [&](std::size_t a, std::size_t b) { return distanceTo(stack[a], avg) < distanceTo(stack[b], avg); });
-            members.resize(members.size() - drop);
-            avg = average(members);
-        }
-        double spread = 0;
-        for (std::size_t i : members) spread += distanceTo(stack[i], avg) / static_cast<double>(members.size());
-        out.averages.push_back(std::move(avg));
-        out.counts.push_back(count);
-        out.quality.push_back(-spread);
-    }
-    return out;
-}
-
-void writeClasses(standin::Run& r, const std::string& name, std::int64_t lines, std::int64_t pixels, const Classes& c,
-                  const std::vector<Image>& images) {
-    standin::OutputPair out(r, name, lines, pixels);
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        out.setRealWord(114, c.counts[k]);
-        out.setRealWord(115, c.quality[k]);
-        out.write(images[k]);
-    }
-    out.close();
 }
 
 // A turn by `degrees` about the image centre (bilinear, zero outside) and a shift by whole pixels.

@@ -50,10 +50,10 @@ using Middle = KorvexFirstMSAandClassificationMiddle;
 using Right = KorvexFirstMSAandClassificationRight;
 using MenuButton = KorvexFirstMSAandClassificationMenuButton;
 
-Left* leftPane() { return firstMSAandClassificationLeftBox; }
-Middle* middlePane() { return firstMSAandClassificationMiddleBox; }
-Right* rightPane() { return firstMSAandClassificationRightBox; }
-bool panes() { return leftPane() && middlePane() && rightPane(); }
+using msa1::leftPane;
+using msa1::middlePane;
+using msa1::panes;
+using msa1::rightPane;
 
 void redrawWindow() {
     if (iWindow) iWindow->redraw();

@@ -193,6 +193,14 @@ extern KorvexFirstMSAandClassificationLeft* firstMSAandClassificationLeftBox;
 extern KorvexFirstMSAandClassificationMiddle* firstMSAandClassificationMiddleBox;
 extern KorvexFirstMSAandClassificationRight* firstMSAandClassificationRightBox;
 
+// The page's panes as its own code reaches them; all three are there once the page is built.
+namespace msa1 {
+inline KorvexFirstMSAandClassificationLeft* leftPane() { return firstMSAandClassificationLeftBox; }
+inline KorvexFirstMSAandClassificationMiddle* middlePane() { return firstMSAandClassificationMiddleBox; }
+inline KorvexFirstMSAandClassificationRight* rightPane() { return firstMSAandClassificationRightBox; }
+inline bool panes() { return leftPane() && middlePane() && rightPane(); }
+}  // namespace msa1
+
 Fl_Group* makeFirstMSAandClassificationLeft(int x, int y, int w, int h);
 Fl_Group* makeFirstMSAandClassificationMiddle(int x, int y, int w, int h);
 Fl_Group* makeFirstMSAandClassificationRight(int x, int y, int w, int h);

@@ -42,10 +42,10 @@ using Left = KorvexFirstMSAandClassificationLeft;
 using Middle = KorvexFirstMSAandClassificationMiddle;
 using Right = KorvexFirstMSAandClassificationRight;
 
-Left* leftPane() { return firstMSAandClassificationLeftBox; }
-Middle* middlePane() { return firstMSAandClassificationMiddleBox; }
-Right* rightPane() { return firstMSAandClassificationRightBox; }
-bool panes() { return leftPane() && middlePane() && rightPane(); }
+using msa1::leftPane;
+using msa1::middlePane;
+using msa1::panes;
+using msa1::rightPane;
 
 void redrawWindow() {
     if (iWindow) iWindow->redraw();
