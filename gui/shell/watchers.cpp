@@ -56,17 +56,18 @@ void KorvexWatchDog::watch_dog_init_cb(void* record) {
 
 void KorvexWatchDog::watch_dog_2_init_cb(void* record) {
     auto* d = static_cast<KorvexWatchDog*>(record);
+    // The look waits for events first, and meanwhile it is no idle callback: FLTK does not wait at
+    // all while one is installed, and the look would read the project file without pause.
+    Fl::remove_idle(watch_dog_2_init_cb, d);
     if (frontEnv().timers.watcherIdle > 0) Fl::wait(frontEnv().timers.watcherIdle);  // paces the look
-    if (!d->active) {
-        Fl::remove_idle(watch_dog_2_init_cb, d);
-        return;
-    }
+    if (!d->active || Fl::has_idle(watch_dog_2_init_cb, d)) return;   // stopped, or armed again meanwhile
     d->file = readProjectFile(projectFile, d->key);
     if (watchablePair(d->file)) {
-        Fl::remove_idle(watch_dog_2_init_cb, d);
         Fl::remove_timeout(watch_dog_file_cb, d);
         Fl::add_timeout(d->interval, watch_dog_file_cb, d);
+        return;
     }
+    Fl::add_idle(watch_dog_2_init_cb, d);
 }
 
 void KorvexWatchDog::watch_dog_file_cb(void* record) {

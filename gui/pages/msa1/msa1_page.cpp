@@ -4,6 +4,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/scratch_file.h"
 #include "pages/msa1/msa1_logic.h"
+#include "pages/msa1/msa1_run.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -49,10 +50,10 @@ using Middle = KorvexFirstMSAandClassificationMiddle;
 using Right = KorvexFirstMSAandClassificationRight;
 using MenuButton = KorvexFirstMSAandClassificationMenuButton;
 
-Left* leftPane() { return firstMSAandClassificationLeftBox; }
-Middle* middlePane() { return firstMSAandClassificationMiddleBox; }
-Right* rightPane() { return firstMSAandClassificationRightBox; }
-bool panes() { return leftPane() && middlePane() && rightPane(); }
+using msa1::leftPane;
+using msa1::middlePane;
+using msa1::panes;
+using msa1::rightPane;
 
 void redrawWindow() {
     if (iWindow) iWindow->redraw();
@@ -168,8 +169,10 @@ void moveField(Fl_Group* to, KorvexOutFile* field) {
     if (field->parent() != to) to->add(field);
 }
 
+}  // namespace
+
 // Galleries that follow one another forget one that goes.
-void clearTab(Fl_Group* tab) {
+void firstMSAandClassificationClearTab(Fl_Group* tab) {
     if (!tab) return;
     if (Right* r = rightPane()) {
         KorvexGallery* gone = tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -185,6 +188,10 @@ void clearTab(Fl_Group* tab) {
     tab->clear();
     tab->redraw();
 }
+
+namespace {
+
+void clearTab(Fl_Group* tab) { firstMSAandClassificationClearTab(tab); }
 
 KorvexGallery* galleryOf(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -218,11 +225,6 @@ void toggleTab(Fl_Group* Right::*member, bool show) {
 }
 
 // ---- the runs ----
-
-bool notBuilt(const char* what) {
-    dialogs().alert(std::string("**ERROR: ") + what + " is not available in this version of the page.");
-    return false;
-}
 
 // The size of a label's text as it is drawn; an estimate while no display is open.
 void measured(const char* text, Fl_Font font, int size, int& w, int& h) {
@@ -356,13 +358,13 @@ const char* const kRemoveTipPlain =
 
 Msa1Runs& firstMSAandClassificationRuns() {
     static Msa1Runs runs{
-        [](Fl_Widget*, bool) { return notBuilt("The MSA and classification run"); },
-        [](Fl_Widget*, bool) { return notBuilt("The alignment of the class averages"); },
-        [](Fl_Widget*, bool) { return notBuilt("The removal of bad class averages"); },
-        [](Fl_Widget*, bool) { return notBuilt("The band-pass filter of the class averages"); },
-        [](Fl_Widget*, bool) { return notBuilt("The extraction of the selected class averages"); },
-        [](bool) { return notBuilt("Taking all class averages"); },
-        {},
+        KorvexFirstMSAandClassificationRunAll,
+        KorvexFirstMSAandClassificationRefine,
+        KorvexFirstMSAandClassificationTolvane,
+        KorvexFirstMSAandClassificationBandpassFilter,
+        KorvexFirstMSAandClassificationExtractParticlesRun,
+        KorvexFirstMSAandClassificationUseAllParticlesRun,
+        [] { return firstMSAandClassificationLoad(true); },
     };
     return runs;
 }
@@ -929,13 +931,7 @@ Middle::~KorvexFirstMSAandClassificationMiddle() {
 
 int Middle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        static const PageLoad load{kPage,
-                                   [](std::string&) {
-                                       notBuilt("Loading the results of the first MSA page");
-                                       return false;
-                                   },
-                                   {}};
-        if (loadButton) bindPageLoad(load);
+        if (loadButton) bindPageLoad(firstMSAandClassificationPageLoad());
         if (firstShow) {
             firstMSAandClassificationPresetMSAMaskValues(nullptr);
             presetFirstMSAandClassificationAlignValues(false);

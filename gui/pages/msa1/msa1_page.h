@@ -193,12 +193,20 @@ extern KorvexFirstMSAandClassificationLeft* firstMSAandClassificationLeftBox;
 extern KorvexFirstMSAandClassificationMiddle* firstMSAandClassificationMiddleBox;
 extern KorvexFirstMSAandClassificationRight* firstMSAandClassificationRightBox;
 
+// The page's panes as its own code reaches them; all three are there once the page is built.
+namespace msa1 {
+inline KorvexFirstMSAandClassificationLeft* leftPane() { return firstMSAandClassificationLeftBox; }
+inline KorvexFirstMSAandClassificationMiddle* middlePane() { return firstMSAandClassificationMiddleBox; }
+inline KorvexFirstMSAandClassificationRight* rightPane() { return firstMSAandClassificationRightBox; }
+inline bool panes() { return leftPane() && middlePane() && rightPane(); }
+}  // namespace msa1
+
 Fl_Group* makeFirstMSAandClassificationLeft(int x, int y, int w, int h);
 Fl_Group* makeFirstMSAandClassificationMiddle(int x, int y, int w, int h);
 Fl_Group* makeFirstMSAandClassificationRight(int x, int y, int w, int h);
 
-// The runs of the page, each given its button and the load-only flag. Until a run is built its
-// entry tells the user so and fails.
+// The runs of the page, each given its button and the load-only flag (msa1_run.h); tests put
+// their own in place.
 struct Msa1Runs {
     std::function<bool(Fl_Widget* button, bool loadOnly)> runAll;    // MSA and classification, then the rest
     std::function<bool(Fl_Widget* button, bool loadOnly)> refine;    // alignment of the class averages
@@ -212,6 +220,9 @@ struct Msa1Runs {
 Msa1Runs& firstMSAandClassificationRuns();
 // What the page's Abort uses of the shell (tests put their own in place).
 RunServices& firstMSAandClassificationServices();
+
+// Empties a result tab (its gallery, its link, and the gallery in every list of coupled ones).
+void firstMSAandClassificationClearTab(Fl_Group* tab);
 
 // Shown pane operations.
 void firstMSAandClassificationSortOutputFiles();

@@ -241,3 +241,37 @@ TEST_F(GuiWatchers, TheFirstLookSwitchCallsAtOnceForAPairAlreadyWritten) {
     EXPECT_TRUE(calls.empty());
     dog.callOnFirstLook = false;
 }
+
+// While the look for a pair waits for events it is no idle callback, so that the wait really
+// waits (an installed idle callback makes FLTK return at once and the look would spin); after a
+// look that found nothing it is installed again, and a stop during the wait ends it.
+TEST_F(GuiWatchers, TheLookForAPairWaitsWithoutItsIdleCallback) {
+    frontEnv().timers.watcherIdle = 0.05;
+    dog.key = "0510_RESULT";
+    dog.watchModified = true;
+    dog.active = true;
+    struct During {
+        KorvexWatchDog* dog;
+        bool idleWhileWaiting = true;
+        bool seen = false;
+        bool stop = false;
+        static void look(void* data) {
+            auto* d = static_cast<During*>(data);
+            d->seen = true;
+            d->idleWhileWaiting = Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, d->dog);
+            if (d->stop) d->dog->stop();
+        }
+    } during{&dog};
+    Fl::add_idle(KorvexWatchDog::watch_dog_2_init_cb, &dog);
+    Fl::add_timeout(0.0, During::look, &during);
+    KorvexWatchDog::watch_dog_2_init_cb(&dog);   // no pair yet: waits, looks, and is back
+    EXPECT_TRUE(during.seen);
+    EXPECT_FALSE(during.idleWhileWaiting);
+    EXPECT_TRUE(Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, &dog));
+    during = During{&dog};
+    during.stop = true;
+    Fl::add_timeout(0.0, During::look, &during);
+    KorvexWatchDog::watch_dog_2_init_cb(&dog);
+    EXPECT_TRUE(during.seen);
+    EXPECT_FALSE(Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, &dog));
+}

@@ -2,6 +2,7 @@
 // red over the input, the layout switches, the result tabs, the re-run menu with recording runs
 // and a fake Abort, the navigation warning, and bad input.
 #include "../../shell/win_fixture.h"
+#include "msa1_window.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -67,35 +68,15 @@ protected:
     }
     // The window: a wizard with the page's panes at 14.
     void build() {
-        window = new Fl_Double_Window(1530, 850, "first MSA page");
-        iWizard = new Fl_Wizard(10, 30, 1520, 820);
-        for (int n = 0; n < kWizardPages; ++n) {
-            auto* page = new Fl_Group(10, 30, 1520, 820);
-            if (n == 14) {
-                makeFirstMSAandClassificationLeft(15, 55, 640, 420);
-                makeFirstMSAandClassificationMiddle(665, 55, 280, 785);
-                makeFirstMSAandClassificationRight(955, 55, 565, 785);
-                panel = new KorvexOutput(15, 480, 640, 360);
-            } else {
-                new Fl_Box(10, 30, 100, 20, "page");
-            }
-            page->end();
-        }
-        iWizard->end();
-        load = new Fl_Button(10, 825, 60, 20, "Load");
-        back = new Fl_Button(100, 825, 60, 20, "Back");
-        next = new Fl_Button(200, 825, 60, 20, "Next");
-        window->end();
-        outputDisplay[14] = panel;
-        loadButton = load;
-        backButton = back;
-        nextButton = next;
+        const msa1test::PageWindow w = msa1test::buildPageWindow("first MSA page");
+        window = w.window;
+        panel = w.panel;
+        load = w.load;
+        back = w.back;
+        next = w.next;
         left = firstMSAandClassificationLeftBox;
         middle = firstMSAandClassificationMiddleBox;
         right = firstMSAandClassificationRightBox;
-        iWizard->value(iWizard->child(0));
-        window->show();
-        settle();
     }
     void TearDown() override {
         firstMSAandClassificationRuns() = savedRuns;
@@ -104,10 +85,8 @@ protected:
         FL_NORMAL_SIZE = savedFontSize;
         wizardCtrlCancel = false;
         wizardCtrlInfo.clear();
-        outputDisplay[14] = nullptr;
-        loadButton = backButton = nextButton = nullptr;
+        msa1test::unbindPageWindow();
         WizardChild = 0;
-        iWizard = nullptr;
         delete window;
         settle();
         if (oldRoot.empty()) ::unsetenv("KORVEX_ROOT");
@@ -464,14 +443,6 @@ TEST_F(Msa1PageTest, ReRunMenuStartsPickedRunsAfterTheDelayAndAbortsOnOnePress) 
     menu->handle(FL_PUSH);
     EXPECT_EQ(aborts, 1);
     Fl::e_number = 0;
-}
-
-TEST_F(Msa1PageTest, NotBuiltRunsSayWhyAndFail) {
-    showPage();
-    middle->msaClassificationRunAllButton->do_callback();
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_NE(dialogs_.alerts[0].find("not available"), std::string::npos) << dialogs_.alerts[0];
-    EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
 }
 
 TEST_F(Msa1PageTest, DefaultPutsTheStoredValuesOverTheResetOnlyWithAProjectFile) {

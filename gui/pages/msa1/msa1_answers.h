@@ -1,0 +1,100 @@
+// The runs of the first MSA page (page 14) as plain data: the answers it types into brenvik,
+// tolvane and plintor, which class averages each run works on, the marker file of an extraction,
+// the copy of "Use all" and the keys that hand the final class averages to the 3D pages.
+#pragma once
+
+#include "pages/common/brenvik_struct.h"
+
+#include <string>
+#include <vector>
+
+// What the runs read of the page's widgets.
+struct Msa1Settings {
+    std::string input, original;              // input particles and the non-moved ones
+    bool hermitian = false;
+    double innerRadius = 0.001, outerRadius = 0.8;
+    bool circular = true, centred = true;
+    double centreX = 0, centreY = 0, radius = 0.8;
+    double width = 0, height = 0, topX = 0, topY = 0, bottomX = 0, bottomY = 0;
+    bool modulation = true, euclidian = false;
+    double eigen = 2, iterations = 50;
+    bool hac = true, kmeans = false;
+    double classEigen = 2, classes = 2, fraction = 0;
+    bool automask = false;
+    double automaskThreshold = 40;
+    bool align = false, refine = false;        // refine counts only with align
+    double refineIterations = 1;
+    bool remove = false, tooFew = false, badQuality = false, sigmaCheck = false;
+    double minimal = 1, sigma = 1;
+    bool bandpass = false;
+    double low = 0.1, high = 0.8;
+    bool leftShown = true, parallel = false, localFile = false;
+    double nodes = 3;
+    std::string localName;
+};
+
+// A number as the page types it: six significant digits in the default form (0.5, 100, 1e-05).
+std::string msa1Number(double value);
+// Two numbers joined by "," with no blank ("20,10").
+std::string msa1Pair(double first, double second);
+
+// The K-means start count: twice the classes (truncated), at most the images following the first
+// (IFOL of the input's first header record).
+long msa1KMeansCount(double classes, long imagesFollowing);
+
+// The main run's answers after the work-flow head: "0", then the full run ("MSA_AND_CLASSIFY") or
+// the re-classification ("CLASSIFY_IT_ALL", with `hermitianName` from "0335_LAST_HERMITIAN"), the
+// classification, the alignment, the parallel block and "*". `imagesFollowing` is read only for
+// the hybrid classification.
+std::vector<std::string> msa1MainAnswers(const Msa1Settings& s, bool reclassify, const std::string& hermitianName,
+                                         long imagesFollowing, const BrenvikStruct& msa);
+
+// The refinement's answers after the head: the images to move (`moved`, the last moved images, or
+// the input when that names no pair), the non-moved ones, the aligned class averages and the MSA,
+// classification, refinement and parallel answers.
+std::vector<std::string> msa1RefineAnswers(const Msa1Settings& s, const std::string& moved, const std::string& aligned,
+                                           long imagesFollowing, const BrenvikStruct& msa);
+
+// tolvane's answers after the head for the removal of bad class averages from `classAverages`.
+std::vector<std::string> msa1RemovalAnswers(const Msa1Settings& s, const std::string& classAverages);
+// brenvik's answers after the head for the band-pass filter of `classAverages`.
+std::vector<std::string> msa1BandpassAnswers(const Msa1Settings& s, const std::string& classAverages);
+// plintor's answers (no head) for the extraction of the marked class averages.
+std::vector<std::string> msa1ExtractAnswers(const std::string& classAverages, const std::string& finalName,
+                                            const std::string& marker);
+
+// The class averages a run takes: their key, the tab whose gallery holds the marks (index in the
+// fixed tab order) and the message when the key names no pair.
+struct Msa1Source {
+    const char* key;
+    int tab;
+    const char* message;
+};
+Msa1Source msa1RemovalSource(bool align);
+Msa1Source msa1BandpassSource(bool remove, bool align);
+// The current class averages of the final choice.
+Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align);
+
+// The final name: the prefix with OUT_ROOT_CLSSUM_SUFFIX and OUT_CLS_EXTRACT_APPENDIX.
+std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa);
+
+// The marker file's text: the marked locations in ascending order, each once, one a line.
+std::string msa1MarkerText(std::vector<int> marks);
+// The locations of a marker file's text, in its order: each line's leading whole number (0 when a
+// line begins with none).
+std::vector<int> msa1MarkerLocations(const std::string& text);
+
+// "Use all": the pair of `source` copied to the pair of `destination` (the roots of both names:
+// up to the last "." or the whole name), each file into a temporary file beside the destination
+// that then takes its name. An empty destination, one naming the source's pair, a missing source
+// header and any error of reading or writing give false with the message; a failed copy leaves no
+// temporary file behind.
+bool msa1CopyPair(const std::string& source, const std::string& destination, std::string& error);
+
+// The print-out of "Use all".
+std::string msa1UseAllText(bool remove, bool align, const std::string& source, const std::string& finalName);
+
+// The hand-over keys of the final class averages: 0380 and 0430 the final name, 0440 the final
+// name, or when that is empty the first non-empty of 0370 and 0360, else 0350; then the whole
+// file sorted. False when the project file cannot be written.
+bool msa1HandOver(const std::string& projectFile, const std::string& finalName);
