@@ -4,6 +4,7 @@
 #include "../../shell/win_fixture.h"
 #include "msa1_window.h"
 #include "../../shell/win_label_fit.h"
+#include "../common/red_pixels.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/msa1/msa1_page.h"
@@ -120,16 +121,6 @@ protected:
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
     // Whether a red pixel lies within two pixels of window point (x, y).
-    bool redNear(int x, int y) {
-        Fl::flush();
-        settle();
-        window->make_current();
-        std::vector<unsigned char> rgb(5 * 5 * 3);
-        fl_read_image(rgb.data(), x - 2, y - 2, 5, 5);
-        for (std::size_t i = 0; i < rgb.size(); i += 3)
-            if (rgb[i] > 200 && rgb[i + 1] < 80 && rgb[i + 2] < 80) return true;
-        return false;
-    }
     static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
 
     std::string base, root, oldRoot;
@@ -180,9 +171,10 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     KorvexGalleryPatch* p = g->tiles[0]->patch;
     ASSERT_NE(p, nullptr);
     const auto at = [&](double across, double down) {
-        return redNear(static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
+        return redNear(window, static_cast<int>(p->imageX + across * p->scale), static_cast<int>(p->imageY + down * p->scale));
     };
-    EXPECT_TRUE(at(51 + 33, 51)) << "scale " << p->scale;
+    // the tiles may still be on their way to the server: wait for the first outline
+    EXPECT_TRUE(waitFor([&] { return at(51 + 33, 51); })) << "scale " << p->scale;
     EXPECT_TRUE(at(51, 51 - 33));
     EXPECT_FALSE(at(51, 51));
     // a radius typed in: one new loading and the circle follows
