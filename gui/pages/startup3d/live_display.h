@@ -1,0 +1,84 @@
+// The live display of the two darmesk pages that reconstruct volumes (random start-up and anchor-set
+// refinement): the galleries of their result tabs, one per volume where a file is a stack of
+// volumes, the volume counters, the watchers that follow darmesk's files while it runs and the
+// removal of the iteration pairs afterwards. Each page hands in its own tabs and lists.
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+#include <string>
+#include <vector>
+
+class Fl_Counter;
+class Fl_Group;
+class Fl_Tabs;
+class KorvexGallery;
+struct KorvexWatchDog;
+struct KorvexWatchDog2;
+
+// How a result gallery shows its file.
+struct GalleryLook {
+    int first = 0, last = 0, shift = 0;
+    bool grey = false, euler = false, membership = false;
+    int volume = 0;
+    const char* title = "";
+};
+
+// A page's result tabs and the gallery lists and counters that point into them.
+struct LiveTabs {
+    int page = 0;                        // the print-out panel of the page
+    Fl_Tabs* galleryTabs = nullptr;
+    Fl_Group* classAveragesTab = nullptr;
+    Fl_Group* reprojectionsTab = nullptr;
+    Fl_Group* sectionsTab = nullptr;
+    Fl_Group* surfaceViewsTab = nullptr;
+    std::vector<KorvexGallery*>* volumes = nullptr;
+    Fl_Counter** volumeCounter = nullptr;
+    Fl_Callback* volumeCb = nullptr;
+    std::vector<KorvexGallery*>* surfaces = nullptr;
+    Fl_Counter** surfaceCounter = nullptr;
+    Fl_Callback* surfaceCb = nullptr;
+    bool multiple = false;               // the page shows several volumes: 3D-membership labels
+    bool reloadThenUncouple = false;     // a rewritten re-projection file: reload, then uncouple
+};
+
+// The pair's sections per volume and its volumes, each at least 1 (1 and 1 when unreadable).
+void liveVolumeShape(const std::string& name, int& sections, int& volumes);
+
+// A gallery over the whole tab; null (the tab left as it was) when it cannot read the file.
+KorvexGallery* addResultGallery(Fl_Group* tab, const std::string& file, const GalleryLook& look);
+KorvexGallery* firstResultGallery(Fl_Group* tab);
+void uncoupleGallery(KorvexGallery* g);
+void coupleGalleries(KorvexGallery* a, KorvexGallery* b);
+int shownGalleryLocation(KorvexGallery* g);
+
+// `v` galleries of `per` images, one per volume (volume i shifted by (i-1)·shiftPer), the first
+// shown, with the "3D Volume" counter when there are several. False, the tab emptied, when a
+// gallery cannot read the file.
+bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
+                          const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb);
+
+// The file watchers' work: the key's file rebuilt into (or refreshed in) its tab.
+void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first);
+void liveSurfaceChanged(const LiveTabs& t, const std::string& key);
+void liveReprojectionsChanged(const LiveTabs& t, const std::string& key, int first);
+
+// The volume counter `counter` of `list` moved: every gallery at the shown one's location and zoom,
+// the chosen volume shown, and the other counter following.
+void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Counter* other, Fl_Callback* otherCb);
+
+// Watchers: a file watcher on `key` calling at its first look; a key watcher on `key` (the key
+// removed first); a key watcher's news: its file watcher follows the key from a first call, and
+// the pair the key named before goes when the key now names another pair, under the project's
+// removal rule (a pair left is named in the page's print-out).
+void armLiveFileWatcher(KorvexWatchDog& dog, const char* key, void (*cb)(const std::string&, int));
+void armLiveKeyWatcher(KorvexWatchDog2& dog, const char* key, void (*cb)(const std::string&, const std::string&));
+void rearmLiveFileWatcher(KorvexWatchDog& dog, void (*cb)(const std::string&, int), const std::string& key,
+                          const std::string& old, int page);
+
+// After a run: the pairs of the iteration keys and the deletion requests removed under the
+// project's rule, the keys dropped, each pair left named in the page's print-out.
+void removeIterationPairs(int page);
+
+// The tab selected, its label bold.
+void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane);
