@@ -13,6 +13,7 @@
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
 #include "pages/picking/modulation_page.h"
+#include "pages/refine3d/refine_page.h"
 #include "pages/startup3d/select_page.h"
 #include "pages/startup3d/startup_page.h"
 #include "project/papers.h"
@@ -172,6 +173,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[16].middle.make = make3DReconstructionStartUpMiddle;
     t[16].right.make = make3DReconstructionStartUpRight;
     t[17] = row(g10);
+    t[17].left.make = make3DReconstructionLeft;
+    t[17].middle.make = make3DReconstructionMiddle;
+    t[17].right.make = make3DReconstructionRight;
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[19].rightAfterOutput = true;

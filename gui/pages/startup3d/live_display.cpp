@@ -1,8 +1,10 @@
 #include "pages/startup3d/live_display.h"
 
+#include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/startup_logic.h"
 #include "project/project_file.h"
+#include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/watchers.h"
@@ -310,4 +312,31 @@ void removeIterationPairs(int page) {
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane) {
     tabs->value(tab);
     if (tabsCb) tabsCb(tabs, pane);
+}
+
+bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_Callback* tabsCb, void* pane) {
+    if (!korvexFileExists(surface)) {
+        dialogs().alert("Error opening file: " + surface);
+        return false;
+    }
+    GalleryLook look;
+    look.grey = true;
+    look.title = "3D Surface Views";
+    KorvexGallery* g = addResultGallery(t.surfaceViewsTab, surface, look);
+    if (!g) {
+        dialogs().alert("Error opening file: " + surface);
+        return false;
+    }
+    g->setGlobal(false);
+    selectResultTab(t.galleryTabs, t.surfaceViewsTab, tabsCb, pane);
+    redrawAll();
+    return g->valid;
+}
+
+RunButtonPort darmeskButtonPort(Fl_Widget* button) {
+    return {[button] { return std::string(button->label() ? button->label() : ""); },
+            [button](const std::string& label) {
+                button->copy_label(label.c_str());
+                button->redraw();
+            }};
 }

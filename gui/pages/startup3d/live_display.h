@@ -80,5 +80,13 @@ void rearmLiveFileWatcher(KorvexWatchDog& dog, void (*cb)(const std::string&, in
 // project's rule, the keys dropped, each pair left named in the page's print-out.
 void removeIterationPairs(int page);
 
+// The recalculated surface views: one gallery of the whole file in the surface tab, selected. False
+// with "Error opening file: %s" when the file is gone, false when the gallery cannot read it.
+bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_Callback* tabsCb, void* pane);
+
+// The run button of a darmesk page as the run cycle sees it.
+struct RunButtonPort;
+RunButtonPort darmeskButtonPort(Fl_Widget* button);
+
 // The tab selected, its label bold.
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane);

@@ -10,6 +10,8 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/fl_draw.H>
 
@@ -117,6 +119,65 @@ void fitRowLabels(Fl_Widget* w) {
     if (room == 0) return;
     const int size = fittedLabelSize(w->label(), w->labelfont(), w->labelsize(), room, w->h());
     if (size != w->labelsize()) w->labelsize(size);
+}
+
+ParallelRows parallelRows(int x, int y, int w, double nodes, Fl_Callback* cb, void* pane) {
+    ParallelRows r;
+    r.group = new Fl_Group(x + 5, y, 270, 100);
+    r.nodesGroup = new Fl_Group(x + 5, y + 60, w - 5, 25);
+    r.nodesGroup->tooltip(
+        "Please specify the number of processors to be used.\nNote that one process is only doing input/output. So if "
+        "two nodes are available give a 3.");
+    const int lw = textWidth("Number of nodes:") + 4;
+    auto* nodesLabel = new Fl_Box(x + 5, y + 60, lw, 25, "Number of nodes:");
+    nodesLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    r.nodes = new Fl_Spinner(x + 5 + lw + 10, y + 60, 50, 25);
+    r.nodes->type(FL_INT_INPUT);
+    r.nodes->step(1);
+    r.nodes->range(2, 100);
+    r.nodes->value(nodes);
+    r.nodesGroup->end();
+    r.nodesGroup->deactivate();
+    title(x + 5, y, 100, 30, "Run in parallel mode",
+          "Please specify if the calculations should run in parallel mode using the MPI facilities or in single "
+          "processor mode.");
+    r.yes = new Fl_Radio_Round_Button(x + 5, y + 30, 50, 25, "Yes");
+    r.yes->tooltip("Calculate in MPI parallel mode.");
+    r.yes->callback(cb, pane);
+    r.no = new Fl_Radio_Round_Button(x + 75, y + 30, 50, 25, "No");
+    r.no->tooltip("Calculate in single processor mode.");
+    r.no->callback(cb, pane);
+    r.no->value(1);
+    r.group->end();
+    return r;
+}
+
+void parallelChosen(const ParallelRows& rows, Fl_Widget* pressed) {
+    const bool yes = pressed == rows.yes;
+    activeWith(rows.nodesGroup, yes);
+    (yes ? rows.yes : rows.no)->setonly();
+}
+
+RerunMenu rerunMenuOf(const Fl_Menu_Button* button) {
+    RerunMenu m;
+    m.active = button->active() != 0;
+    const Fl_Menu_Item* items = button->menu();
+    for (std::size_t i = 0; i < 3; ++i) {
+        m.usable[i] = items[i].active() != 0;
+        if (items[i].value()) m.chosen = static_cast<int>(i);
+    }
+    return m;
+}
+
+void applyRerunMenu(Fl_Menu_Button* b, const RerunMenu& m) {
+    b->copy_label(kRerunLabel);
+    b->labelsize(FL_NORMAL_SIZE);
+    for (int i = 0; i < 3; ++i) {
+        const int radio = FL_MENU_RADIO | (i == m.chosen ? FL_MENU_VALUE : 0);
+        b->mode(i, radio | (m.usable[static_cast<std::size_t>(i)] ? 0 : FL_MENU_INACTIVE));
+    }
+    activeWith(b, m.active);
+    b->redraw();
 }
 
 }  // namespace pane_rows

@@ -10,6 +10,10 @@
 
 class Fl_Box;
 class Fl_Check_Button;
+class Fl_Group;
+class Fl_Menu_Button;
+class Fl_Round_Button;
+class Fl_Spinner;
 class KorvexInpFile;
 class KorvexOutFile;
 class KorvexSpinner;
@@ -41,5 +45,22 @@ void emptyInput(KorvexInpFile* f);
 void relabel(KorvexOutFile* f, const OutputLabel& l);
 // Labels of 20-pixel rows drawn in the largest size that keeps to the row.
 void fitRowLabels(Fl_Widget* w);
+
+// The rows of "Run in parallel mode" from the pane's row `y`: "Yes", "No" (set) and the inactive
+// number of nodes (2 to 100, `nodes` at first); both radios call `cb` with the pane.
+struct ParallelRows {
+    Fl_Group* group = nullptr;
+    Fl_Group* nodesGroup = nullptr;
+    Fl_Spinner* nodes = nullptr;
+    Fl_Round_Button* yes = nullptr;
+    Fl_Round_Button* no = nullptr;
+};
+ParallelRows parallelRows(int x, int y, int w, double nodes, Fl_Callback* cb, void* pane);
+// A radio of the pair pressed: the nodes row active with "Yes", the pressed radio the only set one.
+void parallelChosen(const ParallelRows& rows, Fl_Widget* pressed);
+
+// The re-run menu as its button shows it, and back.
+RerunMenu rerunMenuOf(const Fl_Menu_Button* button);
+void applyRerunMenu(Fl_Menu_Button* button, const RerunMenu& m);
 
 }  // namespace pane_rows

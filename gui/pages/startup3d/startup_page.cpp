@@ -55,12 +55,6 @@ const char* const kTipBrowse =
     "Browse for the input file which is expected to contain the selected class averages of the particles from which "
     "the startup 3D reconstruction is to be calculated.";
 const char* const kTipOutputs = "List of output files. Note that the file names are created automatically.";
-const char* const kTipNodes =
-    "Please specify the number of processors to be used.\nNote that one process is only doing input/output. So if two "
-    "nodes are available give a 3.";
-const char* const kTipParallel =
-    "Please specify if the calculations should run in parallel mode using the MPI facilities or in single processor "
-    "mode.";
 const char* const kTipMode =
     "A first initial 3D reconstruction will be calculated using a random startup procedure. There are two startup "
     "options:\n\nRandom startup using multiple 3D volumes:\nCreate multiple 3D volumes (suggested)\n.\nRandom startup a "
@@ -241,28 +235,12 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     };
     outputVolumeFile = output(140, volumeOutputLabel(true, false));
     outputSurfaceViewsFile = output(170, surfaceOutputLabel(true));
-    mpiGroup = new Fl_Group(x + 5, y + 260, 270, 100);
-    mpiNodesGroup = new Fl_Group(x + 5, y + 320, w - 5, 25);
-    mpiNodesGroup->tooltip(kTipNodes);
-    const int lw = textWidth("Number of nodes:") + 4;
-    auto* nodesLabel = new Fl_Box(x + 5, y + 320, lw, 25, "Number of nodes:");
-    nodesLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    mpiNodes = new Fl_Spinner(x + 5 + lw + 10, y + 320, 50, 25);
-    mpiNodes->type(FL_INT_INPUT);
-    mpiNodes->step(1);
-    mpiNodes->range(2, 100);
-    mpiNodes->value(10);
-    mpiNodesGroup->end();
-    mpiNodesGroup->deactivate();
-    title(x + 5, y + 260, 100, 30, "Run in parallel mode", kTipParallel);
-    mpiParallelisation = new Fl_Radio_Round_Button(x + 5, y + 290, 50, 25, "Yes");
-    mpiParallelisation->tooltip("Calculate in MPI parallel mode.");
-    mpiParallelisation->callback(parallelRadioButton_cb, this);
-    mpiSingleProcessorButton = new Fl_Radio_Round_Button(x + 75, y + 290, 50, 25, "No");
-    mpiSingleProcessorButton->tooltip("Calculate in single processor mode.");
-    mpiSingleProcessorButton->callback(parallelRadioButton_cb, this);
-    mpiSingleProcessorButton->value(1);
-    mpiGroup->end();
+    const ParallelRows mpiRows = parallelRows(x, y + 260, w, 10, parallelRadioButton_cb, this);
+    mpiGroup = mpiRows.group;
+    mpiNodesGroup = mpiRows.nodesGroup;
+    mpiNodes = mpiRows.nodes;
+    mpiParallelisation = mpiRows.yes;
+    mpiSingleProcessorButton = mpiRows.no;
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
@@ -310,9 +288,7 @@ void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget*, void* fie
 
 void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
-    const bool yes = w == l->mpiParallelisation;
-    activeWith(l->mpiNodesGroup, yes);
-    (yes ? l->mpiParallelisation : l->mpiSingleProcessorButton)->setonly();
+    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
 }
 
 // ================================ the middle pane ================================
@@ -509,28 +485,9 @@ void Korvex3DReconstructionStartUpMiddle::show(const StartupSettings& s) {
     }
 }
 
-RerunMenu Korvex3DReconstructionStartUpMiddle::rerunMenu() const {
-    RerunMenu m;
-    m.active = threeDReRunMenuButton->active() != 0;
-    const Fl_Menu_Item* items = threeDReRunMenuButton->menu();
-    for (std::size_t i = 0; i < 3; ++i) {
-        m.usable[i] = items[i].active() != 0;
-        if (items[i].value()) m.chosen = static_cast<int>(i);
-    }
-    return m;
-}
+RerunMenu Korvex3DReconstructionStartUpMiddle::rerunMenu() const { return rerunMenuOf(threeDReRunMenuButton); }
 
-void Korvex3DReconstructionStartUpMiddle::apply(const RerunMenu& m) {
-    auto* b = threeDReRunMenuButton;
-    b->copy_label(kRerunLabel);
-    b->labelsize(FL_NORMAL_SIZE);
-    for (int i = 0; i < 3; ++i) {
-        const int radio = FL_MENU_RADIO | (i == m.chosen ? FL_MENU_VALUE : 0);
-        b->mode(i, radio | (m.usable[static_cast<std::size_t>(i)] ? 0 : FL_MENU_INACTIVE));
-    }
-    activeWith(b, m.active);
-    b->redraw();
-}
+void Korvex3DReconstructionStartUpMiddle::apply(const RerunMenu& m) { applyRerunMenu(threeDReRunMenuButton, m); }
 
 void Korvex3DReconstructionStartUpMiddle::startupModeRadioButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);

@@ -179,14 +179,6 @@ bool showResults() {
     return reprojections ? reprojections->valid : true;
 }
 
-RunButtonPort portOf(Fl_Widget* button) {
-    return {[button] { return std::string(button->label() ? button->label() : ""); },
-            [button](const std::string& label) {
-                button->copy_label(label.c_str());
-                button->redraw();
-            }};
-}
-
 }  // namespace
 
 bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
@@ -248,7 +240,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
     steps.abortEntries = {};   // the stored run stays the last good one
     // A failed or refused run leaves no watcher behind.
     steps.failed = [](const std::string&) { threeDReconstructionStartUpStopWatchers(); };
-    return runPageCycle(steps, portOf(button), loadOnly, shellRunServices());
+    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
 }
 
 void Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb(const std::string& key, int first) {
@@ -350,18 +342,9 @@ bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* bu
     };
     steps.show = [m, r, inputs] {
         (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
-        if (!korvexFileExists(inputs->surface)) return alertMissing(inputs->surface);
-        GalleryLook look;
-        look.grey = true;
-        look.title = "3D Surface Views";
-        KorvexGallery* g = addResultGallery(r->surfaceViewsTab, inputs->surface, look);
-        if (!g) return alertMissing(inputs->surface);
-        g->setGlobal(false);
-        selectTab(r->surfaceViewsTab);
-        redrawAll();
-        return g->valid;
+        return showRecalculatedSurfaces(liveTabs(false), inputs->surface, Korvex3DReconstructionStartUpRight::galleryTabs_cb, r);
     };
-    return runPageCycle(steps, portOf(button), loadOnly, shellRunServices());
+    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
 }
 
 bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {
