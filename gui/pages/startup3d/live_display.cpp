@@ -74,7 +74,21 @@ KorvexGallery* firstResultGallery(Fl_Group* tab) {
 
 int shownGalleryLocation(KorvexGallery* g) { return g->ready ? g->location() : 1; }
 
+namespace {
+
+// Runs the event loop until the gallery's pending contrast switch (global statistics) is done: a
+// gallery coupled to it would otherwise ask again for the statistics while they are computed, and
+// the second request stops the display with a "please wait" alert.
+void awaitContrast(KorvexGallery* g) {
+    while (Fl::has_timeout(KorvexGallery::setGlobalThread, g) || Fl::has_timeout(KorvexGallery::mButtonThread, g))
+        Fl::wait(0.01);
+}
+
+}  // namespace
+
 void coupleGalleries(KorvexGallery* a, KorvexGallery* b) {
+    awaitContrast(a);
+    awaitContrast(b);
     uncoupleGallery(a);
     uncoupleGallery(b);
     a->syncControls(b);

@@ -49,6 +49,7 @@ void liveVolumeShape(const std::string& name, int& sections, int& volumes);
 KorvexGallery* addResultGallery(Fl_Group* tab, const std::string& file, const GalleryLook& look);
 KorvexGallery* firstResultGallery(Fl_Group* tab);
 void uncoupleGallery(KorvexGallery* g);
+// Coupled both ways once both have applied their pending contrast.
 void coupleGalleries(KorvexGallery* a, KorvexGallery* b);
 int shownGalleryLocation(KorvexGallery* g);
 

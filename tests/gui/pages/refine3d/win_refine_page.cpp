@@ -293,6 +293,8 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
     ASSERT_TRUE(runAll()) << text(panel) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     Fl::remove_timeout(Look::tick, &look);
     EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    // Nothing stopped the display: the coupled galleries do not ask twice for their statistics.
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_TRUE(look.sections);
     EXPECT_TRUE(look.reprojections);
     EXPECT_TRUE(look.surfaces);
@@ -421,8 +423,8 @@ TEST_F(RefineRunTest, AFailedRunOrDisplayLeavesNoWatcherNoPageKeysAndNoHandOver)
     settle();   // the statistics of the shown galleries
     dialogs_.alerts.clear();
     EXPECT_FALSE(Korvex3DReconstructionRunAll(middle->threeDRunAllButton, true));
-    ASSERT_FALSE(dialogs_.alerts.empty());
-    EXPECT_EQ(dialogs_.alerts.back(), "Error opening file: ");
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error opening file: ");
     EXPECT_EQ(wizardCtrlFunction, nullptr);
     // A volume file whose header cannot be read.
     pair_fixture::spitBytes("broken.hed", "short");
@@ -431,8 +433,8 @@ TEST_F(RefineRunTest, AFailedRunOrDisplayLeavesNoWatcherNoPageKeysAndNoHandOver)
     settle();
     dialogs_.alerts.clear();
     EXPECT_FALSE(Korvex3DReconstructionRunAll(middle->threeDRunAllButton, true));
-    ASSERT_FALSE(dialogs_.alerts.empty());
-    EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: broken.hed");
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "Error reading KORVEX header file: broken.hed");
 }
 
 TEST_F(RefineRunTest, AbortStopsDarmeskDisarmsTheWatchersAndDropsTheRunName) {
