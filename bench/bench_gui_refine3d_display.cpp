@@ -20,7 +20,6 @@
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
 #include "project/project_file.h"
-#include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "viewers/file_fields.h"
@@ -56,7 +55,6 @@ void BM_RefineDisplayTwentyVolumesWithSurfaceViews(benchmark::State& state) {
         iPrefix = "run";
         projectFile = (s.dir / "project").string();
         std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
-        loadDarmeskAutoValues();
         Fl_Double_Window window(1530, 850, "bench");
         auto* wizard = new Fl_Wizard(0, 0, 1530, 850);
         Fl_Group* page = nullptr;
