@@ -629,3 +629,43 @@ TEST_F(RefinePageTest, TheRefineItAllPanesHoldTheirTabs) {
     ASSERT_NE(rightTabs, nullptr);
     EXPECT_EQ(rightTabs->children(), 4);
 }
+
+TEST_F(RefinePageTest, TheDumpKeepsFiftyEightKeysAndTheLoadsRestoreByType) {
+    showPage();
+    makeClassAverages("cls", 6, words());
+    makeVolumes("vols", 16, 3);
+    left->input->text("cls");
+    left->input3D->text("vols");
+    middle->multiple3DRefine.anchorSets->spinner()->value(15);
+    middle->single3DRefine.hamming->value(0.25);
+    middle->dumpToProjectFile("threeDRunAllButton");
+    middle->dumpToProjectFile("threeDRunAllButton");   // a second dump rewrites the same keys
+    const std::vector<std::string> lines = pagetest::pageLines(projectFile, kRefinePage);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRefineEntryCount));
+    EXPECT_EQ(lines.front(), "PAGE_17_000_title: 3D Reconstruction: Refinement using Anchor Set(s)");
+    EXPECT_EQ(lines.back(), "PAGE_17_057_runButtonName: threeDRunAllButton");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_028_multiple3DRefineAnchorSetSpinner"), "15");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_043_single3DRefineHammingWindowValue"), "0.25");
+
+    // Type 2: the single group and the surface threshold only.
+    middle->single3DRefine.hamming->value(0.5);
+    middle->multiple3DRefine.anchorSets->spinner()->value(7);
+    middle->surfaceViewsThresholdValue->value(0.9);
+    left->input->text("");
+    EXPECT_TRUE(middle->loadFromProjectFile(kRefineLoadSingle));
+    EXPECT_EQ(middle->single3DRefine.hamming->value(), 0.25);
+    EXPECT_EQ(middle->multiple3DRefine.anchorSets->spinner()->value(), 7);
+    EXPECT_EQ(middle->surfaceViewsThresholdValue->value(), 0.15);
+    EXPECT_EQ(left->input->text(), "");
+    // The mode stored as Single 3D: a full load shows that group, even for a stack of volumes.
+    writeProjectFile(projectFile, "PAGE_17_005_refineModeButton_1", "0");
+    writeProjectFile(projectFile, "PAGE_17_006_refineModeButton_2", "1");
+    middle->loadFromProjectFile(kRefineLoadAll);
+    EXPECT_EQ(left->input->text(), "cls");
+    EXPECT_TRUE(middle->refineModeButton_2->value());
+    EXPECT_TRUE(middle->single3DRefineGroup->visible());
+    // Without the surface threshold every load fails.
+    reduceProjectFile(projectFile, "PAGE_17_056_surfaceViewsThresholdValue");
+    for (const int type : {kRefineLoadAll, kRefineLoadMultiple, kRefineLoadSingle, kRefineLoadFirstShow, 9})
+        EXPECT_FALSE(middle->loadFromProjectFile(type)) << type;
+}
