@@ -354,3 +354,39 @@ RunButtonPort darmeskButtonPort(Fl_Widget* button) {
                 button->redraw();
             }};
 }
+
+ResultTabs buildResultTabs(int x, int y, int w, int h, const char* usedTip, Fl_Callback* cb, void* pane) {
+    ResultTabs t;
+    t.hidden = new Fl_Tabs(x, y, w, h);
+    t.hidden->end();
+    t.hidden->hide();
+    t.tabs = new Fl_Tabs(x, y, w, h);
+    t.tabs->box(FL_DOWN_BOX);
+    t.tabs->selection_color(255);
+    int cx = x, cy = y + 25, cw = w, ch = h - 25;
+    t.tabs->client_area(cx, cy, cw, ch);
+    const auto tab = [&](const char* name, const char* tip) {
+        auto* g = new Fl_Group(cx, cy, cw, ch, name);
+        g->end();
+        g->labelsize(FL_NORMAL_SIZE);
+        g->tooltip(tip);
+        return g;
+    };
+    t.classAverages = tab("Class averages", "The class averages are shown here.");
+    t.classAverages->labelfont(FL_HELVETICA_BOLD);
+    t.used = tab("Class averages used", usedTip);
+    t.reprojections = tab("Re-Projections", "The re-projections are shown here.");
+    t.sections = tab("3D sections", "The 3D reconstruction (sections) is shown here.");
+    t.surfaces = tab("3D surface views", "The 3D surface views are shown here.");
+    t.tabs->end();
+    t.tabs->value(t.classAverages);
+    t.tabs->callback(cb, pane);
+    return t;
+}
+
+void boldChosenTab(Fl_Tabs* tabs, std::initializer_list<Fl_Group*> pages) {
+    Fl_Widget* current = tabs->value();
+    if (std::find(pages.begin(), pages.end(), current) == pages.end()) return;
+    for (Fl_Group* t : pages) t->labelfont(t == current ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    tabs->redraw();
+}

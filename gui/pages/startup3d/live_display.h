@@ -4,7 +4,11 @@
 // removal of the iteration pairs afterwards. Each page hands in its own tabs and lists.
 #pragma once
 
+#include "shell/watchers.h"
+
 #include <FL/Fl_Widget.H>
+
+#include <initializer_list>
 
 #include <string>
 #include <vector>
@@ -13,8 +17,6 @@ class Fl_Counter;
 class Fl_Group;
 class Fl_Tabs;
 class KorvexGallery;
-struct KorvexWatchDog;
-struct KorvexWatchDog2;
 
 // How a result gallery shows its file.
 struct GalleryLook {
@@ -41,6 +43,41 @@ struct LiveTabs {
     bool multiple = false;               // the page shows several volumes: 3D-membership labels
     bool reloadThenUncouple = false;     // a rewritten re-projection file: reload, then uncouple
 };
+
+// The result tabs of a darmesk page over (x, y, w, h): a hidden group that parks tabs, and the
+// tabs "Class averages" (chosen, bold), "Class averages used", "Re-Projections", "3D sections" and
+// "3D surface views" with their tooltips (`usedTip` that of the second), calling `cb` with the pane.
+struct ResultTabs {
+    Fl_Tabs* hidden = nullptr;
+    Fl_Tabs* tabs = nullptr;
+    Fl_Group* classAverages = nullptr;
+    Fl_Group* used = nullptr;
+    Fl_Group* reprojections = nullptr;
+    Fl_Group* sections = nullptr;
+    Fl_Group* surfaces = nullptr;
+};
+ResultTabs buildResultTabs(int x, int y, int w, int h, const char* usedTip, Fl_Callback* cb, void* pane);
+// The chosen tab's label bold, the others' normal (a value outside `pages` changes nothing).
+void boldChosenTab(Fl_Tabs* tabs, std::initializer_list<Fl_Group*> pages);
+
+// A result pane's six watchers as built (active, a first call due, the key watchers every second),
+// and all six disarmed.
+template <class Pane>
+void readyLiveWatchers(Pane& r) {
+    for (KorvexWatchDog* d : {&r.threeDWatchDog, &r.reprojectionsWatchDog, &r.surfaceViewsWatchDog}) {
+        d->active = true;
+        d->firstCall = 1;
+    }
+    for (KorvexWatchDog2* d : {&r.threeDWatchDog2, &r.reprojectionsWatchDog2, &r.surfaceViewsWatchDog2}) {
+        d->active = true;
+        d->interval = 1.0;
+    }
+}
+template <class Pane>
+void stopLiveWatchers(Pane& r) {
+    for (KorvexWatchDog* d : {&r.threeDWatchDog, &r.reprojectionsWatchDog, &r.surfaceViewsWatchDog}) d->stop();
+    for (KorvexWatchDog2* d : {&r.threeDWatchDog2, &r.reprojectionsWatchDog2, &r.surfaceViewsWatchDog2}) d->stop();
+}
 
 // The pair's sections per volume and its volumes, each at least 1 (1 and 1 when unreadable).
 void liveVolumeShape(const std::string& name, int& sections, int& volumes);

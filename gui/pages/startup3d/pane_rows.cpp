@@ -5,7 +5,9 @@
 #include "shell/main_window.h"
 #include "viewers/file_fields.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
@@ -156,6 +158,58 @@ void parallelChosen(const ParallelRows& rows, Fl_Widget* pressed) {
     const bool yes = pressed == rows.yes;
     activeWith(rows.nodesGroup, yes);
     (yes ? rows.yes : rows.no)->setonly();
+}
+
+RunButtonRows runButtonRows(int x, int by, int w, const char* defaultTip, Fl_Callback* resetCb, Fl_Callback* runCb,
+                            void* pane) {
+    RunButtonRows r;
+    r.group = new Fl_Group(x, by, w, 75);
+    const int half = (w - 15) / 2;
+    r.automatic = new FittedLabel<Fl_Button>(x + 5, by, half - 1, 20, "Automatic");
+    r.automatic->tooltip("All values will be reset to the values in automatic mode.");
+    r.automatic->callback(resetCb, pane);
+    r.defaults = new FittedLabel<Fl_Button>(x + half + 6, by, half, 20, "Default");
+    r.defaults->tooltip(defaultTip);
+    r.defaults->callback(resetCb, pane);
+    r.runAll = new FittedLabel<Fl_Button>(x + 5, by + 25, w - 15, 20, "Run all");
+    r.runAll->tooltip("Run all calculations currently activated on this page.");
+    r.runAll->callback(runCb, pane);
+    return r;
+}
+
+Place rerunMenuRow(int x, int by, int w) { return {x + 5, by + 50, w - 15, 20}; }
+
+void setUpRerunMenu(Fl_Menu_Button* b, Fl_Callback* cb, void* pane) {
+    b->align(FL_ALIGN_INSIDE);
+    b->tooltip(
+        "If you do not want to run all calculations once more you can re-run the calculations starting with:\n\nLow-pass "
+        "filter 3D volume(s):\nRe-impose the 3D low-pass filter onto the last 3D volume(s), Re-calculate the automatic "
+        "masking and the related surface views.\n\n3D automatic masking:\nRe-calculate the automatic masking of the last "
+        "3D volume(s) and the related surface views.\n\nSurface views:\nRe-calculate the surface views of the last 3D "
+        "volume(s).\n\nNote that no 3D reconstruction is calculated any more.");
+    b->callback(cb, pane);
+    for (const char* entry : kRerunEntries) b->add(entry, 0, cb, pane, FL_MENU_RADIO);
+    b->mode(0, FL_MENU_RADIO | FL_MENU_VALUE);
+    b->deactivate();
+}
+
+Recalculation chosenRecalculation(const Fl_Menu_Button* b) {
+    switch (rerunMenuOf(b).chosen) {
+    case kRerunLowPass: return Recalculation::filterMaskAndSurfaceViews;
+    case kRerunMasking: return Recalculation::maskAndSurfaceViews;
+    default: return Recalculation::surfaceViews;
+    }
+}
+
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane) {
+    const std::string label = b->label() ? b->label() : "";
+    if (label != "Abort") {
+        b->copy_label(kRerunLabel);
+        Fl::remove_timeout(later, pane);
+        Fl::add_timeout(0.1, later, pane);
+        return false;
+    }
+    return WizardChild > 0 && childPID[WizardChild] != 0;
 }
 
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button) {

@@ -9,6 +9,7 @@
 #include <FL/Fl_Widget.H>
 
 class Fl_Box;
+class Fl_Button;
 class Fl_Check_Button;
 class Fl_Group;
 class Fl_Menu_Button;
@@ -58,6 +59,31 @@ struct ParallelRows {
 ParallelRows parallelRows(int x, int y, int w, double nodes, Fl_Callback* cb, void* pane);
 // A radio of the pair pressed: the nodes row active with "Yes", the pressed radio the only set one.
 void parallelChosen(const ParallelRows& rows, Fl_Widget* pressed);
+
+// The button rows at the bottom of a parameter pane, from row `by`: "Automatic" and "Default" (both
+// calling `resetCb`), "Run all" (`runCb`), all with the pane. The group stays open: the caller puts
+// the re-run menu in the third row (rerunMenuRow) and ends it.
+struct RunButtonRows {
+    Fl_Group* group = nullptr;
+    Fl_Button* automatic = nullptr;
+    Fl_Button* defaults = nullptr;
+    Fl_Button* runAll = nullptr;
+};
+RunButtonRows runButtonRows(int x, int by, int w, const char* defaultTip, Fl_Callback* resetCb, Fl_Callback* runCb,
+                            void* pane);
+// The re-run menu's place in those rows, and its set-up: "Re-run starting with ...", the three
+// radio entries (the first chosen), each calling `cb` with the pane, inactive.
+struct Place {
+    int x, y, w, h;
+};
+Place rerunMenuRow(int x, int by, int w);
+void setUpRerunMenu(Fl_Menu_Button* b, Fl_Callback* cb, void* pane);
+// The recalculation of the menu's chosen entry.
+Recalculation chosenRecalculation(const Fl_Menu_Button* b);
+// A press of the menu: an entry chosen starts `later` 0.1 s on, once the menu has closed (false);
+// on "Abort" true while the page's program runs (the caller then presses its recalculation again,
+// which stops it), false when none runs.
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane);
 
 // The re-run menu as its button shows it, and back.
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button);

@@ -2,6 +2,7 @@
 
 #include "pages/common/page_load.h"
 #include "pages/startup3d/darmesk_defaults.h"
+#include "pages/startup3d/live_display.h"
 #include "pages/startup3d/pane_rows.h"
 #include "pages/startup3d/startup_run.h"
 #include "pages/startup3d/startup_texts.h"
@@ -72,12 +73,6 @@ const char* const kTipSurfaceTitle =
 const char* const kTipSurfaceThreshold =
     "The value given here defines the surface of the 3D volume. Only density values above a the given threshold in the "
     "3D volume will be used in computing surface views.";
-const char* const kTipRerun =
-    "If you do not want to run all calculations once more you can re-run the calculations starting with:\n\nLow-pass "
-    "filter 3D volume(s):\nRe-impose the 3D low-pass filter onto the last 3D volume(s), Re-calculate the automatic "
-    "masking and the related surface views.\n\n3D automatic masking:\nRe-calculate the automatic masking of the last 3D "
-    "volume(s) and the related surface views.\n\nSurface views:\nRe-calculate the surface views of the last 3D "
-    "volume(s).\n\nNote that no 3D reconstruction is calculated any more.";
 
 void anyChange() { threeDReconstructionStartUpUpdateRunButtons(false, false, false); }
 
@@ -404,24 +399,14 @@ Korvex3DReconstructionStartUpMiddle::Korvex3DReconstructionStartUpMiddle(int x, 
     surfaceViewsGroup->end();
 
     const int by = sy + 55;
-    threeDButtonGroup = new Fl_Group(x, by, w, 75);
-    const int half = (w - 15) / 2;
-    automaticButton = new FittedLabel<Fl_Button>(x + 5, by, half - 1, 20, "Automatic");
-    automaticButton->tooltip("All values will be reset to the values in automatic mode.");
-    automaticButton->callback(threeDReset_cb, this);
-    defaultButton = new FittedLabel<Fl_Button>(x + half + 6, by, half, 20, "Default");
-    defaultButton->tooltip("All values will be reset to the default values, which are your values used in the previous Run.");
-    defaultButton->callback(threeDReset_cb, this);
-    threeDRunAllButton = new FittedLabel<Fl_Button>(x + 5, by + 25, w - 15, 20, "Run all");
-    threeDRunAllButton->tooltip("Run all calculations currently activated on this page.");
-    threeDRunAllButton->callback(threeDRunAllButton_cb, this);
-    threeDReRunMenuButton = new Korvex3DReconstructionStartUpMenuButton(x + 5, by + 50, w - 15, 20, kRerunLabel);
-    threeDReRunMenuButton->align(FL_ALIGN_INSIDE);
-    threeDReRunMenuButton->tooltip(kTipRerun);
-    threeDReRunMenuButton->callback(threeDReRunMenuButton_cb, this);
-    for (const char* entry : kRerunEntries) threeDReRunMenuButton->add(entry, 0, threeDReRunMenuButton_cb, this, FL_MENU_RADIO);
-    threeDReRunMenuButton->mode(0, FL_MENU_RADIO | FL_MENU_VALUE);
-    threeDReRunMenuButton->deactivate();
+    const RunButtonRows buttons = runButtonRows(x, by, w, "All values will be reset to the default values, which are your values used in the previous Run.", threeDReset_cb, threeDRunAllButton_cb, this);
+    threeDButtonGroup = buttons.group;
+    automaticButton = buttons.automatic;
+    defaultButton = buttons.defaults;
+    threeDRunAllButton = buttons.runAll;
+    const Place menu = rerunMenuRow(x, by, w);
+    threeDReRunMenuButton = new Korvex3DReconstructionStartUpMenuButton(menu.x, menu.y, menu.w, menu.h, kRerunLabel);
+    setUpRerunMenu(threeDReRunMenuButton, threeDReRunMenuButton_cb, this);
     threeDButtonGroup->end();
 
     parameterGroup = new Fl_Group(x, y, w, by + 75 - y);
@@ -574,37 +559,17 @@ void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void
     if (Korvex3DReconstructionStartUpRunAll(m->threeDRunAllButton, false)) m->threeDReRunMenuButton->activate();
 }
 
-namespace {
-
-// The recalculation of the menu's chosen entry.
-Recalculation chosenRecalculation(const Korvex3DReconstructionStartUpMiddle* m) {
-    switch (m->rerunMenu().chosen) {
-    case kRerunLowPass: return Recalculation::filterMaskAndSurfaceViews;
-    case kRerunMasking: return Recalculation::maskAndSurfaceViews;
-    default: return Recalculation::surfaceViews;
-    }
-}
-
-}  // namespace
-
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
-    const std::string label = m->threeDReRunMenuButton->label() ? m->threeDReRunMenuButton->label() : "";
-    if (label != "Abort") {
-        m->threeDReRunMenuButton->copy_label(kRerunLabel);
-        Fl::remove_timeout(threeDReRunProgram_cb, pane);
-        Fl::add_timeout(0.1, threeDReRunProgram_cb, pane);
-        return;
-    }
     // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
-    if (WizardChild > 0 && childPID[WizardChild] != 0)
-        Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
+    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane))
+        Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 
 void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
     if (m->threeDReRunMenuButton->mvalue() == nullptr) return;
-    Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
+    Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 
 // ================================ the right pane ================================
@@ -613,30 +578,14 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     : Fl_Group(x, y, w, h, label) {
     const int t = 3 * h / 4;
     const int c = y + t;
-    hiddenTabsGroup = new Fl_Tabs(x, y, w, t);
-    hiddenTabsGroup->end();
-    hiddenTabsGroup->hide();
-    galleryTabs = new Fl_Tabs(x, y, w, t);
-    galleryTabs->box(FL_DOWN_BOX);
-    galleryTabs->selection_color(255);
-    int cx = x, cy = y + 25, cw = w, ch = t - 25;
-    galleryTabs->client_area(cx, cy, cw, ch);
-    const auto tab = [&](const char* name, const char* tip) {
-        auto* g = new Fl_Group(cx, cy, cw, ch, name);
-        g->end();
-        g->labelsize(FL_NORMAL_SIZE);
-        g->tooltip(tip);
-        return g;
-    };
-    classAveragesTab = tab("Class averages", "The class averages are shown here.");
-    classAveragesTab->labelfont(FL_HELVETICA_BOLD);
-    classAveragesUsedTab = tab("Class averages used", "The used class averages are shown here.");
-    reprojectionsTab = tab("Re-Projections", "The re-projections are shown here.");
-    sectionsTab = tab("3D sections", "The 3D reconstruction (sections) is shown here.");
-    surfaceViewsTab = tab("3D surface views", "The 3D surface views are shown here.");
-    galleryTabs->end();
-    galleryTabs->value(classAveragesTab);
-    galleryTabs->callback(galleryTabs_cb, this);
+    const ResultTabs tabs = buildResultTabs(x, y, w, t, "The used class averages are shown here.", galleryTabs_cb, this);
+    hiddenTabsGroup = tabs.hidden;
+    galleryTabs = tabs.tabs;
+    classAveragesTab = tabs.classAverages;
+    classAveragesUsedTab = tabs.used;
+    reprojectionsTab = tabs.reprojections;
+    sectionsTab = tabs.sections;
+    surfaceViewsTab = tabs.surfaces;
     dispatchHandlerAcceptWidgets.push_back(galleryTabs);
     new Fl_Box(FL_DOWN_BOX, x, c + 5, w, t / 3 + 3, nullptr);
 
@@ -691,21 +640,13 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     checkGroup(multiple3DCheckGroup, multiple3DNextButton, multiple3DRedoButton, multiple3DOtherClassAveragesButton, false);
     checkGroup(single3DCheckGroup, single3DNextButton, single3DRedoButton, single3DOtherClassAveragesButton, true);
     single3DCheckGroup->hide();
-    for (KorvexWatchDog* d : {&threeDWatchDog, &reprojectionsWatchDog, &surfaceViewsWatchDog}) {
-        d->active = true;
-        d->firstCall = 1;
-    }
-    for (KorvexWatchDog2* d : {&threeDWatchDog2, &reprojectionsWatchDog2, &surfaceViewsWatchDog2}) {
-        d->active = true;
-        d->interval = 1.0;
-    }
+    readyLiveWatchers(*this);
     end();
 }
 
 Korvex3DReconstructionStartUpRight::~Korvex3DReconstructionStartUpRight() {
     std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    for (KorvexWatchDog* d : {&threeDWatchDog, &reprojectionsWatchDog, &surfaceViewsWatchDog}) d->stop();
-    for (KorvexWatchDog2* d : {&threeDWatchDog2, &reprojectionsWatchDog2, &surfaceViewsWatchDog2}) d->stop();
+    stopLiveWatchers(*this);
     if (threeDReconstructionStartUpRightBox == this) threeDReconstructionStartUpRightBox = nullptr;
 }
 
@@ -713,12 +654,8 @@ int Korvex3DReconstructionStartUpRight::handle(int event) { return Fl_Group::han
 
 void Korvex3DReconstructionStartUpRight::galleryTabs_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Korvex3DReconstructionStartUpRight*>(pane);
-    Fl_Widget* current = r->galleryTabs->value();
-    Fl_Group* tabs[] = {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                        r->surfaceViewsTab};
-    if (std::find(std::begin(tabs), std::end(tabs), current) == std::end(tabs)) return;
-    for (Fl_Group* t : tabs) t->labelfont(t == current ? FL_HELVETICA_BOLD : FL_HELVETICA);
-    r->galleryTabs->redraw();
+    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
+                                   r->surfaceViewsTab});
 }
 
 void Korvex3DReconstructionStartUpRight::triggerNextButton_cb(Fl_Widget*, void*) {
@@ -851,10 +788,7 @@ bool threeDReconstructionStartUpUpdateOutputFileNames(void*) {
 }
 
 void threeDReconstructionStartUpStopWatchers() {
-    auto* r = right();
-    if (!r) return;
-    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog}) d->stop();
-    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2}) d->stop();
+    if (auto* r = right()) stopLiveWatchers(*r);
 }
 
 Fl_Group* make3DReconstructionStartUpLeft(int x, int y, int w, int h) {
