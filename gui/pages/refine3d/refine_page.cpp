@@ -97,7 +97,6 @@ const char* const kTipSurfaceTitle =
 const char* const kTipSurfaceThreshold =
     "The value given here defines the surface of the 3D volume. Only density values above a the given threshold in the "
     "3D volume will be used in computing surface views.";
-const char* const kTipWizard = "There is no well defined 'Next window'.\nPlease specify how to continue.";
 
 Korvex3DReconstructionLeft* left() { return threeDReconstructionLeftBox; }
 Korvex3DReconstructionMiddle* middle() { return threeDReconstructionMiddleBox; }
@@ -220,12 +219,9 @@ void relabelVolumes(bool single) {
     l->redraw();
 }
 
-// Parks a tab out of the offered ones (as the first of the parked).
 void park(Fl_Group* tab) {
     auto* r = right();
-    if (tab->parent() == r->hiddenTabsGroup) return;
-    if (r->galleryTabs->value() == tab) r->galleryTabs->value(r->classAveragesTab);
-    r->hiddenTabsGroup->insert(*tab, 0);
+    parkTab(r->hiddenTabsGroup, r->galleryTabs, tab, r->classAveragesTab);
 }
 
 }  // namespace
@@ -687,7 +683,6 @@ void Korvex3DReconstructionRight::wizardBox_cb(Fl_Widget*, void*) {
     Fl_Group::current(nullptr);
     auto* window = new continueWindowClass(std::min(400, sw), std::min(300, sh));
     window->build(refineContinueChoices());
-    window->tooltip(kTipWizard);
     Fl_Group::current(saved);
     window->set_modal();
     window->show();

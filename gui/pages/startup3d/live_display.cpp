@@ -390,3 +390,9 @@ void boldChosenTab(Fl_Tabs* tabs, std::initializer_list<Fl_Group*> pages) {
     for (Fl_Group* t : pages) t->labelfont(t == current ? FL_HELVETICA_BOLD : FL_HELVETICA);
     tabs->redraw();
 }
+
+void parkTab(Fl_Group* hidden, Fl_Tabs* tabs, Fl_Group* tab, Fl_Group* classAverages) {
+    if (tab->parent() == hidden) return;
+    if (tabs->value() == tab) tabs->value(classAverages);
+    hidden->insert(*tab, 0);
+}

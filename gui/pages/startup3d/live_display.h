@@ -57,6 +57,9 @@ struct ResultTabs {
     Fl_Group* surfaces = nullptr;
 };
 ResultTabs buildResultTabs(int x, int y, int w, int h, const char* usedTip, Fl_Callback* cb, void* pane);
+// Parks `tab` out of the offered tabs into `hidden` (as its first), the class averages chosen when
+// it was the chosen one.
+void parkTab(Fl_Group* hidden, Fl_Tabs* tabs, Fl_Group* tab, Fl_Group* classAverages);
 // The chosen tab's label bold, the others' normal (a value outside `pages` changes nothing).
 void boldChosenTab(Fl_Tabs* tabs, std::initializer_list<Fl_Group*> pages);
 

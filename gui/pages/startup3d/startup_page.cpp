@@ -186,12 +186,9 @@ Korvex3DReconstructionStartUpMiddle* middle() { return threeDReconstructionStart
 Korvex3DReconstructionStartUpLeft* left() { return threeDReconstructionStartUpLeftBox; }
 Korvex3DReconstructionStartUpRight* right() { return threeDReconstructionStartUpRightBox; }
 
-// Parks a tab out of the offered ones (as the first of the parked).
 void park(Fl_Group* tab) {
     auto* r = right();
-    if (tab->parent() == r->hiddenTabsGroup) return;
-    if (r->galleryTabs->value() == tab) r->galleryTabs->value(r->classAveragesTab);
-    r->hiddenTabsGroup->insert(*tab, 0);
+    parkTab(r->hiddenTabsGroup, r->galleryTabs, tab, r->classAveragesTab);
 }
 
 }  // namespace

@@ -115,8 +115,7 @@ bool showResults() {
         if (classAverages) classAverages->setGlobal(false);
         selectTab(r->classAveragesUsedTab);
     } else {
-        if (r->galleryTabs->value() == r->classAveragesUsedTab) r->galleryTabs->value(r->classAveragesTab);
-        r->hiddenTabsGroup->insert(*r->classAveragesUsedTab, 0);
+        parkTab(r->hiddenTabsGroup, r->galleryTabs, r->classAveragesUsedTab, r->classAveragesTab);
         if (r->classAveragesTab->parent() != r->galleryTabs) r->galleryTabs->insert(*r->classAveragesTab, beforeRepro());
         classAverages = firstResultGallery(r->classAveragesTab);
         if (classAverages) {
