@@ -315,79 +315,32 @@ bool fileThere(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The recalculation's inputs from the project file; false (with the alert) when one is missing.
-bool findInputs(Recalculation which, const RefineSettings& s, RecalculationInputs& in) {
-    // The surface-only recalculation takes its two names as they stand: no extension, both files.
-    const auto present = [which](const std::string& name) {
-        return which == Recalculation::surfaceViews ? refinePlainPairExists(name, fileThere) : korvexFileExists(name);
-    };
-    const auto need = [&present](const char* key, const char* message, std::string& name) {
-        name = readProjectFile(projectFile, key);
-        if (present(name)) return true;
-        dialogs().alert(message + name);
-        return false;
-    };
-    const char* const unmasked = "Error opening non-masked 3D volume file: ";
-    if (which == Recalculation::maskAndSurfaceViews) {
-        if (s.shown().lowPass) {
-            in.source = readProjectFile(projectFile, "0492_LAST_3D_FILTERED");
-            if (!korvexFileExists(in.source)) {
-                in.source = formedFilteredName(iPrefix, darmeskDefaults().OUT_3D_FILTERED_SUFFIX,
-                                               readProjectFile(projectFile, kKeyLastNumber3D));
-                if (!korvexFileExists(in.source)) {
-                    dialogs().alert("Error opening start-up non-masked filtered 3D volume file: " + in.source);
-                    return false;
-                }
-            }
-        } else {
-            // The unfiltered volume is masked: the filtered one no longer belongs to the result.
-            reduceProjectFile(projectFile, "0492_LAST_3D_FILTERED");
-            if (!need("0491_LAST_3D_RAW", unmasked, in.source)) return false;
-        }
-    }
-    if (which == Recalculation::filterMaskAndSurfaceViews &&
-        (!need("0491_LAST_3D_RAW", unmasked, in.raw) ||
-         !need("0492_LAST_3D_FILTERED", "Error opening start-up filtered 3D volume file: ", in.filtered)))
-        return false;
-    return need(kKeyLastVolumes, "Error opening 3D volume file: ", in.volume) &&
-           need(kKeyLastSurface, "Error opening surface views file: ", in.surface);
-}
-
 }  // namespace
 
 bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly) {
     auto* m = threeDReconstructionMiddleBox;
     auto* r = threeDReconstructionRightBox;
-    if (!m || !r || !button) return false;
-    auto inputs = std::make_shared<RecalculationInputs>();
-    PageRunSteps steps;
-    steps.page = kRefinePage;
-    steps.check = [m, which, inputs] { return findInputs(which, m->settings(), *inputs); };
-    steps.clear = [r] {
-        r->surfaceViewsTab->clear();
-        threeDReconstruction3DSurfaceGallery.clear();
-        threeDReconstruction3DSurfaceGalleryCounter = nullptr;
-        redrawAll();
+    if (!m || !r) return false;
+    RecalculationPage p;
+    p.tabs = liveTabs(false);
+    p.tabsCb = Korvex3DReconstructionRight::galleryTabs_cb;
+    p.pane = r;
+    p.sources = {kKeyLastVolumes,
+                 "0491_LAST_3D_RAW",
+                 "0492_LAST_3D_FILTERED",
+                 kKeyLastSurface,
+                 kKeyLastNumber3D,
+                 darmeskDefaults().OUT_3D_FILTERED_SUFFIX,
+                 "Error opening non-masked 3D volume file: ",
+                 // The surface-only recalculation takes its two names as they stand: no extension, both files.
+                 [](const std::string& name) { return refinePlainPairExists(name, fileThere); }};
+    p.lowPass = [m] { return m->settings().shown().lowPass; };
+    p.answers = [m, which](const RecalculationInputs& in) {
+        return refineRecalculationAnswers(which, in, m->settings(), darmeskDefaults());
     };
-    ProgramStep darmesk;
-    darmesk.run = recalculationRunName(which);
-    darmesk.build = [m, which, inputs](ProgramLists& lists) {
-        lists.command = darmeskCommand();
-        lists.answers = refineRecalculationAnswers(which, *inputs, m->settings(), darmeskDefaults());
-        return std::string();
-    };
-    steps.programs.push_back(darmesk);
-    steps.store = [m, which] {
-        m->dumpToProjectFile(recalculationRunName(which));
-        return true;
-    };
-    steps.show = [r, which, inputs] {
-        const bool shown =
-            showRecalculatedSurfaces(liveTabs(false), inputs->surface, Korvex3DReconstructionRight::galleryTabs_cb, r);
-        if (which == Recalculation::surfaceViews) Korvex3DReconstructionAddHandlerToWizard();
-        return shown;
-    };
-    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
+    p.dump = [m](const char* run) { m->dumpToProjectFile(run); };
+    if (which == Recalculation::surfaceViews) p.beforeShow = Korvex3DReconstructionAddHandlerToWizard;
+    return runRecalculation(which, p, button, loadOnly);
 }
 
 bool Korvex3DReconstructionRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {

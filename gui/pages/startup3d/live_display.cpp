@@ -2,6 +2,7 @@
 
 #include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
+#include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/startup_logic.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -19,6 +20,7 @@
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -395,4 +397,77 @@ void parkTab(Fl_Group* hidden, Fl_Tabs* tabs, Fl_Group* tab, Fl_Group* classAver
     if (tab->parent() == hidden) return;
     if (tabs->value() == tab) tabs->value(classAverages);
     hidden->insert(*tab, 0);
+}
+
+namespace {
+
+// The recalculation's inputs from the project file; false (with the alert) when one is missing.
+bool findRecalculationInputs(Recalculation which, bool lowPass, const RecalculationSources& at,
+                             RecalculationInputs& in) {
+    const auto present = [which, &at](const std::string& name) {
+        return which == Recalculation::surfaceViews && at.surfaceOnlyPresent ? at.surfaceOnlyPresent(name)
+                                                                             : korvexFileExists(name);
+    };
+    const auto need = [&present](const char* key, const std::string& message, std::string& name) {
+        name = readProjectFile(projectFile, key);
+        if (present(name)) return true;
+        dialogs().alert(message + name);
+        return false;
+    };
+    if (which == Recalculation::maskAndSurfaceViews) {
+        if (lowPass) {
+            in.source = readProjectFile(projectFile, at.filtered);
+            if (!korvexFileExists(in.source)) {
+                in.source =
+                    formedFilteredName(iPrefix, at.filteredSuffix, readProjectFile(projectFile, at.lastNumber));
+                if (!korvexFileExists(in.source)) {
+                    dialogs().alert("Error opening start-up non-masked filtered 3D volume file: " + in.source);
+                    return false;
+                }
+            }
+        } else {
+            // The unfiltered volume is masked: the filtered one no longer belongs to the result.
+            reduceProjectFile(projectFile, at.filtered);
+            if (!need(at.raw, at.unmaskedAlert, in.source)) return false;
+        }
+    }
+    if (which == Recalculation::filterMaskAndSurfaceViews &&
+        (!need(at.raw, at.unmaskedAlert, in.raw) ||
+         !need(at.filtered, "Error opening start-up filtered 3D volume file: ", in.filtered)))
+        return false;
+    return need(at.volume, "Error opening 3D volume file: ", in.volume) &&
+           need(at.surface, "Error opening surface views file: ", in.surface);
+}
+
+}  // namespace
+
+bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget* button, bool loadOnly) {
+    if (!button || !p.tabs.surfaceViewsTab) return false;
+    auto inputs = std::make_shared<RecalculationInputs>();
+    PageRunSteps steps;
+    steps.page = p.tabs.page;
+    steps.check = [which, p, inputs] { return findRecalculationInputs(which, p.lowPass(), p.sources, *inputs); };
+    steps.clear = [t = p.tabs] {
+        t.surfaceViewsTab->clear();
+        t.surfaces->clear();
+        *t.surfaceCounter = nullptr;
+        redrawAll();
+    };
+    ProgramStep darmesk;
+    darmesk.run = recalculationRunName(which);
+    darmesk.build = [p, inputs](ProgramLists& lists) {
+        lists.command = darmeskCommand();
+        lists.answers = p.answers(*inputs);
+        return std::string();
+    };
+    steps.programs.push_back(darmesk);
+    steps.store = [p, which] {
+        p.dump(recalculationRunName(which));
+        return true;
+    };
+    steps.show = [p, inputs] {
+        if (p.beforeShow) p.beforeShow();
+        return showRecalculatedSurfaces(p.tabs, inputs->surface, p.tabsCb, p.pane);
+    };
+    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
 }

@@ -4,10 +4,12 @@
 // removal of the iteration pairs afterwards. Each page hands in its own tabs and lists.
 #pragma once
 
+#include "pages/startup3d/startup_logic.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Widget.H>
 
+#include <functional>
 #include <initializer_list>
 
 #include <string>
@@ -128,6 +130,37 @@ bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_
 // The run button of a darmesk page as the run cycle sees it.
 struct RunButtonPort;
 RunButtonPort darmeskButtonPort(Fl_Widget* button);
+
+// Where a page keeps its result for the recalculations: the project keys of its volumes, its raw
+// and filtered volumes, its surface views and the last iteration's number, darmesk's suffix of the
+// filtered volumes and the alert for a missing non-masked volume.
+struct RecalculationSources {
+    const char* volume = "";
+    const char* raw = "";
+    const char* filtered = "";
+    const char* surface = "";
+    const char* lastNumber = "";
+    std::string filteredSuffix;
+    const char* unmaskedAlert = "";
+    // The surface-only run's own test of its names (the common one when empty).
+    std::function<bool(const std::string&)> surfaceOnlyPresent;
+};
+// A page's side of a recalculation: its tabs, its sources, whether the low-pass filter is chosen,
+// darmesk's answers after the inputs are found, the dump under the run's name and the page's own
+// part of the display (before the new surface views are shown).
+struct RecalculationPage {
+    LiveTabs tabs;
+    Fl_Callback* tabsCb = nullptr;
+    void* pane = nullptr;
+    RecalculationSources sources;
+    std::function<bool()> lowPass;
+    std::function<std::vector<std::string>(const RecalculationInputs&)> answers;
+    std::function<void(const char*)> dump;
+    std::function<void()> beforeShow;
+};
+// One recalculation on the common run cycle: the inputs from the project file (false with the alert
+// when one is missing), the surface views cleared, darmesk run, the run dumped and the views shown.
+bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget* button, bool loadOnly);
 
 // The tab selected, its label bold.
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane);

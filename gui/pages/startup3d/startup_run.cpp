@@ -275,75 +275,31 @@ void threeDReconstructionStartUp3DSurface_cb(Fl_Widget* counter, void*) {
                  threeDReconstructionStartUp3DVolumeGalleryCounter, threeDReconstructionStartUp3DVolume_cb);
 }
 
-namespace {
-
-// The recalculation's inputs from the project file; false (with the alert) when one is missing.
-bool findInputs(Recalculation which, const StartupSettings& s, RecalculationInputs& in) {
-    const auto need = [](const char* key, const char* message, std::string& name) {
-        name = readProjectFile(projectFile, key);
-        if (korvexFileExists(name)) return true;
-        dialogs().alert(message + name);
-        return false;
-    };
-    const char* const unmasked = "Error opening start-up non-masked 3D volume file: ";
-    if (which == Recalculation::maskAndSurfaceViews) {
-        if (s.shown().lowPass) {
-            in.source = readProjectFile(projectFile, kKeyStartupFiltered);
-            if (!korvexFileExists(in.source)) {
-                in.source = formedFilteredName(iPrefix, darmeskDefaults().OUT_3D_RAND_FILTERED_SUFFIX,
-                                               readProjectFile(projectFile, "0450_LAST_NUMBER_3D"));
-                if (!korvexFileExists(in.source)) {
-                    dialogs().alert("Error opening start-up non-masked filtered 3D volume file: " + in.source);
-                    return false;
-                }
-            }
-        } else {
-            // The unfiltered volume is masked: the filtered one no longer belongs to the result.
-            reduceProjectFile(projectFile, kKeyStartupFiltered);
-            if (!need(kKeyStartupRaw, unmasked, in.source)) return false;
-        }
-    }
-    if (which == Recalculation::filterMaskAndSurfaceViews &&
-        (!need(kKeyStartupRaw, unmasked, in.raw) ||
-         !need(kKeyStartupFiltered, "Error opening start-up filtered 3D volume file: ", in.filtered)))
-        return false;
-    return need(kKeyStartupVolume, "Error opening 3D volume file: ", in.volume) &&
-           need(kKeyStartupSurface, "Error opening surface views file: ", in.surface);
-}
-
-}  // namespace
-
 bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly) {
     auto* m = threeDReconstructionStartUpMiddleBox;
     auto* r = threeDReconstructionStartUpRightBox;
-    if (!m || !r || !button) return false;
-    auto inputs = std::make_shared<RecalculationInputs>();
-    PageRunSteps steps;
-    steps.page = kRunPage;
-    steps.check = [m, which, inputs] { return findInputs(which, m->settings(), *inputs); };
-    steps.clear = [r] {
-        r->surfaceViewsTab->clear();
-        threeDReconstructionStartUp3DSurfaceGallery.clear();
-        threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
-        redrawAll();
+    if (!m || !r) return false;
+    RecalculationPage p;
+    p.tabs = liveTabs(false);
+    p.tabsCb = Korvex3DReconstructionStartUpRight::galleryTabs_cb;
+    p.pane = r;
+    p.sources = {kKeyStartupVolume,
+                 kKeyStartupRaw,
+                 kKeyStartupFiltered,
+                 kKeyStartupSurface,
+                 "0450_LAST_NUMBER_3D",
+                 darmeskDefaults().OUT_3D_RAND_FILTERED_SUFFIX,
+                 "Error opening start-up non-masked 3D volume file: ",
+                 {}};
+    p.lowPass = [m] { return m->settings().shown().lowPass; };
+    p.answers = [m, which](const RecalculationInputs& in) {
+        return recalculationAnswers(which, in, m->settings(), darmeskDefaults());
     };
-    ProgramStep darmesk;
-    darmesk.run = recalculationRunName(which);
-    darmesk.build = [m, which, inputs](ProgramLists& lists) {
-        lists.command = darmeskCommand();
-        lists.answers = recalculationAnswers(which, *inputs, m->settings(), darmeskDefaults());
-        return std::string();
-    };
-    steps.programs.push_back(darmesk);
-    steps.store = [m, which] {
-        m->dumpToProjectFile(recalculationRunName(which));
-        return true;
-    };
-    steps.show = [m, r, inputs] {
+    p.dump = [m](const char* run) { m->dumpToProjectFile(run); };
+    p.beforeShow = [m, r] {
         (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
-        return showRecalculatedSurfaces(liveTabs(false), inputs->surface, Korvex3DReconstructionStartUpRight::galleryTabs_cb, r);
     };
-    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
+    return runRecalculation(which, p, button, loadOnly);
 }
 
 bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {
