@@ -524,6 +524,11 @@ TEST_F(RefineRunTest, AScriptRunRecordsTheAnswersAndShowsNothing) {
     EXPECT_FALSE(anyWatcherArmed(right));
     EXPECT_EQ(gallery(right->sectionsTab), nullptr);
     EXPECT_EQ(wizardCtrlFunction, nullptr);
+    // darmesk only recorded its answers for the job (its accumulating run); no result key was written.
+    const auto runs = pagetest::standinRuns("darmesk");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].mode, "accumulate");
+    EXPECT_EQ(readProjectFile(projectFile, "0490_LAST_3D"), "");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_057_runButtonName"), "threeDRunAllButton");
     std::string script;
     for (const auto& e : fs::directory_iterator("."))
@@ -534,6 +539,24 @@ TEST_F(RefineRunTest, AScriptRunRecordsTheAnswersAndShowsNothing) {
     for (std::size_t i = 0; i + 1 < answers.size(); ++i) lines += answers[i] + "\n";
     EXPECT_NE(script.find("REFINE_MULTIPLE_3D\nYES\n0,0\n90,0\n-999\nvols\ncls\n"), std::string::npos);
     EXPECT_NE(script.find(lines), std::string::npos) << script;
+}
+
+// A Spawn run leaves darmesk to a job script and arms no watcher; once the job has completed, Load
+// shows what it left.
+TEST_F(RefineRunTest, ASpawnRunCompletesAsAJobAndLoadShowsItsResult) {
+    setRunMode(RunMode::Spawn);
+    EXPECT_TRUE(runAll()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    EXPECT_FALSE(anyWatcherArmed(right));
+    EXPECT_EQ(gallery(right->sectionsTab), nullptr);
+    EXPECT_EQ(std::string(middle->threeDRunAllButton->label()), "Run all");
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, jobStatusKey(kRefinePage)) == "completed"; }, 60))
+        << readProjectFile(projectFile, jobStatusKey(kRefinePage));
+    EXPECT_FALSE(readProjectFile(projectFile, "0490_LAST_3D").empty());
+    Korvex3DReconstructionMiddle::loadFromProjectFile_cb(nullptr, middle);
+    EXPECT_NE(text(panel).find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
+    EXPECT_FALSE(anyWatcherArmed(right));
 }
 
 TEST_F(RefineRunTest, NextAfterARunOffersFourWaysOnAndBackDropsTheHandOver) {
