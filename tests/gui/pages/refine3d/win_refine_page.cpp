@@ -182,6 +182,7 @@ TEST_F(RefinePageTest, TheFirstShowPresetsTheInputsAndTheVolumesChooseTheMode) {
     writeProjectFile(projectFile, "0330_LAST_NUMBER_MSA", "3");
     writeProjectFile(projectFile, "0450_LAST_NUMBER_3D", "7");
     left->mpiNodes->value(8);
+    EXPECT_TRUE(inTabs(right->classAveragesUsedTab));   // as built, until the first input change
     showPage();
     EXPECT_EQ(left->input->text(), "aligned");
     EXPECT_EQ(left->input3D->text(), "three");
@@ -550,6 +551,13 @@ TEST_F(RefineRunTest, ASpawnRunCompletesAsAJobAndLoadShowsItsResult) {
     EXPECT_FALSE(anyWatcherArmed(right));
     EXPECT_EQ(gallery(right->sectionsTab), nullptr);
     EXPECT_EQ(std::string(middle->threeDRunAllButton->label()), "Run all");
+    // The page stored as after an interactive run, beside the job's own keys.
+    std::vector<std::string> pageKeys = pagetest::pageLines(projectFile, kRefinePage);
+    std::erase_if(pageKeys, [](const std::string& l) {
+        return l.rfind(jobStatusKey(kRefinePage), 0) == 0 || l.rfind(jobOutputKey(kRefinePage), 0) == 0;
+    });
+    EXPECT_EQ(pageKeys.size(), static_cast<std::size_t>(kRefineEntryCount));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_057_runButtonName"), "threeDRunAllButton");
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, jobStatusKey(kRefinePage)) == "completed"; }, 60))
         << readProjectFile(projectFile, jobStatusKey(kRefinePage));
     EXPECT_FALSE(readProjectFile(projectFile, "0490_LAST_3D").empty());
