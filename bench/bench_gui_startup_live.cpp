@@ -30,17 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A pair of `volumes` volumes of n sections of w x w (words 61 and 62 set).
-std::string volumes(const std::string& name, int w, int n, int volumes) {
-    const std::string base = benchsupport::micrographs(name, w, w, n * volumes);
-    std::vector<std::uint32_t> record = benchsupport::realRecord(w, w, static_cast<std::int64_t>(n) * volumes);
-    record[60] = static_cast<std::uint32_t>(n);
-    record[61] = static_cast<std::uint32_t>(volumes);
-    std::fstream hed(base + ".hed", std::ios::binary | std::ios::in | std::ios::out);
-    hed.write(reinterpret_cast<const char*>(record.data()), 1024);
-    return base;
-}
-
 bool haveDisplay() {
     if (std::getenv("DISPLAY") == nullptr) return false;
     Fl::visual(FL_RGB);
@@ -101,7 +90,7 @@ void drawn(KorvexGallery* g) {
 
 void BM_SectionsRebuildTwentyVolumes(benchmark::State& state) {
     if (!haveDisplay()) return state.SkipWithError("no X display");
-    const std::string vol = volumes("kx_bench_startup_vol128x20", 128, 128, 20);
+    const std::string vol = benchsupport::volumeStack("kx_bench_startup_vol128x20", 128, 128, 20);
     benchsupport::warm(vol + ".img");
     Page p;
     writeProjectFile(projectFile, "0460_LAST_3D_STARTUP", vol);
@@ -115,7 +104,7 @@ BENCHMARK(BM_SectionsRebuildTwentyVolumes)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_SectionsRefreshTwentyVolumes(benchmark::State& state) {
     if (!haveDisplay()) return state.SkipWithError("no X display");
-    const std::string vol = volumes("kx_bench_startup_vol128x20", 128, 128, 20);
+    const std::string vol = benchsupport::volumeStack("kx_bench_startup_vol128x20", 128, 128, 20);
     benchsupport::warm(vol + ".img");
     Page p;
     writeProjectFile(projectFile, "0460_LAST_3D_STARTUP", vol);
@@ -130,7 +119,7 @@ BENCHMARK(BM_SectionsRefreshTwentyVolumes)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_SurfaceViewsTwentyVolumes(benchmark::State& state) {
     if (!haveDisplay()) return state.SkipWithError("no X display");
-    const std::string surf = volumes("kx_bench_startup_surf256", 256, 10, 20);
+    const std::string surf = benchsupport::volumeStack("kx_bench_startup_surf256", 256, 10, 20);
     benchsupport::warm(surf + ".img");
     Page p;
     writeProjectFile(projectFile, "0480_LAST_3D_STARTUP_SURFACE", surf);

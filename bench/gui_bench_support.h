@@ -120,6 +120,18 @@ inline std::string micrographs(const std::string& name, int w, int h, int count)
     return base;
 }
 
+// A stack of `volumes` volumes of n sections of w x w as one pair (header words 61 and 62 set in
+// the first record).
+inline std::string volumeStack(const std::string& name, int w, int n, int volumes) {
+    const std::string base = micrographs(name, w, w, n * volumes);
+    std::vector<std::uint32_t> record = realRecord(w, w, static_cast<std::int64_t>(n) * volumes);
+    record[60] = static_cast<std::uint32_t>(n);
+    record[61] = static_cast<std::uint32_t>(volumes);
+    std::fstream hed(base + ".hed", std::ios::binary | std::ios::in | std::ios::out);
+    hed.write(reinterpret_cast<const char*>(record.data()), 1024);
+    return base;
+}
+
 // A pair of `count` REAL images of side x side of which only record 1 is written: every other
 // record and all data are holes, so that a stack of gigabytes takes no disk.
 inline void sparsePair(const std::string& stem, int side, std::int64_t count) {

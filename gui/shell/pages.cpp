@@ -17,6 +17,7 @@
 #include "pages/particles/references_page.h"
 #include "pages/picking/interactive_page.h"
 #include "pages/picking/modulation_page.h"
+#include "pages/refine3d/refine_page.h"
 #include "pages/startup3d/select_page.h"
 #include "pages/startup3d/startup_page.h"
 #include "project/papers.h"
@@ -185,6 +186,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[16].middle.make = make3DReconstructionStartUpMiddle;
     t[16].right.make = make3DReconstructionStartUpRight;
     t[17] = row(g10);
+    t[17].left.make = make3DReconstructionLeft;
+    t[17].middle.make = make3DReconstructionMiddle;
+    t[17].right.make = make3DReconstructionRight;
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
     t[18].left.make = makeMSAandClassificationLeft;
     t[18].middle.make = makeMSAandClassificationMiddle;

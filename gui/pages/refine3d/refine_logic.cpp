@@ -185,3 +185,18 @@ std::vector<continueButtonStruct> refineContinueChoices() {
     c[3].targetPage = 17;
     return c;
 }
+
+std::vector<std::string> refineRecalculationAnswers(Recalculation r, const RecalculationInputs& in,
+                                                    const RefineSettings& s, const DarmeskStruct& d) {
+    const RefineGroup& g = s.shown();
+    return surfaceRecalculationAnswers(r, in, {"NO", g.lowPassCut, g.bandLow, g.bandHigh, g.maskParameter,
+                                               g.maskThreshold, s.surfaceThreshold, d.SIZE_SURFACE_VIEWS});
+}
+
+bool refinePlainPairExists(const std::string& name, const std::function<bool(const std::string&)>& exists) {
+    if (name.empty()) return false;
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return false;
+    return exists(name + ".hed") && exists(name + ".img");
+}

@@ -120,3 +120,11 @@ std::string refineUnreadableInput(const std::string& name);
 
 // Where Next leads after results are shown: the four choices of the chooser, page 18 preselected.
 std::vector<continueButtonStruct> refineContinueChoices();
+
+// The answers of a surface-view recalculation after the work-flow head: the set mode's band-pass,
+// mask and low-pass values, "NO" as the filter word.
+std::vector<std::string> refineRecalculationAnswers(Recalculation r, const RecalculationInputs& in,
+                                                    const RefineSettings& s, const DarmeskStruct& d);
+// The surface-view recalculation's own test of its two names: not empty, no extension, and both
+// name + ".hed" and name + ".img" present (`exists` tells whether a file exists).
+bool refinePlainPairExists(const std::string& name, const std::function<bool(const std::string&)>& exists);

@@ -229,19 +229,25 @@ const char* recalculationRunName(Recalculation r) {
     return "";
 }
 
+std::vector<std::string> surfaceRecalculationAnswers(Recalculation r, const RecalculationInputs& in,
+                                                     const SurfaceRecalculationValues& v) {
+    std::vector<std::string> a = {recalculationMode(r)};
+    if (r == Recalculation::filterMaskAndSurfaceViews) a.insert(a.end(), {v.filterWord, in.raw, in.filtered});
+    if (r == Recalculation::maskAndSurfaceViews) a.push_back(in.source);
+    a.insert(a.end(), {in.volume, in.surface});
+    if (r == Recalculation::filterMaskAndSurfaceViews) a.push_back(real(v.lowPassCut));
+    if (r != Recalculation::surfaceViews)
+        a.insert(a.end(), {real(v.maskLowCut), real(v.maskHighCut), real(v.maskParameter), real(v.maskThreshold)});
+    a.insert(a.end(), {real(v.surfaceThreshold), ToString<int>(v.surfaceSize), "*"});
+    return a;
+}
+
 std::vector<std::string> recalculationAnswers(Recalculation r, const RecalculationInputs& in, const StartupSettings& s,
                                               const DarmeskStruct& d) {
     const StartupGroup& g = s.shown();
-    std::vector<std::string> a = {recalculationMode(r)};
-    if (r == Recalculation::filterMaskAndSurfaceViews) a.insert(a.end(), {"YES", in.raw, in.filtered});
-    if (r == Recalculation::maskAndSurfaceViews) a.push_back(in.source);
-    a.insert(a.end(), {in.volume, in.surface});
-    if (r == Recalculation::filterMaskAndSurfaceViews) a.push_back(real(g.lowPassCut));
-    if (r != Recalculation::surfaceViews)
-        a.insert(a.end(), {real(d.LF_CUT_OFF_AUTOMASK), real(d.HF_CUT_OFF_AUTOMASK), real(g.maskParameter),
-                           real(g.maskThreshold)});
-    a.insert(a.end(), {real(s.surfaceThreshold), ToString<int>(d.SIZE_SURFACE_VIEWS), "*"});
-    return a;
+    return surfaceRecalculationAnswers(r, in, {"YES", g.lowPassCut, d.LF_CUT_OFF_AUTOMASK, d.HF_CUT_OFF_AUTOMASK,
+                                               g.maskParameter, g.maskThreshold, s.surfaceThreshold,
+                                               d.SIZE_SURFACE_VIEWS});
 }
 
 std::string formedFilteredName(const std::string& prefix, const std::string& suffix, const std::string& number) {

@@ -131,6 +131,17 @@ const char* recalculationRunName(Recalculation r);   // "surfaceViewsRun", ...
 struct RecalculationInputs {
     std::string raw, filtered, source, volume, surface;
 };
+// The values both darmesk pages type into a recalculation: the filter word ("YES" on the start-up
+// page, "NO" on the refinement page), the low-pass cut, the mask's band-pass cuts, its parameter
+// and threshold, the surface threshold and the size of the views.
+struct SurfaceRecalculationValues {
+    std::string filterWord;
+    double lowPassCut = 0, maskLowCut = 0, maskHighCut = 0, maskParameter = 0, maskThreshold = 0;
+    double surfaceThreshold = 0;
+    int surfaceSize = 0;
+};
+std::vector<std::string> surfaceRecalculationAnswers(Recalculation r, const RecalculationInputs& in,
+                                                     const SurfaceRecalculationValues& v);
 // The answers after the work-flow head: 5, 11 or 14 lines, "*" last.
 std::vector<std::string> recalculationAnswers(Recalculation r, const RecalculationInputs& in, const StartupSettings& s,
                                               const DarmeskStruct& d);

@@ -2,6 +2,8 @@
 
 #include "pages/common/page_load.h"
 #include "pages/startup3d/darmesk_defaults.h"
+#include "pages/startup3d/live_display.h"
+#include "pages/startup3d/pane_rows.h"
 #include "pages/startup3d/startup_run.h"
 #include "pages/startup3d/startup_texts.h"
 #include "project/project_file.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 
 using namespace startup_texts;
+using namespace pane_rows;
 
 Korvex3DReconstructionStartUpLeft* threeDReconstructionStartUpLeftBox = nullptr;
 Korvex3DReconstructionStartUpMiddle* threeDReconstructionStartUpMiddleBox = nullptr;
@@ -53,12 +56,6 @@ const char* const kTipBrowse =
     "Browse for the input file which is expected to contain the selected class averages of the particles from which "
     "the startup 3D reconstruction is to be calculated.";
 const char* const kTipOutputs = "List of output files. Note that the file names are created automatically.";
-const char* const kTipNodes =
-    "Please specify the number of processors to be used.\nNote that one process is only doing input/output. So if two "
-    "nodes are available give a 3.";
-const char* const kTipParallel =
-    "Please specify if the calculations should run in parallel mode using the MPI facilities or in single processor "
-    "mode.";
 const char* const kTipMode =
     "A first initial 3D reconstruction will be calculated using a random startup procedure. There are two startup "
     "options:\n\nRandom startup using multiple 3D volumes:\nCreate multiple 3D volumes (suggested)\n.\nRandom startup a "
@@ -76,114 +73,6 @@ const char* const kTipSurfaceTitle =
 const char* const kTipSurfaceThreshold =
     "The value given here defines the surface of the 3D volume. Only density values above a the given threshold in the "
     "3D volume will be used in computing surface views.";
-const char* const kTipRerun =
-    "If you do not want to run all calculations once more you can re-run the calculations starting with:\n\nLow-pass "
-    "filter 3D volume(s):\nRe-impose the 3D low-pass filter onto the last 3D volume(s), Re-calculate the automatic "
-    "masking and the related surface views.\n\n3D automatic masking:\nRe-calculate the automatic masking of the last 3D "
-    "volume(s) and the related surface views.\n\nSurface views:\nRe-calculate the surface views of the last 3D "
-    "volume(s).\n\nNote that no 3D reconstruction is calculated any more.";
-
-int textWidth(const char* text, Fl_Font font = FL_HELVETICA) {
-    fl_font(font, FL_NORMAL_SIZE);
-    int w = 0, h = 0;
-    fl_measure(text, w, h, 0);
-    return w;
-}
-
-Fl_Box* title(int x, int y, int w, int h, const char* text, const char* tip = nullptr) {
-    auto* b = new Fl_Box(x, y, w, h, text);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    b->labelfont(FL_HELVETICA_BOLD);
-    if (tip) b->tooltip(tip);
-    return b;
-}
-
-KorvexValueInput* field(int x, int y, double low, double high, double step, double value, const char* tip,
-                        Fl_Callback* cb, void* pane) {
-    auto* f = new KorvexValueInput(x, y, 65, 20);
-    f->bounds(low, high);
-    f->step(step);
-    f->value(value);
-    if (tip) f->tooltip(tip);
-    f->callback(cb, pane);
-    return f;
-}
-
-// A row of a label and a value field at the right end of the pane width `w`; the row carries the tip.
-KorvexValueInput* valueRow(int x, int labelX, int y, int w, const char* label, double low, double high, double step,
-                           double value, const char* tip, Fl_Callback* cb, void* pane) {
-    auto* row = new Fl_Group(labelX, y, x + w - labelX, 20);
-    // the label's width and the toolkit's margin of 3 pixels either side
-    auto* b = new Fl_Box(labelX, y, std::min(textWidth(label) + 8, x + w - 80 - labelX), 20, label);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    KorvexValueInput* f = field(x + w - 75, y, low, high, step, value, nullptr, cb, pane);
-    row->end();
-    if (tip) row->tooltip(tip);
-    return f;
-}
-
-KorvexSpinner* spinnerRow(int x, int y, int w, const char* label, double low, double high, double value,
-                          const char* tip, Fl_Callback* cb, void* pane) {
-    auto* s = new KorvexSpinner(x, y, w, 20, label);
-    s->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    Fl_Spinner* in = s->spinner();
-    in->type(FL_INT_INPUT);
-    in->step(1);
-    in->range(low, high);
-    in->value(value);
-    in->callback(cb, pane);
-    if (tip) s->tooltip(tip);
-    return s;
-}
-
-Fl_Check_Button* switchButton(int x, int y, int w, const char* label, bool on, bool bold, const char* tip,
-                              Fl_Callback* cb, void* pane) {
-    auto* b = new FittedLabel<Fl_Check_Button>(x, y, w, 20, label);
-    b->value(on ? 1 : 0);
-    if (bold) b->labelfont(FL_HELVETICA_BOLD);
-    if (tip) b->tooltip(tip);
-    b->callback(cb, pane);
-    return b;
-}
-
-void activeWith(Fl_Widget* w, bool on) {
-    if (on) w->activate();
-    else w->deactivate();
-}
-
-double spinnerValue(const KorvexSpinner* s) { return s ? s->spinner()->value() : 1; }
-
-void redrawMain() {
-    if (iWindow) iWindow->redraw();
-}
-
-void emptyOutput(KorvexOutFile* f) {
-    f->input->value("");
-    f->input->do_callback(f->input, static_cast<void*>(f));
-}
-
-void emptyInput(KorvexInpFile* f) {
-    f->input->value("");
-    f->input->do_callback(f->input, static_cast<void*>(f));
-}
-
-void relabel(KorvexOutFile* f, const OutputLabel& l) {
-    f->copy_label(l.label);
-    f->copy_tooltip(l.tooltip);
-    f->redraw_label();
-}
-
-// The pane's rows are 20 pixels high: a label taller than its row (a large base font) is drawn in
-// the largest size that keeps to the row, so that it never runs into the row below.
-void fitRowLabels(Fl_Widget* w) {
-    if (Fl_Group* g = w->as_group())
-        for (int i = 0; i < g->children(); ++i) fitRowLabels(g->child(i));
-    if (!w->label() || !*w->label() || w->h() > 20 || (w->align() & FL_ALIGN_INSIDE) == 0) return;
-    const int room = insideLabelRoom(w);
-    if (room == 0) return;
-    const int size = fittedLabelSize(w->label(), w->labelfont(), w->labelsize(), room, w->h());
-    if (size != w->labelsize()) w->labelsize(size);
-}
 
 void anyChange() { threeDReconstructionStartUpUpdateRunButtons(false, false, false); }
 
@@ -297,12 +186,9 @@ Korvex3DReconstructionStartUpMiddle* middle() { return threeDReconstructionStart
 Korvex3DReconstructionStartUpLeft* left() { return threeDReconstructionStartUpLeftBox; }
 Korvex3DReconstructionStartUpRight* right() { return threeDReconstructionStartUpRightBox; }
 
-// Parks a tab out of the offered ones (as the first of the parked).
 void park(Fl_Group* tab) {
     auto* r = right();
-    if (tab->parent() == r->hiddenTabsGroup) return;
-    if (r->galleryTabs->value() == tab) r->galleryTabs->value(r->classAveragesTab);
-    r->hiddenTabsGroup->insert(*tab, 0);
+    parkTab(r->hiddenTabsGroup, r->galleryTabs, tab, r->classAveragesTab);
 }
 
 }  // namespace
@@ -341,28 +227,12 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     };
     outputVolumeFile = output(140, volumeOutputLabel(true, false));
     outputSurfaceViewsFile = output(170, surfaceOutputLabel(true));
-    mpiGroup = new Fl_Group(x + 5, y + 260, 270, 100);
-    mpiNodesGroup = new Fl_Group(x + 5, y + 320, w - 5, 25);
-    mpiNodesGroup->tooltip(kTipNodes);
-    const int lw = textWidth("Number of nodes:") + 4;
-    auto* nodesLabel = new Fl_Box(x + 5, y + 320, lw, 25, "Number of nodes:");
-    nodesLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    mpiNodes = new Fl_Spinner(x + 5 + lw + 10, y + 320, 50, 25);
-    mpiNodes->type(FL_INT_INPUT);
-    mpiNodes->step(1);
-    mpiNodes->range(2, 100);
-    mpiNodes->value(10);
-    mpiNodesGroup->end();
-    mpiNodesGroup->deactivate();
-    title(x + 5, y + 260, 100, 30, "Run in parallel mode", kTipParallel);
-    mpiParallelisation = new Fl_Radio_Round_Button(x + 5, y + 290, 50, 25, "Yes");
-    mpiParallelisation->tooltip("Calculate in MPI parallel mode.");
-    mpiParallelisation->callback(parallelRadioButton_cb, this);
-    mpiSingleProcessorButton = new Fl_Radio_Round_Button(x + 75, y + 290, 50, 25, "No");
-    mpiSingleProcessorButton->tooltip("Calculate in single processor mode.");
-    mpiSingleProcessorButton->callback(parallelRadioButton_cb, this);
-    mpiSingleProcessorButton->value(1);
-    mpiGroup->end();
+    const ParallelRows mpiRows = parallelRows(x, y + 260, w, 10, parallelRadioButton_cb, this);
+    mpiGroup = mpiRows.group;
+    mpiNodesGroup = mpiRows.nodesGroup;
+    mpiNodes = mpiRows.nodes;
+    mpiParallelisation = mpiRows.yes;
+    mpiSingleProcessorButton = mpiRows.no;
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
@@ -410,9 +280,7 @@ void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget*, void* fie
 
 void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
-    const bool yes = w == l->mpiParallelisation;
-    activeWith(l->mpiNodesGroup, yes);
-    (yes ? l->mpiParallelisation : l->mpiSingleProcessorButton)->setonly();
+    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
 }
 
 // ================================ the middle pane ================================
@@ -528,24 +396,14 @@ Korvex3DReconstructionStartUpMiddle::Korvex3DReconstructionStartUpMiddle(int x, 
     surfaceViewsGroup->end();
 
     const int by = sy + 55;
-    threeDButtonGroup = new Fl_Group(x, by, w, 75);
-    const int half = (w - 15) / 2;
-    automaticButton = new FittedLabel<Fl_Button>(x + 5, by, half - 1, 20, "Automatic");
-    automaticButton->tooltip("All values will be reset to the values in automatic mode.");
-    automaticButton->callback(threeDReset_cb, this);
-    defaultButton = new FittedLabel<Fl_Button>(x + half + 6, by, half, 20, "Default");
-    defaultButton->tooltip("All values will be reset to the default values, which are your values used in the previous Run.");
-    defaultButton->callback(threeDReset_cb, this);
-    threeDRunAllButton = new FittedLabel<Fl_Button>(x + 5, by + 25, w - 15, 20, "Run all");
-    threeDRunAllButton->tooltip("Run all calculations currently activated on this page.");
-    threeDRunAllButton->callback(threeDRunAllButton_cb, this);
-    threeDReRunMenuButton = new Korvex3DReconstructionStartUpMenuButton(x + 5, by + 50, w - 15, 20, kRerunLabel);
-    threeDReRunMenuButton->align(FL_ALIGN_INSIDE);
-    threeDReRunMenuButton->tooltip(kTipRerun);
-    threeDReRunMenuButton->callback(threeDReRunMenuButton_cb, this);
-    for (const char* entry : kRerunEntries) threeDReRunMenuButton->add(entry, 0, threeDReRunMenuButton_cb, this, FL_MENU_RADIO);
-    threeDReRunMenuButton->mode(0, FL_MENU_RADIO | FL_MENU_VALUE);
-    threeDReRunMenuButton->deactivate();
+    const RunButtonRows buttons = runButtonRows(x, by, w, "All values will be reset to the default values, which are your values used in the previous Run.", threeDReset_cb, threeDRunAllButton_cb, this);
+    threeDButtonGroup = buttons.group;
+    automaticButton = buttons.automatic;
+    defaultButton = buttons.defaults;
+    threeDRunAllButton = buttons.runAll;
+    const Place menu = rerunMenuRow(x, by, w);
+    threeDReRunMenuButton = new Korvex3DReconstructionStartUpMenuButton(menu.x, menu.y, menu.w, menu.h, kRerunLabel);
+    setUpRerunMenu(threeDReRunMenuButton, threeDReRunMenuButton_cb, this);
     threeDButtonGroup->end();
 
     parameterGroup = new Fl_Group(x, y, w, by + 75 - y);
@@ -609,28 +467,9 @@ void Korvex3DReconstructionStartUpMiddle::show(const StartupSettings& s) {
     }
 }
 
-RerunMenu Korvex3DReconstructionStartUpMiddle::rerunMenu() const {
-    RerunMenu m;
-    m.active = threeDReRunMenuButton->active() != 0;
-    const Fl_Menu_Item* items = threeDReRunMenuButton->menu();
-    for (std::size_t i = 0; i < 3; ++i) {
-        m.usable[i] = items[i].active() != 0;
-        if (items[i].value()) m.chosen = static_cast<int>(i);
-    }
-    return m;
-}
+RerunMenu Korvex3DReconstructionStartUpMiddle::rerunMenu() const { return rerunMenuOf(threeDReRunMenuButton); }
 
-void Korvex3DReconstructionStartUpMiddle::apply(const RerunMenu& m) {
-    auto* b = threeDReRunMenuButton;
-    b->copy_label(kRerunLabel);
-    b->labelsize(FL_NORMAL_SIZE);
-    for (int i = 0; i < 3; ++i) {
-        const int radio = FL_MENU_RADIO | (i == m.chosen ? FL_MENU_VALUE : 0);
-        b->mode(i, radio | (m.usable[static_cast<std::size_t>(i)] ? 0 : FL_MENU_INACTIVE));
-    }
-    activeWith(b, m.active);
-    b->redraw();
-}
+void Korvex3DReconstructionStartUpMiddle::apply(const RerunMenu& m) { applyRerunMenu(threeDReRunMenuButton, m); }
 
 void Korvex3DReconstructionStartUpMiddle::startupModeRadioButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
@@ -717,37 +556,17 @@ void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void
     if (Korvex3DReconstructionStartUpRunAll(m->threeDRunAllButton, false)) m->threeDReRunMenuButton->activate();
 }
 
-namespace {
-
-// The recalculation of the menu's chosen entry.
-Recalculation chosenRecalculation(const Korvex3DReconstructionStartUpMiddle* m) {
-    switch (m->rerunMenu().chosen) {
-    case kRerunLowPass: return Recalculation::filterMaskAndSurfaceViews;
-    case kRerunMasking: return Recalculation::maskAndSurfaceViews;
-    default: return Recalculation::surfaceViews;
-    }
-}
-
-}  // namespace
-
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
-    const std::string label = m->threeDReRunMenuButton->label() ? m->threeDReRunMenuButton->label() : "";
-    if (label != "Abort") {
-        m->threeDReRunMenuButton->copy_label(kRerunLabel);
-        Fl::remove_timeout(threeDReRunProgram_cb, pane);
-        Fl::add_timeout(0.1, threeDReRunProgram_cb, pane);
-        return;
-    }
     // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
-    if (WizardChild > 0 && childPID[WizardChild] != 0)
-        Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
+    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane))
+        Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 
 void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
     if (m->threeDReRunMenuButton->mvalue() == nullptr) return;
-    Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m), m->threeDReRunMenuButton, false);
+    Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 
 // ================================ the right pane ================================
@@ -756,30 +575,14 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     : Fl_Group(x, y, w, h, label) {
     const int t = 3 * h / 4;
     const int c = y + t;
-    hiddenTabsGroup = new Fl_Tabs(x, y, w, t);
-    hiddenTabsGroup->end();
-    hiddenTabsGroup->hide();
-    galleryTabs = new Fl_Tabs(x, y, w, t);
-    galleryTabs->box(FL_DOWN_BOX);
-    galleryTabs->selection_color(255);
-    int cx = x, cy = y + 25, cw = w, ch = t - 25;
-    galleryTabs->client_area(cx, cy, cw, ch);
-    const auto tab = [&](const char* name, const char* tip) {
-        auto* g = new Fl_Group(cx, cy, cw, ch, name);
-        g->end();
-        g->labelsize(FL_NORMAL_SIZE);
-        g->tooltip(tip);
-        return g;
-    };
-    classAveragesTab = tab("Class averages", "The class averages are shown here.");
-    classAveragesTab->labelfont(FL_HELVETICA_BOLD);
-    classAveragesUsedTab = tab("Class averages used", "The used class averages are shown here.");
-    reprojectionsTab = tab("Re-Projections", "The re-projections are shown here.");
-    sectionsTab = tab("3D sections", "The 3D reconstruction (sections) is shown here.");
-    surfaceViewsTab = tab("3D surface views", "The 3D surface views are shown here.");
-    galleryTabs->end();
-    galleryTabs->value(classAveragesTab);
-    galleryTabs->callback(galleryTabs_cb, this);
+    const ResultTabs tabs = buildResultTabs(x, y, w, t, "The used class averages are shown here.", galleryTabs_cb, this);
+    hiddenTabsGroup = tabs.hidden;
+    galleryTabs = tabs.tabs;
+    classAveragesTab = tabs.classAverages;
+    classAveragesUsedTab = tabs.used;
+    reprojectionsTab = tabs.reprojections;
+    sectionsTab = tabs.sections;
+    surfaceViewsTab = tabs.surfaces;
     dispatchHandlerAcceptWidgets.push_back(galleryTabs);
     new Fl_Box(FL_DOWN_BOX, x, c + 5, w, t / 3 + 3, nullptr);
 
@@ -834,21 +637,13 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     checkGroup(multiple3DCheckGroup, multiple3DNextButton, multiple3DRedoButton, multiple3DOtherClassAveragesButton, false);
     checkGroup(single3DCheckGroup, single3DNextButton, single3DRedoButton, single3DOtherClassAveragesButton, true);
     single3DCheckGroup->hide();
-    for (KorvexWatchDog* d : {&threeDWatchDog, &reprojectionsWatchDog, &surfaceViewsWatchDog}) {
-        d->active = true;
-        d->firstCall = 1;
-    }
-    for (KorvexWatchDog2* d : {&threeDWatchDog2, &reprojectionsWatchDog2, &surfaceViewsWatchDog2}) {
-        d->active = true;
-        d->interval = 1.0;
-    }
+    readyLiveWatchers(*this);
     end();
 }
 
 Korvex3DReconstructionStartUpRight::~Korvex3DReconstructionStartUpRight() {
     std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    for (KorvexWatchDog* d : {&threeDWatchDog, &reprojectionsWatchDog, &surfaceViewsWatchDog}) d->stop();
-    for (KorvexWatchDog2* d : {&threeDWatchDog2, &reprojectionsWatchDog2, &surfaceViewsWatchDog2}) d->stop();
+    stopLiveWatchers(*this);
     if (threeDReconstructionStartUpRightBox == this) threeDReconstructionStartUpRightBox = nullptr;
 }
 
@@ -856,12 +651,8 @@ int Korvex3DReconstructionStartUpRight::handle(int event) { return Fl_Group::han
 
 void Korvex3DReconstructionStartUpRight::galleryTabs_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Korvex3DReconstructionStartUpRight*>(pane);
-    Fl_Widget* current = r->galleryTabs->value();
-    Fl_Group* tabs[] = {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                        r->surfaceViewsTab};
-    if (std::find(std::begin(tabs), std::end(tabs), current) == std::end(tabs)) return;
-    for (Fl_Group* t : tabs) t->labelfont(t == current ? FL_HELVETICA_BOLD : FL_HELVETICA);
-    r->galleryTabs->redraw();
+    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
+                                   r->surfaceViewsTab});
 }
 
 void Korvex3DReconstructionStartUpRight::triggerNextButton_cb(Fl_Widget*, void*) {
@@ -994,10 +785,7 @@ bool threeDReconstructionStartUpUpdateOutputFileNames(void*) {
 }
 
 void threeDReconstructionStartUpStopWatchers() {
-    auto* r = right();
-    if (!r) return;
-    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog}) d->stop();
-    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2}) d->stop();
+    if (auto* r = right()) stopLiveWatchers(*r);
 }
 
 Fl_Group* make3DReconstructionStartUpLeft(int x, int y, int w, int h) {

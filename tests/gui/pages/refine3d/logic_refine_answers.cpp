@@ -4,6 +4,7 @@
 
 #include "pages/refine3d/refine_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -248,4 +249,34 @@ TEST(RefineRules, InputChecksAndTheChooser) {
     EXPECT_EQ(c[2].options, (std::vector<std::string>{"get3DVolumeFromFileButton", "0490_LAST_3D"}));
     EXPECT_TRUE(c[1].options.empty() && c[3].options.empty());
     for (const auto& o : c) EXPECT_TRUE(o.projectKey.empty() && o.projectValue.empty());
+}
+
+TEST(RefineRules, RecalculationAnswersTakeTheSetModesValues) {
+    RefineSettings s = fullMultiple();
+    s.multiple.bandLow = 0.0001;
+    s.multiple.bandHigh = 0.00001;
+    s.multiple.lowPassCut = 0.8;
+    s.multiple.maskParameter = 0.3;
+    s.multiple.maskThreshold = 15;
+    s.singleGroup.bandLow = 0.5;   // the other mode's group is not typed
+    s.surfaceThreshold = 0.15;
+    const RecalculationInputs in{"raw", "filt", "src", "vol", "surf"};
+    DarmeskStruct d;
+    d.SIZE_SURFACE_VIEWS = 128;
+    EXPECT_EQ(refineRecalculationAnswers(Recalculation::surfaceViews, in, s, d),
+              (Answers{"SURFACE_ONLY", "vol", "surf", "0.15", "128", "*"}));
+    EXPECT_EQ(refineRecalculationAnswers(Recalculation::maskAndSurfaceViews, in, s, d),
+              (Answers{"MASK_AND_SURFACE_ONLY", "src", "vol", "surf", "0.0001", "1e-05", "0.3", "15", "0.15", "128", "*"}));
+    EXPECT_EQ(refineRecalculationAnswers(Recalculation::filterMaskAndSurfaceViews, in, s, d),
+              (Answers{"FILTER_MASK_AND_SURFACE_ONLY", "NO", "raw", "filt", "vol", "surf", "0.8", "0.0001", "1e-05", "0.3",
+                       "15", "0.15", "128", "*"}));
+}
+
+TEST(RefineRules, TheSurfaceOnlyRecalculationTakesPlainNamesOnly) {
+    const std::vector<std::string> files = {"vol.hed", "vol.img", "vol.hed.hed", "vol.hed.img", "dir.x/v.hed",
+                                            "dir.x/v.img", "half.hed"};
+    const auto exists = [&files](const std::string& f) { return std::find(files.begin(), files.end(), f) != files.end(); };
+    for (const auto& [name, plain] : std::vector<std::pair<std::string, bool>>{
+             {"vol", true}, {"vol.hed", false}, {"dir.x/v", true}, {"half", false}, {"", false}, {"none", false}})
+        EXPECT_EQ(refinePlainPairExists(name, exists), plain) << name;
 }

@@ -4,6 +4,9 @@
 
 #include "../../viewers/pair_fixture.h"
 #include "../common/page_workdir.h"
+#include "shell/watchers.h"
+
+#include <FL/Fl.H>
 
 #include <stdlib.h>
 
@@ -43,6 +46,18 @@ inline void makeClassAverages(const std::string& name, int n, std::map<int, std:
 inline std::vector<std::string> lastAnswers() {
     const auto runs = pagetest::standinAnswers("darmesk");
     return runs.empty() ? std::vector<std::string>{} : runs.back();
+}
+
+// Whether any of a result pane's six watchers has a timer or an idle look pending.
+template <class Pane>
+bool anyWatcherArmed(Pane* r) {
+    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog})
+        if (Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, d) || Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, d) ||
+            Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, d))
+            return true;
+    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2})
+        if (Fl::has_timeout(KorvexWatchDog2::watch_dog_2_init_cb, d)) return true;
+    return false;
 }
 
 }  // namespace startup3d_test

@@ -244,15 +244,6 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
 
 namespace {
 
-bool anyWatcherArmed(Korvex3DReconstructionStartUpRight* r) {
-    for (KorvexWatchDog* d : {&r->threeDWatchDog, &r->reprojectionsWatchDog, &r->surfaceViewsWatchDog})
-        if (Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, d) || Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, d) ||
-            Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, d))
-            return true;
-    for (KorvexWatchDog2* d : {&r->threeDWatchDog2, &r->reprojectionsWatchDog2, &r->surfaceViewsWatchDog2})
-        if (Fl::has_timeout(KorvexWatchDog2::watch_dog_2_init_cb, d)) return true;
-    return false;
-}
 
 // What a timer of the test sees while darmesk runs.
 struct LiveLook {
