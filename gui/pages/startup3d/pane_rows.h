@@ -6,6 +6,7 @@
 #include "pages/startup3d/startup_logic.h"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
 
 class Fl_Box;
