@@ -279,3 +279,22 @@ TEST_F(InteractivePage, LeavingWaitsForTheFinalRunThenNextLeadsToPageThirteen) {
     EXPECT_EQ(WizardChild, 13);
     EXPECT_EQ(wizardCtrlFunction, nullptr);
 }
+
+TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
+    micrographs("mics", 1);
+    left->input->text("mics");
+    ASSERT_TRUE(loaded(1));
+    EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
+    middle->boxSizeBox->value(64);
+    view()->zoomSlider->value(0.5);
+    view()->zoomSlider->do_callback();
+    Scroll_Box* v = view()->pickingView;
+    clickAt(20, 20);
+    ASSERT_EQ(v->data->picks.x.size(), 1u);
+    EXPECT_NEAR(v->data->picks.x[0], 41, 1) << "view pixels are halves of image pixels";
+    EXPECT_NEAR(v->data->picks.y[0], 41, 1);
+    EXPECT_TRUE(middle->extractParticlesGroup->active());
+    clickAt(30, 26);   // inside the 64-pixel box (32 view pixels) of the pick
+    EXPECT_TRUE(v->data->picks.x.empty());
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+}
