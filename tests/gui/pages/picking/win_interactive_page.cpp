@@ -18,6 +18,7 @@
 #include "shell/widgets.h"
 #include <FL/Fl_Text_Buffer.H>
 #include "viewers/display.h"
+#include "viewers/display_logic.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 
@@ -167,10 +168,10 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_EQ(body(cut[0]), (std::vector<std::string>{"MODE: CUT_IMAGES", "PICKING: INTERACTIVE_PICKING",
                                                       "INPUT_FILE: mics", "PEAKS_FILE: p_int_picks.plt",
                                                       "BOX_SIZE: 24,24"}));
-    std::istringstream picks(slurp("p_int_picks.plt"));
-    int lines = 0;
-    for (std::string line; std::getline(picks, line);) lines += !line.empty();
-    EXPECT_EQ(lines, 3) << "the picks of both micrographs, the last one's written before the run";
+    // The picks of both micrographs: the first's written on the change of location, the second's
+    // before the run (a micrograph's picks rewritten go first).
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(51, 51, 2) + "\n" + formatPickLine(31, 31, 1) + "\n" +
+                                          formatPickLine(41, 61, 1) + "\n");
     const std::string all = readProjectFile(projectFile, "0289_PICK_INTERACTIVE_PARTICLES_ALL");
     EXPECT_EQ(left->outputPicked->text(), all);
     KorvexGallery* g = gallery(right->extractedParticlesTab);
@@ -297,4 +298,15 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     clickAt(30, 26);   // inside the 64-pixel box (32 view pixels) of the pick
     EXPECT_TRUE(v->data->picks.x.empty());
     EXPECT_FALSE(middle->extractParticlesGroup->active());
+}
+
+TEST_F(InteractivePage, HidingThePageWritesTheShownPicks) {
+    micrographs("mics", 2);
+    left->input->text("mics");
+    ASSERT_TRUE(loaded(1));
+    clickAt(10, 20);
+    EXPECT_FALSE(fs::exists("p_int_picks.plt"));
+    right->hide();
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(21, 11, 1) + "\n");
+    right->show();
 }
