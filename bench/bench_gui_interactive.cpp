@@ -53,9 +53,9 @@ void BM_PickingLocationChangeOver100000Picks(benchmark::State& state) {
     window->show();
     Scroll_Box* view = d->pickingView;
     view->data->pickFileName = picks;
-    view->pickingEnabled = true;
+    view->pickingEnabled = state.range(0) != 0;   // 0: the same change without picking, for reference
     view->user_data(boxSize);
-    view->readPickedParticles(1);
+    if (view->pickingEnabled) view->readPickedParticles(1);
     int location = 1;
     double worst = 0;
     for (auto _ : state) {
@@ -72,7 +72,7 @@ void BM_PickingLocationChangeOver100000Picks(benchmark::State& state) {
     fs::remove_all(dir, ec);
     setDialogLayer(nullptr);
 }
-BENCHMARK(BM_PickingLocationChangeOver100000Picks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PickingLocationChangeOver100000Picks)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

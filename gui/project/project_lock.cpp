@@ -43,8 +43,8 @@ std::string directoryOfFile(const std::string& file) {
     return file.substr(0, slash);
 }
 
-LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines) {
-    lines.clear();
+LinesRead readTextFile(const std::string& file, std::string& data) {
+    data.clear();
     // Non-blocking open: a FIFO in the file's place must not hang the front end; only a regular
     // file is read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -54,7 +54,6 @@ LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines
         ::close(fd);
         return LinesRead::failed;
     }
-    std::string data;
     if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
@@ -62,13 +61,21 @@ LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines
         if (got < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
-            lines.clear();
+            data.clear();
             return LinesRead::failed;
         }
         if (got == 0) break;
         data.append(buf, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    return LinesRead::ok;
+}
+
+LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string data;
+    const LinesRead r = readTextFile(file, data);
+    if (r != LinesRead::ok) return r;
     std::size_t start = 0;
     while (start < data.size()) {
         const std::size_t end = data.find('\n', start);

@@ -34,6 +34,9 @@ std::string directoryOfFile(const std::string& file);
 
 enum class LinesRead { ok, missing, failed };
 
+// The whole of a regular file (a FIFO or device in its place is refused, never waited on).
+LinesRead readTextFile(const std::string& file, std::string& data);
+
 // Every line of the file without its line feed; a last line without one is read too.
 LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines);
 

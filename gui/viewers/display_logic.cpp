@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -79,31 +80,78 @@ void forcedFactors(const imFile& file, double& across, double& down) {
     }
 }
 
-std::string trimmed(const std::string& s) {
+std::string_view trimmed(std::string_view s) {
     const char* ws = " \t\r\n\f\v";
     const std::size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return std::string();
+    if (b == std::string_view::npos) return {};
     const std::size_t e = s.find_last_not_of(ws);
     return s.substr(b, e - b + 1);
 }
 
 // Splits a trimmed line into the text before its first blank and the trimmed rest; false when the
 // line has no blank.
-bool splitField(const std::string& line, std::string& field, std::string& rest) {
+bool splitField(std::string_view line, std::string_view& field, std::string_view& rest) {
     const std::size_t blank = line.find(' ');
-    if (blank == std::string::npos) return false;
+    if (blank == std::string_view::npos) return false;
     field = line.substr(0, blank);
     rest = trimmed(line.substr(blank + 1));
     return true;
 }
 
-// The three fields of a marker or pick line; false when there are fewer.
-bool threeFields(const std::string& raw, std::string& a, std::string& b, std::string& c) {
-    const std::string line = trimmed(raw);
-    std::string rest;
+// The three fields of a marker or pick line; false when there are fewer. The fields look into
+// `raw`: no copy is made (pick files are read and rewritten whole at every change of micrograph).
+bool threeFields(std::string_view raw, std::string_view& a, std::string_view& b, std::string_view& c) {
+    const std::string_view line = trimmed(raw);
+    std::string_view rest;
     if (!splitField(line, a, rest)) return false;
     if (!splitField(rest, b, c)) return false;
     return !c.empty();
+}
+
+// strtod and strtol of a field, through a small buffer for the terminating zero.
+template <class Convert>
+auto fieldNumber(std::string_view field, Convert convert) {
+    char small[64];
+    if (field.size() < sizeof small) {
+        std::memcpy(small, field.data(), field.size());
+        small[field.size()] = '\0';
+        return convert(small);
+    }
+    const std::string copy(field);
+    return convert(copy.c_str());
+}
+double fieldReal(std::string_view f) {
+    return fieldNumber(f, [](const char* t) { return std::strtod(t, nullptr); });
+}
+long fieldLong(std::string_view f) {
+    return fieldNumber(f, [](const char* t) { return std::strtol(t, nullptr, 10); });
+}
+
+PickLine parsePick(std::string_view line) {
+    PickLine p;
+    std::string_view a, b, c;
+    if (!threeFields(line, a, b, c)) return p;
+    p.parsed = true;
+    p.row = fieldReal(a);
+    p.column = fieldReal(b);
+    p.location = fieldLong(c);
+    return p;
+}
+
+// Calls `f` with every line of `data` without its line feed (a last line without one too).
+template <class F>
+void forEachLine(const std::string& data, F f) {
+    const std::string_view all(data);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) {
+            f(all.substr(start));
+            break;
+        }
+        f(all.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -170,11 +218,11 @@ bool readPixelValue(const imFile& file, int location, const DataPixel& at, doubl
 // ---- coordinate markers ----
 
 MarkerLine parseMarkerLine(const std::string& line, double& row, double& column, int& location) {
-    std::string a, b, c;
+    std::string_view a, b, c;
     if (!threeFields(line, a, b, c)) return MarkerLine::Skip;
-    row = std::strtod(a.c_str(), nullptr);
-    column = std::strtod(b.c_str(), nullptr);
-    const long l = std::strtol(c.c_str(), nullptr, 10);
+    row = fieldReal(a);
+    column = fieldReal(b);
+    const long l = fieldLong(c);
     if (l < 1) return MarkerLine::End;
     location = l > 2147483647L ? 2147483647 : static_cast<int>(l);
     return MarkerLine::Marker;
@@ -293,16 +341,7 @@ std::string pickFileName(const std::string& pickName, const std::string& imageNa
     return cutExtension(pickName.empty() ? imageName : pickName) + ".plt";
 }
 
-PickLine parsePickLine(const std::string& line) {
-    PickLine p;
-    std::string a, b, c;
-    if (!threeFields(line, a, b, c)) return p;
-    p.parsed = true;
-    p.row = std::strtod(a.c_str(), nullptr);
-    p.column = std::strtod(b.c_str(), nullptr);
-    p.location = std::strtol(c.c_str(), nullptr, 10);
-    return p;
-}
+PickLine parsePickLine(const std::string& line) { return parsePick(line); }
 
 std::string formatPickLine(int row, int column, int location) {
     char text[64];
@@ -314,34 +353,42 @@ bool readPickFile(const std::string& path, int location, PickList& picks, bool& 
     picks.x.clear();
     picks.y.clear();
     anyPick = false;
-    std::vector<std::string> lines;
-    if (readTextLines(path, lines) != LinesRead::ok) return false;
-    for (const std::string& line : lines) {
-        const PickLine p = parsePickLine(line);
-        if (!p.parsed || p.location < 1) continue;
+    std::string data;
+    if (readTextFile(path, data) != LinesRead::ok) return false;
+    forEachLine(data, [&](std::string_view line) {
+        const PickLine p = parsePick(line);
+        if (!p.parsed || p.location < 1) return;
         anyPick = true;
         if (p.location == location) {
             picks.x.push_back(roundHalfAway(p.column));
             picks.y.push_back(roundHalfAway(p.row));
         }
-    }
+    });
     return true;
 }
 
 bool writePickFile(const std::string& path, int location, const PickList& picks, std::string& error) {
-    std::vector<std::string> out;
-    const std::size_t n = std::min(picks.x.size(), picks.y.size());
-    for (std::size_t i = 0; i < n; ++i) out.push_back(formatPickLine(picks.y[i], picks.x[i], location));
-    std::vector<std::string> old;
-    if (readTextLines(path, old) == LinesRead::failed) {
+    std::string old;
+    if (readTextFile(path, old) == LinesRead::failed) {
         error = std::string("cannot read ") + path + ": " + std::strerror(errno);
         return false;
     }
-    for (const std::string& line : old) {
-        const PickLine p = parsePickLine(line);
-        if (!p.parsed || (p.location >= 1 && p.location != location)) out.push_back(line);
+    const std::size_t n = std::min(picks.x.size(), picks.y.size());
+    std::string out;
+    out.reserve(old.size() + 1 + n * 33);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += formatPickLine(picks.y[i], picks.x[i], location);
+        out += '\n';
     }
-    if (!replaceFileContents(path, joinLines(out), ".korvex_picks")) {
+    // Every other micrograph's lines, and lines that are no picks, kept as they were.
+    forEachLine(old, [&](std::string_view line) {
+        const PickLine p = parsePick(line);
+        if (!p.parsed || (p.location >= 1 && p.location != location)) {
+            out += line;
+            out += '\n';
+        }
+    });
+    if (!replaceFileContents(path, out, ".korvex_picks")) {
         error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         return false;
     }
