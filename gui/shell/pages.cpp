@@ -10,6 +10,7 @@
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/mra/mra_page.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
 #include "pages/picking/modulation_page.h"
@@ -175,6 +176,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[18] = row({15, 55, 640, 480}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 540, 640, 300});
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[19].rightAfterOutput = true;
+    t[19].left.make = makeMultiReferenceAlignmentLeft;
+    t[19].middle.make = makeMultiReferenceAlignmentMiddle;
+    t[19].right.make = makeMultiReferenceAlignmentRight;
     t[20] = row(g20);
     t[21] = row(g20);
     t[22] = row(g22);
