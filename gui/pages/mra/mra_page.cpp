@@ -1081,11 +1081,13 @@ void KorvexMultiReferenceAlignmentDisplay3DVolume() {
     const int images = headerInt(*h, 1, 2) + 1;
     // Below 2 sections the file is one gallery of all its images; a volume count below 1 is one.
     const int volumes = sections < 2 ? 1 : std::max(1, std::min(headerInt(*h, 1, 62), std::max(1, images / sections)));
+    // Location L of volume k's gallery shows image L + (k - 1) x sections (the gallery reads the
+    // image of its location less its offset).
     GroupFill fill(r->volumeTab);
     for (int k = 1; k <= volumes; ++k) {
         KorvexGallery* g = sections < 2 ? newGallery(r->volumeTab, name, "3D volume sections", 0, 0, 0)
                                         : newGallery(r->volumeTab, name, "3D volume sections", 1, sections,
-                                                     (k - 1) * sections);
+                                                     -(k - 1) * sections);
         if (k > 1) g->hide();
         multiReferenceAlignment3DVolumeGallery.push_back(g);
     }
