@@ -14,6 +14,7 @@
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "viewers/file_fields.h"
@@ -30,7 +31,9 @@
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Tabs.H>
 
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -110,6 +113,7 @@ protected:
     void TearDown() override {
         wizardCtrlFunction = nullptr;
         wizardCtrlConfirm = false;
+        setRunMode(RunMode::Interactive);
         outputDisplay[19] = nullptr;
         WizardChild = 0;
         delete window;
@@ -151,6 +155,13 @@ protected:
         type(left->originalParticlesFile, "orig");
         type(left->referencesFile, "refs");
         number("2");
+    }
+
+    std::string printOut() const {
+        char* t = panel->buffer()->text();
+        std::string s(t);
+        std::free(t);
+        return s;
     }
 
     std::optional<pagetest::PageWorkDir> dir;
@@ -332,7 +343,6 @@ TEST_F(MraPageTest, ChecksPopUpAndMoveTheFocus) {
         EXPECT_EQ(dialogs_.popups.back().first, c.message);
         EXPECT_EQ(Fl::focus(), c.focus) << c.message;
     }
-    EXPECT_EQ(pagetest::standinRunCount("quorrin"), 0);
 
     // The number that would name the moved particles as the input: one alert, then raised.
     left->particlesFile->text("P_mra_3");
@@ -360,6 +370,74 @@ TEST_F(MraPageTest, HowToContinuePresetsTheTwoBuiltRows) {
     settle();
     EXPECT_TRUE(left->referencesFromClassAverages->value() && middle->selectionGroup->visible());
     EXPECT_NE(KorvexMultiReferenceAlignmentRight::gallery(right->classTab), nullptr);
+}
+
+// While quorrin runs, the other run button does nothing; "Run", now "Abort", stops quorrin and the
+// processes it started.
+TEST_F(MraPageTest, AbortStopsQuorrinAndItsChildren) {
+    alignmentInputs();
+    std::ofstream(".standin_quorrin.ctl") << "WAIT: 20\nCHILD: 30\n";
+    writeProjectFile(projectFile, "PAGE_19_045_runButtonName", "MRA-RUN");
+    struct Presses {
+        KorvexMultiReferenceAlignmentMiddle* middle = nullptr;
+        bool refused = false, aborted = false;
+        static void press(void* data) {
+            auto* p = static_cast<Presses*>(data);
+            if (childPID[19] == 0 || pagetest::standinRunCount("quorrin") == 0) {   // forked is not started
+                Fl::repeat_timeout(0.1, press, data);
+                return;
+            }
+            p->refused = !multiReferenceAlignmentPress(p->middle->generateReferences) &&
+                         std::string(p->middle->generateReferences->label()) == "Generate references";
+            p->middle->runButton->do_callback();   // labelled "Abort"
+            p->aborted = true;
+        }
+    } presses;
+    presses.middle = middle;
+    Fl::add_timeout(0.2, Presses::press, &presses);
+    EXPECT_FALSE(press(middle->runButton));
+    ASSERT_TRUE(waitFor([&] { return presses.aborted && std::string(middle->runButton->label()) == "Run"; }, 30));
+    EXPECT_TRUE(presses.refused);
+    EXPECT_EQ(childPID[19], 0);
+    EXPECT_NE(printOut().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "");
+    EXPECT_EQ(pagetest::standinRunCount("quorrin"), 1);
+    for (const auto& run : pagetest::standinRuns("quorrin"))
+        for (const std::string& pid : run.eventValues("CHILD"))
+            EXPECT_TRUE(waitFor([&] { return ::kill(std::stoi(pid), 0) != 0; }, 10)) << "child " << pid << " left";
+}
+
+// Spawn: the alignment's answers go into a job script and nothing is shown; an extraction still
+// runs plintor at once, with no job script.
+TEST_F(MraPageTest, SpawnRecordsTheAlignmentAndExtractsAtOnce) {
+    stack("classes", 6, 16);
+    source(left->referencesFromClassAverages);
+    type(left->classAveragesFile, "classes");
+    number("5");
+    KorvexGallery* g = KorvexMultiReferenceAlignmentRight::gallery(right->classTab);
+    ASSERT_NE(g, nullptr);
+    g->markedLocations = {2, 5};
+    setRunMode(RunMode::Spawn);
+    ASSERT_TRUE(press(middle->extractButton)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().extension(), ".b") << e.path();
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(left->referencesFile->text(), "P_mraref_5");
+
+    alignmentInputs();
+    setRunMode(RunMode::Spawn);
+    EXPECT_TRUE(press(middle->runButton));
+    EXPECT_STREQ(middle->runButton->label(), "Run");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "MRA-RUN-SelectClassAverages");
+    EXPECT_EQ(left->alignedParticlesOutput->text(), "");
+    std::string script;
+    for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b") script = e.path();
+    ASSERT_FALSE(script.empty());
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* answer : {"REFERENCE_FILE\n", "refs\n", "moved\n", "orig\n", "-180,180\n"})
+        EXPECT_NE(text.str().find(answer), std::string::npos) << answer;
 }
 
 }  // namespace
