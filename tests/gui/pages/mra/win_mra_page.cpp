@@ -356,20 +356,48 @@ TEST_F(MraPageTest, ChecksPopUpAndMoveTheFocus) {
 TEST_F(MraPageTest, HowToContinuePresetsTheTwoBuiltRows) {
     stack("vols", 32, 16, 16);
     stack("classes", 4, 16);
-    KorvexOptionFields& o = korvexOptionFields(19);
-    ASSERT_TRUE(o.setInput && o.selectRadio);
-    o.selectRadio(0);
+    writeProjectFile(projectFile, "0490_LAST_3D", "vols");
+    writeProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL", "classes");
+    loadKorvexOption(19, {"get3DVolumeFromFileButton", "0490_LAST_3D"});
     settle();
     EXPECT_TRUE(left->referencesFrom3DVolume->value() && left->threeDVolumeGroup->visible());
-    o.setInput(0, "vols");
-    settle();
+    EXPECT_TRUE(middle->generationGroup->visible());
     EXPECT_EQ(left->threeDVolumeFile->text(), "vols");
     EXPECT_EQ(multiReferenceAlignment3DVolumeGallery.size(), 2u);
-    o.selectRadio(1);
-    o.setInput(1, "classes");
+    loadKorvexOption(19, {"selectFromClassAveragesButton", "0380_LAST_CLASSUMS_FINAL"});
     settle();
     EXPECT_TRUE(left->referencesFromClassAverages->value() && middle->selectionGroup->visible());
+    EXPECT_EQ(left->classAveragesFile->text(), "classes");
     EXPECT_NE(KorvexMultiReferenceAlignmentRight::gallery(right->classTab), nullptr);
+}
+
+// The page shown: empty inputs preset from the project's results, the defaults and the proposed
+// number on the first showing, the Load button bound.
+TEST_F(MraPageTest, FirstShowingPresetsInputsDefaultsAndTheNumber) {
+    pagetest::ShellWizard wizard;
+    stack("all", 4, 16);
+    stack("orig", 6, 16);
+    for (const auto& [key, value] : {std::pair<const char*, const char*>{"0360_LAST_CLASSUMS_ALIGNED", "gone"},
+                                     {"0350_LAST_CLASSUMS_ALL", "all"}, {"0295_PARTICLES_ORIGINAL", "orig"},
+                                     {"0330_LAST_NUMBER_MSA", "2"}, {"0390_LAST_NUMBER_ALIGN", "5"}})
+        writeProjectFile(projectFile, key, value);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    loadButton = &load;
+    iWizard->value(iWizard->child(19));
+    window->hide();
+    window->show();
+    settle();
+    EXPECT_EQ(left->classAveragesFile->text(), "all");
+    EXPECT_EQ(left->particlesFile->text(), "orig");
+    EXPECT_EQ(left->originalParticlesFile->text(), "orig");
+    EXPECT_EQ(std::string(middle->alignmentNumber->value()), "6");
+    EXPECT_EQ(middle->numberOfReferences->value(), 50);   // quorrin's defaults
+    EXPECT_DOUBLE_EQ(middle->threshold->value(), 0.01);
+    // Load without any entry of the page: the failure banner.
+    load.do_callback();
+    settle();
+    EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos);
+    loadButton = nullptr;
 }
 
 // While quorrin runs, the other run button does nothing; "Run", now "Abort", stops quorrin and the
