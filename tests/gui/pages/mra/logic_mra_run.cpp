@@ -238,6 +238,12 @@ TEST_F(MraRun19, AlignmentShowsItsResultsOrStoresNothing) {
     EXPECT_TRUE(has("show P_mra_aligned_2") && has("hand-off"));
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "MRA-RUN-SelectClassAverages");
     EXPECT_TRUE(resetInputFileName.test(20) && resetInputFileName.test(21));
+    // Without a reference source the page has nothing to be restored to: an earlier run's entries stay.
+    writeProjectFile(projectFile, "PAGE_19_045_runButtonName", "earlier");
+    s.source = MraSource::none;
+    ASSERT_TRUE(run(MraButton::align));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "earlier");
+    s.source = MraSource::file;
     // A recorded job stores as written, with nothing to test yet.
     spit(projectFile, "0000_SINGLE_PARTICLES_ANALYIS\n");
     jobId = 3;

@@ -326,6 +326,22 @@ TEST_F(MraPageTest, LoadReplaysThroughItsChoosersWithoutStartingAnything) {
     EXPECT_EQ(left->alignedParticlesOutput->text(), "P_mra_aligned_2");
     EXPECT_EQ(std::string(middle->alignmentNumber->value()), "2");
     EXPECT_EQ(pagetest::standinRunCount("quorrin"), quorrin);
+
+    // The selection's chooser answered "Select references from class averages": the marks come
+    // back from the marker file into the class averages' gallery.
+    stack("classes", 12, 16);
+    std::ofstream("classes.plt") << "9\n4\n12\n";
+    writeProjectFile(projectFile, "PAGE_19_003_classAveragesFile", "classes");
+    writeProjectFile(projectFile, "PAGE_19_045_runButtonName", "MRA-RUN-SelectClassAverages");
+    ChooserAnswer select{0};
+    Fl::add_timeout(0.02, answerChooser, &select);
+    EXPECT_TRUE(load());
+    EXPECT_TRUE(select.answered);
+    EXPECT_TRUE(left->referencesFromClassAverages->value());
+    KorvexGallery* g = KorvexMultiReferenceAlignmentRight::gallery(right->classTab);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->markedLocations, (std::vector<int>{9, 4, 12}));
+    EXPECT_EQ(pagetest::standinRunCount("quorrin"), quorrin);
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 0);
 }
 
