@@ -131,6 +131,25 @@ void toggleMiddle(const MraState& s) {
     setShown(m->alignmentGroup, g == MraGroup::alignment);
 }
 
+// What the parameter pane's rules show and let be used.
+void showRules(Middle* m, const MraState& s) {
+    setShown(m->angularLimitGroup, s.angularGroupShown);
+    setShown(m->randomSeedGroup, s.seedGroupShown);
+    setShown(m->useMirrorViews, s.mirrorShown);
+    // Below the seed row, or in the row the angle groups use.
+    const int row = m->y() + (s.mirrorBelowSeed ? 235 : 205);
+    if (m->useMirrorViews->y() != row) m->useMirrorViews->position(m->useMirrorViews->x(), row);
+    setActive(m->orderGroup, s.orderActive);
+    setActive(m->iterationsGroup, s.iterationsActive);
+    setActive(m->radiusGroup, s.radiusActive);
+    setActive(m->filterGroup, s.filterGroupActive);
+    setActive(m->filterReferencesLPFilter_HFCutOff, s.lpCellsActive);
+    setActive(m->filterReferencesBPFilter_LFCutOff, s.bpCellsActive);
+    setActive(m->filterReferencesBPFilter_HFCutOff, s.bpCellsActive);
+    setActive(m->filterReferencesHPFilter_HFCutOff, s.hpCellsActive);
+    setActive(m->filterReferencesHPFilter_DropOff, s.hpCellsActive);
+}
+
 void push(const MraState& s) {
     if (!panes()) return;
     Left* l = multiReferenceAlignmentLeftBox;
@@ -161,12 +180,6 @@ void push(const MraState& s) {
     m->angularLimitMax->value(s.angularLimitMax);
     m->randomSeed->value(s.randomSeed);
     m->useMirrorViews->value(s.useMirrorViews);
-    setShown(m->angularLimitGroup, s.angularGroupShown);
-    setShown(m->randomSeedGroup, s.seedGroupShown);
-    setShown(m->useMirrorViews, s.mirrorShown);
-    // Below the seed row, or in the row the angle groups use.
-    const int row = m->y() + (s.mirrorBelowSeed ? 235 : 205);
-    if (m->useMirrorViews->y() != row) m->useMirrorViews->position(m->useMirrorViews->x(), row);
     m->fourDOptionAlignAll->value(s.alignAll);
     m->fourDOptionAlignOwn->value(s.alignOwn);
     m->alignRotTrans->value(s.alignRotTrans);
@@ -175,9 +188,6 @@ void push(const MraState& s) {
     m->alignTransOnly->value(s.alignTransOnly);
     m->alignRotOnly->value(s.alignRotOnly);
     m->alignBruteForce->value(s.alignBruteForce);
-    setActive(m->orderGroup, s.orderActive);
-    setActive(m->iterationsGroup, s.iterationsActive);
-    setActive(m->radiusGroup, s.radiusActive);
     m->alignIterations->value(s.alignIterations);
     m->CCFunction->value(s.ccf);
     m->MCFunction->value(s.mcf);
@@ -188,7 +198,6 @@ void push(const MraState& s) {
     m->alignmentParametersInnerRadius->value(s.innerRadius);
     m->alignmentParametersOuterRadius->value(s.outerRadius);
     m->filterReferencesButton->value(s.filterReferences);
-    setActive(m->filterGroup, s.filterGroupActive);
     m->filterReferencesLPFilter->value(s.filterLP);
     m->filterReferencesBPFilter->value(s.filterBP);
     m->filterReferencesHPFilter->value(s.filterHP);
@@ -197,11 +206,7 @@ void push(const MraState& s) {
     m->filterReferencesBPFilter_HFCutOff->value(s.bpHFCutOff);
     m->filterReferencesHPFilter_HFCutOff->value(s.hpHFCutOff);
     m->filterReferencesHPFilter_DropOff->value(s.hpDropOff);
-    setActive(m->filterReferencesLPFilter_HFCutOff, s.lpCellsActive);
-    setActive(m->filterReferencesBPFilter_LFCutOff, s.bpCellsActive);
-    setActive(m->filterReferencesBPFilter_HFCutOff, s.bpCellsActive);
-    setActive(m->filterReferencesHPFilter_HFCutOff, s.hpCellsActive);
-    setActive(m->filterReferencesHPFilter_DropOff, s.hpCellsActive);
+    showRules(m, s);
     toggleMiddle(s);
     redrawWindow();
 }
@@ -411,7 +416,7 @@ MraRunPort runPort() {
 }
 
 Fl_Box* heading(int x, int y, int w, int h, const char* text, const char* tip = nullptr, bool bold = true) {
-    auto* b = new Fl_Box(x, y, w, h, text);
+    auto* b = new FittedLabel<Fl_Box>(x, y, w, h, text);
     b->box(FL_NO_BOX);
     if (bold) b->labelfont(FL_HELVETICA_BOLD);
     b->labelsize(FL_NORMAL_SIZE);
@@ -892,6 +897,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
     s.selectProjection(1);
     s.selectFilter(0);
     s.selectAlignment(0);
+    showRules(this, s);
 }
 
 Middle::~KorvexMultiReferenceAlignmentMiddle() {

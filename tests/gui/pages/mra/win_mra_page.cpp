@@ -22,7 +22,9 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Int_Input.H>
@@ -218,6 +220,44 @@ TEST_F(MraPageTest, VolumeTabOfThreeVolumesWithItsCounter) {
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: bad.hed");
     EXPECT_EQ(right->volumeTab->children(), 0);
+}
+
+// The parameter pane follows the projection mode, the alignment mode and the filter; the angle
+// pair keeps min below max.
+TEST_F(MraPageTest, ParameterPaneFollowsItsRules) {
+    source(left->referencesFrom3DVolume);
+    EXPECT_TRUE(middle->generationGroup->visible());
+    EXPECT_FALSE(middle->angularLimitGroup->visible() || middle->randomSeedGroup->visible());
+    EXPECT_TRUE(middle->useMirrorViews->visible());
+    const int triangleRow = middle->useMirrorViews->y();
+    const auto pick = [this](Fl_Round_Button* b) {
+        b->setonly();
+        b->do_callback();
+        settle();
+    };
+    pick(middle->modeOfProjectionRandom);
+    EXPECT_TRUE(middle->randomSeedGroup->visible() && middle->useMirrorViews->visible());
+    EXPECT_EQ(middle->useMirrorViews->y(), triangleRow + 30);
+    pick(middle->modeOfProjectionTomography);
+    EXPECT_TRUE(middle->angularLimitGroup->visible() && !middle->useMirrorViews->visible());
+    middle->angularLimitMin->value(10);
+    middle->angularLimitMax->value(20);
+    middle->angularLimitMin->value(25);
+    middle->angularLimitMin->do_callback();
+    EXPECT_NEAR(middle->angularLimitMin->value(), 19.9, 1e-9);
+
+    source(left->referencesFromFile);
+    EXPECT_TRUE(middle->alignmentGroup->visible() && !middle->generationGroup->visible());
+    pick(middle->alignRotOnly);
+    EXPECT_FALSE(middle->orderGroup->active() || middle->iterationsGroup->active());
+    EXPECT_TRUE(middle->radiusGroup->active());
+    pick(middle->filterReferencesHPFilter);
+    EXPECT_TRUE(middle->filterReferencesHPFilter_DropOff->active() && !middle->filterReferencesLPFilter_HFCutOff->active());
+    middle->filterReferencesButton->value(0);
+    middle->filterReferencesButton->do_callback();
+    EXPECT_FALSE(middle->filterGroup->active());
+    source(left->referencesFromClassAverages);
+    EXPECT_TRUE(middle->selectionGroup->visible() && !middle->alignmentGroup->visible());
 }
 
 TEST_F(MraPageTest, GenerationThroughQuorrinEndsOnGetFromFile) {
