@@ -34,7 +34,9 @@
 #include <FL/Fl_Tabs.H>
 
 #include <csignal>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -298,6 +300,16 @@ TEST_F(MraPageTest, ExtractionOfMarkedClassAveragesThroughPlintor) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], (Strings{"2D_IMAGES", "EXTRACT", "classes", "P_mraref_2", "PLT_FILE", "classes.plt"}));
     EXPECT_EQ(left->referencesFile->text(), "P_mraref_2");
+    // The references are class averages 4, 9 and 12, in ascending order, copied exactly.
+    const auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string classes = bytes("classes.img"), refs = bytes("P_mraref_2.img");
+    const std::size_t image = 16 * 16 * 4;
+    ASSERT_EQ(refs.size(), 3 * image);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(refs.substr(i * image, image), classes.substr(static_cast<std::size_t>((std::array{4, 9, 12}[i] - 1)) * image, image)) << i;
     EXPECT_TRUE(left->referencesFromFile->value() && middle->alignmentGroup->visible());
     EXPECT_EQ(readProjectFile(projectFile, "0410_LAST_REFERENCES"), "P_mraref_2");
     EXPECT_EQ(readProjectFile(projectFile, "0400_MRA_REF_OPTION"), "CLASS_AVERAGES");
@@ -446,6 +458,7 @@ TEST_F(MraPageTest, FirstShowingPresetsInputsDefaultsAndTheNumber) {
     EXPECT_EQ(left->classAveragesFile->text(), "all");
     EXPECT_EQ(left->particlesFile->text(), "orig");
     EXPECT_EQ(left->originalParticlesFile->text(), "orig");
+    EXPECT_EQ(Fl::focus(), left->originalParticlesFile->input);
     EXPECT_EQ(std::string(middle->alignmentNumber->value()), "6");
     EXPECT_EQ(middle->numberOfReferences->value(), 50);   // quorrin's defaults
     EXPECT_DOUBLE_EQ(middle->threshold->value(), 0.01);
@@ -454,6 +467,17 @@ TEST_F(MraPageTest, FirstShowingPresetsInputsDefaultsAndTheNumber) {
     settle();
     EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos);
     loadButton = nullptr;
+}
+
+// Without the project's numbers the field stays empty and takes the focus.
+TEST_F(MraPageTest, FirstShowingWithoutNumbersFocusesTheNumber) {
+    pagetest::ShellWizard wizard;
+    iWizard->value(iWizard->child(19));
+    window->hide();
+    window->show();
+    settle();
+    EXPECT_EQ(std::string(middle->alignmentNumber->value()), "");
+    EXPECT_EQ(Fl::focus(), middle->alignmentNumber);
 }
 
 // While quorrin runs, the other run button does nothing; "Run", now "Abort", stops quorrin and the
