@@ -289,3 +289,21 @@ TEST_F(MraRun19, LoadReplaysWithoutStartingAnything) {
     EXPECT_FALSE(loadPage(mraPageLoad(port(), services())));
     EXPECT_TRUE(typed.empty());
 }
+
+TEST_F(MraRun19, DefaultTakesTheLastRunsValuesOverTheDefaults) {
+    s.source = MraSource::file;
+    s.mpiNodes = 17;
+    s.maxRotSingle = 90;
+    ASSERT_TRUE(run(MraButton::align));
+    s.mpiNodes = 5;
+    s.maxRotSingle = 45;
+    mraReset(port(), false);   // "Automatic"
+    EXPECT_EQ(s.mpiNodes, 3);
+    EXPECT_DOUBLE_EQ(s.maxRotSingle, 180);
+    mraReset(port(), true);    // "Default": the stored run wins, the node count included
+    EXPECT_EQ(s.mpiNodes, 17);
+    EXPECT_DOUBLE_EQ(s.maxRotSingle, 90);
+    projectFile.clear();       // without a project file it is "Automatic"
+    mraReset(port(), true);
+    EXPECT_EQ(s.mpiNodes, 3);
+}
