@@ -170,6 +170,11 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
             return std::string();
         };
         program.after = [&](const PressState&) {
+            // plintor said it succeeded: the page does not record references that are not there.
+            if (!exists(references)) {
+                dialogs().alert("Error opening references file: " + references);
+                return AfterRun::fail;
+            }
             s.referencesFile = references;
             call(port.refresh);
             if (port.focus) port.focus(MraFocus::references);

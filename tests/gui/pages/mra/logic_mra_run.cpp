@@ -100,7 +100,7 @@ protected:
                 }
                 writeProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED", "P_mra_aligned_2");
                 writeProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED", "P_mra_2");
-            } else {
+            } else if (!succeedsWithoutOutput) {
                 pair(l.answers[3]);
             }
             return true;
@@ -126,7 +126,7 @@ protected:
     std::optional<std::vector<int>> marks = std::vector<int>{9, 4, 12};
     std::vector<int> restored;
     int jobId = 0, choice = 0;
-    bool succeeds = true, running = false, leaveResults = true;
+    bool succeeds = true, running = false, leaveResults = true, succeedsWithoutOutput = false;
 };
 
 }  // namespace
@@ -209,6 +209,13 @@ TEST_F(MraRun19, ExtractionRefusalsAndAbort) {
     EXPECT_TRUE(typed.empty());
     EXPECT_FALSE(stored());
     std::filesystem::remove(dir / "classes.plt");
+    // plintor succeeding without its references: nothing recorded.
+    succeedsWithoutOutput = true;
+    EXPECT_FALSE(run(MraButton::extract));
+    EXPECT_EQ(dialog.alerts.back(), "Error opening references file: P_2");   // the fixture's defaults have no suffix
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(readProjectFile(projectFile, "0410_LAST_REFERENCES").empty());
+    succeedsWithoutOutput = false;
     // The Abort press removes the marker file.
     spit(dir / "classes.plt", "3\n");
     running = true;
