@@ -11,6 +11,7 @@
 #include "pages/import/import_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/prepare_page.h"
+#include "pages/mra/mra_page.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/particles_page.h"
@@ -195,6 +196,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[18].right.make = makeMSAandClassificationRight;
     t[19] = row({15, 55, 640, 400}, {665, 55, 280, 785}, {955, 55, 565, 785}, {15, 460, 640, 380});
     t[19].rightAfterOutput = true;
+    t[19].left.make = makeMultiReferenceAlignmentLeft;
+    t[19].middle.make = makeMultiReferenceAlignmentMiddle;
+    t[19].right.make = makeMultiReferenceAlignmentRight;
     t[20] = row(g20);
     t[20].left.make = makeMSAandClassification2Left;
     t[20].middle.make = makeMSAandClassification2Middle;

@@ -1,0 +1,294 @@
+#include "pages/mra/mra_run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "viewers/file_checks.h"
+
+const char* const kMraAlignedKey = "0310_LAST_PARTICLES_ALIGNED";
+const char* const kMraMovedKey = "0320_LAST_PARTICLES_MOVED";
+const char* const kMraOptionKey = "0400_MRA_REF_OPTION";
+const char* const kMraReferencesKey = "0410_LAST_REFERENCES";
+
+namespace {
+
+void call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+bool pairExists(const MraRunPort& port, const std::string& name) {
+    return port.exists ? port.exists(name) : korvexFileExists(name);
+}
+
+// A refused check: the pop-up, the focus to its field.
+bool refuse(const MraRunPort& port, const RunServices& services, const MraRefusal& r) {
+    if (services.popup) services.popup(r.message);
+    if (port.focus && r.focus != MraFocus::none) port.focus(r.focus);
+    return false;
+}
+
+// The page dump. Without a reference source there is nothing the page could be restored to: the
+// entries of an earlier run stay.
+bool store(const MraRunPort& port, const std::string& run) {
+    const MraState& s = *port.state;
+    if (s.source == MraSource::none) return true;
+    if (!storePageKeys(projectFile, s.pageKeys(run))) return false;
+    call(port.stored);
+    return true;
+}
+
+void select(const MraRunPort& port, MraSource source) {
+    port.state->source = source;
+    if (port.selectSource) port.selectSource(source);
+    call(port.refresh);
+}
+
+// The alignment's results: the aligned particles into the output field, the moved ones present.
+bool alignmentResults(const MraRunPort& port) {
+    const std::string aligned = readProjectFile(projectFile, kMraAlignedKey);
+    if (!pairExists(port, aligned)) {
+        dialogs().alert("Error opening aligned particles file: " + aligned);
+        return false;
+    }
+    port.state->alignedParticlesOutput = aligned;
+    call(port.refresh);
+    const std::string moved = readProjectFile(projectFile, kMraMovedKey);
+    if (!pairExists(port, moved)) {
+        dialogs().alert("Error opening moved particles file: " + moved);
+        return false;
+    }
+    return true;
+}
+
+bool writeMarks(const std::string& file, const std::vector<int>& marks) {
+    std::ofstream out(file, std::ios::trunc);
+    if (!out) return false;
+    out << mraPltText(marks);
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool readMarks(const std::string& file, std::vector<int>& marks) {
+    std::ifstream in(file);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    marks = mraPltMarks(text.str());
+    return true;
+}
+
+}  // namespace
+
+bool mraPresetReferences(MraState& s, const std::function<bool(const std::string&)>& exists) {
+    const std::string refs = readProjectFile(projectFile, kMraReferencesKey);
+    if (refs.empty() || !(exists ? exists(refs) : korvexFileExists(refs))) return false;
+    s.referencesFile = refs;
+    return true;
+}
+
+bool mraProposeNumber(MraState& s) {
+    if (projectFile.empty()) return false;
+    const long long n = mraProposedNumber(readProjectFile(projectFile, "0330_LAST_NUMBER_MSA"),
+                                          readProjectFile(projectFile, "0450_LAST_NUMBER_3D"),
+                                          readProjectFile(projectFile, "0390_LAST_NUMBER_ALIGN"));
+    if (n <= 0) return false;
+    s.alignmentNumber = std::to_string(n);
+    return true;
+}
+
+bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunServices& services) {
+    MraState& s = *port.state;
+    const auto exists = [&port](const std::string& n) { return pairExists(port, n); };
+    PageRunSteps steps;
+    steps.page = MraState::kPage;
+    steps.resetPage = MraState::kPage + 1;
+    steps.refused = [](const std::string& message) { dialogs().alert(message); };
+    ProgramStep program;
+    // Names fixed at the press, whatever the widgets do while the program runs.
+    const std::string prefix = iPrefix;
+    const std::string references = mraReferencesName(prefix, port.defaults, s.alignmentNumber);
+    const std::string plt = mraPltFile(s.classAveragesFile);
+
+    if (b == MraButton::generate) {
+        steps.check = [&] {
+            const MraRefusal r = mraCheckGeneration(s, exists);
+            return r.refused() ? refuse(port, services, r) : true;
+        };
+        steps.clear = [&] { call(port.clearPrintOut); };
+        program.run = kMraRunGenerate;
+        program.build = [&](ProgramLists& lists) {
+            lists.command = {"zuno", "quorrin"};
+            std::string refusal;
+            const std::optional<long long> group = port.volumePointGroup ? port.volumePointGroup() : std::nullopt;
+            lists.answers = mraGenerationAnswers(s, group, &refusal);
+            return refusal;
+        };
+        steps.store = [&] { return store(port, kMraRunGenerate); };
+        steps.show = [&] {
+            s.fromVolume = true;
+            s.fromClassAverages = false;
+            if (!loadOnly) {
+                select(port, MraSource::file);
+                writeProjectFile(projectFile, kMraOptionKey, "3D_VOLUME");
+                sortProjectFile(projectFile, "");
+            }
+            resetInputFileName.set(MraState::kPage + 2);
+            return true;
+        };
+    } else if (b == MraButton::extract) {
+        steps.check = [&] {
+            const MraRefusal r = mraCheckExtraction(s, !prefix.empty(), exists);
+            if (r.refused()) return refuse(port, services, r);
+            if (loadOnly) return true;
+            const std::optional<std::vector<int>> marks = port.marks ? port.marks() : std::nullopt;
+            if (!marks) {
+                dialogs().alert("INTERNAL ERROR: Gallery not accessible.\n");
+                return false;
+            }
+            if (marks->empty()) {
+                dialogs().alert("No particles selected for extraction.\n");
+                return false;
+            }
+            // plintor must not copy an older list: a marker file that cannot be written stops here.
+            if (!writeMarks(plt, *marks)) {
+                dialogs().alert("Error opening file: " + plt);
+                return false;
+            }
+            return true;
+        };
+        program.run = kMraRunExtract;
+        program.head = false;
+        program.recorded = false;
+        program.build = [&](ProgramLists& lists) {
+            lists.command = {"dadadu", "plintor"};
+            lists.answers = {"2D_IMAGES", "EXTRACT", s.classAveragesFile, references, "PLT_FILE", plt, "*"};
+            return std::string();
+        };
+        program.after = [&](const PressState&) {
+            // plintor said it succeeded: the page does not record references that are not there.
+            if (!exists(references)) {
+                dialogs().alert("Error opening references file: " + references);
+                return AfterRun::fail;
+            }
+            s.referencesFile = references;
+            call(port.refresh);
+            if (port.focus) port.focus(MraFocus::references);
+            return AfterRun::next;
+        };
+        steps.abort = [plt] { std::remove(plt.c_str()); };
+        steps.store = [&] { return store(port, kMraRunExtract); };
+        // A replay only gives the marks back.
+        if (loadOnly) steps.resetPage = -1;
+        steps.show = [&] {
+            if (loadOnly) {
+                std::vector<int> marks;
+                if (!readMarks(plt, marks) || marks.empty()) return false;
+                return port.restoreMarks ? port.restoreMarks(marks) : false;
+            }
+            writeProjectFile(projectFile, kMraOptionKey, "CLASS_AVERAGES");
+            writeProjectFile(projectFile, kMraReferencesKey, s.referencesFile);
+            sortProjectFile(projectFile, "");
+            s.fromVolume = false;
+            s.fromClassAverages = true;
+            select(port, MraSource::file);
+            resetInputFileName.set(MraState::kPage + 2);
+            return true;
+        };
+    } else {
+        steps.check = [&] {
+            const MraRefusal r = mraCheckAlignment(s, exists);
+            return r.refused() ? refuse(port, services, r) : true;
+        };
+        steps.clear = [&] { call(port.clearPrintOut); };
+        program.run = s.alignmentRunName();
+        program.build = [&](ProgramLists& lists) {
+            lists.command = {"zuno", "quorrin"};
+            lists.answers = mraAlignmentAnswers(s, port.defaults);
+            return std::string();
+        };
+        // The results are tested before the page is stored, so that a Load never replays a run
+        // whose results are gone; a recorded job has none yet.
+        program.after = [&](const PressState& press) {
+            if (press.jobId != 0) return AfterRun::next;
+            return alignmentResults(port) ? AfterRun::next : AfterRun::fail;
+        };
+        steps.store = [&] { return store(port, s.alignmentRunName()); };
+        steps.show = [&] {
+            if (loadOnly && !alignmentResults(port)) return false;
+            if (!port.showAligned || !port.showAligned()) return false;
+            resetInputFileName.set(MraState::kPage + 2);
+            call(port.installHandOff);
+            return true;
+        };
+    }
+    steps.programs = {program};
+    const RunButtonPort button = port.button ? port.button(b) : RunButtonPort{};
+    return runPageCycle(steps, button, loadOnly, services);
+}
+
+PageLoad mraPageLoad(const MraRunPort& port, const RunServices& services) {
+    PageLoad load;
+    load.page = MraState::kPage;
+    auto number = std::make_shared<long long>(0);
+    load.restore = [port, number](std::string& run) {
+        MraState& s = *port.state;
+        const bool ok = s.load(projectFile, false, &run, number.get());
+        // The source was restored: the panes follow it (the source's callback).
+        if (s.loadStoppedAt() < 0 || s.loadStoppedAt() > 1) select(port, s.source);
+        call(port.refresh);
+        // Every other word of an alignment replays the alignment without a chooser.
+        if (ok && run.rfind(kMraRunAlign, 0) == 0 && run != kMraRunAlignVolume && run != kMraRunAlignClass)
+            run = kMraRunAlign;
+        return ok;
+    };
+    const auto finish = [port, number](bool ok) {
+        if (ok) {
+            port.state->alignmentNumber = std::to_string(*number);
+            call(port.refresh);
+        }
+        return ok;
+    };
+    const auto generate = [port, services] {
+        select(port, MraSource::volume);
+        return mraRun(port, MraButton::generate, true, services);
+    };
+    const auto extract = [port, services] {
+        select(port, MraSource::classAverages);
+        return mraRun(port, MraButton::extract, true, services);
+    };
+    load.replay[kMraRunGenerate] = [generate, finish] { return finish(generate()); };
+    load.replay[kMraRunExtract] = [extract, finish] { return finish(extract()); };
+    for (const char* word : {kMraRunAlign, kMraRunAlignVolume, kMraRunAlignClass}) {
+        const std::string run = word;
+        load.replay[run] = [port, services, run, generate, extract, finish] {
+            MraState& s = *port.state;
+            s.fromVolume = s.fromClassAverages = false;
+            if (run != kMraRunAlign) {
+                const MraChooser which = run == kMraRunAlignVolume ? MraChooser::generation : MraChooser::selection;
+                const int choice = port.chooser ? port.chooser(which) : -1;
+                // A chooser closed without a choice replays nothing.
+                if (choice < 0) return false;
+                if (which == MraChooser::generation) s.fromVolume = choice == 0;
+                else s.fromClassAverages = choice == 0;
+            }
+            if (s.fromVolume) return finish(generate());
+            if (s.fromClassAverages) return finish(extract());
+            select(port, MraSource::file);
+            return finish(mraRun(port, MraButton::align, true, services));
+        };
+    }
+    return load;
+}
+
+void mraReset(const MraRunPort& port, bool restoreUserValues) {
+    MraState& s = *port.state;
+    if (iPrefix.empty()) return;
+    s.reset(port.defaults);
+    if (restoreUserValues && !projectFile.empty()) s.load(projectFile, true);
+    call(port.refresh);
+}
