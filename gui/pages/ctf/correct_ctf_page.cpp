@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/ctf/required_header_windows.h"
 #include "project/project_file.h"
@@ -91,16 +92,6 @@ KorvexValueInput* valueRow(int X, int W, int y, const char* label, const char* u
     u->box(FL_NO_BOX);
     g->end();
     return v;
-}
-
-Fl_Spinner* spinner(int x, int y, int w, double lo, double hi, double value) {
-    auto* s = new Fl_Spinner(x, y, w, 25);
-    s->type(FL_INT_INPUT);
-    s->format("%.0f");
-    s->step(1);
-    s->range(lo, hi);
-    s->value(value);
-    return s;
 }
 
 KorvexOutFile* outRow(int x, int y, int w, const char* label, Fl_Box** labelBox = nullptr) {
@@ -187,7 +178,7 @@ KorvexCorrectCTFLeft::KorvexCorrectCTFLeft(int X, int Y, int W, int H, const cha
     mpiSingleProcessor->setonly();
     mpiNodesGroup = new Fl_Group(x + 150, Y + 345, 250, 25);
     plainLabel(x + 150, Y + 345, 130, 25, "Number of nodes:");
-    mpiNodes = spinner(x + 285, Y + 345, 50, 2, 100, 10);
+    mpiNodes = wholeSpinner(x + 285, Y + 345, 50, 2, 100, 10);
     mpiNodes->tooltip("Please specify the number of processors to be used.\nNote that one process is only doing "
                       "input/output. So if two nodes are available give a 3.");
     mpiNodesGroup->end();
@@ -272,10 +263,10 @@ KorvexCorrectCTFMiddle::KorvexCorrectCTFMiddle(int X, int Y, int W, int H, const
     sumMovieFramesGroup = new Fl_Group(X + 1, sy, W - 2, 55);
     boldLabel(x, sy, w, "Sum movie frames");
     plainLabel(x + 15, sy + 28, 110, 25, "Use frames from");
-    sumMovieFramesCTFFirst = spinner(x + 125, sy + 28, 55, 1, 100, 1);
+    sumMovieFramesCTFFirst = wholeSpinner(x + 125, sy + 28, 55, 1, 100, 1);
     sumMovieFramesCTFFirst->callback(sumMovieFramesCTF_cb, this);
     plainLabel(x + 185, sy + 28, 20, 25, "to");
-    sumMovieFramesCTFLast = spinner(x + 205, sy + 28, 55, 1, 100, 1);
+    sumMovieFramesCTFLast = wholeSpinner(x + 205, sy + 28, 55, 1, 100, 1);
     sumMovieFramesCTFLast->callback(sumMovieFramesCTF_cb, this);
     sumMovieFramesGroup->end();
     sumMovieFramesGroup->hide();
@@ -284,10 +275,10 @@ KorvexCorrectCTFMiddle::KorvexCorrectCTFMiddle(int X, int Y, int W, int H, const
     testRunButton = new Fl_Check_Button(x, sy, w - 130, 25, "Test run on loc#");
     testRunButton->callback(testRunButton_cb, this);
     testRunLocationGroup = new Fl_Group(x + w - 130, sy, 130, 25);
-    testRunLocation_1 = spinner(x + w - 130, sy, 55, 1, 100, 1);
+    testRunLocation_1 = wholeSpinner(x + w - 130, sy, 55, 1, 100, 1);
     testRunLocation_1->callback(testRunLocation_cb, this);
     plainLabel(x + w - 75, sy, 20, 25, "to");
-    testRunLocation_2 = spinner(x + w - 55, sy, 55, 1, 100, 1);
+    testRunLocation_2 = wholeSpinner(x + w - 55, sy, 55, 1, 100, 1);
     testRunLocation_2->callback(testRunLocation_cb, this);
     testRunLocationGroup->end();
     testRunLocationGroup->deactivate();

@@ -16,6 +16,7 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
 #include "pages/picking/modulation_state.h"
@@ -75,73 +76,24 @@ void appendOutput(const std::string& text) {
 
 void alert(const std::string& text) { dialogs().alert(text); }
 
-Fl_Box* title(int x, int y, int w, const char* label, const char* tip = nullptr) {
-    auto* b = new Fl_Box(x, y, w, 25, label);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
-}
-
-// A hidden box whose callback another widget fires (the input's notify, the wizard's hand-off).
-Fl_Box* hiddenBox(int x, int y, Fl_Callback* cb, void* data) {
-    auto* b = new Fl_Box(x, y, 1, 1);
-    b->callback(cb, data);
-    b->hide();
-    return b;
-}
-
-Fl_Box* textBox(int x, int y, int w, int h, const char* text) {
-    auto* b = new Fl_Box(x, y, w, h, text);
-    b->box(FL_NO_BOX);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    return b;
-}
-
-Fl_Round_Button* radio(int x, int y, int w, const char* text, Fl_Callback* cb, void* data, const char* tip = nullptr) {
-    auto* b = new Fl_Round_Button(x, y, w, 25, text);
-    b->type(FL_RADIO_BUTTON);
-    if (cb != nullptr) b->callback(cb, data);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
-}
-
-Fl_Spinner* spinner(int x, int y, int w, double lo, double hi, double value) {
-    auto* s = new Fl_Spinner(x, y, w, 25);
-    s->type(FL_INT_INPUT);
-    s->format("%.0f");
-    s->step(1);
-    s->range(lo, hi);
-    s->value(value);
-    return s;
-}
-
 // A labelled value field with "Pixel" on its right.
 KorvexValueInput* sizeRow(int x, int y, int w, const char* text, Fl_Callback* cb, void* data) {
-    textBox(x, y, w - 130, 25, text);
+    paneText(x, y, w - 130, 25, text);
     auto* v = new KorvexValueInput(x + w - 125, y, 70, 25);
     v->range(0, 100000);
     v->step(1);
     v->value(0);
     v->previousValue(0);
     if (cb != nullptr) v->callback(cb, data);
-    textBox(x + w - 50, y, 50, 25, kPixel);
+    paneText(x + w - 50, y, 50, 25, kPixel);
     return v;
 }
 
 KorvexOutFile* outFile(int x, int& y, int w, const char* text) {
-    textBox(x, y, w, 25, text);
+    paneText(x, y, w, 25, text);
     auto* f = new KorvexOutFile(x, y + 25, w, 25);
     y += 55;
     return f;
-}
-
-// Empties a tab group.
-void emptyTab(Fl_Group* tab) {
-    if (tab == nullptr) return;
-    tab->clear();
-    tab->user_data(nullptr);
 }
 
 void setSpinner(Fl_Spinner* s, const PickSpinner& v) {
@@ -152,14 +104,6 @@ void setSpinner(Fl_Spinner* s, const PickSpinner& v) {
 PickSpinner spinnerOf(const Fl_Spinner* s) { return {s->minimum(), s->maximum(), s->value()}; }
 
 std::string prefixed() { return iPrefix + ostenmarValues().PREFIX_APPENDIX; }
-
-RunButtonPort portOf(Fl_Widget* button) {
-    return {[button] { return std::string(button->label() ? button->label() : ""); },
-            [button](const std::string& l) {
-                button->copy_label(l.c_str());
-                button->redraw();
-            }};
-}
 
 // The header words of the input's first record; none without a record.
 std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
@@ -244,7 +188,7 @@ KorvexPickParticlesLeft::KorvexPickParticlesLeft(int X, int Y, int W, int H, con
     box(FL_DOWN_BOX);
     const int x = X + 10, w = W - 20;
     specialFunctionBox = hiddenBox(x, Y, specialFunction_cb, this);
-    title(x, Y + 5, w, "Input micrograph file");
+    paneTitle(x, Y + 5, w, 25, "Input micrograph file");
     inputMicrographFile = new KorvexInpFile(x, Y + 30, w - 110, true, false, false);
     inputMicrographFile->notifyWidget = specialFunctionBox;
     inputMicrographFile->emptyTarget = specialFunctionBox;   // an emptied field clears the parameters
@@ -256,12 +200,12 @@ KorvexPickParticlesLeft::KorvexPickParticlesLeft(int X, int Y, int W, int H, con
     outputGoodParticles = outFile(x, y, w, "Output file with 'good' particles");
     outputFinalParticles = outFile(x, y, w, "Output file with final particles");
     mpiGroup = new Fl_Group(x, y, w, 60);
-    title(x, y, w / 2, "Run in parallel mode");
-    mpiParallelisation = radio(x, y + 30, 60, "Yes", parallelRadioButton_cb, this);
-    mpiSingleProcessor = radio(x + 70, y + 30, 60, "No", parallelRadioButton_cb, this);
+    paneTitle(x, y, w / 2, 25, "Run in parallel mode");
+    mpiParallelisation = paneRadio(x, y + 30, 60, "Yes", parallelRadioButton_cb, this);
+    mpiSingleProcessor = paneRadio(x + 70, y + 30, 60, "No", parallelRadioButton_cb, this);
     mpiSingleProcessor->setonly();
-    textBox(x + w - 210, y + 30, 130, 25, "Number of nodes:");
-    mpiNodes = spinner(x + w - 75, y + 30, 75, 3, 9999, 3);
+    paneText(x + w - 210, y + 30, 130, 25, "Number of nodes:");
+    mpiNodes = wholeSpinner(x + w - 75, y + 30, 75, 3, 9999, 3);
     mpiNodes->tooltip("Please specify the number of processors to be used.\nNote that one process is only doing "
                       "input/output. So if two nodes are available give a 3.");
     mpiNodes->deactivate();
@@ -340,31 +284,31 @@ KorvexPickParticlesMiddle::KorvexPickParticlesMiddle(int X, int Y, int W, int H,
     const int x = X + 10, w = W - 20;
     wizardBox = hiddenBox(x, Y, wizardBox_cb, this);
     auto* mode = new Fl_Group(x, Y + 5, w, 55);
-    title(x, Y + 5, w, "Mode of picking");
-    pickingModeButton_1 = radio(x, Y + 30, 100, "Modulation", pickingModeRadioButton_cb, this);
-    pickingModeButton_2 = radio(x + 105, Y + 30, 90, "Interactive", pickingModeRadioButton_cb, this);
-    pickingModeButton_3 = radio(x + 200, Y + 22, w - 200, "Correlation\nwith References", pickingModeRadioButton_cb, this);
+    paneTitle(x, Y + 5, w, 25, "Mode of picking");
+    pickingModeButton_1 = paneRadio(x, Y + 30, 100, "Modulation", pickingModeRadioButton_cb, this);
+    pickingModeButton_2 = paneRadio(x + 105, Y + 30, 90, "Interactive", pickingModeRadioButton_cb, this);
+    pickingModeButton_3 = paneRadio(x + 200, Y + 22, w - 200, "Correlation\nwith References", pickingModeRadioButton_cb, this);
     pickingModeButton_3->size(w - 200, 40);
     pickingModeButton_1->setonly();
     mode->end();
-    title(x, Y + 68, w, "Object parameters used for picking");
+    paneTitle(x, Y + 68, w, 25, "Object parameters used for picking");
     lowerSizeValue = sizeRow(x, Y + 95, w, "Typical lower size", lowerSizeValue_cb, this);
     upperSizeValue = sizeRow(x, Y + 123, w, "Typical upper size", upperSizeValue_cb, this);
-    textBox(x, Y + 151, w - 130, 40, "Expected number of\nparticles per micrograph");
-    expectedParticles = spinner(x + w - 125, Y + 158, 70, 1, 100000, 50);
+    paneText(x, Y + 151, w - 130, 40, "Expected number of\nparticles per micrograph");
+    expectedParticles = wholeSpinner(x + w - 125, Y + 158, 70, 1, 100000, 50);
     boxSizeValue = sizeRow(x, Y + 196, w, "Box size of particle", nullptr, nullptr);
 
     auto* find = new Fl_Group(x, Y + 228, w, 135);
-    title(x, Y + 228, w, "Find particles");
-    findParticlesButton_1 = radio(x, Y + 253, w - 90, "Test run on location number", findParticles_cb, this);
-    locParticles_1 = spinner(x + w - 80, Y + 253, 80, 1, 2147483647, 1);
-    findParticlesButton_2 = radio(x, Y + 281, w, "Run for location numbers", findParticles_cb, this);
-    locParticles_21 = spinner(x + w - 170, Y + 307, 70, 1, 2147483646, 1);
+    paneTitle(x, Y + 228, w, 25, "Find particles");
+    findParticlesButton_1 = paneRadio(x, Y + 253, w - 90, "Test run on location number", findParticles_cb, this);
+    locParticles_1 = wholeSpinner(x + w - 80, Y + 253, 80, 1, 2147483647, 1);
+    findParticlesButton_2 = paneRadio(x, Y + 281, w, "Run for location numbers", findParticles_cb, this);
+    locParticles_21 = wholeSpinner(x + w - 170, Y + 307, 70, 1, 2147483646, 1);
     locParticles_21->callback(locations_ctrl_cb, this);
-    textBox(x + w - 97, Y + 307, 20, 25, "to");
-    locParticles_22 = spinner(x + w - 70, Y + 307, 70, 2, 2147483647, 2);
+    paneText(x + w - 97, Y + 307, 20, 25, "to");
+    locParticles_22 = wholeSpinner(x + w - 70, Y + 307, 70, 2, 2147483647, 2);
     locParticles_22->callback(locations_ctrl_cb, this);
-    findParticlesButton_3 = radio(x, Y + 335, w, "Run for all micrographs", findParticles_cb, this);
+    findParticlesButton_3 = paneRadio(x, Y + 335, w, "Run for all micrographs", findParticles_cb, this);
     findParticlesButton_1->setonly();
     find->end();
     automaticButton = new Fl_Button(x, Y + H - 70, w / 2 - 5, 25, "Automatic");
@@ -594,17 +538,16 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     extractGroup = new Fl_Group(X, gy, gw, gh);
     extractGroup->box(FL_DOWN_BOX);
     const int ex = X + 10;
-    title(ex, gy + 5, gw - 20, "Extract particles",
-          "Extract the found particles. Each particle will be stored in its own location of the output stacked image file.");
-    extractParticlesButton_1 = radio(ex, gy + 28, gw - 20, "Use all", extractParticlesRadioButton_cb, this,
+    paneTitle(ex, gy + 5, gw - 20, 25, "Extract particles", "Extract the found particles. Each particle will be stored in its own location of the output stacked image file.");
+    extractParticlesButton_1 = paneRadio(ex, gy + 28, gw - 20, "Use all", extractParticlesRadioButton_cb, this,
                                      "Extract all images as found in 'Find Particles'.");
-    extractParticlesButton_2 = radio(ex, gy + 50, gw - 20, "Use 'good' particles only", extractParticlesRadioButton_cb, this,
+    extractParticlesButton_2 = paneRadio(ex, gy + 50, gw - 20, "Use 'good' particles only", extractParticlesRadioButton_cb, this,
                                      "Before extracting particles remove same 'bad' images according to the criteria to be "
                                      "specified below.");
     extractParticlesButton_2->setonly();
     const int ifY = gy + 141 + style.minMaxHeight + 1;
     ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, ifY + 34 - (gy + 74));
-    textBox(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
+    paneText(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
     const TolvaneStruct& t = tolvaneValues();
     const auto check = [&](int y, int h, const char* text, bool on) {
         auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, h);
@@ -621,12 +564,12 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
         "An image will only be defined as a 'good' image if the parameters chosen above are within a certain range.\n\n"
         "This range is the range around the mean (average) of the header values plus/minus 'N'-times sigma.\n\n"
         "Please specify 'N' here. Note that 'N' can be a decimal.");
-    textBox(ex + 10, ifY + 3, 60, 25, "Ignore if");
+    paneText(ex + 10, ifY + 3, 60, 25, "Ignore if");
     extractParticlesSigma = new KorvexValueInput(ex + 75, ifY + 3, 30, 25);
     extractParticlesSigma->range(0.0001, std::numeric_limits<double>::max());
     extractParticlesSigma->value(t.SELECT_USE_SIGMA);
     extractParticlesSigma->previousValue(t.SELECT_USE_SIGMA);
-    textBox(ex + 110, ifY, gw - 140, 32, "times sigma away\nfrom mean value");
+    paneText(ex + 110, ifY, gw - 140, 32, "times sigma away\nfrom mean value");
     ignoreIfGroup->end();
     setActive(ignoreIfGroup, extractParticlesOption_2->value() || extractParticlesOption_3->value());
     ignoreGroup->end();
@@ -639,13 +582,13 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     const int px = X + W / 2 + 5;
     polishGroup = new Fl_Group(px, gy, gw, gh);
     polishGroup->box(FL_DOWN_BOX);
-    title(px + 10, gy + 5, gw - 20, "Further polishing");
-    textBox(px + 10, gy + 30, gw - 20, 40, nullptr)->copy_label(style.polishHint.c_str());
-    title(px + 10, gy + 78, gw - 20, "Remove 'bad' particle images");
-    textBox(px + 10, gy + 106, gw - style.spinnerInset - 20, 25, "before location number");
-    furtherPolishingFirstImages = spinner(px + gw - style.spinnerInset, gy + 106, 70, 1, 100, 1);
-    textBox(px + 10, gy + 136, gw - style.spinnerInset - 20, 25, "after location number");
-    furtherPolishingLastImages = spinner(px + gw - style.spinnerInset, gy + 136, 70, 2, 100, 2);
+    paneTitle(px + 10, gy + 5, gw - 20, 25, "Further polishing");
+    paneText(px + 10, gy + 30, gw - 20, 40, nullptr)->copy_label(style.polishHint.c_str());
+    paneTitle(px + 10, gy + 78, gw - 20, 25, "Remove 'bad' particle images");
+    paneText(px + 10, gy + 106, gw - style.spinnerInset - 20, 25, "before location number");
+    furtherPolishingFirstImages = wholeSpinner(px + gw - style.spinnerInset, gy + 106, 70, 1, 100, 1);
+    paneText(px + 10, gy + 136, gw - style.spinnerInset - 20, 25, "after location number");
+    furtherPolishingLastImages = wholeSpinner(px + gw - style.spinnerInset, gy + 136, 70, 2, 100, 2);
     useAllButton = new Fl_Button(px + style.useAllLeft, buttonY, style.useAllWidth, 25, "Use all");
     useAllButton->callback(useAllParticlesButton_cb, this);
     removeParticlesButton = new Fl_Button(px + style.useAllLeft + style.useAllWidth + 10, buttonY, 150, 25, "Remove Particles");
@@ -983,7 +926,7 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         redrawMain();
         return input->headerRead && mod->headerRead;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 // ================================ extraction and selection ================================
@@ -1097,7 +1040,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         return showExtraction(c);
     };
     steps.failed = [](const std::string&) {};
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexPickParticlesLoadRunExtractParticles(bool) {
@@ -1176,7 +1119,7 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         KorvexPickParticleseAddHandlerToWizard();
         return true;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexPickParticlesLoadRunRemoveParticles(bool) {
