@@ -15,6 +15,7 @@
 
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
 #include "pages/corrpick/corrpick_state.h"
@@ -90,8 +91,8 @@ void panelAdd(const std::string& text) {
     if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->append(text);
 }
 
-// A text box of the panes: inside, left-aligned, optionally bold with a tooltip.
-Fl_Box* paneText(int x, int y, int w, int h, const char* text, bool bold = false, const char* tip = nullptr) {
+// A text box of the panes with its own copy of the text: inside, left-aligned, optionally bold with a tooltip.
+Fl_Box* labelBox(int x, int y, int w, int h, const char* text, bool bold = false, const char* tip = nullptr) {
     auto* b = new Fl_Box(x, y, w, h);
     b->copy_label(text);
     b->box(FL_NO_BOX);
@@ -109,13 +110,9 @@ Fl_Round_Button* roundRadio(int x, int y, int w, const char* text, Fl_Callback* 
     return b;
 }
 
-Fl_Spinner* wholeSpinner(int x, int y, int w, double lo, double hi, double value, Fl_Callback* cb, void* data) {
-    auto* s = new Fl_Spinner(x, y, w, 25);
-    s->type(FL_INT_INPUT);
-    s->format("%.0f");
-    s->step(1);
-    s->range(lo, hi);
-    s->value(value);
+// A whole-number spinner (the shared one) with its callback.
+Fl_Spinner* countSpinner(int x, int y, int w, double lo, double hi, double value, Fl_Callback* cb, void* data) {
+    Fl_Spinner* s = wholeSpinner(x, y, w, lo, hi, value);
     if (cb != nullptr) s->callback(cb, data);
     return s;
 }
@@ -128,21 +125,7 @@ Fl_Button* button(int x, int y, int w, const char* text, Fl_Callback* cb, void* 
     return b;
 }
 
-void clearTab(Fl_Group* tab) {
-    if (tab == nullptr) return;
-    tab->clear();
-    tab->user_data(nullptr);
-}
-
 void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
-
-RunButtonPort buttonPort(Fl_Widget* b) {
-    return {[b] { return std::string(b->label() ? b->label() : ""); },
-            [b](const std::string& l) {
-                b->copy_label(l.c_str());
-                b->redraw();
-            }};
-}
 
 bool haveProjectFile() {
     if (!projectFile.empty()) return true;
@@ -185,7 +168,7 @@ void holdBack(Fl_Group* tab) {
     CR* r = pickCorrelationPickingRightBox;
     if (r == nullptr) return;
     r->showTab(tab, false, 0);
-    clearTab(tab);
+    emptyTab(tab);
 }
 
 Fl_Group* filteredTab() {
@@ -216,7 +199,7 @@ void freshStart(bool keepFiltered, bool emptyInput) {
                                  l->outputFinalParticles})
             f->text("");
     if (r == nullptr) return;
-    if (emptyInput) clearTab(r->inputMicrographTab);
+    if (emptyInput) emptyTab(r->inputMicrographTab);
     if (!keepFiltered) holdBack(filteredTab());
     holdBack(correlationTab());
     holdBack(r->extractedParticlesTab);
@@ -265,16 +248,16 @@ KorvexCorrelationPickingLeft::KorvexCorrelationPickingLeft(int X, int Y, int W, 
     referencesSpecialBox = new Fl_Box(x, Y, 1, 1);
     referencesSpecialBox->callback(specialReferencesFileFunction_cb, this);
     referencesSpecialBox->hide();
-    paneText(x, Y + 5, w, 25, "Input micrograph file", true);
+    labelBox(x, Y + 5, w, 25, "Input micrograph file", true);
     inputMicrograph = new KorvexInpFile(x, Y + 30, w - 110, true, false, false);
     inputMicrograph->notifyWidget = micrographSpecialBox;
     inputMicrograph->emptyTarget = micrographSpecialBox;
     inputMicrographBrowseButton = button(x + w - 100, Y + 30, 100, "Browse file", fileBrowserButton_cb, this);
-    paneText(x, Y + 75, w, 25, "Input references file", true);
+    labelBox(x, Y + 75, w, 25, "Input references file", true);
     inputReferences = new KorvexInpFile(x, Y + 100, w - 110, true, false, false);
     inputReferences->notifyWidget = referencesSpecialBox;
     inputReferencesBrowseButton = button(x + w - 100, Y + 100, 100, "Browse file", fileBrowserButton_cb, this);
-    paneText(x, Y + 145, w, 25, "Output files", true,
+    labelBox(x, Y + 145, w, 25, "Output files", true,
           "List of output files. Note that the file names are created automatically.");
     const char* outputs[] = {"Output file with correlation images", "Output file with all particles found",
                              "Output file with 'good' particles found", "Output file with final particles"};
@@ -282,16 +265,16 @@ KorvexCorrelationPickingLeft::KorvexCorrelationPickingLeft(int X, int Y, int W, 
                                 &outputFinalParticles};
     const int lw = std::min(280, w / 2);
     for (int i = 0; i < 4; ++i) {
-        paneText(x, Y + 170 + 28 * i, lw, 25, outputs[i]);
+        labelBox(x, Y + 170 + 28 * i, lw, 25, outputs[i]);
         *fields[i] = new KorvexOutFile(x + lw + 5, Y + 170 + 28 * i, w - lw - 5, 25);
     }
-    paneText(x, Y + 290, w, 25, "Run in parallel mode", true);
+    labelBox(x, Y + 290, w, 25, "Run in parallel mode", true);
     mpiGroup = new Fl_Group(x, Y + 315, w, 28);
     mpiParallelisation = roundRadio(x, Y + 315, 60, "Yes", parallelRadioButton_cb, this);
     mpiSingleProcessor = roundRadio(x + 70, Y + 315, 60, "No", parallelRadioButton_cb, this);
     mpiSingleProcessor->setonly();
-    paneText(x + 150, Y + 315, w - 240, 25, "Number of nodes");
-    mpiNodes = wholeSpinner(x + w - 80, Y + 315, 80, 3, 9999, 3, nullptr, nullptr);
+    labelBox(x + 150, Y + 315, w - 240, 25, "Number of nodes");
+    mpiNodes = countSpinner(x + w - 80, Y + 315, 80, 3, 9999, 3, nullptr, nullptr);
     mpiNodes->tooltip("Please specify the number of processors to be used.\nNote that one process is only doing "
                       "input/output. So if two nodes are available give a 3.");
     mpiNodes->deactivate();
@@ -378,9 +361,9 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     resizeMicrographsButton->tooltip("The resized micrographs and references are only used to find the particles.\n"
                                      "The particles are cut out of the input (not resized) micrographs.");
     resizeMicrographsGroup = new Fl_Group(x, Y + 32, w, 55);
-    paneText(x, Y + 32, w - sw - 5, 25, "Summing parameter");
+    labelBox(x, Y + 32, w - sw - 5, 25, "Summing parameter");
     resizeMicrographsSummingParameterValue =
-        wholeSpinner(x + w - sw, Y + 32, sw, 2, 100, 2, resizeMicrographsSummingParameterValue_cb, this);
+        countSpinner(x + w - sw, Y + 32, sw, 2, 100, 2, resizeMicrographsSummingParameterValue_cb, this);
     resizeMicrographsSummingParameterValue->tooltip("Summing (coarse) factor of the micrographs and references:\n"
                                                     "new dimension = old dimension / coarse factor.");
     resizeMicrographsAutomaticButton =
@@ -396,7 +379,7 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     filterMicrographsButton->value(1);
     filterMicrographsButton->callback(filterMicrographsButton_cb, this);
     filterMicrographsGroup = new Fl_Group(x, Y + 124, w, 55);
-    paneText(x, Y + 124, w - sw - 5, 25, "High frequency cut");
+    labelBox(x, Y + 124, w - sw - 5, 25, "High frequency cut");
     filterMicrographsCutOffValue = new KorvexValueInput(x + w - sw, Y + 124, sw, 25);
     filterMicrographsCutOffValue->range(0, 1);
     filterMicrographsCutOffValue->value(0.8);
@@ -411,8 +394,8 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     filterMicrographsRunButton->deactivate();
     filterMicrographsGroup->end();
 
-    paneText(x, Y + 192, w, 25, "Find particles", true, "Parameters to be used / changed for 'Find Particles'.");
-    paneText(x, Y + 217, w, 25, "Rotational symmetry of references", true);
+    labelBox(x, Y + 192, w, 25, "Find particles", true, "Parameters to be used / changed for 'Find Particles'.");
+    labelBox(x, Y + 217, w, 25, "Rotational symmetry of references", true);
     auto* symmetry = new Fl_Group(x, Y + 242, w, 50);
     rotSymmReferencesButton_1 = roundRadio(x, Y + 242, w, "References are rotationally symmetric",
                                            rotSymmReferencesButton_cb, this);
@@ -421,12 +404,12 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     rotSymmReferencesButton_1->setonly();
     symmetry->end();
     rotSymmReferencesGroup = new Fl_Group(x, Y + 294, w, 40);
-    paneText(x, Y + 294, w - sw - 5, 40, "Number of rotational\norientation for search");
-    rotSymmReferencesSpinner = wholeSpinner(x + w - sw, Y + 301, sw, 2, 10000, 2, rotSymmReferencesSpinner_cb, this);
+    labelBox(x, Y + 294, w - sw - 5, 40, "Number of rotational\norientation for search");
+    rotSymmReferencesSpinner = countSpinner(x + w - sw, Y + 301, sw, 2, 10000, 2, rotSymmReferencesSpinner_cb, this);
     rotSymmReferencesGroup->end();
     rotSymmReferencesGroup->deactivate();
 
-    paneText(x, Y + 337, w, 25, "Pick parameters (in input micrographs)", true,
+    labelBox(x, Y + 337, w, 25, "Pick parameters (in input micrographs)", true,
           "Pick parameters used for the search of the particles.\n\nNote that the parameters (pixels etc.) relate to "
           "the INPUT micrographs and NOT to the resized images.");
     const char* rows[] = {"Minimal distance\nbetween particle peaks", "Minimal distance of\nparticles from edge",
@@ -434,7 +417,7 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     KorvexValueInput** values[] = {&objectParameters_1, &objectParameters_2, &objectParameters_3, &objectParameters_4};
     for (int i = 0; i < 4; ++i) {
         const int y = Y + 362 + 40 * i;
-        paneText(x, y, w - sw - 5, 40, rows[i]);
+        labelBox(x, y, w - sw - 5, 40, rows[i]);
         auto* v = new KorvexValueInput(x + w - sw, y + 7, sw, 25);
         v->range(0, 2147483647);
         v->step(1);
@@ -446,14 +429,14 @@ KorvexCorrelationPickingMiddle::KorvexCorrelationPickingMiddle(int X, int Y, int
     objectParameters_4->tooltip("The box size does not influence the search.\nA box of this size is drawn around "
                                 "every peak found in the result displays.");
 
-    paneText(x, Y + 527, w, 25, "Run options", true);
+    labelBox(x, Y + 527, w, 25, "Run options", true);
     auto* find = new Fl_Group(x, Y + 552, w, 108);
     findParticlesButton_1 = roundRadio(x, Y + 552, w - sw - 5, "Test run on micrograph", findParticles_cb, this);
-    locParticles_1 = wholeSpinner(x + w - sw, Y + 552, sw, 1, 2147483647, 1, nullptr, nullptr);
+    locParticles_1 = countSpinner(x + w - sw, Y + 552, sw, 1, 2147483647, 1, nullptr, nullptr);
     findParticlesButton_2 = roundRadio(x, Y + 580, w, "... micrographs", findParticles_cb, this);
-    locParticles_21 = wholeSpinner(x + 25, Y + 606, sw, 1, 2147483646, 1, locations_ctrl_cb, this);
-    paneText(x + 25 + sw + 5, Y + 606, 30, 25, "to");
-    locParticles_22 = wholeSpinner(x + w - sw, Y + 606, sw, 2, 2147483647, 2, locations_ctrl_cb, this);
+    locParticles_21 = countSpinner(x + 25, Y + 606, sw, 1, 2147483646, 1, locations_ctrl_cb, this);
+    labelBox(x + 25 + sw + 5, Y + 606, 30, 25, "to");
+    locParticles_22 = countSpinner(x + w - sw, Y + 606, sw, 2, 2147483647, 2, locations_ctrl_cb, this);
     findParticlesButton_3 = roundRadio(x, Y + 634, w, "Run for all micrographs", findParticles_cb, this);
     findParticlesButton_1->setonly();
     find->end();
@@ -708,7 +691,7 @@ void KorvexCorrelationPickingShowInputMicrographFile() {
     CM* m = pickCorrelationPickingMiddleBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return;
-    clearTab(r->inputMicrographTab);
+    emptyTab(r->inputMicrographTab);
     pickCorrelationPickingInput.micrograph.clear();
     const std::string name = l->inputMicrograph->text();
     if (existingPair(name)) {
@@ -1058,7 +1041,7 @@ bool markViews(const std::string& peaks, int at, int box, bool extraction) {
         return true;
     }
     if (m->resizeMicrographsButton->value()) {
-        clearTab(r->inputMicrographTab);
+        emptyTab(r->inputMicrographTab);
         r->inputMicrographTab->copy_label("Input micrograph");
         const std::string input = pickCorrelationPickingInput.micrograph;
         KorvexDisplay* d = displayIn(r->inputMicrographTab, input, 0, 0, 0, kShownInputTip, 29);
