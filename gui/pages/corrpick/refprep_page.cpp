@@ -8,6 +8,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,27 @@ Fl_Check_Button* boldCheck(int x, int y, int w, const char* text, Fl_Callback* c
     return b;
 }
 
+// The pane's rows are 20 pixels apart: a label taller than its row (a large base font) is drawn
+// smaller, so that it never runs into the next row.
+void keepLabelsInRows(Fl_Widget* w) {
+    if (Fl_Group* g = w->as_group()) {
+        for (int i = 0; i < g->children(); ++i) keepLabelsInRows(g->child(i));
+        return;
+    }
+    const char* text = w->label();
+    if (text == nullptr || *text == '\0' || w->h() > 20 || fl_display == nullptr) return;
+    for (int size = w->labelsize(); size > 6; --size) {
+        fl_font(w->labelfont(), size);
+        int lw = 0, lh = 0;
+        fl_measure(text, lw, lh, 0);
+        if (lh <= w->h()) {
+            w->labelsize(size);
+            return;
+        }
+    }
+    w->labelsize(6);
+}
+
 void clearPrintOut() {
     if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->clear();
 }
@@ -171,6 +193,7 @@ KorvexPickPrepareCorrelationLeft::KorvexPickPrepareCorrelationLeft(int X, int Y,
     mpiSingleProcessor->setonly();
     mpiGroup->end();
     end();
+    keepLabelsInRows(this);
     pickPrepareCorrelationLeftBox = this;
 
     // What another page's how-to-continue choice presets here.
@@ -346,7 +369,10 @@ KorvexPickPrepareCorrelationMiddle::KorvexPickPrepareCorrelationMiddle(int X, in
     selectReferencesGroup->end();
     selectReferencesGroup->hide();
     end();
+    keepLabelsInRows(this);
     pickPrepareCorrelationMiddleBox = this;
+    // No output row until a source is chosen (their places differ by mode).
+    repositionPickPrepareCorrelationOutputFields();
 }
 
 KorvexPickPrepareCorrelationMiddle::~KorvexPickPrepareCorrelationMiddle() {
