@@ -497,3 +497,22 @@ TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
     }
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 2);
 }
+
+TEST_F(RefPrepPage, SixCoupledGalleriesFollowAZoomAndCouplingAgainAddsNoLink) {
+    stack("refs", 4, 32);
+    std::vector<KorvexGallery*> g;
+    for (Fl_Group* t : {right->inputReferencesTab, right->centredReferencesTab, right->mirroredReferencesTab,
+                        right->alignedReferencesTab, right->symmetrisedReferencesTab, right->finalReferencesTab})
+        g.push_back(tabGallery(right->referencesTabs, t, "refs", "step"));
+    tabGallery(right->micrographTabs, right->extractedReferencesTab, "refs", "cut");
+    KorvexPickPrepareCorrelationSyncGalleries();
+    KorvexPickPrepareCorrelationSyncGalleries();
+    for (KorvexGallery* one : g) {
+        ASSERT_TRUE(one->valid);
+        EXPECT_EQ(one->linkedGalleries.size(), 5u) << "the micrograph tabs' gallery stays apart";
+    }
+    g[4]->zoomSlider->value(0.5);
+    KorvexGallery::slider_cb(g[4]->zoomSlider, g[4]);
+    for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
+    EXPECT_DOUBLE_EQ(galleryOf(right->extractedReferencesTab)->zoom, 1.0);
+}
