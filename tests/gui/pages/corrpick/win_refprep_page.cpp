@@ -5,6 +5,7 @@
 // size with its passing warning, another page's how-to-continue presets, and the refusals.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/shell_wizard.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/pane_parts.h"
@@ -284,6 +285,20 @@ TEST_F(RefPrepPage, NormalisationOnlyShowsTheFinalTabAndMirrorsClearSymmetrisati
     EXPECT_EQ(right->referencesTabs->value(), right->finalReferencesTab);
     ASSERT_NE(gallery(right->finalReferencesTab), nullptr);
     EXPECT_EQ(gallery(right->inputReferencesTab)->linkedGalleries.size(), 1u);
+    const PretreatValues stored = middle->values();
+
+    // "Default" gives back the stored values, "Automatic" aldrevin's defaults; neither runs anything.
+    middle->setValues(PretreatValues{.radius = 7});
+    left->input->text("");
+    press(middle->pretreatDefaultButton);
+    EXPECT_EQ(middle->values(), stored);
+    EXPECT_EQ(left->input->text(), "") << "the input is not restored";
+    press(middle->pretreatAutomaticButton);
+    EXPECT_EQ(middle->values(), resetPretreatValues(stored, aldrevinValues()));
+    EXPECT_EQ(middle->values().mpiNodes, 3);
+    EXPECT_EQ(pagetest::standinRunCount("aldrevin"), 1);
+    left->input->text("refs");
+    middle->setValues(stored);
 
     // Mirrors and symmetrisation exclude each other; "Also align mirrors" needs mirrors and alignment.
     setCheckValue(middle->rotSymmReferencesButton, true);
@@ -515,4 +530,42 @@ TEST_F(RefPrepPage, SixCoupledGalleriesFollowAZoomAndCouplingAgainAddsNoLink) {
     KorvexGallery::slider_cb(g[4]->zoomSlider, g[4]);
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
     EXPECT_DOUBLE_EQ(galleryOf(right->extractedReferencesTab)->zoom, 1.0);
+}
+
+TEST_F(RefPrepPage, ShowingThePageChoosesTheRecordedSource) {
+    const pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(kRefPrepPage));
+    Fl_Group* current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Button load(0, 0, 10, 10, "Load");
+    Fl_Group::current(current);
+    Fl_Button* barLoad = loadButton;
+    loadButton = &load;
+    const auto show = [&] {
+        for (Fl_Group* pane : std::initializer_list<Fl_Group*>{left, middle}) {
+            pane->hide();
+            pane->show();
+        }
+    };
+    stack("cls", 2, 32);
+    stack("other", 2, 32);
+    writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "cls"}, {"0270_PICK_REFERENCE_TYPE", "MODULATION_CLASSUMS_2"}}, "");
+    show();
+    EXPECT_EQ(left->source(), RefSource::ClassAverages) << "the type word compared by its beginning";
+    EXPECT_EQ(left->input->text(), "cls");
+    EXPECT_NE(load.callback(), Fl_Widget::default_callback) << "Load bound to the page";
+    // Another reference recorded: the stale input goes, the recorded one comes.
+    writeProjectFile(projectFile, "0250_PICK_REFERENCE", "other");
+    show();
+    EXPECT_EQ(left->input->text(), "other");
+    // The project changed: the input goes and the source follows the recorded type.
+    writeProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE", "PICK_FROM_MICROGRAPH");
+    show();
+    EXPECT_EQ(left->source(), RefSource::ClassAverages) << "a kept input keeps its source";
+    resetInputFileName.set(kRefPrepPage);
+    show();
+    EXPECT_FALSE(resetInputFileName.test(kRefPrepPage));
+    EXPECT_EQ(left->source(), RefSource::Micrograph);
+    EXPECT_TRUE(middle->selectReferencesGroup->visible());
+    loadButton = barLoad;
 }
