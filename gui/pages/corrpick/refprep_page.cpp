@@ -17,6 +17,7 @@
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/corrpick/corrpick_logic.h"
+#include "pages/picking/interactive_page.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
@@ -48,7 +49,6 @@ using R = KorvexPickPrepareCorrelationRight;
 
 constexpr int kPage = kRefPrepPage;
 const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
-const char* const kBrowseMicrograph = "\nPlease browse for micrograph file to be processed.\n\n";
 const char* const kChooseSource = "\nPlease choose the source of references first\n\n";
 const char* const kAutomaticTip = "All values will be reset to the values in automatic mode.";
 const char* const kDefaultTip =
@@ -73,13 +73,6 @@ void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
 void setCheck(Fl_Check_Button* b, bool on) {
     b->value(on ? 1 : 0);
     fire(b);
-}
-
-std::string boxSizeTip() {
-    std::string tip = "The box size should be a nicely factorizable size (for FFTs):\n";
-    const std::vector<int>& t = boxSizeTable();
-    for (std::size_t i = 0; i < t.size() && t[i] <= 768; ++i) tip += std::to_string(t[i]) + (i % 12 == 11 ? ",\n" : ", ");
-    return tip + "...";
 }
 
 Fl_Round_Button* sourceRadio(int x, int y, const char* text, L* left) {
@@ -116,6 +109,14 @@ void keepLabelsInRows(Fl_Widget* w) {
         }
     }
     w->labelsize(6);
+}
+
+// An "Automatic" or "Default" button of a reset.
+Fl_Button* resetButton(int x, int y, int w, bool fromProjectFile, Fl_Callback* cb, void* data) {
+    auto* b = new Fl_Button(x, y, w, 25, fromProjectFile ? "Default" : "Automatic");
+    b->callback(cb, data);
+    b->tooltip(fromProjectFile ? kDefaultTip : kAutomaticTip);
+    return b;
 }
 
 void clearPrintOut() {
@@ -322,12 +323,8 @@ KorvexPickPrepareCorrelationMiddle::KorvexPickPrepareCorrelationMiddle(int X, in
     rotSymmReferencesButton =
         boldCheck(X + 5, Y + 310, w - 10, "Symmetrise references rotationally", rotSymmReferencesButton_cb, this);
     rotSymmReferencesButton->value(1);
-    pretreatAutomaticButton = new Fl_Button(X + 5, Y + 370, w / 2 - 10, 25, "Automatic");
-    pretreatAutomaticButton->callback(pretreatReferencesResetButton, this);
-    pretreatAutomaticButton->tooltip(kAutomaticTip);
-    pretreatDefaultButton = new Fl_Button(X + w / 2 + 6, Y + 370, w / 2 - 10, 25, "Default");
-    pretreatDefaultButton->callback(pretreatReferencesResetButton, this);
-    pretreatDefaultButton->tooltip(kDefaultTip);
+    pretreatAutomaticButton = resetButton(X + 5, Y + 370, w / 2 - 10, false, pretreatReferencesResetButton, this);
+    pretreatDefaultButton = resetButton(X + w / 2 + 6, Y + 370, w / 2 - 10, true, pretreatReferencesResetButton, this);
     pretreatReferencesRunButton = new Fl_Button(X + 5, Y + 400, w - 10, 25, "Run");
     pretreatReferencesRunButton->callback(pretreatReferencesRunButton_cb, this);
     pretreatReferencesGroup->end();
@@ -349,15 +346,10 @@ KorvexPickPrepareCorrelationMiddle::KorvexPickPrepareCorrelationMiddle(int X, in
     auto* unit = new Fl_Box(X + w - 55, Y + 195, 50, 20, "Pixel");
     unit->box(FL_NO_BOX);
     boxSizeGroup->end();
-    static const std::string tip = boxSizeTip();
-    boxSizeGroup->tooltip(tip.c_str());
+    boxSizeGroup->tooltip(pickingBoxSizeTip().c_str());
     extractParticlesGroup = new Fl_Group(X + 5, Y + 230, w - 10, 60);
-    extractAutomaticButton = new Fl_Button(X + 5, Y + 230, w / 2 - 10, 25, "Automatic");
-    extractAutomaticButton->callback(extractParticlesResetButton_cb, this);
-    extractAutomaticButton->tooltip(kAutomaticTip);
-    extractDefaultButton = new Fl_Button(X + w / 2 + 5, Y + 230, w / 2 - 10, 25, "Default");
-    extractDefaultButton->callback(extractParticlesResetButton_cb, this);
-    extractDefaultButton->tooltip(kDefaultTip);
+    extractAutomaticButton = resetButton(X + 5, Y + 230, w / 2 - 10, false, extractParticlesResetButton_cb, this);
+    extractDefaultButton = resetButton(X + w / 2 + 5, Y + 230, w / 2 - 10, true, extractParticlesResetButton_cb, this);
     extractParticlesRunButton = new Fl_Button(X + 5, Y + 260, w - 10, 30, "Run");
     extractParticlesRunButton->callback(extractParticlesRunButton_cb, this);
     extractParticlesGroup->end();
@@ -825,22 +817,11 @@ void pickPrepareCorrelationShowInputFile() {
             g->tooltip("The input references are shown here.");
         }
     } else if (l->source() == RefSource::Micrograph && korvexFileExists(name)) {
-        emptyTab(r->inputMicrographTab);
         r->inputDisplay = nullptr;
-        int x = 0, y = 0, w = 0, h = 0;
-        r->micrographTabs->client_area(x, y, w, h);
-        GroupFill fill(r->inputMicrographTab);
-        auto* d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1,
-                                    true);
-        fill.end();
-        r->inputDisplay = d;
-        Scroll_Box* view = d->pickingView;
-        view->data->pickFileName.clear();
-        view->pickingEnabled = true;
-        view->user_data(m->boxSizeBox);
-        view->pickCountWidget = m->extractParticlesGroup;
-        view->readPickedParticles(view->data->location);
-        view->tooltip("The input micrograph is shown here.\n\nUse 'Location' to display another micrograph.");
+        r->inputDisplay = showPickingMicrograph(r->micrographTabs, r->inputMicrographTab, name, "", m->boxSizeBox,
+                                                m->extractParticlesGroup,
+                                                "The input micrograph is shown here.\n\nUse 'Location' to display "
+                                                "another micrograph.");
     }
     redrawMain();
 }
@@ -855,14 +836,7 @@ void resetPickPrepareCorrelationValues(bool fromProjectFile) {
     l->mpiSingleProcessor->setonly();
     l->mpiNodesGroup->deactivate();
     if (micrograph) {
-        std::int64_t particle = 0, lines = 0;
-        const bool read = !l->input->text().empty() && l->input->header != nullptr && l->input->header->file.valid &&
-                          l->input->header->file.headerWords;
-        if (read) {
-            particle = headerInt(l->input->header->file, 1, 75);
-            lines = headerInt(l->input->header->file, 1, 13);
-        }
-        const int box = closestBoxSize(defaultParticleBox(particle, lines, read));
+        const int box = micrographDefaultBox(l->input);
         m->boxSizeBox->value(box);
         m->boxSizeBox->previousValue(box);
         m->boxSizeBox->redraw();
@@ -1001,14 +975,7 @@ bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly)
     PageRunSteps steps;
     steps.page = kPage;
     steps.check = [&] {
-        if (input.empty()) {
-            services.popup(kBrowseMicrograph);
-            return false;
-        }
-        if (!korvexFileExists(input)) {
-            alert("\nMicrograph " + input + "\nfile does not exist.\n\n");
-            return false;
-        }
+        if (!micrographToCut(input, services.popup)) return false;
         if (l->source() == RefSource::Unset) {
             alert(kChooseSource);
             return false;
@@ -1027,11 +994,7 @@ bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly)
     kelvarn.recorded = false;   // the cut never goes into a job script
     kelvarn.build = [&](ProgramLists& lists) {
         // The picks of the shown micrograph into its file before kelvarn reads it (a replay too).
-        KorvexDisplay* d = r->inputDisplay;
-        if (d != nullptr && d->pickingView != nullptr && d->pickingView->pickingEnabled && d->pickingView->data->location != 0) {
-            d->pickingView->data->pickFileName.clear();
-            d->pickingView->writePickedParticles(d->pickingView->data->location);
-        }
+        writeShownPicks(r->inputDisplay, "");
         lists.command = {"zuno", "kelvarn"};
         lists.answers = referenceCutAnswers(input, box);
         return std::string();
