@@ -569,3 +569,69 @@ TEST_F(RefPrepPage, ShowingThePageChoosesTheRecordedSource) {
     EXPECT_TRUE(middle->selectReferencesGroup->visible());
     loadButton = barLoad;
 }
+
+namespace {
+
+// While aldrevin waits: a press of the cut's button does nothing, then "Abort" stops the run.
+struct AbortWhenStarted {
+    Fl_Button* running = nullptr;
+    Fl_Button* other = nullptr;
+    bool pressed = false;
+    bool otherIgnored = false;
+    static void tick(void* data) {
+        auto* a = static_cast<AbortWhenStarted*>(data);
+        if (childPID[kRefPrepPage] == 0 || std::string(a->running->label()) != "Abort" ||
+            pagetest::standinRunCount("aldrevin") == 0) {
+            Fl::repeat_timeout(0.05, tick, data);
+            return;
+        }
+        a->otherIgnored = !KorvexPickPrepareCorrelationChoice2RunAll(a->other, false) && childPID[kRefPrepPage] != 0 &&
+                          std::string(a->other->label()) == "Run";
+        a->pressed = true;
+        a->running->do_callback(a->running, a->running->user_data());
+    }
+};
+
+}  // namespace
+
+TEST_F(RefPrepPage, AbortStopsThePretreatmentAndStoresNothing) {
+    otherFile();
+    std::ofstream(".standin_aldrevin.ctl") << "WAIT: 60\n";
+    AbortWhenStarted abort{middle->pretreatReferencesRunButton, middle->extractParticlesRunButton};
+    Fl::add_timeout(0.05, AbortWhenStarted::tick, &abort);
+    EXPECT_FALSE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false));
+    Fl::remove_timeout(AbortWhenStarted::tick, &abort);
+    ASSERT_TRUE(abort.pressed);
+    EXPECT_TRUE(abort.otherIgnored);
+    EXPECT_EQ(childPID[kRefPrepPage], 0);
+    EXPECT_STREQ(middle->pretreatReferencesRunButton->label(), "Run");
+    EXPECT_TRUE(pagetest::pageLines(projectFile, kRefPrepPage).empty());
+    EXPECT_FALSE(resetInputFileName.test(12));
+    EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
+}
+
+TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
+    stack("refs", 2, 32);
+    const struct {
+        RefSource source;
+        const char* type;
+    } cases[] = {{RefSource::Particles, "MODULATION_CENTRED_IMAGES"},
+                 {RefSource::ClassAverages, "MODULATION_CLASSUMS"},
+                 {RefSource::OtherFile, "OTHER_IMAGE_FILE"}};
+    for (const auto& c : cases) {
+        writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", c.type}}, "");
+        left->choose(c.source);
+        ASSERT_EQ(left->input->text(), "refs") << c.type;
+        writeProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE", "NONE");
+        ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false)) << c.type;
+        EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), c.type);
+    }
+    // Picking on a micrograph records the references themselves.
+    writeProjectFile(projectFile, "0250_PICK_REFERENCE", "");
+    left->choose(RefSource::Micrograph);
+    left->input->text("refs");
+    ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false));
+    EXPECT_EQ(readProjectFile(projectFile, "0250_PICK_REFERENCE"), "refs");
+    EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "OTHER_IMAGE_FILE");
+}
