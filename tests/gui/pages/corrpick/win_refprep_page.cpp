@@ -15,6 +15,7 @@
 #include "shell/continue_window.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
@@ -108,6 +109,7 @@ protected:
         right = pickPrepareCorrelationRightBox;
     }
     void TearDown() override {
+        setRunMode(RunMode::Interactive);
         Fl::remove_timeout(actOnContinueWindow);
         outputDisplay[kRefPrepPage] = nullptr;
         WizardChild = 0;
@@ -634,4 +636,27 @@ TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
     ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false));
     EXPECT_EQ(readProjectFile(projectFile, "0250_PICK_REFERENCE"), "refs");
     EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "OTHER_IMAGE_FILE");
+}
+
+TEST_F(RefPrepPage, ScriptModeRecordsThePretreatmentButCutsAtOnce) {
+    otherFile();
+    setRunMode(RunMode::Script);
+    dialogs_.chosen.push_back({"pretreat.b"});
+    press(middle->pretreatReferencesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    std::ifstream in("pretreat.b");
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(script.find("CORRELATION_PICK"), std::string::npos) << script;
+    EXPECT_NE(script.find("aldrevin"), std::string::npos);
+    EXPECT_FALSE(fs::exists("p_ref_symm.hed")) << "recorded, not run";
+    EXPECT_EQ(readProjectFile(projectFile, "0260_PICK_REFERENCE_PREPARED"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_11_021_runButtonName"), "pretreatReferencesRun");
+    EXPECT_EQ(right->centredReferencesTab->children(), 0) << "nothing shown before the job ran";
+    EXPECT_FALSE(resetInputFileName.test(12));
+
+    // The cut never goes into a job script.
+    reduceProjectFile(projectFile, jobStatusKey(kRefPrepPage));
+    pickAndCut();
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 1);
+    EXPECT_NE(gallery(right->extractedReferencesTab), nullptr);
 }
