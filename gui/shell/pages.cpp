@@ -2,6 +2,7 @@
 
 #include "command/command_page.h"
 #include "pages/corrpick/corrpick_page.h"
+#include "pages/corrpick/refprep_page.h"
 #include "pages/ctf/correct_ctf_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/fsc/end_page.h"
@@ -166,6 +167,9 @@ std::array<PageSpec, kWizardPages> makeTable() {
     t[10].middle.make = makePickParticlesPretreatMiddle;
     t[10].right.make = makePickParticlesPretreatRight;
     t[11] = row(g8);
+    t[11].left.make = makePickPrepareCorrelationLeft;
+    t[11].middle.make = makePickPrepareCorrelationMiddle;
+    t[11].right.make = makePickPrepareCorrelationRight;
     t[12] = row(g10);
     t[12].left.make = makeCorrelationPickingLeft;
     t[12].middle.make = makeCorrelationPickingMiddle;

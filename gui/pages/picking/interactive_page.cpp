@@ -54,14 +54,6 @@ void alert(const std::string& text) { dialogs().alert(text); }
 std::string picksFile() { return interactivePicksFile(iPrefix, pirellonValues()); }
 std::string markedListFile() { return interactiveMarkedListFile(iPrefix, pirellonValues()); }
 
-// The box-size field's tooltip: the sizes that suit the transforms.
-std::string boxSizeTip() {
-    std::string tip = "The box size should be a nicely factorizable size (for FFTs):\n";
-    const std::vector<int>& t = boxSizeTable();
-    for (std::size_t i = 0; i < 54 && i < t.size(); ++i) tip += std::to_string(t[i]) + (i % 12 == 11 ? ",\n" : ", ");
-    return tip + "...";
-}
-
 // A program of the page's runs: kelvarn under the run prefix, always at once (job id 0).
 ProgramStep kelvarnStep(const char* run, std::function<std::vector<std::string>()> answers) {
     ProgramStep p;
@@ -152,8 +144,7 @@ KorvexPickParticlesInteractiveMiddle::KorvexPickParticlesInteractiveMiddle(int X
     auto* unit = new Fl_Box(X + w - 55, Y + 195, 50, 20, "Pixel");
     unit->box(FL_NO_BOX);
     boxSizeGroup->end();
-    static const std::string tip = boxSizeTip();
-    boxSizeGroup->tooltip(tip.c_str());
+    boxSizeGroup->tooltip(pickingBoxSizeTip().c_str());
 
     extractParticlesGroup = new Fl_Group(x, Y + 230, w - 10, 60);
     automaticButton = new Fl_Button(x, Y + 230, w / 2 - 10, 25, "Automatic");
@@ -343,14 +334,7 @@ void resetInteractivePickParticlesValues(bool fromProjectFile) {
     M* m = pickParticlesInteractiveMiddleBox;
     if (l == nullptr || m == nullptr || iPrefix.empty()) return;
     if (!(fromProjectFile && !projectFile.empty() && m->loadFromProjectFile(false))) {
-        std::int64_t particle = 0, lines = 0;
-        const bool read = !l->input->text().empty() && l->input->header != nullptr && l->input->header->file.valid &&
-                          l->input->header->file.headerWords;
-        if (read) {
-            particle = headerInt(l->input->header->file, 1, 75);
-            lines = headerInt(l->input->header->file, 1, 13);
-        }
-        m->boxSizeBox->value(defaultParticleBox(particle, lines, read));
+        m->boxSizeBox->value(micrographDefaultBox(l->input));
     }
     m->boxSizeBox->previousValue(m->boxSizeBox->value());
     m->boxSizeBox->redraw();
@@ -364,22 +348,71 @@ void pickParticlesInteractiveShowInputFile() {
     if (l == nullptr || m == nullptr || r == nullptr || iPrefix.empty()) return;
     const std::string name = l->input->text();
     if (!korvexFileExists(name)) return;
-    emptyTab(r->inputMicrographTab);
     r->inputDisplay = nullptr;
-    int x = 0, y = 0, w = 0, h = 0;
-    r->displayTabs->client_area(x, y, w, h);
-    GroupFill fill(r->inputMicrographTab);
-    auto* d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(name).c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1, true);
-    fill.end();
-    r->inputDisplay = d;
-    Scroll_Box* view = d->pickingView;
-    view->data->pickFileName = picksFile();
-    view->pickingEnabled = true;
-    view->user_data(m->boxSizeBox);
-    view->pickCountWidget = m->extractParticlesGroup;
-    view->readPickedParticles(view->data->location);
-    view->tooltip(kInputTip);
+    r->inputDisplay = showPickingMicrograph(r->displayTabs, r->inputMicrographTab, name, picksFile(), m->boxSizeBox,
+                                            m->extractParticlesGroup, kInputTip);
     redrawMain();
+}
+
+const std::string& pickingBoxSizeTip() {
+    static const std::string tip = [] {
+        std::string t = "The box size should be a nicely factorizable size (for FFTs):\n";
+        const std::vector<int>& sizes = boxSizeTable();
+        for (std::size_t i = 0; i < sizes.size() && sizes[i] <= 768; ++i)
+            t += std::to_string(sizes[i]) + (i % 12 == 11 ? ",\n" : ", ");
+        return t + "...";
+    }();
+    return tip;
+}
+
+int micrographDefaultBox(const KorvexInpFile* input) {
+    std::int64_t particle = 0, lines = 0;
+    const bool read = input != nullptr && !input->text().empty() && input->header != nullptr &&
+                      input->header->file.valid && input->header->file.headerWords;
+    if (read) {
+        particle = headerInt(input->header->file, 1, 75);
+        lines = headerInt(input->header->file, 1, 13);
+    }
+    return defaultParticleBox(particle, lines, read);
+}
+
+KorvexDisplay* showPickingMicrograph(Fl_Tabs* tabs, Fl_Group* tab, const std::string& micrograph,
+                                     const std::string& picksFile, KorvexValueInput* box, Fl_Widget* pickCount,
+                                     const char* tip) {
+    emptyTab(tab);
+    int x = 0, y = 0, w = 0, h = 0;
+    tabs->client_area(x, y, w, h);
+    GroupFill fill(tab);
+    auto* d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(micrograph).c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1,
+                                true);
+    fill.end();
+    Scroll_Box* view = d->pickingView;
+    view->data->pickFileName = picksFile;
+    view->pickingEnabled = true;
+    view->user_data(box);
+    view->pickCountWidget = pickCount;
+    view->readPickedParticles(view->data->location);
+    view->tooltip(tip);
+    return d;
+}
+
+bool micrographToCut(const std::string& micrograph, const std::function<void(const std::string&)>& popup) {
+    if (micrograph.empty()) {
+        popup(kBrowseMicrograph);
+        return false;
+    }
+    if (!korvexFileExists(micrograph)) {
+        alert("\nMicrograph " + micrograph + "\nfile does not exist.\n\n");
+        return false;
+    }
+    return true;
+}
+
+void writeShownPicks(KorvexDisplay* d, const std::string& picksFile) {
+    if (d == nullptr || d->pickingView == nullptr || !d->pickingView->pickingEnabled || d->pickingView->data->location == 0)
+        return;
+    d->pickingView->data->pickFileName = picksFile;
+    d->pickingView->writePickedParticles(d->pickingView->data->location);
 }
 
 void KorvexPickParticlesInteractiveEnableWarning() {
@@ -408,17 +441,7 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     const double box = m->boxSizeBox->value();
     PageRunSteps steps;
     steps.page = kPage;
-    steps.check = [&] {
-        if (input.empty()) {
-            services.popup(kBrowseMicrograph);
-            return false;
-        }
-        if (!korvexFileExists(input)) {
-            alert("\nMicrograph " + input + "\nfile does not exist.\n\n");
-            return false;
-        }
-        return true;
-    };
+    steps.check = [&] { return micrographToCut(input, services.popup); };
     steps.clear = [&] {
         m->markParticlesGroup->deactivate();
         clearPrintOut();
@@ -430,11 +453,7 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     ProgramStep kelvarn = kelvarnStep(kCutRun, [&] { return interactiveCutAnswers(input, picksFile(), box); });
     kelvarn.before = [&](const PressState&) {
         // The latest clicks into the file before kelvarn reads it.
-        KorvexDisplay* d = r->inputDisplay;
-        if (d != nullptr && d->pickingView != nullptr && d->pickingView->pickingEnabled && d->pickingView->data->location != 0) {
-            d->pickingView->data->pickFileName = picksFile();
-            d->pickingView->writePickedParticles(d->pickingView->data->location);
-        }
+        writeShownPicks(r->inputDisplay, picksFile());
         return true;
     };
     steps.programs = {kelvarn};
