@@ -7,6 +7,7 @@
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
+#include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/watchers.h"
 #include "viewers/contrast_menu.h"
