@@ -25,7 +25,10 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 
 KorvexPickParticlesPretreatLeft* pickParticlesPretreatLeftBox = nullptr;
 KorvexPickParticlesPretreatMiddle* pickParticlesPretreatMiddleBox = nullptr;
@@ -66,8 +69,51 @@ void clearTab(Fl_Group* tab) {
     tab->redraw();
 }
 
+namespace {
+
+// The image file a markable gallery shows, as it was when the gallery read it: marks are locations
+// in that file, so a file rewritten since (a removal run rewrites the good class averages under the
+// same name) must not take them.
+struct ShownFile {
+    std::string name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+};
+std::map<const Fl_Group*, ShownFile>& shownFiles() {
+    static std::map<const Fl_Group*, ShownFile> files;
+    return files;
+}
+bool stampOf(const std::string& name, ShownFile& f) {
+    struct stat st {};
+    f.name = name;
+    if (::stat((cutExtension(name) + ".img").c_str(), &st) != 0) return false;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = st.st_size;
+    f.modified = st.st_mtim;
+    return true;
+}
+
+}  // namespace
+
+bool galleryFileChanged(const Fl_Group* tab, std::string& name) {
+    const auto it = shownFiles().find(tab);
+    if (it == shownFiles().end()) return false;
+    name = it->second.name;
+    ShownFile now;
+    if (!stampOf(name, now)) return true;
+    const ShownFile& then = it->second;
+    return now.device != then.device || now.inode != then.inode || now.size != then.size ||
+           now.modified.tv_sec != then.modified.tv_sec || now.modified.tv_nsec != then.modified.tv_nsec;
+}
+
 KorvexGallery* buildGallery(Fl_Group* tab, const std::string& file, const GallerySpec& spec) {
     clearTab(tab);
+    shownFiles().erase(tab);
+    ShownFile shown;
+    if (spec.marking && stampOf(file, shown)) shownFiles()[tab] = shown;
     GroupFill fill(tab);
     auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, file.c_str(), nullptr, 0.0, 0.0,
                                 nullptr, spec.first, spec.last, spec.offset, false, false, false, 0, false, false,

@@ -644,6 +644,12 @@ bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool load
             alert(kNoGallery);
             return false;
         }
+        std::string shown;
+        if (galleryFileChanged(classAverages ? r->classTab : r->centredTab, shown)) {
+            alert("The images shown were rewritten since they were displayed:\n" + shown +
+                  "\nPlease display them again (Load) and mark the references anew.\n");
+            return false;
+        }
         if (g->markedLocations.empty()) {
             alert("No particles selected for extraction.\n");
             return false;

@@ -31,6 +31,9 @@ struct GallerySpec {
 };
 // Builds the gallery over the whole tab; the gallery tells itself whether it read the header.
 KorvexGallery* buildGallery(Fl_Group* tab, const std::string& file, const GallerySpec& spec);
+// Whether the image file the markable gallery of `tab` shows has been replaced or rewritten since
+// the gallery read it (`name` tells which); false for a tab without one.
+bool galleryFileChanged(const Fl_Group* tab, std::string& name);
 
 // What the automatic values read of the input field.
 ReferencesInput inputOf(const KorvexInpFile& field);

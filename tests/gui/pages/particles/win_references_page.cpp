@@ -449,6 +449,32 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     EXPECT_TRUE(pressLoad()) << alerts();
 }
 
+// "Remove only" after a run-all rewrites the good class averages under their name and builds no
+// gallery: marks made on the tab shown before must not be copied out of the rewritten file.
+TEST_F(ReferencesPageTest, MarksOnClassAveragesARemovalRewroteAreRefusedUntilShownAgain) {
+    runAllWithRemoval();
+    const std::string good = key("0370_LAST_CLASSUMS_GOOD");
+    const int tolvanes = pagetest::standinRunCount("tolvane");
+    press(middle->removeRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    ASSERT_EQ(pagetest::standinRunCount("tolvane"), tolvanes + 1);
+    ASSERT_TRUE(click(gallery(right->classTab), 1));
+    press(right->selectButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << alerts();
+    EXPECT_EQ(dialogs_.alerts[0], "The images shown were rewritten since they were displayed:\n" + good +
+                                      "\nPlease display them again (Load) and mark the references anew.\n");
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 0);
+    EXPECT_EQ(key("0250_PICK_REFERENCE"), "");
+    // shown again by Load: marks are taken
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(pressLoad()) << alerts();
+    gallery(right->classTab)->markedLocations.clear();
+    ASSERT_TRUE(click(gallery(right->classTab), 1));
+    press(right->selectButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+}
+
 // Without centring: the MSA run, then the classification run whose removal fails stops there instead
 // of showing the class averages of an earlier removal.
 TEST_F(ReferencesPageTest, MsaRunThenAFailedRemovalStopsTheClassification) {
