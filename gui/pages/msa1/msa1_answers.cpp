@@ -23,58 +23,16 @@ void add(Answers& a, std::initializer_list<std::string> more) { a.insert(a.end()
 
 const char* yesNo(bool on) { return on ? "YES" : "NO"; }
 
-// The distance words: either or both as the radio buttons hold them.
-void distance(Answers& a, const Msa1Settings& s) {
-    if (s.modulation) a.push_back("MODULATION");
-    if (s.euclidian) a.push_back("EUCLIDIAN");
-}
+using msaanswers::bandpass;
+using msaanswers::distance;
+using msaanswers::mask;
+using msaanswers::parallel;
 
-void mask(Answers& a, const Msa1Settings& s) {
-    if (s.hermitian) {
-        a.push_back(msa1Pair(s.innerRadius, s.outerRadius));
-    } else if (s.circular) {
-        a.push_back("CIRCULAR_MASK");
-        if (s.centred) {
-            a.push_back("YES");
-        } else {
-            add(a, {"NO", msa1Pair(s.centreY, s.centreX)});   // the line first
-        }
-        a.push_back(msa1Number(s.radius));
-    } else if (s.centred) {
-        add(a, {"RECTANGULAR_MASK", "YES", msa1Pair(s.height, s.width)});   // the height first
-    } else {
-        add(a, {"RECTANGULAR_MASK", "NO", msa1Pair(s.topX, s.topY), msa1Pair(s.bottomX, s.bottomY)});
-    }
-}
-
-// From the fraction of worst members on (`worst` is the page's own value or the default's).
 void classification(Answers& a, const Msa1Settings& s, long imagesFollowing, const BrenvikStruct& msa, double worst) {
-    if (s.hac) add(a, {"HAC", msa1Number(msa.IGNORE)});
-    else a.push_back("HYBRID");
-    add(a, {msa1Number(s.classEigen), "YES", msa1Number(s.classes)});
-    if (s.kmeans) add(a, {std::to_string(msa1KMeansCount(s.classes, imagesFollowing)), "0"});
-    add(a, {msa.DOWN_WEIGHT_SMALL_CLASSES, msa1Number(worst)});
-    if (s.automask)
-        add(a, {"YES", msa1Number(msa.LF_CUT_OFF_AUTOMASK), msa1Number(msa.HF_CUT_OFF_AUTOMASK),
-                msa1Number(msa.LOW_PASS_PARAMETER_AUTOMASK), msa1Number(s.automaskThreshold)});
-    else a.push_back("NO");
-    a.push_back(msa.MSA_SUM_STATISTICS);
+    msaanswers::classification(a, s, msa1KMeansCount(s.classes, imagesFollowing), msa, worst);
 }
 
-void parallel(Answers& a, const Msa1Settings& s) {
-    if (!s.leftShown || !s.parallel) {
-        a.push_back("NO");
-        return;
-    }
-    add(a, {"YES", msa1Number(s.nodes)});
-    if (s.localFile && !s.localName.empty()) add(a, {"SPECIFY_LOCAL_FILES", s.localName});
-    else a.push_back("NO_LOCAL_FILES");
-}
-
-void bandpassAnswers(Answers& a, const Msa1Settings& s, bool on) {
-    if (on) add(a, {"YES", msa1Number(s.low), msa1Number(s.high)});
-    else a.push_back("NO");
-}
+void bandpassAnswers(Answers& a, const Msa1Settings& s, bool on) { bandpass(a, s, on); }
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
 
@@ -128,12 +86,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string msa1Number(double value) { return ToString<double>(value); }
+std::string msa1Number(double value) { return msaanswers::number(value); }
 
-std::string msa1Pair(double first, double second) {
-    const std::string a = ToString<double>(first);   // a copy: the text of ToString is reused
-    return a + "," + ToString<double>(second);
-}
+std::string msa1Pair(double first, double second) { return msaanswers::pair(first, second); }
 
 long msa1KMeansCount(double classes, long imagesFollowing) {
     const long twice = static_cast<long>(classes * 2);
@@ -190,20 +145,11 @@ std::vector<std::string> msa1RefineAnswers(const Msa1Settings& s, const std::str
 }
 
 std::vector<std::string> msa1RemovalAnswers(const Msa1Settings& s, const std::string& classAverages) {
-    Answers a{"CLASS_AVERAGES", "0", classAverages};
-    if (s.tooFew) add(a, {"YES", msa1Number(s.minimal)});
-    else a.push_back("NO");
-    add(a, {yesNo(s.badQuality), yesNo(s.sigmaCheck), "NO", "NO", "NO", "NO"});
-    if (s.sigmaCheck) a.push_back(msa1Number(s.sigma));
-    a.push_back("*");
-    return a;
+    return msaanswers::removal(s, "0", classAverages);
 }
 
 std::vector<std::string> msa1BandpassAnswers(const Msa1Settings& s, const std::string& classAverages) {
-    Answers a{"0", "FILTER", classAverages, msa1Number(s.low), msa1Number(s.high)};
-    parallel(a, s);
-    a.push_back("*");
-    return a;
+    return msaanswers::filter(s, classAverages);
 }
 
 std::vector<std::string> msa1ExtractAnswers(const std::string& classAverages, const std::string& finalName,

@@ -4,34 +4,13 @@
 #pragma once
 
 #include "pages/common/brenvik_struct.h"
+#include "pages/common/msa_run_answers.h"
 
 #include <string>
 #include <vector>
 
 // What the runs read of the page's widgets.
-struct Msa1Settings {
-    std::string input, original;              // input particles and the non-moved ones
-    bool hermitian = false;
-    double innerRadius = 0.001, outerRadius = 0.8;
-    bool circular = true, centred = true;
-    double centreX = 0, centreY = 0, radius = 0.8;
-    double width = 0, height = 0, topX = 0, topY = 0, bottomX = 0, bottomY = 0;
-    bool modulation = true, euclidian = false;
-    double eigen = 2, iterations = 50;
-    bool hac = true, kmeans = false;
-    double classEigen = 2, classes = 2, fraction = 0;
-    bool automask = false;
-    double automaskThreshold = 40;
-    bool align = false, refine = false;        // refine counts only with align
-    double refineIterations = 1;
-    bool remove = false, tooFew = false, badQuality = false, sigmaCheck = false;
-    double minimal = 1, sigma = 1;
-    bool bandpass = false;
-    double low = 0.1, high = 0.8;
-    bool leftShown = true, parallel = false, localFile = false;
-    double nodes = 3;
-    std::string localName;
-};
+using Msa1Settings = MsaRunSettings;
 
 // A number as the page types it: six significant digits in the default form (0.5, 100, 1e-05).
 std::string msa1Number(double value);
