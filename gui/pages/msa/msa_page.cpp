@@ -1,4 +1,5 @@
 #include "pages/msa/msa_page.h"
+#include "pages/msa/msa_run.h"
 
 #include "pages/common/page_load.h"
 #include "pages/msa/msa_logic.h"
@@ -172,8 +173,8 @@ const char* const kOriginalTip =
 
 MsaRuns& msaAndClassificationRuns() {
     static MsaRuns runs{
-        [](Fl_Widget*, bool) { return notAvailable("The refinement and MSA run"); },
-        [](Fl_Widget*, bool) { return notAvailable("The band-pass filter of the class averages"); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunAll(18, b, loadOnly); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(18, b, loadOnly); },
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
         [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
         [](bool) { return notAvailable("Taking all class averages"); },
@@ -185,8 +186,8 @@ MsaRuns& msaAndClassificationRuns() {
 
 MsaRuns& msaAndClassification2Runs() {
     static MsaRuns runs{
-        [](Fl_Widget*, bool) { return notAvailable("The MSA and classification run"); },
-        [](Fl_Widget*, bool) { return notAvailable("The band-pass filter of the class averages"); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunAll(20, b, loadOnly); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(20, b, loadOnly); },
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
         [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
         [](bool) { return notAvailable("Taking all class averages"); },

@@ -1,0 +1,36 @@
+// The runs of the MSA and classification pages (the refinement page, 18, and the page of aligned
+// particle images, 20): "Run all" (velquist, then brenvik, on the refinement page), the removal of
+// bad class averages (tolvane), the band-pass filter of the class averages (brenvik) and the page
+// dump. Each run is a press of the run cycle; its results come back through the project file's
+// result keys and are shown in the gallery pane.
+#pragma once
+
+#include "pages/common/msa_run_answers.h"
+#include "pages/common/page_keys.h"
+#include "pages/common/run_cycle.h"
+
+#include <string>
+
+class Fl_Widget;
+
+// What the runs of a page use of the shell (tests put their own in place).
+RunServices& msaRunServices(int page);
+
+// The run settings as the page's widgets hold them.
+MsaRunSettings msaRunSettings(int page);
+
+// "Run all" of the page; a press of the re-run menu button re-runs the classification only.
+bool msaRunAll(int page, Fl_Widget* button, bool loadOnly);
+// The removal of bad class averages.
+bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly);
+// The band-pass filter of the class averages; true at once while the filter is off.
+bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly);
+
+// The page's entries for the run name, in ordinal order (48 on the refinement page, 43 on the
+// other), and their store in one locked rewrite; the Load button comes on after a good store.
+PageKeyWriter msaDumpEntries(int page, const std::string& runName);
+bool msaDump(int page, const std::string& runName);
+
+// The eigenimage watcher's callback: the gallery of the eigenimages as soon as they exist.
+void KorvexMSAandClassificationWatchDog_cb(const std::string& key, int firstCall);
+void KorvexMSAandClassification2WatchDog_cb(const std::string& key, int firstCall);

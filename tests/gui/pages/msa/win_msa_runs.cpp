@@ -1,0 +1,315 @@
+// The runs of the MSA and classification pages in a window with the stand-ins: the refinement
+// page's Run all (velquist, brenvik, tolvane, brenvik's filter) and the aligned-particles page's,
+// their page entries, the refusals (empty inputs, a full run in a job), failing programs and the
+// Abort.
+#include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/msa/msa_page.h"
+#include "pages/msa/msa_run.h"
+#include "project/project_file.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/output_panel.h"
+#include "shell/pages.h"
+#include "shell/watchers.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace wintest;
+
+// `count` particles of `side` x `side`: an elongated blob turned by location, the particle size word.
+void particles(const std::string& name, int count, int side) {
+    pair_fixture::PairSpec spec;
+    spec.width = spec.height = side;
+    spec.count = count;
+    spec.words[75] = static_cast<std::uint32_t>(side / 2);
+    std::vector<double> values;
+    for (int k = 0; k < count; ++k) {
+        const double a = 0.5 * (k % 4);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double dx = x - side / 2, dy = y - side / 2;
+                const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+                values.push_back(5 * std::exp(-(u * u / 18.0 + v * v / 4.0)) + 0.01 * ((x * 7 + y * 3 + k) % 5));
+            }
+    }
+    pair_fixture::writePair(name, spec, values);
+}
+
+class MsaRunsWindow : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        savedTimers = frontEnv().timers;
+        work.emplace("msa_runs", "run", "proj",
+                     "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
+                     "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
+        particles("parts", 30, 24);
+        particles("vol", 24, 24);
+        particles("classes", 4, 24);
+        window = new Fl_Double_Window(1530, 850, "MSA runs");
+        iWizard = new Fl_Wizard(10, 30, 1520, 820);
+        for (int n = 0; n < kWizardPages; ++n) {
+            auto* page = new Fl_Group(10, 30, 1520, 820);
+            if (n == 18) {
+                makeMSAandClassificationLeft(15, 55, 640, 480);
+                makeMSAandClassificationMiddle(665, 55, 280, 785);
+                makeMSAandClassificationRight(955, 55, 565, 785);
+                outputDisplay[18] = new KorvexOutput(15, 540, 640, 300);
+            } else if (n == 20) {
+                makeMSAandClassification2Left(15, 55, 640, 360);
+                makeMSAandClassification2Middle(665, 55, 280, 785);
+                makeMSAandClassification2Right(955, 55, 565, 785);
+                outputDisplay[20] = new KorvexOutput(15, 420, 640, 420);
+            } else {
+                new Fl_Box(10, 30, 100, 20, "page");
+            }
+            page->end();
+        }
+        iWizard->end();
+        loadButton = new Fl_Button(10, 825, 60, 20, "Load");
+        window->end();
+        iWizard->value(iWizard->child(0));
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        frontEnv().timers = savedTimers;
+        outputDisplay[18] = outputDisplay[20] = nullptr;
+        loadButton = nullptr;
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        work.reset();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    // The page shown (its inputs preset from the keys), a small run: 3 eigenimages, 4 classes.
+    MsaParameterPane* show(int page) {
+        WizardChild = page;
+        iWizard->value(iWizard->child(page));
+        settle();
+        MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
+                                         : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
+        m->msaEigenimagesBox->spinner()->value(3);
+        m->classificationEigenimagesBox->spinner()->value(3);
+        m->classificationClassesBox->spinner()->value(4);
+        m->classAveragesRemoveButton1Box->spinner()->value(1);
+        return m;
+    }
+    static void toggle(MsaParameterPane* m, Fl_Check_Button* b, bool on) {
+        b->value(on ? 1 : 0);
+        b->do_callback(b, static_cast<void*>(m));
+    }
+    static KorvexGallery* galleryIn(Fl_Group* tab) {
+        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+    static bool watcherArmed(MsaGalleryPane* r) {
+        void* v = &r->watchDog;
+        return Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, v) || Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, v) ||
+               Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, v);
+    }
+    static std::string printOut(int page) {
+        const char* t = outputDisplay[page]->buffer()->text();
+        return t ? t : "";
+    }
+    std::string lastAlert() const { return dialogs_.alerts.empty() ? std::string() : dialogs_.alerts.back(); }
+
+    std::optional<pagetest::PageWorkDir> work;
+    TimerLengths savedTimers;
+    Fl_Double_Window* window = nullptr;
+};
+
+TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    ASSERT_EQ(l->inputParticles->text(), "parts");
+    ASSERT_EQ(l->input3D->text(), "vol");
+    m->msaClassificationNumberBox->spinner()->value(4);
+    m->alignClassAveragesAngleBox->value(15);
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(18);
+    EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_FALSE(watcherArmed(r));
+    // velquist's seventeen lines (the closing "*" is not an answer of the transcript)
+    const auto velquist = pagetest::standinAnswers("velquist");
+    ASSERT_EQ(velquist.size(), 1u);
+    ASSERT_EQ(velquist[0].size(), 16u);
+    EXPECT_EQ(velquist[0][3], "4");
+    EXPECT_EQ(velquist[0][4], "parts");
+    EXPECT_EQ(velquist[0][5], "vol");
+    EXPECT_EQ(velquist[0][6], "classes");
+    EXPECT_EQ(velquist[0][10], "-15,15");
+    EXPECT_EQ(velquist[0][11], "0,0.8");
+    EXPECT_EQ(velquist[0][14], "parts");
+    // brenvik on the moved particles, tolvane on all class averages, brenvik's filter on the good ones
+    const std::string moved = readProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED");
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 2u);
+    EXPECT_EQ(brenvik[0][3], "4");
+    EXPECT_EQ(brenvik[0][4], "MSA_AND_CLASSIFY_IT_ALL");
+    EXPECT_EQ(brenvik[0][6], moved);
+    EXPECT_EQ(brenvik[1][4], "FILTER");
+    EXPECT_EQ(brenvik[1][5], readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD"));
+    const auto tolvane = pagetest::standinAnswers("tolvane");
+    ASSERT_EQ(tolvane.size(), 1u);
+    EXPECT_EQ(tolvane[0][4], "4");
+    EXPECT_EQ(tolvane[0][5], readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL"));
+    // the results shown, the filtered class averages markable in front of the final tab
+    EXPECT_EQ(l->outputMovedParticles->text(), moved);
+    for (Fl_Group* tab : {r->movedParticlesTab, r->eigenimagesTab, r->allClassAveragesTab, r->classAveragesAfterRemoveTab,
+                          r->filteredClassAveragesTab}) {
+        ASSERT_NE(galleryIn(tab), nullptr) << tab->label();
+        EXPECT_EQ(tab->parent(), r->galleryTabs) << tab->label();
+    }
+    EXPECT_EQ(r->galleryTabs->find(r->filteredClassAveragesTab) + 1, r->galleryTabs->find(r->extractedClassAveragesTab));
+    EXPECT_EQ(r->galleryTabs->value(), r->filteredClassAveragesTab);
+    EXPECT_EQ(r->filteredClassAveragesTab->user_data(), galleryIn(r->filteredClassAveragesTab));
+    EXPECT_TRUE(r->selectGroup->active());
+    EXPECT_TRUE(m->msaClassificationReRunMenuButton->active());
+    // one dump per run, the last one's name; every entry once
+    const auto lines = pagetest::pageLines(projectFile, 18);
+    EXPECT_EQ(lines.size(), 48u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_000_title"), "MSA and Classification");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_009_msaClassificationNumberBox"), "4");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_043_alignClassAveragesAngleBox"), "15");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "bandpassFilter");
+    EXPECT_TRUE(loadButton->active());
+}
+
+TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    m->msaClassificationNumberBox->spinner()->value(2);
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert() << printOut(20);
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 1u);
+    EXPECT_EQ(brenvik[0][3], "2");
+    EXPECT_EQ(brenvik[0][6], "parts");
+    for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab}) EXPECT_NE(galleryIn(tab), nullptr) << tab->label();
+    EXPECT_EQ(r->classAveragesAfterRemoveTab->parent(), r->holderGroup);
+    EXPECT_EQ(r->galleryTabs->value(), r->allClassAveragesTab);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_038_msaClassificationNumber"), "2");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_042_runButtonName"), "msaANDclassify");
+    // a second run: each entry once
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+}
+
+TEST_F(MsaRunsWindow, RefusalsAndFailures) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    Fl_Button* run = m->msaClassificationRunAllButton;
+    // a full run in a job would give brenvik an earlier run's moved particles: refused first
+    setRunMode(RunMode::Spawn);
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "The refinement needs velquist's moved particles before brenvik can start.\n"
+                           "Please run it in the Interactive mode.");
+    setRunMode(RunMode::Interactive);
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
+    // an empty volume: velquist fails, the page's entries go, the label comes back
+    msaDump(18, "msaANDclassify");
+    ASSERT_EQ(pagetest::pageLines(projectFile, 18).size(), 48u);
+    l->input3D->text("");
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 0u);
+    EXPECT_STREQ(run->label(), "Run all");
+    // velquist leaving no moved particles stops before brenvik
+    l->input3D->text("vol");
+    std::ofstream(".standin_velquist.ctl") << "KEY: 0320_LAST_PARTICLES_MOVED gone\n";
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "Moved particles file does not exist.");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    EXPECT_STREQ(run->label(), "Run all");
+    std::remove(".standin_velquist.ctl");
+    // brenvik failing by "ERROR" and by its exit status alone
+    for (const char* control : {"ERROR: no classes\n", "EXIT: 3\n"}) {
+        std::ofstream(".standin_brenvik.ctl") << control;
+        const int before = pagetest::standinRunCount("brenvik");
+        EXPECT_FALSE(msaRunAll(18, run, false)) << control;
+        EXPECT_EQ(pagetest::standinRunCount("brenvik"), before + 1) << control;
+        EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox)) << control;
+        EXPECT_STREQ(run->label(), "Run all");
+    }
+    // the empty inputs
+    l->inputOriginal->text("");
+    dialogs_.popups.clear();
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with original (non-moved) particle images.\n\n");
+    MsaParameterPane* m2 = show(20);
+    msaAndClassification2LeftBox->inputAlignedParticles->text("");
+    EXPECT_FALSE(msaRunAll(20, m2->msaClassificationRunAllButton, false));
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with aligned particle images.\n\n");
+}
+
+TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
+    MsaParameterPane* m = show(18);
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
+    msaDump(18, "msaANDclassify");
+    struct Press {
+        MsaParameterPane* m;
+        bool pressed = false, armed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("brenvik") == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->armed = watcherArmed(msaAndClassificationRightBox);
+            p->pressed = true;
+            msaRunAll(18, p->m->msaClassificationRunAllButton, false);
+        }
+    } press{m};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(msaRunAll(18, m->msaClassificationRunAllButton, false));
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_TRUE(press.armed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox));
+    EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+}
+
+}  // namespace
