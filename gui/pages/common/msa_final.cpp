@@ -121,3 +121,11 @@ bool msaHandOver(const std::string& projectFile, const std::string& finalName) {
     ok = writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", next) && ok;
     return sortProjectFile(projectFile, "") && ok;
 }
+
+std::string msaUseAllText(bool remove, bool align, const std::string& source, const std::string& finalName) {
+    const std::string rule(69, '-');
+    const char* message = remove  ? "Class averages after remove copied to the extracted final class\naverages file\n"
+                          : align ? "Aligned class averages copied to the extracted final class\naverages file\n"
+                                  : "Class averages copied to the extracted final class averages file\n";
+    return "\n\n" + rule + "\n" + "\n" + message + "\n" + source + " => " + finalName + "\n" + "\n" + rule + "\n\n";
+}

@@ -23,6 +23,10 @@ std::vector<int> msaMarkerLocations(const std::string& text);
 // temporary file behind.
 bool msaCopyPair(const std::string& source, const std::string& destination, std::string& error);
 
+// The print-out of "Use all": its wording after the source (the removal's, the alignment's or the
+// classification's class averages).
+std::string msaUseAllText(bool remove, bool align, const std::string& source, const std::string& finalName);
+
 // The hand-over keys of the final class averages: 0380 and 0430 the final name, 0440 the final
 // name, or when that is empty the first non-empty of 0370 and 0360, else 0350; then the whole
 // file sorted. False when the project file cannot be written.

@@ -176,8 +176,8 @@ MsaRuns& msaAndClassificationRuns() {
         [](Fl_Widget* b, bool loadOnly) { return msaRunAll(18, b, loadOnly); },
         [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(18, b, loadOnly); },
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
-        [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
-        [](bool) { return notAvailable("Taking all class averages"); },
+        [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(18, b, loadOnly); },
+        [](bool loadOnly) { return msaUseAllRun(18, loadOnly); },
         [] { return notAvailable("Loading the results of the MSA refinement page"); },
         {},
     };
@@ -189,8 +189,8 @@ MsaRuns& msaAndClassification2Runs() {
         [](Fl_Widget* b, bool loadOnly) { return msaRunAll(20, b, loadOnly); },
         [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(20, b, loadOnly); },
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
-        [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
-        [](bool) { return notAvailable("Taking all class averages"); },
+        [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(20, b, loadOnly); },
+        [](bool loadOnly) { return msaUseAllRun(20, loadOnly); },
         [] { return notAvailable("Loading the results of the MSA page of aligned particles"); },
         {},
     };

@@ -2,6 +2,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/msa_final.h"
 #include "pages/common/pane_parts.h"
 #include "pages/msa/msa_answers.h"
 #include "pages/msa/msa_page.h"
@@ -18,13 +19,17 @@
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -46,6 +51,11 @@ Panes panes(int page) {
 }
 
 bool on(const Fl_Button* b) { return b && b->value() == 1; }
+
+// The gallery a tab holds as its child (its user data may name one that has gone).
+KorvexGallery* childGallery(Fl_Group* tab) {
+    return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+}
 
 void redrawWindow() {
     if (iWindow) iWindow->redraw();
@@ -141,6 +151,9 @@ void updateOutputNames(const Panes& p) {
         if (row.field) row.field->text(existingPair(row.key));
 }
 
+// A run button's port; none for a replay without a button.
+RunButtonPort portOf(Fl_Widget* button) { return button ? buttonPort(button) : RunButtonPort{}; }
+
 // The page's press: a failed program of the refinement page removes its entries (not the band-pass).
 bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly, bool erodeOnFailure) {
     steps.page = p.page;
@@ -150,7 +163,7 @@ bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly
         if (failed) failed(run);
         if (erode && !run.empty()) erodeProjectFile(projectFile, page);
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, msaRunServices(p.page));
+    return runPageCycle(steps, portOf(button), loadOnly, msaRunServices(p.page));
 }
 
 }  // namespace
@@ -428,6 +441,175 @@ bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly) {
         return g != nullptr && g->valid;
     };
     return press(p, steps, button, loadOnly, false);
+}
+
+// ================================ the final class averages ================================
+
+namespace {
+
+// The current class averages: the filtered ones while their gallery is shown with the band-pass
+// on, else the good ones with the removal on, else all; the tab whose gallery holds the marks.
+struct FinalSource {
+    std::string name;
+    Fl_Group* tab = nullptr;
+};
+
+bool finalSource(const Panes& p, FinalSource& src) {
+    const char* key = "0350_LAST_CLASSUMS_ALL";
+    const char* message = "Class averages file not found.";
+    src.tab = p.r->allClassAveragesTab;
+    if (on(p.m->bandpassFilterClassAveragesButton) && childGallery(p.r->filteredClassAveragesTab)) {
+        key = "0375_LAST_CLASSUMS_FILT";
+        message = "Last classums after band-pass filter file not found.";
+        src.tab = p.r->filteredClassAveragesTab;
+    } else if (on(p.m->classAveragesRemoveButton)) {
+        key = "0370_LAST_CLASSUMS_GOOD";
+        message = "Last good class averages after tolvane file not found.";
+        src.tab = p.r->classAveragesAfterRemoveTab;
+    }
+    src.name = existingPair(key);
+    if (!src.name.empty()) return true;
+    alert(p.page, message);
+    return false;
+}
+
+// The gallery registered in the source tab, null when it has gone since.
+KorvexGallery* marksOf(const FinalSource& src) {
+    auto* g = static_cast<KorvexGallery*>(src.tab->user_data());
+    return g && childGallery(src.tab) == g ? g : nullptr;
+}
+
+// The final tab on the final pair, the source gallery kept markable; null after `message`.
+KorvexGallery* showFinal(const Panes& p, const FinalSource& src, const std::string& finalName, const char* title,
+                         const char* message) {
+    p.l->outputExtractedClassAverages->text(finalName);
+    KorvexGallery* g = resultGallery(p, p.r->extractedClassAveragesTab, finalName, title, message);
+    if (!g) return nullptr;
+    p.r->setMarkable(src.tab);
+    showTab(p.r->galleryTabs, p.r->extractedClassAveragesTab);
+    redrawWindow();
+    return g;
+}
+
+bool handOver(int page, const std::string& finalName) {
+    if (msaHandOver(projectFile, finalName)) return true;
+    alert(page, "Cannot update project file " + projectFile);
+    return false;
+}
+
+}  // namespace
+
+bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
+    const Panes p = panes(page);
+    if (!p.all() || (!button && !loadOnly)) return false;
+    auto src = std::make_shared<FinalSource>();
+    auto marker = std::make_shared<std::string>();
+    const std::string finalName = msaFinalName(iPrefix, numberOf(p), brenvikValues());
+
+    PageRunSteps steps;
+    steps.check = [=] {
+        if (!finalSource(p, *src)) return false;
+        KorvexGallery* g = marksOf(*src);
+        if (!g) {
+            alert(page, "INTERNAL ERROR: Gallery not accessible.\n");
+            return false;
+        }
+        if (loadOnly) return true;
+        *marker = src->name + ".plt";
+        if (g->markedLocations.empty()) {
+            alert(page, "No particles selected for extraction.\n");
+            return false;
+        }
+        // plintor would copy the images of an older list
+        std::ofstream out(*marker, std::ios::trunc);
+        out << msaMarkerText(g->markedLocations);
+        out.close();
+        if (!out) {
+            alert(page, "Error opening file: " + *marker);
+            return false;
+        }
+        return true;
+    };
+    steps.clear = [=] {
+        p.l->outputExtractedClassAverages->text("");
+        emptyTab(p.r->extractedClassAveragesTab);
+        redrawWindow();
+    };
+    ProgramStep plintor;
+    plintor.run = "extractParticles";
+    plintor.head = false;
+    plintor.recorded = false;
+    plintor.build = [=](ProgramLists& lists) {
+        lists.command = {"dadadu", "plintor"};
+        lists.answers = msaExtractAnswers(src->name, finalName, *marker);
+        return std::string();
+    };
+    steps.programs = {plintor};
+    steps.abort = [page, marker] {
+        if (page == kRefinement && !marker->empty()) std::remove(marker->c_str());
+    };
+    steps.store = [page] { return msaDump(page, "extractParticles"); };
+    steps.show = [=] {
+        // no keys for a final pair that is not there
+        if (!korvexFileExists(finalName)) {
+            alert(page, "Error opening file: " + finalName);
+            return false;
+        }
+        if (!handOver(page, finalName)) return false;
+        KorvexGallery* g = showFinal(p, *src, finalName, "Extracted final class averages", "Error opening file: ");
+        return g && g->valid;
+    };
+    return press(p, steps, button, loadOnly, true);
+}
+
+bool msaUseAllRun(int page, bool loadOnly) {
+    const Panes p = panes(page);
+    if (!p.all()) return false;
+    FinalSource src;
+    if (!finalSource(p, src)) return false;
+    const std::string finalName = msaFinalName(iPrefix, numberOf(p), brenvikValues());
+    p.l->outputExtractedClassAverages->text("");
+    emptyTab(p.r->extractedClassAveragesTab);
+    if (!loadOnly) {
+        std::string error;
+        if (!msaCopyPair(src.name, finalName, error)) {
+            alert(page, error);
+            return false;
+        }
+        if (KorvexOutput* o = outputDisplay[page]) o->append(msaUseAllText(true, false, src.name, finalName));
+        if (!msaDump(page, "useAllParticles") || !handOver(page, finalName)) return false;
+    }
+    KorvexGallery* g = showFinal(p, src, finalName, "Selected references", "Error opening selected references file: ");
+    return g && g->valid;
+}
+
+bool msaLoadExtracted(int page) {
+    const Panes p = panes(page);
+    if (!p.all()) return false;
+    FinalSource src;
+    if (!finalSource(p, src)) return false;
+    KorvexGallery* g = marksOf(src);
+    if (!g) {
+        alert(page, "INTERNAL ERROR: Gallery not accessible.\n");
+        return false;
+    }
+    const std::string marker = src.name + ".plt";
+    std::ifstream in(marker);
+    if (!in) {
+        alert(page, "The marker plt file does not exist:\n" + marker);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    g->markedLocations = msaMarkerLocations(text.str());
+    // the tiles drawn again from the location shown, now with the marks
+    if (g->locationCounter && g->locationCounter->visible()) {
+        g->locationCounter->value(g->locationCounter->value());
+        g->locationCounter->do_callback();
+    } else {
+        g->loadImages(1, g);
+    }
+    return msaExtractRun(page, nullptr, true);
 }
 
 // ================================ the dump ================================

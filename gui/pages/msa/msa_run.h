@@ -26,6 +26,13 @@ bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly);
 // The band-pass filter of the class averages; true at once while the filter is off.
 bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly);
 
+// The final class averages: the marked ones of the markable gallery copied out by plintor (the
+// marker file beside the source), or all of them ("Use all"); both hand them to the 3D pages. The
+// restore brings the marks of the marker file back and shows the extraction again.
+bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly);
+bool msaUseAllRun(int page, bool loadOnly);
+bool msaLoadExtracted(int page);
+
 // The page's entries for the run name, in ordinal order (48 on the refinement page, 43 on the
 // other), and their store in one locked rewrite; the Load button comes on after a good store.
 PageKeyWriter msaDumpEntries(int page, const std::string& runName);

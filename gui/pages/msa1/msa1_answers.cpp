@@ -123,12 +123,3 @@ Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align) {
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa) {
     return prefix + msa.OUT_ROOT_CLSSUM_SUFFIX + msa.OUT_CLS_EXTRACT_APPENDIX;
 }
-
-std::string msa1UseAllText(bool remove, bool align, const std::string& source, const std::string& finalName) {
-    const std::string rule(69, '-');
-    const char* message = remove  ? "Class averages after remove copied to the extracted final class\naverages file\n"
-                          : align ? "Aligned class averages copied to the extracted final class\naverages file\n"
-                                  : "Class averages copied to the extracted final class averages file\n";
-    return "\n\n" + rule + "\n" + "\n" + message + "\n" + source + " => " + finalName + "\n" + "\n" + rule + "\n\n";
-}
-

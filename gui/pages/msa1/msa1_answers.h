@@ -54,6 +54,3 @@ Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align);
 // The final name: the prefix with OUT_ROOT_CLSSUM_SUFFIX and OUT_CLS_EXTRACT_APPENDIX.
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa);
 
-// The print-out of "Use all".
-std::string msa1UseAllText(bool remove, bool align, const std::string& source, const std::string& finalName);
-

@@ -678,7 +678,7 @@ bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly) {
             return false;
         }
         if (KorvexOutput* o = outputDisplay[kPage])
-            o->append(msa1UseAllText(on(m->finallyRemoveClassAveragesButton), on(m->alignClassAveragesButton), source,
+            o->append(msaUseAllText(on(m->finallyRemoveClassAveragesButton), on(m->alignClassAveragesButton), source,
                                      finalName));
         if (!firstMSAandClassificationDump("useAllParticles") || !handOver(finalName)) return false;
     }

@@ -6,6 +6,7 @@
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
+#include "pages/common/brenvik_struct.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa/msa_run.h"
 #include "project/project_file.h"
@@ -33,6 +34,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <optional>
 
@@ -310,6 +314,69 @@ TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
     EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
     EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+}
+
+TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    m->classificationClassesBox->spinner()->value(16);
+    m->msaClassificationNumberBox->spinner()->value(3);
+    ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
+    const std::string all = readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
+    const std::string finalName = "run" + brenvikValues().OUT_ROOT_CLSSUM_SUFFIX + "_3" + brenvikValues().OUT_CLS_EXTRACT_APPENDIX;
+    // "Use all": the pair copied byte for byte, then the keys
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    for (const char* ext : {".hed", ".img"})
+        EXPECT_EQ(std::system(("cmp -s " + all + ext + " " + finalName + ext).c_str()), 0) << ext;
+    for (const char* key : {"0380_LAST_CLASSUMS_FINAL", "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"})
+        EXPECT_EQ(readProjectFile(projectFile, key), finalName) << key;
+    EXPECT_EQ(l->outputExtractedClassAverages->text(), finalName);
+    ASSERT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Selected references");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "useAllParticles");
+    EXPECT_NE(printOut(18).find(all + " => " + finalName), std::string::npos);
+
+    // the extraction of the marks 15, 2, 7: the marker file in ascending order, plintor's seven lines
+    KorvexGallery* marks = galleryIn(r->allClassAveragesTab);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(r->allClassAveragesTab->user_data(), marks);
+    reduceProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    EXPECT_EQ(lastAlert(), "No particles selected for extraction.\n");
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 0);
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
+    marks->markedLocations = {15, 2, 7};
+    ASSERT_TRUE(msaExtractRun(18, r->selectButton, false)) << lastAlert();
+    std::ifstream markerFile(all + ".plt");
+    std::stringstream markerText;
+    markerText << markerFile.rdbuf();
+    EXPECT_EQ(markerText.str(), "2\n7\n15\n");
+    const auto plintor = pagetest::standinAnswers("plintor");
+    ASSERT_EQ(plintor.size(), 1u);
+    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", all, finalName, "PLT_FILE", all + ".plt"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), finalName);
+    ASSERT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Extracted final class averages");
+    EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "extractParticles");
+    // the restore brings the marks back in the file's order and starts nothing
+    marks->markedLocations.clear();
+    ASSERT_TRUE(msaLoadExtracted(18)) << lastAlert();
+    EXPECT_EQ(marks->markedLocations, (std::vector<int>{2, 7, 15}));
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+
+    // a marker file that cannot be written: nothing starts, no key
+    reduceProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    std::remove((all + ".plt").c_str());
+    std::filesystem::create_directory(all + ".plt");
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    EXPECT_EQ(lastAlert(), "Error opening file: " + all + ".plt");
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
 }
 
 }  // namespace
