@@ -178,8 +178,8 @@ MsaRuns& msaAndClassificationRuns() {
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
         [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(18, b, loadOnly); },
         [](bool loadOnly) { return msaUseAllRun(18, loadOnly); },
-        [] { return notAvailable("Loading the results of the MSA refinement page"); },
-        {},
+        [] { return msaLoadFromProjectFile(18, false); },
+        [] { return msaLoadFromProjectFile(18, true); },
     };
     return runs;
 }
@@ -191,8 +191,8 @@ MsaRuns& msaAndClassification2Runs() {
         [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
         [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(20, b, loadOnly); },
         [](bool loadOnly) { return msaUseAllRun(20, loadOnly); },
-        [] { return notAvailable("Loading the results of the MSA page of aligned particles"); },
-        {},
+        [] { return msaLoadFromProjectFile(20, false); },
+        [] { return msaLoadFromProjectFile(20, true); },
     };
     return runs;
 }
@@ -958,9 +958,13 @@ void MsaParameterPane::relayout() {
 
 int MsaParameterPane::handle(int event) {
     if (event == FL_SHOW && currentPageShown() && loadButton) {
+        // The page's load restores the widgets and replays the stored run itself (a run of
+        // another version replays nothing and still loads), so the binding's replay only passes.
         static const PageLoad loads[2] = {
-            {18, [](std::string&) { return msaAndClassificationRuns().load(); }, {}},
-            {20, [](std::string&) { return msaAndClassification2Runs().load(); }, {}},
+            {18, [](std::string& run) { return msaAndClassificationRuns().load() && !(run = "loaded").empty(); },
+             {{"loaded", [] { return true; }}}},
+            {20, [](std::string& run) { return msaAndClassification2Runs().load() && !(run = "loaded").empty(); },
+             {{"loaded", [] { return true; }}}},
         };
         bindPageLoad(loads[refinement(page) ? 0 : 1]);
     }

@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -684,4 +685,146 @@ bool msaDump(int page, const std::string& runName) {
     if (!storePageKeys(projectFile, msaDumpEntries(page, runName))) return false;
     if (loadButton) loadButton->activate();
     return true;
+}
+
+// ================================ the load ================================
+
+namespace {
+
+// The stored run shown again (load-only): Run all first, then the step the run name stored.
+bool replay(const Panes& p, const std::string& run) {
+    Fl_Widget* runAll = p.m->msaClassificationRunAllButton;
+    Fl_Widget* menu = p.m->msaClassificationReRunMenuButton;
+    const bool remove = on(p.m->classAveragesRemoveButton);
+    if (run == "msaANDclassify" || run == "removeOnly" || (!p.ref && run == "refine") || (p.ref && run == "removeClassify")) {
+        if (!msaRunAll(p.page, run == "removeClassify" ? menu : runAll, true)) return false;
+        // a run without the removal has no good class averages to show
+        return !remove || msaRunRemoveOnly(p.page, menu, true);
+    }
+    if (run == "bandpassFilter") {
+        if (!msaRunAll(p.page, runAll, true)) return false;
+        msaRunBandpass(p.page, menu, true);
+        return true;
+    }
+    if (run == "extractParticles") return msaRunAll(p.page, runAll, true) && msaLoadExtracted(p.page);
+    if (run == "useAllParticles") return msaRunAll(p.page, runAll, true) && msaUseAllRun(p.page, true);
+    return true;   // a run of another version: nothing to show
+}
+
+}  // namespace
+
+bool msaLoadFromProjectFile(int page, bool valuesOnly) {
+    const Panes p = panes(page);
+    if (!p.all()) return false;
+    MsaFilePane* l = p.l;
+    MsaParameterPane* m = p.m;
+    const PageKeyWriter layout = msaDumpEntries(page, "");
+    PageKeyReader keys(projectFile, layout.entries());
+    std::map<std::string, int> ordinal;
+    for (std::size_t i = 0; i < layout.entries().size(); ++i) {
+        const std::string& key = layout.entries()[i].first;
+        ordinal[key.substr(12)] = static_cast<int>(i);   // "PAGE_nn_nnn_" and the widget name
+    }
+    const auto at = [&](const char* name) { return ordinal.at(name); };
+    const auto need = [&](const char* name) { return keys.require(at(name)); };
+    const auto whole = [&](const char* name) { return static_cast<double>(pageKeyReadWhole(keys.text(at(name))).value_or(0)); };
+    const auto real = [&](const char* name) { return pageKeyReadReal(keys.text(at(name))).value_or(0.0); };
+    const auto spinner = [&](const char* name, KorvexSpinner* s) {
+        if (!need(name)) return false;
+        s->spinner()->value(whole(name));
+        s->spinner()->redraw();
+        return true;
+    };
+    const auto field = [&](const char* name, Fl_Value_Input* f, bool integer) {
+        if (!need(name)) return false;
+        f->value(integer ? whole(name) : real(name));
+        return true;
+    };
+    const auto button = [&](const char* name, Fl_Button* b) {
+        b->value(keys.flag(at(name)) ? 1 : 0);
+        if (b->active()) b->do_callback();
+    };
+
+    if (!valuesOnly && !need("title")) return false;
+    std::vector<std::pair<const char*, KorvexInpFile*>> inputs;
+    if (p.ref)
+        inputs = {{"input3D", l->input3D}, {"inputClassAverages", l->inputClassAverages}, {"inputParticles", l->inputParticles},
+                  {"inputOriginal", l->inputOriginal}};
+    else
+        inputs = {{"inputAlignedParticles", l->inputAlignedParticles}};
+    for (const auto& [name, f] : inputs) {
+        if (!need(name)) return false;
+        if (!valuesOnly) f->text(keys.text(at(name)));
+    }
+    if (!need("mpiParallelisation")) return false;
+    {
+        Fl_Radio_Round_Button* b = keys.flag(at("mpiParallelisation")) ? l->mpiParallelisation : l->mpiSingle;
+        b->setonly();
+        b->do_callback();
+    }
+    if (!spinner("mpiNodes", l->mpiNodes)) return false;
+    if (!need("mpiUseLocalFile")) return false;
+    // the chosen button's callback: the "Yes" callback turns "Yes" on whatever was stored
+    Fl_Radio_Round_Button* scratch = keys.flag(at("mpiUseLocalFile")) ? l->mpiUseLocalFile : l->mpiNoLocalFile;
+    scratch->setonly();
+    scratch->do_callback();
+    if (on(l->mpiUseLocalFile) && !need("mpiLocalFileName")) return false;
+    l->mpiLocalFileName->text(keys.text(at("mpiLocalFileName")));
+    scratch->do_callback();
+
+    if (p.ref && !spinner("msaClassificationNumberBox", m->msaClassificationNumberBox)) return false;
+    if (!need("hermitianImagesButton")) return false;
+    button("hermitianImagesButton", m->hermitianImagesButton);
+    if (!field("msaInnerRadius", m->msaInnerRadius, false) || !field("msaOuterRadius", m->msaOuterRadius, false)) return false;
+    button("msaCentreMaskButton", m->msaCentreMaskButton);
+    m->msaCircularButton->value(keys.flag(at("msaCircularButton")) ? 1 : 0);
+    if (!field("msaCircularCenterX", m->msaCircularCenterX, true) || !field("msaCircularCenterY", m->msaCircularCenterY, true) ||
+        !field("msaCircularRadius", m->msaCircularRadius, false))
+        return false;
+    m->msaRectangleButton->value(keys.flag(at("msaRectangleButton")) ? 1 : 0);
+    // the shape's fields shown and the mask drawn, once for the shape that alone is on
+    if (m->msaCircularButton->active() && on(m->msaCircularButton) && !on(m->msaRectangleButton))
+        m->msaCircularButton->do_callback();
+    if (m->msaRectangleButton->active() && on(m->msaRectangleButton) && !on(m->msaCircularButton))
+        m->msaRectangleButton->do_callback();
+    for (const auto& [name, f] : std::initializer_list<std::pair<const char*, Fl_Value_Input*>>{
+             {"msaRectangleWidth", m->msaRectangleWidth}, {"msaRectangleHeight", m->msaRectangleHeight},
+             {"msaRectangleTopX", m->msaRectangleTopX}, {"msaRectangleBottomX", m->msaRectangleBottomX},
+             {"msaRectangleTopY", m->msaRectangleTopY}, {"msaRectangleBottomY", m->msaRectangleBottomY}})
+        if (!field(name, f, true)) return false;
+    button("msaModulationButton", m->msaModulationButton);
+    button("msaEuclidianButton", m->msaEuclidianButton);
+    if (!spinner("msaEigenimagesBox", m->msaEigenimagesBox) || !spinner("msaIterationsBox", m->msaIterationsBox)) return false;
+    button("classificationHACButton", m->classificationHACButton);
+    button("classificationKmeansButton", m->classificationKmeansButton);
+    if (!spinner("classificationEigenimagesBox", m->classificationEigenimagesBox) ||
+        !spinner("classificationClassesBox", m->classificationClassesBox) ||
+        !field("classAveragesFractionBox", m->classAveragesFractionBox, false))
+        return false;
+    button("automaskButton", m->automaskButton);
+    if (!field("automaskThreshold", m->automaskThreshold, false)) return false;
+    button("classAveragesRemoveButton", m->classAveragesRemoveButton);
+    button("classAveragesRemoveButton1", m->classAveragesRemoveButton1);
+    if (!spinner("classAveragesRemoveButton1Box", m->classAveragesRemoveButton1Box)) return false;
+    button("classAveragesRemoveButton2", m->classAveragesRemoveButton2);
+    button("classAveragesRemoveButton3", m->classAveragesRemoveButton3);
+    // the sigma factor is a real (2.5 stays 2.5)
+    if (!field("classAveragesRemoveButton3Box", m->classAveragesRemoveButton3Box, false)) return false;
+    if (p.ref) {
+        if (!field("alignClassAveragesShiftBox", m->alignClassAveragesShiftBox, false) ||
+            !field("alignClassAveragesAngleBox", m->alignClassAveragesAngleBox, false))
+            return false;
+    } else {
+        if (!need("msaClassificationNumber")) return false;
+        if (!valuesOnly) spinner("msaClassificationNumber", m->msaClassificationNumberBox);
+    }
+    button("bandpassFilterClassAveragesButton", m->bandpassFilterClassAveragesButton);
+    if (!field("bandpassFilterClassAveragesLow", m->bandpassFilterClassAveragesLow, false) ||
+        !field("bandpassFilterClassAveragesHigh", m->bandpassFilterClassAveragesHigh, false))
+        return false;
+    redrawWindow();
+    if (valuesOnly) return true;
+    const std::string run = keys.text(at("runButtonName"));
+    if (run.empty()) return false;
+    return replay(p, run);
 }

@@ -38,6 +38,12 @@ bool msaLoadExtracted(int page);
 PageKeyWriter msaDumpEntries(int page, const std::string& runName);
 bool msaDump(int page, const std::string& runName);
 
+// The load: the page's widgets from its entries in the dump's order (the option buttons' callbacks
+// fired), then, unless `valuesOnly`, the stored run replayed in load-only mode. `valuesOnly` leaves
+// the input fields (and on the aligned-particles page the MSA number) as they are and replays
+// nothing. False at the first required entry that is missing, or when the replay fails.
+bool msaLoadFromProjectFile(int page, bool valuesOnly);
+
 // The eigenimage watcher's callback: the gallery of the eigenimages as soon as they exist.
 void KorvexMSAandClassificationWatchDog_cb(const std::string& key, int firstCall);
 void KorvexMSAandClassification2WatchDog_cb(const std::string& key, int firstCall);

@@ -63,6 +63,11 @@ void particles(const std::string& name, int count, int side) {
     pair_fixture::writePair(name, spec, values);
 }
 
+void emptyTabForTest(Fl_Group* tab) {
+    tab->clear();
+    tab->user_data(nullptr);
+}
+
 class MsaRunsWindow : public DialogTest {
 protected:
     void SetUp() override {
@@ -377,6 +382,45 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(lastAlert(), "Error opening file: " + all + ".plt");
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
+}
+
+TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgram) {
+    MsaParameterPane* m = show(18);
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    const auto runs = [] {
+        return std::vector<int>{pagetest::standinRunCount("velquist"), pagetest::standinRunCount("brenvik"),
+                                pagetest::standinRunCount("tolvane"), pagetest::standinRunCount("plintor")};
+    };
+    const auto before = runs();
+    // values changed after the dump come back; the sigma factor as a real
+    m->classAveragesRemoveButton3Box->value(2.5);
+    ASSERT_TRUE(msaDump(18, "useAllParticles"));
+    m->classAveragesRemoveButton3Box->value(7);
+    m->msaClassificationNumberBox->spinner()->value(9);
+    for (const char* run : {"msaANDclassify", "removeOnly", "bandpassFilter", "useAllParticles", "someOtherRun"}) {
+        SCOPED_TRACE(run);
+        writeProjectFile(projectFile, "PAGE_18_047_runButtonName", run);
+        for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab, r->extractedClassAveragesTab}) emptyTabForTest(tab);
+        EXPECT_TRUE(msaLoadFromProjectFile(18, false)) << lastAlert();
+        EXPECT_DOUBLE_EQ(m->classAveragesRemoveButton3Box->value(), 2.5);
+        EXPECT_EQ(m->msaClassificationNumberBox->spinner()->value(), 1);
+        const bool shown = std::string(run) != "someOtherRun";
+        EXPECT_EQ(galleryIn(r->allClassAveragesTab) != nullptr, shown);
+        EXPECT_EQ(galleryIn(r->extractedClassAveragesTab) != nullptr, std::string(run) == "useAllParticles");
+    }
+    EXPECT_EQ(runs(), before);
+    // the Load button: the banner; a missing required entry fails
+    loadButton->do_callback();
+    EXPECT_NE(printOut(18).find("Successfully loaded previous results."), std::string::npos);
+    reduceProjectFile(projectFile, "PAGE_18_010_hermitianImagesButton");
+    EXPECT_FALSE(msaLoadFromProjectFile(18, false));
+    EXPECT_FALSE(msaLoadFromProjectFile(18, true));
+    EXPECT_EQ(runs(), before);
 }
 
 }  // namespace
