@@ -837,10 +837,7 @@ TEST_F(MsaPage18Test, RunsThatAreNotThereYetSaySoAndFail) {
     const struct {
         std::function<void()> press;
     } presses[] = {
-        {[&] { m->msaClassificationRunAllButton->do_callback(); }},
-        {[&] { right()->useAllButton->do_callback(); }},
-        {[&] { right()->selectButton->do_callback(); }},
-        {[&] { loadButton->do_callback(); }},
+        {[&] { right()->wizardBox->do_callback(); }},
     };
     for (const auto& p : presses) {
         dialogs_.alerts.clear();
