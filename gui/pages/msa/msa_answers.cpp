@@ -56,3 +56,32 @@ std::vector<std::string> msaBrenvikAnswers(const MsaRunSettings& s, const std::s
 std::string msaFinalName(const std::string& prefix, const std::string& number, const BrenvikStruct& msa) {
     return prefix + msa.OUT_ROOT_CLSSUM_SUFFIX + "_" + number + msa.OUT_CLS_EXTRACT_APPENDIX;
 }
+
+std::vector<continueButtonStruct> msaContinueChoices(int page, bool last3DPresent, const std::string& finalClassAverages) {
+    const char* referencesTip = "Use the created class averages as references for a new (and better) correlation search "
+                                "particle picking)";
+    std::vector<continueButtonStruct> c(4);
+    if (page == 18) {
+        c[0] = {"3D Reconstruction Refinement using Anchor Set(s)",
+                "Goto the 3D Reconstruction Refinement using Anchor Set(s) page", 17, true, "", "",
+                {"KorvexMSAandClassificationRefinement", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "0490_LAST_3D"}};
+        c[1] = {"Pick Particles - Prepare Correlation References", referencesTip, 11, false, "", "",
+                {"choiceOfReferencesOtherFile", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"}};
+        c[2] = {"Multi-Reference Alignment (not suggested)",
+                "Go to the Multi-Reference Alignment page\nThis option is not suggested.", 19, false, "", "",
+                {"selectFromClassAveragesButton", "0380_LAST_CLASSUMS_FINAL"}};
+        c[3] = {"Cancel (stay on this page)", "Stay on the MSA and Classification page", 18, false, "", "", {}};
+        return c;
+    }
+    c[0] = {"3D Reconstruction - Random Start-Up", "Use the created class averages to random start up a 3D reconstruction.",
+            16, !last3DPresent, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", finalClassAverages,
+            {"KorvexMSAandClassificationOfAlignedParticleImages", "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"}};
+    c[1] = {"3D Reconstruction - Anchor Set Refinement",
+            "Use the created class averages to refine the last 3D reconstruction (anchor set refinement)", 17,
+            last3DPresent, "", "",
+            {"KorvexMSAandClassificationOfAlignedParticleImages", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "0490_LAST_3D"}};
+    c[2] = {"Pick Particles - Prepare Correlation References", referencesTip, 11, false, "", "",
+            {"choiceOfReferencesOtherFile", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"}};
+    c[3] = {"Stay on this page", "Stay on the current 'MSA and Classification of Aligned Particles' page.", 20, false, "", "", {}};
+    return c;
+}

@@ -7,6 +7,7 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/msa_run_answers.h"
 #include "pages/msa/velquist_struct.h"
+#include "shell/continue_window.h"
 
 #include <string>
 #include <vector>
@@ -42,3 +43,8 @@ std::vector<std::string> msaBrenvikAnswers(const MsaRunSettings& s, const std::s
 // The final class averages: the prefix, OUT_ROOT_CLSSUM_SUFFIX, "_", the MSA number and
 // OUT_CLS_EXTRACT_APPENDIX.
 std::string msaFinalName(const std::string& prefix, const std::string& number, const BrenvikStruct& msa);
+
+// The choices of "How to continue?": the refinement page's (the anchor-set refinement first), or
+// the aligned-particles page's (the random start-up first without a last 3D volume, the anchor-set
+// refinement with one; the start-up takes `finalClassAverages` under its key).
+std::vector<continueButtonStruct> msaContinueChoices(int page, bool last3DPresent, const std::string& finalClassAverages);

@@ -208,6 +208,8 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
     specialFunctionBox = new Fl_Box(X, Y, 0, 0);
     specialFunctionBox->hide();
     specialFunctionBox->callback(specialFunction_cb, this);
+    // the words of pages 17 and 22 ("How to continue?") load the refinement page, replaying nothing new
+    if (refinement(page)) korvexOptionFields(page).loadFromProjectFile = [] { msaLoadFromProjectFile(kRefinement, false); };
     const bool ref = refinement(page);
     int outputTop = 0, mpiTop = 0;
     if (ref) {
@@ -374,6 +376,7 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
 }
 
 MsaFilePane::~MsaFilePane() {
+    if (refinement(page)) korvexOptionFields(page) = KorvexOptionFields{};
     if (msaAndClassificationLeftBox == this) msaAndClassificationLeftBox = nullptr;
     if (msaAndClassification2LeftBox == this) msaAndClassification2LeftBox = nullptr;
 }
@@ -1313,9 +1316,7 @@ void MsaGalleryPane::selectButton_cb(Fl_Widget* button, void* pane) {
     if (runs.extract) runs.extract(button, false);
 }
 
-void MsaGalleryPane::wizardBox_cb(Fl_Widget*, void*) {
-    notAvailable("The choice of how to continue");
-}
+void MsaGalleryPane::wizardBox_cb(Fl_Widget*, void* pane) { msaShowContinueWindow(static_cast<MsaGalleryPane*>(pane)->page); }
 
 // ================================ the page's operations ================================
 

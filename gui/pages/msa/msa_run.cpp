@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
 #include "shell/main_window.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
@@ -17,6 +18,7 @@
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
@@ -26,6 +28,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -353,6 +356,8 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
         if (on(p.m->classAveragesRemoveButton) && !msaRunRemoveOnly(page, button, loadOnly)) return false;
         p.m->classAveragesRemoveButton->do_callback();
         p.r->selectGroup->activate();
+        if (p.ref) msaAddHandlerToWizard(page);
+        else msaDisallowContinueWizard(page);
         redrawWindow();
         return read;
     };
@@ -558,6 +563,7 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
         }
         if (!handOver(page, finalName)) return false;
         KorvexGallery* g = showFinal(p, *src, finalName, "Extracted final class averages", "Error opening file: ");
+        if (g && !p.ref) msaAddHandlerToWizard(page);
         return g && g->valid;
     };
     return press(p, steps, button, loadOnly, true);
@@ -581,6 +587,7 @@ bool msaUseAllRun(int page, bool loadOnly) {
         if (!msaDump(page, "useAllParticles") || !handOver(page, finalName)) return false;
     }
     KorvexGallery* g = showFinal(p, src, finalName, "Selected references", "Error opening selected references file: ");
+    if (g && (!p.ref || g->valid)) msaAddHandlerToWizard(page);
     return g && g->valid;
 }
 
@@ -685,6 +692,46 @@ bool msaDump(int page, const std::string& runName) {
     if (!storePageKeys(projectFile, msaDumpEntries(page, runName))) return false;
     if (loadButton) loadButton->activate();
     return true;
+}
+
+// ================================ the hand-off ================================
+
+void msaAddHandlerToWizard(int page) {
+    const Panes p = panes(page);
+    if (!p.r) return;
+    wizardCtrlError = false;
+    wizardCtrlConfirm = true;
+    wizardCtrlQuestion.clear();
+    wizardCtrlFunction = p.r->wizardBox;
+    if (!p.ref) {   // the aligned-particles page's block ends here
+        wizardCtrlCancel = false;
+        wizardCtrlInfo.clear();
+    }
+}
+
+void msaDisallowContinueWizard(int page) {
+    if (!panes(page).r) return;
+    wizardCtrlError = false;
+    wizardCtrlConfirm = false;
+    wizardCtrlQuestion.clear();
+    wizardCtrlCancel = true;
+    wizardCtrlInfo = "**ERROR:\nFlow chart not completed.\nPlease finish all tasks before moving to the next page.\n\n";
+    wizardCtrlFunction = nullptr;
+}
+
+void msaShowContinueWindow(int page) {
+    const std::string last3D = projectFile.empty() ? std::string() : readProjectFile(projectFile, "0490_LAST_3D");
+    const std::string finalName = projectFile.empty() ? std::string() : readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    Fl::screen_work_area(sx, sy, sw, sh, Fl::event_x_root(), Fl::event_y_root());
+    Fl_Group* const saved = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    auto* window = new continueWindowClass(std::min(400, sw), 300);
+    window->build(msaContinueChoices(page, !last3D.empty() && korvexFileExists(last3D), finalName));
+    Fl_Group::current(saved);
+    window->set_modal();
+    window->show();
+    if (iWindow) window->position(iWindow->x() + iWindow->w() - window->w() - 50, iWindow->y() + iWindow->h() - window->h() - 50);
 }
 
 // ================================ the load ================================

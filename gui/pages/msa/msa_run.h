@@ -44,6 +44,13 @@ bool msaDump(int page, const std::string& runName);
 // nothing. False at the first required entry that is missing, or when the replay fails.
 bool msaLoadFromProjectFile(int page, bool valuesOnly);
 
+// The wizard's hand-off: Next opens "How to continue?" (the refinement page after a good run, both
+// pages once the final class averages exist); the aligned-particles page's block refuses Next and
+// Back until then. The window itself, with the page's choices.
+void msaAddHandlerToWizard(int page);
+void msaDisallowContinueWizard(int page);
+void msaShowContinueWindow(int page);
+
 // The eigenimage watcher's callback: the gallery of the eigenimages as soon as they exist.
 void KorvexMSAandClassificationWatchDog_cb(const std::string& key, int firstCall);
 void KorvexMSAandClassification2WatchDog_cb(const std::string& key, int firstCall);

@@ -150,4 +150,26 @@ TEST(MsaPageAnswers, RemovalFilterAndFinalName) {
     EXPECT_EQ(msaFinalName("run", "7", msaDefaults()), "run_classums_7_final");
 }
 
+TEST(MsaPageAnswers, HowToContinueChoices) {
+    const auto refinement = msaContinueChoices(18, true, "final");
+    ASSERT_EQ(refinement.size(), 4u);
+    EXPECT_EQ(refinement[0].targetPage, 17);
+    EXPECT_TRUE(refinement[0].preselected);
+    EXPECT_EQ(refinement[0].options, (std::vector<std::string>{"KorvexMSAandClassificationRefinement",
+                                                               "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "0490_LAST_3D"}));
+    EXPECT_EQ(refinement[1].targetPage, 11);
+    EXPECT_EQ(refinement[2].options, (std::vector<std::string>{"selectFromClassAveragesButton", "0380_LAST_CLASSUMS_FINAL"}));
+    EXPECT_EQ(refinement[3].targetPage, 18);
+    for (const auto& c : refinement) EXPECT_TRUE(c.projectKey.empty()) << c.label;
+    for (const bool last3D : {false, true}) {
+        const auto aligned = msaContinueChoices(20, last3D, "final");
+        EXPECT_EQ(aligned[0].targetPage, 16);
+        EXPECT_EQ(aligned[0].preselected, !last3D);
+        EXPECT_EQ(aligned[1].preselected, last3D);
+        EXPECT_EQ(aligned[0].projectKey, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP");
+        EXPECT_EQ(aligned[0].projectValue, "final");
+        EXPECT_EQ(aligned[3].targetPage, 20);
+    }
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 #include "pages/msa/msa_page.h"
 #include "pages/msa/msa_run.h"
 #include "project/project_file.h"
+#include "shell/continue_window.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 #include "shell/watchers.h"
@@ -26,6 +28,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -62,6 +65,8 @@ void particles(const std::string& name, int count, int side) {
     }
     pair_fixture::writePair(name, spec, values);
 }
+
+continueWindowClass* chooser();
 
 void emptyTabForTest(Fl_Group* tab) {
     tab->clear();
@@ -108,6 +113,10 @@ protected:
     void TearDown() override {
         setRunMode(RunMode::Interactive);
         frontEnv().timers = savedTimers;
+        wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
+        wizardCtrlInfo.clear();
+        wizardCtrlFunction = nullptr;
+        while (continueWindowClass* w = chooser()) delete w;
         outputDisplay[18] = outputDisplay[20] = nullptr;
         loadButton = nullptr;
         WizardChild = 0;
@@ -421,6 +430,81 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
     EXPECT_FALSE(msaLoadFromProjectFile(18, false));
     EXPECT_FALSE(msaLoadFromProjectFile(18, true));
     EXPECT_EQ(runs(), before);
+}
+
+continueWindowClass* chooser() {
+    continueWindowClass* found = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (auto* c = dynamic_cast<continueWindowClass*>(w)) found = c;
+    return found;
+}
+
+// The choice `option` of the open "How to continue?" taken with "&Continue".
+void choose(int option) {
+    continueWindowClass* w = chooser();
+    ASSERT_NE(w, nullptr);
+    w->buttons[static_cast<std::size_t>(option)]->setonly();
+    w->continueButton->do_callback(w->continueButton, w->continueButton->user_data());
+    settle();
+    waitFor([] { return chooser() == nullptr; });
+}
+
+TEST_F(MsaRunsWindow, HowToContinuePresetsTheChosenPage) {
+    std::vector<std::pair<int, std::string>> inputs17, inputs16;
+    korvexOptionFields(17).setInput = [&](int n, const std::string& v) { inputs17.emplace_back(n, v); };
+    korvexOptionFields(16).setInput = [&](int n, const std::string& v) { inputs16.emplace_back(n, v); };
+    MsaParameterPane* m = show(18);
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
+    EXPECT_TRUE(wizardCtrlConfirm);
+    // "Cancel (stay on this page)" only closes the window
+    r->wizardBox->do_callback();
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_EQ(chooser()->chosenIndex(), 0);
+    choose(3);
+    EXPECT_EQ(WizardChild, 18);
+    EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
+    // the anchor-set refinement with the class averages and the last 3D volume
+    r->wizardBox->do_callback();
+    choose(0);
+    ASSERT_TRUE(waitFor([] { return WizardChild == 17; }));
+    EXPECT_EQ(inputs17, (std::vector<std::pair<int, std::string>>{
+                            {0, readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION")}, {1, "vol"}}));
+    // the words of pages 17 and 22 load the refinement page, starting nothing
+    const int runs = pagetest::standinRunCount("brenvik");
+    m->msaClassificationNumberBox->spinner()->value(8);
+    loadKorvexOption(18, {"KorvexVolcmpCorrelation"});
+    EXPECT_EQ(m->msaClassificationNumberBox->spinner()->value(), 1);
+    EXPECT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), runs);
+
+    // the aligned-particles page: Next and Back refused until the final class averages exist
+    MsaParameterPane* m2 = show(20);
+    MsaGalleryPane* r2 = msaAndClassification2RightBox;
+    toggle(m2, m2->classAveragesRemoveButton, false);
+    toggle(m2, m2->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(msaRunAll(20, m2->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_EQ(wizardCtrlInfo, "**ERROR:\nFlow chart not completed.\nPlease finish all tasks before moving to the next page.\n\n");
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    ASSERT_TRUE(msaUseAllRun(20, false)) << lastAlert();
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_EQ(wizardCtrlFunction, r2->wizardBox);
+    // with a last 3D volume the refinement is preselected; the start-up writes its key
+    r2->wizardBox->do_callback();
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_EQ(chooser()->chosenIndex(), 1);
+    choose(0);
+    ASSERT_TRUE(waitFor([] { return WizardChild == 16; }));
+    const std::string finalName = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), finalName);
+    EXPECT_EQ(inputs16, (std::vector<std::pair<int, std::string>>{{0, finalName}}));
+    korvexOptionFields(16) = KorvexOptionFields{};
+    korvexOptionFields(17) = KorvexOptionFields{};
 }
 
 }  // namespace
