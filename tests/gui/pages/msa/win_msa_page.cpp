@@ -837,7 +837,7 @@ TEST_F(MsaPage18Test, RunsThatAreNotThereYetSaySoAndFail) {
     const struct {
         std::function<void()> press;
     } presses[] = {
-        {[&] { right()->wizardBox->do_callback(); }},
+        {[&] { msaAndClassificationRuns().reRun(m->msaClassificationReRunMenuButton, 0); }},
     };
     for (const auto& p : presses) {
         dialogs_.alerts.clear();
