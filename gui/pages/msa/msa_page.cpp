@@ -1,5 +1,6 @@
 #include "pages/msa/msa_page.h"
 #include "pages/msa/msa_run.h"
+#include "shell/environment.h"
 
 #include "pages/common/page_load.h"
 #include "pages/msa/msa_logic.h"
@@ -78,11 +79,6 @@ void setShown(Fl_Widget* w, bool on) {
 
 std::array<long, 2> presets{};
 long& presetCountOf(int page) { return presets[refinement(page) ? 0 : 1]; }
-
-bool notAvailable(const char* what) {
-    dialogs().alert(std::string("**ERROR: ") + what + " is not available in this version of the page.");
-    return false;
-}
 
 KorvexGallery* galleryOf(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -175,7 +171,7 @@ MsaRuns& msaAndClassificationRuns() {
     static MsaRuns runs{
         [](Fl_Widget* b, bool loadOnly) { return msaRunAll(18, b, loadOnly); },
         [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(18, b, loadOnly); },
-        [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
+        [](Fl_Widget* b, int item) { return msaReRun(18, b, item); },
         [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(18, b, loadOnly); },
         [](bool loadOnly) { return msaUseAllRun(18, loadOnly); },
         [] { return msaLoadFromProjectFile(18, false); },
@@ -188,7 +184,7 @@ MsaRuns& msaAndClassification2Runs() {
     static MsaRuns runs{
         [](Fl_Widget* b, bool loadOnly) { return msaRunAll(20, b, loadOnly); },
         [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(20, b, loadOnly); },
-        [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
+        [](Fl_Widget* b, int item) { return msaReRun(20, b, item); },
         [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(20, b, loadOnly); },
         [](bool loadOnly) { return msaUseAllRun(20, loadOnly); },
         [] { return msaLoadFromProjectFile(20, false); },
@@ -887,7 +883,7 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
     msaClassificationRunAllButton->labelsize(FL_NORMAL_SIZE + 2);
     msaClassificationRunAllButton->tooltip("Run all calculations currently activated on this page.");
     msaClassificationRunAllButton->callback(msaClassificationRunAllButton_cb, this);
-    msaClassificationReRunMenuButton = new Fl_Menu_Button(X + 10, Y + 750, W - 20, 25, kMsaReRunLabel);
+    msaClassificationReRunMenuButton = new KorvexMSAandClassificationMenuButton(X + 10, Y + 750, W - 20, 25, kMsaReRunLabel);
     msaClassificationReRunMenuButton->align(FL_ALIGN_INSIDE);
     msaClassificationReRunMenuButton->labelsize(FL_NORMAL_SIZE);
     msaClassificationReRunMenuButton->tooltip(
@@ -1129,11 +1125,39 @@ void MsaParameterPane::msaClassificationRunAllButton_cb(Fl_Widget*, void* pane) 
     m->msaClassificationReRunMenuButton->activate();
 }
 
+// A pick starts its re-run once the menu has closed; a press of "Abort" stops the re-run's program.
 void MsaParameterPane::msaClassificationReRunMenuButton_cb(Fl_Widget*, void* pane) {
     MsaParameterPane* m = paneOf(pane);
     Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
+    if (!button->label() || std::strcmp(button->label(), "Abort") != 0) {
+        button->label(kMsaReRunLabel);
+        Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
+        return;
+    }
+    if (!msaAbortReRun(m->page)) return;
+    button->label(kMsaReRunLabel);
+    redrawWindow();
+}
+
+void MsaParameterPane::msaClassificationReRunProgram_cb(void* pane) {
+    MsaParameterPane* m = paneOf(pane);
+    if (m != panesOf(m->page).middle) return;
+    Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
     const MsaRuns& runs = runsOf(m->page);
     if (button->mvalue() && runs.reRun) runs.reRun(button, button->value());
+}
+
+KorvexMSAandClassificationMenuButton::KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
+    : Fl_Menu_Button(x, y, w, h, label) {}
+
+int KorvexMSAandClassificationMenuButton::handle(int event) {
+    const bool abort = label() && std::strcmp(label(), "Abort") == 0;
+    if (event == FL_PUSH && abort) {
+        do_callback(this, user_data());
+        return 0;
+    }
+    if (event == FL_RELEASE && abort) return 0;
+    return Fl_Menu_Button::handle(event);
 }
 
 // ================================ the gallery pane ================================

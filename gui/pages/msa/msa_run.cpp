@@ -317,8 +317,9 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
         lists.answers = msaBrenvikAnswers(s, numberOf(p), reclassify, particles, *hermitianName, *kmeans, brenvikValues());
         return std::string();
     });
-    brenvik.before = [page](const PressState& state) {
-        if (state.jobId == 0) {
+    // A re-classification projects on the last eigenimages: their key stays, and they do not change.
+    brenvik.before = [page, reclassify](const PressState& state) {
+        if (state.jobId == 0 && !reclassify) {
             reduceProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
             armWatcher(page);
         }
@@ -447,6 +448,25 @@ bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly) {
         return g != nullptr && g->valid;
     };
     return press(p, steps, button, loadOnly, false);
+}
+
+// ================================ the re-run menu ================================
+
+bool msaReRun(int page, Fl_Widget* menu, int item) {
+    switch (item) {
+    case 0: return msaRunAll(page, menu, false) && msaRunBandpass(page, menu, false);
+    case 1: return msaRunRemoveOnly(page, menu, false) && msaRunBandpass(page, menu, false);
+    case 2: return msaRunBandpass(page, menu, false);
+    default: return false;
+    }
+}
+
+bool msaAbortReRun(int page) {
+    const RunServices& services = msaRunServices(page);
+    if (!services.programRunning || !services.programRunning(page)) return false;
+    stopWatcher(page);
+    if (services.abort) services.abort({"runButtonName"});
+    return true;
 }
 
 // ================================ the final class averages ================================

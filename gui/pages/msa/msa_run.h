@@ -33,6 +33,13 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly);
 bool msaUseAllRun(int page, bool loadOnly);
 bool msaLoadExtracted(int page);
 
+// A re-run from the menu: 0 the classification, 1 the removal, each followed by the band-pass
+// step; 2 the band-pass step alone.
+bool msaReRun(int page, Fl_Widget* menu, int item);
+// The menu's Abort: the page's "runButtonName" entry removed, the program and the watcher
+// stopped. False when the page runs no program.
+bool msaAbortReRun(int page);
+
 // The page's entries for the run name, in ordinal order (48 on the refinement page, 43 on the
 // other), and their store in one locked rewrite; the Load button comes on after a good store.
 PageKeyWriter msaDumpEntries(int page, const std::string& runName);

@@ -831,22 +831,9 @@ TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     EXPECT_EQ(m->msaCircularRadius->value(), goodRadius);
 }
 
-TEST_F(MsaPage18Test, RunsThatAreNotThereYetSaySoAndFail) {
+TEST_F(MsaPage18Test, RunAllGoesThroughTheRunsTable) {
     show(18);
     auto* m = middle();
-    const struct {
-        std::function<void()> press;
-    } presses[] = {
-        {[&] { msaAndClassificationRuns().reRun(m->msaClassificationReRunMenuButton, 0); }},
-    };
-    for (const auto& p : presses) {
-        dialogs_.alerts.clear();
-        p.press();
-        ASSERT_EQ(dialogs_.alerts.size(), 1u);
-        EXPECT_NE(dialogs_.alerts[0].find("**ERROR: "), std::string::npos);
-        EXPECT_NE(dialogs_.alerts[0].find(" is not available in this version of the page."), std::string::npos)
-            << dialogs_.alerts[0];
-    }
     EXPECT_FALSE(m->msaClassificationReRunMenuButton->active());
     EXPECT_FALSE(msaAndClassificationRuns().runAll(m->msaClassificationRunAllButton, false));
     // "Run all" goes through the table: a run that works is followed by the band-pass step

@@ -432,6 +432,67 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
     EXPECT_EQ(runs(), before);
 }
 
+TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
+    frontEnv().timers.reRunStart = 0;
+    MsaParameterPane* m = show(18);
+    Fl_Menu_Button* menu = m->msaClassificationReRunMenuButton;
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+    ASSERT_TRUE(menu->active());
+    const auto pick = [&](int item) {
+        menu->value(item);
+        menu->do_callback(menu, menu->user_data());
+    };
+    // the removal, then the band-pass, from the menu after its start time
+    pick(1);
+    EXPECT_STREQ(menu->label(), "Re-run starting with ...");
+    ASSERT_TRUE(waitFor([] { return pagetest::standinRunCount("tolvane") == 2 && pagetest::standinRunCount("brenvik") == 3; }));
+    ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_18_047_runButtonName") == "bandpassFilter"; }));
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    // the classification alone: brenvik re-classifies the input particles with the hermitian images
+    ASSERT_TRUE(m->hermitianImagesButton->value());
+    pick(0);
+    ASSERT_TRUE(waitFor([] { return pagetest::standinRunCount("brenvik") == 5; })) << lastAlert() << printOut(18).substr(printOut(18).size() > 1500 ? printOut(18).size() - 1500 : 0);
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    EXPECT_EQ(brenvik[3][4], "CLASSIFY_IT_ALL");
+    EXPECT_EQ(brenvik[3][5], "parts");
+    EXPECT_EQ(brenvik[3][7], readProjectFile(projectFile, "0335_LAST_HERMITIAN"));
+    EXPECT_EQ(brenvik[4][4], "FILTER");
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    ASSERT_TRUE(waitFor([&] { return childPID[18] == 0 && std::string(menu->label()) == "Re-run starting with ..."; }));
+    // Abort of the removal from the menu: banner, entry gone, label back, no band-pass
+    std::ofstream(".standin_tolvane.ctl") << "WAIT: 20\n";
+    struct Press {
+        Fl_Menu_Button* menu;
+        std::string label;
+        bool pressed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("tolvane") < 4) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->label = p->menu->label();
+            p->pressed = true;
+            p->menu->do_callback(p->menu, p->menu->user_data());
+        }
+    } press{menu, "", false};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    pick(1);
+    ASSERT_TRUE(waitFor([&] { return press.pressed && childPID[18] == 0; }));
+    Fl::remove_timeout(Press::tick, &press);
+    settle();
+    EXPECT_EQ(press.label, "Abort");
+    EXPECT_STREQ(menu->label(), "Re-run starting with ...");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 5);
+}
+
 continueWindowClass* chooser() {
     continueWindowClass* found = nullptr;
     for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
