@@ -709,7 +709,12 @@ PageKeyWriter msaDumpEntries(int page, const std::string& runName) {
 
 bool msaDump(int page, const std::string& runName) {
     if (!panes(page).all()) return false;
-    if (!storePageKeys(projectFile, msaDumpEntries(page, runName))) return false;
+    const PageKeyWriter keys = msaDumpEntries(page, runName);
+    if (!keys.unstorable().empty()) return storePageKeys(projectFile, keys);   // its alert names the field
+    if (!writePageKeys(projectFile, keys.entries())) {
+        alert(page, "Cannot update project file " + projectFile);
+        return false;
+    }
     if (loadButton) loadButton->activate();
     return true;
 }

@@ -284,6 +284,23 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
         EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox)) << control;
         EXPECT_STREQ(run->label(), "Run all");
     }
+    // the hybrid start count needs the input's header
+    std::remove(".standin_brenvik.ctl");
+    l->inputParticles->text("nothere");   // a new input resets the page: the method after it
+    m->classificationKmeansButton->setonly();
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "Error reading KORVEX header file: nothere");
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 4);
+    l->inputParticles->text("parts");
+    // a dump that cannot be written names the file and leaves Load as it was
+    loadButton->deactivate();
+    const std::string saved = projectFile;
+    std::filesystem::create_directory("projdir");
+    projectFile = "projdir";
+    EXPECT_FALSE(msaDump(18, "msaANDclassify"));
+    projectFile = saved;
+    EXPECT_EQ(lastAlert(), "Cannot update project file projdir");
+    EXPECT_FALSE(loadButton->active());
     // the empty inputs
     l->inputOriginal->text("");
     dialogs_.popups.clear();
@@ -295,6 +312,35 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
     EXPECT_FALSE(msaRunAll(20, m2->msaClassificationRunAllButton, false));
     ASSERT_FALSE(dialogs_.popups.empty());
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with aligned particle images.\n\n");
+}
+
+TEST_F(MsaRunsWindow, LiveEigenimagesWhileBrenvikRuns) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 12\nROUNDS: 3\nPAUSE: 2\n";
+    struct Look {
+        MsaGalleryPane* r;
+        int galleries = 0;
+        static void tick(void* data) {
+            auto* l = static_cast<Look*>(data);
+            KorvexGallery* g = galleryIn(l->r->eigenimagesTab);
+            if (childPID[20] != 0 && g && g->title != "seen" && l->r->galleryTabs->value() == l->r->eigenimagesTab) {
+                ++l->galleries;
+                g->title = "seen";
+            }
+            Fl::repeat_timeout(0.1, tick, data);
+        }
+    } look{r};
+    Fl::add_timeout(0.1, Look::tick, &look);
+    const bool ran = msaRunAll(20, m->msaClassificationRunAllButton, false);
+    Fl::remove_timeout(Look::tick, &look);
+    ASSERT_TRUE(ran) << lastAlert();
+    // the first look at the eigenimages while brenvik still runs, then its next round
+    EXPECT_GE(look.galleries, 1);
+    EXPECT_FALSE(watcherArmed(r));
+    ASSERT_NE(galleryIn(r->eigenimagesTab), nullptr);
 }
 
 TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
