@@ -3,7 +3,9 @@
 // their page entries, the refusals (empty inputs, a full run in a job), failing programs and the
 // Abort.
 #include "../../shell/win_fixture.h"
+#include "msa_window.h"
 #include "../common/page_workdir.h"
+#include "../common/particle_stack.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/brenvik_struct.h"
@@ -47,25 +49,6 @@ namespace {
 
 using namespace wintest;
 
-// `count` particles of `side` x `side`: an elongated blob turned by location, the particle size word.
-void particles(const std::string& name, int count, int side) {
-    pair_fixture::PairSpec spec;
-    spec.width = spec.height = side;
-    spec.count = count;
-    spec.words[75] = static_cast<std::uint32_t>(side / 2);
-    std::vector<double> values;
-    for (int k = 0; k < count; ++k) {
-        const double a = 0.5 * (k % 4);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const double dx = x - side / 2, dy = y - side / 2;
-                const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
-                values.push_back(5 * std::exp(-(u * u / 18.0 + v * v / 4.0)) + 0.01 * ((x * 7 + y * 3 + k) % 5));
-            }
-    }
-    pair_fixture::writePair(name, spec, values);
-}
-
 continueWindowClass* chooser();
 
 void emptyTabForTest(Fl_Group* tab) {
@@ -81,34 +64,10 @@ protected:
         work.emplace("msa_runs", "run", "proj",
                      "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
                      "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
-        particles("parts", 30, 24);
-        particles("vol", 24, 24);
-        particles("classes", 4, 24);
-        window = new Fl_Double_Window(1530, 850, "MSA runs");
-        iWizard = new Fl_Wizard(10, 30, 1520, 820);
-        for (int n = 0; n < kWizardPages; ++n) {
-            auto* page = new Fl_Group(10, 30, 1520, 820);
-            if (n == 18) {
-                makeMSAandClassificationLeft(15, 55, 640, 480);
-                makeMSAandClassificationMiddle(665, 55, 280, 785);
-                makeMSAandClassificationRight(955, 55, 565, 785);
-                outputDisplay[18] = new KorvexOutput(15, 540, 640, 300);
-            } else if (n == 20) {
-                makeMSAandClassification2Left(15, 55, 640, 360);
-                makeMSAandClassification2Middle(665, 55, 280, 785);
-                makeMSAandClassification2Right(955, 55, 565, 785);
-                outputDisplay[20] = new KorvexOutput(15, 420, 640, 420);
-            } else {
-                new Fl_Box(10, 30, 100, 20, "page");
-            }
-            page->end();
-        }
-        iWizard->end();
-        loadButton = new Fl_Button(10, 825, 60, 20, "Load");
-        window->end();
-        iWizard->value(iWizard->child(0));
-        window->show();
-        settle();
+        pagetest::blobParticles("parts", 30, 24);
+        pagetest::blobParticles("vol", 24, 24);
+        pagetest::blobParticles("classes", 4, 24);
+        window = msatest::buildPagesWindow("MSA runs");
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
@@ -117,10 +76,7 @@ protected:
         wizardCtrlInfo.clear();
         wizardCtrlFunction = nullptr;
         while (continueWindowClass* w = chooser()) delete w;
-        outputDisplay[18] = outputDisplay[20] = nullptr;
-        loadButton = nullptr;
-        WizardChild = 0;
-        iWizard = nullptr;
+        msatest::unbindPagesWindow();
         delete window;
         settle();
         work.reset();
