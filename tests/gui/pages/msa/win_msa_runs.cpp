@@ -270,6 +270,30 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with aligned particle images.\n\n");
 }
 
+// The aligned-particles page in the Spawn mode: brenvik's answers go into a job, the eigenimages'
+// key and the watcher stay alone; once the job is done, Load shows what it left.
+TEST_F(MsaRunsWindow, SpawnRunWritesTheJobAndLoadShowsItsResults) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    setRunMode(RunMode::Spawn);
+    EXPECT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
+    EXPECT_FALSE(watcherArmed(r));
+    EXPECT_EQ(galleryIn(r->allClassAveragesTab), nullptr);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_042_runButtonName"), "msaANDclassify");
+    ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_20_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_20_777_jobStatus");
+    setRunMode(RunMode::Interactive);
+    EXPECT_NE(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
+    loadButton->do_callback();
+    EXPECT_NE(printOut(20).find("Successfully loaded previous results."), std::string::npos) << lastAlert();
+    ASSERT_NE(galleryIn(r->allClassAveragesTab), nullptr);
+    EXPECT_TRUE(wizardCtrlCancel);   // held until the final class averages exist
+}
+
 TEST_F(MsaRunsWindow, LiveEigenimagesWhileBrenvikRuns) {
     MsaParameterPane* m = show(20);
     MsaGalleryPane* r = msaAndClassification2RightBox;
