@@ -240,13 +240,23 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
         EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox)) << control;
         EXPECT_STREQ(run->label(), "Run all");
     }
+    // a failed removal fails the run: its tab would show older good class averages
+    std::remove(".standin_brenvik.ctl");
+    toggle(m, m->classAveragesRemoveButton, true);
+    std::ofstream(".standin_tolvane.ctl") << "ERROR: no good classes\n";
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(pagetest::standinRunCount("tolvane"), 1);
+    EXPECT_EQ(galleryIn(msaAndClassificationRightBox->classAveragesAfterRemoveTab), nullptr);
+    EXPECT_STREQ(run->label(), "Run all");
+    std::remove(".standin_tolvane.ctl");
+    toggle(m, m->classAveragesRemoveButton, false);
     // the hybrid start count needs the input's header
     std::remove(".standin_brenvik.ctl");
     l->inputParticles->text("nothere");   // a new input resets the page: the method after it
     m->classificationKmeansButton->setonly();
     EXPECT_FALSE(msaRunAll(18, run, false));
     EXPECT_EQ(lastAlert(), "Error reading KORVEX header file: nothere");
-    EXPECT_EQ(pagetest::standinRunCount("velquist"), 4);
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 5);
     l->inputParticles->text("parts");
     // a dump that cannot be written names the file and leaves Load as it was
     loadButton->deactivate();
@@ -449,6 +459,11 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
         EXPECT_EQ(galleryIn(r->extractedClassAveragesTab) != nullptr, std::string(run) == "useAllParticles");
     }
     EXPECT_EQ(runs(), before);
+    // a run stored without the removal loads without good class averages
+    toggle(m, m->classAveragesRemoveButton, false);
+    ASSERT_TRUE(msaDump(18, "msaANDclassify"));
+    reduceProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD");
+    EXPECT_TRUE(msaLoadFromProjectFile(18, false)) << lastAlert();
     // the Load button: the banner; a missing required entry fails
     loadButton->do_callback();
     EXPECT_NE(printOut(18).find("Successfully loaded previous results."), std::string::npos);
