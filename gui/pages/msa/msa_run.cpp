@@ -480,22 +480,27 @@ struct FinalSource {
     Fl_Group* tab = nullptr;
 };
 
+struct SourceKey {
+    const char* key;
+    const char* message;
+    Fl_Group* tab;
+};
+
+SourceKey finalSourceKey(const Panes& p) {
+    if (on(p.m->bandpassFilterClassAveragesButton) && childGallery(p.r->filteredClassAveragesTab))
+        return {"0375_LAST_CLASSUMS_FILT", "Last classums after band-pass filter file not found.", p.r->filteredClassAveragesTab};
+    if (on(p.m->classAveragesRemoveButton))
+        return {"0370_LAST_CLASSUMS_GOOD", "Last good class averages after tolvane file not found.",
+                p.r->classAveragesAfterRemoveTab};
+    return {"0350_LAST_CLASSUMS_ALL", "Class averages file not found.", p.r->allClassAveragesTab};
+}
+
 bool finalSource(const Panes& p, FinalSource& src) {
-    const char* key = "0350_LAST_CLASSUMS_ALL";
-    const char* message = "Class averages file not found.";
-    src.tab = p.r->allClassAveragesTab;
-    if (on(p.m->bandpassFilterClassAveragesButton) && childGallery(p.r->filteredClassAveragesTab)) {
-        key = "0375_LAST_CLASSUMS_FILT";
-        message = "Last classums after band-pass filter file not found.";
-        src.tab = p.r->filteredClassAveragesTab;
-    } else if (on(p.m->classAveragesRemoveButton)) {
-        key = "0370_LAST_CLASSUMS_GOOD";
-        message = "Last good class averages after tolvane file not found.";
-        src.tab = p.r->classAveragesAfterRemoveTab;
-    }
-    src.name = existingPair(key);
+    const SourceKey k = finalSourceKey(p);
+    src.tab = k.tab;
+    src.name = existingPair(k.key);
     if (!src.name.empty()) return true;
-    alert(p.page, message);
+    alert(p.page, k.message);
     return false;
 }
 
@@ -571,8 +576,10 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
         return std::string();
     };
     steps.programs = {plintor};
-    steps.abort = [page, marker] {
-        if (page == kRefinement && !marker->empty()) std::remove(marker->c_str());
+    // The Abort is a press of its own: the marker file is the one of the source the run took.
+    steps.abort = [p] {
+        const std::string source = p.ref ? existingPair(finalSourceKey(p).key) : std::string();
+        if (!source.empty()) std::remove((source + ".plt").c_str());
     };
     steps.store = [page] { return msaDump(page, "extractParticles"); };
     steps.show = [=] {

@@ -419,13 +419,36 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(marks->markedLocations, (std::vector<int>{2, 7, 15}));
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
 
+    // the extraction's Abort: the marker file goes, the label comes back
+    std::ofstream(".standin_plintor.ctl") << "WAIT: 20\n";
+    struct Press {
+        Fl_Button* button;
+        bool pressed;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("plintor") < 2) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->pressed = true;
+            msaExtractRun(18, p->button, false);
+        }
+    } press{r->selectButton, false};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_FALSE(std::filesystem::exists(all + ".plt"));
+    EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    std::remove(".standin_plintor.ctl");
     // a marker file that cannot be written: nothing starts, no key
     reduceProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
     std::remove((all + ".plt").c_str());
     std::filesystem::create_directory(all + ".plt");
     EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
     EXPECT_EQ(lastAlert(), "Error opening file: " + all + ".plt");
-    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
 }
 
