@@ -74,7 +74,7 @@ void UseAllOf2GiBPair(benchmark::State& state) {
     for (auto _ : state) {
         std::string error;
         bool ok = true;
-        own += seconds([&] { ok = msa1CopyPair(source, ours, error); });
+        own += seconds([&] { ok = msaCopyPair(source, ours, error); });
         if (!ok) return state.SkipWithError(error.c_str());
         state.PauseTiming();
         std::filesystem::remove(ours + ".img");

@@ -51,7 +51,7 @@ namespace {
 
 using Image = std::vector<double>;
 
-// The modes of the first MSA page (below the modes of the get-references page).
+// The modes of the MSA pages (below the modes of the get-references page).
 struct PageMode {
     const char* word;
     void (*dialogue)(standin::Run&);
@@ -479,6 +479,10 @@ void outputs(standin::Run& r) {
 //                         classification block; the number of refinements; the parallel block.
 //   FILTER                the class averages; the low and the high cut of the band-pass; the
 //                         parallel block.
+//   MSA_AND_CLASSIFY_IT_ALL  the full run of the refinement page and the page of aligned particle
+//                         images: the questions of MSA_AND_CLASSIFY (their alignment "NO");
+//                         the class averages are then also turned and shifted onto the first
+//                         ("<prefix>_classums_aligned", "0360_LAST_CLASSUMS_ALIGNED").
 // The mask block: with hermitian images the ring "inner,outer" (fractions of the highest
 // frequency); else "CIRCULAR_MASK", centred (YES) or "NO" with the centre "y,x", and the radius
 // (pixels above 1, else a fraction of half the smaller side); or "RECTANGULAR_MASK", centred (YES)
@@ -945,6 +949,18 @@ void fullOutputs(standin::Run& r) {
     if (herm) r.key("0335_LAST_HERMITIAN", name(r, "_hermitian"));
 }
 
+// The full run of the later MSA pages: the first MSA page's run without alignment, the class
+// averages then turned and shifted onto the first as their aligned copies.
+void refinementPageOutputs(standin::Run& r) {
+    fullOutputs(r);
+    const Stack all = readAll(r, name(r, "_classums_all"));
+    const std::vector<Motion> motions = alignToFirst(all.images, all.lines, all.pixels);
+    std::vector<Image> aligned;
+    for (std::size_t k = 0; k < motions.size(); ++k) aligned.push_back(moved(all.images[k], all.lines, all.pixels, motions[k]));
+    writeStack(r, name(r, "_classums_aligned"), all.lines, all.pixels, aligned);
+    r.key("0360_LAST_CLASSUMS_ALIGNED", name(r, "_classums_aligned"));
+}
+
 std::vector<Image> lastEigenimages(standin::Run& r, std::int64_t lines, std::int64_t pixels) {
     const std::string last = picking::projectValue(r.projectFile(), "0340_LAST_EIGENIMAGES");
     if (last.empty()) r.fail("No eigenimages of an earlier MSA in " + r.projectFile());
@@ -994,6 +1010,7 @@ void filterOutputs(standin::Run& r) {
 const PageMode* msaPageMode(const std::string& mode) {
     static const PageMode modes[] = {
         {"MSA_AND_CLASSIFY", msa::fullDialogue, msa::fullOutputs},
+        {"MSA_AND_CLASSIFY_IT_ALL", msa::fullDialogue, msa::refinementPageOutputs},
         {"CLASSIFY_IT_ALL", msa::reclassifyDialogue, msa::reclassifyOutputs},
         {"ALIGN_MSA_REFINEMENT", msa::refineDialogue, msa::refineOutputs},
         {"FILTER", msa::filterDialogue, msa::filterOutputs},

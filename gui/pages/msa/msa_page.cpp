@@ -1,4 +1,6 @@
 #include "pages/msa/msa_page.h"
+#include "pages/msa/msa_run.h"
+#include "shell/environment.h"
 
 #include "pages/common/page_load.h"
 #include "pages/msa/msa_logic.h"
@@ -77,11 +79,6 @@ void setShown(Fl_Widget* w, bool on) {
 
 std::array<long, 2> presets{};
 long& presetCountOf(int page) { return presets[refinement(page) ? 0 : 1]; }
-
-bool notAvailable(const char* what) {
-    dialogs().alert(std::string("**ERROR: ") + what + " is not available in this version of the page.");
-    return false;
-}
 
 KorvexGallery* galleryOf(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -172,26 +169,26 @@ const char* const kOriginalTip =
 
 MsaRuns& msaAndClassificationRuns() {
     static MsaRuns runs{
-        [](Fl_Widget*, bool) { return notAvailable("The refinement and MSA run"); },
-        [](Fl_Widget*, bool) { return notAvailable("The band-pass filter of the class averages"); },
-        [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
-        [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
-        [](bool) { return notAvailable("Taking all class averages"); },
-        [] { return notAvailable("Loading the results of the MSA refinement page"); },
-        {},
+        [](Fl_Widget* b, bool loadOnly) { return msaRunAll(18, b, loadOnly); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(18, b, loadOnly); },
+        [](Fl_Widget* b, int item) { return msaReRun(18, b, item); },
+        [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(18, b, loadOnly); },
+        [](bool loadOnly) { return msaUseAllRun(18, loadOnly); },
+        [] { return msaLoadFromProjectFile(18, false); },
+        [] { return msaLoadFromProjectFile(18, true); },
     };
     return runs;
 }
 
 MsaRuns& msaAndClassification2Runs() {
     static MsaRuns runs{
-        [](Fl_Widget*, bool) { return notAvailable("The MSA and classification run"); },
-        [](Fl_Widget*, bool) { return notAvailable("The band-pass filter of the class averages"); },
-        [](Fl_Widget*, int) { return notAvailable("The re-run of the MSA steps"); },
-        [](Fl_Widget*, bool) { return notAvailable("The extraction of the selected class averages"); },
-        [](bool) { return notAvailable("Taking all class averages"); },
-        [] { return notAvailable("Loading the results of the MSA page of aligned particles"); },
-        {},
+        [](Fl_Widget* b, bool loadOnly) { return msaRunAll(20, b, loadOnly); },
+        [](Fl_Widget* b, bool loadOnly) { return msaRunBandpass(20, b, loadOnly); },
+        [](Fl_Widget* b, int item) { return msaReRun(20, b, item); },
+        [](Fl_Widget* b, bool loadOnly) { return msaExtractRun(20, b, loadOnly); },
+        [](bool loadOnly) { return msaUseAllRun(20, loadOnly); },
+        [] { return msaLoadFromProjectFile(20, false); },
+        [] { return msaLoadFromProjectFile(20, true); },
     };
     return runs;
 }
@@ -207,6 +204,8 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
     specialFunctionBox = new Fl_Box(X, Y, 0, 0);
     specialFunctionBox->hide();
     specialFunctionBox->callback(specialFunction_cb, this);
+    // the words of pages 17 and 22 ("How to continue?") load the refinement page, replaying nothing new
+    if (refinement(page)) korvexOptionFields(page).loadFromProjectFile = [] { msaLoadFromProjectFile(kRefinement, false); };
     const bool ref = refinement(page);
     int outputTop = 0, mpiTop = 0;
     if (ref) {
@@ -373,6 +372,7 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
 }
 
 MsaFilePane::~MsaFilePane() {
+    if (refinement(page)) korvexOptionFields(page) = KorvexOptionFields{};
     if (msaAndClassificationLeftBox == this) msaAndClassificationLeftBox = nullptr;
     if (msaAndClassification2LeftBox == this) msaAndClassification2LeftBox = nullptr;
 }
@@ -883,7 +883,7 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
     msaClassificationRunAllButton->labelsize(FL_NORMAL_SIZE + 2);
     msaClassificationRunAllButton->tooltip("Run all calculations currently activated on this page.");
     msaClassificationRunAllButton->callback(msaClassificationRunAllButton_cb, this);
-    msaClassificationReRunMenuButton = new Fl_Menu_Button(X + 10, Y + 750, W - 20, 25, kMsaReRunLabel);
+    msaClassificationReRunMenuButton = new KorvexMSAandClassificationMenuButton(X + 10, Y + 750, W - 20, 25, kMsaReRunLabel);
     msaClassificationReRunMenuButton->align(FL_ALIGN_INSIDE);
     msaClassificationReRunMenuButton->labelsize(FL_NORMAL_SIZE);
     msaClassificationReRunMenuButton->tooltip(
@@ -957,9 +957,13 @@ void MsaParameterPane::relayout() {
 
 int MsaParameterPane::handle(int event) {
     if (event == FL_SHOW && currentPageShown() && loadButton) {
+        // The page's load restores the widgets and replays the stored run itself (a run of
+        // another version replays nothing and still loads), so the binding's replay only passes.
         static const PageLoad loads[2] = {
-            {18, [](std::string&) { return msaAndClassificationRuns().load(); }, {}},
-            {20, [](std::string&) { return msaAndClassification2Runs().load(); }, {}},
+            {18, [](std::string& run) { return msaAndClassificationRuns().load() && !(run = "loaded").empty(); },
+             {{"loaded", [] { return true; }}}},
+            {20, [](std::string& run) { return msaAndClassification2Runs().load() && !(run = "loaded").empty(); },
+             {{"loaded", [] { return true; }}}},
         };
         bindPageLoad(loads[refinement(page) ? 0 : 1]);
     }
@@ -1121,11 +1125,39 @@ void MsaParameterPane::msaClassificationRunAllButton_cb(Fl_Widget*, void* pane) 
     m->msaClassificationReRunMenuButton->activate();
 }
 
+// A pick starts its re-run once the menu has closed; a press of "Abort" stops the re-run's program.
 void MsaParameterPane::msaClassificationReRunMenuButton_cb(Fl_Widget*, void* pane) {
     MsaParameterPane* m = paneOf(pane);
     Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
+    if (!button->label() || std::strcmp(button->label(), "Abort") != 0) {
+        button->label(kMsaReRunLabel);
+        Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
+        return;
+    }
+    if (!msaAbortReRun(m->page)) return;
+    button->label(kMsaReRunLabel);
+    redrawWindow();
+}
+
+void MsaParameterPane::msaClassificationReRunProgram_cb(void* pane) {
+    MsaParameterPane* m = paneOf(pane);
+    if (m != panesOf(m->page).middle) return;
+    Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
     const MsaRuns& runs = runsOf(m->page);
     if (button->mvalue() && runs.reRun) runs.reRun(button, button->value());
+}
+
+KorvexMSAandClassificationMenuButton::KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
+    : Fl_Menu_Button(x, y, w, h, label) {}
+
+int KorvexMSAandClassificationMenuButton::handle(int event) {
+    const bool abort = label() && std::strcmp(label(), "Abort") == 0;
+    if (event == FL_PUSH && abort) {
+        do_callback(this, user_data());
+        return 0;
+    }
+    if (event == FL_RELEASE && abort) return 0;
+    return Fl_Menu_Button::handle(event);
 }
 
 // ================================ the gallery pane ================================
@@ -1308,9 +1340,7 @@ void MsaGalleryPane::selectButton_cb(Fl_Widget* button, void* pane) {
     if (runs.extract) runs.extract(button, false);
 }
 
-void MsaGalleryPane::wizardBox_cb(Fl_Widget*, void*) {
-    notAvailable("The choice of how to continue");
-}
+void MsaGalleryPane::wizardBox_cb(Fl_Widget*, void* pane) { msaShowContinueWindow(static_cast<MsaGalleryPane*>(pane)->page); }
 
 // ================================ the page's operations ================================
 

@@ -8,6 +8,7 @@
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Button.H>
 
 #include <functional>
 #include <string>
@@ -200,6 +201,7 @@ public:
     static void msaClassificationReset_cb(Fl_Widget*, void* pane);
     static void msaClassificationRunAllButton_cb(Fl_Widget*, void* pane);
     static void msaClassificationReRunMenuButton_cb(Fl_Widget*, void* pane);
+    static void msaClassificationReRunProgram_cb(void* pane);   // the picked re-run, from a timer
 
     // Lays the rows out for the mask block shown: the sections below it, all rows drawn closer
     // together so that they end above the buttons.
@@ -220,6 +222,14 @@ private:
         return w;
     }
     std::vector<Row> rows_;
+};
+
+// The re-run menu: while a re-run's program runs it reads "Abort", and a press stops the program
+// instead of opening the menu.
+class KorvexMSAandClassificationMenuButton : public Fl_Menu_Button {
+public:
+    KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label = nullptr);
+    int handle(int event) override;
 };
 
 class KorvexMSAandClassificationMiddle : public MsaParameterPane {

@@ -23,117 +23,22 @@ void add(Answers& a, std::initializer_list<std::string> more) { a.insert(a.end()
 
 const char* yesNo(bool on) { return on ? "YES" : "NO"; }
 
-// The distance words: either or both as the radio buttons hold them.
-void distance(Answers& a, const Msa1Settings& s) {
-    if (s.modulation) a.push_back("MODULATION");
-    if (s.euclidian) a.push_back("EUCLIDIAN");
-}
+using msaanswers::bandpass;
+using msaanswers::distance;
+using msaanswers::mask;
+using msaanswers::parallel;
 
-void mask(Answers& a, const Msa1Settings& s) {
-    if (s.hermitian) {
-        a.push_back(msa1Pair(s.innerRadius, s.outerRadius));
-    } else if (s.circular) {
-        a.push_back("CIRCULAR_MASK");
-        if (s.centred) {
-            a.push_back("YES");
-        } else {
-            add(a, {"NO", msa1Pair(s.centreY, s.centreX)});   // the line first
-        }
-        a.push_back(msa1Number(s.radius));
-    } else if (s.centred) {
-        add(a, {"RECTANGULAR_MASK", "YES", msa1Pair(s.height, s.width)});   // the height first
-    } else {
-        add(a, {"RECTANGULAR_MASK", "NO", msa1Pair(s.topX, s.topY), msa1Pair(s.bottomX, s.bottomY)});
-    }
-}
-
-// From the fraction of worst members on (`worst` is the page's own value or the default's).
 void classification(Answers& a, const Msa1Settings& s, long imagesFollowing, const BrenvikStruct& msa, double worst) {
-    if (s.hac) add(a, {"HAC", msa1Number(msa.IGNORE)});
-    else a.push_back("HYBRID");
-    add(a, {msa1Number(s.classEigen), "YES", msa1Number(s.classes)});
-    if (s.kmeans) add(a, {std::to_string(msa1KMeansCount(s.classes, imagesFollowing)), "0"});
-    add(a, {msa.DOWN_WEIGHT_SMALL_CLASSES, msa1Number(worst)});
-    if (s.automask)
-        add(a, {"YES", msa1Number(msa.LF_CUT_OFF_AUTOMASK), msa1Number(msa.HF_CUT_OFF_AUTOMASK),
-                msa1Number(msa.LOW_PASS_PARAMETER_AUTOMASK), msa1Number(s.automaskThreshold)});
-    else a.push_back("NO");
-    a.push_back(msa.MSA_SUM_STATISTICS);
+    msaanswers::classification(a, s, msa1KMeansCount(s.classes, imagesFollowing), msa, worst);
 }
 
-void parallel(Answers& a, const Msa1Settings& s) {
-    if (!s.leftShown || !s.parallel) {
-        a.push_back("NO");
-        return;
-    }
-    add(a, {"YES", msa1Number(s.nodes)});
-    if (s.localFile && !s.localName.empty()) add(a, {"SPECIFY_LOCAL_FILES", s.localName});
-    else a.push_back("NO_LOCAL_FILES");
-}
-
-void bandpassAnswers(Answers& a, const Msa1Settings& s, bool on) {
-    if (on) add(a, {"YES", msa1Number(s.low), msa1Number(s.high)});
-    else a.push_back("NO");
-}
-
-std::string rootOf(const std::string& name) { return cutExtension(name); }
-
-// One file copied into a temporary file beside `to` (the library's copy, done by the kernel where
-// it can), which then takes the name.
-bool copyFile(const std::string& from, const std::string& to, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec)) {
-        error = "Error opening file: " + from;
-        return false;
-    }
-    std::string temporary = to + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "Error opening file: " + to;
-        return false;
-    }
-    // The kernel's copy first (as cp does); where the file system cannot, the library's copy.
-    bool copied = false;
-    if (const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
-        struct stat st {};
-        if (::fstat(in, &st) == 0) {
-            off_t left = st.st_size;
-            while (left > 0) {
-                const ssize_t n = ::copy_file_range(in, nullptr, fd, nullptr, static_cast<std::size_t>(left), 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                left -= n;
-            }
-            copied = left == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
-        }
-        ::close(in);
-    }
-    if (::close(fd) != 0) copied = false;
-    if (!copied) std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        error = "Error writing to file: " + to + " (" + ec.message() + ")";
-    } else if (std::rename(temporary.c_str(), to.c_str()) != 0) {
-        error = "Error writing to file: " + to;
-    } else {
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
+void bandpassAnswers(Answers& a, const Msa1Settings& s, bool on) { bandpass(a, s, on); }
 
 }  // namespace
 
-std::string msa1Number(double value) { return ToString<double>(value); }
+std::string msa1Number(double value) { return msaanswers::number(value); }
 
-std::string msa1Pair(double first, double second) {
-    const std::string a = ToString<double>(first);   // a copy: the text of ToString is reused
-    return a + "," + ToString<double>(second);
-}
+std::string msa1Pair(double first, double second) { return msaanswers::pair(first, second); }
 
 long msa1KMeansCount(double classes, long imagesFollowing) {
     const long twice = static_cast<long>(classes * 2);
@@ -190,25 +95,11 @@ std::vector<std::string> msa1RefineAnswers(const Msa1Settings& s, const std::str
 }
 
 std::vector<std::string> msa1RemovalAnswers(const Msa1Settings& s, const std::string& classAverages) {
-    Answers a{"CLASS_AVERAGES", "0", classAverages};
-    if (s.tooFew) add(a, {"YES", msa1Number(s.minimal)});
-    else a.push_back("NO");
-    add(a, {yesNo(s.badQuality), yesNo(s.sigmaCheck), "NO", "NO", "NO", "NO"});
-    if (s.sigmaCheck) a.push_back(msa1Number(s.sigma));
-    a.push_back("*");
-    return a;
+    return msaanswers::removal(s, "0", classAverages);
 }
 
 std::vector<std::string> msa1BandpassAnswers(const Msa1Settings& s, const std::string& classAverages) {
-    Answers a{"0", "FILTER", classAverages, msa1Number(s.low), msa1Number(s.high)};
-    parallel(a, s);
-    a.push_back("*");
-    return a;
-}
-
-std::vector<std::string> msa1ExtractAnswers(const std::string& classAverages, const std::string& finalName,
-                                            const std::string& marker) {
-    return {"2D_IMAGES", "EXTRACT", classAverages, finalName, "PLT_FILE", marker, "*"};
+    return msaanswers::filter(s, classAverages);
 }
 
 // The tabs in their fixed order: input, moved, eigenimages, all, aligned, after remove, filtered, final.
@@ -231,59 +122,4 @@ Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align) {
 
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa) {
     return prefix + msa.OUT_ROOT_CLSSUM_SUFFIX + msa.OUT_CLS_EXTRACT_APPENDIX;
-}
-
-std::string msa1MarkerText(std::vector<int> marks) {
-    std::sort(marks.begin(), marks.end());
-    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
-    std::string text;
-    for (int m : marks) text += std::to_string(m) + "\n";
-    return text;
-}
-
-std::vector<int> msa1MarkerLocations(const std::string& text) {
-    std::vector<int> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        char* end = nullptr;
-        const long v = std::strtol(line.c_str(), &end, 10);
-        out.push_back(end == line.c_str() ? 0 : static_cast<int>(std::clamp<long>(v, INT32_MIN, INT32_MAX)));
-    }
-    return out;
-}
-
-bool msa1CopyPair(const std::string& source, const std::string& destination, std::string& error) {
-    const std::string from = rootOf(source), to = rootOf(destination);
-    if (to.empty() || destination.empty()) {
-        error = "The name of the final class averages file is empty.";
-        return false;
-    }
-    if (to == from || sameFile(from + ".hed", to + ".hed") || sameFile(from + ".img", to + ".img")) {
-        error = "The final class averages file " + destination + " is the class averages file itself.";
-        return false;
-    }
-    for (const char* ext : {".hed", ".img"})
-        if (!copyFile(from + ext, to + ext, error)) return false;
-    return true;
-}
-
-std::string msa1UseAllText(bool remove, bool align, const std::string& source, const std::string& finalName) {
-    const std::string rule(69, '-');
-    const char* message = remove  ? "Class averages after remove copied to the extracted final class\naverages file\n"
-                          : align ? "Aligned class averages copied to the extracted final class\naverages file\n"
-                                  : "Class averages copied to the extracted final class averages file\n";
-    return "\n\n" + rule + "\n" + "\n" + message + "\n" + source + " => " + finalName + "\n" + "\n" + rule + "\n\n";
-}
-
-bool msa1HandOver(const std::string& projectFile, const std::string& finalName) {
-    bool ok = writeProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL", finalName);
-    ok = writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", finalName) && ok;
-    std::string next = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
-    if (next.empty()) {
-        next = readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD");
-        if (next.empty()) next = readProjectFile(projectFile, "0360_LAST_CLASSUMS_ALIGNED");
-        if (next.empty()) next = readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
-    }
-    ok = writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", next) && ok;
-    return sortProjectFile(projectFile, "") && ok;
 }

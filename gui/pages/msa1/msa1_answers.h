@@ -4,34 +4,14 @@
 #pragma once
 
 #include "pages/common/brenvik_struct.h"
+#include "pages/common/msa_final.h"
+#include "pages/common/msa_run_answers.h"
 
 #include <string>
 #include <vector>
 
 // What the runs read of the page's widgets.
-struct Msa1Settings {
-    std::string input, original;              // input particles and the non-moved ones
-    bool hermitian = false;
-    double innerRadius = 0.001, outerRadius = 0.8;
-    bool circular = true, centred = true;
-    double centreX = 0, centreY = 0, radius = 0.8;
-    double width = 0, height = 0, topX = 0, topY = 0, bottomX = 0, bottomY = 0;
-    bool modulation = true, euclidian = false;
-    double eigen = 2, iterations = 50;
-    bool hac = true, kmeans = false;
-    double classEigen = 2, classes = 2, fraction = 0;
-    bool automask = false;
-    double automaskThreshold = 40;
-    bool align = false, refine = false;        // refine counts only with align
-    double refineIterations = 1;
-    bool remove = false, tooFew = false, badQuality = false, sigmaCheck = false;
-    double minimal = 1, sigma = 1;
-    bool bandpass = false;
-    double low = 0.1, high = 0.8;
-    bool leftShown = true, parallel = false, localFile = false;
-    double nodes = 3;
-    std::string localName;
-};
+using Msa1Settings = MsaRunSettings;
 
 // A number as the page types it: six significant digits in the default form (0.5, 100, 1e-05).
 std::string msa1Number(double value);
@@ -59,10 +39,6 @@ std::vector<std::string> msa1RefineAnswers(const Msa1Settings& s, const std::str
 std::vector<std::string> msa1RemovalAnswers(const Msa1Settings& s, const std::string& classAverages);
 // brenvik's answers after the head for the band-pass filter of `classAverages`.
 std::vector<std::string> msa1BandpassAnswers(const Msa1Settings& s, const std::string& classAverages);
-// plintor's answers (no head) for the extraction of the marked class averages.
-std::vector<std::string> msa1ExtractAnswers(const std::string& classAverages, const std::string& finalName,
-                                            const std::string& marker);
-
 // The class averages a run takes: their key, the tab whose gallery holds the marks (index in the
 // fixed tab order) and the message when the key names no pair.
 struct Msa1Source {
@@ -78,23 +54,3 @@ Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align);
 // The final name: the prefix with OUT_ROOT_CLSSUM_SUFFIX and OUT_CLS_EXTRACT_APPENDIX.
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa);
 
-// The marker file's text: the marked locations in ascending order, each once, one a line.
-std::string msa1MarkerText(std::vector<int> marks);
-// The locations of a marker file's text, in its order: each line's leading whole number (0 when a
-// line begins with none).
-std::vector<int> msa1MarkerLocations(const std::string& text);
-
-// "Use all": the pair of `source` copied to the pair of `destination` (the roots of both names:
-// up to the last "." or the whole name), each file into a temporary file beside the destination
-// that then takes its name. An empty destination, one naming the source's pair, a missing source
-// header and any error of reading or writing give false with the message; a failed copy leaves no
-// temporary file behind.
-bool msa1CopyPair(const std::string& source, const std::string& destination, std::string& error);
-
-// The print-out of "Use all".
-std::string msa1UseAllText(bool remove, bool align, const std::string& source, const std::string& finalName);
-
-// The hand-over keys of the final class averages: 0380 and 0430 the final name, 0440 the final
-// name, or when that is empty the first non-empty of 0370 and 0360, else 0350; then the whole
-// file sorted. False when the project file cannot be written.
-bool msa1HandOver(const std::string& projectFile, const std::string& finalName);

@@ -590,7 +590,7 @@ bool showFinal(const char* title, const char* message) {
 }
 
 bool handOver(const std::string& finalName) {
-    if (msa1HandOver(projectFile, finalName)) return true;
+    if (msaHandOver(projectFile, finalName)) return true;
     alert("Cannot update project file");
     return false;
 }
@@ -628,14 +628,14 @@ bool KorvexFirstMSAandClassificationExtractParticlesRun(Fl_Widget* button, bool 
         redrawWindow();
     };
     ProgramStep plintor = program("extractParticles", "dadadu", "plintor", [=] {
-        return msa1ExtractAnswers(*source, finalName, *source + ".plt");
+        return msaExtractAnswers(*source, finalName, *source + ".plt");
     });
     plintor.head = false;
     plintor.recorded = false;   // runs at once in every run mode
     plintor.before = [=](const PressState&) {
         const std::string marker = *source + ".plt";
         std::ofstream out(marker, std::ios::trunc);
-        out << msa1MarkerText(*marks);
+        out << msaMarkerText(*marks);
         out.close();
         if (!out) {
             alert("Error opening file: " + marker);
@@ -673,12 +673,12 @@ bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly) {
     const std::string finalName = msa1FinalName(iPrefix, brenvikValues());
     if (!loadOnly) {
         std::string error;
-        if (!msa1CopyPair(source, finalName, error)) {
+        if (!msaCopyPair(source, finalName, error)) {
             alert(error);
             return false;
         }
         if (KorvexOutput* o = outputDisplay[kPage])
-            o->append(msa1UseAllText(on(m->finallyRemoveClassAveragesButton), on(m->alignClassAveragesButton), source,
+            o->append(msaUseAllText(on(m->finallyRemoveClassAveragesButton), on(m->alignClassAveragesButton), source,
                                      finalName));
         if (!firstMSAandClassificationDump("useAllParticles") || !handOver(finalName)) return false;
     }
@@ -703,7 +703,7 @@ bool KorvexFirstMSAandClassificationLoadExtractedParticles(void*) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    g->markedLocations = msa1MarkerLocations(text.str());
+    g->markedLocations = msaMarkerLocations(text.str());
     // the images shown again from the first one shown, so that the marks are drawn
     const bool counter = g->locationCounter && g->locationCounter->visible();
     if (!counter) {

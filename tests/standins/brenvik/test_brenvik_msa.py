@@ -158,3 +158,23 @@ def test_refusals(parts, change, message):
     r = pf.run(BRENVIK, parts, typed(answers))
     assert r.status == 1 and message in r.out, r.out
     assert "0350" not in (parts / "proj").read_text()
+
+
+def test_full_run_of_the_later_msa_pages(parts):
+    """The refinement page's full run: the MSA number as typed, the first MSA page's questions, the
+    aligned copies of the class averages under their key (brenvik leaves the good ones alone)."""
+    run = [("NUMBER_MSA", "7"), ("MODE", "MSA_AND_CLASSIFY_IT_ALL")] + FULL[2:] + [("HERMITIAN", "NO")] + MSA + CIRCLE \
+        + hac() + NO_ALIGN + SERIAL
+    (parts / "proj").write_text("0370_LAST_CLASSUMS_GOOD: older\n")
+    r = pf.run(BRENVIK, parts, typed(run))
+    assert r.status == 0, r.out
+    (rec,) = sr.transcript(parts, "brenvik")
+    assert rec.answers == HEAD + run
+    keys = sr.project_keys(parts / "proj")
+    assert keys["0330_LAST_NUMBER_MSA"] == "7"
+    assert keys["0360_LAST_CLASSUMS_ALIGNED"] == "run_mod_classums_aligned"
+    assert keys["0370_LAST_CLASSUMS_GOOD"] == "older"
+    assert "0320_LAST_PARTICLES_MOVED" not in keys
+    plain = korvex_pair.read_pair(parts / "run_mod_classums_all").stack()
+    aligned = korvex_pair.read_pair(parts / "run_mod_classums_aligned").stack()
+    assert aligned.shape == plain.shape

@@ -3,6 +3,7 @@
 // drawn in red over the input gallery and dragged there, the parameter rules, the resets, the
 // scratch file and the runs that are not there yet.
 #include "../../shell/win_fixture.h"
+#include "msa_window.h"
 #include "../common/page_workdir.h"
 #include "../common/red_pixels.h"
 #include "../../shell/win_label_fit.h"
@@ -59,39 +60,12 @@ protected:
         ::setenv("KORVEX_ROOT", root.c_str(), 1);
         saved18 = msaAndClassificationRuns();
         saved20 = msaAndClassification2Runs();
-        window = new Fl_Double_Window(1530, 850, "MSA pages");
-        iWizard = new Fl_Wizard(10, 30, 1520, 820);
-        for (int n = 0; n < kWizardPages; ++n) {
-            auto* page = new Fl_Group(10, 30, 1520, 820);
-            if (n == 18) {
-                makeMSAandClassificationLeft(15, 55, 640, 480);
-                makeMSAandClassificationMiddle(665, 55, 280, 785);
-                makeMSAandClassificationRight(955, 55, 565, 785);
-                outputDisplay[18] = new KorvexOutput(15, 540, 640, 300);
-            } else if (n == 20) {
-                makeMSAandClassification2Left(15, 55, 640, 360);
-                makeMSAandClassification2Middle(665, 55, 280, 785);
-                makeMSAandClassification2Right(955, 55, 565, 785);
-                outputDisplay[20] = new KorvexOutput(15, 420, 640, 420);
-            } else {
-                new Fl_Box(10, 30, 100, 20, "page");
-            }
-            page->end();
-        }
-        iWizard->end();
-        loadButton = new Fl_Button(10, 825, 60, 20, "Load");
-        window->end();
-        iWizard->value(iWizard->child(0));
-        window->show();
-        settle();
+        window = msatest::buildPagesWindow("MSA pages");
     }
     void TearDown() override {
         msaAndClassificationRuns() = saved18;
         msaAndClassification2Runs() = saved20;
-        outputDisplay[18] = outputDisplay[20] = nullptr;
-        loadButton = nullptr;
-        WizardChild = 0;
-        iWizard = nullptr;
+        msatest::unbindPagesWindow();
         delete window;
         settle();
         work.reset();
@@ -831,25 +805,9 @@ TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     EXPECT_EQ(m->msaCircularRadius->value(), goodRadius);
 }
 
-TEST_F(MsaPage18Test, RunsThatAreNotThereYetSaySoAndFail) {
+TEST_F(MsaPage18Test, RunAllGoesThroughTheRunsTable) {
     show(18);
     auto* m = middle();
-    const struct {
-        std::function<void()> press;
-    } presses[] = {
-        {[&] { m->msaClassificationRunAllButton->do_callback(); }},
-        {[&] { right()->useAllButton->do_callback(); }},
-        {[&] { right()->selectButton->do_callback(); }},
-        {[&] { loadButton->do_callback(); }},
-    };
-    for (const auto& p : presses) {
-        dialogs_.alerts.clear();
-        p.press();
-        ASSERT_EQ(dialogs_.alerts.size(), 1u);
-        EXPECT_NE(dialogs_.alerts[0].find("**ERROR: "), std::string::npos);
-        EXPECT_NE(dialogs_.alerts[0].find(" is not available in this version of the page."), std::string::npos)
-            << dialogs_.alerts[0];
-    }
     EXPECT_FALSE(m->msaClassificationReRunMenuButton->active());
     EXPECT_FALSE(msaAndClassificationRuns().runAll(m->msaClassificationRunAllButton, false));
     // "Run all" goes through the table: a run that works is followed by the band-pass step

@@ -192,10 +192,10 @@ TEST(Msa1Sources, FirstRowThatHolds) {
 }
 
 TEST(Msa1Marker, AscendingOnceALineAndReadBack) {
-    EXPECT_EQ(msa1MarkerText({12, 3, 7}), "3\n7\n12\n");
-    EXPECT_EQ(msa1MarkerText({4, 4}), "4\n");
-    EXPECT_EQ(msa1MarkerText({}), "");
-    EXPECT_EQ(msa1MarkerLocations("3\n  7 tail\nx\n12"), (std::vector<int>{3, 7, 0, 12}));
+    EXPECT_EQ(msaMarkerText({12, 3, 7}), "3\n7\n12\n");
+    EXPECT_EQ(msaMarkerText({4, 4}), "4\n");
+    EXPECT_EQ(msaMarkerText({}), "");
+    EXPECT_EQ(msaMarkerLocations("3\n  7 tail\nx\n12"), (std::vector<int>{3, 7, 0, 12}));
 }
 
 class Msa1Files : public ::testing::Test {
@@ -228,12 +228,12 @@ TEST_F(Msa1Files, UseAllCopiesThePairByItsRoots) {
     pair("cls");
     std::string error;
     for (const char* destination : {"final", "other.img"}) {
-        ASSERT_TRUE(msa1CopyPair("cls", destination, error)) << error;
+        ASSERT_TRUE(msaCopyPair("cls", destination, error)) << error;
         const std::string root = fs::path(destination).replace_extension("").string();
         EXPECT_EQ(slurp(root + ".hed"), slurp("cls.hed"));
         EXPECT_EQ(slurp(root + ".img"), slurp("cls.img"));
     }
-    ASSERT_TRUE(msa1CopyPair("cls.img", "final", error)) << error;   // the source's root too
+    ASSERT_TRUE(msaCopyPair("cls.img", "final", error)) << error;   // the source's root too
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(".")) files += e.is_regular_file();
     EXPECT_EQ(files, 6u);   // no temporary file left
@@ -244,24 +244,24 @@ TEST_F(Msa1Files, UseAllRefusesTheSourceAnEmptyNameAndAnUnwritableFolder) {
     const std::string before = slurp("cls.hed");
     std::string error;
     for (const char* destination : {"", "cls", "cls.hed", "./cls"}) {
-        EXPECT_FALSE(msa1CopyPair("cls", destination, error)) << destination;
+        EXPECT_FALSE(msaCopyPair("cls", destination, error)) << destination;
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(slurp("cls.hed"), before);
-    EXPECT_FALSE(msa1CopyPair("cls", "no/such/final", error));
+    EXPECT_FALSE(msaCopyPair("cls", "no/such/final", error));
     EXPECT_EQ(error, "Error opening file: no/such/final.hed");
-    EXPECT_FALSE(msa1CopyPair("gone", "final", error));
+    EXPECT_FALSE(msaCopyPair("gone", "final", error));
     EXPECT_EQ(error, "Error opening file: gone.hed");
     EXPECT_FALSE(fs::exists("final.hed"));
 }
 
 TEST_F(Msa1Files, HandOverKeysAndTheFallBackOfAnEmptyName) {
     std::ofstream("proj") << "0360_LAST_CLASSUMS_ALIGNED: aligned\n0350_LAST_CLASSUMS_ALL: all\nZZZ: last\n";
-    ASSERT_TRUE(msa1HandOver("proj", "final"));
+    ASSERT_TRUE(msaHandOver("proj", "final"));
     EXPECT_EQ(readProjectFile("proj", "0380_LAST_CLASSUMS_FINAL"), "final");
     EXPECT_EQ(readProjectFile("proj", "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "final");
     EXPECT_EQ(readProjectFile("proj", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "final");
-    ASSERT_TRUE(msa1HandOver("proj", ""));
+    ASSERT_TRUE(msaHandOver("proj", ""));
     EXPECT_EQ(readProjectFile("proj", "0380_LAST_CLASSUMS_FINAL"), "");
     EXPECT_EQ(readProjectFile("proj", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "aligned");
     std::istringstream in(slurp("proj"));

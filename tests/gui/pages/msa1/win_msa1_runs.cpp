@@ -4,6 +4,7 @@
 #include "../../shell/win_fixture.h"
 #include "msa1_window.h"
 #include "../common/page_workdir.h"
+#include "../common/particle_stack.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/brenvik_struct.h"
@@ -54,25 +55,6 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// `count` particles of `side` x `side`: an elongated blob turned by location, the particle size word.
-void particles(const std::string& name, int count, int side) {
-    pair_fixture::PairSpec spec;
-    spec.width = spec.height = side;
-    spec.count = count;
-    spec.words[75] = static_cast<std::uint32_t>(side / 2);
-    std::vector<double> values;
-    for (int k = 0; k < count; ++k) {
-        const double a = 0.5 * (k % 4);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const double dx = x - side / 2, dy = y - side / 2;
-                const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
-                values.push_back(5 * std::exp(-(u * u / 18.0 + v * v / 4.0)) + 0.01 * ((x * 7 + y * 3 + k) % 5));
-            }
-    }
-    pair_fixture::writePair(name, spec, values);
-}
-
 class Msa1RunTest : public DialogTest {
 public:
     void SetUp() override {
@@ -81,8 +63,8 @@ public:
         frontEnv().timers.reRunStart = 0;
         work.emplace("msa1_runs", "run", "proj",
                      "0000_SINGLE_PARTICLES_ANALYIS:\n0300_LAST_PARTICLES_CENTRED: parts\n0295_PARTICLES_ORIGINAL: orig\n");
-        particles("parts", 30, 24);
-        particles("orig", 30, 24);
+        pagetest::blobParticles("parts", 30, 24);
+        pagetest::blobParticles("orig", 30, 24);
         const msa1test::PageWindow w = msa1test::buildPageWindow("first MSA runs");
         window = w.window;
         panel = w.panel;
@@ -326,7 +308,7 @@ TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
 TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite) {
     frontEnv().timers.watcherFirst = 0.05;
     frontEnv().timers.watcherEvery = 0.05;
-    particles("eigen", 3, 24);
+    pagetest::blobParticles("eigen", 3, 24);
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "eigen");
     firstMSAandClassificationArmWatcher();
     ASSERT_TRUE(waitFor([&] { return galleryOf(right->msaEigenimagesTab) != nullptr; }));

@@ -1,0 +1,635 @@
+// The runs of the MSA and classification pages in a window with the stand-ins: the refinement
+// page's Run all (velquist, brenvik, tolvane, brenvik's filter) and the aligned-particles page's,
+// their page entries, the refusals (empty inputs, a full run in a job), failing programs and the
+// Abort.
+#include "../../shell/win_fixture.h"
+#include "msa_window.h"
+#include "../common/page_workdir.h"
+#include "../common/particle_stack.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/brenvik_struct.h"
+#include "pages/msa/msa_page.h"
+#include "pages/msa/msa_run.h"
+#include "project/project_file.h"
+#include "shell/continue_window.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/navigation.h"
+#include "shell/output_panel.h"
+#include "shell/pages.h"
+#include "shell/watchers.h"
+#include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace wintest;
+
+continueWindowClass* chooser();
+
+void emptyTabForTest(Fl_Group* tab) {
+    tab->clear();
+    tab->user_data(nullptr);
+}
+
+class MsaRunsWindow : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        savedTimers = frontEnv().timers;
+        work.emplace("msa_runs", "run", "proj",
+                     "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
+                     "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
+        pagetest::blobParticles("parts", 30, 24);
+        pagetest::blobParticles("vol", 24, 24);
+        pagetest::blobParticles("classes", 4, 24);
+        window = msatest::buildPagesWindow("MSA runs");
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        frontEnv().timers = savedTimers;
+        wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
+        wizardCtrlInfo.clear();
+        wizardCtrlFunction = nullptr;
+        while (continueWindowClass* w = chooser()) delete w;
+        msatest::unbindPagesWindow();
+        delete window;
+        settle();
+        work.reset();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    // The page shown (its inputs preset from the keys), a small run: 3 eigenimages, 4 classes.
+    MsaParameterPane* show(int page) {
+        WizardChild = page;
+        iWizard->value(iWizard->child(page));
+        settle();
+        MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
+                                         : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
+        m->msaEigenimagesBox->spinner()->value(3);
+        m->classificationEigenimagesBox->spinner()->value(3);
+        m->classificationClassesBox->spinner()->value(4);
+        m->classAveragesRemoveButton1Box->spinner()->value(1);
+        return m;
+    }
+    static void toggle(MsaParameterPane* m, Fl_Check_Button* b, bool on) {
+        b->value(on ? 1 : 0);
+        b->do_callback(b, static_cast<void*>(m));
+    }
+    static KorvexGallery* galleryIn(Fl_Group* tab) {
+        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
+    }
+    static bool watcherArmed(MsaGalleryPane* r) {
+        void* v = &r->watchDog;
+        return Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, v) || Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, v) ||
+               Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, v);
+    }
+    static std::string printOut(int page) {
+        const char* t = outputDisplay[page]->buffer()->text();
+        return t ? t : "";
+    }
+    std::string lastAlert() const { return dialogs_.alerts.empty() ? std::string() : dialogs_.alerts.back(); }
+
+    std::optional<pagetest::PageWorkDir> work;
+    TimerLengths savedTimers;
+    Fl_Double_Window* window = nullptr;
+};
+
+TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    ASSERT_EQ(l->inputParticles->text(), "parts");
+    ASSERT_EQ(l->input3D->text(), "vol");
+    m->msaClassificationNumberBox->spinner()->value(4);
+    m->alignClassAveragesAngleBox->value(15);
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(18);
+    EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_FALSE(watcherArmed(r));
+    // velquist's seventeen lines (the closing "*" is not an answer of the transcript)
+    const auto velquist = pagetest::standinAnswers("velquist");
+    ASSERT_EQ(velquist.size(), 1u);
+    ASSERT_EQ(velquist[0].size(), 16u);
+    EXPECT_EQ(velquist[0][3], "4");
+    EXPECT_EQ(velquist[0][4], "parts");
+    EXPECT_EQ(velquist[0][5], "vol");
+    EXPECT_EQ(velquist[0][6], "classes");
+    EXPECT_EQ(velquist[0][10], "-15,15");
+    EXPECT_EQ(velquist[0][11], "0,0.8");
+    EXPECT_EQ(velquist[0][14], "parts");
+    // brenvik on the moved particles, tolvane on all class averages, brenvik's filter on the good ones
+    const std::string moved = readProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED");
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 2u);
+    EXPECT_EQ(brenvik[0][3], "4");
+    EXPECT_EQ(brenvik[0][4], "MSA_AND_CLASSIFY_IT_ALL");
+    EXPECT_EQ(brenvik[0][6], moved);
+    EXPECT_EQ(brenvik[1][4], "FILTER");
+    EXPECT_EQ(brenvik[1][5], readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD"));
+    const auto tolvane = pagetest::standinAnswers("tolvane");
+    ASSERT_EQ(tolvane.size(), 1u);
+    EXPECT_EQ(tolvane[0][4], "4");
+    EXPECT_EQ(tolvane[0][5], readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL"));
+    // the results shown, the filtered class averages markable in front of the final tab
+    EXPECT_EQ(l->outputMovedParticles->text(), moved);
+    for (Fl_Group* tab : {r->movedParticlesTab, r->eigenimagesTab, r->allClassAveragesTab, r->classAveragesAfterRemoveTab,
+                          r->filteredClassAveragesTab}) {
+        ASSERT_NE(galleryIn(tab), nullptr) << tab->label();
+        EXPECT_EQ(tab->parent(), r->galleryTabs) << tab->label();
+    }
+    EXPECT_EQ(r->galleryTabs->find(r->filteredClassAveragesTab) + 1, r->galleryTabs->find(r->extractedClassAveragesTab));
+    EXPECT_EQ(r->galleryTabs->value(), r->filteredClassAveragesTab);
+    EXPECT_EQ(r->filteredClassAveragesTab->user_data(), galleryIn(r->filteredClassAveragesTab));
+    EXPECT_TRUE(r->selectGroup->active());
+    EXPECT_TRUE(m->msaClassificationReRunMenuButton->active());
+    // one dump per run, the last one's name; every entry once
+    const auto lines = pagetest::pageLines(projectFile, 18);
+    EXPECT_EQ(lines.size(), 48u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_000_title"), "MSA and Classification");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_009_msaClassificationNumberBox"), "4");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_043_alignClassAveragesAngleBox"), "15");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "bandpassFilter");
+    EXPECT_TRUE(loadButton->active());
+}
+
+TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    m->msaClassificationNumberBox->spinner()->value(2);
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert() << printOut(20);
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    ASSERT_EQ(brenvik.size(), 1u);
+    EXPECT_EQ(brenvik[0][3], "2");
+    EXPECT_EQ(brenvik[0][6], "parts");
+    for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab}) EXPECT_NE(galleryIn(tab), nullptr) << tab->label();
+    EXPECT_EQ(r->classAveragesAfterRemoveTab->parent(), r->holderGroup);
+    EXPECT_EQ(r->galleryTabs->value(), r->allClassAveragesTab);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_038_msaClassificationNumber"), "2");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_042_runButtonName"), "msaANDclassify");
+    // a second run: each entry once
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+}
+
+TEST_F(MsaRunsWindow, RefusalsAndFailures) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    Fl_Button* run = m->msaClassificationRunAllButton;
+    // a full run in a job would give brenvik an earlier run's moved particles: refused first
+    setRunMode(RunMode::Spawn);
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "The refinement needs velquist's moved particles before brenvik can start.\n"
+                           "Please run it in the Interactive mode.");
+    setRunMode(RunMode::Interactive);
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
+    // an empty volume: velquist fails, the page's entries go, the label comes back
+    msaDump(18, "msaANDclassify");
+    ASSERT_EQ(pagetest::pageLines(projectFile, 18).size(), 48u);
+    l->input3D->text("");
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 0u);
+    EXPECT_STREQ(run->label(), "Run all");
+    // velquist leaving no moved particles stops before brenvik
+    l->input3D->text("vol");
+    std::ofstream(".standin_velquist.ctl") << "KEY: 0320_LAST_PARTICLES_MOVED gone\n";
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "Moved particles file does not exist.");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
+    EXPECT_STREQ(run->label(), "Run all");
+    std::remove(".standin_velquist.ctl");
+    // brenvik failing by "ERROR" and by its exit status alone
+    for (const char* control : {"ERROR: no classes\n", "EXIT: 3\n"}) {
+        std::ofstream(".standin_brenvik.ctl") << control;
+        const int before = pagetest::standinRunCount("brenvik");
+        EXPECT_FALSE(msaRunAll(18, run, false)) << control;
+        EXPECT_EQ(pagetest::standinRunCount("brenvik"), before + 1) << control;
+        EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox)) << control;
+        EXPECT_STREQ(run->label(), "Run all");
+    }
+    // a failed removal fails the run: its tab would show older good class averages
+    std::remove(".standin_brenvik.ctl");
+    toggle(m, m->classAveragesRemoveButton, true);
+    std::ofstream(".standin_tolvane.ctl") << "ERROR: no good classes\n";
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(pagetest::standinRunCount("tolvane"), 1);
+    EXPECT_EQ(galleryIn(msaAndClassificationRightBox->classAveragesAfterRemoveTab), nullptr);
+    EXPECT_STREQ(run->label(), "Run all");
+    std::remove(".standin_tolvane.ctl");
+    toggle(m, m->classAveragesRemoveButton, false);
+    // the hybrid start count needs the input's header
+    std::remove(".standin_brenvik.ctl");
+    l->inputParticles->text("nothere");   // a new input resets the page: the method after it
+    m->classificationKmeansButton->setonly();
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    EXPECT_EQ(lastAlert(), "Error reading KORVEX header file: nothere");
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 5);
+    l->inputParticles->text("parts");
+    // a dump that cannot be written names the file and leaves Load as it was
+    loadButton->deactivate();
+    const std::string saved = projectFile;
+    std::filesystem::create_directory("projdir");
+    projectFile = "projdir";
+    EXPECT_FALSE(msaDump(18, "msaANDclassify"));
+    projectFile = saved;
+    EXPECT_EQ(lastAlert(), "Cannot update project file projdir");
+    EXPECT_FALSE(loadButton->active());
+    // the empty inputs
+    l->inputOriginal->text("");
+    dialogs_.popups.clear();
+    EXPECT_FALSE(msaRunAll(18, run, false));
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with original (non-moved) particle images.\n\n");
+    MsaParameterPane* m2 = show(20);
+    msaAndClassification2LeftBox->inputAlignedParticles->text("");
+    EXPECT_FALSE(msaRunAll(20, m2->msaClassificationRunAllButton, false));
+    ASSERT_FALSE(dialogs_.popups.empty());
+    EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for the input file with aligned particle images.\n\n");
+}
+
+// The aligned-particles page in the Spawn mode: brenvik's answers go into a job, the eigenimages'
+// key and the watcher stay alone; once the job is done, Load shows what it left.
+TEST_F(MsaRunsWindow, SpawnRunWritesTheJobAndLoadShowsItsResults) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    setRunMode(RunMode::Spawn);
+    EXPECT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
+    EXPECT_FALSE(watcherArmed(r));
+    EXPECT_EQ(galleryIn(r->allClassAveragesTab), nullptr);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_20_042_runButtonName"), "msaANDclassify");
+    ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_20_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_20_777_jobStatus");
+    setRunMode(RunMode::Interactive);
+    EXPECT_NE(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
+    loadButton->do_callback();
+    EXPECT_NE(printOut(20).find("Successfully loaded previous results."), std::string::npos) << lastAlert();
+    ASSERT_NE(galleryIn(r->allClassAveragesTab), nullptr);
+    EXPECT_TRUE(wizardCtrlCancel);   // held until the final class averages exist
+}
+
+TEST_F(MsaRunsWindow, LiveEigenimagesWhileBrenvikRuns) {
+    MsaParameterPane* m = show(20);
+    MsaGalleryPane* r = msaAndClassification2RightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 12\nROUNDS: 3\nPAUSE: 2\n";
+    struct Look {
+        MsaGalleryPane* r;
+        int galleries = 0;
+        static void tick(void* data) {
+            auto* l = static_cast<Look*>(data);
+            KorvexGallery* g = galleryIn(l->r->eigenimagesTab);
+            if (childPID[20] != 0 && g && g->title != "seen" && l->r->galleryTabs->value() == l->r->eigenimagesTab) {
+                ++l->galleries;
+                g->title = "seen";
+            }
+            Fl::repeat_timeout(0.1, tick, data);
+        }
+    } look{r};
+    Fl::add_timeout(0.1, Look::tick, &look);
+    const bool ran = msaRunAll(20, m->msaClassificationRunAllButton, false);
+    Fl::remove_timeout(Look::tick, &look);
+    ASSERT_TRUE(ran) << lastAlert();
+    // the first look at the eigenimages while brenvik still runs, then its next round
+    EXPECT_GE(look.galleries, 1);
+    EXPECT_FALSE(watcherArmed(r));
+    ASSERT_NE(galleryIn(r->eigenimagesTab), nullptr);
+}
+
+TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
+    MsaParameterPane* m = show(18);
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
+    msaDump(18, "msaANDclassify");
+    struct Press {
+        MsaParameterPane* m;
+        bool pressed = false, armed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("brenvik") == 0) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->armed = watcherArmed(msaAndClassificationRightBox);
+            p->pressed = true;
+            msaRunAll(18, p->m->msaClassificationRunAllButton, false);
+        }
+    } press{m};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(msaRunAll(18, m->msaClassificationRunAllButton, false));
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_TRUE(press.armed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_FALSE(watcherArmed(msaAndClassificationRightBox));
+    EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+    EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+}
+
+TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
+    MsaParameterPane* m = show(18);
+    MsaFilePane* l = msaAndClassificationLeftBox;
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    m->classificationClassesBox->spinner()->value(16);
+    m->msaClassificationNumberBox->spinner()->value(3);
+    ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
+    const std::string all = readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
+    const std::string finalName = "run" + brenvikValues().OUT_ROOT_CLSSUM_SUFFIX + "_3" + brenvikValues().OUT_CLS_EXTRACT_APPENDIX;
+    // "Use all": the pair copied byte for byte, then the keys
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    for (const char* ext : {".hed", ".img"})
+        EXPECT_EQ(std::system(("cmp -s " + all + ext + " " + finalName + ext).c_str()), 0) << ext;
+    for (const char* key : {"0380_LAST_CLASSUMS_FINAL", "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"})
+        EXPECT_EQ(readProjectFile(projectFile, key), finalName) << key;
+    EXPECT_EQ(l->outputExtractedClassAverages->text(), finalName);
+    ASSERT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Selected references");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "useAllParticles");
+    EXPECT_NE(printOut(18).find(all + " => " + finalName), std::string::npos);
+
+    // the extraction of the marks 15, 2, 7: the marker file in ascending order, plintor's seven lines
+    KorvexGallery* marks = galleryIn(r->allClassAveragesTab);
+    ASSERT_NE(marks, nullptr);
+    ASSERT_EQ(r->allClassAveragesTab->user_data(), marks);
+    reduceProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    EXPECT_EQ(lastAlert(), "No particles selected for extraction.\n");
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 0);
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
+    marks->markedLocations = {15, 2, 7};
+    ASSERT_TRUE(msaExtractRun(18, r->selectButton, false)) << lastAlert();
+    std::ifstream markerFile(all + ".plt");
+    std::stringstream markerText;
+    markerText << markerFile.rdbuf();
+    EXPECT_EQ(markerText.str(), "2\n7\n15\n");
+    const auto plintor = pagetest::standinAnswers("plintor");
+    ASSERT_EQ(plintor.size(), 1u);
+    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", all, finalName, "PLT_FILE", all + ".plt"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), finalName);
+    ASSERT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Extracted final class averages");
+    EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "extractParticles");
+    // the restore brings the marks back in the file's order and starts nothing
+    marks->markedLocations.clear();
+    ASSERT_TRUE(msaLoadExtracted(18)) << lastAlert();
+    EXPECT_EQ(marks->markedLocations, (std::vector<int>{2, 7, 15}));
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+
+    // the extraction's Abort: the marker file goes, the label comes back
+    std::ofstream(".standin_plintor.ctl") << "WAIT: 20\n";
+    struct Press {
+        Fl_Button* button;
+        bool pressed;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("plintor") < 2) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->pressed = true;
+            msaExtractRun(18, p->button, false);
+        }
+    } press{r->selectButton, false};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    Fl::remove_timeout(Press::tick, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_FALSE(std::filesystem::exists(all + ".plt"));
+    EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    std::remove(".standin_plintor.ctl");
+    // a marker file that cannot be written: nothing starts, no key
+    reduceProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    std::remove((all + ".plt").c_str());
+    std::filesystem::create_directory(all + ".plt");
+    EXPECT_FALSE(msaExtractRun(18, r->selectButton, false));
+    EXPECT_EQ(lastAlert(), "Error opening file: " + all + ".plt");
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
+    EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
+}
+
+TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgram) {
+    MsaParameterPane* m = show(18);
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    const auto runs = [] {
+        return std::vector<int>{pagetest::standinRunCount("velquist"), pagetest::standinRunCount("brenvik"),
+                                pagetest::standinRunCount("tolvane"), pagetest::standinRunCount("plintor")};
+    };
+    const auto before = runs();
+    // values changed after the dump come back; the sigma factor as a real
+    m->classAveragesRemoveButton3Box->value(2.5);
+    ASSERT_TRUE(msaDump(18, "useAllParticles"));
+    m->classAveragesRemoveButton3Box->value(7);
+    m->msaClassificationNumberBox->spinner()->value(9);
+    for (const char* run : {"msaANDclassify", "removeOnly", "bandpassFilter", "useAllParticles", "someOtherRun"}) {
+        SCOPED_TRACE(run);
+        writeProjectFile(projectFile, "PAGE_18_047_runButtonName", run);
+        for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab, r->extractedClassAveragesTab}) emptyTabForTest(tab);
+        EXPECT_TRUE(msaLoadFromProjectFile(18, false)) << lastAlert();
+        EXPECT_DOUBLE_EQ(m->classAveragesRemoveButton3Box->value(), 2.5);
+        EXPECT_EQ(m->msaClassificationNumberBox->spinner()->value(), 1);
+        const bool shown = std::string(run) != "someOtherRun";
+        EXPECT_EQ(galleryIn(r->allClassAveragesTab) != nullptr, shown);
+        EXPECT_EQ(galleryIn(r->extractedClassAveragesTab) != nullptr, std::string(run) == "useAllParticles");
+    }
+    EXPECT_EQ(runs(), before);
+    // a run stored without the removal loads without good class averages
+    toggle(m, m->classAveragesRemoveButton, false);
+    ASSERT_TRUE(msaDump(18, "msaANDclassify"));
+    reduceProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD");
+    EXPECT_TRUE(msaLoadFromProjectFile(18, false)) << lastAlert();
+    // the Load button: the banner; a missing required entry fails
+    loadButton->do_callback();
+    EXPECT_NE(printOut(18).find("Successfully loaded previous results."), std::string::npos);
+    reduceProjectFile(projectFile, "PAGE_18_010_hermitianImagesButton");
+    EXPECT_FALSE(msaLoadFromProjectFile(18, false));
+    EXPECT_FALSE(msaLoadFromProjectFile(18, true));
+    EXPECT_EQ(runs(), before);
+}
+
+TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
+    frontEnv().timers.reRunStart = 0;
+    MsaParameterPane* m = show(18);
+    Fl_Menu_Button* menu = m->msaClassificationReRunMenuButton;
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+    ASSERT_TRUE(menu->active());
+    const auto pick = [&](int item) {
+        menu->value(item);
+        menu->do_callback(menu, menu->user_data());
+    };
+    // the removal, then the band-pass, from the menu after its start time
+    pick(1);
+    EXPECT_STREQ(menu->label(), "Re-run starting with ...");
+    ASSERT_TRUE(waitFor([] { return pagetest::standinRunCount("tolvane") == 2 && pagetest::standinRunCount("brenvik") == 3; }));
+    ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_18_047_runButtonName") == "bandpassFilter"; }));
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    // the classification alone: brenvik re-classifies the input particles with the hermitian images
+    ASSERT_TRUE(m->hermitianImagesButton->value());
+    pick(0);
+    ASSERT_TRUE(waitFor([] { return pagetest::standinRunCount("brenvik") == 5; })) << lastAlert() << printOut(18).substr(printOut(18).size() > 1500 ? printOut(18).size() - 1500 : 0);
+    const auto brenvik = pagetest::standinAnswers("brenvik");
+    EXPECT_EQ(brenvik[3][4], "CLASSIFY_IT_ALL");
+    EXPECT_EQ(brenvik[3][5], "parts");
+    EXPECT_EQ(brenvik[3][7], readProjectFile(projectFile, "0335_LAST_HERMITIAN"));
+    EXPECT_EQ(brenvik[4][4], "FILTER");
+    EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
+    ASSERT_TRUE(waitFor([&] { return childPID[18] == 0 && std::string(menu->label()) == "Re-run starting with ..."; }));
+    // Abort of the removal from the menu: banner, entry gone, label back, no band-pass
+    std::ofstream(".standin_tolvane.ctl") << "WAIT: 20\n";
+    struct Press {
+        Fl_Menu_Button* menu;
+        std::string label;
+        bool pressed = false;
+        static void tick(void* data) {
+            auto* p = static_cast<Press*>(data);
+            if (childPID[18] == 0 || pagetest::standinRunCount("tolvane") < 4) {
+                Fl::repeat_timeout(0.05, tick, data);
+                return;
+            }
+            p->label = p->menu->label();
+            p->pressed = true;
+            p->menu->do_callback(p->menu, p->menu->user_data());
+        }
+    } press{menu, "", false};
+    Fl::add_timeout(0.05, Press::tick, &press);
+    const auto start = std::chrono::steady_clock::now();
+    pick(1);
+    ASSERT_TRUE(waitFor([&] { return press.pressed && childPID[18] == 0; }));
+    Fl::remove_timeout(Press::tick, &press);
+    settle();
+    EXPECT_EQ(press.label, "Abort");
+    EXPECT_STREQ(menu->label(), "Re-run starting with ...");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 5);
+}
+
+continueWindowClass* chooser() {
+    continueWindowClass* found = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (auto* c = dynamic_cast<continueWindowClass*>(w)) found = c;
+    return found;
+}
+
+// The choice `option` of the open "How to continue?" taken with "&Continue".
+void choose(int option) {
+    continueWindowClass* w = chooser();
+    ASSERT_NE(w, nullptr);
+    w->buttons[static_cast<std::size_t>(option)]->setonly();
+    w->continueButton->do_callback(w->continueButton, w->continueButton->user_data());
+    settle();
+    waitFor([] { return chooser() == nullptr; });
+}
+
+TEST_F(MsaRunsWindow, HowToContinuePresetsTheChosenPage) {
+    std::vector<std::pair<int, std::string>> inputs17, inputs16;
+    korvexOptionFields(17).setInput = [&](int n, const std::string& v) { inputs17.emplace_back(n, v); };
+    korvexOptionFields(16).setInput = [&](int n, const std::string& v) { inputs16.emplace_back(n, v); };
+    MsaParameterPane* m = show(18);
+    MsaGalleryPane* r = msaAndClassificationRightBox;
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
+    ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
+    EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
+    EXPECT_TRUE(wizardCtrlConfirm);
+    // "Cancel (stay on this page)" only closes the window
+    r->wizardBox->do_callback();
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_EQ(chooser()->chosenIndex(), 0);
+    choose(3);
+    EXPECT_EQ(WizardChild, 18);
+    EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
+    // the anchor-set refinement with the class averages and the last 3D volume
+    r->wizardBox->do_callback();
+    choose(0);
+    ASSERT_TRUE(waitFor([] { return WizardChild == 17; }));
+    EXPECT_EQ(inputs17, (std::vector<std::pair<int, std::string>>{
+                            {0, readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION")}, {1, "vol"}}));
+    // the words of pages 17 and 22 load the refinement page, starting nothing
+    const int runs = pagetest::standinRunCount("brenvik");
+    m->msaClassificationNumberBox->spinner()->value(8);
+    loadKorvexOption(18, {"KorvexVolcmpCorrelation"});
+    EXPECT_EQ(m->msaClassificationNumberBox->spinner()->value(), 1);
+    EXPECT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), runs);
+
+    // the aligned-particles page: Next and Back refused until the final class averages exist
+    MsaParameterPane* m2 = show(20);
+    MsaGalleryPane* r2 = msaAndClassification2RightBox;
+    toggle(m2, m2->classAveragesRemoveButton, false);
+    toggle(m2, m2->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(msaRunAll(20, m2->msaClassificationRunAllButton, false)) << lastAlert();
+    EXPECT_TRUE(wizardCtrlCancel);
+    EXPECT_EQ(wizardCtrlInfo, "**ERROR:\nFlow chart not completed.\nPlease finish all tasks before moving to the next page.\n\n");
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+    ASSERT_TRUE(msaUseAllRun(20, false)) << lastAlert();
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_EQ(wizardCtrlFunction, r2->wizardBox);
+    // with a last 3D volume the refinement is preselected; the start-up writes its key
+    r2->wizardBox->do_callback();
+    ASSERT_NE(chooser(), nullptr);
+    EXPECT_EQ(chooser()->chosenIndex(), 1);
+    choose(0);
+    ASSERT_TRUE(waitFor([] { return WizardChild == 16; }));
+    const std::string finalName = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), finalName);
+    EXPECT_EQ(inputs16, (std::vector<std::pair<int, std::string>>{{0, finalName}}));
+    korvexOptionFields(16) = KorvexOptionFields{};
+    korvexOptionFields(17) = KorvexOptionFields{};
+}
+
+}  // namespace
