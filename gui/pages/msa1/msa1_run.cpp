@@ -317,8 +317,9 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
     ProgramStep brenvik = program("runAll", "zuno", "brenvik", [=] {
         return msa1MainAnswers(firstMSAandClassificationSettings(), reclassify, *hermitianName, *ifol, brenvikValues());
     });
-    brenvik.before = [](const PressState&) {
-        if (currentRunMode() == RunMode::Interactive) {
+    // A re-classification projects on the last eigenimages: their key stays, and they do not change.
+    brenvik.before = [reclassify](const PressState&) {
+        if (currentRunMode() == RunMode::Interactive && !reclassify) {
             reduceProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
             firstMSAandClassificationArmWatcher();
         }

@@ -469,6 +469,20 @@ TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
 }
 
+// The menu's re-classification projects the images on the eigenimages of the last MSA: their key is
+// kept for brenvik to read (and the eigenimages tab with it).
+TEST_F(Msa1RunTest, ReClassificationFromTheMenuKeepsTheEigenimagesItProjectsOn) {
+    toggle(middle->bandpassFilterClassAveragesButton, false);
+    ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    const std::string eigen = readProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
+    ASSERT_FALSE(eigen.empty());
+    ASSERT_TRUE(KorvexFirstMSAandClassificationRunAll(middle->msaClassificationReRunMenuButton, false))
+        << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), eigen);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 2);
+    EXPECT_NE(galleryOf(right->msaEigenimagesTab), nullptr);
+}
+
 TEST_F(Msa1RunTest, FollowUpRunsHoldTheWizardAndTakeTheHandOverKeysExceptTheBandPass) {
     toggle(middle->bandpassFilterClassAveragesButton, false);
     ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
