@@ -633,3 +633,38 @@ TEST_F(MsaRunsWindow, HowToContinuePresetsTheChosenPage) {
 }
 
 }  // namespace
+
+// The removal and the band-pass of page 20 started on their own in a job script (the mode drops back
+// to Interactive after each job): each recorded with its answers as the job's here-document, none run.
+TEST_F(MsaRunsWindow, ScriptRemovalAndBandPassAreRecordedIntoTheirJobs) {
+    MsaParameterPane* m = show(20);
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    const std::string good = readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD");
+    const int tolvanes = pagetest::standinRunCount("tolvane");
+    const auto script = [](const char* name) {
+        std::ifstream in(name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    setRunMode(RunMode::Script);
+    dialogs_.chosen.push_back({"remove.b"});
+    msaRunRemoveOnly(20, m->msaClassificationRunAllButton, false);
+    EXPECT_EQ(currentRunMode(), RunMode::Interactive);
+    reduceProjectFile(projectFile, jobStatusKey(20));   // as if the job had run
+    setRunMode(RunMode::Script);
+    dialogs_.chosen.push_back({"filter.b"});
+    msaRunBandpass(20, m->msaClassificationRunAllButton, false);
+    setRunMode(RunMode::Interactive);
+    EXPECT_TRUE(dialogs_.chosen.empty()) << "each job's script named";
+    const std::string remove = script("remove.b"), filter = script("filter.b");
+    const std::size_t t = remove.find("zuno/tolvane.e <<'EOF'\nGUI_MODE\nrun\nproj\nCLASS_AVERAGES\n");
+    EXPECT_NE(t, std::string::npos) << remove;
+    EXPECT_NE(remove.find("\nEOF\n", t), std::string::npos) << remove;
+    EXPECT_NE(filter.find("zuno/brenvik.e <<'EOF'\nGUI_MODE\nrun\nproj\n"), std::string::npos) << filter;
+    EXPECT_EQ(readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD"), good) << "recorded, not run";
+    // the recording passes of the stand-in type the answers into the job only
+    EXPECT_LE(pagetest::standinRunCount("tolvane") - tolvanes, 1);
+}
