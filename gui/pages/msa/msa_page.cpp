@@ -7,6 +7,7 @@
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
+#include "shell/job_scripts.h"
 #include "shell/group_fill.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
@@ -1120,7 +1121,11 @@ void MsaParameterPane::msaClassificationReset_cb(Fl_Widget* w, void* pane) {
 void MsaParameterPane::msaClassificationRunAllButton_cb(Fl_Widget*, void* pane) {
     MsaParameterPane* m = paneOf(pane);
     const MsaRuns& runs = runsOf(m->page);
+    // A run recorded into a job ends with the job's trailer: the band-pass waits for its results
+    // (the job's own steps), it must not run now on an earlier run's class averages.
+    const bool interactive = currentRunMode() == RunMode::Interactive;
     if (!runs.runAll || !runs.runAll(m->msaClassificationRunAllButton, false)) return;
+    if (!interactive) return;
     if (!runs.bandpass || !runs.bandpass(m->msaClassificationReRunMenuButton, false)) return;
     m->msaClassificationReRunMenuButton->activate();
 }

@@ -453,9 +453,11 @@ bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly) {
 // ================================ the re-run menu ================================
 
 bool msaReRun(int page, Fl_Widget* menu, int item) {
+    // The band-pass follows a step run now, not one recorded into a job (its results are not there yet).
+    const bool interactive = currentRunMode() == RunMode::Interactive;
     switch (item) {
-    case 0: return msaRunAll(page, menu, false) && msaRunBandpass(page, menu, false);
-    case 1: return msaRunRemoveOnly(page, menu, false) && msaRunBandpass(page, menu, false);
+    case 0: return msaRunAll(page, menu, false) && (!interactive || msaRunBandpass(page, menu, false));
+    case 1: return msaRunRemoveOnly(page, menu, false) && (!interactive || msaRunBandpass(page, menu, false));
     case 2: return msaRunBandpass(page, menu, false);
     default: return false;
     }

@@ -668,3 +668,27 @@ TEST_F(MsaRunsWindow, ScriptRemovalAndBandPassAreRecordedIntoTheirJobs) {
     // the recording passes of the stand-in type the answers into the job only
     EXPECT_LE(pagetest::standinRunCount("tolvane") - tolvanes, 1);
 }
+
+// "Run All" pressed in the Spawn mode with the band-pass on: the job holds the run; the band-pass is
+// not run at once on the class averages of the run before (the job has not made the new ones yet).
+TEST_F(MsaRunsWindow, RunAllIntoAJobLeavesTheBandPassToTheResults) {
+    MsaParameterPane* m = show(20);
+    toggle(m, m->classAveragesRemoveButton, true);
+    toggle(m, m->bandpassFilterClassAveragesButton, true);
+    ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    ASSERT_TRUE(msaRunBandpass(20, m->msaClassificationRunAllButton, false)) << lastAlert();
+    const std::string filtered = readProjectFile(projectFile, "0375_LAST_CLASSUMS_FILT");
+    ASSERT_FALSE(filtered.empty());
+    std::filesystem::remove(filtered + ".hed");
+    std::filesystem::remove(filtered + ".img");
+    const int brenviks = pagetest::standinRunCount("brenvik");
+    dialogs_.alerts.clear();
+    setRunMode(RunMode::Spawn);
+    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, m->msaClassificationRunAllButton->user_data());
+    setRunMode(RunMode::Interactive);
+    ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_20_777_jobStatus") == "completed"; }, 60))
+        << readProjectFile(projectFile, "PAGE_20_777_jobStatus");
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), brenviks + 2) << "the job's brenvik (recorded, then run) alone";
+    EXPECT_FALSE(std::filesystem::exists(filtered + ".img")) << "no band-pass of the earlier class averages";
+    EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+}
