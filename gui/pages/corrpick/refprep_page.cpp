@@ -816,7 +816,10 @@ void pickPrepareCorrelationShowInputFile() {
             KorvexGallery* g = tabGallery(r->referencesTabs, r->inputReferencesTab, name, "Input references");
             g->tooltip("The input references are shown here.");
         }
-    } else if (l->source() == RefSource::Micrograph && korvexFileExists(name)) {
+    } else if (l->source() == RefSource::Micrograph && !korvexFileExists(name)) {
+        dropPickingMicrograph(r->inputMicrographTab);
+        r->inputDisplay = nullptr;
+    } else if (l->source() == RefSource::Micrograph) {
         r->inputDisplay = nullptr;
         r->inputDisplay = showPickingMicrograph(r->micrographTabs, r->inputMicrographTab, name, "", m->boxSizeBox,
                                                 m->extractParticlesGroup,

@@ -347,7 +347,13 @@ void pickParticlesInteractiveShowInputFile() {
     R* r = pickParticlesInteractiveRightBox;
     if (l == nullptr || m == nullptr || r == nullptr || iPrefix.empty()) return;
     const std::string name = l->input->text();
-    if (!korvexFileExists(name)) return;
+    if (!korvexFileExists(name)) {
+        // No micrograph of that name: the view of the one named before goes, its picks kept.
+        dropPickingMicrograph(r->inputMicrographTab);
+        r->inputDisplay = nullptr;
+        redrawMain();
+        return;
+    }
     r->inputDisplay = nullptr;
     r->inputDisplay = showPickingMicrograph(r->displayTabs, r->inputMicrographTab, name, picksFile(), m->boxSizeBox,
                                             m->extractParticlesGroup, kInputTip);
@@ -379,7 +385,7 @@ int micrographDefaultBox(const KorvexInpFile* input) {
 KorvexDisplay* showPickingMicrograph(Fl_Tabs* tabs, Fl_Group* tab, const std::string& micrograph,
                                      const std::string& picksFile, KorvexValueInput* box, Fl_Widget* pickCount,
                                      const char* tip) {
-    emptyTab(tab);
+    dropPickingMicrograph(tab);
     int x = 0, y = 0, w = 0, h = 0;
     tabs->client_area(x, y, w, h);
     GroupFill fill(tab);
@@ -406,6 +412,18 @@ bool micrographToCut(const std::string& micrograph, const std::function<void(con
         return false;
     }
     return true;
+}
+
+void dropPickingMicrograph(Fl_Group* tab) {
+    if (tab == nullptr) return;
+    // The picks of the shown micrograph go into its file first: a display leaving writes nothing
+    // itself (only a change of location or a hidden view do).
+    if (tab->children() > 0)
+        if (auto* shown = dynamic_cast<KorvexDisplay*>(tab->child(0)))
+            if (shown->pickingView != nullptr && shown->pickingView->pickingEnabled &&
+                shown->pickingView->data->location != 0)
+                shown->pickingView->writePickedParticles(shown->pickingView->data->location);
+    emptyTab(tab);
 }
 
 void writeShownPicks(KorvexDisplay* d, const std::string& picksFile) {

@@ -116,6 +116,8 @@ KorvexDisplay* showPickingMicrograph(Fl_Tabs* tabs, Fl_Group* tab, const std::st
                                      const std::string& picksFile, KorvexValueInput* box, Fl_Widget* pickCount,
                                      const char* tip);
 void writeShownPicks(KorvexDisplay* display, const std::string& picksFile);
+// Empties a tab holding a picking view, the picks of its shown micrograph written into their file first.
+void dropPickingMicrograph(Fl_Group* tab);
 // A cut's check of its micrograph: a name given (else the pop-up asking for one) that names an
 // existing pair (else the alert saying so).
 bool micrographToCut(const std::string& micrograph, const std::function<void(const std::string&)>& popup);

@@ -310,3 +310,17 @@ TEST_F(InteractivePage, HidingThePageWritesTheShownPicks) {
     EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(21, 11, 1) + "\n");
     right->show();
 }
+
+TEST_F(InteractivePage, ANewNameKeepsTheShownPicksAndANameOfNothingEmptiesTheView) {
+    micrographs("mics", 2);
+    micrographs("other", 1);
+    left->input->text("mics");
+    ASSERT_TRUE(loaded(1));
+    clickAt(10, 20);
+    left->input->text("other");
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(21, 11, 1) + "\n") << "the picks of mics are not lost";
+    ASSERT_TRUE(loaded(1));
+    left->input->text("gone");
+    EXPECT_EQ(view(), nullptr) << "no micrograph of that name: nothing is shown";
+    EXPECT_EQ(right->inputMicrographTab->children(), 0);
+}
