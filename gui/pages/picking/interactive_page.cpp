@@ -420,9 +420,7 @@ void dropPickingMicrograph(Fl_Group* tab) {
     // itself (only a change of location or a hidden view do).
     if (tab->children() > 0)
         if (auto* shown = dynamic_cast<KorvexDisplay*>(tab->child(0)))
-            if (shown->pickingView != nullptr && shown->pickingView->pickingEnabled &&
-                shown->pickingView->data->location != 0)
-                shown->pickingView->writePickedParticles(shown->pickingView->data->location);
+            if (shown->pickingView != nullptr) writeShownPicks(shown, shown->pickingView->data->pickFileName);
     emptyTab(tab);
 }
 
