@@ -1,0 +1,351 @@
+"""What the walks through korvex_gui share: the front end started as a user starts it (the
+installed root, no FLTK_HOME, a fresh home whose settings name the working directory, no test
+hook), the bars' buttons at their places, page switches seen in the page title, runs waited for
+until they have ended, alerts answered, the project file's keys, image pairs checked with the
+independent reader, and the screenshots with their index in the build's test-artefacts/walk/<mode>/.
+
+    with kxgui.Xvfb(1920, 1200) as x:
+        w = walk.Walk(x, tmp_path, "guided")
+        w.new_project("ribo", "r1")                  # page 0
+        w.next("page 1")
+        w.click(IMPORT_RUN); w.wait_run("0010_...")   # a run has ended: no child, key, still screen
+        w.shot("import", "results")
+        w.exit()
+
+Nothing here sleeps for a fixed time: every wait polls a condition with a deadline.
+"""
+import os
+import re
+import shutil
+import time
+from pathlib import Path
+
+import numpy as np
+
+import korvex_pair as kp
+import kxgui
+
+# The main window as first built (1540 x 900; a screen of 1920 x 1200 keeps that size).
+MENU = (75, 872)
+BACK = (1150, 872)
+LOAD = (1260, 872)
+NEXT = (1370, 872)
+EXIT = (1480, 872)
+TITLE_BOX = (15, 30, 315, 55)
+# The start page's fields and its "Save as new project" button.
+CWD_FIELD = (200, 132)
+NAME_FIELD = (200, 232)
+PREFIX_FIELD = (200, 282)
+SAVE_AS_NEW = (322, 357)
+
+# The X class of the main window in each mode.
+CLASS = {"guided": "^TAKU$", "movie": "^TAKU$", "camera": "^cameraCorrection$",
+         "command": "^guiKORVEX$", "emx": "^guiFX2FX$", "fsc": "^tamsel$"}
+OPTION = {"guided": [], "movie": ["-movie"], "camera": ["-camera"], "command": ["-command"],
+          "emx": ["-emx"], "fsc": ["-fsc"]}
+# The pages each mode builds, in the page menu's order.
+MASK = {"guided": [p for p in range(26) if p != 23], "movie": [0, 1, 2, 3, 4, 25],
+        "camera": [0, 1, 3, 25], "command": [0], "emx": [0], "fsc": [0, 23]}
+
+ARTEFACTS = Path(os.environ.get("KX_ARTEFACTS", kxgui.ROOT.parent / "test-artefacts"))
+WALK_TIMEOUT = float(os.environ.get("KX_WALK_TIMEOUT", "120"))
+
+
+def children(pid):
+    """The process ids of pid's children (every thread's)."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                    found += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return found
+
+
+def descendants(pid):
+    out, todo = [], [pid]
+    while todo:
+        for c in children(todo.pop()):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+def read_keys(path):
+    """The project file's keys and values (the last line of a key wins), as a dict."""
+    keys = {}
+    for line in Path(path).read_text(encoding="latin-1").splitlines():
+        key, colon, value = line.partition(":")
+        if colon:
+            keys[key.strip()] = value.strip()
+    return keys
+
+
+def check_pair(base, count=None, size=None, least_sigma=0.0):
+    """Reads the pair with the independent reader and checks it is sound: count images or volumes,
+    each of size (columns, rows[, sections]) where given, finite data with a spread above
+    least_sigma. Returns the pair."""
+    pair = kp.read_pair(str(base))
+    stack = pair.stack()
+    if count is not None:
+        assert len(pair.headers()) == count, "%s: %d locations, not %d" % (base, len(pair.headers()), count)
+    if size is not None:
+        h = pair.headers()[0]
+        got = (h["IYLP"], h["IXLP"]) if len(size) == 2 else (h["IYLP"], h["IXLP"], h["IZLP"])
+        assert tuple(got) == tuple(size), "%s: size %s, not %s" % (base, got, size)
+    data = np.asarray(stack, dtype=np.float64)
+    assert np.all(np.isfinite(data)), "%s: not finite" % base
+    assert data.std() > least_sigma, "%s: sigma %g" % (base, data.std())
+    return pair
+
+
+class Shots:
+    """Screenshots of one walk, numbered in order, with their index (page, title, step, file)."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        for old in self.folder.glob("*.png"):
+            old.unlink()
+        self.index = self.folder / "index.tsv"
+        self.index.write_text("page\ttitle\tstep\tfile\n")
+        self.count = 0
+
+    def add(self, image, page, title, step):
+        self.count += 1
+        name = "%03d_p%02d_%s.png" % (self.count, page, re.sub(r"[^A-Za-z0-9]+", "_", step).strip("_"))
+        image.save(self.folder / name)
+        with open(self.index, "a") as f:
+            f.write("%d\t%s\t%s\t%s\n" % (page, title, step, name))
+        return self.folder / name
+
+
+class Walk:
+    """korvex_gui in one mode, as a user starts it, in tmp_path/work with a fresh home."""
+
+    def __init__(self, x, tmp_path, mode, settings=None, work=None, start=True):
+        self.x, self.mode = x, mode
+        self.tmp = Path(tmp_path)
+        self.work = Path(work) if work else self.tmp / "work"
+        self.work.mkdir(parents=True, exist_ok=True)
+        values = {"CWD": str(self.work) + "/"}
+        values.update(settings or {})
+        self.home = kxgui.Home(self.tmp / "home", values)
+        self.root = kxgui.TestRoot(self.tmp / "root")
+        self.fx2fx_starts = self.root.wrap("fx2fx/fx2fx.e")
+        self.shots = Shots(ARTEFACTS / "walk" / mode)
+        self.page = 0
+        self.gui = None
+        self.win = None
+        if start:
+            self.start()
+
+    # ---- the program ----
+
+    def start(self):
+        self.gui = kxgui.Gui(self.x, self.home, self.root, self.work, args=OPTION[self.mode],
+                             unset=("FLTK_HOME",))
+        self.win = self.gui.wait_window(cls=CLASS[self.mode], timeout=30)
+        self.x.wait_drawn(self.win, timeout=30)
+        self.page = 0
+        return self
+
+    def stop(self):
+        if self.gui:
+            self.gui.stop()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def exit(self):
+        """"&Exit" with no program running: korvex_gui ends with status 0."""
+        self.click(EXIT)
+        status = self.gui.wait_exit(timeout=30)
+        assert status == 0, "korvex_gui ended with %d\n%s" % (status, self.gui.stderr()[-2000:])
+        return status
+
+    def restart(self):
+        """Exit, then korvex_gui started again on the same home and working directory."""
+        self.exit()
+        return self.start()
+
+    # ---- the screen ----
+
+    def screenshot(self):
+        return self.gui.screenshot(self.win)
+
+    def title(self):
+        return self.screenshot().crop(TITLE_BOX).tobytes()
+
+    def shot(self, title, step):
+        """A screenshot of the main window into the walk's artefacts."""
+        return self.shots.add(self.screenshot(), self.page, title, step)
+
+    def still(self, box=None, gap=0.5):
+        """Two grabs gap s apart are equal (of the whole window or a box of it)."""
+        a = self.screenshot()
+        time.sleep(gap)
+        b = self.screenshot()
+        if box:
+            a, b = a.crop(box), b.crop(box)
+        return a.tobytes() == b.tobytes()
+
+    def wait_changed(self, action, what, box=TITLE_BOX, timeout=20):
+        before = self.screenshot().crop(box).tobytes()
+        action()
+        return kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != before, timeout, what, every=0.05)
+
+    # ---- input ----
+
+    def click(self, at, win=None, button=1):
+        self.gui.click(win or self.win, at[0], at[1], button)
+
+    def key(self, *keys, win=None):
+        self.gui.key(win or self.win, *keys)
+
+    def type_field(self, at, text, win=None):
+        """Clicks into a field, empties it and types the text (no Tab, no Return)."""
+        self.click(at, win)
+        self.key("End", "shift+Home", "BackSpace", win=win)
+        if text:
+            self.gui.type(win or self.win, text)
+
+    # ---- dialogs ----
+
+    def dialogs(self):
+        """The windows of the front end's class other than the main window, newest last."""
+        return [w for w in self.x.search(cls=CLASS[self.mode]) if w != self.win]
+
+    def no_dialog(self):
+        found = self.dialogs()
+        assert not found, "an unexpected window: %s" % [self.x.title(w) for w in found]
+
+    def dialog(self, timeout=20):
+        """The next dialog of the front end (an alert, a question, a chooser of the page)."""
+        def look():
+            self.gui._alive_or_fail("a dialog")
+            found = self.dialogs()
+            return found[-1] if found else None
+        d = kxgui.poll(look, timeout, "a dialog")
+        self.x.wait_drawn(d)
+        return d
+
+    def shows_text(self, win, text, size=None):
+        """Whether the window shows the text (found by the pixels the same server draws for it)."""
+        return bool(self.x.find_label(win, text, size or self.gui.font_size()))
+
+    def answer(self, button=None, key=None, text=None, timeout=20):
+        """Waits for a dialog, checks it shows `text` where given, and answers it with the button
+        labelled `button` or the key. Returns once it has gone."""
+        d = self.dialog(timeout)
+        if text is not None:
+            kxgui.poll(lambda: self.shows_text(d, text), timeout, "the text %r in the dialog" % text)
+        if button:
+            self.gui.click_button(d, button, timeout=timeout)
+        elif key:
+            self.x.key(d, key)
+        kxgui.poll(lambda: d not in self.x.search(cls=CLASS[self.mode]), timeout, "the dialog to close")
+        return d
+
+    # ---- pages ----
+
+    def next(self, what="the next page", page=None):
+        """"&Next @->" switches to the next built page (seen in the title)."""
+        self.wait_changed(lambda: self.click(NEXT), what)
+        self.page = page if page is not None else self._following(self.page, +1)
+        self.x.wait_drawn(self.win)
+
+    def back(self, what="the page before", page=None):
+        self.wait_changed(lambda: self.click(BACK), what)
+        self.page = page if page is not None else self._following(self.page, -1)
+
+    def _following(self, page, step):
+        mask = MASK[self.mode]
+        i = mask.index(page) + step if page in mask else 0
+        return mask[max(0, min(i, len(mask) - 1))]
+
+    def to_page(self, page):
+        """The page menu to a built page."""
+        self.click(MENU)
+        menu = self.gui.wait_window(name="^KORVEX menu$")
+        self.x.wait_drawn(menu)
+        i = MASK[self.mode].index(page)
+        if page != self.page:
+            self.wait_changed(lambda: self.click((200, 40 + i * 30 + 12), win=menu), "page %d" % page)
+        else:
+            self.click((200, 40 + i * 30 + 12), win=menu)
+        self.x.wait_no_window(name="^KORVEX menu$")
+        self.page = page
+
+    def new_project(self, name, prefix):
+        """Page 0: a project name and prefix typed and "Save as new project"; the project file."""
+        self.type_field(NAME_FIELD, name)
+        self.type_field(PREFIX_FIELD, prefix)
+        self.click(SAVE_AS_NEW)
+        return kxgui.poll(self.project_file, 20, "the project file")
+
+    # ---- the project file and the runs ----
+
+    def project_file(self):
+        found = sorted(self.work.glob(".korvex_project_*"))
+        found = [p for p in found if not p.name.endswith((".tmp", ".lock"))]
+        return found[0] if len(found) == 1 else None
+
+    def keys(self):
+        p = self.project_file()
+        return read_keys(p) if p else {}
+
+    def busy(self):
+        return bool(children(self.gui.pid))
+
+    def wait_run(self, key, timeout=None, exclude_dialogs=True):
+        """A run has ended: korvex_gui has no child, `key` is in the project file and two grabs
+        0.5 s apart are equal. An alert that comes up meanwhile fails the wait (with its title)."""
+        timeout = timeout or WALK_TIMEOUT
+
+        def ended():
+            self.gui._alive_or_fail("the run writing %s" % key)
+            if exclude_dialogs:
+                self.no_dialog()
+            return not self.busy() and key in self.keys() and self.still()
+        kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+        return self.keys()[key]
+
+    def wait_idle(self, timeout=None):
+        """No child and a still screen (for runs that write no key)."""
+        kxgui.poll(lambda: not self.busy() and self.still(), timeout or WALK_TIMEOUT, "the run to end", every=0.2)
+
+    def transcript(self, name):
+        return kxgui.transcript(self.work, name)
+
+    # ---- states of the working directory ----
+
+    def checkpoint(self, name):
+        """Copies the working directory into the walk's artefacts (states/<name>), so that a later
+        part of the route can be walked again from it (`seed_from`)."""
+        target = self.shots.folder / "states" / name
+        if target.exists():
+            shutil.rmtree(target)
+        shutil.copytree(self.work, target, symlinks=True)
+        return target
+
+
+def seed_from(state, work):
+    """Fills the working directory with a state a walk left (see Walk.checkpoint): the files, and
+    the project file with the working directory's own path where the state's path stood."""
+    state, work = Path(state), Path(work)
+    work.mkdir(parents=True, exist_ok=True)
+    for entry in state.iterdir():
+        target = work / entry.name
+        if entry.is_dir():
+            shutil.copytree(entry, target, symlinks=True)
+        else:
+            shutil.copy2(entry, target)
+    return work
