@@ -334,6 +334,7 @@ class Walk:
         if target.exists():
             shutil.rmtree(target)
         shutil.copytree(self.work, target, symlinks=True)
+        (target / ".walk_origin").write_text(str(self.work))
         return target
 
 
@@ -342,10 +343,16 @@ def seed_from(state, work):
     the project file with the working directory's own path where the state's path stood."""
     state, work = Path(state), Path(work)
     work.mkdir(parents=True, exist_ok=True)
+    origin = (state / ".walk_origin").read_text() if (state / ".walk_origin").exists() else None
     for entry in state.iterdir():
         target = work / entry.name
+        if entry.name == ".walk_origin":
+            continue
         if entry.is_dir():
             shutil.copytree(entry, target, symlinks=True)
         else:
             shutil.copy2(entry, target)
+            if origin and entry.name.startswith(".korvex_project_"):
+                text = target.read_text(encoding="latin-1")
+                target.write_text(text.replace(origin, str(work)), encoding="latin-1")
     return work
