@@ -266,10 +266,9 @@ class Xvfb:
         self.run("xdotool", "type", "--clearmodifiers", "--delay", "2", text)
 
     def click(self, win, x, y, button=1):
-        """A click at (x, y) of the window. Move and click go in one xdotool run, so the server
-        takes them in order; "mousemove --sync" would wait some 15 s for a motion that never comes
-        when the pointer already stands there (a second click at the same place)."""
-        self.run("xdotool", "mousemove", "--window", str(win), str(x), str(y), "click", str(button))
+        """A click at (x, y) of the window."""
+        self.run("xdotool", "mousemove", "--sync", "--window", str(win), str(x), str(y))
+        self.run("xdotool", "click", str(button))
 
     def delete_window(self, win):
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
