@@ -32,6 +32,7 @@ LOAD = (1260, 872)
 NEXT = (1370, 872)
 EXIT = (1480, 872)
 TITLE_BOX = (15, 30, 315, 55)
+BELOW_TOP_BAR = (0, 30, 1540, 900)
 # The start page's fields and its "Save as new project" button.
 CWD_FIELD = (200, 132)
 NAME_FIELD = (200, 232)
@@ -188,8 +189,9 @@ class Walk:
         """A screenshot of the main window into the walk's artefacts."""
         return self.shots.add(self.screenshot(), self.page, title, step)
 
-    def still(self, box=None, gap=0.5):
-        """Two grabs gap s apart are equal (of the whole window or a box of it)."""
+    def still(self, box=BELOW_TOP_BAR, gap=0.5):
+        """Two grabs gap s apart are equal (of the window below the top bar, whose clock ticks, or
+        of a box of it)."""
         a = self.screenshot()
         time.sleep(gap)
         b = self.screenshot()
