@@ -358,3 +358,39 @@ def seed_from(state, work):
                 text = target.read_text(encoding="latin-1")
                 target.write_text(text.replace(origin, str(work)), encoding="latin-1")
     return work
+
+
+# ---- what the programs of a walk left ----
+
+def program_runs(work):
+    """The number of runs each stand-in recorded in the working directory, by name."""
+    runs = {}
+    for log in sorted(Path(work).glob(".standin_*.log")):
+        name = log.name[len(".standin_"):-len(".log")]
+        runs[name] = len(kxgui.transcript(work, name))
+    return runs
+
+
+def failed_runs(work, expected=None):
+    """(name, pid, end) of every stand-in run that did not end with status 0, but for the number
+    of failures `expected` allows a name (the runs a walk made fail on purpose)."""
+    allowed = dict(expected or {})
+    failed = []
+    for name in program_runs(work):
+        for r in kxgui.transcript(work, name):
+            if r.end == ("EXIT", 0):
+                continue
+            if allowed.get(name, 0) > 0:
+                allowed[name] -= 1
+                continue
+            failed.append((name, r.pid, r.end))
+    return failed
+
+
+def core_files(*folders):
+    return [p for f in folders for p in Path(f).rglob("core*") if p.is_file() and re.fullmatch(r"core(\.\d+)?", p.name)]
+
+
+def differs(a, b, box=BELOW_TOP_BAR):
+    """Whether two screenshots differ below the top bar (or in a box)."""
+    return a.crop(box).tobytes() != b.crop(box).tobytes()

@@ -1,0 +1,62 @@
+"""The guided work flow walked as a user walks it, from imported movies to a resolution and the
+End page, in one korvex_gui on the stand-ins (fx2fx the only real program): each segment of the
+route (route_*.py) walks its pages, checks the keys each run leaves and the pairs they name, and
+shows the next segment's first page. Then korvex_gui is started again and Load on pages 1, 7, 14,
+17 and 22 shows the stored results without starting any program. At the end no program run of
+the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
+with status 0."""
+import pytest
+
+import kxgui
+import walk
+
+pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools missing: %s" % kxgui.missing_tools())
+
+LOAD_PAGES = (1, 7, 14, 17, 22)
+
+
+def route():
+    import route_a
+    import route_b
+    import route_c
+    import route_d
+    import route_e
+    return [route_a, route_e, route_b, route_c, route_d]
+
+
+def load_after_restart(w, pages):
+    """korvex_gui started again; on each page Load shows the results and starts nothing."""
+    keys = w.keys()
+    runs = walk.program_runs(w.work)
+    starts = len(w.fx2fx_starts())
+    w.restart()
+    w.next("the import page", page=1)
+    for page in pages:
+        if w.page != page:
+            w.to_page(page)
+        before = w.screenshot()
+        w.click(walk.LOAD)
+        w.wait_idle()
+        w.no_dialog()
+        after = w.shot("Load", "page %d loaded after a restart" % page)
+        assert walk.differs(before, after), "Load on page %d showed nothing" % page
+    assert walk.program_runs(w.work) == runs, "Load started a program"
+    assert len(w.fx2fx_starts()) == starts, "Load started fx2fx"
+    changed = {k: (v, w.keys().get(k)) for k, v in keys.items() if w.keys().get(k) != v}
+    assert not changed, "Load changed keys: %s" % changed
+
+
+def test_the_guided_route_from_import_to_resolution(tmp_path):
+    segments = route()
+    with kxgui.Xvfb(1920, 1200) as x:
+        with walk.Walk(x, tmp_path, "guided") as w:
+            for segment in segments:
+                assert w.page == segment.FIRST, "segment %s starts on page %d, not %d" % (
+                    segment.__name__, w.page, segment.FIRST)
+                segment.walk(w)
+            assert w.page == 25
+            load_after_restart(w, LOAD_PAGES)
+            w.exit()
+        failed = walk.failed_runs(w.work, expected={"ostenmar": 1})
+        assert not failed, "program runs that failed: %s" % failed
+        assert not walk.core_files(w.work, tmp_path), "core files left"
