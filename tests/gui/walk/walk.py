@@ -142,6 +142,10 @@ class Walk:
         self.page = 0
         self.gui = None
         self.win = None
+        # (page, what, seconds): each run from the click that started it to its end, each page
+        # switch from its click to the new title
+        self.timings = []
+        self.last_action = time.monotonic()
         if start:
             self.start()
 
@@ -202,12 +206,15 @@ class Walk:
     def wait_changed(self, action, what, box=TITLE_BOX, timeout=20):
         before = self.screenshot().crop(box).tobytes()
         action()
-        return kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != before, timeout, what, every=0.05)
+        changed = kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != before, timeout, what, every=0.05)
+        self.timings.append((self.page, what, time.monotonic() - self.last_action))
+        return changed
 
     # ---- input ----
 
     def click(self, at, win=None, button=1):
         self.gui.click(win or self.win, at[0], at[1], button)
+        self.last_action = time.monotonic()
 
     def key(self, *keys, win=None):
         self.gui.key(win or self.win, *keys)
@@ -316,8 +323,12 @@ class Walk:
             self.gui._alive_or_fail("the run writing %s" % key)
             if exclude_dialogs:
                 self.no_dialog()
-            return not self.busy() and key in self.keys() and self.still()
-        kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+            seen = time.monotonic()
+            if not self.busy() and key in self.keys() and self.still():
+                return seen
+            return None
+        seen = kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+        self.timings.append((self.page, "run " + key, seen - self.last_action))
         return self.keys()[key]
 
     def wait_idle(self, timeout=None):
