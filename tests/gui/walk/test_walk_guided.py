@@ -5,6 +5,9 @@ shows the next segment's first page. Then korvex_gui is started again and Load o
 17 and 22 shows the stored results without starting any program. At the end no program run of
 the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
 with status 0."""
+import os
+import time
+
 import pytest
 
 import kxgui
@@ -46,15 +49,37 @@ def load_after_restart(w, pages):
     assert not changed, "Load changed keys: %s" % changed
 
 
+def write_measures(w, path, wall):
+    """The walk's measures for tools/bench-walk: the whole time, each run and page switch, and
+    korvex_gui's share of a core while it shows a page and is left alone."""
+    idle = {}
+    for page in (25, 17):
+        if w.page != page:
+            w.to_page(page)
+        idle[page] = walk.idle_cpu(w)
+    with open(path, "w") as f:
+        f.write("kind\tpage\twhat\tseconds\tprograms\n")
+        f.write("wall\t\troute\t%.3f\t\n" % wall)
+        for page, what, seconds, programs in w.timings:
+            f.write("step\t%d\t%s\t%.3f\t%s\n" % (page, what, seconds, "" if programs is None else "%.3f" % programs))
+        for page, share in idle.items():
+            f.write("idle\t%d\tcpu share\t%.4f\t\n" % (page, share))
+
+
 def test_the_guided_route_from_import_to_resolution(tmp_path):
     segments = route()
+    bench = os.environ.get("KX_WALK_BENCH")
     with kxgui.Xvfb(1920, 1200) as x:
         with walk.Walk(x, tmp_path, "guided") as w:
+            began = time.monotonic()
             for segment in segments:
                 assert w.page == segment.FIRST, "segment %s starts on page %d, not %d" % (
                     segment.__name__, w.page, segment.FIRST)
                 segment.walk(w)
             assert w.page == 25
+            if bench:
+                write_measures(w, bench, time.monotonic() - began)
+                return
             load_after_restart(w, LOAD_PAGES)
             w.exit()
         failed = walk.failed_runs(w.work, expected={"ostenmar": 1})
