@@ -82,6 +82,11 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
                 return
             load_after_restart(w, LOAD_PAGES)
             w.exit()
+        # every pair a result key names is sound
+        for key, value in w.keys().items():
+            name = value.split(",")[0].strip()
+            if name and (w.work / (name + ".hed")).exists():
+                walk.check_pair(w.work / name)
         failed = walk.failed_runs(w.work, expected={"ostenmar": 1})
         assert not failed, "program runs that failed: %s" % failed
         assert not walk.core_files(w.work, tmp_path), "core files left"
