@@ -76,37 +76,30 @@ def button(w, label, timeout=20):
                       "the button %r" % label, every=0.1)[0]
 
 
-def press(w, label):
-    w.click(button(w, label))
-
-
-def run_page(w, label, page, name, key=None, timeout=None):
-    """Presses the run button `label` and waits until the run has ended with the page's last run
-    recorded as `name` (and `key` in the project file)."""
+def run_page(w, at, page, name, key, timeout=None):
+    """Presses the run button (a label or a place) and waits until the run has ended: no child,
+    the page's last run recorded as `name`, `key` in the project file and a still window. An
+    alert meanwhile fails the wait. The run's time goes into the walk's timings."""
     head = "PAGE_%02d_" % page
-    t0 = time.monotonic()
-    if isinstance(label, str):
-        press(w, label)
-    else:
-        w.click(label)
+    if isinstance(at, str):
+        at = button(w, at)
+    w.click(at)
 
     def ended():
         w.gui._alive_or_fail("the run %s" % name)
         w.no_dialog()
+        seen = time.monotonic()
         keys = w.keys()
-        return (not w.busy() and (key is None or key in keys) and
-                any(k.startswith(head) and k.endswith("_runButtonName") and v == name
-                    for k, v in keys.items()) and w.still())
+        recorded = any(k.startswith(head) and k.endswith("_runButtonName") and v == name for k, v in keys.items())
+        return seen if not w.busy() and recorded and key in keys and w.still() else None
     try:
-        kxgui.poll(ended, timeout or frame.WALK_TIMEOUT, "the run %r to end" % name, every=0.2)
+        seen = kxgui.poll(ended, timeout or frame.WALK_TIMEOUT, "the run %r to end" % name, every=0.2)
     except kxgui.GuiError as e:
         w.shot("timed out", name)
-        from PIL import ImageChops
-        a = w.screenshot(); time.sleep(0.5); b = w.screenshot()
-        print("DIFF", ImageChops.difference(a, b).getbbox())
         runs = {k: v for k, v in w.keys().items() if k.startswith(head) and k.endswith("_runButtonName")}
         raise kxgui.GuiError("%s (busy %s, recorded %s)" % (e, w.busy(), runs)) from None
-    print("run %s: %.1f s" % (name, time.monotonic() - t0))
+    programs = w.watch.busy_between(w.last_action, seen) if w.watch else None
+    w.timings.append((w.page, "run " + name, seen - w.last_action, programs))
     return w.keys()
 
 
@@ -120,7 +113,7 @@ def page8(w):
     before = w.keys()
     # a search that fails: the alert, the button's label back, nothing of the project lost
     control = kxgui.standin_control(w.work, "ostenmar", "ERROR: the walk's failing search")
-    press(w, "Find Particles")
+    w.click(button(w, "Find Particles"))
     w.answer(key="Return", text="An KORVEX error has occurred.")
     kxgui.poll(lambda: not w.busy(), 20, "ostenmar to end")
     button(w, "Find Particles")
@@ -143,7 +136,7 @@ def page8(w):
 P10_ALL_LOCATIONS = (683, 207)   # "Run for all locations" of the centring
 P10_CENTRE_RUN = (887, 246)      # the centring's "Run"
 P10_MSA_RUN = (714, 751)         # "MSA Classify && Remove"
-P10_TILE = (965, 100)            # the first tile of a gallery; the next one 50 pixels right
+P10_TILE = (983, 104)            # the first tile of a gallery; the next one 50 pixels right
 
 
 def page10(w):
@@ -153,6 +146,21 @@ def page10(w):
     w.shot("get references", "centred")
     keys = run_page(w, P10_MSA_RUN, 10, "msaClassificationRunRemove", "0370_LAST_CLASSUMS_GOOD")
     w.shot("get references", "classified")
+    good = frame.check_pair(w.work / keys["0370_LAST_CLASSUMS_GOOD"])
+    count = len(good.headers)
+    assert count >= 2, "%d good class averages" % count
+    marked = [count - 1, count]          # the last two class averages, clicked in their gallery
+    for n in marked:
+        w.click((P10_TILE[0] + 50 * (n - 1), P10_TILE[1]))
+    w.shot("get references", "marked")
+    keys = run_page(w, "Extract selected references", 10, "extractParticlesFromClassAverages",
+                    "0250_PICK_REFERENCE")
+    w.shot("get references", "extracted")
+    assert keys["0270_PICK_REFERENCE_TYPE"] == "MODULATION_CLASSUMS"
+    refs = frame.check_pair(w.work / keys["0250_PICK_REFERENCE"], count=2)
+    stack = good.stack()
+    for got, n in zip(refs.stack(), marked):
+        assert np.allclose(got, stack[n - 1]), "reference from class average %d differs" % n
 
 
 def walk(w):
@@ -167,22 +175,55 @@ def walk_from(w, page):
     for number, step, following in steps:
         if number < page:
             continue
-        w.checkpoint("dev_before_%d" % number)
-        t0 = time.monotonic()
         step(w)
-        t1 = time.monotonic()
         w.next("page %d" % following, page=following)
-        print("page %d: %.1f s, next %.1f s" % (number, t1 - t0, time.monotonic() - t1))
     w.checkpoint("after_b")
+
+
+P11_RUN = (616, 466)              # the pretreatment's "Run"
 
 
 def page11(w):
     w.shot("prepare references", "shown")
+    keys = run_page(w, P11_RUN, 11, "pretreatReferencesRun", "0260_PICK_REFERENCE_PREPARED")
+    w.shot("prepare references", "pretreated")
+    frame.check_pair(w.work / keys["0260_PICK_REFERENCE_PREPARED"], count=2)
+
+
+P12_RESIZE = (683, 72)            # "Resize micrograph/references"
+P12_RESIZE_RUN = (892, 129)
+P12_FILTER_RUN = (892, 221)
+P12_ALL = (683, 700)               # "Run for all micrographs"
+P12_FIND = (804, 769)              # "Find particles"
 
 
 def page12(w):
     w.shot("correlation picking", "shown")
+    picked = w.keys()["0294_LAST_PARTICLES_PICKED"]
+    w.click(P12_RESIZE)
+    keys = run_page(w, P12_RESIZE_RUN, 12, "resizeMicrographs", "0274_PICK_MICROGRAPH_RESIZED")
+    w.shot("correlation picking", "resized")
+    keys = run_page(w, P12_FILTER_RUN, 12, "filterMicrographs", "0275_PICK_MICROGRAPH_FILTERED")
+    w.shot("correlation picking", "filtered")
+    w.click(P12_ALL)
+    keys = run_page(w, P12_FIND, 12, "findParticles", "0247_PICK_CORRELATION_PEAKS")
+    w.shot("correlation picking", "found")
+    keys = run_page(w, "Extract Particles", 12, "extractParticles", "0285_PICK_CORRELATION_PARTICLES_ALL")
+    w.shot("correlation picking", "extracted")
+    keys = run_page(w, "Use all", 12, "removeParticles", "0287_PICK_CORRELATION_PARTICLES_FINAL")
+    w.shot("correlation picking", "final")
+    assert keys["0294_LAST_PARTICLES_PICKED"] != picked
+    frame.check_pair(w.work / keys["0294_LAST_PARTICLES_PICKED"])
+
+
+P13_ALL = (683, 451)               # "Run for all particles" of the pretreatment
+P13_RUN = (887, 481)               # the pretreatment's "Run"
 
 
 def page13(w):
     w.shot("prepare particles", "shown")
+    picked = frame.check_pair(w.work / w.keys()["0294_LAST_PARTICLES_PICKED"])
+    w.click(P13_ALL)
+    keys = run_page(w, P13_RUN, 13, "pretreatRun", "0295_PARTICLES_ORIGINAL")
+    w.shot("prepare particles", "prepared")
+    frame.check_pair(w.work / keys["0295_PARTICLES_ORIGINAL"], count=len(picked.headers))
