@@ -20,13 +20,16 @@
 // pixels that fills no block is dropped), cut into whole square patches row after row (the rest
 // dropped), inverted (x becomes -x) when asked, and binned by the final factor. The band-pass and
 // outlier values are checked and recorded only: no density is filtered. Header word NUMFRAME of
-// the input goes into every location of the output.
+// the input goes into every location of the output, and so do the particle sizes and edge limits
+// (PUPSIZE, PLOWSIZE, PICKEDGX, PICKEDGY), which later pages take in pixels: divided by both
+// resize factors, a size that was set staying at least 1.
 //
 // A missing or unreadable input, a range outside the file or given backwards, a factor below 1, a
 // first factor that leaves no pixel, a patch larger than the binned micrograph, a final factor
 // larger than the patch (or the binned micrograph), an answer that is no number or no YES/NO, and
 // an output that would overwrite the input end the run with "**ERROR" and exit status 1, before
 // anything is written.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +44,8 @@
 namespace {
 
 constexpr std::int64_t kWordNumframe = 74;
+// The particle sizes and edge limits, in pixels of the micrographs.
+constexpr std::int64_t kWordsInPixels[] = {75, 76, 77, 78};
 const char* const kResultKey = "0110_MICROGRAPH_PREPARED";
 
 // The name of a pair without a final ".hed" or ".img".
@@ -170,6 +175,10 @@ void prepare(standin::Run& run) {
 
   const std::int64_t rows = lines / pl, cols = pixels / pp;
   standin::OutputPair pair(run, out, pl / final, pp / final);
+  for (const std::int64_t word : kWordsInPixels) {
+    const auto value = static_cast<std::int64_t>(in.word(word, first));
+    if (value > 0) pair.setWord(word, std::max<std::int64_t>(1, value / (coarse * final)));
+  }
   for (std::int64_t loc = first; loc <= last; ++loc) {
     const std::vector<double> binned = bin(in.image(loc), in.lines(), in.pixels(), coarse);
     std::vector<double> piece(static_cast<std::size_t>(pl * pp));

@@ -29,6 +29,9 @@
 //            power spectra of the flipped micrographs;
 //   copy     "_ctf_final" under "0221_MICROGRAPH_FLIP_FINAL": all flipped micrographs, those listed
 //            (EXTRACT) or the others (EXCLUDE).
+// The flipped and the final micrographs carry over their input's microscope values and its
+// particle sizes and edge limits (PUPSIZE, PLOWSIZE, PICKEDGX, PICKEDGY), which the picking pages
+// read from them.
 // Every file is written before any key. A missing input or classification file, a location outside
 // its file, an empty selection, a micrograph without defocus to flip, missing microscope values
 // and answers that are not numbers where numbers are asked end the run with "**ERROR" and exit
@@ -61,6 +64,9 @@ const char* const kMovieSums = "0100_MICROGRAPH_MOVIE_SUMS";
 
 constexpr std::int64_t kWordFrames = 74, kWordVoltage = 101, kWordCs = 102, kWordPixel = 123;
 constexpr std::int64_t kWordDefocus1 = 25, kWordDefocus2 = 26, kWordAngle = 27;
+// What the corrected micrographs take over from their input: the microscope (voltage, Cs, focal
+// distance, pixel size, aperture) and the particle sizes and edge limits the picking pages read.
+const std::vector<std::int64_t> kCarriedWords = {kWordVoltage, kWordCs, 103, kWordPixel, 124, 75, 76, 77, 78};
 constexpr std::int64_t kMaxSteps = 100000;
 constexpr std::int64_t kMaxSide = 1 << 15;
 
@@ -501,7 +507,7 @@ void flipAll(standin::Run& run, const std::string& micName, bool movies, const s
     for (const Image& p : checks) c.write(p);
     c.close();
   }
-  run.copyHeaderWords(in, flipped, {kWordVoltage, kWordCs, 103, kWordPixel, 124});
+  run.copyHeaderWords(in, flipped, kCarriedWords);
   patchWords(run, flipped, used);
 }
 
@@ -542,7 +548,7 @@ void copyChosen(standin::Run& run) {
       words[++n] = {in.word(kWordDefocus1, k), in.word(kWordDefocus2, k), in.word(kWordAngle, k)};
     }
     out.close();
-    run.copyHeaderWords(in, final, {kWordVoltage, kWordCs, 103, kWordPixel, 124});
+    run.copyHeaderWords(in, final, kCarriedWords);
     patchWords(run, final, words);
   }
   std::printf(" %zu of %lld micrographs copied into %s\n", chosen.size(), static_cast<long long>(in.images()),

@@ -33,7 +33,7 @@ def work(tmp_path):
     """Five 40 x 36 micrographs (movie sums of 7 frames) of distinct noise."""
     rng = np.random.default_rng(3)
     mics = rng.normal(size=(5, 40, 36)).astype(np.float32) + np.arange(5, dtype=np.float32)[:, None, None]
-    korvex_pair.write_pair(tmp_path / "mics", mics, headers={74: 7})
+    korvex_pair.write_pair(tmp_path / "mics", mics, headers={74: 7, 75: 40, 76: 20, 77: 12, 78: 0})
     return tmp_path
 
 
@@ -90,8 +90,12 @@ def test_prepared_pair_against_numpy(work, micrographs, coarse, patch, invert, f
         want += [binned(-p if invert == "YES" else p, final) for p in pieces]
     got = korvex_pair.read_pair(work / "run_prepared")
     np.testing.assert_allclose(got.stack(), np.stack(want), rtol=1e-5, atol=1e-5)
-    # NUMFRAME of the input in every location, the record's counts and sizes as written
+    # NUMFRAME of the input in every location, the record's counts and sizes as written; the
+    # particle sizes and edge limits in pixels of the prepared images (an unset one stays 0)
     assert all(h[74] == 7 for h in got.headers)
+    shrink = coarse * final
+    assert all((h[75], h[76], h[77], h[78]) == (40 // shrink, 20 // shrink, max(1, 12 // shrink), 0)
+               for h in got.headers)
     assert got.headers[0][2] == len(want) - 1
 
 

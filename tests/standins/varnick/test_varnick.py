@@ -13,6 +13,7 @@ HEAD = [("GUI_MODE", "GUI_MODE"), ("FILE_PREFIX", "run"), ("PROJECT_FILE", "proj
 SEARCH = [("RADII", "0.1,0.8"), ("DEFOCUS_RANGE", "5000,50000"), ("DEFOCUS_STEP", "500"), ("ASTIGMATISM", "0"),
           ("ENVELOPE_HALFWIDTH", "0.64")]
 MICROSCOPE = {101: 300000.0, 102: 2.7, 103: 3.5, 123: 5.0, 124: 30.0}
+PICKING = {75: 40, 76: 20, 77: 12, 78: 6}      # particle sizes and edge limits, in pixels
 DEFOCI = [12000, 18000, 24000, 30000, 36000, 42000]
 N = 32
 
@@ -37,7 +38,8 @@ def work(tmp_path):
     rng = np.random.default_rng(5)
     amps = np.stack([rings(df) + 0.05 * rng.normal(size=(N, N)) for df in DEFOCI]).astype(np.float32)
     korvex_pair.write_pair(tmp_path / "amps", amps, headers=MICROSCOPE)
-    korvex_pair.write_pair(tmp_path / "mics", rng.normal(size=(6, N, N)).astype(np.float32), headers=MICROSCOPE)
+    korvex_pair.write_pair(tmp_path / "mics", rng.normal(size=(6, N, N)).astype(np.float32),
+                           headers={**MICROSCOPE, **PICKING})
     korvex_pair.write_pair(tmp_path / "movie", rng.normal(size=(80, N, N)).astype(np.float32),
                            headers={**MICROSCOPE, 74: 40})
     korvex_pair.write_pair(tmp_path / "movie_amps", amps[:2], headers=MICROSCOPE)
@@ -193,6 +195,10 @@ def test_exclusive_copy(work, selection, marks, kept):
     flipped = stack(work / "run_ctf_flipped")
     np.testing.assert_array_equal(final, flipped[[k - 1 for k in kept]])
     assert header(work / keys["0221_MICROGRAPH_FLIP_FINAL"], 1, 25) == header(work / "run_ctf_flipped", kept[0], 25)
+    # the microscope, the particle sizes and the edge limits go on into both files, every record
+    for name in ("run_ctf_flipped", keys["0221_MICROGRAPH_FLIP_FINAL"]):
+        for h in korvex_pair.read_pair(work / name).headers:
+            assert {k: h[k] for k in {**MICROSCOPE, **PICKING}} == pytest.approx({**MICROSCOPE, **PICKING}), name
 
 
 @pytest.mark.parametrize("answers, message", [
