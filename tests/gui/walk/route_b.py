@@ -85,16 +85,21 @@ def button(w, label, timeout=20):
 def run_page(w, at, page, name, key, timeout=None):
     """Presses the run button (a label or a place) and waits until the run has ended: no child,
     the page's last run recorded as `name`, `key` in the project file and a still window. An
-    alert meanwhile fails the wait. The run's time goes into the walk's timings."""
+    alert meanwhile fails the wait. The run's time goes into the walk's timings. The project file
+    must have changed (every run rewrites the page's keys), so that an earlier run of the same name
+    does not count."""
     head = "PAGE_%02d_" % page
     if isinstance(at, str):
         at = button(w, at)
+    earlier = project_bytes(w)
     w.click(at)
 
     def ended():
         w.gui._alive_or_fail("the run %s" % name)
         w.no_dialog()
         seen = time.monotonic()
+        if project_bytes(w) in (earlier, None):
+            return None
         keys = w.keys()
         recorded = any(k.startswith(head) and k.endswith("_runButtonName") and v == name for k, v in keys.items())
         return seen if not w.busy() and recorded and key in keys and w.still() else None
@@ -109,6 +114,14 @@ def run_page(w, at, page, name, key, timeout=None):
     return w.keys()
 
 
+def project_bytes(w):
+    """The project file's content; None while it is being replaced."""
+    try:
+        return w.project_file().read_bytes()
+    except (AttributeError, OSError):
+        return None
+
+
 def last_run(w, name, **answers):
     """The stand-in's last run ended well with these answers typed (by their question codes)."""
     runs = w.transcript(name)
@@ -117,6 +130,12 @@ def last_run(w, name, **answers):
     for code, value in answers.items():
         assert runs[-1].answer(code) == value, "%s: %s typed as %r, not %r" % (
             name, code, runs[-1].answer(code), value)
+
+
+def shown_before(w, page):
+    """Whether the walk has shown the page before (a screenshot of it in the walk's index)."""
+    rows = [line.split("\t") for line in w.shots.index.read_text().splitlines()[1:]]
+    return any(row[0] == str(page) for row in rows)
 
 
 def last_run_answer(w, name, code):
@@ -276,13 +295,23 @@ def page12(w):
     frame.check_pair(w.work / keys["0294_LAST_PARTICLES_PICKED"], size=(box, box))
 
 
+P13_INPUT = (225, 101)             # "Input file with particles"
 P13_ALL = (683, 451)               # "Run for all particles" of the pretreatment
 P13_RUN = (887, 481)               # the pretreatment's "Run"
 
 
 def page13(w):
+    seen_before = shown_before(w, 13)
     w.shot("prepare particles", "shown")
-    picked = frame.check_pair(w.work / w.keys()["0294_LAST_PARTICLES_PICKED"])
+    name = w.keys()["0294_LAST_PARTICLES_PICKED"]
+    picked = frame.check_pair(w.work / name)
+    if seen_before:
+        # The page keeps the input it showed before (the side walk's interactive particles): only
+        # the picking pages 8 and 9 have it emptied for the next show, not page 12. The user types
+        # the correlation-picked particles.
+        w.type_field(P13_INPUT, name)
+        kxgui.poll(lambda: not w.busy() and w.still(), 20, "the typed input particles shown", every=0.2)
+        w.shot("prepare particles", "input typed")
     w.click(P13_ALL)
     keys = run_page(w, P13_RUN, 13, "pretreatRun", "0295_PARTICLES_ORIGINAL")
     w.shot("prepare particles", "prepared")
