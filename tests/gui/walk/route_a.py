@@ -85,7 +85,10 @@ def import_page(w, fmt, files, frames=None, count=None, size=(SIZE, SIZE)):
     w.click(FORMAT_MENU)
     w.key(*(["Down"] * (FORMAT_INDEX[fmt] + 1) + ["Return"]))
     w.click(EDITOR)
-    w.gui.type(w.win, "\n".join(files))
+    for i, name in enumerate(files):
+        if i:
+            w.key("Return")
+        w.gui.type(w.win, name)
     if frames:
         w.click(FRAMES_YES)
         w.type_field(FRAMES_FIELD, str(frames))
@@ -169,10 +172,17 @@ CALCULATE_STATISTICS = (519, 246)
 CAMERA_RUN = (594, 411)
 
 
-def camera_page(w, base, count, size=(SIZE, SIZE)):
+CAMERA_INPUT = (205, 112)
+
+
+def camera_page(w, base, count, size=(SIZE, SIZE), type_input=False):
     """"Measure and Correct": the micrograph statistics calculated, the page's question about few
     images answered "Continue anyway", the correction run: 0040 names a sound pair of every
-    micrograph, and the average and sigma images are written."""
+    micrograph, and the average and sigma images are written. With type_input the micrographs'
+    name is typed into the input field (the page presets it only from the project page's key)."""
+    if type_input:
+        w.type_field(CAMERA_INPUT, base)
+        w.key("Tab")
     w.shot("Camera Correction", "shown")
     w.click(MEASURE_AND_CORRECT)
     w.click(CALCULATE_STATISTICS)
