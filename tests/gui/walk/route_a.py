@@ -250,14 +250,16 @@ def movie_page(w, movies=MOVIES, size=(SIZE, SIZE), lower=20, upper=40, next_pag
 
 
 def walk(w):
-    """Pages 0 to 4 of the guided route; ends with page 5 shown."""
-    movies = make_movies(w.work)
+    """Pages 0 to 4 of the guided route; ends with page 5 shown. The input's scale is the walk's
+    (frame.movie_fixture: 3 movies of 4 frames of 256² unless the benchmark asks for more)."""
+    movies, frames, size = frame.movie_fixture()
+    stack = make_movies(w.work, movies, frames, size)
     start_page(w)
-    imported = import_page(w, "MRC", [movies], frames=FRAMES, count=MOVIES * FRAMES)
+    imported = import_page(w, "MRC", [stack], frames=frames, count=movies * frames, size=(size, size))
     w.next("the project page")
-    project_page(w, imported)
+    project_page(w, imported, records=movies * frames)
     w.next("the camera page")
-    camera_page(w, imported, MOVIES * FRAMES)
+    camera_page(w, imported, movies * frames, size=(size, size))
     w.next("the movie page")
-    movie_page(w)
+    movie_page(w, movies=movies, size=(size, size))
     w.checkpoint("after_a")
