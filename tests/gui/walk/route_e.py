@@ -31,19 +31,25 @@ PREP_SUMMARY = (20, 230, 420, 245)
 # Page 6 (middle pane at 685, 55): the "Run" of "Create amplitude images".
 AMPL_RUN = (825, 374)
 # The window asking for missing microscope values (400 wide; rows from y 100 in steps of 30,
-# their fields at x 290 to 390) with its "Store header values" button.
+# their fields at x 290 to 390) with its "Store header values" button at the foot.
 MISSING_TITLE = "^Add missing header values$"
-MISSING_STORE = (271, 337)
+MISSING_STORE_X = 271         # 23 above the window's bottom edge
 MICROSCOPE = ("300", "2.7", "3.5", "1.4", "100")   # kV, mm, mm, A, um
 # Page 7 (middle pane at 665, 55, right pane at 955, 55).
-CTF_RUN_ALL = (800, 727)
+CTF_RUN_ALL = (800, 776)
 CTF_USE_ALL = (1285, 761)
 # The how-to-continue window (400 x 300): its choices from y 45 in steps of 30, and Continue.
 CHOICE = {"Pick Particles - Modulation Search": 0, "Pick Particles - Interactive Search": 1}
 CONTINUE = (200, 280)
+CONTINUE_TITLE = "^How to continue\\?$"
 # Page 9 (left pane at 15, 55, middle pane at 445, 55, right pane at 800, 55).
 PICK_INPUT = (200, 112)
 PICK_RUN = (617, 330)
+PICK_VIEW = (805, 90, 1515, 815)
+PICK_BOX = (697, 260)
+BOX = 40
+# Page 13's gallery of its input particles (right pane at 955, 55).
+PARTICLES_VIEW = (960, 80, 1515, 800)
 PICK_USE_ALL = (703, 457)
 
 
@@ -98,6 +104,16 @@ def seed(work):
     return work
 
 
+def last_run(w, name, **answers):
+    """The stand-in's last run ended well with these answers typed (by their question codes)."""
+    runs = w.transcript(name)
+    assert runs, "%s was not started" % name
+    typed = dict(runs[-1].answers)
+    assert runs[-1].end == ("EXIT", 0), "%s ended with %s" % (name, runs[-1].end)
+    for code, value in answers.items():
+        assert typed.get(code) == value, "%s: %s typed as %r, not %r" % (name, code, typed.get(code), value)
+
+
 def prepare_micrographs(w):
     """Page 5: the aligned frames preset, all of them prepared with the values of dovrance.auto."""
     w.shot("Prepare Micrographs", "shown")
@@ -106,6 +122,7 @@ def prepare_micrographs(w):
     w.wait_run("PAGE_05_024_runButtonName")
     keys = w.keys()
     assert keys["PAGE_05_001_InputMicrograph"] == PREFIX + "_movie_aligned"
+    last_run(w, "dovrance", MICROGRAPHS=PREFIX + "_movie_aligned", PROJECT_FILE=PROJECT)
     wk.check_pair(w.work / keys["0110_MICROGRAPH_PREPARED"], MOVIES * FRAMES, (SIDE, SIDE))
     w.shot("Prepare Micrographs", "results")
 
@@ -130,7 +147,7 @@ def type_missing_values(w, win, values=MICROSCOPE):
     w.shots.add(w.gui.screenshot(win), w.page, MISSING_TITLE.strip("^$"), "asked")
     for row, value in enumerate(values):
         w.type_field((340, 112 + 30 * row), value, win=win)
-    w.click(MISSING_STORE, win=win)
+    w.click((MISSING_STORE_X, w.x.geometry(win)["height"] - 23), win=win)
     w.x.wait_no_window(name=MISSING_TITLE)
 
 
@@ -151,7 +168,130 @@ def create_amplitudes(w):
     # one amplitude image per movie, of its summed frames
     wk.check_pair(w.work / keys["0165_MICROGRAPH_AMPLITUDES_PREPARED"], MOVIES, (SIDE, SIDE))
     assert keys["0166_MICROGRAPH_CTF_PREPARED"] == keys["0110_MICROGRAPH_PREPARED"]
+    last_run(w, "pellanor", MODE="CREATE_AMPL", INPUT_FILE=keys["0110_MICROGRAPH_PREPARED"],
+             INPUT_KIND="MICROGRAPH_MOVIE_FRAMES")
     w.shot("Prepare CTF Correction", "results")
+
+
+def correct_ctf(w):
+    """Page 7: the prepared amplitudes chosen from page 6's option, "Run all" (defocus found,
+    then the movie sums flipped), "Use all"."""
+    w.shot("CTF Correction", "shown")
+    w.click(CTF_RUN_ALL)
+    win = missing_values_window(w, "0220_MICROGRAPH_FLIP_ALL")
+    if win:
+        type_missing_values(w, win)
+    w.wait_run("PAGE_07_023_runButtonName")
+    keys = w.keys()
+    assert keys["PAGE_07_023_runButtonName"] == "runAll"
+    assert keys["PAGE_07_009_fileOptionButton_3"] == "1"
+    assert (keys["0211_CTF_CORRECT_INPUT_AMPLITUDES"], keys["0212_CTF_CORRECT_INPUT_MICROGRAPH"]) == (
+        keys["0165_MICROGRAPH_AMPLITUDES_PREPARED"], keys["0110_MICROGRAPH_PREPARED"])
+    last_run(w, "varnick", MODE="DO_IT_ALL", AMPLITUDE_KIND="AMPLITUDES",
+             AMPLITUDE_FILE=keys["0165_MICROGRAPH_AMPLITUDES_PREPARED"],
+             MICROGRAPH_FILE=keys["0110_MICROGRAPH_PREPARED"])
+    wk.check_pair(w.work / keys["0214_CTF_CORRECT_HALF_HALF"], MOVIES, (SIDE, SIDE))
+    # the movie sums flipped, each with the defocus found for its amplitudes
+    flipped = wk.check_pair(w.work / keys["0220_MICROGRAPH_FLIP_ALL"], MOVIES, (SIDE, SIDE))
+    amplitudes = kp.read_pair(str(w.work / keys["0165_MICROGRAPH_AMPLITUDES_PREPARED"]))
+    for f, a in zip(flipped.headers, amplitudes.headers):
+        assert a["DEFOCUS1"] > 0 and f["DEFOCUS1"] == a["DEFOCUS1"]
+    w.shot("CTF Correction", "results")
+    w.click(CTF_USE_ALL)
+    w.wait_run("0221_MICROGRAPH_FLIP_FINAL")
+    wk.check_pair(w.work / w.keys()["0221_MICROGRAPH_FLIP_FINAL"], MOVIES, (SIDE, SIDE))
+    last_run(w, "varnick", MODE="EXCLUSIVE_COPY", SELECTION="USE_ALL")
+    w.shot("CTF Correction", "all micrographs taken")
+
+
+def how_to_continue(w, choice, page):
+    """Next on page 7 opens the how-to-continue window; the choice and Continue show `page`."""
+    w.click(wk.NEXT)
+    win = w.gui.wait_window(name=CONTINUE_TITLE)
+    w.x.wait_drawn(win)
+    w.click((30, 45 + 30 * CHOICE[choice] + 12), win=win)
+    w.shots.add(w.gui.screenshot(win), w.page, "How to continue?", choice)
+    w.wait_changed(lambda: w.click(CONTINUE, win=win), "page %d" % page)
+    w.x.wait_no_window(name=CONTINUE_TITLE)
+    w.page = page
+    w.x.wait_drawn(w.win)
+
+
+def dark_spots(image, count, radius=15):
+    """The centres of the `count` darkest blobs a user sees in a view (x, y in the image), found
+    in the shown micrograph (the part that differs from the background)."""
+    grey = np.asarray(image.convert("L"), np.float64)
+    background = np.median(np.concatenate([grey[0], grey[-1]]))
+    rows = np.where(np.any(np.abs(grey - background) > 8, axis=1))[0]
+    cols = np.where(np.any(np.abs(grey - background) > 8, axis=0))[0]
+    top, left = rows[0], cols[0]
+    shown = grey[rows[0]:rows[-1] + 1, cols[0]:cols[-1] + 1]
+    # a box mean of 9 x 9 pixels through the summed-area table
+    k = 9
+    s = np.pad(shown, ((1, 0), (1, 0))).cumsum(0).cumsum(1)
+    mean = (s[k:, k:] - s[:-k, k:] - s[k:, :-k] + s[:-k, :-k]) / (k * k)
+    spots = []
+    margin = BOX // 2
+    while len(spots) < count and np.isfinite(mean).any():
+        y, x = np.unravel_index(np.argmin(mean), mean.shape)
+        cy, cx = y + k // 2, x + k // 2
+        if margin <= cy < shown.shape[0] - margin and margin <= cx < shown.shape[1] - margin:
+            spots.append((left + cx, top + cy))
+        mean[max(0, y - 2 * radius):y + 2 * radius, max(0, x - 2 * radius):x + 2 * radius] = np.inf
+    assert len(spots) == count, "%d dark spots in the view, not %d" % (len(spots), count)
+    return spots
+
+
+def side_walk(w):
+    """Page 7's other way on: interactive picking on the flipped micrographs, all particles
+    taken, Next to page 13 which takes them; then back to page 7 by the page menu."""
+    how_to_continue(w, "Pick Particles - Interactive Search", 9)
+    w.shot("Pick Particles - Interactive Search", "shown")
+    # the how-to-continue choice presets nothing here: the user names the flipped micrographs
+    before = w.screenshot()
+    w.type_field(PICK_INPUT, w.keys()["0221_MICROGRAPH_FLIP_FINAL"])
+    kxgui.poll(lambda: wk.differs(before, w.screenshot(), PICK_VIEW), 20, "the micrograph in the picking view")
+    w.shot("Pick Particles - Interactive Search", "micrograph shown")
+    # varnick does not carry the particle size over, so the box size stays at 200: the user
+    # types one that fits the particles
+    w.type_field(PICK_BOX, str(BOX))
+    w.key("Tab")
+    picks = dark_spots(w.screenshot().crop(PICK_VIEW), 3)
+    for (px, py) in picks:
+        w.click((PICK_VIEW[0] + px, PICK_VIEW[1] + py))
+    w.shot("Pick Particles - Interactive Search", "picked")
+    w.click(PICK_RUN)
+    w.wait_run("PAGE_09_005_runButtonName")
+    keys = w.keys()
+    assert keys["PAGE_09_005_runButtonName"] == "extractParticlesRun"
+    wk.check_pair(w.work / keys["0289_PICK_INTERACTIVE_PARTICLES_ALL"], len(picks), (BOX, BOX))
+    last_run(w, "kelvarn", MODE="CUT_IMAGES", INPUT_FILE=keys["0221_MICROGRAPH_FLIP_FINAL"],
+             BOX_SIZE="%d,%d" % (BOX, BOX))
+    w.shot("Pick Particles - Interactive Search", "cut")
+    w.click(PICK_USE_ALL)
+    w.wait_run("0294_LAST_PARTICLES_PICKED")
+    kxgui.poll(lambda: w.keys().get("PAGE_09_005_runButtonName") == "useAllFinalParticlesRun", 20,
+               "the page keys of the final run")
+    keys = w.keys()
+    assert keys["0294_LAST_PARTICLES_PICKED"] == keys["0290_PICK_INTERACTIVE_PARTICLES_FINAL"]
+    wk.check_pair(w.work / keys["0294_LAST_PARTICLES_PICKED"], len(picks), (BOX, BOX))
+    last_run(w, "kelvarn", MODE="EXTRACT_IMAGES", SELECTION="USE_ALL",
+             INPUT_FILE=keys["0289_PICK_INTERACTIVE_PARTICLES_ALL"])
+    w.shot("Pick Particles - Interactive Search", "all particles taken")
+    # Next skips the reference pages
+    w.next("page 13", page=13)
+    w.shot("Prepare Particle Images", "shown")
+    # the input preset from the particles picked last: their gallery is shown
+    kxgui.poll(lambda: np.asarray(w.screenshot().crop(PARTICLES_VIEW).convert("L")).std() > 5, 10,
+               "page 13's gallery of the particles picked last")
+    w.to_page(7)
+    # Leaving page 7 ended its question of how to continue; Load shows the stored results again
+    # (no program started) and so asks it again at the next Next
+    runs = wk.program_runs(w.work)
+    w.click(wk.LOAD)
+    w.wait_idle()
+    assert wk.program_runs(w.work) == runs, "Load on page 7 started a program"
+    w.shot("CTF Correction", "loaded again")
 
 
 def walk(w, stop="all"):
@@ -162,3 +302,11 @@ def walk(w, stop="all"):
     create_amplitudes(w)
     if stop == "6":
         return
+    w.next("page 7")
+    correct_ctf(w)
+    if stop == "7":
+        return
+    side_walk(w)
+    how_to_continue(w, "Pick Particles - Modulation Search", 8)
+    w.shot("Pick Particles - Modulation Picking", "shown")
+    w.checkpoint("after_e")
