@@ -22,7 +22,7 @@ FIRST = 5
 PREFIX = "r1"
 PROJECT = ".korvex_project_walkseed"
 MOVIES, FRAMES, SIDE = 3, 4, 256
-UPPER, LOWER = 30, 20          # particle sizes in pixels (the movie page stores them)
+UPPER, LOWER = 40, 20          # particle sizes in pixels (the movie page stores them)
 
 # Page 5 (its middle pane at 435, 55).
 PREP_ALL = (450, 445)          # "Run for all micrographs"
@@ -34,7 +34,7 @@ AMPL_RUN = (825, 374)
 # their fields at x 290 to 390) with its "Store header values" button at the foot.
 MISSING_TITLE = "^Add missing header values$"
 MISSING_STORE_X = 271         # 23 above the window's bottom edge
-MICROSCOPE = ("300", "2.7", "3.5", "1.4", "100")   # kV, mm, mm, A, um
+MICROSCOPE = ("300", "2.7", "3.5", "1.6", "100")   # kV, mm, mm, A, um
 # Page 7 (middle pane at 665, 55, right pane at 955, 55).
 CTF_RUN_ALL = (800, 776)
 CTF_USE_ALL = (1285, 761)
@@ -53,21 +53,21 @@ PARTICLES_VIEW = (960, 80, 1515, 800)
 PICK_USE_ALL = (703, 457)
 
 
-def blobs(rng, count, side=SIDE, spots=6, radius=6.0):
-    """count images of side x side: dark Gaussian blobs (particles as the microscope shows them)
-    on noise (float32)."""
+def blobs(rng, count, side=SIDE, spots=8, radius=8.0):
+    """count images of side x side: bright Gaussian blobs on noise (float32), as the import takes
+    them; the preparation inverts them into the dark particles of a micrograph."""
     yy, xx = np.mgrid[0:side, 0:side]
     out = np.empty((count, side, side), np.float32)
     for k in range(count):
         img = rng.normal(0.0, 0.3, (side, side))
         for cx, cy in rng.uniform(40, side - 40, (spots, 2)):
-            img -= np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
+            img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
         out[k] = img
     return out
 
 
-def _headers(count, frames):
-    return {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.4, "APERTURE": 100.0,
+def _headers(frames):
+    return {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.6, "APERTURE": 100.0,
             "NUMFRAME": frames, "PUPSIZE": UPPER, "PLOWSIZE": LOWER}
 
 
@@ -84,7 +84,7 @@ def seed(work):
             frames[m * FRAMES + f] = base + rng.normal(0, 0.3, base.shape).astype(np.float32)
     names = {"import": PREFIX + "_import", "camera": PREFIX + "_camera_corrected",
              "aligned": PREFIX + "_movie_aligned", "sums": PREFIX + "_movie_sums"}
-    head = _headers(MOVIES * FRAMES, FRAMES)
+    head = _headers(FRAMES)
     for key in ("import", "camera", "aligned"):
         kp.write_pair(work / names[key], frames, headers=head)
     sums = frames.reshape(MOVIES, FRAMES, SIDE, SIDE).sum(axis=1)
@@ -294,18 +294,12 @@ def side_walk(w):
     w.shot("CTF Correction", "loaded again")
 
 
-def walk(w, stop="all"):
+def walk(w):
     prepare_micrographs(w)
-    if stop == "5":
-        return
-    w.next("page 6")
+    w.next("page 6", page=6)
     create_amplitudes(w)
-    if stop == "6":
-        return
-    w.next("page 7")
+    w.next("page 7", page=7)
     correct_ctf(w)
-    if stop == "7":
-        return
     side_walk(w)
     how_to_continue(w, "Pick Particles - Modulation Search", 8)
     w.shot("Pick Particles - Modulation Picking", "shown")
