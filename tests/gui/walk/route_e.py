@@ -47,6 +47,7 @@ PICK_INPUT = (200, 112)
 PICK_RUN = (617, 330)
 PICK_VIEW = (805, 90, 1515, 815)
 PICK_BOX = (697, 260)
+PICK_NEXT_LOCATION = (1000, 828)   # the view's single arrow to the next location
 BOX = 40
 # Page 13's gallery of its input particles (right pane at 955, 55).
 PARTICLES_VIEW = (960, 80, 1515, 800)
@@ -256,10 +257,17 @@ def side_walk(w):
     # types one that fits the particles
     w.type_field(PICK_BOX, str(BOX))
     w.key("Tab")
-    picks = dark_spots(w.screenshot().crop(PICK_VIEW), 3)
-    for (px, py) in picks:
-        w.click((PICK_VIEW[0] + px, PICK_VIEW[1] + py))
-    w.shot("Pick Particles - Interactive Search", "picked")
+    picks = []
+    for location, count in ((1, 3), (2, 2)):
+        if location > 1:
+            before = w.screenshot()
+            w.click(PICK_NEXT_LOCATION)
+            kxgui.poll(lambda: wk.differs(before, w.screenshot(), PICK_VIEW), 20, "micrograph %d" % location)
+        spots = dark_spots(w.screenshot().crop(PICK_VIEW), count)
+        for (px, py) in spots:
+            w.click((PICK_VIEW[0] + px, PICK_VIEW[1] + py))
+        picks += [(location, spot) for spot in spots]
+        w.shot("Pick Particles - Interactive Search", "picked on micrograph %d" % location)
     w.click(PICK_RUN)
     w.wait_run("PAGE_09_005_runButtonName")
     keys = w.keys()
