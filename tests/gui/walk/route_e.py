@@ -122,8 +122,9 @@ def prepare_micrographs(w):
     w.click(PREP_RUN)
     w.wait_run("PAGE_05_024_runButtonName")
     keys = w.keys()
-    assert keys["PAGE_05_001_InputMicrograph"] == PREFIX + "_movie_aligned"
-    last_run(w, "dovrance", MICROGRAPHS=PREFIX + "_movie_aligned", PROJECT_FILE=PROJECT)
+    # the aligned movie frames preset
+    assert keys["PAGE_05_001_InputMicrograph"] == keys["0080_MICROGRAPH_MOVIE_ALIGNED"]
+    last_run(w, "dovrance", MICROGRAPHS=keys["0080_MICROGRAPH_MOVIE_ALIGNED"], PROJECT_FILE=w.project_file().name)
     wk.check_pair(w.work / keys["0110_MICROGRAPH_PREPARED"], MOVIES * FRAMES, (SIDE, SIDE))
     w.shot("Prepare Micrographs", "results")
 
@@ -218,28 +219,30 @@ def how_to_continue(w, choice, page):
     w.x.wait_drawn(w.win)
 
 
-def dark_spots(image, count, radius=15):
-    """The centres of the `count` darkest blobs a user sees in a view (x, y in the image), found
-    in the shown micrograph (the part that differs from the background)."""
+def particle_spots(image, count, radius=15):
+    """The centres of the `count` strongest blobs a user sees in a view (x, y in the image): in
+    the shown micrograph (the large part that differs from the background), the places whose 9 x 9
+    mean lies farthest from the micrograph's median, bright or dark."""
     grey = np.asarray(image.convert("L"), np.float64)
     background = np.median(np.concatenate([grey[0], grey[-1]]))
-    rows = np.where(np.any(np.abs(grey - background) > 8, axis=1))[0]
-    cols = np.where(np.any(np.abs(grey - background) > 8, axis=0))[0]
+    # rows and columns that cross the micrograph (not only a button of the view)
+    differs = np.abs(grey - background) > 8
+    rows = np.where(differs.sum(axis=1) > 100)[0]
+    cols = np.where(differs.sum(axis=0) > 100)[0]
     top, left = rows[0], cols[0]
     shown = grey[rows[0]:rows[-1] + 1, cols[0]:cols[-1] + 1]
-    # a box mean of 9 x 9 pixels through the summed-area table
     k = 9
     s = np.pad(shown, ((1, 0), (1, 0))).cumsum(0).cumsum(1)
-    mean = (s[k:, k:] - s[:-k, k:] - s[k:, :-k] + s[:-k, :-k]) / (k * k)
+    strength = np.abs((s[k:, k:] - s[:-k, k:] - s[k:, :-k] + s[:-k, :-k]) / (k * k) - np.median(shown))
     spots = []
     margin = BOX // 2
-    while len(spots) < count and np.isfinite(mean).any():
-        y, x = np.unravel_index(np.argmin(mean), mean.shape)
+    while len(spots) < count and np.isfinite(strength).any() and strength.max() > 0:
+        y, x = np.unravel_index(np.argmax(strength), strength.shape)
         cy, cx = y + k // 2, x + k // 2
         if margin <= cy < shown.shape[0] - margin and margin <= cx < shown.shape[1] - margin:
             spots.append((left + cx, top + cy))
-        mean[max(0, y - 2 * radius):y + 2 * radius, max(0, x - 2 * radius):x + 2 * radius] = np.inf
-    assert len(spots) == count, "%d dark spots in the view, not %d" % (len(spots), count)
+        strength[max(0, y - 2 * radius):y + 2 * radius, max(0, x - 2 * radius):x + 2 * radius] = 0
+    assert len(spots) == count, "%d particles seen in the view, not %d" % (len(spots), count)
     return spots
 
 
@@ -263,7 +266,8 @@ def side_walk(w):
             before = w.screenshot()
             w.click(PICK_NEXT_LOCATION)
             kxgui.poll(lambda: wk.differs(before, w.screenshot(), PICK_VIEW), 20, "micrograph %d" % location)
-        spots = dark_spots(w.screenshot().crop(PICK_VIEW), count)
+            kxgui.poll(lambda: w.still(PICK_VIEW, gap=0.2), 20, "micrograph %d drawn" % location)
+        spots = particle_spots(w.screenshot().crop(PICK_VIEW), count)
         for (px, py) in spots:
             w.click((PICK_VIEW[0] + px, PICK_VIEW[1] + py))
         picks += [(location, spot) for spot in spots]
