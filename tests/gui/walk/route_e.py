@@ -27,9 +27,10 @@ UPPER, LOWER = 40, 20          # particle sizes in pixels (the movie page stores
 # Page 5 (its middle pane at 435, 55).
 PREP_ALL = (450, 445)          # "Run for all micrographs"
 PREP_RUN = (700, 477)
-PREP_SUMMARY = (20, 230, 420, 245)
+PREP_RIGHT = (765, 55, 755, 785)
 # Page 6 (middle pane at 685, 55): the "Run" of "Create amplitude images".
 AMPL_RUN = (825, 374)
+AMPL_RIGHT = (975, 55, 545, 785)
 # The window asking for missing microscope values (400 wide; rows from y 100 in steps of 30,
 # their fields at x 290 to 390) with its "Store header values" button at the foot.
 MISSING_TITLE = "^Add missing header values$"
@@ -38,6 +39,7 @@ MICROSCOPE = ("300", "2.7", "3.5", "1.6", "100")   # kV, mm, mm, A, um
 # Page 7 (middle pane at 665, 55, right pane at 955, 55).
 CTF_RUN_ALL = (800, 776)
 CTF_USE_ALL = (1285, 761)
+CTF_RIGHT = (955, 55, 565, 523)    # the results group above the selection
 # The how-to-continue window (400 x 300): its choices from y 45 in steps of 30, and Continue.
 CHOICE = {"Pick Particles - Modulation Search": 0, "Pick Particles - Interactive Search": 1}
 CONTINUE = (200, 280)
@@ -52,6 +54,7 @@ BOX = 40
 # Page 13's gallery of its input particles (right pane at 955, 55).
 PARTICLES_VIEW = (960, 80, 1515, 800)
 PICK_USE_ALL = (703, 457)
+PICK_RIGHT = (800, 55, 720, 785)
 
 
 def blobs(rng, count, side=SIDE, spots=8, radius=8.0):
@@ -105,6 +108,12 @@ def seed(work):
     return work
 
 
+def results_shown(w, pane, what):
+    """The page's result pane (x, y, w, h) shows more than an empty frame."""
+    box = (pane[0] + 5, pane[1] + 30, pane[0] + pane[2] - 5, pane[1] + pane[3] - 30)
+    kxgui.poll(lambda: np.asarray(w.screenshot().crop(box).convert("L")).std() > 3, 20, what)
+
+
 def last_run(w, name, **answers):
     """The stand-in's last run ended well with these answers typed (by their question codes)."""
     runs = w.transcript(name)
@@ -126,6 +135,7 @@ def prepare_micrographs(w):
     assert keys["PAGE_05_001_InputMicrograph"] == keys["0080_MICROGRAPH_MOVIE_ALIGNED"]
     last_run(w, "dovrance", MICROGRAPHS=keys["0080_MICROGRAPH_MOVIE_ALIGNED"], PROJECT_FILE=w.project_file().name)
     wk.check_pair(w.work / keys["0110_MICROGRAPH_PREPARED"], MOVIES * FRAMES, (SIDE, SIDE))
+    results_shown(w, PREP_RIGHT, "the input and the prepared micrograph")
     w.shot("Prepare Micrographs", "results")
 
 
@@ -172,6 +182,7 @@ def create_amplitudes(w):
     assert keys["0166_MICROGRAPH_CTF_PREPARED"] == keys["0110_MICROGRAPH_PREPARED"]
     last_run(w, "pellanor", MODE="CREATE_AMPL", INPUT_FILE=keys["0110_MICROGRAPH_PREPARED"],
              INPUT_KIND="MICROGRAPH_MOVIE_FRAMES")
+    results_shown(w, AMPL_RIGHT, "the sum, its profile and the amplitude images")
     w.shot("Prepare CTF Correction", "results")
 
 
@@ -198,6 +209,7 @@ def correct_ctf(w):
     amplitudes = kp.read_pair(str(w.work / keys["0165_MICROGRAPH_AMPLITUDES_PREPARED"]))
     for f, a in zip(flipped.headers, amplitudes.headers):
         assert a["DEFOCUS1"] > 0 and f["DEFOCUS1"] == a["DEFOCUS1"]
+    results_shown(w, CTF_RIGHT, "the half-half images")
     w.shot("CTF Correction", "results")
     w.click(CTF_USE_ALL)
     w.wait_run("0221_MICROGRAPH_FLIP_FINAL")
@@ -279,6 +291,7 @@ def side_walk(w):
     wk.check_pair(w.work / keys["0289_PICK_INTERACTIVE_PARTICLES_ALL"], len(picks), (BOX, BOX))
     last_run(w, "kelvarn", MODE="CUT_IMAGES", INPUT_FILE=keys["0221_MICROGRAPH_FLIP_FINAL"],
              BOX_SIZE="%d,%d" % (BOX, BOX))
+    results_shown(w, PICK_RIGHT, "the cut particles")
     w.shot("Pick Particles - Interactive Search", "cut")
     w.click(PICK_USE_ALL)
     w.wait_run("0294_LAST_PARTICLES_PICKED")
