@@ -50,11 +50,11 @@ PICK_RUN = (617, 330)
 PICK_VIEW = (805, 90, 1515, 815)
 PICK_BOX = (697, 260)
 PICK_NEXT_LOCATION = (1000, 828)   # the view's single arrow to the next location
+PICK_USE_ALL = (703, 457)
+PICK_RIGHT = (800, 55, 720, 785)
 BOX = 40
 # Page 13's gallery of its input particles (right pane at 955, 55).
 PARTICLES_VIEW = (960, 80, 1515, 800)
-PICK_USE_ALL = (703, 457)
-PICK_RIGHT = (800, 55, 720, 785)
 
 
 def blobs(rng, count, side=SIDE, spots=8, radius=8.0):
@@ -169,8 +169,8 @@ def create_amplitudes(w):
     w.click(AMPL_RUN)
     win = missing_values_window(w, "0166_MICROGRAPH_CTF_PREPARED")
     if win:
-        # dovrance does not carry the microscope values over: stored, the values do not start
-        # the run, a second press does
+        # the prepared micrographs hold no microscope values (dovrance does not carry them
+        # over): the user gives them; storing them does not start the run, a second press does
         type_missing_values(w, win)
         w.click(AMPL_RUN)
     w.wait_run("PAGE_06_025_runButtonName")
@@ -193,6 +193,7 @@ def correct_ctf(w):
     w.click(CTF_RUN_ALL)
     win = missing_values_window(w, "0220_MICROGRAPH_FLIP_ALL")
     if win:
+        # nor does pellanor into the amplitude images; here the run goes on once they are stored
         type_missing_values(w, win)
     w.wait_run("PAGE_07_023_runButtonName")
     keys = w.keys()
@@ -305,10 +306,10 @@ def side_walk(w):
     w.shot("Pick Particles - Interactive Search", "all particles taken")
     # Next skips the reference pages
     w.next("page 13", page=13)
-    w.shot("Prepare Particle Images", "shown")
     # the input preset from the particles picked last: their gallery is shown
     kxgui.poll(lambda: np.asarray(w.screenshot().crop(PARTICLES_VIEW).convert("L")).std() > 5, 10,
                "page 13's gallery of the particles picked last")
+    w.shot("Prepare Particle Images", "shown")
     w.to_page(7)
     # Leaving page 7 ended its question of how to continue; Load shows the stored results again
     # (no program started) and so asks it again at the next Next
