@@ -313,10 +313,11 @@ def side_walk(w):
     w.to_page(7)
     # Leaving page 7 ended its question of how to continue; Load shows the stored results again
     # (no program started) and so asks it again at the next Next
-    runs = wk.program_runs(w.work)
+    runs, keys = wk.program_runs(w.work), w.keys()
     w.click(wk.LOAD)
     w.wait_idle()
     assert wk.program_runs(w.work) == runs, "Load on page 7 started a program"
+    assert w.keys() == keys, "Load on page 7 changed the project file"
     w.shot("CTF Correction", "loaded again")
 
 
