@@ -231,6 +231,9 @@ def page17(w):
 
 
 def walk(w):
+    # the particles' box is the one the picking pages chose (the seed's, or the route's own)
+    global BOX
+    BOX = frame.check_pair(w.work / w.keys()["0295_PARTICLES_ORIGINAL"]).headers[0]["IXLP"]
     page14(w)
     page15(w)
     page16(w)
