@@ -7,6 +7,7 @@
 #include <FL/Fl_RGB_Image.H>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
@@ -95,6 +96,115 @@ GetMRCInfo::GetMRCInfo(const char* path) {
 }
 
 GetMRCInfo::~GetMRCInfo() = default;
+
+namespace {
+
+enum class MrcOrder { Host, Little, Big, Vax };
+
+// The byte order of the 2000 layout's machine stamp at 212: 17 and a second byte of 17 to 32
+// big-endian, 68 and 65 to 80 little-endian, 68 and 33 to 48 VAX; anything else says nothing.
+MrcOrder stamp2000(const unsigned char* s) {
+    const int band = (static_cast<int>(s[1]) - 1) / 16;
+    if (s[0] == 17 && band == 1) return MrcOrder::Big;
+    if (s[0] == 68 && band == 4) return MrcOrder::Little;
+    if (s[0] == 68 && band == 2) return MrcOrder::Vax;
+    return MrcOrder::Host;
+}
+
+// The old layout's stamp at 204; without one, an axis word at 64 of 0 to 3 in the host's order
+// means the host's order, anything else big-endian.
+MrcOrder stampOld(const unsigned char* s, std::int32_t hostWord64) {
+    if (s[0] == 16 && s[1] == 16) return MrcOrder::Big;
+    if (s[0] == 32 && s[1] == 64) return MrcOrder::Vax;
+    if (s[0] == 64 && s[1] == 64) return MrcOrder::Little;
+    return hostWord64 >= 0 && hostWord64 <= 3 ? MrcOrder::Host : MrcOrder::Big;
+}
+
+std::uint32_t orderedWord(const unsigned char* b, MrcOrder order) {
+    std::uint32_t w = 0;
+    switch (order) {
+        case MrcOrder::Host: std::memcpy(&w, b, 4); return w;
+        case MrcOrder::Big: return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+        case MrcOrder::Little:
+        case MrcOrder::Vax: return std::uint32_t{b[3]} << 24 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[1]} << 8 | b[0];
+    }
+    return w;
+}
+
+std::int64_t mrcInt(const unsigned char* b, MrcOrder order) {
+    return static_cast<std::int32_t>(orderedWord(b, order));
+}
+
+double mrcReal(const unsigned char* b, MrcOrder order) {
+    if (order == MrcOrder::Vax) {
+        // F-floating: two little-endian half words, the first with the sign, the exponent (bias
+        // 128) and the fraction's top bits of a mantissa 0.1f.
+        const std::uint32_t high = std::uint32_t{b[1]} << 8 | b[0], low = std::uint32_t{b[3]} << 8 | b[2];
+        const std::uint32_t bits = high << 16 | low;
+        const int exponent = static_cast<int>((bits >> 23) & 0xff);
+        if (exponent == 0) return 0.0;
+        const double mantissa = static_cast<double>(0x800000u | (bits & 0x7fffffu)) / 16777216.0;
+        const double v = std::ldexp(mantissa, exponent - 128);
+        return (bits & 0x80000000u) != 0 ? -v : v;
+    }
+    const std::uint32_t w = orderedWord(b, order);
+    float f = 0.0F;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+}  // namespace
+
+bool mrcHeaderPixelSize(const char* path, bool oldLayoutFirst, double& size) {
+    size = 0.0;
+    struct stat st {};
+    if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1024) return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char head[1024] = {};
+    const bool whole = readAt(fd, 0, head, sizeof head);
+    ::close(fd);
+    if (!whole) return false;
+    std::int32_t hostWord64 = 0;
+    std::memcpy(&hostWord64, head + 64, 4);
+    bool found = false;
+    MrcOrder order = MrcOrder::Host;
+    for (const bool old : {oldLayoutFirst, !oldLayoutFirst}) {
+        order = old ? stampOld(head + 204, hostWord64) : stamp2000(head + 212);
+        const std::int64_t mode = mrcInt(head + 12, order);
+        const bool known = mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 16;
+        if (!known) continue;
+        found = true;
+        break;
+    }
+    if (!found) return false;
+    // The axis order (MAPC, MAPR, MAPS; all three 0 is the standard order) names x, y and z once each.
+    std::int64_t axes[3] = {mrcInt(head + 64, order), mrcInt(head + 68, order), mrcInt(head + 72, order)};
+    if (axes[0] == 0 && axes[1] == 0 && axes[2] == 0) {
+        axes[0] = 1;
+        axes[1] = 2;
+        axes[2] = 3;
+    }
+    bool seen[3] = {false, false, false};
+    std::int64_t along[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (axes[i] < 1 || axes[i] > 3 || seen[axes[i] - 1]) return false;
+        seen[axes[i] - 1] = true;
+        along[axes[i] - 1] = mrcInt(head + 4 * i, order);
+    }
+    double voxel[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        const double cell = mrcReal(head + 40 + 4 * i, order);
+        const std::int64_t sampling = mrcInt(head + 28 + 4 * i, order);
+        const std::int64_t intervals = sampling > 0 ? sampling : along[i];
+        voxel[i] = cell > 0.0 && intervals > 0 ? cell / static_cast<double>(intervals) : 0.0;
+    }
+    for (const double v : voxel) {
+        if (!(v > 0.0) || !std::isfinite(v) || std::abs(v - voxel[1]) > 1e-6 * voxel[1]) return false;
+    }
+    size = voxel[1];
+    return true;
+}
 
 namespace {
 

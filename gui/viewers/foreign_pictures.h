@@ -12,6 +12,16 @@ public:
     const char* kind = nullptr;
 };
 
+// The one pixel size the header of an MRC file states for its images, read as fx2fx reads it
+// when it takes the size from the header and asks for none: the cell over the sampling along x
+// and y (over the image's size along the axis when the sampling is not positive), the sizes put
+// along x and y by the axis-order words, both sizes positive and equal to the cell's single
+// precision. The words are read in the byte order of the file's machine stamp in the old layout
+// (oldLayoutFirst) or the 2000 one, and in the other layout's when the mode is not one of the
+// known modes. False (size 0) when the file is not a regular file of a whole header or the header
+// states no single size.
+bool mrcHeaderPixelSize(const char* path, bool oldLayoutFirst, double& size);
+
 // kind: "GREYSCALE_IMAGE", "COLOUR_IMAGE" or "UNKNOWN".
 class GetTiffInfo {
 public:

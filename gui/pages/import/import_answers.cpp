@@ -105,6 +105,14 @@ std::string mrcVariant(const ImportSettings& s, const ImportClassifiers& c) {
     return "";
 }
 
+// Whether fx2fx asks the pixel size of an MRC import in the variant given: not for FEI EPU files,
+// whose records carry it, nor for a single stack whose header states one pixel size.
+bool asksMrcPixelSize(const ImportSettings& s, const ImportClassifiers& c, const std::string& variant) {
+    if (variant.rfind("FEI_EPU", 0) == 0) return false;
+    if (s.multipleFiles || !c.headerPixelSize) return true;
+    return !c.headerPixelSize(s.inputText, variant.rfind("OLD_MRC", 0) == 0);
+}
+
 // A stack of a format whose file-name question takes the name without its extension.
 std::string withoutExtension(const std::string& name, const std::string& extension) {
     return endsWith(name, extension) ? name.substr(0, name.size() - extension.size()) : name;
@@ -230,7 +238,7 @@ std::string mrcConversion(const ImportSettings& s, const ImportClassifiers& c, A
     a.push_back(variant);
     stackOrSet(s, a);
     output(s, a);
-    if (variant.rfind("FEI_EPU", 0) != 0) pixel(a);
+    if (asksMrcPixelSize(s, c, variant)) pixel(a);
     orientation(a);
     conflict(s, a);
     return "";
@@ -275,7 +283,7 @@ std::string feiConversion(const ImportSettings& s, const ImportClassifiers& c, A
     }
     stackOrSet(s, a);
     output(s, a);
-    if (!epu) pixel(a);
+    if (asksMrcPixelSize(s, c, variant)) pixel(a);
     orientation(a);
     conflict(s, a);
     return "";

@@ -940,11 +940,35 @@ void KorvexMovieAlignmentMiddle::runSumMovieButton_cb(Fl_Widget* w, void* p) {
     korvexMovieAlignmentRunMovieAlignment(w, pane(p)->runSumMovieButton, false);
 }
 
-void KorvexMovieAlignmentMiddle::setParticleSize_cb(Fl_Widget*, void* p) {
-    auto* m = pane(p);
+namespace {
+
+// The upper size raised to the lower one when it is below it.
+void settleUpperSize(KorvexMovieAlignmentMiddle* m) {
     double upper = m->setParticleSizeUpper->value();
     settleSizes(m->setParticleSizeLower->value(), upper);
     if (upper != m->setParticleSizeUpper->value()) m->setParticleSizeUpper->value(upper);
+}
+
+// Whether the upper size field is being typed into: it has the keyboard focus and the event is a
+// key (other than Enter, which commits the value) or a paste.
+bool typingUpperSize(KorvexMovieAlignmentMiddle* m) {
+    if (Fl::focus() != &m->setParticleSizeUpper->input) return false;
+    const int e = Fl::event();
+    if (e == FL_PASTE) return true;
+    if (e != FL_KEYBOARD && e != FL_KEYUP) return false;
+    return Fl::event_key() != FL_Enter && Fl::event_key() != FL_KP_Enter;
+}
+
+}  // namespace
+
+void KorvexMovieAlignmentMiddle::setParticleSize_cb(Fl_Widget*, void* p) {
+    auto* m = pane(p);
+    // While the upper size is typed, every change passes on the digits so far (the 4 of 40, or the
+    // 2 left of 20 by a backspace): raising those to the lower size would rewrite the text under
+    // the user's cursor. The upper size follows the lower one when its field is left, Enter is
+    // pressed, the lower size changes or a size is drawn.
+    if (typingUpperSize(m)) return;
+    settleUpperSize(m);
 }
 
 void KorvexMovieAlignmentMiddle::setParticleSizeCheck_cb(Fl_Widget*, void* p) {
@@ -960,6 +984,7 @@ void KorvexMovieAlignmentMiddle::setParticleSizeButton_cb(Fl_Widget*, void* p) {
     auto* m = pane(p);
     KorvexMovieAlignmentLeft* l = L();
     if (!l) return;
+    settleUpperSize(m);  // the sizes stored never have the upper one below the lower one
     std::string error;
     if (!storeParticleSizes({l->inputMicrograph->text(), l->alignedMoviesOutFile->text(), l->movieSumsOutFile->text()},
                             m->setParticleSizeLower->value(), m->setParticleSizeUpper->value(), error)) {

@@ -233,9 +233,8 @@ def movie_page(w, movies=MOVIES, size=(SIZE, SIZE), lower=20, upper=40, next_pag
     w.click(frame.NEXT)
     w.answer(key="Return", text="Store these sizes before moving to the next page.")
     assert w.title() == before, "Next left the page with the particle sizes not stored"
-    # the upper size first: leaving the lower size field raises the upper size to it
-    w.type_field(UPPER_SIZE, str(upper))
     w.type_field(LOWER_SIZE, str(lower))
+    w.type_field(UPPER_SIZE, str(upper))
     w.key("Tab")
     w.click(STORE_SIZES)
     kxgui.poll(lambda: set(header_values(w.work / sums, "PUPSIZE")) == {upper}, 10, "the sizes in the movie sums")

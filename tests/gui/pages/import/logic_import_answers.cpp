@@ -376,3 +376,46 @@ TEST(ImportAnswers, DigitalMicrographPreselection) {
     EXPECT_EQ(dmExtension("dir.d/name"), "");
     EXPECT_EQ(dmExtension("dir/name.dm4"), ".dm4");
 }
+
+TEST(ImportAnswers, NoPixelAnswerWhenTheMrcHeaderStatesTheSize) {
+    // The header classifier: "sized.mrc" and "old.mrc" state one size, the latter only when read in
+    // the old layout it is classified as.
+    ImportClassifiers c = fakeClassifiers();
+    std::vector<std::pair<std::string, bool>> asked;
+    c.headerPixelSize = [&asked](const std::string& name, bool oldLayout) {
+        asked.emplace_back(name, oldLayout);
+        return name == "sized.mrc" || (name == "old.mrc" && oldLayout);
+    };
+    const auto answers = [&c](const ImportSettings& s) {
+        Answers a;
+        EXPECT_EQ(importBuilderFor(s.format)(s, c, a), "");
+        return a;
+    };
+    const Answers tail = {"KORVEX", "p_mic", "YES", "CHANGE_DATA_FORMAT"};
+    const struct {
+        const char* format;
+        const char* input;
+        Files files;
+        bool pixelAnswer;
+    } cases[] = {
+        {"MRC", "sized.mrc", Files::single, false}, {"MRC", "plain.mrc", Files::single, true},
+        {"MRC", "old.mrc", Files::single, false},   {"FEI", "sized.mrc", Files::single, false},
+        {"FEI", "plain.mrc", Files::single, true},  {"MRC", "sized.mrc\nb.mrc", Files::set, true},
+        {"FEI", "sized.mrc\nb.mrc", Files::set, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.format) + " " + k.input);
+        const Answers a = answers(settings(k.format, k.input, k.files));
+        const Answers want = k.pixelAnswer ? Answers{"KORVEX", "p_mic", "0", "YES", "CHANGE_DATA_FORMAT"} : tail;
+        EXPECT_EQ(Answers(a.end() - static_cast<long>(want.size()), a.end()), want);
+    }
+    // The header is read in the layout of the file's classification; a set is not looked at.
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{
+                         {"sized.mrc", false}, {"plain.mrc", false}, {"old.mrc", true}, {"sized.mrc", false},
+                         {"plain.mrc", false}}));
+    // An EPU file is never asked; the other formats keep their pixel answer whatever the header says.
+    asked.clear();
+    EXPECT_EQ(answers(settings("MRC", "epu.mrc")).back(), "CHANGE_DATA_FORMAT");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(answers(settings("Spider", "sized.mrc"))[7], "0");
+}

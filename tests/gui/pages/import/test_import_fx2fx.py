@@ -199,6 +199,76 @@ def test_import_through_fx2fx(tmp_path, label, make):
         assert h["NUMFRAME"] == values["frames"]
 
 
+# ---- MRC headers that state a pixel size: fx2fx takes it and asks none ---------------------------
+
+def vax_reals(values):
+    """VAX F-floating words: four times the IEEE single, its two half words swapped."""
+    b = np.asarray(values, "<f4").astype("<f4") * np.float32(4)
+    return b.view("<u2").reshape(-1, 2)[:, ::-1].tobytes()
+
+
+def sized_mrc(name="s.mrc", order="<", cell=(25.6, 19.2), sampling=(16, 12), axes=(1, 2, 3), map_stamp=True):
+    """A float32 stack of 3 images of 16 x 12 whose header cell and sampling give the pixel size
+    (order "<", ">" or "vax")."""
+    def make(work):
+        a = RNG.normal(0, 30, (3, 12, 16)).astype(np.float32)
+        stamp = {">": (0x11, 0x11, 0, 0), "<": (0x44, 0x44, 0, 0), "vax": (0x44, 0x22, 0, 0)}[order]
+        words = ">" if order == ">" else "<"
+        head = bytearray(mrc_header(16, 12, 3, 2, order=words, cell=(cell[0], cell[1], 3.0), map_stamp=map_stamp,
+                                    stamp=stamp if map_stamp else (64, 64, 0, 0)))
+        struct.pack_into(words + "2i", head, 28, *sampling)
+        struct.pack_into(words + "3i", head, 64, *axes)
+        if order == "vax":
+            head[40:64] = vax_reals([cell[0], cell[1], 3.0, 90.0, 90.0, 90.0])
+            data = vax_reals(a.ravel())
+        else:
+            data = a.astype(words + "f4").tobytes()
+        (work / name).write_bytes(bytes(head) + data)
+        return name
+    return make
+
+
+def mrcfile_stack(work):
+    with mrcfile.new(work / "v.mrc") as m:
+        m.set_data(RNG.normal(0, 30, (4, 12, 16)).astype(np.float32))
+        m.header.ispg = 0
+        m.voxel_size = 1.6
+    return "v.mrc"
+
+
+@pytest.mark.parametrize("label, make, values, pixel", [
+    ("MRC", mrcfile_stack, {"movie": 1, "frames": 2}, 1.6),
+    ("MRC", sized_mrc(), {}, 1.6),
+    ("MRC", sized_mrc(order=">"), {}, 1.6),
+    ("MRC", sized_mrc(order="vax"), {}, 1.6),
+    ("MRC", sized_mrc(sampling=(0, 0)), {}, 1.6),         # the cell over the image's size
+    ("MRC", sized_mrc(map_stamp=False), {}, 1.6),          # the old layout
+    ("MRC", sized_mrc(axes=(2, 1, 3), cell=(19.2, 25.6), sampling=(12, 16)), {}, 1.6),
+    ("FEI", sized_mrc(), {}, 1.6),                          # FEI answered as MRC 2000/2014
+    ("MRC", sized_mrc(cell=(25.6, 24.0)), {}, 0.0),         # two sizes: fx2fx asks, "0" answers
+    ("MRC", sized_mrc(cell=(0.0, 0.0)), {}, 0.0),
+], ids=["mrcfile", "little", "big", "vax", "no-sampling", "old", "axes", "fei", "anisotropic", "no-cell"])
+def test_mrc_pixel_size_from_the_header(tmp_path, label, make, values, pixel):
+    work = new_project(tmp_path / "work")
+    name = make(work)
+    out = run(work, input_text=name, format=label, **values)
+    assert_imported(work, out, name)
+    assert ("0" in out.answers) == (pixel == 0.0), out.answers
+    sizes = {h["PIXSIZE"] for h in kp.read_pair(str(work / OUTPUT)).headers}
+    assert sizes == {np.float32(pixel)}
+
+
+def test_a_set_of_sized_mrc_files_is_asked_the_pixel_size(tmp_path):
+    # fx2fx looks at the header of a single file only: a set is asked, and "0" answers
+    work = new_project(tmp_path / "work")
+    names = [sized_mrc("a.mrc")(work), sized_mrc("b.mrc")(work)]
+    text = "\n".join(names)
+    out = run(work, input_text=text, format="MRC", multiple=1)
+    assert_imported(work, out, text)
+    assert "0" in out.answers
+    assert len(kp.read_pair(str(work / OUTPUT)).headers) == 6
+
+
 @pytest.mark.parametrize("label, make, message", [
     ("MRC", lambda w: (w / "i.mrc").write_bytes(b"IMOD" + bytes(2000) + b"IEOF") and "i.mrc",
      "\nUnsupported MRC FILE FORMAT.\n\n"),

@@ -320,3 +320,40 @@ TEST_F(MoviePageTest, ADragInTheDisplayGivesTheFocusedSizeFieldTheDiameter) {
 }
 
 }  // namespace
+
+// Typed as a user types them, lower first: the upper size is what was typed, and one typed below
+// the lower size follows it once the field is left (or Enter is pressed).
+TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
+    middle->setParticleSizeGroup->activate();
+    KorvexValueInput* lower = middle->setParticleSizeLower;
+    KorvexValueInput* upper = middle->setParticleSizeUpper;
+    const auto retype = [this](KorvexValueInput* field, const std::string& text) {
+        field->input.take_focus();
+        settle();
+        pressKey(window, FL_End);
+        for (int i = 0; i < 8 && field->input.size() > 0; ++i) pressKey(window, FL_BackSpace);
+        typeText(window, text);
+        settle();
+    };
+    retype(lower, "20");
+    EXPECT_EQ(upper->value(), 20);  // the upper follows a lower size above it at once
+    retype(upper, "40");
+    EXPECT_STREQ(upper->input.value(), "40");
+    retype(lower, "30");
+    middle->setParticleSizeButton->take_focus();
+    settle();
+    EXPECT_EQ(lower->value(), 30);
+    EXPECT_EQ(upper->value(), 40);
+    retype(upper, "15");
+    EXPECT_STREQ(upper->input.value(), "15");  // as typed while the field has the focus
+    middle->setParticleSizeButton->take_focus();
+    settle();
+    EXPECT_EQ(upper->value(), 30);
+    retype(upper, "25");
+    pressKey(window, FL_Enter);
+    EXPECT_EQ(upper->value(), 30);
+    // the store button pressed with the field still typed in stores the settled sizes
+    retype(upper, "12");
+    middle->setParticleSizeButton->do_callback();
+    EXPECT_EQ(upper->value(), 30);
+}
