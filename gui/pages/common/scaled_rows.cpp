@@ -35,12 +35,12 @@ double ScaledRows::acrossScale() const { return block_ ? static_cast<double>(blo
 
 double ScaledRows::downScale() const { return block_ ? static_cast<double>(block_->h()) / builtH_ : 1.0; }
 
-void ScaledRows::layOut(double kx, double ky, int down) const {
+void ScaledRows::layOut(double kx, double ky) const {
     if (!block_) return;
     const int X = block_->x(), Y = block_->y();
     for (const Row& r : rows_) {
         const int x0 = X + scaled(kx, r.x), x1 = X + scaled(kx, r.x + r.w);
-        const int y0 = Y + scaled(ky, down + r.y), y1 = Y + scaled(ky, down + r.y + r.h);
+        const int y0 = Y + scaled(ky, r.y), y1 = Y + scaled(ky, r.y + r.h);
         // A holder takes its new frame only; its rows follow from this list (in the order
         // recorded, the holder before them).
         if (r.holder) r.widget->Fl_Widget::resize(x0, y0, x1 - x0, y1 - y0);

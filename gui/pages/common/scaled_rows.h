@@ -16,10 +16,9 @@ public:
     // compound row lays its own parts out).
     void record(Fl_Group* block);
     // Lays the rows out from the block's present corner, `kx` times their built distance and
-    // size across and `ky` times down; `down` built pixels are added to every row's distance
-    // from the block's top before the scale. Edges are scaled, not sizes, so that rows built
-    // edge to edge stay edge to edge.
-    void layOut(double kx, double ky, int down = 0) const;
+    // size across and `ky` times down. Edges are scaled, not sizes, so that rows built edge to
+    // edge stay edge to edge.
+    void layOut(double kx, double ky) const;
     // The block's size now over its size as built.
     double acrossScale() const;
     double downScale() const;
