@@ -20,6 +20,8 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Toggle_Button.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +223,9 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         // sizes at most: a larger base font would lay one over the other.
         project->labelsize(std::min(project->labelsize(), 15));
         projectName->labelsize(std::min(projectName->labelsize(), 14));
+        projectHeading_ = project;
+        projectHeadingSize_ = project->labelsize();
+        projectNameSize_ = projectName->labelsize();
         projectName->when(FL_WHEN_CHANGED);
         projectName->callback(projectName_cb, this);
         projectName->tooltip("Here you can give a name to your project.");
@@ -326,6 +331,33 @@ KorvexStartPageLeft::~KorvexStartPageLeft() {
 }
 
 bool KorvexStartPageLeft::guided() const { return takuMode && !fscMode; }
+
+void KorvexStartPageLeft::resize(int X, int Y, int W, int H) {
+    const bool resized = W != w() || H != h();
+    Fl_Group::resize(X, Y, W, H);
+    if (resized) fitProjectLabels();
+}
+
+void KorvexStartPageLeft::fitProjectLabels() {
+    if (!projectHeading_ || !projectName || !cwdButton || fl_display == nullptr) return;
+    const auto height = [](Fl_Font font, int size) {
+        fl_font(font, size);
+        return fl_height();
+    };
+    int heading = projectHeadingSize_, name = projectNameSize_;
+    const auto needed = [&] { return height(projectHeading_->labelfont(), heading) + height(projectName->labelfont(), name); };
+    // The heading rises towards the button above it (it stays where built while both fit), then
+    // the texts step down in turn, the heading never smaller than the label.
+    const int top = std::max(cwdButton->y() + cwdButton->h(), std::min(projectHeading_->y(), projectName->y() - needed()));
+    projectHeading_->position(projectHeading_->x(), top);
+    const int room = projectName->y() - top;
+    while (needed() > room && (heading > 6 || name > 6)) {
+        if (heading > name || name <= 6) --heading;
+        else --name;
+    }
+    projectHeading_->labelsize(heading);
+    projectName->labelsize(name);
+}
 
 int KorvexStartPageLeft::handle(int event) {
     if (event == FL_SHOW && settingsUnread) {

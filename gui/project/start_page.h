@@ -40,6 +40,7 @@ public:
     KorvexStartPageLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexStartPageLeft() override;
     int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
 
     // Working directory.
     void readGuiSettings();
@@ -104,6 +105,11 @@ public:
 
 private:
     bool guided() const;
+    // The "Project" heading and the label of the name field below it share the rows between
+    // the heading's top and the field: in a smaller window both are drawn smaller until they fit.
+    void fitProjectLabels();
+    Fl_Box* projectHeading_ = nullptr;
+    int projectHeadingSize_ = 0, projectNameSize_ = 0;   // as built
     void setSaveButtons();
     void fillProjectMenus();
     void askRestart();

@@ -323,6 +323,7 @@ void applyCameraLayout() {
     showIf(m->findCameraStatisticsGroup, layout.findStatisticsShown);
     showIf(m->gainCorrectionRunButton, layout.gainRunButtonShown);
     showIf(m->cameraCorrectionRunButton, layout.runButtonShown);
+    m->laidOut = true;
     if (method == CameraMethod::normalisation) {
         activeIf(m->findCameraStatisticsGroup, layout.findStatisticsActive);
         m->cameraCorrectionRunButton->copy_label(layout.runButtonLabel.c_str());
@@ -674,7 +675,10 @@ int KorvexCameraCorrectionMiddle::handle(int event) {
 
 void KorvexCameraCorrectionMiddle::resize(int X, int Y, int W, int H) {
     Fl_Group::resize(X, Y, W, H);
-    placeRunButton();
+    // Until the pane is laid out for its mode (its first show) the button keeps its built place
+    // among the groups as built: placed for "Correct" it would lie over the statistics rows that
+    // only that layout hides.
+    if (laidOut) placeRunButton();
 }
 
 void KorvexCameraCorrectionMiddle::placeRunButton() {

@@ -106,6 +106,7 @@ public:
     Fl_Button* gainCorrectionRunButton = nullptr;
     bool RunCameraCorrection = false;
     bool firstShow = true;
+    bool laidOut = false;   // the widgets laid out for the method and mode once
 
     CameraMode Mode() const;
     CameraMethod method() const;

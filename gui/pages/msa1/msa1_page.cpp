@@ -161,6 +161,9 @@ void relayoutParameters(Middle* m) {
     const int top = shown->y() + shown->h() + 10;
     const int bottom = m->automaticButton->y() - 10;
     m->msaParameterGroup->resize(m->msaParameterGroup->x(), top, m->msaParameterGroup->w(), bottom - top);
+    // The rows keep their built pitch at the built size whichever mask block is shown; in a pane
+    // of another size they are drawn in the pane's proportion.
+    m->parameterRows.layOut(static_cast<double>(m->w()) / m->builtW, static_cast<double>(m->h()) / m->builtH);
 }
 
 // ---- the output fields and the tabs ----
@@ -888,7 +891,10 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
         bandpassFilterClassAveragesGroup->deactivate();
     }
     msaParameterGroup->end();
-    msaParameterGroup->resizable(nullptr);   // moves with the mask block; its rows keep their size
+    msaParameterGroup->resizable(nullptr);   // moves with the mask block; its rows are laid out on their own
+    parameterRows.record(msaParameterGroup);
+    builtW = std::max(W, 1);
+    builtH = std::max(H, 1);
 
     const int half = (W - 30) / 2;
     automaticButton = new FittedButton(X + 10, Y + 705, half, 20, "Automatic");
@@ -927,6 +933,12 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
 Middle::~KorvexFirstMSAandClassificationMiddle() {
     Fl::remove_timeout(msaClassificationReRunProgram_cb, this);
     if (firstMSAandClassificationMiddleBox == this) firstMSAandClassificationMiddleBox = nullptr;
+}
+
+void Middle::resize(int X, int Y, int W, int H) {
+    const bool resized = W != w() || H != h();
+    Fl_Group::resize(X, Y, W, H);
+    if (resized && automaticButton) relayoutParameters(this);
 }
 
 int Middle::handle(int event) {

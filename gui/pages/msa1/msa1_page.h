@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pages/common/run_cycle.h"
+#include "pages/common/scaled_rows.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
@@ -76,6 +77,8 @@ public:
     KorvexFirstMSAandClassificationMiddle(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexFirstMSAandClassificationMiddle() override;
     int handle(int event) override;
+    // The mask block scales with the pane; the parameter rows follow it (relayoutParameters).
+    void resize(int x, int y, int w, int h) override;
 
     Fl_Check_Button* hermitianImagesButton = nullptr;
     Fl_Group* msaRingMaskGroup = nullptr;
@@ -101,6 +104,8 @@ public:
     Fl_Value_Input* msaRectangleBottomY = nullptr;
 
     Fl_Group* msaParameterGroup = nullptr;
+    ScaledRows parameterRows;          // the rows of msaParameterGroup as built
+    int builtW = 1, builtH = 1;        // the pane as built
     Fl_Group* msaGroup = nullptr;
     Fl_Radio_Round_Button* msaModulationButton = nullptr;
     Fl_Radio_Round_Button* msaEuclidianButton = nullptr;

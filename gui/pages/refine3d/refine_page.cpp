@@ -475,6 +475,7 @@ Korvex3DReconstructionMiddle::Korvex3DReconstructionMiddle(int x, int y, int w, 
                         single3DRefineGroup, surfaceViewsGroup})
         parameterGroup->add(g);
     parameterGroup->resizable(nullptr);
+    parameterRows.record(parameterGroup);
     end();
     fl_open_display();   // the labels are measured with the display's fonts
     fitRowLabels(this);
@@ -485,6 +486,14 @@ Korvex3DReconstructionMiddle::Korvex3DReconstructionMiddle(int x, int y, int w, 
 Korvex3DReconstructionMiddle::~Korvex3DReconstructionMiddle() {
     Fl::remove_timeout(threeDReRunProgram_cb, this);
     if (threeDReconstructionMiddleBox == this) threeDReconstructionMiddleBox = nullptr;
+}
+
+void Korvex3DReconstructionMiddle::resize(int X, int Y, int W, int H) {
+    const bool resized = W != w() || H != h();
+    Fl_Group::resize(X, Y, W, H);
+    if (!resized) return;
+    parameterRows.layOut(parameterRows.acrossScale(), parameterRows.downScale());
+    placeSurfaceViews();
 }
 
 int Korvex3DReconstructionMiddle::handle(int event) {
@@ -544,8 +553,13 @@ void Korvex3DReconstructionMiddle::showMode(bool single) {
     shown->show();
     surfaceViewsGroup->show();
     threeDButtonGroup->show();
-    surfaceViewsGroup->position(shown->x() + 5, shown->y() + shown->h() + 5);
+    placeSurfaceViews();
     redraw();
+}
+
+void Korvex3DReconstructionMiddle::placeSurfaceViews() {
+    const Fl_Group* shown = single3DRefineGroup->visible() ? single3DRefineGroup : multiple3DRefineGroup;
+    surfaceViewsGroup->position(surfaceViewsGroup->x(), shown->y() + shown->h() + 5);
 }
 
 void Korvex3DReconstructionMiddle::refineModeRadioButton_cb(Fl_Widget*, void* pane) {

@@ -6,6 +6,7 @@
 // refine_state.h, the run in refine_run.h.
 #pragma once
 
+#include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
 #include "pages/startup3d/startup_page.h"
 #include "shell/watchers.h"
@@ -110,6 +111,8 @@ public:
     Korvex3DReconstructionMiddle(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionMiddle() override;
     int handle(int event) override;
+    // The rows are laid out in the pane's proportion (as built at the built size).
+    void resize(int x, int y, int w, int h) override;
 
     std::atomic<bool> single3DRunDone{false};
     std::atomic<bool> multiple3DRunDone{false};
@@ -133,6 +136,7 @@ public:
     Fl_Button* threeDRunAllButton = nullptr;
     Korvex3DReconstructionMenuButton* threeDReRunMenuButton = nullptr;
     Fl_Group* parameterGroup = nullptr;
+    ScaledRows parameterRows;   // the rows of parameterGroup as built (the multiple mode's)
 
     bool singleSet() const;
     const RefineGroupWidgets& shownGroup() const { return singleSet() ? single3DRefine : multiple3DRefine; }
@@ -144,6 +148,8 @@ public:
     void show(const RefineSettings& s);
     // The widgets of the mode set shown: groups, labels, the surface group's place.
     void showMode(bool single);
+    // The surface views 5 below the shown mode's group (across where the rows' layout put them).
+    void placeSurfaceViews();
 
     static void refineModeRadioButton_cb(Fl_Widget* w, void* pane);
     static void restrictEulerAnglesButton_cb(Fl_Widget* w, void* pane);

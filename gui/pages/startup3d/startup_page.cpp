@@ -412,9 +412,16 @@ Korvex3DReconstructionStartUpMiddle::Korvex3DReconstructionStartUpMiddle(int x, 
         parameterGroup->add(g);
     parameterGroup->resizable(nullptr);
     parameterGroup->size(w, h);
+    parameterRows.record(parameterGroup);
     end();
     fl_open_display();   // the labels are measured with the display's fonts
     fitRowLabels(this);
+}
+
+void Korvex3DReconstructionStartUpMiddle::resize(int X, int Y, int W, int H) {
+    const bool resized = W != w() || H != h();
+    Fl_Group::resize(X, Y, W, H);
+    if (resized) parameterRows.layOut(parameterRows.acrossScale(), parameterRows.downScale());
 }
 
 Korvex3DReconstructionStartUpMiddle::~Korvex3DReconstructionStartUpMiddle() {

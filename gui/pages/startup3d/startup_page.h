@@ -5,6 +5,7 @@
 // startup_logic.h.
 #pragma once
 
+#include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
 #include "shell/watchers.h"
 
@@ -105,6 +106,8 @@ public:
     Korvex3DReconstructionStartUpMiddle(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionStartUpMiddle() override;
     int handle(int event) override;
+    // The rows are laid out in the pane's proportion (as built at the built size).
+    void resize(int x, int y, int w, int h) override;
 
     std::atomic<bool> single3DRunDone{false};
     std::atomic<bool> multiple3DRunDone{false};
@@ -125,6 +128,7 @@ public:
     Fl_Button* threeDRunAllButton = nullptr;
     Korvex3DReconstructionStartUpMenuButton* threeDReRunMenuButton = nullptr;
     Fl_Group* parameterGroup = nullptr;
+    ScaledRows parameterRows;   // the rows of parameterGroup as built
 
     // The group of a widget of either parameter group (null: neither).
     const StartupGroupWidgets* groupOf(const Fl_Widget* w) const;

@@ -20,6 +20,7 @@
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Toggle_Button.H>
+#include <FL/fl_draw.H>
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -497,6 +498,35 @@ TEST_F(StartPageTest, ResizingInBothDirectionsMarksTheWindowSize) {
     pane_->saveButton->do_callback();
     EXPECT_EQ(readValueFromGuiSettings("WINDOWSIZE: "),
               "X=" + std::to_string(windowSizeX - 100) + " Y=" + std::to_string(windowSizeY - 50));
+}
+
+// On a small screen the "Project" heading and the label of the name field below it keep clear
+// of each other (the heading rising towards the button above, then both drawn smaller where
+// needed); at the full size both are where and as large as built.
+TEST_F(StartPageTest, TheProjectHeadingAndTheNameLabelKeepClearInEveryWindowSize) {
+    start();
+    Fl_Widget* heading = nullptr;
+    for (int i = 0; i < pane_->children(); ++i)
+        if (pane_->child(i)->label() && std::string(pane_->child(i)->label()) == "Project") heading = pane_->child(i);
+    ASSERT_NE(heading, nullptr);
+    Fl_Input* name = pane_->projectName;
+    const int builtY = heading->y(), headingSize = heading->labelsize(), nameSize = name->labelsize();
+    const auto textHeight = [](const Fl_Widget* w) {
+        fl_font(w->labelfont(), w->labelsize());
+        return fl_height();
+    };
+    for (const auto& [width, height] : {std::pair{1260, 740}, std::pair{1100, 620}, std::pair{1540, 900}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        iWindow->resize(iWindow->x(), iWindow->y(), width, height);
+        settle();
+        // the heading's text from its box's top, the label's above the field
+        EXPECT_LE(heading->y() + textHeight(heading), name->y() - textHeight(name));
+        EXPECT_GE(heading->y(), pane_->cwdButton->y() + pane_->cwdButton->h());
+        EXPECT_GE(heading->labelsize(), name->labelsize());
+    }
+    EXPECT_EQ(heading->y(), builtY);
+    EXPECT_EQ(heading->labelsize(), headingSize);
+    EXPECT_EQ(name->labelsize(), nameSize);
 }
 
 TEST_F(StartPageTest, StoredPictureAndCube) {

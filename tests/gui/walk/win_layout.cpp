@@ -347,24 +347,6 @@ const Allowed kAllowed[] = {
      "below the text reaches 2 pixels into the radio's box, no glyph does"},
 };
 
-// Faults at the small size that are not mended yet, each as it is.
-const Allowed kOpen[] = {
-    {"", 0, 1260, "\"Name:\" over the label \"Project\"",
-     "start page: the rows shrink with the window, the labels above the fields keep their height and "
-     "\"Name:\" reaches into the \"Project\" heading"},
-    {"", 3, 1260, "Fl_Group /0/2/2 and \"Correct\" overlap",
-     "camera page, middle pane: the mode group and the \"Correct\" button meet at the small size"},
-    {"", 14, 1260, "Fl_Box /0/2/0 and Fl_Group /0/2/5 overlap",
-     "first MSA page, middle pane: the MSA parameter group keeps its rows' built sizes and runs past the "
-     "pane's frame"},
-    {"", 16, 1260, "Fl_Box /0/2/0 and Fl_Group /0/2/1 overlap",
-     "random start-up page, middle pane: the parameter group keeps its rows' built sizes and runs past the "
-     "pane's frame"},
-    {"", 17, 1260, "Fl_Box /0/2/0 and Fl_Group /0/2/2 overlap",
-     "refinement page, middle pane: the parameter group keeps its rows' built sizes and runs past the "
-     "pane's frame"},
-};
-
 class LayoutTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -391,6 +373,7 @@ protected:
         DialogTest::TearDown();
     }
     void start(const std::string& option) {
+        mode_ = option;
         std::vector<std::string> words{"korvex_gui"};
         if (!option.empty()) words.push_back(option);
         std::vector<char*> argv;
@@ -412,6 +395,10 @@ protected:
         iWizard->value(page);
         settle();
         if (const char* d = std::getenv("KX_LAYOUT_DUMP"); d && std::atoi(d) == n) dump(page, page, 0);
+        // The page as a user sees it, on request: <folder>/<mode>_<page>_<width>.ppm.
+        if (const char* folder = std::getenv("KX_LAYOUT_PICTURES"); folder && *folder)
+            writeWindowPicture(iWindow, std::string(folder) + "/" + (mode_.empty() ? "guided" : mode_.substr(1)) + "_" +
+                                            std::to_string(n) + "_" + std::to_string(iWindow->w()) + ".ppm");
         const std::string where = "page " + std::to_string(n) + ": ";
         const auto checkShown = [&] {
             checkGroup(page->as_group(), page, where, out);
@@ -441,13 +428,13 @@ protected:
 
     fs::path base_, old_;
     FrontEnv savedEnv_;
+    std::string mode_;
 };
 
 TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
     const auto started = std::chrono::steady_clock::now();
     std::vector<const Allowed*> all;
     for (const Allowed& a : kAllowed) all.push_back(&a);
-    for (const Allowed& a : kOpen) all.push_back(&a);
     std::set<const Allowed*> used;
     std::string faults;
     for (const std::string mode : {"", "-movie", "-camera", "-command", "-emx", "-fsc"}) {

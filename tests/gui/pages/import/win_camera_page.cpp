@@ -138,6 +138,58 @@ protected:
     Fl_Button* barLoad = nullptr;
 };
 
+// The panes as the main window builds them, before the page's first show lays them out.
+class CameraPaneBuiltTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        dir.emplace("camera_built", "p", ".korvex_project_abcdefghij");
+        window = new Fl_Double_Window(1530, 850, "camera page as built");
+        makeCameraCorrectionLeft(15, 55, 410, 380);
+        makeCameraCorrectionMiddle(435, 55, 320, 380);
+        makeCameraCorrectionRight(765, 55, 755, 785);
+        window->end();
+        window->resizable(window);
+        middle = cameraCorrectionMiddleBox;
+        window->show();
+        settle();
+    }
+    void TearDown() override {
+        delete window;
+        settle();
+        dir.reset();
+        DialogTest::TearDown();
+    }
+    static bool meet(const Fl_Widget* a, const Fl_Widget* b) {
+        return a->x() < b->x() + b->w() && b->x() < a->x() + a->w() && a->y() < b->y() + b->h() && b->y() < a->y() + a->h();
+    }
+    std::optional<pagetest::PageWorkDir> dir;
+    Fl_Double_Window* window = nullptr;
+    KorvexCameraCorrectionMiddle* middle = nullptr;
+};
+
+// A window made smaller before the page is first shown (as on a small screen at start-up) keeps
+// the run button below the statistics rows it is built under, not over them; the first show's
+// layout for "Correct" then places it below the method rows there, and at the full size again.
+TEST_F(CameraPaneBuiltTest, TheRunButtonLiesOverNoRowBeforeAndAfterTheFirstLayout) {
+    Fl_Button* run = middle->cameraCorrectionRunButton;
+    EXPECT_EQ(run->y(), 55 + 350);
+    window->resize(window->x(), window->y(), 1255, 700);
+    settle();
+    ASSERT_LT(middle->h(), 330);
+    EXPECT_TRUE(middle->micrographStatisticsGroup->visible());
+    EXPECT_FALSE(meet(run, middle->micrographStatisticsGroup));
+    EXPECT_FALSE(meet(run, middle->findCameraStatisticsGroup));
+    EXPECT_LE(run->y() + run->h(), middle->y() + middle->h());
+    middle->measureAndCorrect1Button->do_callback();   // the first show's layout, "Correct" selected
+    settle();
+    EXPECT_FALSE(middle->micrographStatisticsGroup->visible());
+    EXPECT_EQ(run->y(), middle->methodGroup->y() + middle->methodGroup->h() + 10);
+    window->resize(window->x(), window->y(), 1530, 850);
+    settle();
+    EXPECT_EQ(run->y(), 55 + 150);
+}
+
 // Each method and mode: the left pane's groups, the run button's label, place and state, and the
 // result tabs in order; every label fits; one picture per layout under KX_SHOTS.
 TEST_F(CameraPageTest, LayoutOfEveryMethodAndMode) {

@@ -4,6 +4,7 @@
 #include "../../shell/win_fixture.h"
 #include "msa1_window.h"
 #include "../../shell/win_label_fit.h"
+#include "../common/pane_places.h"
 #include "../common/red_pixels.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -271,6 +272,41 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     middle->alignClassAveragesButton->do_callback();
     EXPECT_EQ(left->movedParticlesFile->y() - left->outputFileGroup->y(), 90);
     EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 150);
+}
+
+// A window made smaller draws the parameter rows closer together, all of them between the mask
+// block and the reset buttons whichever mask is shown or switched to there; grown again it shows
+// every row exactly where it was.
+TEST_F(Msa1PageTest, ParameterRowsKeepToThePaneInASmallerWindowAndComeBackAsBuilt) {
+    showPage();
+    window->resizable(window);
+    const auto hermitian = [&](bool on) {
+        middle->hermitianImagesButton->value(on ? 1 : 0);
+        middle->hermitianImagesButton->do_callback();
+    };
+    struct Case {
+        bool hermitian;         // shown at the full size
+        bool switchWhenSmall;   // switched over in the smaller window
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.hermitian ? "hermitian" : "spatial mask") + (c.switchWhenSmall ? ", switched" : ""));
+        hermitian(c.hermitian);
+        const bool shown = c.hermitian != c.switchWhenSmall;
+        hermitian(shown);
+        const panetest::Places full = panetest::placesUnder(middle);
+        hermitian(c.hermitian);
+        window->resize(window->x(), window->y(), 1255, 680);
+        settle();
+        ASSERT_LT(middle->h(), 700);
+        if (c.switchWhenSmall) hermitian(shown);
+        const Fl_Group* rows = middle->msaParameterGroup;
+        EXPECT_EQ(panetest::shownOutside(rows, middle->x(), rows->y(), middle->x() + middle->w(), middle->automaticButton->y()), "");
+        Fl_Group* mask = shown ? middle->msaRingMaskGroup : middle->msaMaskGroup;
+        EXPECT_EQ(rows->y(), mask->y() + mask->h() + 10);
+        window->resize(window->x(), window->y(), 1530, 850);
+        settle();
+        EXPECT_TRUE(panetest::placesUnder(middle) == full);
+    }
 }
 
 TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {

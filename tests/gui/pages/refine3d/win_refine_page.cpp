@@ -4,6 +4,7 @@
 // keys and their load, a Script run, and the how-to-continue chooser after a run.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/pane_places.h"
 #include "../../viewers/pair_fixture.h"
 #include "../startup3d/startup3d_fixture.h"
 
@@ -226,6 +227,43 @@ TEST_F(RefinePageTest, TheFirstShowPresetsTheInputsAndTheVolumesChooseTheMode) {
     writeProjectFile(projectFile, "0360_LAST_CLASSUMS_ALIGNED", "three");
     showPage();
     EXPECT_EQ(left->input->text(), "aligned");
+}
+
+// A window made smaller draws the parameter rows of either mode closer together inside the
+// pane's frame, the surface row 5 below the mode's group and above the buttons, also for a mode
+// chosen there; grown again it shows every row exactly where it was.
+TEST_F(RefinePageTest, TheRowsKeepToThePaneInASmallerWindowAndComeBackAsBuilt) {
+    showPage();
+    window->resizable(window);
+    const auto mode = [&](bool single) {
+        Fl_Round_Button* b = single ? middle->refineModeButton_2 : middle->refineModeButton_1;
+        b->setonly();
+        fire(b);
+    };
+    struct Case {
+        bool single;            // chosen at the full size
+        bool switchWhenSmall;   // the other mode chosen in the smaller window
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        const bool single = c.single != c.switchWhenSmall;
+        SCOPED_TRACE(std::string(single ? "single 3D" : "multiple 3Ds") + (c.switchWhenSmall ? ", switched" : ""));
+        mode(single);
+        const panetest::Places full = panetest::placesUnder(middle);
+        mode(c.single);
+        window->resize(window->x(), window->y(), 1255, 740);
+        settle();
+        ASSERT_LT(middle->h(), 700);
+        if (c.switchWhenSmall) mode(single);
+        EXPECT_EQ(panetest::shownOutside(middle->parameterGroup, middle->x(), middle->y(), middle->x() + middle->w(),
+                                         middle->y() + middle->h()),
+                  "");
+        const Fl_Group* rows = single ? middle->single3DRefineGroup : middle->multiple3DRefineGroup;
+        EXPECT_EQ(middle->surfaceViewsGroup->y(), rows->y() + rows->h() + 5);
+        EXPECT_LE(middle->surfaceViewsGroup->y() + middle->surfaceViewsGroup->h(), middle->threeDButtonGroup->y());
+        window->resize(window->x(), window->y(), 1530, 900);
+        settle();
+        EXPECT_TRUE(panetest::placesUnder(middle) == full);
+    }
 }
 
 TEST_F(RefinePageTest, TheExclusionRowsClampsAndReRunOffersFollowTheirBoxes) {

@@ -2,6 +2,7 @@
 // labels, the parameter groups' switches and clamps, the re-run menu and the input's gallery.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/pane_places.h"
 #include "../../viewers/pair_fixture.h"
 #include "startup3d_fixture.h"
 
@@ -169,6 +170,31 @@ TEST_F(StartupPageTest, TheFirstShowResetsOnceAndTheModeSwitchFollowsTheMode) {
     mode(false);
     EXPECT_STREQ(left->outputVolumeFile->label(), "Refined 3D volumes");
     EXPECT_STREQ(left->outputSurfaceViewsFile->label(), "Surface views of 3D volumes");
+}
+
+// A window made smaller draws the parameter rows of either mode closer together inside the
+// pane's frame, the surface row and the buttons below them; grown again it shows every row
+// exactly where it was.
+TEST_F(StartupPageTest, TheRowsKeepToThePaneInASmallerWindowAndComeBackAsBuilt) {
+    showPage();
+    window->resizable(window);
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single 3D" : "multiple 3Ds");
+        mode(single);
+        const panetest::Places full = panetest::placesUnder(middle);
+        window->resize(window->x(), window->y(), 1255, 680);
+        settle();
+        ASSERT_LT(middle->h(), 700);
+        EXPECT_EQ(panetest::shownOutside(middle->parameterGroup, middle->x(), middle->y(), middle->x() + middle->w(),
+                                         middle->y() + middle->h()),
+                  "");
+        const Fl_Group* rows = single ? middle->single3DStartupGroup : middle->multiple3DStartupGroup;
+        EXPECT_LE(rows->y() + rows->h(), middle->surfaceViewsGroup->y());
+        EXPECT_LE(middle->surfaceViewsGroup->y() + middle->surfaceViewsGroup->h(), middle->threeDButtonGroup->y());
+        window->resize(window->x(), window->y(), 1530, 850);
+        settle();
+        EXPECT_TRUE(panetest::placesUnder(middle) == full);
+    }
 }
 
 TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
