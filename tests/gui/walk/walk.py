@@ -92,9 +92,9 @@ def check_pair(base, count=None, size=None, least_sigma=0.0):
     pair = kp.read_pair(str(base))
     stack = pair.stack()
     if count is not None:
-        assert len(pair.headers()) == count, "%s: %d locations, not %d" % (base, len(pair.headers()), count)
+        assert len(pair.headers) == count, "%s: %d locations, not %d" % (base, len(pair.headers), count)
     if size is not None:
-        h = pair.headers()[0]
+        h = pair.headers[0]
         got = (h["IYLP"], h["IXLP"]) if len(size) == 2 else (h["IYLP"], h["IXLP"], h["IZLP"])
         assert tuple(got) == tuple(size), "%s: size %s, not %s" % (base, got, size)
     data = np.asarray(stack, dtype=np.float64)
