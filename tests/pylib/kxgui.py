@@ -61,6 +61,20 @@ def poll(condition, timeout, what, every=0.02):
 # The X server
 
 
+def _wide_ppm(data):
+    """The pixels of a binary PPM of two bytes a sample (what xwdtopnm writes for some visuals) as
+    an 8-bit RGB array, decoded at once (PIL decodes such files sample by sample, seconds for one
+    window); None for any other file."""
+    import numpy as np
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+    if not m or int(m.group(3)) < 256:
+        return None
+    width, height, maxval = (int(g) for g in m.groups())
+    samples = np.frombuffer(data, dtype=">u2", count=width * height * 3, offset=m.end())
+    scaled = (samples.astype(np.uint32) * 255 + maxval // 2) // maxval
+    return scaled.astype(np.uint8).reshape(height, width, 3)
+
+
 class Xvfb:
     """A virtual X server on a free display number (-displayfd), with one screen of the size given."""
 
@@ -195,6 +209,9 @@ class Xvfb:
         pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, timeout=30)
         if pnm.returncode != 0:
             raise GuiError("xwdtopnm failed: " + pnm.stderr.decode("latin-1"))
+        wide = _wide_ppm(pnm.stdout)
+        if wide is not None:
+            return Image.fromarray(wide, "RGB")
         image = Image.open(BytesIO(pnm.stdout))
         image.load()
         return image.convert("RGB")
@@ -266,9 +283,10 @@ class Xvfb:
         self.run("xdotool", "type", "--clearmodifiers", "--delay", "2", text)
 
     def click(self, win, x, y, button=1):
-        """A click at (x, y) of the window."""
-        self.run("xdotool", "mousemove", "--sync", "--window", str(win), str(x), str(y))
-        self.run("xdotool", "click", str(button))
+        """A click at (x, y) of the window. The pointer first steps aside by a pixel: a synchronous
+        move to where the pointer already is would wait in vain for it to move."""
+        self.run("xdotool", "mousemove_relative", "--", "1", "0",
+                 "mousemove", "--sync", "--window", str(win), str(x), str(y), "click", str(button))
 
     def delete_window(self, win):
         """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""

@@ -32,6 +32,7 @@ LOAD = (1260, 872)
 NEXT = (1370, 872)
 EXIT = (1480, 872)
 TITLE_BOX = (15, 30, 315, 55)
+BELOW_TOP_BAR = (0, 30, 1540, 900)
 # The start page's fields and its "Save as new project" button.
 CWD_FIELD = (200, 132)
 NAME_FIELD = (200, 232)
@@ -141,20 +142,32 @@ class Walk:
         self.page = 0
         self.gui = None
         self.win = None
+        self.watch = None
+        # (page, what, seconds, programs' seconds): each run from the click that started it to its
+        # end (with the time a program ran meanwhile, when watched), each page switch from its
+        # click to the new title
+        self.timings = []
+        self.last_action = time.monotonic()
         if start:
             self.start()
 
     # ---- the program ----
 
     def start(self):
+        if self.watch:
+            self.watch.stop()
         self.gui = kxgui.Gui(self.x, self.home, self.root, self.work, args=OPTION[self.mode],
                              unset=("FLTK_HOME",))
         self.win = self.gui.wait_window(cls=CLASS[self.mode], timeout=30)
         self.x.wait_drawn(self.win, timeout=30)
         self.page = 0
+        self.watch = ChildWatch(self.gui.pid) if os.environ.get("KX_WALK_BENCH") else None
         return self
 
     def stop(self):
+        if self.watch:
+            self.watch.stop()
+            self.watch = None
         if self.gui:
             self.gui.stop()
 
@@ -188,8 +201,9 @@ class Walk:
         """A screenshot of the main window into the walk's artefacts."""
         return self.shots.add(self.screenshot(), self.page, title, step)
 
-    def still(self, box=None, gap=0.5):
-        """Two grabs gap s apart are equal (of the whole window or a box of it)."""
+    def still(self, box=BELOW_TOP_BAR, gap=0.5):
+        """Two grabs gap s apart are equal (of the window below the top bar, whose clock ticks, or
+        of a box of it)."""
         a = self.screenshot()
         time.sleep(gap)
         b = self.screenshot()
@@ -200,12 +214,15 @@ class Walk:
     def wait_changed(self, action, what, box=TITLE_BOX, timeout=20):
         before = self.screenshot().crop(box).tobytes()
         action()
-        return kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != before, timeout, what, every=0.05)
+        changed = kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != before, timeout, what, every=0.05)
+        self.timings.append((self.page, what, time.monotonic() - self.last_action, None))
+        return changed
 
     # ---- input ----
 
     def click(self, at, win=None, button=1):
         self.gui.click(win or self.win, at[0], at[1], button)
+        self.last_action = time.monotonic()
 
     def key(self, *keys, win=None):
         self.gui.key(win or self.win, *keys)
@@ -314,8 +331,13 @@ class Walk:
             self.gui._alive_or_fail("the run writing %s" % key)
             if exclude_dialogs:
                 self.no_dialog()
-            return not self.busy() and key in self.keys() and self.still()
-        kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+            seen = time.monotonic()
+            if not self.busy() and key in self.keys() and self.still():
+                return seen
+            return None
+        seen = kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+        programs = self.watch.busy_between(self.last_action, seen) if self.watch else None
+        self.timings.append((self.page, "run " + key, seen - self.last_action, programs))
         return self.keys()[key]
 
     def wait_idle(self, timeout=None):
@@ -356,3 +378,99 @@ def seed_from(state, work):
                 text = target.read_text(encoding="latin-1")
                 target.write_text(text.replace(origin, str(work)), encoding="latin-1")
     return work
+
+
+# ---- what the programs of a walk left ----
+
+def program_runs(work):
+    """The number of runs each stand-in recorded in the working directory, by name."""
+    runs = {}
+    for log in sorted(Path(work).glob(".standin_*.log")):
+        name = log.name[len(".standin_"):-len(".log")]
+        runs[name] = len(kxgui.transcript(work, name))
+    return runs
+
+
+def failed_runs(work, expected=None):
+    """(name, pid, end) of every stand-in run that did not end with status 0, but for the number
+    of failures `expected` allows a name (the runs a walk made fail on purpose)."""
+    allowed = dict(expected or {})
+    failed = []
+    for name in program_runs(work):
+        for r in kxgui.transcript(work, name):
+            if r.end == ("EXIT", 0):
+                continue
+            if allowed.get(name, 0) > 0:
+                allowed[name] -= 1
+                continue
+            failed.append((name, r.pid, r.end))
+    return failed
+
+
+def core_files(*folders):
+    return [p for f in folders for p in Path(f).rglob("core*") if p.is_file() and re.fullmatch(r"core(\.\d+)?", p.name)]
+
+
+def differs(a, b, box=BELOW_TOP_BAR):
+    """Whether two screenshots differ below the top bar (or in a box)."""
+    return a.crop(box).tobytes() != b.crop(box).tobytes()
+
+
+# ---- measures of a walk (tools/bench-walk) ----
+
+class ChildWatch:
+    """Watches korvex_gui's children every 10 ms in a thread: the times each child was first
+    and last seen, so that a run's time can be split into the programs' own and the front end's."""
+
+    def __init__(self, pid, every=0.01):
+        import threading
+        self.pid, self.every = pid, every
+        self.seen = {}          # child pid -> [first, last]
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch, daemon=True)
+        self._thread.start()
+
+    def _watch(self):
+        while not self._stop.is_set():
+            now = time.monotonic()
+            for c in children(self.pid):
+                self.seen.setdefault(c, [now, now])[1] = now
+            self._stop.wait(self.every)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def busy_between(self, start, end):
+        """The seconds of [start, end] during which at least one child ran."""
+        spans = sorted((max(a, start), min(b, end)) for a, b in self.seen.values() if b >= start and a <= end)
+        total, until = 0.0, start
+        for a, b in spans:
+            a = max(a, until)
+            if b > a:
+                total += b - a
+                until = b
+        return total
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_cpu(w, seconds=10.0):
+    """The share of one core korvex_gui takes over `seconds` on the page shown, nothing touched."""
+    kxgui.poll(w.still, 30, "a still page %d" % w.page, every=0.2)
+    t0, c0 = time.monotonic(), cpu_seconds(w.gui.pid)
+    time.sleep(seconds)       # the measure itself: the program is left alone for this time
+    return (cpu_seconds(w.gui.pid) - c0) / (time.monotonic() - t0)
+
+
+def movie_fixture():
+    """(movies, frames, side) of the route's input: 3 movies of 4 frames of 256 x 256, or what
+    KX_WALK_MOVIES gives as "movies,frames,side" (tools/bench-walk: 8,8,2048)."""
+    value = os.environ.get("KX_WALK_MOVIES", "3,4,256")
+    movies, frames, side = (int(v) for v in value.split(","))
+    return movies, frames, side

@@ -1,0 +1,92 @@
+"""The guided work flow walked as a user walks it, from imported movies to a resolution and the
+End page, in one korvex_gui on the stand-ins (fx2fx the only real program): each segment of the
+route (route_*.py) walks its pages, checks the keys each run leaves and the pairs they name, and
+shows the next segment's first page. Then korvex_gui is started again and Load on pages 1, 7, 14,
+17 and 22 shows the stored results without starting any program. At the end no program run of
+the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
+with status 0."""
+import os
+import time
+
+import pytest
+
+import kxgui
+import walk
+
+pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools missing: %s" % kxgui.missing_tools())
+
+LOAD_PAGES = (1, 7, 14, 17, 22)
+
+
+def route():
+    import route_a
+    import route_b
+    import route_c
+    import route_d
+    import route_e
+    return [route_a, route_e, route_b, route_c, route_d]
+
+
+def load_after_restart(w, pages):
+    """korvex_gui started again; on each page Load shows the results and starts nothing."""
+    keys = w.keys()
+    runs = walk.program_runs(w.work)
+    starts = len(w.fx2fx_starts())
+    w.restart()
+    w.next("the import page", page=1)
+    for page in pages:
+        if w.page != page:
+            w.to_page(page)
+        before = w.screenshot()
+        w.click(walk.LOAD)
+        w.wait_idle()
+        w.no_dialog()
+        after = w.shot("Load", "page %d loaded after a restart" % page)
+        assert walk.differs(before, after), "Load on page %d showed nothing" % page
+    assert walk.program_runs(w.work) == runs, "Load started a program"
+    assert len(w.fx2fx_starts()) == starts, "Load started fx2fx"
+    changed = {k: (v, w.keys().get(k)) for k, v in keys.items() if w.keys().get(k) != v}
+    assert not changed, "Load changed keys: %s" % changed
+
+
+def write_measures(w, path, wall):
+    """The walk's measures for tools/bench-walk: the whole time, each run and page switch, and
+    korvex_gui's share of a core while it shows a page and is left alone."""
+    idle = {}
+    for page in (25, 17):
+        if w.page != page:
+            w.to_page(page)
+        idle[page] = walk.idle_cpu(w)
+    with open(path, "w") as f:
+        f.write("kind\tpage\twhat\tseconds\tprograms\n")
+        f.write("wall\t\troute\t%.3f\t\n" % wall)
+        for page, what, seconds, programs in w.timings:
+            f.write("step\t%d\t%s\t%.3f\t%s\n" % (page, what, seconds, "" if programs is None else "%.3f" % programs))
+        for page, share in idle.items():
+            f.write("idle\t%d\tcpu share\t%.4f\t\n" % (page, share))
+
+
+def test_the_guided_route_from_import_to_resolution(tmp_path):
+    segments = route()
+    bench = os.environ.get("KX_WALK_BENCH")
+    with kxgui.Xvfb(1920, 1200) as x:
+        with walk.Walk(x, tmp_path, "guided") as w:
+            began = time.monotonic()
+            for segment in segments:
+                assert w.page == segment.FIRST, "segment %s starts on page %d, not %d" % (
+                    segment.__name__, w.page, segment.FIRST)
+                segment.walk(w)
+            assert w.page == 25
+            if bench:
+                write_measures(w, bench, time.monotonic() - began)
+                return
+            load_after_restart(w, LOAD_PAGES)
+            w.exit()
+        # every pair a result key names is sound
+        for key, value in w.keys().items():
+            name = value.split(",")[0].strip()
+            if name and (w.work / (name + ".hed")).exists():
+                walk.check_pair(w.work / name)
+        failed = walk.failed_runs(w.work, expected={"ostenmar": 1})
+        assert not failed, "program runs that failed: %s" % failed
+        assert not walk.core_files(w.work, tmp_path), "core files left"
