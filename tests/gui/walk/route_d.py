@@ -277,8 +277,26 @@ def page17(w):
     how_to_continue(w, 1, 22, "the Fourier shell correlation")
 
 
+P22_RUN = (617, 357)
+
+
 def page22(w):
-    w.shot("Fourier Shell Correlation", "shown")
+    title = "Fourier Shell Correlation"
+    w.shot(title, "shown")
+    used = w.keys()["0520_LAST_CLASSUMS_USED_IN_3D"]
+    run_giving_header_values(w, P22_RUN, 22, "the sub-volumes and their correlation")
+    w.shot(title, "results")
+    keys = w.keys()
+    assert keys[run_button_key(w, 22)] == "run3DReconstructionAndFSC"
+    answers = [a for _, a in w.transcript("ostrevan")[-1].answers]
+    assert answers[4:6] == ["3D_SUBVOLUMES_AND_FSC", used], answers
+    frame.check_pair(w.work / keys["0540_FSC_3D_VOLUME_FILE"], 2 * BOX, (BOX, BOX, BOX))
+    frame.check_pair(w.work / keys["0550_FSC_3D_REPRO_FILE"], size=(BOX, BOX))
+    plt = keys["0560_FSC_PLT_FILE"]
+    assert (w.work / (plt if plt.endswith(".plt") else plt + ".plt")).stat().st_size > 0
+    how_to_continue(w, 3, 24, "the end of the work flow")
+    w.shot("Export from KORVEX", "shown")
+    w.next("the End page", page=25)
 
 
 def walk(w):
@@ -287,3 +305,6 @@ def walk(w):
     page20(w)
     page17(w)
     page22(w)
+    w.checkpoint("after_d")
+    import route_end
+    route_end.end_page(w)
