@@ -179,10 +179,16 @@ def how_to_continue(w, choice, page, what):
 
 def page18(w):
     w.shot("MSA and Classification - Refinement", "shown")
+    seeded = w.keys()
     w.click(P18_RUN_ALL)
     run_to(w, "PAGE_18_047_runButtonName", "bandpassFilter")
     w.shot("MSA and Classification - Refinement", "results")
     keys = w.keys()
+    # velquist moved the original particles along the last volume and the class averages used for it
+    answers = [a for _, a in w.transcript("velquist")[-1].answers]
+    for key in ("0490_LAST_3D", "0520_LAST_CLASSUMS_USED_IN_3D", "0295_PARTICLES_ORIGINAL"):
+        assert seeded[key] in answers, (key, answers)
+    assert keys["0320_LAST_PARTICLES_MOVED"] in [a for _, a in w.transcript("brenvik")[-2].answers]
     frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], PARTICLES, (BOX, BOX))
     frame.check_pair(w.work / keys["0340_LAST_EIGENIMAGES"])
     frame.check_pair(w.work / keys["0375_LAST_CLASSUMS_FILT"], size=(BOX, BOX))
@@ -216,11 +222,15 @@ def page19(w):
     w.click(P19_EXTRACT)
     refs = run_to(w, "0400_MRA_REF_OPTION", "CLASS_AVERAGES") and w.keys()["0410_LAST_REFERENCES"]
     frame.check_pair(w.work / refs, len(P19_TILES), (BOX, BOX))
+    marks = (w.work / (w.keys()["0380_LAST_CLASSUMS_FINAL"] + ".plt")).read_text().split()
+    assert marks == ["1", "2"], marks
     w.shot("Multi-Reference Alignment", "references extracted")
     w.click(P19_RUN)
     run_to(w, "PAGE_19_045_runButtonName", "MRA-RUN-SelectClassAverages")
     w.shot("Multi-Reference Alignment", "results")
     keys = w.keys()
+    answers = [a for _, a in w.transcript("quorrin")[-1].answers]
+    assert answers[4:6] == ["REFERENCE_FILE", refs], answers
     frame.check_pair(w.work / keys["0310_LAST_PARTICLES_ALIGNED"], PARTICLES, (BOX, BOX))
     frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], PARTICLES, (BOX, BOX))
     how_to_continue(w, 0, 20, "the MSA of the aligned particles")
