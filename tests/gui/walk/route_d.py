@@ -169,7 +169,7 @@ def how_to_continue(w, choice, page, what):
     w.click(frame.NEXT)
     chooser = w.gui.wait_window(name=HOW)
     w.x.wait_drawn(chooser)
-    w.shot("How to continue?", "choices before %s" % what)
+    w.shots.add(w.gui.screenshot(chooser), w.page, "How to continue?", "choices before %s" % what)
     w.click((CHOICE_X, CHOICE_Y + CHOICE_STEP * choice), win=chooser)
     w.wait_changed(lambda: w.click(CONTINUE, win=chooser), what)
     w.x.wait_no_window(name=HOW)
@@ -193,7 +193,7 @@ def page18(w):
     frame.check_pair(w.work / keys["0340_LAST_EIGENIMAGES"])
     frame.check_pair(w.work / keys["0375_LAST_CLASSUMS_FILT"], size=(BOX, BOX))
     w.click(P18_USE_ALL)
-    final = kxgui.poll(lambda: (lambda v: v if v != PREFIX + "_classums_1" else None)(
+    final = kxgui.poll(lambda: (lambda v: v if v != seeded.get("0380_LAST_CLASSUMS_FINAL") else None)(
         w.keys().get("0380_LAST_CLASSUMS_FINAL")), 20, "the final class averages of page 18")
     w.wait_run("PAGE_18_047_runButtonName")
     assert w.keys()["PAGE_18_047_runButtonName"] == "useAllParticles"
