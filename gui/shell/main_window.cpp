@@ -97,7 +97,10 @@ int mainWindowClass::handle(int event) {
 }
 
 void mainWindowClass::resize(int x, int y, int w, int h) {
+    const bool resized = w != this->w() || h != this->h();
     Fl_Double_Window::resize(x, y, w, h);
+    // The widgets grew or shrank with the window, their labels' fonts did not.
+    if (resized) refitLabelsToBoxes(this);
     if (startPageSharedImage) showStartPicture();
     startPageWindowResized(w, h);
     redraw();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 KorvexValueInput* theActiveKorvexValueInputWidget = nullptr;
 
@@ -315,6 +316,33 @@ int leftLabelRoom(const Fl_Widget* widget) {
     return std::max(widget->x() - widget->parent()->x() - 3, 1);
 }
 
+int rightLabelRoom(const Fl_Widget* widget) {
+    const char* text = widget->label();
+    const Fl_Align a = widget->align();
+    if (!text || !*text || *text == '@' || widget->labeltype() != FL_NORMAL_LABEL || !widget->parent()) return 0;
+    if ((a & FL_ALIGN_INSIDE) || !(a & FL_ALIGN_RIGHT) || (a & (FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_BOTTOM))) return 0;
+    const int left = widget->x() + widget->w() + 3;
+    // Up to the frame it is drawn in: the first enclosing group with a box of its own, a framed box
+    // behind it, or the next widget on its right.
+    int right = 0;
+    for (Fl_Group* g = widget->parent(); g; g = g->parent()) {
+        right = g->as_window() ? g->w() : g->x() + g->w() - Fl::box_dx(g->box());
+        if (g->as_window() || g->box() != FL_NO_BOX) break;
+    }
+    const Fl_Group* g = widget->parent();
+    for (int i = 0; i < g->children(); ++i) {
+        const Fl_Widget* s = g->child(i);
+        if (s == widget || !s->visible()) continue;
+        const bool rowMate = s->y() < widget->y() + widget->h() && widget->y() < s->y() + s->h();
+        if (rowMate && s->x() >= widget->x() + widget->w()) right = std::min(right, s->x());
+        const bool behind = dynamic_cast<const Fl_Box*>(s) && s->box() != FL_NO_BOX && s->x() <= widget->x() &&
+                            s->y() <= widget->y() && s->x() + s->w() >= widget->x() + widget->w() &&
+                            s->y() + s->h() >= widget->y() + widget->h();
+        if (behind) right = std::min(right, s->x() + s->w() - Fl::box_dx(s->box()));
+    }
+    return std::max(right - left, 1);
+}
+
 int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int height, bool wrap) {
     if (label == nullptr || *label == '\0' || fl_display == nullptr) return wanted;
     for (int size = wanted; size > 6; --size) {
@@ -336,14 +364,69 @@ int tabRowWidth(const Fl_Tabs* tabs) {
     return row;
 }
 
+namespace {
+
+// The label sizes the fitting lowered, so that a later fit (the window grown again) starts from the
+// size the widget was built with. A record holds only while the widget still shows the same label
+// text at the size the fit left: a page that sets a label or a size of its own starts afresh.
+struct LoweredLabel {
+    const char* text;
+    int wanted;
+    int fitted;
+};
+
+std::unordered_map<const Fl_Widget*, LoweredLabel>& loweredLabels() {
+    static std::unordered_map<const Fl_Widget*, LoweredLabel> records;
+    return records;
+}
+
+void lowerLabel(Fl_Widget* widget, int size) {
+    auto& records = loweredLabels();
+    const auto found = records.find(widget);
+    const bool known = found != records.end() && found->second.text == widget->label() &&
+                       found->second.fitted == widget->labelsize();
+    const int wanted = known ? found->second.wanted : widget->labelsize();
+    records[widget] = {widget->label(), wanted, size};
+    widget->labelsize(size);
+}
+
+void restoreLabels(Fl_Widget* root) {
+    if (Fl_Group* group = root->as_group())
+        for (int i = 0; i < group->children(); ++i) restoreLabels(group->child(i));
+    auto& records = loweredLabels();
+    const auto found = records.find(root);
+    if (found == records.end()) return;
+    if (found->second.text == root->label() && found->second.fitted == root->labelsize())
+        root->labelsize(found->second.wanted);
+    records.erase(found);
+}
+
+// The row's width when any one tab is the selected one: the pages draw the selected tab's label
+// in bold, which is wider.
+int widestTabRow(const Fl_Tabs* tabs) {
+    int extra = 0;
+    for (int i = 0; i < tabs->children(); ++i) {
+        const Fl_Widget* tab = tabs->child(i);
+        if (!tab->label() || tab->labeltype() != FL_NORMAL_LABEL) continue;
+        int bold = 0, now = 0, h = 0;
+        fl_font(tab->labelfont() | FL_BOLD, tab->labelsize());
+        fl_measure(tab->label(), bold, h, 0);
+        tab->measure_label(now, h);
+        extra = std::max(extra, bold - now);
+    }
+    return tabRowWidth(tabs) + extra;
+}
+
+}  // namespace
+
 void fitTabLabels(Fl_Tabs* tabs) {
     if (fl_display == nullptr) return;
-    while (tabRowWidth(tabs) > tabs->w()) {
+    while (widestTabRow(tabs) > tabs->w()) {
         bool lowered = false;
         for (int i = 0; i < tabs->children(); ++i) {
             Fl_Widget* tab = tabs->child(i);
             if (tab->labelsize() > 6) {
-                tab->labelsize(tab->labelsize() - 1);
+                lowerLabel(tab, tab->labelsize() - 1);
                 lowered = true;
             }
         }
@@ -355,15 +438,27 @@ void fitLabelsToBoxes(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
     if (auto* tabs = dynamic_cast<Fl_Tabs*>(root)) fitTabLabels(tabs);
+    if (const int right = rightLabelRoom(root); right > 0) {
+        const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), right,
+                                         std::max(root->h(), root->labelsize() + 4));
+        if (size != root->labelsize()) lowerLabel(root, size);
+        return;
+    }
     if (const int left = leftLabelRoom(root); left > 0) {
         const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), left,
                                          std::max(root->h(), root->labelsize() + 4));
-        if (size != root->labelsize()) root->labelsize(size);
+        if (size != root->labelsize()) lowerLabel(root, size);
         return;
     }
     const int room = insideLabelRoom(root);
     if (room == 0) return;
     const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), room,
                                      std::max(root->h(), root->labelsize() + 4), (root->align() & FL_ALIGN_WRAP) != 0);
-    if (size != root->labelsize()) root->labelsize(size);
+    if (size != root->labelsize()) lowerLabel(root, size);
+}
+
+void refitLabelsToBoxes(Fl_Widget* root) {
+    if (fl_display == nullptr) return;
+    restoreLabels(root);
+    fitLabelsToBoxes(root);
 }

@@ -151,6 +151,9 @@ int insideLabelRoom(const Fl_Widget* widget);
 // The room a widget gives the label it draws outside on its left (between its group's left edge
 // and 3 pixels before it), 0 for a label drawn elsewhere.
 int leftLabelRoom(const Fl_Widget* widget);
+// The room a widget gives the label it draws outside on its right (up to the frame it is drawn in
+// or the next widget on its row), 0 for a label drawn elsewhere.
+int rightLabelRoom(const Fl_Widget* widget);
 // The largest size from `wanted` down (to 6 at least) at which the label, measured in `font`
 // (wrapped at `room` when `wrap`), is at most `room` pixels wide and `height` pixels high;
 // `wanted` when it fits already or no display is open to measure with.
@@ -159,6 +162,10 @@ int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int h
 // inside it and does not fit there at its size: the texts stay as they are, and a larger base
 // font never lets a label cross its button's edge or run under the next field.
 void fitLabelsToBoxes(Fl_Widget* root);
+// The same after the boxes changed size (the window resized): every label the fitting lowered
+// under `root` first takes back the size it was built with, so that a window grown again shows
+// its labels as large as they were.
+void refitLabelsToBoxes(Fl_Widget* root);
 // The width the toolkit lays a row of tabs out in: each tab's label with 10 pixels of room and a
 // 2-pixel border, after the box's frame. Wider than the tabs, the toolkit draws them over each
 // other.

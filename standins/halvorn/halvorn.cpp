@@ -26,6 +26,8 @@
 //               "<prefix>_camera_corrected" under "0040_MICROGRAPH_CAMERA_CORRECTED"; a correct
 //               run names the average and sigma it used under 0050 and 0060.
 //   gain        x / gain (0 where the gain is 0), "<prefix>_gain_corrected" under 0040.
+// Corrected micrographs keep the microscope values of their micrographs' headers (point group,
+// frames per movie, particle sizes, voltage, aberration, focal distance, pixel size, aperture).
 // The average, sigma and gain images are the first image of their pairs. Every file is written
 // before any key. A missing or unreadable pair, an average, sigma or gain of another size than the
 // micrographs, complex micrographs, fewer than two micrographs to measure, a window that keeps
@@ -174,7 +176,13 @@ void printStatsHead(const std::string& source) {
               "Maximum", "Average", "Sigma");
 }
 
-// The corrected micrographs, image by image, through f(x, k) for pixel k.
+// What the project page stored in every micrograph's header and the later pages read from the
+// corrected micrographs: point group, frames per movie, the two particle sizes, voltage,
+// spherical aberration, focal distance, pixel size and aperture.
+const std::vector<std::int64_t> kMicrographWords = {60, 74, 75, 76, 101, 102, 103, 123, 124};
+
+// The corrected micrographs, image by image, through f(x, k) for pixel k; each keeps its
+// micrograph's microscope values.
 template <typename F>
 void correctAll(standin::Run& run, standin::InputPair& in, const std::string& out, F f) {
   standin::OutputPair pair(run, out, in.lines(), in.pixels());
@@ -184,6 +192,7 @@ void correctAll(standin::Run& run, standin::InputPair& in, const std::string& ou
     pair.write(data);
   }
   pair.close();
+  run.copyHeaderWords(in, out, kMicrographWords);
 }
 
 void statistics(standin::Run& run) {

@@ -854,6 +854,10 @@ void KorvexCameraCorrectionRight::displayTabs_cb(Fl_Widget*, void* data) {
         selected->label(cameraTabLongLabel(t));
         selected->labelfont(FL_HELVETICA_BOLD);
     }
+    // A long label of the selected tab must not push the row past the pane: the row's labels are
+    // fitted alike, from the size they were built with.
+    for (CameraTab t : cameraTabsInOrder()) r->tab(t)->labelsize(FL_NORMAL_SIZE);
+    fitTabLabels(r->displayTabs);
     r->displayTabs->redraw();
 }
 

@@ -546,6 +546,9 @@ Fl_Box* tipped(Fl_Box* b, const char* tip) {
 MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, const char* label)
     : Fl_Group(X, Y, W, H, label), page(pageNumber) {
     box(FL_DOWN_BOX);
+    builtX_ = X;
+    builtW_ = std::max(W, 1);
+    builtH_ = std::max(H, 1);
     const bool ref = refinement(page);
     const int fieldX = X + W - 85;   // clamped fields: 75 wide, 10 before the right edge
     // A clamped field right of its label: at its place, or moved right (and narrowed) where a large
@@ -943,17 +946,27 @@ void MsaParameterPane::relayout() {
     const int maskBottom = maskTop + (hermitian ? 45 : 95);
     const int gap = hermitian ? (ref ? 8 : 9) : (ref ? 9 : 10);
     const int lowerTop = maskBottom + gap;
-    const auto at = [&](int v) { return static_cast<int>(std::lround(scale * v)); };
+    // The pane in a window of another size: every place in proportion.
+    const double kx = static_cast<double>(w()) / builtW_, ky = static_cast<double>(h()) / builtH_;
+    const auto at = [&](int v) { return static_cast<int>(std::lround(ky * scale * v)); };
+    const auto across = [&](int v) { return static_cast<int>(std::lround(kx * v)); };
     for (const Row& r : rows_) {
         const int top = (r.lower ? lowerTop : 0) + r.y;
         const int y0 = at(top), y1 = at(top + r.h);
+        const int x0 = x() + across(r.x), x1 = x() + across(r.x + r.w);
         Fl_Widget* w = r.widget;
-        if (r.container) w->Fl_Widget::resize(w->x(), y() + y0, w->w(), y1 - y0);
-        else w->resize(w->x(), y() + y0, w->w(), y1 - y0);
+        if (r.container) w->Fl_Widget::resize(x0, y() + y0, x1 - x0, y1 - y0);
+        else w->resize(x0, y() + y0, x1 - x0, y1 - y0);
     }
-    contentGroup->Fl_Widget::resize(x(), y(), w(), hermitian ? 730 : 680);
+    contentGroup->Fl_Widget::resize(x(), y(), w(), static_cast<int>(std::lround(ky * (hermitian ? 730 : 680))));
     if (fillerBox) fillerBox->resize(lowerSectionsGroup->x(), lowerSectionsGroup->y() + lowerSectionsGroup->h(),
                                      lowerSectionsGroup->w(), 50);
+}
+
+void MsaParameterPane::resize(int X, int Y, int W, int H) {
+    const bool resized = W != w() || H != h();
+    Fl_Group::resize(X, Y, W, H);
+    if (resized && hermitianImagesButton) relayout();
 }
 
 int MsaParameterPane::handle(int event) {
@@ -1312,6 +1325,8 @@ void MsaGalleryPane::galleryTabs_cb(Fl_Widget* tabs, void* pane) {
         g->labelfont(current ? FL_HELVETICA_BOLD : FL_HELVETICA);
         g->labelsize(FL_NORMAL_SIZE);
     }
+    // the long label of the shown tab keeps the row inside the pane (a small window's pane too)
+    fitTabLabels(static_cast<Fl_Tabs*>(tabs));
     tabs->redraw();
 }
 

@@ -112,6 +112,9 @@ public:
     MsaParameterPane(int page, int x, int y, int w, int h, const char* label);
     ~MsaParameterPane() override;
     int handle(int event) override;
+    // The rows' groups keep their rows where the layout puts them: a window of another size lays
+    // the rows out anew, in proportion to the pane.
+    void resize(int x, int y, int w, int h) override;
 
     MsaMaskFields maskFields() const;
 
@@ -215,13 +218,15 @@ private:
         int y, h;
         bool lower;
         bool container;   // a group whose rows are placed on their own
+        int x, w;         // from the pane's left edge, as built
     };
     template <class W>
     W* place(W* w, int y, int h, bool lower, bool container = false) {
-        rows_.push_back({w, y, h, lower, container});
+        rows_.push_back({w, y, h, lower, container, w->x() - builtX_, w->w()});
         return w;
     }
     std::vector<Row> rows_;
+    int builtX_ = 0, builtW_ = 1, builtH_ = 1;   // the pane as built
 };
 
 // The re-run menu: while a re-run's program runs it reads "Abort", and a press stops the program

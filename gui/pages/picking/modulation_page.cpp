@@ -545,6 +545,9 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
                                      "Before extracting particles remove same 'bad' images according to the criteria to be "
                                      "specified below.");
     extractParticlesButton_2->setonly();
+    // The two radios 22 pixels apart, as the check buttons below: of one height they do not lie
+    // over each other.
+    for (Fl_Round_Button* b : {extractParticlesButton_1, extractParticlesButton_2}) b->size(b->w(), 22);
     const int ifY = gy + 141 + style.minMaxHeight + 1;
     ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, ifY + 34 - (gy + 74));
     paneText(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");

@@ -104,7 +104,12 @@ void RequiredHeaderValuesWindow::focusRule() {
 }
 
 void RequiredHeaderValuesWindow::value_cb(Fl_Widget*, void* window) {
-    static_cast<RequiredHeaderValuesWindow*>(window)->focusRule();
+    auto* self = static_cast<RequiredHeaderValuesWindow*>(window);
+    // The field reports every key typed into it: the focus stays while the user types a value
+    // (a pixel size of 2.5 is typed through 2), and the rule applies once it is complete.
+    const bool typing = Fl::event() == FL_KEYBOARD && self->pixelSize->contains(Fl::focus()) &&
+                        Fl::event_key() != FL_Enter && Fl::event_key() != FL_KP_Enter && Fl::event_key() != FL_Tab;
+    if (!typing) self->focusRule();
 }
 
 void RequiredHeaderValuesWindow::pgroup_cb(Fl_Widget*, void* window) {

@@ -236,9 +236,16 @@ TEST_F(MainWindowTest, SettingsGiveFontAndWindowSize) {
         ASSERT_EQ(startEnds({}), -1);
         EXPECT_EQ(FL_NORMAL_SIZE, c.normalSize);
         EXPECT_EQ(defaultFontSize, c.fontSize);
-        // The base size, or a little less where the label and its menu arrow would not fit.
+        // The base size, or less where the label and its menu arrow would not fit the button at
+        // the window's size (a little less at the full size).
         EXPECT_LE(jobButton->labelsize(), c.normalSize);
-        EXPECT_GE(jobButton->labelsize(), c.normalSize - 2);
+        if (c.w == 1540) {
+            EXPECT_GE(jobButton->labelsize(), c.normalSize - 2);
+        }
+        int lw = 0, lh = 0;
+        fl_font(jobButton->labelfont(), jobButton->labelsize());
+        fl_measure(jobButton->label(), lw, lh, 0);
+        EXPECT_LE(lw, insideLabelRoom(jobButton));
         EXPECT_EQ(windowSizeX, 1540);
         EXPECT_EQ(windowSizeY, 900);
         EXPECT_EQ(iWindow->w(), c.w);

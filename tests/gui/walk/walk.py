@@ -147,7 +147,7 @@ class Walk:
         # end (with the time a program ran meanwhile, when watched), each page switch from its
         # click to the new title
         self.timings = []
-        self.last_action = time.monotonic()
+        self.last_action = self.previous_end = time.monotonic()
         if start:
             self.start()
 
@@ -336,8 +336,14 @@ class Walk:
                 return seen
             return None
         seen = kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
-        programs = self.watch.busy_between(self.last_action, seen) if self.watch else None
-        self.timings.append((self.page, "run " + key, seen - self.last_action, programs))
+        began, programs = self.last_action, None
+        if self.watch:
+            # from the click, or from the first program of the run when a later click (an
+            # answered question) came after it
+            began = min([began] + [a for a, b in self.watch.seen.values() if a >= self.previous_end])
+            programs = self.watch.busy_between(began, seen)
+        self.timings.append((self.page, "run " + key, seen - began, programs))
+        self.previous_end = seen
         return self.keys()[key]
 
     def wait_idle(self, timeout=None):

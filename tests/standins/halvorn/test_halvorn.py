@@ -195,6 +195,30 @@ def test_gain_correction_against_numpy(work):
     assert (got[:, 5, 5] == 0).all()
 
 
+# The header words the project page stores in every micrograph, with a value of each location.
+MICROGRAPH_WORDS = {"PGROUP": 52, "NUMFRAME": 4, "PUPSIZE": 60, "PLOWSIZE": 40, "VOLTAGE": 300000.0,
+                    "SPHABER": 2.7, "FOCDIST": 3.4, "PIXSIZE": 1.25, "APERTURE": 120.0}
+
+
+@pytest.mark.parametrize("answers,out", [
+    (["MEASURE_AND_CORRECT", "mics", "NO", "YES"], "run_camera_corrected"),
+    (["CORRECT_ONLY", "mics", "av", "sg", "YES"], "run_camera_corrected"),
+    (["GAIN_CORRECTION", "mics", "gain", "YES"], "run_gain_corrected"),
+])
+def test_corrected_micrographs_keep_their_microscope_values(work, answers, out):
+    for loc in range(1, 9):
+        for key, value in MICROGRAPH_WORDS.items():
+            korvex_pair.patch_slot(work / "mics", loc, key, value + loc if key == "PIXSIZE" else value)
+    r = run(work, answers)
+    assert r.status == 0, r.out
+    headers = korvex_pair.read_pair(work / out).headers
+    assert len(headers) == 8
+    for loc, h in enumerate(headers, 1):
+        for key, value in MICROGRAPH_WORDS.items():
+            want = value + loc if key == "PIXSIZE" else value
+            assert h[key] == pytest.approx(want, rel=1e-6), (loc, key)
+
+
 @pytest.mark.parametrize("answers,message", [
     (["MICROGRAPH_STATISTICS_ONLY", "CALCULATE_STATISTICS", "missing", "YES"], "Cannot open the input image file missing"),
     (["CORRECT_ONLY", "mics", "small", "sg", "YES"], "camera average small (8 x 12) differs in size"),

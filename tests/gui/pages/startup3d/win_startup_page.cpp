@@ -22,6 +22,8 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
@@ -31,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -477,6 +480,39 @@ TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWind
     EXPECT_NE(w, nullptr);
     delete w;
     EXPECT_EQ(slurp(".standin_darmesk.log").size(), before);
+}
+
+TEST_F(StartupRunTest, TheHeaderWindowTakesATypedPixelSizeWholeAndStoresItWithThePointGroup) {
+    // Neither value in the records: the focus rule sends the focus to the menu, the user clicks
+    // into the pixel size and types 2.5, which must not lose the focus after its first key.
+    makeClassAverages("novalues", 3);
+    left->inputMultiple3D->text("novalues");
+    EXPECT_FALSE(runAll());
+    RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
+    ASSERT_NE(w, nullptr);
+    settle();
+    EXPECT_TRUE(w->pointGroup == Fl::focus());
+    w->pixelSize->take_focus();
+    typeText(w, "2.5");
+    EXPECT_TRUE(w->pixelSize->contains(Fl::focus()));
+    EXPECT_DOUBLE_EQ(w->pixelSize->value(), 2.5);
+    const Fl_Menu_Item* item = w->pointGroup->find_item("No symmetry");
+    ASSERT_NE(item, nullptr);
+    w->pointGroup->value(item);
+    RequiredHeaderValuesWindow::pgroup_cb(w->pointGroup, w);
+    w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+    settle();
+    EXPECT_EQ(openRequiredHeaderValuesWindow(), nullptr);
+    const std::string hed = slurp("novalues.hed");
+    ASSERT_GE(hed.size(), 3u * 1024u);
+    for (std::size_t record = 0; record < 3; ++record) {
+        float pixel = 0;
+        std::int32_t group = 0;
+        std::memcpy(&pixel, hed.data() + record * 1024 + (kRequiredWordPixsize - 1) * 4, 4);
+        std::memcpy(&group, hed.data() + record * 1024 + (kRequiredWordPgroup - 1) * 4, 4);
+        EXPECT_FLOAT_EQ(pixel, 2.5f) << record;
+        EXPECT_EQ(group, 1) << record;
+    }
 }
 
 TEST_F(StartupRunTest, AbortStopsDarmeskAndDisarmsTheWatchers) {
