@@ -136,16 +136,21 @@ HEADER_STORE = (268, 277)
 
 
 def run_giving_header_values(w, at, page, what):
-    """A run button pressed. When the page asks for missing header values first, they are given
-    (the pixel size of the route's microscope values, no symmetry) and the button is pressed again,
-    as the window says. Waits until the run has changed the project file and ended. Returns
-    whether the values were asked for."""
+    """A run button pressed. While the page asks for missing header values first (once for each
+    input that lacks them), they are given (the pixel size of the route's microscope values, no
+    symmetry) and the button is pressed again, as the window says. Waits until the run has changed
+    the project file and ended. Returns how many times the values were asked for."""
     text = w.project_file().read_bytes()
-    w.click(at)
-    state = kxgui.poll(lambda: ("asked" if w.dialogs() else None) or
-                       ("ran" if w.project_file().read_bytes() != text else None),
-                       frame.WALK_TIMEOUT, "%s or the question for header values" % what, every=0.2)
-    if state == "asked":
+    asked = 0
+    while True:
+        w.click(at)
+        state = kxgui.poll(lambda: ("asked" if w.dialogs() else None) or
+                           ("ran" if w.project_file().read_bytes() != text else None),
+                           frame.WALK_TIMEOUT, "%s or the question for header values" % what, every=0.2)
+        if state == "ran":
+            break
+        asked += 1
+        assert asked <= 2, "page %d asked for header values a third time" % page
         d = w.dialog()
         assert w.x.title(d) == "Add missing header values", w.x.title(d)
         w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked before %s" % what)
@@ -157,11 +162,15 @@ def run_giving_header_values(w, at, page, what):
         kxgui.poll(lambda: w.gui.screenshot(d).crop(box).tobytes() != select, 20, "the point group chosen")
         w.click(HEADER_STORE, win=d)
         kxgui.poll(lambda: d not in w.dialogs(), 20, "the header values stored")
-        w.click(at)
-        kxgui.poll(lambda: w.project_file().read_bytes() != text, frame.WALK_TIMEOUT, what, every=0.2)
     kxgui.poll(lambda: run_button_key(w, page), frame.WALK_TIMEOUT, "the run name of page %d" % page, every=0.2)
     w.wait_run(run_button_key(w, page))
-    return state == "asked"
+    return asked
+
+
+def particles_of(w):
+    """The number and box size of the route's original particles (0295)."""
+    pair = kp.read_pair(str(w.work / w.keys()["0295_PARTICLES_ORIGINAL"]))
+    return len(pair.headers), pair.headers[0]["IXLP"]
 
 
 def how_to_continue(w, choice, page, what):
@@ -189,9 +198,10 @@ def page18(w):
     for key in ("0490_LAST_3D", "0520_LAST_CLASSUMS_USED_IN_3D", "0295_PARTICLES_ORIGINAL"):
         assert seeded[key] in answers, (key, answers)
     assert keys["0320_LAST_PARTICLES_MOVED"] in [a for _, a in w.transcript("brenvik")[-2].answers]
-    frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], PARTICLES, (BOX, BOX))
+    count, box = particles_of(w)
+    frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], count, (box, box))
     frame.check_pair(w.work / keys["0340_LAST_EIGENIMAGES"])
-    frame.check_pair(w.work / keys["0375_LAST_CLASSUMS_FILT"], size=(BOX, BOX))
+    frame.check_pair(w.work / keys["0375_LAST_CLASSUMS_FILT"], size=(box, box))
     w.click(P18_USE_ALL)
     final = kxgui.poll(lambda: (lambda v: v if v != seeded.get("0380_LAST_CLASSUMS_FINAL") else None)(
         w.keys().get("0380_LAST_CLASSUMS_FINAL")), 20, "the final class averages of page 18")
@@ -199,7 +209,7 @@ def page18(w):
     assert w.keys()["PAGE_18_047_runButtonName"] == "useAllParticles"
     for key in ("0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"):
         assert w.keys()[key] == final
-    frame.check_pair(w.work / final, size=(BOX, BOX))
+    frame.check_pair(w.work / final, size=(box, box))
     w.shot("MSA and Classification - Refinement", "final class averages")
     how_to_continue(w, 2, 19, "the multi-reference alignment")
 
@@ -208,20 +218,26 @@ P19_EXTRACT = (805, 347)
 P19_RUN = (805, 812)
 
 
-# The tiles of the first two class averages in the "Class averages" tab (32 x 32 at zoom 1).
-P19_TILES = [(974, 102), (1008, 102)]
+# The gallery's first tile starts here; tiles of a box of b pixels (zoom 1) stand b + 2 apart.
+P19_GALLERY = (957, 82)
+
+
+def tile(k, box):
+    """The centre of tile k (from 0) of the first gallery row."""
+    return (P19_GALLERY[0] + (box + 2) * k + box // 2, P19_GALLERY[1] + box // 2)
 
 
 def page19(w):
     w.shot("Multi-Reference Alignment", "shown")
-    keys = w.keys()
-    for at in P19_TILES:
+    count, box = particles_of(w)
+    marked = [tile(k, box) for k in range(2)]   # the first two class averages
+    for at in marked:
         w.wait_changed(lambda: w.click(at), "the class average at %s marked" % (at,),
-                       box=(at[0] - 16, at[1] - 16, at[0] + 16, at[1] + 16))
+                       box=(at[0] - box // 2, at[1] - box // 2, at[0] + box // 2, at[1] + box // 2))
     w.shot("Multi-Reference Alignment", "references marked")
     w.click(P19_EXTRACT)
     refs = run_to(w, "0400_MRA_REF_OPTION", "CLASS_AVERAGES") and w.keys()["0410_LAST_REFERENCES"]
-    frame.check_pair(w.work / refs, len(P19_TILES), (BOX, BOX))
+    frame.check_pair(w.work / refs, len(marked), (box, box))
     marks = (w.work / (w.keys()["0380_LAST_CLASSUMS_FINAL"] + ".plt")).read_text().split()
     assert marks == ["1", "2"], marks
     w.shot("Multi-Reference Alignment", "references extracted")
@@ -231,8 +247,8 @@ def page19(w):
     keys = w.keys()
     answers = [a for _, a in w.transcript("quorrin")[-1].answers]
     assert answers[4:6] == ["REFERENCE_FILE", refs], answers
-    frame.check_pair(w.work / keys["0310_LAST_PARTICLES_ALIGNED"], PARTICLES, (BOX, BOX))
-    frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], PARTICLES, (BOX, BOX))
+    frame.check_pair(w.work / keys["0310_LAST_PARTICLES_ALIGNED"], count, (box, box))
+    frame.check_pair(w.work / keys["0320_LAST_PARTICLES_MOVED"], count, (box, box))
     how_to_continue(w, 0, 20, "the MSA of the aligned particles")
 
 
@@ -244,6 +260,7 @@ def page20(w):
     title = "MSA and Classification of Aligned Particle Images"
     w.shot(title, "shown")
     aligned = w.keys()["0310_LAST_PARTICLES_ALIGNED"]
+    _, box = particles_of(w)
     before = run_page(w, 20, P20_RUN_ALL, "bandpassFilter")
     w.shot(title, "results")
     keys = w.keys()
@@ -251,7 +268,7 @@ def page20(w):
     assert aligned in [a for _, a in brenvik[-2].answers], "page 20's MSA did not take the aligned particles"
     pairs = ("0340_LAST_EIGENIMAGES", "0350_LAST_CLASSUMS_ALL", "0375_LAST_CLASSUMS_FILT")
     for key in pairs:
-        frame.check_pair(w.work / keys[key], size=(BOX, BOX) if key != "0340_LAST_EIGENIMAGES" else None)
+        frame.check_pair(w.work / keys[key], size=(box, box) if key != "0340_LAST_EIGENIMAGES" else None)
     # Next (and Back) are refused until the final class averages are taken
     w.click(frame.NEXT)
     w.answer(key="Return", text="Flow chart not completed.")
@@ -263,7 +280,7 @@ def page20(w):
     keys = w.keys()
     assert keys[run_button_key(w, 20)] == "useAllParticles"
     assert keys["0430_CLASSUMS_FOR_NEXT_3D_STARTUP"] == keys["0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"] == final
-    frame.check_pair(w.work / final, size=(BOX, BOX))
+    frame.check_pair(w.work / final, size=(box, box))
     w.shot(title, "final class averages")
     how_to_continue(w, 1, 17, "the anchor-set refinement")
 
@@ -276,14 +293,16 @@ def page17(w):
     w.shot(title, "shown again")
     keys = w.keys()
     final = keys["0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"]
+    _, box = particles_of(w)
+    volumes = len(kp.read_pair(str(w.work / keys["0490_LAST_3D"])).headers)   # the refined keep their shape
     run_giving_header_values(w, P17_RUN_ALL, 17, "the refinement")
     w.shot(title, "results again")
     run = w.transcript("darmesk")[-1]
     assert final in [a for _, a in run.answers], "page 17 did not refine with page 20's class averages"
     keys = w.keys()
     assert keys[run_button_key(w, 17)] == "threeDRunAllButton"
-    frame.check_pair(w.work / keys["0490_LAST_3D"], BOX, (BOX, BOX, BOX))
-    frame.check_pair(w.work / keys["0520_LAST_CLASSUMS_USED_IN_3D"], size=(BOX, BOX))
+    frame.check_pair(w.work / keys["0490_LAST_3D"], volumes, (box, box, box))
+    frame.check_pair(w.work / keys["0520_LAST_CLASSUMS_USED_IN_3D"], size=(box, box))
     how_to_continue(w, 1, 22, "the Fourier shell correlation")
 
 
@@ -294,14 +313,15 @@ def page22(w):
     title = "Fourier Shell Correlation"
     w.shot(title, "shown")
     used = w.keys()["0520_LAST_CLASSUMS_USED_IN_3D"]
+    _, box = particles_of(w)
     run_giving_header_values(w, P22_RUN, 22, "the sub-volumes and their correlation")
     w.shot(title, "results")
     keys = w.keys()
     assert keys[run_button_key(w, 22)] == "run3DReconstructionAndFSC"
     answers = [a for _, a in w.transcript("ostrevan")[-1].answers]
     assert answers[4:6] == ["3D_SUBVOLUMES_AND_FSC", used], answers
-    frame.check_pair(w.work / keys["0540_FSC_3D_VOLUME_FILE"], 2 * BOX, (BOX, BOX, BOX))
-    frame.check_pair(w.work / keys["0550_FSC_3D_REPRO_FILE"], size=(BOX, BOX))
+    frame.check_pair(w.work / keys["0540_FSC_3D_VOLUME_FILE"], 2 * box, (box, box, box))
+    frame.check_pair(w.work / keys["0550_FSC_3D_REPRO_FILE"], size=(box, box))
     plt = keys["0560_FSC_PLT_FILE"]
     assert (w.work / (plt if plt.endswith(".plt") else plt + ".plt")).stat().st_size > 0
     how_to_continue(w, 3, 24, "the end of the work flow")
