@@ -236,7 +236,8 @@ def page19(w):
                        box=(at[0] - box // 2, at[1] - box // 2, at[0] + box // 2, at[1] + box // 2))
     w.shot("Multi-Reference Alignment", "references marked")
     w.click(P19_EXTRACT)
-    refs = run_to(w, "0400_MRA_REF_OPTION", "CLASS_AVERAGES") and w.keys()["0410_LAST_REFERENCES"]
+    run_to(w, "0400_MRA_REF_OPTION", "CLASS_AVERAGES")
+    refs = w.keys()["0410_LAST_REFERENCES"]
     frame.check_pair(w.work / refs, len(marked), (box, box))
     marks = (w.work / (w.keys()["0380_LAST_CLASSUMS_FINAL"] + ".plt")).read_text().split()
     assert marks == ["1", "2"], marks
