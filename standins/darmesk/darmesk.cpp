@@ -50,7 +50,8 @@
 //                0520 and the iteration number under 0450; used class averages and re-projections
 //                carry REF3D. Sizes that do not fit, point groups that differ and a volume file that
 //                is no volume end the run.
-// Copied images keep their point group, pixel size and Euler angles (words 60, 65 to 67, 123).
+// Copied images keep their point group, pixel size and Euler angles (words 60, 65 to 67, 123); the
+// volumes carry the point group they were made with and the class averages' pixel size (60, 123).
 // A missing or unreadable input, a range or location outside the input, a missing marks file, a
 // value that is no number and an output that would replace its input end the run with "**ERROR"
 // and exit status 1.
@@ -363,16 +364,26 @@ double blob(std::int64_t n, std::int64_t vol, double x, double y, double z) {
   return std::exp(-(dx * dx + dy * dy + dz * dz) / (2 * s * s));
 }
 
-// Every header record of the pair written: n sections per volume, v volumes.
-void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int64_t v) {
-  const auto shape = [n, v](kx::Idat& h) {
+// What a reconstruction takes over from the class averages it is made of: the point group it was
+// made with and the pixel size, which becomes the voxel size (0: not known, left unset).
+struct VolumeHead {
+  std::int64_t group = 0;
+  double pixel = 0;
+};
+
+// Every header record of the pair written: n sections per volume, v volumes, and the head.
+void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int64_t v, const VolumeHead& head = {}) {
+  const auto shape = [n, v, head](kx::Idat& h) {
     h.idat(kWordSections) = n;
     h.idat(kWordVolumes) = v;
+    if (head.group != 0) h.idat(kWordPointGroup) = static_cast<std::int32_t>(head.group);
+    if (head.pixel != 0) h.set_dat(kWordPixelSize, head.pixel);
   };
   patchHeaders(run, name, [&](std::int64_t, kx::Idat& h) { shape(h); }, shape);
 }
 
-void writeVolumes(Run& run, const std::string& name, std::int64_t n, std::int64_t v, double scale) {
+void writeVolumes(Run& run, const std::string& name, std::int64_t n, std::int64_t v, double scale,
+                  const VolumeHead& head = {}) {
   standin::OutputPair out(run, name, n, n);
   std::vector<double> section(static_cast<std::size_t>(n * n));
   for (std::int64_t vol = 1; vol <= v; ++vol)
@@ -384,7 +395,7 @@ void writeVolumes(Run& run, const std::string& name, std::int64_t n, std::int64_
       out.write(section);
     }
   out.close();
-  setVolumeShape(run, name, n, v);
+  setVolumeShape(run, name, n, v, head);
 }
 
 // Depth-shaded views around the volume: the nearest depth above half the peak, lit from the front.
@@ -459,17 +470,20 @@ void randomStartup(Run& run) {
   const std::int64_t size = whole(run, run.answer("S_SURFACE_SIZE"), "The size of the surface views");
   const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
   std::int64_t n = 0, images = 0;
+  VolumeHead head;
+  head.group = group;
   {
     standin::InputPair in(run, input);
     n = in.lines();
     images = in.images();
+    head.pixel = in.word(kWordPixelSize, 1);
     if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
   }
   if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
     run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(v) + " of them, " +
              std::to_string(views) + " views of " + std::to_string(size) + "^2");
   const std::string stem = run.prefix() + "startup";
-  writeVolumes(run, stem + "_raw", n, v, 1.0);
+  writeVolumes(run, stem + "_raw", n, v, 1.0, head);
   // The number that names the filtered volume: the project's last one plus 1, once per run.
   static const std::string lastNumber = [&] {
     std::ifstream in(run.projectFile());
@@ -480,8 +494,8 @@ void randomStartup(Run& run) {
     return std::to_string(k > 0 ? k + 1 : 1);
   }();
   const std::string filtered = run.prefix() + run.autoValues().text("OUT_3D_RAND_FILTERED_SUFFIX") + lastNumber;
-  writeVolumes(run, filtered, n, v, 0.9);
-  writeVolumes(run, stem + "_3d", n, v, 0.8);
+  writeVolumes(run, filtered, n, v, 0.9, head);
+  writeVolumes(run, stem + "_3d", n, v, 0.8, head);
   writeReprojections(run, input, stem + "_repro", v);
   writeSurfaces(run, stem + "_surf", n, v, views, size);
   run.key("0450_LAST_NUMBER_3D", lastNumber);
@@ -500,7 +514,7 @@ void randomStartup(Run& run) {
   // The refinement's iteration files: a new set every odd round, the same set rewritten on even ones.
   const std::int64_t iteration = (run.round() + 1) / 2;
   const std::string it = run.prefix() + "iter" + std::to_string(iteration);
-  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()));
+  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, input, it + "_repro", v);
   writeSurfaces(run, it + "_surf", n, v, views, size);
   if (run.round() % 2 == 1) {
@@ -547,11 +561,14 @@ void refineVolumes(Run& run) {
   if (iterations < 1 || first < 1 || first > 1000000)
     run.fail("The iterations do not fit: " + run.answer("F_ITER") + " from " + run.answer("F_FIRST_ITER"));
   std::int64_t n = 0, images = 0, classGroup = 0;
+  VolumeHead head;
+  head.group = group;
   {
     standin::InputPair in(run, classums);
     n = in.lines();
     images = in.images();
     classGroup = static_cast<std::int64_t>(in.word(kWordPointGroup, 1));
+    head.pixel = in.word(kWordPixelSize, 1);
     if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
   }
   std::int64_t z = 0, v = 0, volumeGroup = 0;
@@ -578,7 +595,7 @@ void refineVolumes(Run& run) {
   const std::string number = std::to_string(iteration);
   const std::string stem = run.prefix() + "refine";
   const std::string it = run.prefix() + "refine_iter" + number;
-  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()));
+  writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, classums, it + "_repro", v);
   writeSurfaces(run, it + "_surf", n, v, views, size);
   if (run.round() % 2 == 1) {
@@ -591,14 +608,14 @@ void refineVolumes(Run& run) {
     run.key("6040_LAST_3D_SURFACE", it + "_surf");
   }
 
-  writeVolumes(run, stem + "_raw", n, v, 1.0);
+  writeVolumes(run, stem + "_raw", n, v, 1.0, head);
   run.key("0491_LAST_3D_RAW", stem + "_raw");
   if (yes(run, "F_LOWPASS")) {
     const std::string filtered = run.prefix() + run.autoValues().text("OUT_3D_FILTERED_SUFFIX") + number;
-    writeVolumes(run, filtered, n, v, 0.9);
+    writeVolumes(run, filtered, n, v, 0.9, head);
     run.key("0492_LAST_3D_FILTERED", filtered);
   }
-  writeVolumes(run, stem + "_3d", n, v, 0.8);
+  writeVolumes(run, stem + "_3d", n, v, 0.8, head);
   writeReprojections(run, classums, stem + "_repro", v);
   writeSurfaces(run, stem + "_surf", n, v, views, size);
   // The class averages used: with an exclusion the best share of them, else all of them.
@@ -633,10 +650,13 @@ void recalculate(Run& run) {
   const std::string mode = run.answer("MODE");
   const std::string volume = pairName(run.answer("R_VOLUME")), surface = pairName(run.answer("R_SURFACE"));
   std::int64_t n = 0, v = 1;
+  VolumeHead head;   // rewritten in place, the volume keeps its point group and voxel size
   {
     standin::InputPair in(run, volume);
     n = in.lines();
     v = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.word(kWordVolumes)));
+    head.group = static_cast<std::int64_t>(in.word(kWordPointGroup, 1));
+    head.pixel = in.word(kWordPixelSize, 1);
   }
   const std::int64_t size = whole(run, run.answer("R_SIZE"), "The size of the surface views");
   const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
@@ -645,10 +665,10 @@ void recalculate(Run& run) {
              std::to_string(size) + "^2");
   if (mode == "FILTER_MASK_AND_SURFACE_ONLY") {
     { standin::InputPair raw(run, pairName(run.answer("R_RAW"))); }
-    writeVolumes(run, pairName(run.answer("R_FILTERED")), n, v, 0.9);
+    writeVolumes(run, pairName(run.answer("R_FILTERED")), n, v, 0.9, head);
   }
   if (mode == "MASK_AND_SURFACE_ONLY") { standin::InputPair src(run, pairName(run.answer("R_SOURCE"))); }
-  if (mode != "SURFACE_ONLY") writeVolumes(run, volume, n, v, 0.8);
+  if (mode != "SURFACE_ONLY") writeVolumes(run, volume, n, v, 0.8, head);
   writeSurfaces(run, surface, n, v, views, size);
 }
 

@@ -30,6 +30,8 @@ std::string pageLoadBanner(bool loaded);
 // life): its press runs loadPage, appends the banner to the page's print-out panel and redraws the
 // main window.
 void bindPageLoad(const PageLoad& load);
+// A load made for the call would be gone before the press.
+void bindPageLoad(PageLoad&& load) = delete;
 
 // True while the wizard shows the current page `WizardChild` (a pane's show handler acts only then).
 bool currentPageShown();

@@ -327,16 +327,20 @@ bool wizardLoad(std::string& run) {
     return ok;
 }
 
-PageLoad wizardPageLoad() {
-    PageLoad load;
-    load.page = kFscWizardPage;
-    load.restore = wizardLoad;
-    load.replay[kFscRunReconstruction] = [] {
-        return volcmpCorrelationMiddleBox != nullptr && FSCRun(volcmpCorrelationMiddleBox->reconstructionRun, true);
-    };
-    load.replay[kFscRunFscOnly] = [] {
-        return volcmpCorrelationMiddleBox != nullptr && FSCRun(volcmpCorrelationMiddleBox->fscOnlyRun, true);
-    };
+// The page's load, made once and kept for the program's life: the bar's Load button holds on to it.
+const PageLoad& wizardPageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = kFscWizardPage;
+        l.restore = wizardLoad;
+        l.replay[kFscRunReconstruction] = [] {
+            return volcmpCorrelationMiddleBox != nullptr && FSCRun(volcmpCorrelationMiddleBox->reconstructionRun, true);
+        };
+        l.replay[kFscRunFscOnly] = [] {
+            return volcmpCorrelationMiddleBox != nullptr && FSCRun(volcmpCorrelationMiddleBox->fscOnlyRun, true);
+        };
+        return l;
+    }();
     return load;
 }
 

@@ -1360,7 +1360,12 @@ void MsaGalleryPane::selectButton_cb(Fl_Widget* button, void* pane) {
     if (runs.extract) runs.extract(button, false);
 }
 
-void MsaGalleryPane::wizardBox_cb(Fl_Widget*, void* pane) { msaShowContinueWindow(static_cast<MsaGalleryPane*>(pane)->page); }
+// The shell runs the box's callback with the page Next was heading for as its data, not the box's
+// own user data: the pane is taken from the box.
+void MsaGalleryPane::wizardBox_cb(Fl_Widget* box, void*) {
+    auto* pane = box ? static_cast<MsaGalleryPane*>(box->user_data()) : nullptr;
+    if (pane) msaShowContinueWindow(pane->page);
+}
 
 // ================================ the page's operations ================================
 

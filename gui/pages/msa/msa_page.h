@@ -282,7 +282,7 @@ public:
     static void galleryTabs_cb(Fl_Widget* tabs, void* pane);
     static void useAllButton_cb(Fl_Widget*, void* pane);
     static void selectButton_cb(Fl_Widget* button, void* pane);
-    static void wizardBox_cb(Fl_Widget*, void* pane);
+    static void wizardBox_cb(Fl_Widget* box, void*);
 };
 
 class KorvexMSAandClassificationRight : public MsaGalleryPane {

@@ -147,6 +147,9 @@ def test_random_startup_writes_volumes_reprojections_and_surface_views(work):
     vol = korvex_pair.read_pair(work / keys["0460_LAST_3D_STARTUP"])
     assert len(vol.locations) == 3 * 16
     assert vol.headers[0][61] == 16 and vol.headers[0][62] == 3
+    for key in ("0460_LAST_3D_STARTUP", "0461_LAST_3D_STARTUP_RAW", "0462_LAST_3D_STARTUP_FILTERED"):
+        heads = korvex_pair.read_pair(work / keys[key]).headers
+        assert {(h[60], h[123]) for h in heads} == {(1, 2.5)}, key
     first, second = vol.stack()[:16], vol.stack()[16:32]
     assert not np.allclose(first, second)                   # one offset per volume
     repro = korvex_pair.read_pair(work / keys["0470_LAST_3D_STARTUP_REPRO"])

@@ -62,6 +62,11 @@ def test_both_modes_ask_the_page_rows_and_leave_their_results(work):
     keys = sr.project_keys(work / "proj")
     vol = korvex_pair.read_pair(work / keys["0490_LAST_3D"])
     assert len(vol.locations) == 3 * 16 and vol.headers[0][61] == 16 and vol.headers[0][62] == 3
+    # the refined volumes carry the point group and the class averages' pixel size, as the page's
+    # header check wants them when it shows them again
+    for key in ("0490_LAST_3D", "0491_LAST_3D_RAW", "0492_LAST_3D_FILTERED", "6000_LAST_3D"):
+        heads = korvex_pair.read_pair(work / keys[key]).headers
+        assert {(h[60], h[123]) for h in heads} == {(1, 2.5)}, key
     assert keys["0450_LAST_NUMBER_3D"] == "4"
     assert keys["0492_LAST_3D_FILTERED"].endswith("4")
     assert korvex_pair.read_pair(work / keys["0491_LAST_3D_RAW"]).headers[0][62] == 3

@@ -3,6 +3,7 @@
 // ostrevan, the window of missing header values before a run, a failing ostrevan, and the ways to
 // continue.
 #include "fsc_page_fixture.h"
+#include "../common/shell_wizard.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -173,6 +174,30 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     std::string cut;
     for (const std::string& c : cutLabels(window, window->w(), window->h())) cut += c + "\n";
     EXPECT_EQ(cut, "");
+}
+
+// The bar's Load, bound when the page is shown, pressed later (after a restart, as a user does):
+// the stored run comes back without ostrevan and the print-out says so.
+TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
+    set(l->classAverages, "cls");
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    const std::size_t before = runs();
+    pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(kFscWizardPage));
+    Fl_Button load(0, 0, 10, 10, "Load");
+    loadButton = &load;
+    m->handle(FL_SHOW);
+    l->volumesOutput->text("");
+    // a press from another depth of the stack than the show's
+    [&] {
+        volatile char other[4096];
+        for (std::size_t k = 0; k < sizeof other; ++k) other[k] = static_cast<char>(0xa5);
+        load.do_callback(&load, load.user_data());
+    }();
+    loadButton = nullptr;
+    EXPECT_EQ(runs(), before);
+    EXPECT_EQ(l->volumesOutput->text(), "run_3d1_sub3d");
+    EXPECT_NE(std::string(panel->buffer()->text()).find(loadProjectFileSuccess()), std::string::npos);
 }
 
 TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {

@@ -564,6 +564,10 @@ continueWindowClass* chooser() {
     return found;
 }
 
+// Next while the hand-off is in force, as the shell runs it: the hand-off box's callback with the
+// page Next was heading for as its data.
+void pressNext(Fl_Widget* box, int target) { box->do_callback(box, reinterpret_cast<void*>(static_cast<long>(target))); }
+
 // The choice `option` of the open "How to continue?" taken with "&Continue".
 void choose(int option) {
     continueWindowClass* w = chooser();
@@ -587,14 +591,14 @@ TEST_F(MsaRunsWindow, HowToContinuePresetsTheChosenPage) {
     EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
     EXPECT_TRUE(wizardCtrlConfirm);
     // "Cancel (stay on this page)" only closes the window
-    r->wizardBox->do_callback();
+    pressNext(r->wizardBox, 19);
     ASSERT_NE(chooser(), nullptr);
     EXPECT_EQ(chooser()->chosenIndex(), 0);
     choose(3);
     EXPECT_EQ(WizardChild, 18);
     EXPECT_EQ(wizardCtrlFunction, r->wizardBox);
     // the anchor-set refinement with the class averages and the last 3D volume
-    r->wizardBox->do_callback();
+    pressNext(r->wizardBox, 19);
     choose(0);
     ASSERT_TRUE(waitFor([] { return WizardChild == 17; }));
     EXPECT_EQ(inputs17, (std::vector<std::pair<int, std::string>>{
@@ -620,7 +624,7 @@ TEST_F(MsaRunsWindow, HowToContinuePresetsTheChosenPage) {
     EXPECT_FALSE(wizardCtrlCancel);
     EXPECT_EQ(wizardCtrlFunction, r2->wizardBox);
     // with a last 3D volume the refinement is preselected; the start-up writes its key
-    r2->wizardBox->do_callback();
+    pressNext(r2->wizardBox, 21);
     ASSERT_NE(chooser(), nullptr);
     EXPECT_EQ(chooser()->chosenIndex(), 1);
     choose(0);
