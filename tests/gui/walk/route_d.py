@@ -135,6 +135,19 @@ HEADER_NO_SYMMETRY = (340, 167)
 HEADER_STORE = (268, 277)
 
 
+def route_pixel_size(w):
+    """The pixel size the project's microscope values gave its images, as a user looks it up: from
+    the particles, else from the micrographs they were cut from."""
+    keys = w.keys()
+    for key in ("0295_PARTICLES_ORIGINAL", "0110_MICROGRAPH_PREPARED", "0100_MICROGRAPH_MOVIE_SUMS",
+                "0020_MICROGRAPH_IMPORT"):
+        if key in keys and (w.work / (keys[key] + ".hed")).exists():
+            pixel = kp.read_pair(str(w.work / keys[key])).headers[0]["PIXSIZE"]
+            if pixel > 0:
+                return pixel
+    raise AssertionError("no image of the project carries a pixel size")
+
+
 def run_giving_header_values(w, at, page, what):
     """A run button pressed. While the page asks for missing header values first (once for each
     input that lacks them), they are given (the pixel size of the route's microscope values, no
@@ -154,7 +167,7 @@ def run_giving_header_values(w, at, page, what):
         d = w.dialog()
         assert w.x.title(d) == "Add missing header values", w.x.title(d)
         w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked before %s" % what)
-        w.type_field(HEADER_PIXEL, "%g" % PIXEL, win=d)
+        w.type_field(HEADER_PIXEL, "%g" % route_pixel_size(w), win=d)
         box = (HEADER_GROUP[0] - 50, HEADER_GROUP[1] - 12, HEADER_GROUP[0] + 50, HEADER_GROUP[1] + 12)
         select = w.gui.screenshot(d).crop(box).tobytes()
         w.click(HEADER_GROUP, win=d)
