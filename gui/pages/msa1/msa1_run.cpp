@@ -129,7 +129,8 @@ void dropHandOver() {
 }
 
 // The end of a good classification, refinement, removal or band-pass: the later pages take their
-// input again, the earlier final class averages are no longer handed over (not after the band-pass),
+// input again, the earlier final class averages are no longer handed over (not after the band-pass,
+// nor when Load shows a stored run again: the hand-over it stored stays),
 // and the page is held until the final ones are chosen.
 bool holdForFinalChoice(bool dropKeys) {
     setResetBits();
@@ -402,7 +403,7 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
         m->alignmentDone = true;
         m->msaClassificationDone = true;
         firstMSAandClassificationUpdateRunButtons(true, true, true, true);
-        return holdForFinalChoice(true);
+        return holdForFinalChoice(!loadOnly);
     };
     return press(steps, button, loadOnly);
 }
@@ -478,7 +479,7 @@ bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly) {
         if (!read) return false;
         m->alignmentDone = true;
         firstMSAandClassificationUpdateRunButtons(true, true, true, true);
-        return holdForFinalChoice(true);
+        return holdForFinalChoice(!loadOnly);
     };
     return press(steps, button, loadOnly);
 }
@@ -516,7 +517,7 @@ bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly) {
         selectTab(r->classAveragesAfterRemoveTab);
         r->selectGroup->activate();
         tabsChanged();
-        return g->valid && holdForFinalChoice(true);
+        return g->valid && holdForFinalChoice(!loadOnly);
     };
     return press(steps, button, loadOnly);
 }

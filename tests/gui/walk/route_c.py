@@ -13,6 +13,7 @@ import numpy as np
 
 import korvex_pair as kp
 import kxgui
+import route_d
 import walk as frame
 
 FIRST = 14
@@ -174,7 +175,7 @@ def page16(w):
     w.shot("3D Reconstruction: Random Start-Up", "shown")
     w.gui.click_button(w.win, "Run all")
     # The run is refused until the missing header values are stored; then Run all again.
-    missing_header_values(w, str(PIXEL_SIZE))
+    missing_header_values(w, "%g" % route_d.route_pixel_size(w))
     runs_before = len(w.transcript("darmesk"))
     w.gui.click_button(w.win, "Run all")
     w.wait_run("0460_LAST_3D_STARTUP")
@@ -208,7 +209,7 @@ def page17(w):
         if not w.dialogs():
             break
         assert attempt < 2, "the header values were asked for a third time"
-        missing_header_values(w, str(PIXEL_SIZE))
+        missing_header_values(w, "%g" % route_d.route_pixel_size(w))
     w.wait_run("0490_LAST_3D")
     w.shot("3D Reconstruction: Refinement using Anchor Set(s)", "results")
     k = w.keys()

@@ -41,12 +41,14 @@ def load_after_restart(w, pages):
         w.click(walk.LOAD)
         w.wait_idle()
         w.no_dialog()
-        after = w.shot("Load", "page %d loaded after a restart" % page)
+        after = w.screenshot()
+        w.shots.add(after, page, "Load", "page %d loaded after a restart" % page)
         assert walk.differs(before, after), "Load on page %d showed nothing" % page
-    assert walk.program_runs(w.work) == runs, "Load started a program"
-    assert len(w.fx2fx_starts()) == starts, "Load started fx2fx"
-    changed = {k: (v, w.keys().get(k)) for k, v in keys.items() if w.keys().get(k) != v}
-    assert not changed, "Load changed keys: %s" % changed
+        assert walk.program_runs(w.work) == runs, "Load on page %d started a program" % page
+        assert len(w.fx2fx_starts()) == starts, "Load on page %d started fx2fx" % page
+        now = w.keys()
+        changed = {k: (keys.get(k), now.get(k)) for k in set(keys) | set(now) if now.get(k) != keys.get(k)}
+        assert not changed, "Load on page %d changed keys: %s" % (page, changed)
 
 
 def write_measures(w, path, wall):
@@ -72,10 +74,14 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
     with kxgui.Xvfb(1920, 1200) as x:
         with walk.Walk(x, tmp_path, "guided") as w:
             began = time.monotonic()
-            for segment in segments:
-                assert w.page == segment.FIRST, "segment %s starts on page %d, not %d" % (
-                    segment.__name__, w.page, segment.FIRST)
-                segment.walk(w)
+            try:
+                for segment in segments:
+                    assert w.page == segment.FIRST, "segment %s starts on page %d, not %d" % (
+                        segment.__name__, w.page, segment.FIRST)
+                    segment.walk(w)
+            except BaseException:
+                walk.shot_on_failure(w)
+                raise
             assert w.page == 25
             if bench:
                 write_measures(w, bench, time.monotonic() - began)

@@ -480,3 +480,12 @@ def movie_fixture():
     value = os.environ.get("KX_WALK_MOVIES", "3,4,256")
     movies, frames, side = (int(v) for v in value.split(","))
     return movies, frames, side
+
+
+def shot_on_failure(w):
+    """The screen as it stood when a walk failed (the main window and every dialog over it), into
+    the walk's artefacts; a failure of its own is left for the walk's."""
+    try:
+        w.shots.add(w.x.screenshot(), w.page, "failure", "the whole screen")
+    except Exception:
+        pass

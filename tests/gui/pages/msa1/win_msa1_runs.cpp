@@ -193,6 +193,9 @@ TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAverage
     EXPECT_EQ(pagetest::standinRunCount("brenvik") + pagetest::standinRunCount("tolvane"), runs);
     ASSERT_NE(galleryOf(right->finalClassAveragesTab), nullptr);
     EXPECT_FALSE(wizardCtrlCancel);
+    // the replayed removal hands nothing back: the 3D pages keep the final class averages
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), final);
+    EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), final);
 }
 
 TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks) {
