@@ -22,26 +22,13 @@ UPPER, LOWER = 40, 20          # particle sizes in pixels, as the movie page sto
 BOX = 2 * UPPER                # the modulation page's box size
 
 
-def blobs(seed, count=COUNT, side=SIDE, spots=8, radius=8.0):
-    """Sums of movie frames: bright Gaussian blobs on noise (float32)."""
-    rng = np.random.default_rng(seed)
-    yy, xx = np.mgrid[0:side, 0:side]
-    out = np.empty((count, side, side), np.float32)
-    for k in range(count):
-        img = rng.normal(0.0, 0.3, (side, side))
-        for cx, cy in rng.uniform(40, side - 40, (spots, 2)):
-            img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
-        out[k] = img
-    return out
-
-
 def seed(work):
     """The working directory as pages 0 to 7 leave it: the project file with its keys and the
     pairs they name, every record with the microscope values and the particle sizes, the
     CTF-corrected micrographs with their defocus."""
     work = Path(work)
     work.mkdir(parents=True, exist_ok=True)
-    sums = blobs(7)
+    sums = frame.blobs(np.random.default_rng(7), COUNT, SIDE)
     prepared = -(sums - sums.mean(axis=(1, 2), keepdims=True))       # dark particles
     head = {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.6, "APERTURE": 100.0,
             "NUMFRAME": 1, "PUPSIZE": UPPER, "PLOWSIZE": LOWER}

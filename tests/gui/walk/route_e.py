@@ -57,19 +57,6 @@ BOX = 40
 PARTICLES_VIEW = (960, 80, 1515, 800)
 
 
-def blobs(rng, count, side=SIDE, spots=8, radius=8.0):
-    """count images of side x side: bright Gaussian blobs on noise (float32), as the import takes
-    them; the preparation inverts them into the dark particles of a micrograph."""
-    yy, xx = np.mgrid[0:side, 0:side]
-    out = np.empty((count, side, side), np.float32)
-    for k in range(count):
-        img = rng.normal(0.0, 0.3, (side, side))
-        for cx, cy in rng.uniform(40, side - 40, (spots, 2)):
-            img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
-        out[k] = img
-    return out
-
-
 def _headers(frames):
     return {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.6, "APERTURE": 100.0,
             "NUMFRAME": frames, "PUPSIZE": UPPER, "PLOWSIZE": LOWER}
@@ -80,7 +67,7 @@ def seed(work):
     work = Path(work)
     work.mkdir(parents=True, exist_ok=True)
     rng = np.random.default_rng(5)
-    frames = blobs(rng, MOVIES * FRAMES)
+    frames = wk.blobs(rng, MOVIES * FRAMES, SIDE)
     # each movie's frames: one picture with its own noise
     for m in range(MOVIES):
         base = frames[m * FRAMES]

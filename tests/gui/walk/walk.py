@@ -489,3 +489,15 @@ def shot_on_failure(w):
         w.shots.add(w.x.screenshot(), w.page, "failure", "the whole screen")
     except Exception:
         pass
+
+
+def blobs(rng, count, side, spots=8, radius=8.0):
+    """count micrographs of side x side for a seed: bright Gaussian blobs on noise (float32)."""
+    yy, xx = np.mgrid[0:side, 0:side]
+    out = np.empty((count, side, side), np.float32)
+    for k in range(count):
+        img = rng.normal(0.0, 0.3, (side, side))
+        for cx, cy in rng.uniform(40, side - 40, (spots, 2)):
+            img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
+        out[k] = img
+    return out
