@@ -309,6 +309,10 @@ def side_walk(w):
 
 
 def walk(w):
+    # the route's scale: the movies the first pages imported (the seed's, unless the benchmark
+    # asks for more)
+    global MOVIES, FRAMES, SIDE
+    MOVIES, FRAMES, SIDE = wk.movie_fixture()
     prepare_micrographs(w)
     w.next("page 6", page=6)
     create_amplitudes(w)
