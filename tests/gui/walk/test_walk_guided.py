@@ -16,6 +16,8 @@ import walk
 pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools missing: %s" % kxgui.missing_tools())
 
 LOAD_PAGES = (1, 7, 14, 17, 22)
+# the pages' Right panes, where their results are shown
+RESULT_PANE = (700, 60, 1520, 800)
 
 
 def route():
@@ -93,6 +95,9 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
             name = value.split(",")[0].strip()
             if name and (w.work / (name + ".hed")).exists():
                 walk.check_pair(w.work / name)
+        # the result pane of every page's results is not blank
+        blank = walk.blank_results(w.shots, RESULT_PANE)
+        assert not blank, "result panes shown blank: %s" % blank
         failed = walk.failed_runs(w.work, expected={"ostenmar": 1})
         assert not failed, "program runs that failed: %s" % failed
         assert not walk.core_files(w.work, tmp_path), "core files left"

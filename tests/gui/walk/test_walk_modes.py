@@ -18,7 +18,7 @@ def x():
 
 @pytest.mark.parametrize("mode", ["command", "emx", "fsc"])
 def test_each_front_end_starts_shows_its_window_and_exits(x, tmp_path, mode):
-    with walk.Walk(x, tmp_path, mode) as w:
+    with walk.Walk(x, tmp_path, mode, shots="modes-" + mode) as w:
         g = x.geometry(w.win)
         assert (g["width"], g["height"]) == (1540, 900)
         w.shot(mode, "shown")
@@ -28,7 +28,7 @@ def test_each_front_end_starts_shows_its_window_and_exits(x, tmp_path, mode):
 
 
 def test_escape_asks_once_and_no_keeps_the_window(x, tmp_path):
-    with walk.Walk(x, tmp_path, "guided") as w:
+    with walk.Walk(x, tmp_path, "guided", shots="modes-quit") as w:
         w.key("Escape")
         question = w.dialog()
         assert w.shows_text(question, "Do you really want to quit the program ?")

@@ -128,7 +128,7 @@ class Shots:
 class Walk:
     """korvex_gui in one mode, as a user starts it, in tmp_path/work with a fresh home."""
 
-    def __init__(self, x, tmp_path, mode, settings=None, work=None, start=True):
+    def __init__(self, x, tmp_path, mode, settings=None, work=None, start=True, shots=None):
         self.x, self.mode = x, mode
         self.tmp = Path(tmp_path)
         self.work = Path(work) if work else self.tmp / "work"
@@ -138,7 +138,7 @@ class Walk:
         self.home = kxgui.Home(self.tmp / "home", values)
         self.root = kxgui.TestRoot(self.tmp / "root")
         self.fx2fx_starts = self.root.wrap("fx2fx/fx2fx.e")
-        self.shots = Shots(ARTEFACTS / "walk" / mode)
+        self.shots = Shots(ARTEFACTS / "walk" / (shots or mode))
         self.page = 0
         self.gui = None
         self.win = None
@@ -501,3 +501,19 @@ def blobs(rng, count, side, spots=8, radius=8.0):
             img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * radius ** 2))
         out[k] = img
     return out
+
+
+def blank_results(shots, box, least_colours=16):
+    """The screenshots of a walk's results (a step that names them) whose box shows fewer than
+    least_colours colours: a result pane left blank."""
+    from PIL import Image
+    blank = []
+    for line in shots.index.read_text().splitlines()[1:]:
+        page, title, step, name = line.split("\t")
+        if "result" not in step.lower():
+            continue
+        with Image.open(shots.folder / name) as image:
+            colours = image.convert("RGB").crop(box).getcolors(least_colours)
+        if colours is not None:          # None: more colours than that
+            blank.append(name)
+    return blank
