@@ -220,6 +220,11 @@ def page10(w):
 
 
 def walk(w):
+    # the particle sizes the route's micrographs carry (at the walk's scale those of the seed)
+    global UPPER, LOWER, BOX
+    head = kp.read_pair(str(w.work / w.keys()["0221_MICROGRAPH_FLIP_FINAL"])).headers[0]
+    UPPER, LOWER = int(head["PUPSIZE"]), int(head["PLOWSIZE"])
+    BOX = 2 * UPPER
     page8(w)
     w.next("page 10 past the interactive page", page=10)
     walk_from(w, 10)
