@@ -422,9 +422,18 @@ void KorvexGallery::loadImages(int a, void* owner) {
             } else {
                 patch->scale = displayScale;
             }
-            auto* tick = new Fl_Box(tx + 11, ty + 11, 25, 25, "\xE2\x9C\x93");
+            // The tick stands 11 pixels into its tile. A tile too small for that (small particles)
+            // holds it at its own corner, as large as it fits: at 11 pixels in, the neighbours drawn
+            // after it would hide the mark.
+            int tickX = tx + 11, tickY = ty + 11, tickSize = 25;
+            if (g.tileWidth < 11 + 25 + 1 || g.tileHeight < 11 + 25 + 1) {
+                tickSize = std::max(1, std::min({25, g.tileWidth - 2, g.tileHeight - 2}));
+                tickX = tx + 1;
+                tickY = ty + 1;
+            }
+            auto* tick = new Fl_Box(tickX, tickY, tickSize, tickSize, "\xE2\x9C\x93");
             tick->labelcolor(FL_GREEN);
-            tick->labelsize(FL_NORMAL_SIZE + 6);
+            tick->labelsize(std::min(FL_NORMAL_SIZE + 6, std::max(tickSize, 8)));
             tick->box(FL_NO_BOX);
             // Made hidden, not hidden after: hiding a shown widget looks for the widget under the
             // pointer again, through every tile made so far.

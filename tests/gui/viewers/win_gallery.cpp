@@ -127,6 +127,33 @@ TEST_F(GalleryTest, MarksSurvivePagingAndAlertsWhenMarkingIsOff) {
     EXPECT_FALSE(tileOf(6)->tickBox->visible());
 }
 
+// A tile too small for the tick's usual place (small particles) shows its mark on itself, not
+// under the neighbours drawn after it; a large tile keeps the tick 11 pixels in.
+TEST_F(GalleryTest, TheMarkOfASmallTileLiesOnTheTile) {
+    for (const int side : {20, 96}) {
+        const std::string name = "t" + std::to_string(side);
+        stack(name, 12, side, side);
+        KorvexGallery* g = gallery(name);
+        window_->show();
+        settle();
+        ASSERT_TRUE(g->valid) << side;
+        g->mark(true);
+        KorvexGallery::data* d = g->tiles[2];
+        KorvexGallery::gallery_mark_cb(nullptr, d);
+        ASSERT_TRUE(d->tickBox->visible()) << side;
+        const Fl_Widget* p = d->patch;
+        EXPECT_GE(d->tickBox->x(), p->x() - 1) << side;
+        EXPECT_GE(d->tickBox->y(), p->y() - 1) << side;
+        EXPECT_LE(d->tickBox->x() + d->tickBox->w(), p->x() + p->w() + 1) << side;
+        EXPECT_LE(d->tickBox->y() + d->tickBox->h(), p->y() + p->h() + 1) << side;
+        if (side == 96) {
+            EXPECT_EQ(d->tickBox->x(), p->x() - 1 + 11) << side;
+        }
+        delete window_;
+        window_ = new Fl_Double_Window(820, 620, "gallery test");
+    }
+}
+
 TEST_F(GalleryTest, HeaderLabelsOfABigEndianStack) {
     PairSpec s;
     s.type = "REAL";
