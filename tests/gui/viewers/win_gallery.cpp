@@ -151,6 +151,7 @@ TEST_F(GalleryTest, TheMarkOfASmallTileLiesOnTheTile) {
         }
         delete window_;
         window_ = new Fl_Double_Window(820, 620, "gallery test");
+        window_->end();
     }
 }
 
