@@ -356,8 +356,11 @@ class Walk:
     # ---- states of the working directory ----
 
     def checkpoint(self, name):
-        """Copies the working directory into the walk's artefacts (states/<name>), so that a later
-        part of the route can be walked again from it (`seed_from`)."""
+        """With KX_WALK_STATES set, copies the working directory into the walk's artefacts
+        (states/<name>), so that a later part of the route can be walked again from it
+        (`seed_from`); otherwise nothing (a state takes as much room as the working directory)."""
+        if not os.environ.get("KX_WALK_STATES"):
+            return None
         target = self.shots.folder / "states" / name
         if target.exists():
             shutil.rmtree(target)
