@@ -151,31 +151,12 @@ def page15(w):
     w.next("page 16", page=16)
 
 
-def missing_header_values(w, pixel_size):
-    """The window of missing header values. No page before stores a point group, and the class
-    averages of the MSA stand-in carry no pixel size: the user types the pixel size, chooses "No
-    symmetry" and stores them."""
-    d = w.dialog()
-    assert w.x.title(d) == "Add missing header values", w.x.title(d)
-    width = w.x.geometry(d)["width"]
-    w.type_field((width - 60, 112), pixel_size, win=d)
-    w.gui.click_button(d, "Select")
-    screen = w.x.geometry()["width"]
-    menus = lambda: [m for m in w.x.search(pid=w.gui.pid)
-                     if m not in (w.win, d) and w.x.geometry(m)["width"] < screen]
-    kxgui.poll(menus, 20, "the point-group menu")
-    w.x.run("xdotool", "key", "Down", "Return")
-    kxgui.poll(lambda: not menus(), 20, "the point-group menu to close")
-    kxgui.poll(lambda: not w.shows_text(d, "Select"), 20, "the point group chosen")
-    w.answer(button="Store header values")
-
-
 def page16(w):
     """The random start-up on the extracted class averages; "Results are okay" goes on."""
     w.shot("3D Reconstruction: Random Start-Up", "shown")
     w.gui.click_button(w.win, "Run all")
     # The run is refused until the missing header values are stored; then Run all again.
-    missing_header_values(w, "%g" % route_d.route_pixel_size(w))
+    route_d.give_header_values(w, "before the start-up")
     runs_before = len(w.transcript("darmesk"))
     w.gui.click_button(w.win, "Run all")
     w.wait_run("0460_LAST_3D_STARTUP")
@@ -209,7 +190,7 @@ def page17(w):
         if not w.dialogs():
             break
         assert attempt < 2, "the header values were asked for a third time"
-        missing_header_values(w, "%g" % route_d.route_pixel_size(w))
+        route_d.give_header_values(w, "before the refinement")
     w.wait_run("0490_LAST_3D")
     w.shot("3D Reconstruction: Refinement using Anchor Set(s)", "results")
     k = w.keys()

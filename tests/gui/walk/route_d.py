@@ -148,6 +148,23 @@ def route_pixel_size(w):
     raise AssertionError("no image of the project carries a pixel size")
 
 
+def give_header_values(w, when):
+    """The window "Add missing header values" that has come up: the pixel size of the route's
+    microscope values typed, "No symmetry" chosen (no page on the route stores a point group), the
+    values stored."""
+    d = w.dialog()
+    assert w.x.title(d) == "Add missing header values", w.x.title(d)
+    w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked " + when)
+    w.type_field(HEADER_PIXEL, "%g" % route_pixel_size(w), win=d)
+    box = (HEADER_GROUP[0] - 50, HEADER_GROUP[1] - 12, HEADER_GROUP[0] + 50, HEADER_GROUP[1] + 12)
+    select = w.gui.screenshot(d).crop(box).tobytes()
+    w.click(HEADER_GROUP, win=d)
+    w.click(HEADER_NO_SYMMETRY, win=d)
+    kxgui.poll(lambda: w.gui.screenshot(d).crop(box).tobytes() != select, 20, "the point group chosen")
+    w.click(HEADER_STORE, win=d)
+    kxgui.poll(lambda: d not in w.dialogs(), 20, "the header values stored")
+
+
 def run_giving_header_values(w, at, page, what):
     """A run button pressed. While the page asks for missing header values first (once for each
     input that lacks them), they are given (the pixel size of the route's microscope values, no
@@ -164,17 +181,7 @@ def run_giving_header_values(w, at, page, what):
             break
         asked += 1
         assert asked <= 2, "page %d asked for header values a third time" % page
-        d = w.dialog()
-        assert w.x.title(d) == "Add missing header values", w.x.title(d)
-        w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked before %s" % what)
-        w.type_field(HEADER_PIXEL, "%g" % route_pixel_size(w), win=d)
-        box = (HEADER_GROUP[0] - 50, HEADER_GROUP[1] - 12, HEADER_GROUP[0] + 50, HEADER_GROUP[1] + 12)
-        select = w.gui.screenshot(d).crop(box).tobytes()
-        w.click(HEADER_GROUP, win=d)
-        w.click(HEADER_NO_SYMMETRY, win=d)
-        kxgui.poll(lambda: w.gui.screenshot(d).crop(box).tobytes() != select, 20, "the point group chosen")
-        w.click(HEADER_STORE, win=d)
-        kxgui.poll(lambda: d not in w.dialogs(), 20, "the header values stored")
+        give_header_values(w, "before %s" % what)
     kxgui.poll(lambda: run_button_key(w, page), frame.WALK_TIMEOUT, "the run name of page %d" % page, every=0.2)
     w.wait_run(run_button_key(w, page))
     return asked
