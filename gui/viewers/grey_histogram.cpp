@@ -1,5 +1,6 @@
 // The global grey-level histogram of the viewer pages (see grey_histogram.h).
 #include "viewers/grey_histogram.h"
+#include "viewers/contrast_menu.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -282,8 +283,7 @@ HistogramOutcome runGreyLevelHistogram(HistogramPage page, const HistogramPanel&
 void useGlobalLimitsInGallery(KorvexGallery* gallery, double left, double right) {
     if (!gallery) return;
     if (gallery->contrastMenu && gallery->contrastMenu->size() > 3) {
-        const_cast<Fl_Menu_Item*>(gallery->contrastMenu->menu() + 3)->setonly();
-        gallery->contrastMenu->value(3);
+        contrast_menu::selectItem(gallery->contrastMenu, contrast_menu::kGlobalMinMax);
         gallery->warnOnLargeFile = false;
         KorvexGallery::mButton_cb(gallery->contrastMenu, gallery);
     }

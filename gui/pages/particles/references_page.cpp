@@ -10,6 +10,7 @@
 #include "shell/group_fill.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
+#include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
