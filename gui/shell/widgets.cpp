@@ -10,9 +10,11 @@
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <FL/fl_draw.H>
@@ -390,9 +392,56 @@ void lowerLabel(Fl_Widget* widget, int size) {
     widget->labelsize(size);
 }
 
+// The text sizes of number fields the fitting lowered, kept as the labels' are; a record holds
+// while the field still shows the size the fit left.
+struct LoweredText {
+    int wanted;
+    int fitted;
+};
+
+std::unordered_map<const Fl_Widget*, LoweredText>& loweredTexts() {
+    static std::unordered_map<const Fl_Widget*, LoweredText> records;
+    return records;
+}
+
+// The input of a number field (a value input, a float or integer field, a spinner's field); null
+// for text fields, which scroll their text as a file name longer than the field needs.
+Fl_Input_* numberInput(Fl_Widget* w) {
+    if (auto* v = dynamic_cast<Fl_Value_Input*>(w)) return &v->input;
+    if (auto* i = dynamic_cast<Fl_Input*>(w); i && (i->input_type() == FL_FLOAT_INPUT || i->input_type() == FL_INT_INPUT))
+        return i;
+    return nullptr;
+}
+
+// A number field too narrow for the value it shows draws it smaller, down to a size still read.
+void fitFieldText(Fl_Widget* w) {
+    Fl_Input_* input = numberInput(w);
+    if (!input || !input->value() || !*input->value()) return;
+    const int room = w->w() - Fl::box_dw(w->box()) - 2;
+    int size = input->textsize();
+    for (; size > 8; --size) {
+        fl_font(input->textfont(), size);
+        if (static_cast<int>(fl_width(input->value()) + 0.5) <= room) break;
+    }
+    if (size == input->textsize()) return;
+    auto& records = loweredTexts();
+    const auto found = records.find(w);
+    const int wanted =
+        found != records.end() && found->second.fitted == input->textsize() ? found->second.wanted : input->textsize();
+    records[w] = {wanted, size};
+    input->textsize(size);
+    w->redraw();
+}
+
 void restoreLabels(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) restoreLabels(group->child(i));
+    auto& texts = loweredTexts();
+    if (const auto found = texts.find(root); found != texts.end()) {
+        if (Fl_Input_* input = numberInput(root); input && found->second.fitted == input->textsize())
+            input->textsize(found->second.wanted);
+        texts.erase(found);
+    }
     auto& records = loweredLabels();
     const auto found = records.find(root);
     if (found == records.end()) return;
@@ -438,6 +487,7 @@ void fitLabelsToBoxes(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));
     if (auto* tabs = dynamic_cast<Fl_Tabs*>(root)) fitTabLabels(tabs);
+    fitFieldText(root);
     if (const int right = rightLabelRoom(root); right > 0) {
         const int size = fittedLabelSize(root->label(), root->labelfont(), root->labelsize(), right,
                                          std::max(root->h(), root->labelsize() + 4));

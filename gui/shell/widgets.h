@@ -160,11 +160,12 @@ int rightLabelRoom(const Fl_Widget* widget);
 int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int height, bool wrap = false);
 // Lowers the label size of every widget under `root` (itself included) whose label is drawn
 // inside it and does not fit there at its size: the texts stay as they are, and a larger base
-// font never lets a label cross its button's edge or run under the next field.
+// font never lets a label cross its button's edge or run under the next field. A number field
+// too narrow for the value it shows draws the value smaller in the same way (to 8 at least).
 void fitLabelsToBoxes(Fl_Widget* root);
-// The same after the boxes changed size (the window resized): every label the fitting lowered
-// under `root` first takes back the size it was built with, so that a window grown again shows
-// its labels as large as they were.
+// The same after the boxes changed size (the window resized): every label and field text the
+// fitting lowered under `root` first takes back the size it was built with, so that a window
+// grown again shows them as large as they were.
 void refitLabelsToBoxes(Fl_Widget* root);
 // The width the toolkit lays a row of tabs out in: each tab's label with 10 pixels of room and a
 // 2-pixel border, after the box's frame. Wider than the tabs, the toolkit draws them over each

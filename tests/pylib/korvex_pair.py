@@ -586,6 +586,29 @@ def read_pair(base, strict=True):
     return pair
 
 
+def read_headers(base):
+    """The header of every location of a pair, from its header file alone: the layout of the
+    header file is checked as read_pair checks it (strict), the data file is not read."""
+    hed_path, _ = pair_paths(base)
+    try:
+        with open(hed_path, "rb") as f:
+            hed = f.read()
+    except OSError as e:
+        raise PairError(f"{e.filename}: {e.strerror}") from None
+
+    def fail(what):
+        raise PairError(f"{hed_path}: {what}")
+
+    if len(hed) == 0 or len(hed) % BLOCK_BYTES:
+        fail(f"length {len(hed)} is not a non-zero multiple of {BLOCK_BYTES}")
+    first = _decode_checked(hed[:BLOCK_BYTES], 1, True, fail)
+    loc_bytes = _positive(first["NBLOCKS"]) * BLOCK_BYTES
+    if len(hed) % loc_bytes:
+        fail(f"length {len(hed)} is not a multiple of NBLOCKS {first['NBLOCKS']} x {BLOCK_BYTES}")
+    return [first] + [_decode_checked(hed[start:start + BLOCK_BYTES], n, True, fail)
+                      for n, start in enumerate(range(loc_bytes, len(hed), loc_bytes), 2)]
+
+
 def _decode_checked(raw, n, strict, fail):
     realtype = header_realtype(raw)
     if realtype not in FORMATS:

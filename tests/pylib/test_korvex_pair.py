@@ -278,6 +278,21 @@ def test_lenient_read_takes_location_one_as_the_library_does(tmp_path):
     assert pair.headers[1]["IXLP"] == 9 and pair.headers[2]["REALTYPE"] == 0
 
 
+def test_headers_alone_read_as_the_whole_pair_gives_them(tmp_path):
+    base = tmp_path / "h"
+    kp.write_pair(base, np.zeros((3, 4, 2), np.float32), realtype=[VAX, BIG, LITTLE], nblocks=2,
+                  headers=[{"PIXSIZE": 1.5 * n} for n in range(1, 4)])
+    assert kp.read_headers(base) == kp.read_pair(base).headers
+    (tmp_path / "h.img").unlink()                      # the data file is not read
+    assert [h["PIXSIZE"] for h in kp.read_headers(base)] == [1.5, 3.0, 4.5]
+    _truncate(".hed", 1024)(base)
+    with pytest.raises(PairError, match="NBLOCKS 2"):
+        kp.read_headers(base)
+    _patch(1, "REALTYPE", 0)(base)
+    with pytest.raises(PairError, match="unknown number format"):
+        kp.read_headers(base)
+
+
 def test_pair_paths_replace_the_extension():
     assert kp.pair_paths("dir/a.img") == ("dir/a.hed", "dir/a.img")
     assert kp.pair_paths("dir/a") == ("dir/a.hed", "dir/a.img")

@@ -3,6 +3,8 @@ Next without a prefix was refused), the movie stack imported through the real fx
 microscope values stored in every header record, the camera correction measured and applied, and
 the movies aligned and summed with the particle sizes stored. The page steps take the format,
 the input files and the frames, so that the movie and camera walks reuse them."""
+import time
+
 import numpy as np
 
 import korvex_pair as kp
@@ -49,7 +51,7 @@ def make_movies(work, movies=MOVIES, frames=FRAMES, size=SIZE, seed=7):
 
 def header_values(base, key):
     """One header word of every record of a pair."""
-    return [h[key] for h in kp.read_pair(str(base)).headers]
+    return [h[key] for h in kp.read_headers(str(base))]
 
 
 # ---- page 0 ----
@@ -241,9 +243,9 @@ def movie_page(w, movies=MOVIES, size=(SIZE, SIZE), lower=20, upper=40, next_pag
     w.click(STORE_SIZES)
     kxgui.poll(lambda: set(header_values(w.work / sums, "PUPSIZE")) == {upper}, 10, "the sizes in the movie sums")
     for base in (aligned, sums):
-        pair = kp.read_pair(str(w.work / base))
-        assert {h["PUPSIZE"] for h in pair.headers} == {upper}, base
-        assert {h["PLOWSIZE"] for h in pair.headers} == {lower}, base
+        headers = kp.read_headers(str(w.work / base))
+        assert {h["PUPSIZE"] for h in headers} == {upper}, base
+        assert {h["PLOWSIZE"] for h in headers} == {lower}, base
     w.no_dialog()
     w.shot("Movie Alignment", "sizes stored")
     w.next("the page after the movie alignment", page=next_page)
@@ -254,7 +256,9 @@ def walk(w):
     """Pages 0 to 4 of the guided route; ends with page 5 shown. The input's scale is the walk's
     (frame.movie_fixture: 3 movies of 4 frames of 256² unless the benchmark asks for more)."""
     movies, frames, size = frame.movie_fixture()
+    began = time.monotonic()
     stack = make_movies(w.work, movies, frames, size)
+    w.fixture_seconds += time.monotonic() - began
     start_page(w)
     imported = import_page(w, "MRC", [stack], frames=frames, count=movies * frames, size=(size, size))
     w.next("the project page")

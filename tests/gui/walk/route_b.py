@@ -96,8 +96,7 @@ def run_page(w, at, page, name, key, timeout=None):
         w.shot("timed out", name)
         runs = {k: v for k, v in w.keys().items() if k.startswith(head) and k.endswith("_runButtonName")}
         raise kxgui.GuiError("%s (busy %s, recorded %s)" % (e, w.busy(), runs)) from None
-    programs = w.watch.busy_between(w.last_action, seen) if w.watch else None
-    w.timings.append((w.page, "run " + name, seen - w.last_action, programs))
+    w.record_run(name, seen)
     return w.keys()
 
 
@@ -222,7 +221,7 @@ def page10(w):
 def walk(w):
     # the particle sizes the route's micrographs carry (at the walk's scale those of the seed)
     global UPPER, LOWER, BOX
-    head = kp.read_pair(str(w.work / w.keys()["0221_MICROGRAPH_FLIP_FINAL"])).headers[0]
+    head = kp.read_headers(str(w.work / w.keys()["0221_MICROGRAPH_FLIP_FINAL"]))[0]
     UPPER, LOWER = int(head["PUPSIZE"]), int(head["PLOWSIZE"])
     BOX = 2 * UPPER
     page8(w)

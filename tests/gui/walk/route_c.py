@@ -154,11 +154,11 @@ def page15(w):
 def page16(w):
     """The random start-up on the extracted class averages; "Results are okay" goes on."""
     w.shot("3D Reconstruction: Random Start-Up", "shown")
-    w.gui.click_button(w.win, "Run all")
+    w.press("Run all")
     # The run is refused until the missing header values are stored; then Run all again.
     route_d.give_header_values(w, "before the start-up")
     runs_before = len(w.transcript("darmesk"))
-    w.gui.click_button(w.win, "Run all")
+    w.press("Run all")
     w.wait_run("0460_LAST_3D_STARTUP")
     w.shot("3D Reconstruction: Random Start-Up", "results")
     k = w.keys()
@@ -168,7 +168,7 @@ def page16(w):
     assert startup.answer("S_POINT_GROUP") == "1"
     volumes = int(startup.answer("S_NUMBER_3D"))
     frame.check_pair(w.work / k["0460_LAST_3D_STARTUP"], count=volumes * BOX, size=(BOX, BOX, BOX))
-    w.wait_changed(lambda: w.gui.click_button(w.win, "Results are okay. Continue with the next Page"), "page 17")
+    w.wait_changed(lambda: w.press("Results are okay. Continue with the next Page"), "page 17")
     w.page = 17
     w.x.wait_drawn(w.win)
 
@@ -184,7 +184,7 @@ def page17(w):
     # point group either: each input refused is given them, then Run all again.
     runs_before = len(w.transcript("darmesk"))
     for attempt in range(3):
-        w.gui.click_button(w.win, "Run all")
+        w.press("Run all")
         kxgui.poll(lambda: w.dialogs() or w.busy() or "PAGE_17_057_runButtonName" in w.keys(), 20,
                    "the refinement or its question")
         if not w.dialogs():
@@ -204,8 +204,8 @@ def page17(w):
     w.click(frame.NEXT)
     chooser = w.gui.wait_window(name="^How to continue\\?$")
     w.x.wait_drawn(chooser)
-    w.gui.click_button(chooser, "MSA and Classification Refinement")
-    w.wait_changed(lambda: w.gui.click_button(chooser, "&Continue"), "page 18")
+    w.press("MSA and Classification Refinement", chooser)
+    w.wait_changed(lambda: w.press("&Continue", chooser), "page 18")
     w.x.wait_no_window(name="^How to continue\\?$")
     w.page = 18
     w.x.wait_drawn(w.win)

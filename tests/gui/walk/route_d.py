@@ -142,7 +142,7 @@ def route_pixel_size(w):
     for key in ("0295_PARTICLES_ORIGINAL", "0110_MICROGRAPH_PREPARED", "0100_MICROGRAPH_MOVIE_SUMS",
                 "0020_MICROGRAPH_IMPORT"):
         if key in keys and (w.work / (keys[key] + ".hed")).exists():
-            pixel = kp.read_pair(str(w.work / keys[key])).headers[0]["PIXSIZE"]
+            pixel = kp.read_headers(str(w.work / keys[key]))[0]["PIXSIZE"]
             if pixel > 0:
                 return pixel
     raise AssertionError("no image of the project carries a pixel size")
@@ -315,7 +315,7 @@ def page17(w):
     keys = w.keys()
     final = keys["0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"]
     _, box = particles_of(w)
-    volumes = len(kp.read_pair(str(w.work / keys["0490_LAST_3D"])).headers)   # the refined keep their shape
+    volumes = len(kp.read_headers(str(w.work / keys["0490_LAST_3D"])))   # the refined keep their shape
     run_giving_header_values(w, P17_RUN_ALL, 17, "the refinement")
     w.shot(title, "results again")
     run = w.transcript("darmesk")[-1]

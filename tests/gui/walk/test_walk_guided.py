@@ -54,7 +54,8 @@ def load_after_restart(w, pages):
 
 
 def write_measures(w, path, wall):
-    """The walk's measures for tools/bench-walk: the whole time, each run and page switch, and
+    """The walk's measures for tools/bench-walk: the whole time (less the time the walk took to
+    make its input files, which it gives apart), each run and page switch, and
     korvex_gui's share of a core while it shows a page and is left alone."""
     idle = {}
     for page in (25, 17):
@@ -63,7 +64,8 @@ def write_measures(w, path, wall):
         idle[page] = walk.idle_cpu(w)
     with open(path, "w") as f:
         f.write("kind\tpage\twhat\tseconds\tprograms\n")
-        f.write("wall\t\troute\t%.3f\t\n" % wall)
+        f.write("wall\t\troute\t%.3f\t\n" % (wall - w.fixture_seconds))
+        f.write("fixture\t\tinput made\t%.3f\t\n" % w.fixture_seconds)
         for page, what, seconds, programs in w.timings:
             f.write("step\t%d\t%s\t%.3f\t%s\n" % (page, what, seconds, "" if programs is None else "%.3f" % programs))
         for page, share in idle.items():

@@ -86,21 +86,25 @@ def read_keys(path):
     return keys
 
 
-def check_pair(base, count=None, size=None, least_sigma=0.0):
+def check_pair(base, count=None, size=None):
     """Reads the pair with the independent reader and checks it is sound: count images or volumes,
-    each of size (columns, rows[, sections]) where given, finite data with a spread above
-    least_sigma. Returns the pair."""
+    each of size (columns, rows[, sections]) where given, finite data with a spread (sigma above
+    0: not every value the same). Returns the pair. Each location is looked at on its own (its
+    least and largest value: a NaN or an infinity shows in them), so that a stack of gigabytes
+    costs no copy of itself."""
     pair = kp.read_pair(str(base))
-    stack = pair.stack()
     if count is not None:
         assert len(pair.headers) == count, "%s: %d locations, not %d" % (base, len(pair.headers), count)
     if size is not None:
         h = pair.headers[0]
         got = (h["IYLP"], h["IXLP"]) if len(size) == 2 else (h["IYLP"], h["IXLP"], h["IZLP"])
         assert tuple(got) == tuple(size), "%s: size %s, not %s" % (base, got, size)
-    data = np.asarray(stack, dtype=np.float64)
-    assert np.all(np.isfinite(data)), "%s: not finite" % base
-    assert data.std() > least_sigma, "%s: sigma %g" % (base, data.std())
+    low, high = np.inf, -np.inf
+    for n, loc in enumerate(pair.locations, 1):
+        a, b = float(loc.data.min()), float(loc.data.max())
+        assert np.isfinite(a) and np.isfinite(b), "%s: location %d not finite" % (base, n)
+        low, high = min(low, a), max(high, b)
+    assert high > low, "%s: sigma 0 (every value %g)" % (base, low)
     return pair
 
 
@@ -143,10 +147,15 @@ class Walk:
         self.gui = None
         self.win = None
         self.watch = None
-        # (page, what, seconds, programs' seconds): each run from the click that started it to its
-        # end (with the time a program ran meanwhile, when watched), each page switch from its
-        # click to the new title
+        # (page, what, seconds, programs' seconds): each run from the input that started it to its
+        # end less the time the front end waited for the walk (a question answered, a window
+        # filled in), with the time a program ran meanwhile when watched; each page switch from
+        # its click to the new title
         self.timings = []
+        self.inputs = []            # when the walk clicked, typed or answered
+        self.user_spans = []        # (from, to): a question or window of the front end open until the walk acted
+        self.dialog_seen = None
+        self.fixture_seconds = 0.0      # of the walk's time, spent making its input files
         self.last_action = self.previous_end = time.monotonic()
         if start:
             self.start()
@@ -222,10 +231,23 @@ class Walk:
 
     def click(self, at, win=None, button=1):
         self.gui.click(win or self.win, at[0], at[1], button)
+        self._acted()
+
+    def _acted(self):
         self.last_action = time.monotonic()
+        self.inputs.append(self.last_action)
+        if self.dialog_seen is not None:
+            self.user_spans.append((self.dialog_seen, self.last_action))
+            self.dialog_seen = None
+
+    def press(self, label, win=None, timeout=20):
+        """Clicks the button of that label (in the main window, or in `win`)."""
+        self.gui.click_button(win or self.win, label, timeout=timeout)
+        self._acted()
 
     def key(self, *keys, win=None):
         self.gui.key(win or self.win, *keys)
+        self._acted()
 
     def type_field(self, at, text, win=None):
         """Clicks into a field, empties it and types the text (no Tab, no Return)."""
@@ -233,6 +255,7 @@ class Walk:
         self.key("End", "shift+Home", "BackSpace", win=win)
         if text:
             self.gui.type(win or self.win, text)
+            self._acted()
 
     # ---- dialogs ----
 
@@ -251,6 +274,7 @@ class Walk:
             found = self.dialogs()
             return found[-1] if found else None
         d = kxgui.poll(look, timeout, "a dialog")
+        self.dialog_seen = time.monotonic()
         self.x.wait_drawn(d)
         return d
 
@@ -268,6 +292,7 @@ class Walk:
             self.gui.click_button(d, button, timeout=timeout)
         elif key:
             self.x.key(d, key)
+        self._acted()
         kxgui.poll(lambda: d not in self.x.search(cls=CLASS[self.mode]), timeout, "the dialog to close")
         return d
 
@@ -336,15 +361,24 @@ class Walk:
                 return seen
             return None
         seen = kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+        self.record_run(key, seen)
+        return self.keys()[key]
+
+    def record_run(self, what, seen):
+        """A run's timing, up to `seen`, when its results stood: from the walk's input that started
+        its first program (the last one before it; the last input at all when no program ran), less
+        the time the front end waited for the walk meanwhile, which is the user's. The programs'
+        own time is counted within the same span."""
         began, programs = self.last_action, None
         if self.watch:
-            # from the click, or from the first program of the run when a later click (an
-            # answered question) came after it
-            began = min([began] + [a for a, b in self.watch.seen.values() if a >= self.previous_end])
+            starts = [a for a, b in self.watch.seen.values() if self.previous_end <= a <= seen]
+            before = [t for t in self.inputs if starts and t <= min(starts)]
+            if before:
+                began = max(before)
             programs = self.watch.busy_between(began, seen)
-        self.timings.append((self.page, "run " + key, seen - began, programs))
+        waited = sum(max(0.0, min(b, seen) - max(a, began)) for a, b in self.user_spans)
+        self.timings.append((self.page, "run " + what, seen - began - waited, programs))
         self.previous_end = seen
-        return self.keys()[key]
 
     def wait_idle(self, timeout=None):
         """No child and a still screen (for runs that write no key)."""

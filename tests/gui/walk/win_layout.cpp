@@ -1,8 +1,8 @@
 // The layout every mode's pages show a user: the main window built as korvex_gui builds it, each
 // page of the mode shown in turn with each tab of its panes, at the full size and at the size the
 // window is fitted to on a 1366 x 768 work area. A page fails on a label that does not fit the room
-// its widget or its alignment gives it, on two visible widgets of one group that lie over each
-// other, and on a pane that shows nothing. The cases the pages mean are listed with their reasons.
+// its widget or its alignment gives it, on a number field too narrow for the value it shows, on two
+// visible widgets of one group that lie over each other, and on a pane that shows nothing. The cases the pages mean are listed with their reasons.
 #include "../shell/win_fixture.h"
 
 #include "shell/environment.h"
@@ -16,9 +16,11 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
 
@@ -169,6 +171,21 @@ bool labelOf(Fl_Widget* w, Label& label) {
     return true;
 }
 
+// The text of a number field and the room its box leaves for it; false for any other widget (a
+// text field scrolls its text, a file name is longer than its field by nature).
+bool numberField(Fl_Widget* w, const char*& text, Fl_Font& font, int& size, int& room) {
+    const Fl_Input_* input = nullptr;
+    if (auto* v = dynamic_cast<Fl_Value_Input*>(w)) input = &v->input;
+    else if (auto* i = dynamic_cast<Fl_Input*>(w); i && (i->input_type() == FL_FLOAT_INPUT || i->input_type() == FL_INT_INPUT))
+        input = i;
+    if (!input) return false;
+    text = input->value();
+    font = input->textfont();
+    size = input->textsize();
+    room = w->w() - Fl::box_dw(w->box()) - 2;
+    return text && *text;
+}
+
 // What a group's own drawing covers of the room its children are laid in: a framed group (a pane)
 // keeps its children's labels inside its frame; one without a frame lends them the room of its own
 // group.
@@ -270,6 +287,16 @@ void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vec
     for (Fl_Widget* w : shown) {
         Label l;
         if (labelOf(w, l)) labels.emplace_back(w, l);
+    }
+    for (Fl_Widget* w : shown) {
+        const char* value = nullptr;
+        Fl_Font font = 0;
+        int size = 0, room = 0;
+        if (!numberField(w, value, font, size, room)) continue;
+        fl_font(font, size);
+        if (const int width = static_cast<int>(fl_width(value) + 0.5); width > room)
+            out.push_back({where + "the value of " + nameOf(w, page) + " wider than its field",
+                           "\"" + std::string(value) + "\" " + std::to_string(width) + " in " + std::to_string(room)});
     }
     for (auto& [w, l] : labels) {
         const std::string name = nameOf(w, page);
@@ -484,32 +511,38 @@ TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
 
 namespace {
 
-void labelSizes(Fl_Widget* w, std::map<Fl_Widget*, int>& out) {
-    out[w] = w->labelsize();
+// Each widget's label size, and for a number field the size of its value (a second entry).
+void labelSizes(Fl_Widget* w, std::map<std::pair<Fl_Widget*, bool>, int>& out) {
+    out[{w, false}] = w->labelsize();
+    const char* value = nullptr;
+    Fl_Font font = 0;
+    int size = 0, room = 0;
+    if (numberField(w, value, font, size, room)) out[{w, true}] = size;
     if (Fl_Group* g = w->as_group())
         for (int i = 0; i < g->children(); ++i) labelSizes(g->child(i), out);
 }
 
-// A window made smaller draws its labels smaller where they no longer fit; grown again it shows
-// them as large as they were built.
+// A window made smaller draws its labels and the values of its number fields smaller where they
+// no longer fit; grown again it shows them as large as they were built.
 TEST_F(LayoutTest, LabelsLoweredForASmallWindowComeBackWhenItGrows) {
     start("");
     if (HasFatalFailure()) return;
-    std::map<Fl_Widget*, int> built, small, again;
+    std::map<std::pair<Fl_Widget*, bool>, int> built, small, again;
     labelSizes(iWindow, built);
     iWindow->resize(iWindow->x(), iWindow->y(), 1260, 740);
     ASSERT_TRUE(waitDrawn(iWindow));
     labelSizes(iWindow, small);
-    int lowered = 0;
+    int lowered[2] = {0, 0};
     for (const auto& [w, size] : small) {
-        EXPECT_LE(size, built[w]) << nameOf(w, iWindow);
-        lowered += size < built[w];
+        EXPECT_LE(size, built[w]) << nameOf(w.first, iWindow);
+        lowered[w.second] += size < built[w];
     }
-    EXPECT_GT(lowered, 0);
+    EXPECT_GT(lowered[0], 0);
+    EXPECT_GT(lowered[1], 0);
     iWindow->resize(iWindow->x(), iWindow->y(), 1540, 900);
     ASSERT_TRUE(waitDrawn(iWindow));
     labelSizes(iWindow, again);
-    for (const auto& [w, size] : again) EXPECT_EQ(size, built[w]) << nameOf(w, iWindow);
+    for (const auto& [w, size] : again) EXPECT_EQ(size, built[w]) << nameOf(w.first, iWindow);
 }
 
 }  // namespace
