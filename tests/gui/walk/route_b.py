@@ -3,7 +3,6 @@ search first, then search, cut, "Use all"), Next past page 9 to page 10 (centrin
 removal, two class averages marked and extracted), 11 (pretreatment of the references), 12 (resize,
 filter, correlation search, cut, "Use all") and 13 (preparation of the particle images), ending
 with page 14 shown."""
-import time
 
 from pathlib import Path
 
@@ -82,16 +81,13 @@ def run_page(w, at, page, name, key, timeout=None):
     w.click(at)
 
     def ended():
-        w.gui._alive_or_fail("the run %s" % name)
-        w.no_dialog()
-        seen = time.monotonic()
         if project_bytes(w) in (earlier, None):
-            return None
+            return False
         keys = w.keys()
         recorded = any(k.startswith(head) and k.endswith("_runButtonName") and v == name for k, v in keys.items())
-        return seen if not w.busy() and recorded and key in keys and w.still() else None
+        return not w.busy() and recorded and key in keys
     try:
-        seen = kxgui.poll(ended, timeout or frame.WALK_TIMEOUT, "the run %r to end" % name, every=0.2)
+        seen = w.settled(ended, "the run %r to end" % name, timeout)
     except kxgui.GuiError as e:
         w.shot("timed out", name)
         runs = {k: v for k, v in w.keys().items() if k.startswith(head) and k.endswith("_runButtonName")}

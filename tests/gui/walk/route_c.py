@@ -12,7 +12,6 @@ from pathlib import Path
 import numpy as np
 
 import korvex_pair as kp
-import kxgui
 import route_d
 import walk as frame
 
@@ -183,15 +182,8 @@ def page17(w):
     # The class averages handed over from page 14 and the start-up volumes carry no pixel size or
     # point group either: each input refused is given them, then Run all again.
     runs_before = len(w.transcript("darmesk"))
-    for attempt in range(3):
-        w.press("Run all")
-        kxgui.poll(lambda: w.dialogs() or w.busy() or "PAGE_17_057_runButtonName" in w.keys(), 20,
-                   "the refinement or its question")
-        if not w.dialogs():
-            break
-        assert attempt < 2, "the header values were asked for a third time"
-        route_d.give_header_values(w, "before the refinement")
-    w.wait_run("0490_LAST_3D")
+    route_d.run_giving_header_values(w, "Run all", 17, "the refinement")
+    assert "0490_LAST_3D" in w.keys()
     w.shot("3D Reconstruction: Refinement using Anchor Set(s)", "results")
     k = w.keys()
     (refine,) = w.transcript("darmesk")[runs_before:]

@@ -166,14 +166,18 @@ def give_header_values(w, when):
 
 
 def run_giving_header_values(w, at, page, what):
-    """A run button pressed. While the page asks for missing header values first (once for each
-    input that lacks them), they are given (the pixel size of the route's microscope values, no
-    symmetry) and the button is pressed again, as the window says. Waits until the run has changed
-    the project file and ended. Returns how many times the values were asked for."""
+    """A run button pressed (at a place, or by its label). While the page asks for missing header
+    values first (once for each input that lacks them), they are given (the pixel size of the
+    route's microscope values, no symmetry) and the button is pressed again, as the window says.
+    Waits until the run has changed the project file and ended. Returns how many times the values
+    were asked for."""
     text = w.project_file().read_bytes()
     asked = 0
     while True:
-        w.click(at)
+        if isinstance(at, str):
+            w.press(at)
+        else:
+            w.click(at)
         state = kxgui.poll(lambda: ("asked" if w.dialogs() else None) or
                            ("ran" if w.project_file().read_bytes() != text else None),
                            frame.WALK_TIMEOUT, "%s or the question for header values" % what, every=0.2)

@@ -347,34 +347,51 @@ class Walk:
     def busy(self):
         return bool(children(self.gui.pid))
 
+    def settled(self, ready, what, timeout=None, exclude_dialogs=True):
+        """Waits until ready() holds and, from then on, the window below the top bar (whose clock
+        ticks) has shown the same picture for 0.5 s, grabbed as fast as grabs come. Returns when the
+        results stood: the time of the first grab of that picture. An alert that comes up meanwhile
+        fails the wait (with its title)."""
+        deadline = time.monotonic() + (timeout or WALK_TIMEOUT)
+        picture = since = None
+        while True:
+            self.gui._alive_or_fail(what)
+            if exclude_dialogs:
+                self.no_dialog()
+            now = time.monotonic()
+            if now > deadline:
+                raise kxgui.GuiError("timed out waiting for %s" % what)
+            if not ready():
+                picture = None          # no grabs while the programs run
+                time.sleep(0.05)
+                continue
+            grab = self.screenshot().crop(BELOW_TOP_BAR).tobytes()
+            if grab != picture:
+                picture, since = grab, now
+            elif now - since >= 0.5:
+                return since
+            time.sleep(0.05)
+
     def wait_run(self, key, timeout=None, exclude_dialogs=True):
         """A run has ended: korvex_gui has no child, `key` is in the project file and two grabs
         0.5 s apart are equal. An alert that comes up meanwhile fails the wait (with its title)."""
-        timeout = timeout or WALK_TIMEOUT
-
-        def ended():
-            self.gui._alive_or_fail("the run writing %s" % key)
-            if exclude_dialogs:
-                self.no_dialog()
-            seen = time.monotonic()
-            if not self.busy() and key in self.keys() and self.still():
-                return seen
-            return None
-        seen = kxgui.poll(ended, timeout, "the run to end with %s in the project file" % key, every=0.2)
+        seen = self.settled(lambda: not self.busy() and key in self.keys(),
+                            "the run to end with %s in the project file" % key, timeout, exclude_dialogs)
         self.record_run(key, seen)
         return self.keys()[key]
 
     def record_run(self, what, seen):
-        """A run's timing, up to `seen`, when its results stood: from the walk's input that started
-        its first program (the last one before it; the last input at all when no program ran), less
-        the time the front end waited for the walk meanwhile, which is the user's. The programs'
-        own time is counted within the same span."""
+        """A run's timing, up to `seen`, when its results stood: from the walk's last input that a
+        program started after (the press that started the run, or the answer or values it went on
+        with; the last input at all when no program ran), less the time the front end waited for
+        the walk meanwhile (a question answered), which is the user's. The programs' own time is
+        counted within the same span."""
         began, programs = self.last_action, None
         if self.watch:
             starts = [a for a, b in self.watch.seen.values() if self.previous_end <= a <= seen]
-            before = [t for t in self.inputs if starts and t <= min(starts)]
-            if before:
-                began = max(before)
+            followed = [t for t in self.inputs if self.previous_end <= t <= seen and any(a >= t for a in starts)]
+            if followed:
+                began = followed[-1]
             programs = self.watch.busy_between(began, seen)
         waited = sum(max(0.0, min(b, seen) - max(a, began)) for a, b in self.user_spans)
         self.timings.append((self.page, "run " + what, seen - began - waited, programs))
