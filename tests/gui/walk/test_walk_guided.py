@@ -2,7 +2,7 @@
 End page, in one korvex_gui on the stand-ins (fx2fx the only real program): each segment of the
 route (route_*.py) walks its pages, checks the keys each run leaves and the pairs they name, and
 shows the next segment's first page. Then korvex_gui is started again and Load on pages 1, 7, 14,
-17 and 22 shows the stored results without starting any program. At the end no program run of
+17 and 22 shows the results the page showed when it was left, without starting any program. At the end no program run of
 the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
 with status 0."""
 import os
@@ -34,6 +34,8 @@ def load_after_restart(w, pages):
     keys = w.keys()
     runs = walk.program_runs(w.work)
     starts = len(w.fx2fx_starts())
+    size = w.screenshot().size
+    left = {page: walk.last_shot_of(w.shots, page, size) for page in pages}
     w.restart()
     w.next("the import page", page=1)
     for page in pages:
@@ -46,6 +48,8 @@ def load_after_restart(w, pages):
         after = w.screenshot()
         w.shots.add(after, page, "Load", "page %d loaded after a restart" % page)
         assert walk.differs(before, after), "Load on page %d showed nothing" % page
+        assert left[page] is not None and walk.alike(left[page], after, RESULT_PANE), \
+            "Load on page %d does not show the results the page showed when it was left" % page
         assert walk.program_runs(w.work) == runs, "Load on page %d started a program" % page
         assert len(w.fx2fx_starts()) == starts, "Load on page %d started fx2fx" % page
         now = w.keys()

@@ -557,6 +557,30 @@ def blobs(rng, count, side, spots=8, radius=8.0):
     return out
 
 
+def last_shot_of(shots, page, size):
+    """The walk's last screenshot of the page at that size (the main window's, not a dialog's)
+    after the page was first shown: the results it showed when left. None when there is none."""
+    from PIL import Image
+    last = None
+    for line in shots.index.read_text().splitlines()[1:]:
+        shot_page, title, step, name = line.split("\t")
+        if int(shot_page) != page or step.startswith("shown"):
+            continue
+        with Image.open(shots.folder / name) as image:
+            if image.size == size:
+                last = image.copy()
+    return last
+
+
+def alike(a, b, box, least=0.9):
+    """Whether two screenshots show the same in a box: their grey levels correlate above least."""
+    x = np.asarray(a.convert("L").crop(box), np.float64).ravel()
+    y = np.asarray(b.convert("L").crop(box), np.float64).ravel()
+    if np.array_equal(x, y):
+        return True
+    return x.std() > 0 and y.std() > 0 and np.corrcoef(x, y)[0, 1] > least
+
+
 def blank_results(shots, box, least_colours=16):
     """The screenshots of a walk's results (a step that names them) whose box shows fewer than
     least_colours colours: a result pane left blank."""
