@@ -62,11 +62,15 @@ void continueWindowClass::build(const std::vector<continueButtonStruct>& list) {
     scroll = new Fl_Scroll(10, listY, w() - 20, listH);
     scroll->box(FL_NO_BOX);
     radioGroup = new Fl_Group(10, listY, w() - 40, std::max(needed, listH));
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    // A choice too long for the list (it would be cut at the list's edge) is labelled smaller.
+    const int room = scroll->w() - (needed > listH ? Fl::scrollbar_size() : 0) - 20 - 20;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const continueButtonStruct& c = choices[i];
+        const int size = fittedLabelSize(c.label.c_str(), FL_HELVETICA, FL_NORMAL_SIZE, room, 25);
+        fl_font(FL_HELVETICA, size);
         const int labelW = static_cast<int>(fl_width(c.label.c_str()));
         auto* b = new Fl_Radio_Round_Button(10, listY + static_cast<int>(i) * 30, labelW + 20 + 20, 25);
+        b->labelsize(size);
         b->copy_label(c.label.c_str());
         if (!c.tooltip.empty()) b->copy_tooltip(c.tooltip.c_str());
         b->user_data(&choices[i]);

@@ -12,7 +12,9 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <unistd.h>
@@ -97,6 +99,29 @@ TEST_F(ContinueWindowTest, EscapeDoesNotCloseTheWindow) {
     EXPECT_TRUE(w->shown());
     EXPECT_EQ(WizardChild, 10);
     delete w;
+}
+
+// A choice longer than the list is wide is labelled smaller, so that it is read whole; the others
+// keep their size. With more choices than the list holds the scroll bar takes its share.
+TEST_F(ContinueWindowTest, ALongChoiceIsLabelledSmallerToFitTheList) {
+    const std::string longText = "The End of the Single Particle Analysis in KORVEX and a few words more";
+    for (const int count : {2, 12}) {
+        SCOPED_TRACE(count);
+        std::vector<continueButtonStruct> list = twoChoices();
+        while (static_cast<int>(list.size()) < count - 1) list.push_back(list[0]);
+        list.push_back({longText, "tip", 9, false, "", "", {}});
+        continueWindowClass* w = open(list);
+        const int visible = w->scroll->x() + w->scroll->w() - (count > 6 ? Fl::scrollbar_size() : 0);
+        for (Fl_Radio_Round_Button* b : w->buttons) {
+            fl_font(b->labelfont(), b->labelsize());
+            EXPECT_LE(b->x() + 20 + static_cast<int>(fl_width(b->label())), visible) << b->label();
+            EXPECT_LE(b->x() + b->w(), visible + 20) << b->label();
+        }
+        EXPECT_EQ(w->buttons.front()->labelsize(), FL_NORMAL_SIZE);
+        EXPECT_LT(w->buttons.back()->labelsize(), FL_NORMAL_SIZE);
+        EXPECT_EQ(std::string(w->buttons.back()->label()), longText);
+        delete w;
+    }
 }
 
 TEST_F(ContinueWindowTest, TheWindowManagersCloseDeletesTheWindowLikeContinue) {
