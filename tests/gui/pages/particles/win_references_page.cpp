@@ -89,7 +89,12 @@ protected:
         outputDisplay[10] = nullptr;
         WizardChild = 0;
         delete window;
+        // A program or job of the test that still works in its folder keeps the folder from going.
+        const std::string folder = dir ? dir->path() : std::string();
         dir.reset();
+        if (!folder.empty()) {
+            EXPECT_FALSE(fs::exists(folder)) << "left behind: " << folder;
+        }
         DialogTest::TearDown();
     }
     // n modulation-picked particles of 48 x 48, a blob off the centre on a ramp, with the
@@ -629,12 +634,20 @@ TEST_F(ReferencesPageTest, SpawnRunAllRecordsBrenvikAlone) {
     EXPECT_EQ(std::string(middle->runAllButton->label()), "Run All");
     EXPECT_EQ(key("PAGE_10_028_runButtonName"), "runAll");
     EXPECT_EQ(gallery(right->classTab), nullptr);
+    fs::path scriptPath;
     std::string script;
     for (const auto& e : fs::directory_iterator("."))
-        if (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b") script = slurp(e.path());
+        if (e.path().filename().string().rfind("acc_", 0) == 0 && e.path().extension() == ".b") {
+            scriptPath = e.path();
+            script = slurp(e.path());
+        }
     EXPECT_NE(script.find("brenvik"), std::string::npos);
     EXPECT_EQ(script.find("tolvane"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return key("PAGE_10_777_jobStatus") == "completed"; }, 60)) << key("PAGE_10_777_jobStatus");
+    // The status comes before the job's last step, the removal of its script: until that the job
+    // still works in the folder the test removes when it ends.
+    ASSERT_FALSE(scriptPath.empty());
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(scriptPath); }, 60)) << scriptPath;
     EXPECT_EQ(pagetest::standinRunCount("tolvane"), 0);
     EXPECT_NE(key("0350_LAST_CLASSUMS_ALL"), "");
 }
