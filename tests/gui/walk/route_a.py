@@ -59,13 +59,16 @@ def header_values(base, key):
 def start_page(w, name="ribo", prefix="r1"):
     """A name without a prefix: Next pops up the request for a prefix and the page stays; then
     the project made with "Save as new project" and Next to page 1."""
+    # the page's title drawn and at rest before it is taken (its cube turns: the page is never still)
+    kxgui.poll(lambda: w.still(box=frame.TITLE_BOX), 20, "the start page's title at rest")
     before = w.title()
     w.type_field(frame.NAME_FIELD, name)
     w.click(frame.NEXT)
     popup = w.dialog()
     kxgui.poll(lambda: w.shows_text(popup, "Please specify the prefix for all automatic file names."), 10,
                "the pop-up asking for a prefix")
-    assert w.title() == before and w.project_file() is None
+    assert w.project_file() is None, "Next without a prefix wrote a project file"
+    assert w.title() == before, "Next without a prefix left the start page"
     w.shot("Start", "Next without a prefix")
     project = w.new_project(name, prefix)
     assert frame.read_keys(project) == {"0000_SINGLE_PARTICLES_ANALYIS": "", "PAGE_00_001_projectName": name,
