@@ -416,7 +416,7 @@ Fl_Input_* numberInput(Fl_Widget* w) {
 // A number field too narrow for the value it shows draws it smaller, down to a size still read.
 void fitFieldText(Fl_Widget* w) {
     Fl_Input_* input = numberInput(w);
-    if (!input || !input->value() || !*input->value()) return;
+    if (!input || !input->value() || !*input->value() || fl_display == nullptr) return;
     const int room = w->w() - Fl::box_dw(w->box()) - 2;
     int size = input->textsize();
     for (; size > 8; --size) {
