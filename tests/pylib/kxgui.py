@@ -41,6 +41,21 @@ class GuiError(AssertionError):
     """A window, dialog or end that did not come within its deadline, or a tool that failed."""
 
 
+def children(pid):
+    """The process ids of pid's children (every thread's)."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                    found += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return found
+
+
 def missing_tools(names=TOOLS):
     return [n for n in names if shutil.which(n) is None]
 
@@ -202,8 +217,14 @@ class Xvfb:
         """A PIL image of the window (or the whole screen) as the server shows it."""
         from PIL import Image
         env = dict(os.environ, DISPLAY=self.display)
-        xwd = subprocess.run(["xwd", "-silent", "-nobdrs"] + (["-root"] if win is None else ["-id", str(win)]),
-                             env=env, capture_output=True, timeout=30)
+        for attempt in range(5):
+            xwd = subprocess.run(["xwd", "-silent", "-nobdrs"] + (["-root"] if win is None else ["-id", str(win)]),
+                                 env=env, capture_output=True, timeout=30)
+            # A window the server is mapping or reconfiguring that moment refuses the grab
+            # (BadMatch); it is asked again.
+            if xwd.returncode == 0 or b"BadMatch" not in xwd.stderr:
+                break
+            time.sleep(0.05 * (attempt + 1))
         if xwd.returncode != 0:
             raise GuiError("xwd failed: " + xwd.stderr.decode("latin-1"))
         pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True, timeout=30)

@@ -68,7 +68,12 @@ def start_page(w, name="ribo", prefix="r1"):
     kxgui.poll(lambda: w.shows_text(popup, "Please specify the prefix for all automatic file names."), 10,
                "the pop-up asking for a prefix")
     assert w.project_file() is None, "Next without a prefix wrote a project file"
-    assert w.title() == before, "Next without a prefix left the start page"
+    try:
+        # the title as it was (a redraw under load may come between the pop-up and the grab)
+        kxgui.poll(lambda: w.title() == before, 10, "the start page's title", every=0.1)
+    except kxgui.GuiError:
+        w.shot("Start", "Next without a prefix left the page")
+        raise AssertionError("Next without a prefix left the start page") from None
     w.shot("Start", "Next without a prefix")
     project = w.new_project(name, prefix)
     assert frame.read_keys(project) == {"0000_SINGLE_PARTICLES_ANALYIS": "", "PAGE_00_001_projectName": name,

@@ -52,19 +52,7 @@ ARTEFACTS = Path(os.environ.get("KX_ARTEFACTS", kxgui.ROOT.parent / "test-artefa
 WALK_TIMEOUT = float(os.environ.get("KX_WALK_TIMEOUT", "120"))
 
 
-def children(pid):
-    """The process ids of pid's children (every thread's)."""
-    found = []
-    try:
-        for task in os.listdir("/proc/%d/task" % pid):
-            try:
-                with open("/proc/%d/task/%s/children" % (pid, task)) as f:
-                    found += [int(c) for c in f.read().split()]
-            except OSError:
-                pass
-    except OSError:
-        pass
-    return found
+children = kxgui.children
 
 
 def descendants(pid):
