@@ -56,6 +56,13 @@ def children(pid):
     return found
 
 
+def at_rest(gui, win, box, gap=0.5):
+    """Whether two grabs of the window's box `gap` s apart are equal (nothing is being drawn)."""
+    before = gui.screenshot(win).crop(box).tobytes()
+    time.sleep(gap)
+    return gui.screenshot(win).crop(box).tobytes() == before
+
+
 def missing_tools(names=TOOLS):
     return [n for n in names if shutil.which(n) is None]
 

@@ -201,12 +201,7 @@ class Walk:
     def still(self, box=BELOW_TOP_BAR, gap=0.5):
         """Two grabs gap s apart are equal (of the window below the top bar, whose clock ticks, or
         of a box of it)."""
-        a = self.screenshot()
-        time.sleep(gap)
-        b = self.screenshot()
-        if box:
-            a, b = a.crop(box), b.crop(box)
-        return a.tobytes() == b.tobytes()
+        return kxgui.at_rest(self.gui, self.win, box, gap)
 
     def wait_changed(self, action, what, box=TITLE_BOX, timeout=20):
         before = self.screenshot().crop(box).tobytes()

@@ -3,8 +3,6 @@ working directory, Next, the page menu to page 17, both inputs preset from the p
 averages from 0440, volumes from 0490), "Run all" pressed; the darmesk stand-in refines the three
 volumes, the project file gets the page keys of the run and the results, and Next then opens the
 "How to continue?" chooser, whose Continue goes on to page 18."""
-import time
-
 import numpy as np
 import pytest
 
@@ -78,13 +76,8 @@ def test_run_all_refines_the_last_volumes_and_next_asks_how_to_continue(tmp_path
                 assert project_value(work, key) is None
             # The run ends with its display: Next is pressed once korvex_gui has no child and its
             # window below the top bar (whose clock ticks) stays the same for 0.5 s.
-            def at_rest():
-                if kxgui.children(gui.pid):
-                    return False
-                before = gui.screenshot(win).crop(BELOW_TOP_BAR).tobytes()
-                time.sleep(0.5)
-                return gui.screenshot(win).crop(BELOW_TOP_BAR).tobytes() == before
-            kxgui.poll(at_rest, 120, "the refinement and its display to end", every=0.1)
+            kxgui.poll(lambda: not kxgui.children(gui.pid) and kxgui.at_rest(gui, win, BELOW_TOP_BAR), 120,
+                       "the refinement and its display to end", every=0.1)
             # Next asks how to continue; Continue takes the preselected page 18.
             gui.click(win, *NEXT)
             chooser = gui.wait_window(name="^How to continue\\?$")
