@@ -21,7 +21,7 @@
 std::vector<std::string> programEnvironment(const std::string& korvexRoot, const std::string& ldLibraryPath,
                                             const std::string& path, int jobId) {
     std::vector<std::string> env = {"KORVEX_ROOT=" + korvexRoot, "LD_LIBRARY_PATH=" + ldLibraryPath,
-                                    "PATH=" + path};
+                                    "PATH=" + path, "KORVEX_PLAIN_ANSWERS=1"};
     if (jobId > 0) env.push_back("KORVEX_PID=" + std::to_string(jobId));
     return env;
 }

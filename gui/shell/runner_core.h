@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
-// The environment of a started program, nothing else: KORVEX_ROOT, LD_LIBRARY_PATH, PATH, and
-// KORVEX_PID only when the job id is above 0.
+// The environment of a started program, nothing else: KORVEX_ROOT, LD_LIBRARY_PATH, PATH,
+// KORVEX_PLAIN_ANSWERS=1, and KORVEX_PID only when the job id is above 0. KORVEX_PLAIN_ANSWERS makes
+// the program read its typed answers as plain lines, byte for byte: no line editor (so no key
+// bindings, no history, no file-name expansion) and no "!" or "$" shell escape. Bytes 0x80 to 0xff
+// (UTF-8 names) then reach the program unchanged.
 std::vector<std::string> programEnvironment(const std::string& korvexRoot, const std::string& ldLibraryPath,
                                             const std::string& path, int jobId);
 

@@ -399,13 +399,17 @@ void run_program_two_arguments(const std::string& program, const std::string& ar
         return;
     }
 
+    // The program tested above is the one started: a name without a directory is the file of the
+    // working directory, never one found along PATH.
+    const std::string started =
+        resolved.find('/') == std::string_view::npos ? "./" + std::string(resolved) : std::string(resolved);
     std::string words;
     std::vector<std::int64_t> lengths;
     try {
-        words.reserve(resolved.size() + 2 * kArgumentLength);
+        words.reserve(started.size() + 2 * kArgumentLength);
         lengths.reserve(3);
-        words += resolved;
-        lengths.push_back(static_cast<std::int64_t>(resolved.size()));
+        words += started;
+        lengths.push_back(static_cast<std::int64_t>(started.size()));
         for (const std::string* argument : {&argument1, &argument2}) {
             std::string_view a = justified(*argument);
             a = a.substr(0, std::min(a.size(), kArgumentLength));

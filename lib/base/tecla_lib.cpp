@@ -1,6 +1,7 @@
 // Answer-line editing through libtecla (see tecla_lib.h).
 #include "base/tecla_lib.h"
 
+#include <fcntl.h>
 #include <libtecla.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,8 +179,43 @@ bool group_has_word(GetLine* editor, unsigned group, std::string_view word) {
   return false;
 }
 
+// Whether the history name may be read or replaced: absent (`absent_ok`), or a regular file of the
+// user's own, not a link. A planted link or another user's file is left alone.
+bool history_name_usable(bool absent_ok) {
+  struct stat st {};
+  if (::lstat(kTeclaHistoryFile, &st) != 0) return absent_ok && errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The editor opens files by name: an open descriptor is handed to it by its name in /proc.
+std::string descriptor_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Loads the history file when it is a regular file of the user's own; the file is opened without
+// following a link and checked on the open descriptor, so that nothing can be put in its place
+// between the test and the read.
+void load_history(GetLine* editor) {
+  if (!history_name_usable(false)) return;
+  const int fd = ::open(kTeclaHistoryFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+    gl_load_history(editor, descriptor_name(fd).c_str(), kTeclaHistoryComment);
+  ::close(fd);
+}
+
+// Saves the history into a new file of the working directory and renames it over the history
+// file: a link of that name is replaced, never written through, and a cut write leaves the old
+// history whole. Nothing is saved when the name is taken by anything but the user's own file.
 void save_history(GetLine* editor) {
-  gl_save_history(editor, kTeclaHistoryFile, kTeclaHistoryComment, kTeclaHistoryLines);
+  if (!history_name_usable(true)) return;
+  std::string temporary = std::string(kTeclaHistoryFile) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return;
+  const bool saved =
+      gl_save_history(editor, descriptor_name(fd).c_str(), kTeclaHistoryComment, kTeclaHistoryLines) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!saved || !closed || !history_name_usable(true) || ::rename(temporary.c_str(), kTeclaHistoryFile) != 0)
+    ::unlink(temporary.c_str());
 }
 
 // Adds the accepted line to the history of its kind and saves the history file.
@@ -388,7 +425,7 @@ void read_with_editor(Reader reader, const std::string& prompt, std::string& ans
   length = -1;
   // A pipe or file on standard input is left to the caller's plain read: the editor reads the
   // descriptor itself, so lines already taken into the C stream's buffer would be lost to it.
-  if (!::isatty(STDIN_FILENO)) return;
+  if (!::isatty(STDIN_FILENO) || answers_read_plainly()) return;
   GetLine* editor = new_GetLine(kTeclaLineLength, kTeclaHistoryBytes);
   if (editor == nullptr) return;
   keep_ignored_signals(editor);
@@ -396,7 +433,7 @@ void read_with_editor(Reader reader, const std::string& prompt, std::string& ans
 
   bind_tab(editor, reader);
   const unsigned group = group_of(reader);
-  gl_load_history(editor, kTeclaHistoryFile, kTeclaHistoryComment);
+  load_history(editor);
   gl_automatic_history(editor, 0);
   gl_group_history(editor, group);
   flush_all_units();
@@ -587,11 +624,16 @@ void c_read_korvex_command_tecla_(std::string& answer, const std::string& prompt
 
 // ---- library faces -----------------------------------------------------------------------------------------
 
+bool answers_read_plainly() {
+  const char* plain = std::getenv(kPlainAnswersVariable);
+  return plain != nullptr && plain[0] != '\0';
+}
+
 void is_tecla_available(bool& available) {
   if (mpi_module.use_mpi_io) return;
   std::int64_t flag = 0;
   c_is_tecla_available_(flag);
-  available = flag == 1;
+  available = flag == 1 && !answers_read_plainly();
 }
 
 void read_answer_tecla(std::string& answer, const std::string& question, std::int64_t& length) {

@@ -19,6 +19,16 @@
 //
 // While mpi_module.use_mpi_io is on, the library faces (all but search_commands_tecla) return at
 // once and leave their arguments as they were.
+//
+// Plain answers: a program that another program drives on a terminal (the front end types its
+// answers) is started with the environment variable KORVEX_PLAIN_ANSWERS set to a non-empty value.
+// Its answers are then read as plain lines, byte for byte: the editor is never used (no key
+// bindings, so bytes 0x80 to 0xff are characters, not Meta keys; no history, neither loaded nor
+// saved; no file-name expansion), and the dialogue runs no "!" or "$" shell escape.
+//
+// The history file is read only when it is a regular file of the user's own (a symbolic link is
+// never followed), and written through a new file in the working directory renamed over it; a
+// history name that is a link, another user's file or no regular file is neither read nor written.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +36,10 @@
 #include <string>
 
 namespace kx {
+
+// The variable that asks for plain answers, and whether it is set.
+inline constexpr const char* kPlainAnswersVariable = "KORVEX_PLAIN_ANSWERS";
+bool answers_read_plainly();
 
 // Longest line of the editor.
 inline constexpr std::size_t kTeclaLineLength = 1024;
@@ -49,8 +63,8 @@ inline constexpr std::size_t kTeclaPromptText = 512;
 
 // ---- library faces ------------------------------------------------------------------------------
 
-// available := true (the editor is part of every build); installs my_signal_handler for the
-// editor's terminal signals (see c_is_tecla_available_).
+// available := true (the editor is part of every build), false while answers are read plainly;
+// installs my_signal_handler for the editor's terminal signals (see c_is_tecla_available_).
 void is_tecla_available(bool& available);
 // Yes/no answer (history group 2, which keeps only the words "No" and "Yes"). TAB on an empty
 // line shows "Please enter YES or NO".

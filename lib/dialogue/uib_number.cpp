@@ -363,7 +363,8 @@ void uib_read_terminal_answer(const UibLineEditor& editor, const std::string& la
 }
 
 bool uib_shell_escape_allowed(const bool& typed_at_terminal) {
-    return typed_at_terminal && uib4.interactive && !uib4.batch && ::isatty(STDIN_FILENO) == 1;
+    return typed_at_terminal && uib4.interactive && !uib4.batch && ::isatty(STDIN_FILENO) == 1 &&
+           !answers_read_plainly();
 }
 
 void uib_run_shell_answer(const std::string& answer) {

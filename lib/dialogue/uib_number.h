@@ -127,7 +127,8 @@ void uib_read_terminal_answer(const UibLineEditor& editor, const std::string& la
 
 // Whether an answer beginning with "$" or "!" may run as a shell command: an interactive run
 // (not batch), standard input a terminal, and the answer typed there (typed_at_terminal false for
-// answers from answer files, stored defaults or program arguments).
+// answers from answer files, stored defaults or program arguments), and answers not read plainly
+// (KORVEX_PLAIN_ANSWERS, base/tecla_lib.h: a program that another program drives runs none).
 bool uib_shell_escape_allowed(const bool& typed_at_terminal);
 
 // Runs the rest of a "$" or "!" answer (when not blank) as a shell command and writes a line

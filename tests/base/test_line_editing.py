@@ -232,6 +232,49 @@ def test_command_lookup_without_terminal(shell_root):
                         "KXEDIT search matches=0 count=2 text=zz\n")
 
 
+def test_history_is_never_read_or_written_through_a_link(tmp_path):
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    target = outside / "profile"
+    target.write_text("# 20260101000000 4\n!touch planted #\n")
+    before = target.read_bytes()
+    work = tmp_path / "work"
+    work.mkdir()
+    (work / HISTORY).symlink_to(target)
+    _, marks, _ = edit(work, ["num=N", "num=N"], [CTRL_P, "m;touch PWN.mrc"])
+    # The linked file's line is not offered, the link's target is left as it was, nothing is saved.
+    assert marks == ["KXEDIT num len=1 answer=\\n", "KXEDIT num len=16 answer=m;touch PWN.mrc\\n"]
+    assert target.read_bytes() == before
+    assert (work / HISTORY).is_symlink()
+    assert sorted(p.name for p in work.iterdir()) == [HISTORY]
+
+
+def test_history_is_saved_through_a_new_file_renamed_over_it(tmp_path):
+    edit(tmp_path, ["num=N"], ["1"])
+    first = (tmp_path / HISTORY).stat().st_ino
+    edit(tmp_path, ["num=N"], ["2"])
+    assert history(tmp_path) == [(4, "1"), (4, "2")]
+    assert (tmp_path / HISTORY).stat().st_ino != first
+    assert sorted(p.name for p in tmp_path.iterdir()) == [HISTORY]
+
+
+# ---- plain answers on a terminal ---------------------------------------------------------------------------
+
+def test_plain_answers_take_every_byte_and_use_no_history(tmp_path):
+    # KORVEX_PLAIN_ANSWERS: the line as typed, bytes 0x80 to 0xff included (no Meta keys), no
+    # history recalled or saved.
+    (tmp_path / HISTORY).write_text("# 20260101000000 4\n!touch recalled #\n")
+    before = (tmp_path / HISTORY).read_bytes()
+    keys = ["café.mrc".encode(), "in–a ¼.mrc".encode(), b"x\xe2\xe2!y\xff"]
+    r = kxtest.run_pty([DRIVER, "num=N", "file=F|F|!ALL!", "yn=Q"], tmp_path, answers=keys,
+                       env={"KORVEX_PLAIN_ANSWERS": "1"}, delay=0.2)
+    assert r.status == 0
+    out = r.stdout.encode("latin-1")
+    for kind, key in zip(["num", "file", "yn"], keys):
+        assert b"KXEDIT %s plain ios=0 answer=%s" % (kind.encode(), key) in out, out
+    assert (tmp_path / HISTORY).read_bytes() == before
+
+
 # ---- no terminal ------------------------------------------------------------------------------------------
 
 def test_pipe_is_read_plainly_line_by_line(tmp_path):

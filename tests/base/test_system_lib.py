@@ -114,6 +114,20 @@ def test_program_call_through_a_logical_name(tmp_path):
                         "          You may have to compile the program\nIERR 1\n")
 
 
+def test_program_of_the_working_directory_is_the_one_started(tmp_path):
+    # A name without a directory is tested in the working directory: that file is started, not
+    # one of the same name along PATH.
+    make_tool(tmp_path, "tool.e")
+    elsewhere = tmp_path / "path"
+    elsewhere.mkdir()
+    (elsewhere / "tool.e").write_text("#!/bin/sh\necho along-path > path.txt\n")
+    (elsewhere / "tool.e").chmod(0o755)
+    r = run(tmp_path, "run", "tool x", env={"PATH": str(elsewhere) + ":/usr/bin:/bin"})
+    assert r.stdout == "IERR 0\n"
+    assert recorded(tmp_path) == ["[X]"]
+    assert not (tmp_path / "path.txt").exists()
+
+
 def test_shell_command_that_fails_is_not_fatal(tmp_path):
     r = run(tmp_path, "spawn", "echo ran > out.txt; exit 3")
     assert r.status == 0

@@ -23,7 +23,7 @@ def prepare(tmp_path):
     (tmp_path / "numtest.hlp").write_text(HELP)
 
 
-def run(tmp_path, answers=None, args=(), ask=None, batch=False, gui=False, pty=False, files=None):
+def run(tmp_path, answers=None, args=(), ask=None, batch=False, gui=False, pty=False, files=None, plain=False):
     """Runs the driver; answers on a pipe (or typed on a pseudo-terminal with pty)."""
     prepare(tmp_path)
     for name, text in (files or {}).items():
@@ -38,6 +38,8 @@ def run(tmp_path, answers=None, args=(), ask=None, batch=False, gui=False, pty=F
         env["KX_NUMDRV_ASK"] = ",".join(ask)
     if batch:
         env["KORVEX_BATCH"] = "1"
+    if plain:
+        env["KORVEX_PLAIN_ANSWERS"] = "1"
     unset = () if batch else ("KORVEX_BATCH",)
     if pty:
         r = kxtest.run_pty([DRV, *args], tmp_path, answers=answers, env=env, unset=unset)
@@ -220,10 +222,11 @@ def test_shell_command_typed_at_a_terminal_runs(tmp_path):
     assert r.stdout.count(prompt("Number of images [10]")) == 3
 
 
-@pytest.mark.parametrize("source", ["answer file", "stored default", "pipe", "batch"])
+@pytest.mark.parametrize("source", ["answer file", "stored default", "pipe", "batch", "plain answers"])
 def test_shell_command_from_elsewhere_never_runs(tmp_path, source):
     command = "$echo hi > a.txt"
     files, args, pty, batch, typed = {}, [], True, False, [command, "5"]
+    plain = source == "plain answers"  # typed at a terminal by a program that drives this one
     if source == "answer file":
         files["answers.txt"] = "NIMAGES: %s\n" % command
         args, typed = ["ZUNO_INP", "answers.txt"], ["5"]
@@ -234,7 +237,7 @@ def test_shell_command_from_elsewhere_never_runs(tmp_path, source):
         pty = False
     else:
         pty, batch = False, True
-    r = run(tmp_path, typed, args=args, ask=["NIMAGES"], files=files, pty=pty, batch=batch)
+    r = run(tmp_path, typed, args=args, ask=["NIMAGES"], files=files, pty=pty, batch=batch, plain=plain)
     assert not (tmp_path / "a.txt").exists()
     assert "**ERROR: Value(s) specified incorrectly" in r.stdout
     if batch:

@@ -92,7 +92,10 @@ def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pt
                          close_fds=True)
     os.close(slave)
     out = bytearray()
-    pending = [a + "\n" for a in (answers or [])] if not isinstance(answers, str) else [answers]
+    def as_bytes(a):
+        return a if isinstance(a, bytes) else a.encode()
+    pending = ([as_bytes(a) + b"\n" for a in (answers or [])] if not isinstance(answers, (str, bytes))
+               else [as_bytes(answers)])
     deadline = time.monotonic() + timeout
     last_type = 0.0
     last_output = time.monotonic()
@@ -121,10 +124,10 @@ def run_pty(cmd, cwd, answers=None, env=None, unset=(), timeout=60, stderr_on_pt
                     (_visible(since_type) > echo_len and now - last_output > delay)
                     or now - last_output > patience):
                 answer = pending.pop(0)
-                os.write(master, answer.encode())
+                os.write(master, answer)
                 last_type = now
                 since_type = bytearray()
-                echo_len = _visible(answer.encode())
+                echo_len = _visible(answer)
             elif p.poll() is not None and not r:
                 # drain what is left
                 try:

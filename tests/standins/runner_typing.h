@@ -32,8 +32,8 @@ struct Typed {
   std::string printOut;
 };
 
-// What the front end gives a program: KORVEX_ROOT, LD_LIBRARY_PATH, PATH (and KORVEX_PID for a
-// job id above 0).
+// What the front end gives a program: KORVEX_ROOT, LD_LIBRARY_PATH, PATH, KORVEX_PLAIN_ANSWERS (and
+// KORVEX_PID for a job id above 0).
 inline std::vector<std::string> environment(const std::string& root, int jobId = 0) {
   return programEnvironment(root, "", "/usr/bin:/bin", jobId);
 }

@@ -161,18 +161,19 @@ TEST_F(KorvexExecute, AnAbortedRunFailsWithoutAnErrorAlert) {
     EXPECT_NE(dialogs_.alerts[0].find("Program terminated with exit code 3"), std::string::npos);
 }
 
-TEST_F(KorvexExecute, EnvironmentHoldsThreeOrFourEntries) {
+TEST_F(KorvexExecute, EnvironmentHoldsFourOrFiveEntries) {
     program("env", "tr '\\000' '\\n' < /proc/$$/environ > env.txt\n");
     ::setenv("LD_LIBRARY_PATH", "/opt/lib", 1);
     ASSERT_TRUE(run("env", {"*"}).ok);
     std::string env = readText(work + "/env.txt");
-    EXPECT_EQ(env, "KORVEX_ROOT=" + root + "\nLD_LIBRARY_PATH=/opt/lib\nPATH=" + std::getenv("PATH") + "\n");
+    EXPECT_EQ(env, "KORVEX_ROOT=" + root + "\nLD_LIBRARY_PATH=/opt/lib\nPATH=" + std::getenv("PATH") +
+                       "\nKORVEX_PLAIN_ANSWERS=1\n");
     ::unsetenv("LD_LIBRARY_PATH");
     ASSERT_TRUE(run("env", {"*"}, false, 5).ok);
     env = readText(work + "/env.txt");
     EXPECT_NE(env.find("LD_LIBRARY_PATH=\n"), std::string::npos) << env;
     EXPECT_NE(env.find("KORVEX_PID=5\n"), std::string::npos) << env;
-    EXPECT_EQ(std::count(env.begin(), env.end(), '\n'), 4);
+    EXPECT_EQ(std::count(env.begin(), env.end(), '\n'), 5);
 }
 
 TEST_F(KorvexExecute, JobGuardOfTheCurrentPage) {

@@ -75,9 +75,9 @@ Result runToEnd(const std::string& path, const std::vector<std::string>& answers
 
 TEST(RunnerCore, EnvironmentHasThreeEntriesOrFourWithAJob) {
     EXPECT_EQ(programEnvironment("/r", "", "/bin", 0),
-              (std::vector<std::string>{"KORVEX_ROOT=/r", "LD_LIBRARY_PATH=", "PATH=/bin"}));
+              (std::vector<std::string>{"KORVEX_ROOT=/r", "LD_LIBRARY_PATH=", "PATH=/bin", "KORVEX_PLAIN_ANSWERS=1"}));
     const auto env = programEnvironment("/r", "/l", "/bin", 5);
-    ASSERT_EQ(env.size(), 4u);
+    ASSERT_EQ(env.size(), 5u);
     EXPECT_EQ(env.back(), "KORVEX_PID=5");
 }
 

@@ -174,13 +174,14 @@ TEST_F(StandinRun, TakesTheListTypedBeforeItsFirstQuestion) {
     EXPECT_EQ(r.answers, (std::vector<std::pair<std::string, std::string>>{
                              {"QUESTION_1", "first"}, {"QUESTION_2", "second value"}}));
     EXPECT_TRUE(r.exited && r.status == 0);
-    EXPECT_EQ(r.env.size(), 3u);
+    EXPECT_EQ(r.env.size(), 4u);
     EXPECT_EQ(r.env.count("KORVEX_ROOT") + r.env.count("LD_LIBRARY_PATH") + r.env.count("PATH"), 3u);
+    EXPECT_EQ(r.env.at("KORVEX_PLAIN_ANSWERS"), "1");
     // Echo is on: the typed answers are part of the print-out.
     EXPECT_NE(readText(work + "/run.log").find("second value"), std::string::npos);
 
     ASSERT_TRUE(run({"one", "*"}, 7));
-    EXPECT_EQ(lastRun().env.size(), 4u);
+    EXPECT_EQ(lastRun().env.size(), 5u);
     EXPECT_EQ(lastRun().env.at("KORVEX_PID"), "7");
 }
 

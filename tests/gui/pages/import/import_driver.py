@@ -40,15 +40,17 @@ def new_project(work):
 
 def run(work, op="run", root=kxgui.ROOT, input_text=None, timeout=120, **values):
     """One press (op "run") or Load (op "load") of the page in `work`; `input_text` is the text of
-    the input editor, given byte for byte."""
+    the input editor (a text, or bytes), given byte for byte."""
     args = [str(DRIVER), op, PROJECT, PREFIX]
     if input_text is not None:
-        (Path(work) / ".editor_text").write_bytes(input_text.encode())
+        text = input_text if isinstance(input_text, bytes) else input_text.encode()
+        (Path(work) / ".editor_text").write_bytes(text)
         args.append("input-file=.editor_text")
     for k, v in values.items():
         args.append("%s=%s" % (k.replace("_", "-"), v))
     env = dict(os.environ, KORVEX_ROOT=str(root))
-    r = subprocess.run(args, cwd=work, env=env, capture_output=True, text=True, timeout=timeout)
+    r = subprocess.run(args, cwd=work, env=env, capture_output=True, text=True, errors="surrogateescape",
+                       timeout=timeout)
     assert r.returncode == 0, r.stderr
     return Outcome(r)
 
