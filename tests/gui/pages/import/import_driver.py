@@ -38,10 +38,10 @@ def new_project(work):
     return work
 
 
-def run(work, op="run", root=kxgui.ROOT, input_text=None, timeout=120, **values):
+def run(work, op="run", root=kxgui.ROOT, input_text=None, timeout=120, prefix=PREFIX, **values):
     """One press (op "run") or Load (op "load") of the page in `work`; `input_text` is the text of
     the input editor (a text, or bytes), given byte for byte."""
-    args = [str(DRIVER), op, PROJECT, PREFIX]
+    args = [str(DRIVER), op, PROJECT, prefix]
     if input_text is not None:
         text = input_text if isinstance(input_text, bytes) else input_text.encode()
         (Path(work) / ".editor_text").write_bytes(text)

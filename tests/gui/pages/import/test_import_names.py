@@ -68,3 +68,15 @@ def test_hostile_names_run_nothing_and_recall_nothing(tmp_path, name):
     assert out.ok, out
     got = kp.read_pair(str(work / OUTPUT)).stack().astype(np.float64)
     assert got.shape == (1,) + want.shape
+
+
+def test_a_prefix_with_meta_bytes_is_typed_as_it_stands(tmp_path):
+    # The prefix is typed in the head of every work-flow program: "¼" (0xbc, Meta-<) once recalled
+    # the oldest history line.
+    work = new_project(tmp_path / "work")
+    (work / ".korvex_history").write_text("# 1 0\n!touch pwned #\n")
+    write_mrc(work / "m.mrc")
+    out = run(work, input_text="m.mrc", format="MRC", prefix="p¼")
+    assert out.ok, out
+    assert not (work / "pwned").exists()
+    assert (work / "p¼_mic.hed").exists() and (work / "p¼_mic.img").exists()
