@@ -20,25 +20,27 @@ namespace {
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
 
-// One file copied into a temporary file beside `to` (the library's copy, done by the kernel where
-// it can), which then takes the name.
-bool copyFile(const std::string& from, const std::string& to, std::string& error) {
+// One file copied into a new temporary file beside `to` (the kernel's copy where it can, else the
+// library's), checked to hold as many bytes as the source; its name in `temporary`. On failure no
+// temporary file stays.
+bool copyToTemporary(const std::string& from, const std::string& to, std::string& temporary, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(from, ec)) {
         error = "Error opening file: " + from;
         return false;
     }
-    std::string temporary = to + ".XXXXXX";
+    temporary = to + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "Error opening file: " + to;
         return false;
     }
-    // The kernel's copy first (as cp does); where the file system cannot, the library's copy.
     bool copied = false;
+    off_t size = -1;
     if (const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
         struct stat st {};
         if (::fstat(in, &st) == 0) {
+            size = st.st_size;
             off_t left = st.st_size;
             while (left > 0) {
                 const ssize_t n = ::copy_file_range(in, nullptr, fd, nullptr, static_cast<std::size_t>(left), 0);
@@ -52,9 +54,10 @@ bool copyFile(const std::string& from, const std::string& to, std::string& error
     }
     if (::close(fd) != 0) copied = false;
     if (!copied) std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+    struct stat made {};
     if (ec) {
         error = "Error writing to file: " + to + " (" + ec.message() + ")";
-    } else if (std::rename(temporary.c_str(), to.c_str()) != 0) {
+    } else if (size < 0 || ::stat(temporary.c_str(), &made) != 0 || made.st_size != size) {
         error = "Error writing to file: " + to;
     } else {
         return true;
@@ -104,8 +107,25 @@ bool msaCopyPair(const std::string& source, const std::string& destination, std:
         error = "The final class averages file " + destination + " is the class averages file itself.";
         return false;
     }
-    for (const char* ext : {".hed", ".img"})
-        if (!copyFile(from + ext, to + ext, error)) return false;
+    // Both files are copied and checked beside their targets before either takes its name, so a
+    // failure leaves the old pair whole (never a new header over old data).
+    std::string header, data;
+    if (!copyToTemporary(from + ".hed", to + ".hed", header, error)) return false;
+    if (!copyToTemporary(from + ".img", to + ".img", data, error)) {
+        ::unlink(header.c_str());
+        return false;
+    }
+    if (std::rename(data.c_str(), (to + ".img").c_str()) != 0) {
+        error = "Error writing to file: " + to + ".img";
+        ::unlink(data.c_str());
+        ::unlink(header.c_str());
+        return false;
+    }
+    if (std::rename(header.c_str(), (to + ".hed").c_str()) != 0) {
+        error = "Error writing to file: " + to + ".hed";
+        ::unlink(header.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -17,10 +17,10 @@ std::string msaMarkerText(std::vector<int> marks);
 std::vector<int> msaMarkerLocations(const std::string& text);
 
 // "Use all": the pair of `source` copied to the pair of `destination` (the roots of both names:
-// up to the last "." or the whole name), each file into a temporary file beside the destination
-// that then takes its name. An empty destination, one naming the source's pair, a missing source
-// header and any error of reading or writing give false with the message; a failed copy leaves no
-// temporary file behind.
+// up to the last "." or the whole name): both files are copied into temporary files beside the
+// destination and checked, and only then take their names. An empty destination, one naming the
+// source's pair, a missing source file and any error of reading or writing give false with the
+// message; a failed copy leaves the destination's old pair as it was and no temporary file behind.
 bool msaCopyPair(const std::string& source, const std::string& destination, std::string& error);
 
 // The print-out of "Use all": its wording after the source (the removal's, the alignment's or the

@@ -255,6 +255,25 @@ TEST_F(Msa1Files, UseAllRefusesTheSourceAnEmptyNameAndAnUnwritableFolder) {
     EXPECT_FALSE(fs::exists("final.hed"));
 }
 
+TEST_F(Msa1Files, UseAllThatFailsLeavesTheOldFinalPairWhole) {
+    // A source whose data file is missing or unreadable: the old final pair stays as it was, header
+    // and data, and no temporary file is left.
+    pair("old");
+    std::string error;
+    ASSERT_TRUE(msaCopyPair("old", "final", error)) << error;
+    const std::string header = slurp("final.hed"), data = slurp("final.img");
+    std::ofstream("cls.hed") << "a new header";
+    EXPECT_FALSE(msaCopyPair("cls", "final", error));
+    EXPECT_EQ(error, "Error opening file: cls.img");
+    fs::create_directory("cls.img");  // not a file
+    EXPECT_FALSE(msaCopyPair("cls", "final", error));
+    EXPECT_EQ(slurp("final.hed"), header);
+    EXPECT_EQ(slurp("final.img"), data);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(".")) files += e.is_regular_file();
+    EXPECT_EQ(files, 5u);  // old.hed, old.img, final.hed, final.img, cls.hed
+}
+
 TEST_F(Msa1Files, HandOverKeysAndTheFallBackOfAnEmptyName) {
     std::ofstream("proj") << "0360_LAST_CLASSUMS_ALIGNED: aligned\n0350_LAST_CLASSUMS_ALL: all\nZZZ: last\n";
     ASSERT_TRUE(msaHandOver("proj", "final"));
