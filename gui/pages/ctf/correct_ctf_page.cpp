@@ -1,4 +1,5 @@
 #include "pages/ctf/correct_ctf_page.h"
+#include "pages/common/header_store.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -100,11 +101,8 @@ KorvexOutFile* outRow(int x, int y, int w, const char* label, Fl_Box** labelBox 
     return new KorvexOutFile(x + 205, y, w - 205, 25);
 }
 
-// The first header record an input field holds; null without one.
-const imFile* recordOf(const KorvexInpFile* f) {
-    if (f == nullptr || f->header == nullptr || !f->header->file.headerWords) return nullptr;
-    return &f->header->file;
-}
+// The first header record an input field holds for the name it holds now; null without one.
+const imFile* recordOf(const KorvexInpFile* f) { return f == nullptr ? nullptr : inputFieldHeader(*f); }
 
 // The gallery of the results group (its first child), null when there is none.
 KorvexGallery* gallery() {

@@ -1,4 +1,5 @@
 #include "pages/ctf/prepare_ctf_page.h"
+#include "pages/common/header_store.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -191,11 +192,10 @@ void changeCounters(M* m, void (*rule)(PrepareCTFCounters&)) {
     setCounters(m, c);
 }
 
-// The input's first record as the field read it.
+// The input's first record as the field read it for the name it holds now.
 const imFile* inputRecord() {
     const L* l = prepareCTFCorrectionLeftBox;
-    if (l == nullptr || l->input->header == nullptr || !l->input->header->file.headerWords) return nullptr;
-    return &l->input->header->file;
+    return l == nullptr || l->input == nullptr ? nullptr : inputFieldHeader(*l->input);
 }
 
 void deactivateFollowUps(M* m, bool both) {

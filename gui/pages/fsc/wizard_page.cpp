@@ -647,8 +647,9 @@ struct FscInputRecord {
 FscInputRecord fscInputRecord(KorvexInpFile* field) {
     FscInputRecord r;
     if (field == nullptr) return r;
-    if (field->header != nullptr && field->header->file.headerWords != nullptr) {
-        r.file = &field->header->file;
+    // The record the field read, only while it is that of the name the field holds now.
+    if (const imFile* kept = inputFieldHeader(*field)) {
+        r.file = kept;
         return r;
     }
     const std::string hed = headerFileOf(field->text());

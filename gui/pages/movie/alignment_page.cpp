@@ -297,9 +297,9 @@ void fireUnlessHidden(Fl_Widget* w) {
 
 std::optional<InputHeader> movieAlignmentInputHeader() {
     KorvexMovieAlignmentLeft* l = L();
-    if (!l || !l->inputMicrograph->header || !korvexFileExists(l->inputMicrograph->text())) return std::nullopt;
-    const imFile& f = l->inputMicrograph->header->file;
-    if (!f.headerWords) return std::nullopt;
+    const imFile* record = l ? inputFieldHeader(*l->inputMicrograph) : nullptr;
+    if (!record) return std::nullopt;
+    const imFile& f = *record;
     InputHeader h;
     h.images = headerInt(f, 1, 2) + 1;
     h.lines = headerInt(f, 1, 13);

@@ -1,4 +1,5 @@
 #include "pages/movie/prepare_page.h"
+#include "pages/common/header_store.h"
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
@@ -572,11 +573,10 @@ void applyPrepareValues(const PrepareValues& v) {
 
 std::optional<PrepareRecord> prepareInputRecord() {
     const KorvexPrepareMicrographLeft* l = prepareMicrographLeftBox;
-    if (!l || !l->InputMicrograph->header) return std::nullopt;
-    const imFile& f = l->InputMicrograph->header->file;
     // The field keeps the header of the last name that had one: it counts for the current text only.
-    const std::string text = l->InputMicrograph->text();
-    if (!f.headerWords || text.empty() || f.headerFileName != cutExtension(text) + ".hed") return std::nullopt;
+    const imFile* record = l ? inputFieldHeader(*l->InputMicrograph) : nullptr;
+    if (!record) return std::nullopt;
+    const imFile& f = *record;
     return PrepareRecord{static_cast<std::int64_t>(headerInt(f, 1, 2)) + 1, headerInt(f, 1, 13), headerInt(f, 1, 14),
                          headerInt(f, 1, 74)};
 }

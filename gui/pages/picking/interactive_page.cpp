@@ -1,4 +1,5 @@
 #include "pages/picking/interactive_page.h"
+#include "pages/common/header_store.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -373,11 +374,11 @@ const std::string& pickingBoxSizeTip() {
 
 int micrographDefaultBox(const KorvexInpFile* input) {
     std::int64_t particle = 0, lines = 0;
-    const bool read = input != nullptr && !input->text().empty() && input->header != nullptr &&
-                      input->header->file.valid && input->header->file.headerWords;
+    const imFile* record = input != nullptr ? inputFieldHeader(*input) : nullptr;
+    const bool read = record != nullptr && record->valid;
     if (read) {
-        particle = headerInt(input->header->file, 1, 75);
-        lines = headerInt(input->header->file, 1, 13);
+        particle = headerInt(*record, 1, 75);
+        lines = headerInt(*record, 1, 13);
     }
     return defaultParticleBox(particle, lines, read);
 }

@@ -107,9 +107,9 @@ std::string prefixed() { return iPrefix + ostenmarValues().PREFIX_APPENDIX; }
 
 // The header words of the input's first record; none without a record.
 std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
-    if (field == nullptr || field->header == nullptr || !field->header->file.valid || !field->header->file.headerWords)
-        return std::nullopt;
-    const imFile& f = field->header->file;
+    const imFile* record = field != nullptr ? inputFieldHeader(*field) : nullptr;
+    if (record == nullptr || !record->valid) return std::nullopt;
+    const imFile& f = *record;
     return ModulationHeader{headerInt(f, 1, 2), headerInt(f, 1, 75), headerInt(f, 1, 76), headerInt(f, 1, 77),
                             headerInt(f, 1, 78)};
 }

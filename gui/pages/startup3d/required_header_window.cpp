@@ -1,4 +1,5 @@
 #include "pages/startup3d/required_header_window.h"
+#include "pages/common/header_store.h"
 
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -191,7 +192,7 @@ bool checkField(KorvexInpFile* field, RequiredHeaderValues& record) {
     if (field == nullptr) return true;
     const std::string name = field->text();
     std::string alert;
-    const RequiredCheck c = checkRequiredHeaderValues(name, field->header ? &field->header->file : nullptr, record, alert);
+    const RequiredCheck c = checkRequiredHeaderValues(name, inputFieldHeader(*field), record, alert);
     if (c == RequiredCheck::goOn) return true;
     if (c == RequiredCheck::refused) {
         dialogs().alert(alert);

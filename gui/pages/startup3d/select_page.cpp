@@ -1,4 +1,5 @@
 #include "pages/startup3d/select_page.h"
+#include "pages/common/header_store.h"
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
@@ -92,9 +93,8 @@ void buttonRow(int x, int y, int w, Fl_Button*& automatic, Fl_Button*& byDefault
 
 // The number of images of a field's file (0 when it names no image file).
 std::int64_t fieldImages(const KorvexInpFile* field) {
-    if (!field || !korvexFileExists(field->text()) || !field->header) return 0;
-    const imFile& f = field->header->file;
-    return f.valid ? std::max<std::int64_t>(1, f.imageCount) : 0;
+    const imFile* f = field ? inputFieldHeader(*field) : nullptr;
+    return f && f->valid ? std::max<std::int64_t>(1, f->imageCount) : 0;
 }
 
 // The images the extraction chooses from: the sorted class averages while sorting (once a sort has
@@ -187,8 +187,8 @@ void setTabsCurrent(Fl_Group* tab) {
 
 std::int32_t inputPointGroup() {
     auto* l = threeDReconstructionExtractLeftBox;
-    if (!l || !l->outputExtraction->header || !l->outputExtraction->header->file.valid) return 0;
-    return headerInt(l->outputExtraction->header->file, 1, 60);
+    const imFile* f = l ? inputFieldHeader(*l->outputExtraction) : nullptr;
+    return f && f->valid ? headerInt(*f, 1, 60) : 0;
 }
 
 SelectPagePort pagePort(Fl_Widget* button) {

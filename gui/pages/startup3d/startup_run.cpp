@@ -1,4 +1,5 @@
 #include "pages/startup3d/startup_run.h"
+#include "pages/common/header_store.h"
 
 #include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
@@ -197,8 +198,11 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
             return false;
         }
         if (!Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(field)) return false;
-        // The point group comes from the field's first header record: without one nothing is typed.
-        if (!field->header || !field->header->file.valid) {
+        // The point group comes from the first header record the field read for the name it holds
+        // now (a record of an earlier name would give that file's point group): without one nothing
+        // is typed.
+        const imFile* record = inputFieldHeader(*field);
+        if (!record || !record->valid) {
             dialogs().alert("Error opening file: " + field->text());
             return false;
         }
@@ -218,7 +222,9 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
     darmesk.run = kRunAll;
     darmesk.build = [m, field](ProgramLists& lists) {
         lists.command = darmeskCommand();
-        lists.answers = startupAnswers(m->settings(), darmeskDefaults(), headerInt(field->header->file, 1, 60));
+        const imFile* record = inputFieldHeader(*field);
+        if (!record) return "Error opening file: " + field->text();
+        lists.answers = startupAnswers(m->settings(), darmeskDefaults(), headerInt(*record, 1, 60));
         return std::string();
     };
     darmesk.before = [](const PressState& press) {

@@ -234,6 +234,28 @@ TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {
     EXPECT_EQ(l->classAverages->text(), "");
 }
 
+TEST_F(WizardPage, ANameTypedOverAGoodOneThatNamesNothingStartsNothing) {
+    set(l->classAverages, "cls");
+    const std::string keys = slurpFile(projectFile);
+    // The user types another name over the input, then presses Run.
+    Fl_Input* input = l->classAverages->input;
+    ASSERT_NE(input, nullptr);
+    mouseAt(input, FL_PUSH);
+    mouseAt(input, FL_RELEASE);
+    settle();
+    ASSERT_EQ(Fl::focus(), input);
+    pressKey(window, FL_End);
+    for (int i = input->size(); i > 0; --i) pressKey(window, FL_BackSpace);
+    typeText(window, "nothing_here");
+    mouseAt(m->reconstructionRun, FL_PUSH);
+    mouseAt(m->reconstructionRun, FL_RELEASE);
+    settle();
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: nothing_here");
+    EXPECT_EQ(runs(), 0u);
+    EXPECT_EQ(slurpFile(projectFile), keys);
+}
+
 TEST_F(WizardPage, AFailingOstrevanKeepsTheLabelAndStoresNothing) {
     set(l->classAverages, "cls");
     std::ofstream(".standin_ostrevan.ctl") << "ERROR: no volumes today\n";

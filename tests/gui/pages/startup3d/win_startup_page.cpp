@@ -400,6 +400,32 @@ TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
               "\nPlease browse for the input file with selected class averages to be processed.\n\n");
 }
 
+TEST_F(StartupRunTest, ANameTypedOverAGoodOneThatNamesNothingStartsNothingAndRemovesNoKey) {
+    // A good run first, so that its keys stand.
+    ASSERT_TRUE(runAll()) << dialogs_.alerts.size();
+    const std::string keys = slurp(projectFile);
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
+    ASSERT_FALSE(readProjectFile(projectFile, "0460_LAST_3D_STARTUP").empty());
+    // The user types another name over the input, then presses Run all.
+    Fl_Input* input = left->inputMultiple3D->input;
+    ASSERT_NE(input, nullptr);
+    mouseAt(input, FL_PUSH);
+    mouseAt(input, FL_RELEASE);
+    settle();
+    ASSERT_EQ(Fl::focus(), input);
+    pressKey(window, FL_End);
+    for (int i = input->size(); i > 0; --i) pressKey(window, FL_BackSpace);
+    typeText(window, "nothing_here");
+    Fl_Widget* run = middle->threeDRunAllButton;
+    mouseAt(run, FL_PUSH);
+    mouseAt(run, FL_RELEASE);
+    settle();
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error opening file: nothing_here");
+    EXPECT_EQ(slurp(".standin_darmesk.log").size(), runs);   // darmesk did not start
+    EXPECT_EQ(slurp(projectFile), keys);                     // no key removed
+}
+
 TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInputs) {
     // Nothing to start from: each missing input with its message, nothing started.
     EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateSurfaceViews(middle->threeDReRunMenuButton, false));
