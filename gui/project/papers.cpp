@@ -190,12 +190,30 @@ int Thumbnail::handle(int event) {
 }
 
 void Thumbnail::showPDF() {
-    const std::string uri = "file://" + pdfPath;
+    const std::string uri = paperFileUri(pdfPath);
     char message[1024] = "";
     if (!fl_open_uri(uri.c_str(), message, sizeof message)) {
         if (std::string(message).compare(0, 12, "open file://") != 0) dialogs().alert(message);
     }
     writeValuesToGuiSettings("PAPER", pdfPath);
+}
+
+std::string paperFileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char c : path) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        const bool kept = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                          b == '.' || b == '_' || b == '~' || b == '/';
+        if (kept) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[b >> 4];
+            uri += kHex[b & 0xf];
+        }
+    }
+    return uri;
 }
 
 // ================================ the viewer ================================

@@ -41,6 +41,10 @@ PaperGrid paperGrid(int viewerWidth, int scrollbarWidth, int tileWidth, int hGap
 // "PAPERS_DIR…:" lines renumbered PAPERS_DIR, PAPERS_DIR1, ... in file order.
 std::vector<std::string> removePaperDirLines(const std::vector<std::string>& lines,
                                              const std::vector<std::string>& removed);
+// The "file://" URI the desktop's viewer opens a paper by: the path percent-encoded, every byte
+// but the unreserved ones (letters, digits, "-", ".", "_", "~") and "/" as "%" and two capital hex
+// digits, so that the viewer decodes it to the very name.
+std::string paperFileUri(const std::string& path);
 
 // ---- the widgets ----
 

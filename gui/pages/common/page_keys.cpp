@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 std::string pageKey(int page, int ordinal, const std::string& name) {
@@ -87,17 +86,18 @@ void PageKeyWriter::real(const std::string& name, double value) { add(name, page
 void PageKeyWriter::runName(const std::string& run) { text("runButtonName", run); }
 
 bool pageKeyTextStorable(const std::string& value) {
-    static constexpr const char* kWhite = " \t\n\v\f\r";
-    if (value.find_first_of("!\n\r") != std::string::npos) return false;
-    if (value.empty()) return true;
-    return std::strchr(kWhite, value.front()) == nullptr && std::strchr(kWhite, value.back()) == nullptr;
+    // A control byte (line ends among them) could not be typed back to a program by the runner.
+    if (value.find('!') != std::string::npos) return false;
+    if (std::any_of(value.begin(), value.end(), [](char c) { return isControlByte(static_cast<unsigned char>(c)); }))
+        return false;
+    return value.empty() || (value.front() != ' ' && value.back() != ' ');
 }
 
 bool storePageKeys(const std::string& projectFile, const PageKeyWriter& keys) {
     if (!keys.unstorable().empty()) {
         dialogs().alert("\n**ERROR: The value of the field " + keys.unstorable() +
-                        " cannot be stored in the project file:\nit holds \"!\" or a line end, or begins "
-                        "or ends with a blank.\nNothing of the page was stored.\n\n");
+                        " cannot be stored in the project file:\nit holds \"!\" or a control character (a line end, a "
+                        "tab, an escape), or begins or ends with a blank.\nNothing of the page was stored.\n\n");
         return false;
     }
     if (!writePageKeys(projectFile, keys.entries())) {

@@ -54,8 +54,9 @@ public:
     const PageKeyEntries& entries() const { return entries_; }
     int nextOrdinal() const { return ordinal_; }
     // The first text that a load could not give back as it was written ("!" starts a comment,
-    // a line end makes another line, blanks at either end are cut on reading): the field's name,
-    // empty when every text can be kept.
+    // a line end makes another line, blanks at either end are cut on reading) or that the runner
+    // could not type back to a program (a control byte): the field's name, empty when every text
+    // can be kept.
     const std::string& unstorable() const { return unstorable_; }
 
 private:
@@ -66,7 +67,9 @@ private:
     std::string unstorable_;
 };
 
-// True when a load gives the text back as it stands.
+// True when a load gives the text back as it stands and the runner may type it: no "!", no control
+// byte (below 0x20, DEL; the runner's own test), no blank at either end. Bytes from 0x80 on (UTF-8
+// names) are kept.
 bool pageKeyTextStorable(const std::string& value);
 
 // Stores the dump in one locked rewrite (writePageKeys). A dump with a text that cannot be kept

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pages/common/marker_file.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
@@ -816,7 +817,7 @@ bool KorvexCorrectCTFExtractMicrographs(Fl_Widget* button, bool loadOnly) {
             dialogs().alert(kHalfHalfMissing + halfHalf);
             return false;
         }
-        marker = halfHalf + ".plt";
+        marker = markerFileName(halfHalf);
         KorvexGallery* gal = gallery();
         if (gal == nullptr) {
             if (services.popup) services.popup("\nGallery not accessible.\n\n");
@@ -826,10 +827,7 @@ bool KorvexCorrectCTFExtractMicrographs(Fl_Widget* button, bool loadOnly) {
             if (services.popup) services.popup("\nNo images selected for extraction.\n\n");
             return false;
         }
-        std::ofstream out(marker, std::ios::trunc);
-        out << correctCTFMarkerText(gal->markedLocations);
-        out.close();
-        if (!out) {
+        if (!writeMarkerFile(marker, correctCTFMarkerText(gal->markedLocations))) {
             dialogs().alert("Error writing to file: " + marker);
             return false;
         }
@@ -901,7 +899,7 @@ bool KorvexCorrectCTFLoadExtractMicrographs(Fl_Widget*, bool loadOnly) {
     correctCTFLeftBox->outputGoodMicrographs->text(readProjectFile(projectFile, kFlipFinalKey));
     const std::string halfHalf = readProjectFile(projectFile, kHalfHalfKey);
     if (!korvexFileExists(halfHalf)) return false;
-    const std::string marker = halfHalf + ".plt";
+    const std::string marker = markerFileName(halfHalf);
     std::ifstream in(marker);
     if (!in) {
         dialogs().alert("The marker PLT file does not exist:\n" + marker);

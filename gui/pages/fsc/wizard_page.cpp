@@ -419,9 +419,10 @@ void KorvexVolcmpCorrelationMiddle::loadFromProjectFile_cb(Fl_Widget*, void*) {
     if (iWindow != nullptr) iWindow->redraw();
 }
 
-void KorvexVolcmpCorrelationMiddle::dumpToProjectFile(const std::string& runWord) {
-    if (storePageKeys(projectFile, wizardFscKeys(wizardFscPageValues(), runWord)) && loadButton != nullptr)
-        loadButton->activate();
+bool KorvexVolcmpCorrelationMiddle::dumpToProjectFile(const std::string& runWord) {
+    if (!storePageKeys(projectFile, wizardFscKeys(wizardFscPageValues(), runWord))) return false;
+    if (loadButton != nullptr) loadButton->activate();
+    return true;
 }
 
 // ================================ the right pane ================================
@@ -856,10 +857,7 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
         return std::string();
     };
     steps.programs = {ostrevan};
-    steps.store = [&] {
-        m->dumpToProjectFile(reconstruction ? kFscRunReconstruction : kFscRunFscOnly);
-        return true;
-    };
+    steps.store = [&] { return m->dumpToProjectFile(reconstruction ? kFscRunReconstruction : kFscRunFscOnly); };
     steps.show = [&] {
         const std::string volumes = readProjectFile(projectFile, "0540_FSC_3D_VOLUME_FILE");
         const std::string repro = readProjectFile(projectFile, "0550_FSC_3D_REPRO_FILE");

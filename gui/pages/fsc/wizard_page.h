@@ -69,8 +69,9 @@ public:
     static void FSCRunButton_cb(Fl_Widget* button, void* middle);
     static void loadFromProjectFile_cb(Fl_Widget* button, void* middle);
 
-    // Writes the page keys after a good run and activates Load.
-    void dumpToProjectFile(const std::string& runWord);
+    // Writes the page keys after a good run and activates Load; false, after the alert, when a text
+    // cannot be kept or the project file cannot be written (the run then fails).
+    bool dumpToProjectFile(const std::string& runWord);
 
     Fl_Round_Button* fromClassAverages = nullptr;
     Fl_Round_Button* fromFile = nullptr;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "pages/common/header_store.h"
+#include "pages/common/marker_file.h"
 #include "shell/utilities.h"
 
 const char* const kMraNumberRaised =
@@ -142,7 +143,7 @@ std::string mraMovedName(const std::string& prefix, const QuorrinStruct& q, cons
     return prefix + q.OUT_MRA_SUFFIX + "_" + number;
 }
 
-std::string mraPltFile(const std::string& classAverages) { return classAverages + ".plt"; }
+std::string mraPltFile(const std::string& classAverages) { return markerFileName(classAverages); }
 
 std::string mraPltText(const std::vector<int>& marks) {
     std::string text;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "pages/common/marker_file.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -63,14 +64,6 @@ bool alignmentResults(const MraRunPort& port) {
         return false;
     }
     return true;
-}
-
-bool writeMarks(const std::string& file, const std::vector<int>& marks) {
-    std::ofstream out(file, std::ios::trunc);
-    if (!out) return false;
-    out << mraPltText(marks);
-    out.close();
-    return static_cast<bool>(out);
 }
 
 bool readMarks(const std::string& file, std::vector<int>& marks) {
@@ -155,7 +148,7 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
                 return false;
             }
             // plintor must not copy an older list: a marker file that cannot be written stops here.
-            if (!writeMarks(plt, *marks)) {
+            if (!writeMarkerFile(plt, mraPltText(*marks))) {
                 dialogs().alert("Error opening file: " + plt);
                 return false;
             }
@@ -180,7 +173,7 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
             if (port.focus) port.focus(MraFocus::references);
             return AfterRun::next;
         };
-        steps.abort = [plt] { std::remove(plt.c_str()); };
+        steps.abort = [plt] { removeMarkerFile(plt); };
         steps.store = [&] { return store(port, kMraRunExtract); };
         // A replay only gives the marks back.
         if (loadOnly) steps.resetPage = -1;

@@ -2,6 +2,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/marker_file.h"
 #include "pages/common/msa_final.h"
 #include "pages/common/pane_parts.h"
 #include "pages/msa/msa_answers.h"
@@ -548,16 +549,13 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
             return false;
         }
         if (loadOnly) return true;
-        *marker = src->name + ".plt";
+        *marker = markerFileName(src->name);
         if (g->markedLocations.empty()) {
             alert(page, "No particles selected for extraction.\n");
             return false;
         }
         // plintor would copy the images of an older list
-        std::ofstream out(*marker, std::ios::trunc);
-        out << msaMarkerText(g->markedLocations);
-        out.close();
-        if (!out) {
+        if (!writeMarkerFile(*marker, msaMarkerText(g->markedLocations))) {
             alert(page, "Error opening file: " + *marker);
             return false;
         }
@@ -581,7 +579,7 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
     // The Abort is a press of its own: the marker file is the one of the source the run took.
     steps.abort = [p] {
         const std::string source = p.ref ? existingPair(finalSourceKey(p).key) : std::string();
-        if (!source.empty()) std::remove((source + ".plt").c_str());
+        if (!source.empty()) removeMarkerFile(markerFileName(source));
     };
     steps.store = [page] { return msaDump(page, "extractParticles"); };
     steps.show = [=] {
@@ -630,7 +628,7 @@ bool msaLoadExtracted(int page) {
         alert(page, "INTERNAL ERROR: Gallery not accessible.\n");
         return false;
     }
-    const std::string marker = src.name + ".plt";
+    const std::string marker = markerFileName(src.name);
     std::ifstream in(marker);
     if (!in) {
         alert(page, "The marker plt file does not exist:\n" + marker);

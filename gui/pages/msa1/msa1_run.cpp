@@ -2,6 +2,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/prep_pages.h"
 #include "pages/common/run_cycle.h"
@@ -630,23 +631,20 @@ bool KorvexFirstMSAandClassificationExtractParticlesRun(Fl_Widget* button, bool 
         redrawWindow();
     };
     ProgramStep plintor = program("extractParticles", "dadadu", "plintor", [=] {
-        return msaExtractAnswers(*source, finalName, *source + ".plt");
+        return msaExtractAnswers(*source, finalName, markerFileName(*source));
     });
     plintor.head = false;
     plintor.recorded = false;   // runs at once in every run mode
     plintor.before = [=](const PressState&) {
-        const std::string marker = *source + ".plt";
-        std::ofstream out(marker, std::ios::trunc);
-        out << msaMarkerText(*marks);
-        out.close();
-        if (!out) {
+        const std::string marker = markerFileName(*source);
+        if (!writeMarkerFile(marker, msaMarkerText(*marks))) {
             alert("Error opening file: " + marker);
             return false;
         }
         return true;
     };
     steps.programs = {plintor};
-    steps.abort = [=] { std::remove((*source + ".plt").c_str()); };
+    steps.abort = [=] { removeMarkerFile(markerFileName(*source)); };
     steps.store = [] { return firstMSAandClassificationDump("extractParticles"); };
     steps.show = [=] {
         setOutput(l->finalClassAveragesFile, finalName);
@@ -697,7 +695,7 @@ bool KorvexFirstMSAandClassificationLoadExtractedParticles(void*) {
         alert("INTERNAL ERROR: Gallery not accessible.\n");
         return false;
     }
-    const std::string marker = source + ".plt";
+    const std::string marker = markerFileName(source);
     std::ifstream in(marker);
     if (!in) {
         alert("The marker plt file does not exist:\n" + marker);

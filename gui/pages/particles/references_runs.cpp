@@ -1,6 +1,7 @@
 // The runs of the get-references page on the run cycle: the centring, the MSA and classification,
 // the re-classification and the run-all through brenvik, the removal of bad class averages through
 // tolvane, the copy of the marked references through plintor; the page's entries and its Load.
+#include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/prep_pages.h"
@@ -429,24 +430,15 @@ bool replay(const std::string& run) {
     return ok;
 }
 
-// The reference file of a source, and its marker file.
+// The reference file of a source.
 std::string referenceName(bool classAverages) {
     const OstenmarStruct& o = ostenmarValues();
     return runPrefix() + (classAverages ? o.OUT_CLS_REF_SUFFIX : o.OUT_CENT_REF_SUFFIX);
 }
 
-std::string markerName(const std::string& reference) { return reference + ".plt"; }
-
 // The marker file written anew; false, after the alert, when it cannot be written whole.
-bool writeMarkerFile(const std::string& name, const std::string& text) {
-    {
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        if (out) out << text;
-        if (out) out.close();
-        if (out) return true;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
+bool writeMarker(const std::string& name, const std::string& text) {
+    if (writeMarkerFile(name, text)) return true;
     alert("Error opening file: " + name);
     return false;
 }
@@ -618,7 +610,7 @@ bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool load
     const RunServices services = shellRunServices();
     const bool classAverages = R()->selectButton_1->value() != 0;
     const std::string reference = referenceName(classAverages);
-    const std::string marker = markerName(reference);
+    const std::string marker = markerFileName(reference);
     const std::string run = classAverages ? "extractParticlesFromClassAverages" : "extractParticlesFromCentredParticles";
     ProgramStep plintor;
     plintor.run = run;
@@ -659,12 +651,9 @@ bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool load
             alert("No particles selected for extraction.\n");
             return false;
         }
-        return writeMarkerFile(marker, text);
+        return writeMarker(marker, text);
     };
-    steps.abort = [marker] {
-        std::error_code ignored;
-        std::filesystem::remove(marker, ignored);
-    };
+    steps.abort = [marker] { removeMarkerFile(marker); };
     steps.store = [run] { return M()->dumpToProjectFile(run.c_str()); };
     steps.show = [loadOnly, classAverages, reference] {
         Left* l = L();
@@ -712,7 +701,7 @@ bool KorvexPickParticlesPretreatLoadExtractedParticles(const std::string& runNam
         return false;
     }
     const std::string name = field->text();
-    const std::string marker = markerName(name);
+    const std::string marker = markerFileName(name);
     std::error_code ec;
     if (name.empty() || !std::filesystem::exists(marker, ec)) {
         alert("The marker plt file does not exist:\n" + name);

@@ -859,11 +859,11 @@ KorvexRefineItAllRight::KorvexRefineItAllRight(int x, int y, int w, int h) : Fl_
 
 // ================================ the page keys ================================
 
-void Korvex3DReconstructionMiddle::dumpToProjectFile(const char* runButtonName) {
-    if (projectFile.empty()) return;
-    if (!writePageKeys(projectFile, refinePageEntries(settings(), runButtonName ? runButtonName : "")))
-        dialogs().alert("Cannot update project file");
+bool Korvex3DReconstructionMiddle::dumpToProjectFile(const char* runButtonName) {
+    if (projectFile.empty()) return true;   // no project: nothing to keep
+    if (!storePageKeys(projectFile, refinePageKeys(settings(), runButtonName ? runButtonName : ""))) return false;
     if (loadButton) loadButton->activate();
+    return true;
 }
 
 bool Korvex3DReconstructionMiddle::loadFromProjectFile(int type) {

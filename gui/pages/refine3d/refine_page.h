@@ -163,8 +163,10 @@ public:
     static void threeDReRunMenuButton_cb(Fl_Widget* w, void* pane);
     static void threeDReRunProgram_cb(void* pane);
 
-    // The 58 page keys with the run's name, and their load (types as in refine_state.h).
-    void dumpToProjectFile(const char* runButtonName);
+    // The 58 page keys with the run's name, and their load (types as in refine_state.h). The dump
+    // is false, after the alert, when a text cannot be kept or the project file cannot be written
+    // (nothing of the page is then stored).
+    bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
     static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
 };

@@ -253,10 +253,7 @@ bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly) {
         return AfterRun::next;
     };
     steps.programs.push_back(darmesk);
-    steps.store = [m] {
-        m->dumpToProjectFile(kRunAll);
-        return true;
-    };
+    steps.store = [m] { return m->dumpToProjectFile(kRunAll); };
     steps.show = [m] {
         removeIterationPairs(kRefinePage);
         if (!Korvex3DReconstructionShowResults()) return false;
@@ -339,7 +336,7 @@ bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, b
     p.answers = [m, which](const RecalculationInputs& in) {
         return refineRecalculationAnswers(which, in, m->settings(), darmeskDefaults());
     };
-    p.dump = [m](const char* run) { m->dumpToProjectFile(run); };
+    p.dump = [m](const char* run) { return m->dumpToProjectFile(run); };
     if (which == Recalculation::surfaceViews) p.beforeShow = Korvex3DReconstructionAddHandlerToWizard;
     return runRecalculation(which, p, button, loadOnly);
 }

@@ -115,7 +115,7 @@ void afterButton(RefineSettings& s, const std::string& name) {
 
 }  // namespace
 
-PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& runName) {
+PageKeyWriter refinePageKeys(const RefineSettings& s, const std::string& runName) {
     PageKeyWriter w(kRefinePage);
     w.text("title", kRefineStateTitle);
     RefineSettings values = s;   // the table reaches the fields through a modifiable record
@@ -133,7 +133,11 @@ PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& run
         }
     }
     w.runName(runName);
-    return w.entries();
+    return w;
+}
+
+PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& runName) {
+    return refinePageKeys(s, runName).entries();
 }
 
 RefineLoadResult loadRefineEntries(RefineSettings& s, int type,

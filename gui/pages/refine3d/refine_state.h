@@ -17,7 +17,9 @@ constexpr int kRefineEntryCount = 58;
 // parallel row; any other value restores only the surface threshold.
 constexpr int kRefineLoadAll = 0, kRefineLoadMultiple = 1, kRefineLoadSingle = 2, kRefineLoadFirstShow = 3;
 
-// The entries of a dump, in ordinal order, `runName` last.
+// The dump, in ordinal order, `runName` last; the writer names a text a load could not give back.
+PageKeyWriter refinePageKeys(const RefineSettings& s, const std::string& runName);
+// Its entries (the layout a load reads).
 PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& runName);
 
 struct RefineLoadResult {

@@ -462,10 +462,7 @@ bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget
         return std::string();
     };
     steps.programs.push_back(darmesk);
-    steps.store = [p, which] {
-        p.dump(recalculationRunName(which));
-        return true;
-    };
+    steps.store = [p, which] { return p.dump(recalculationRunName(which)); };
     steps.show = [p, inputs] {
         if (p.beforeShow) p.beforeShow();
         return showRecalculatedSurfaces(p.tabs, inputs->surface, p.tabsCb, p.pane);

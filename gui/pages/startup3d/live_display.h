@@ -146,8 +146,8 @@ struct RecalculationSources {
     std::function<bool(const std::string&)> surfaceOnlyPresent;
 };
 // A page's side of a recalculation: its tabs, its sources, whether the low-pass filter is chosen,
-// darmesk's answers after the inputs are found, the dump under the run's name and the page's own
-// part of the display (before the new surface views are shown).
+// darmesk's answers after the inputs are found, the dump under the run's name (false: it failed and
+// told why) and the page's own part of the display (before the new surface views are shown).
 struct RecalculationPage {
     LiveTabs tabs;
     Fl_Callback* tabsCb = nullptr;
@@ -155,11 +155,12 @@ struct RecalculationPage {
     RecalculationSources sources;
     std::function<bool()> lowPass;
     std::function<std::vector<std::string>(const RecalculationInputs&)> answers;
-    std::function<void(const char*)> dump;
+    std::function<bool(const char*)> dump;
     std::function<void()> beforeShow;
 };
 // One recalculation on the common run cycle: the inputs from the project file (false with the alert
-// when one is missing), the surface views cleared, darmesk run, the run dumped and the views shown.
+// when one is missing), the surface views cleared, darmesk run, the run dumped (a failed dump fails
+// the press) and the views shown.
 bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget* button, bool loadOnly);
 
 // The tab selected, its label bold.

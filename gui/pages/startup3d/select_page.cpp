@@ -197,10 +197,7 @@ SelectPagePort pagePort(Fl_Widget* button) {
     p.pointGroup = inputPointGroup;
     p.sortAppendix = [] { return darmeskDefaults().OUT_2D_START_SORT_APPENDIX; };
     p.alert = [](const std::string& m) { dialogs().alert(m); };
-    p.store = [](const std::string& run) {
-        threeDReconstructionExtractMiddleBox->dumpToProjectFile(run.c_str());
-        return true;
-    };
+    p.store = [](const std::string& run) { return threeDReconstructionExtractMiddleBox->dumpToProjectFile(run.c_str()); };
     p.prepareSort = [] {
         auto* l = threeDReconstructionExtractLeftBox;
         auto* r = threeDReconstructionExtractRightBox;
@@ -717,11 +714,12 @@ void Korvex3DReconstructionExtractMiddle::extractRunAllButton_cb(Fl_Widget* w, v
 
 // ---- the page keys ----
 
-void Korvex3DReconstructionExtractMiddle::dumpToProjectFile(const char* runButtonName) {
-    if (storePageKeys(projectFile, selectPageKeys(settings(), WizardChild > 0 ? WizardChild : kPage,
-                                                  runButtonName ? runButtonName : "")) &&
-        loadButton)
-        loadButton->activate();
+bool Korvex3DReconstructionExtractMiddle::dumpToProjectFile(const char* runButtonName) {
+    if (!storePageKeys(projectFile, selectPageKeys(settings(), WizardChild > 0 ? WizardChild : kPage,
+                                                   runButtonName ? runButtonName : "")))
+        return false;
+    if (loadButton) loadButton->activate();
+    return true;
 }
 
 namespace {

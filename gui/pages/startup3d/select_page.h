@@ -108,7 +108,9 @@ public:
     // The notes, the row of buttons and "Run all" under the note of the self-search switch.
     void placeSelectionRows();
 
-    void dumpToProjectFile(const char* runButtonName);
+    // The page keys with the run's name; false, after the alert, when a text cannot be kept or the
+    // project file cannot be written (the run then fails).
+    bool dumpToProjectFile(const char* runButtonName);
     // The widgets of load type `type` from the page keys; true when every entry it tests was there.
     bool loadFromProjectFile(int type);
     static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);

@@ -155,8 +155,9 @@ public:
     void apply(const RerunMenu& m);
 
     // The page keys: every widget with the run's name, and back (type 0 all and the replay of the
-    // run, 1 the Multiple 3Ds group, 2 the Single 3D group, 4 both and the parallel run).
-    void dumpToProjectFile(const char* runButtonName);
+    // run, 1 the Multiple 3Ds group, 2 the Single 3D group, 4 both and the parallel run). The dump
+    // is false, after the alert, when a text cannot be kept or the project file cannot be written.
+    bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
     static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
 };

@@ -236,10 +236,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
         return AfterRun::next;
     };
     steps.programs.push_back(darmesk);
-    steps.store = [m] {
-        m->dumpToProjectFile(kRunAll);
-        return true;
-    };
+    steps.store = [m] { return m->dumpToProjectFile(kRunAll); };
     steps.show = showResults;
     steps.abort = threeDReconstructionStartUpStopWatchers;
     steps.abortEntries = {};   // the stored run stays the last good one
@@ -301,7 +298,7 @@ bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* bu
     p.answers = [m, which](const RecalculationInputs& in) {
         return recalculationAnswers(which, in, m->settings(), darmeskDefaults());
     };
-    p.dump = [m](const char* run) { m->dumpToProjectFile(run); };
+    p.dump = [m](const char* run) { return m->dumpToProjectFile(run); };
     p.beforeShow = [m, r] {
         (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
     };

@@ -127,7 +127,7 @@ void settleRadios(Fl_Button* a, Fl_Button* b) {
 
 }  // namespace
 
-void Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButtonName) {
+bool Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButtonName) {
     PageKeyWriter keys(kStatePage);
     for (const Entry& e : entries(this)) {
         if (!e.widget) {
@@ -147,8 +147,9 @@ void Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButto
         case Kind::real: keys.real(e.name, numberOf(e)); break;
         }
     }
-    storePageKeys(projectFile, keys);
+    if (!storePageKeys(projectFile, keys)) return false;
     if (loadButton) loadButton->activate();
+    return true;
 }
 
 bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {

@@ -1,5 +1,5 @@
-// The rules of the papers panel: which files of a folder are papers, the tile size, the grid, and
-// the settings lines after extra paper folders are removed.
+// The rules of the papers panel: which files of a folder are papers, the tile size, the grid, the
+// settings lines after extra paper folders are removed, and the URI a paper is opened by.
 #include "../shell/logic_utilities_support.h"
 #include "project/papers.h"
 
@@ -54,4 +54,21 @@ TEST(PaperFolders, RemovalRenumbersTheRestAndKeepsOtherLines) {
               (std::vector<std::string>{"FONTSIZE: 14", "CWD: /w", "PAPER: /a/x.pdf"}));
     EXPECT_EQ(paperDirKey(0), "PAPERS_DIR");
     EXPECT_EQ(paperDirKey(2), "PAPERS_DIR2");
+}
+
+// Every byte but the unreserved ones and "/" is percent-encoded (bytes of UTF-8 names too), so that
+// the viewer's decoding gives back the very name: "%2e" or "#" in a name cannot open another file.
+TEST(PaperUri, EveryByteButTheUnreservedOnesAndTheSlashIsEncoded) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/data/papers/a-b_c.d~1.pdf", "file:///data/papers/a-b_c.d~1.pdf"},
+        {"/p/x%2e%2e/y.pdf", "file:///p/x%252e%252e/y.pdf"},
+        {"/p/one#two?.pdf", "file:///p/one%23two%3F.pdf"},
+        {"/p/a b+c&d;e=f,g:h@i.pdf", "file:///p/a%20b%2Bc%26d%3Be%3Df%2Cg%3Ah%40i.pdf"},
+        {"/p/!$'()*[]\"<>\\^`{|}.pdf", "file:///p/%21%24%27%28%29%2A%5B%5D%22%3C%3E%5C%5E%60%7B%7C%7D.pdf"},
+        {"/p/caf\xc3\xa9 \xce\xb1.pdf", "file:///p/caf%C3%A9%20%CE%B1.pdf"},
+        {std::string("/p/a\x01\x7f\xff\nb.pdf"), "file:///p/a%01%7F%FF%0Ab.pdf"},
+        {"relative/x.pdf", "file://relative/x.pdf"},
+        {"", "file://"},
+    };
+    for (const auto& [path, uri] : cases) EXPECT_EQ(paperFileUri(path), uri) << path;
 }

@@ -235,6 +235,29 @@ TEST_F(PapersTest, AClickOpensThePaperAndRemembersIt) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+// A paper whose name holds what a URI reads as its own ("#" starts a fragment, "%2e" is a dot):
+// the viewer is handed the name percent-encoded, the settings keep it as it is.
+TEST_F(PapersTest, AClickOnAPaperWithAnOddNameHandsTheViewerItsEncodedName) {
+    pdf(papers_ / "notes #2 %2e%2e caf\xc3\xa9.pdf");
+    thumbnail(papers_ / "notes #2 %2e%2e caf\xc3\xa9.jpg");
+    build();
+    read();
+    ASSERT_EQ(korvexPaperBox->tiles().size(), 1u);
+    Thumbnail* tile = korvexPaperBox->tiles()[0];
+    ASSERT_NE(tile->pictureBox, nullptr);
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_state = FL_BUTTON1;
+    Fl::e_x = tile->pictureBox->x() + 5;
+    Fl::e_y = tile->pictureBox->y() + 5;
+    EXPECT_EQ(tile->handle(FL_PUSH), 1);
+    Fl::e_state = 0;
+    EXPECT_EQ(tile->handle(FL_RELEASE), 1);
+    ASSERT_TRUE(waitFor([this] { return !slurp(opened_).empty(); }));
+    EXPECT_EQ(slurp(opened_), "file://" + papers_.string() + "/notes%20%232%20%252e%252e%20caf%C3%A9.pdf\n");
+    EXPECT_EQ(settingsText(), "PAPER: " + (papers_ / "notes #2 %2e%2e caf\xc3\xa9.pdf").string() + "\n");
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 TEST_F(PapersTest, NoPapersLeaveTheSizeButtonsInactive) {
     build();
     read();

@@ -114,7 +114,9 @@ TEST_F(PageKeysFile, TextsALoadCouldNotGiveBackAreRefusedAndNothingIsWritten) {
     // A stored page of the same ordinals stays as it was.
     ASSERT_TRUE(storePageKeys(project, everyForm()));
     const std::string before = slurp(dir / project);
-    for (const char* text : {"a!b", " x", "x ", "a\nb", "a\rb", "\tx"}) {
+    // Besides "!", line ends and outer blanks, every byte the runner would refuse to type: a text
+    // stored with one could not be given back to a program.
+    for (const char* text : {"a!b", " x", "x ", "a\nb", "a\rb", "\tx", "a\x01" "b", "a\x1b[2Jb", "a\tb", "a\x7f" "b"}) {
         SCOPED_TRACE(text);
         dialog.alerts.clear();
         const PageKeyWriter w = everyForm(text);
@@ -124,7 +126,8 @@ TEST_F(PageKeysFile, TextsALoadCouldNotGiveBackAreRefusedAndNothingIsWritten) {
         EXPECT_NE(dialog.alerts[0].find("inputFile"), std::string::npos) << dialog.alerts[0];
         EXPECT_EQ(slurp(dir / project), before);
     }
-    for (const char* text : {"", "a b", "a:b", "$x", "/data/run 1/m.hed"}) EXPECT_TRUE(pageKeyTextStorable(text)) << text;
+    for (const char* text : {"", "a b", "a:b", "$x", "/data/run 1/m.hed", "caf\xc3\xa9.mrc", "\xce\xb1\xce\xb2.hed"})
+        EXPECT_TRUE(pageKeyTextStorable(text)) << text;
 }
 
 TEST_F(PageKeysFile, TheReaderNamesTheFirstOrdinalThatIsMissingOrMalformed) {

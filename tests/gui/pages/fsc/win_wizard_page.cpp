@@ -271,6 +271,34 @@ TEST_F(WizardPage, AFailingOstrevanKeepsTheLabelAndStoresNothing) {
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease browse for input (best) class averages file.\n\n");
 }
 
+// A name with "!" (a comment in the project file) typed as the input and Run clicked: ostrevan
+// runs, the dump refuses with the alert naming the field, nothing of the page is stored and the run
+// ends as a failed one (no results shown, nothing handed on).
+TEST_F(WizardPage, ATextALoadCouldNotGiveBackIsNotStoredAndFailsTheRun) {
+    writeImages("run!cls", 32, 16, 1, 1, 1.2f);
+    Fl_Input* field = l->classAverages->input;
+    Fl::focus(nullptr);
+    field->take_focus();
+    settle();
+    field->position(0, field->size());
+    typeText(window, "run!cls");
+    m->reconstructionRun->take_focus();
+    settle();
+    ASSERT_EQ(l->classAverages->text(), "run!cls");
+    dialogs_.alerts.clear();
+    mouseAt(m->reconstructionRun, FL_PUSH);
+    mouseAt(m->reconstructionRun, FL_RELEASE);
+    settle();
+    EXPECT_EQ(runs(), 1u);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("The value of the field inputClassAverages cannot be stored"), std::string::npos)
+        << dialogs_.alerts[0];
+    EXPECT_EQ(slurpFile(projectFile).find("PAGE_22_"), std::string::npos);
+    EXPECT_STREQ(m->reconstructionRun->label(), "Run");
+    EXPECT_EQ(l->volumesOutput->text(), "");
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+}
+
 TEST_F(WizardPage, NextOffersFourWaysToContinue) {
     KorvexVolcmpCorrelationRight::wizardBox_cb(r->handOver, reinterpret_cast<void*>(static_cast<std::intptr_t>(25)));
     continueWindowClass* win = nullptr;

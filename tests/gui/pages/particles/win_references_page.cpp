@@ -359,6 +359,21 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening file: rf_mod_centref.plt");
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
+    // a link planted at the marker's name: the marker replaces the link, the file it points to
+    // stays as it was
+    fs::remove("rf_mod_centref.plt");
+    fs::create_directory("elsewhere");
+    std::ofstream("elsewhere/precious") << "keep me\n";
+    fs::create_symlink("elsewhere/precious", "rf_mod_centref.plt");
+    dialogs_.alerts.clear();
+    mouseAt(right->selectButton, FL_PUSH);
+    mouseAt(right->selectButton, FL_RELEASE);
+    settle();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(pagetest::standinRunCount("plintor"), 3);
+    EXPECT_EQ(slurp("elsewhere/precious"), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status("rf_mod_centref.plt")));
+    EXPECT_EQ(slurp("rf_mod_centref.plt"), "3\n");
 }
 
 // Run All with the removal: brenvik, then tolvane; four coupled galleries; references from the class

@@ -476,6 +476,35 @@ TEST_F(RefineRunTest, AFailedRunOrDisplayLeavesNoWatcherNoPageKeysAndNoHandOver)
     EXPECT_EQ(dialogs_.alerts[0], "Error reading KORVEX header file: broken.hed");
 }
 
+// A class-average name that a load could not give back ("!" starts a comment in the project file)
+// typed into the field, then "Run all" clicked: darmesk runs, the dump refuses with the alert that
+// names the field, nothing of the page is stored, and the press shows nothing and hands nothing on.
+TEST_F(RefineRunTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsThePress) {
+    makeClassAverages("run!1_particles", 6, words());
+    Fl_Input* field = left->input->input;
+    Fl::focus(nullptr);
+    field->take_focus();
+    settle();
+    field->position(0, field->size());
+    typeText(window, "run!1_particles");
+    middle->threeDRunAllButton->take_focus();
+    settle();
+    ASSERT_EQ(left->input->text(), "run!1_particles");
+    dialogs_.alerts.clear();
+    mouseAt(middle->threeDRunAllButton, FL_PUSH);
+    mouseAt(middle->threeDRunAllButton, FL_RELEASE);
+    settle();
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), 1);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("The value of the field input cannot be stored"), std::string::npos)
+        << dialogs_.alerts[0];
+    EXPECT_TRUE(pagetest::pageLines(projectFile, kRefinePage).empty());
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_FALSE(anyWatcherArmed(right));
+    EXPECT_FALSE(middle->multiple3DRunDone);
+    EXPECT_EQ(wizardCtrlFunction, nullptr);
+}
+
 TEST_F(RefineRunTest, AbortStopsDarmeskDisarmsTheWatchersAndDropsTheRunName) {
     ASSERT_TRUE(runAll());
     std::ofstream(".standin_darmesk.ctl") << "WAIT: 20\n";

@@ -153,6 +153,37 @@ TEST_F(SelectPageTest, SelfSearchShowsTheBetaAnglesItWrote) {
     }
 }
 
+// A name with "!" (a comment in the project file) typed as the input and the self search clicked:
+// darmesk runs, the dump refuses with the alert naming the field, nothing of the page is stored and
+// the run ends as a failed one (no beta angles shown, the sort not offered).
+TEST_F(SelectPageTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsTheRun) {
+    makeClassAverages("run!cls", 6, {{60, 1}, {123, pair_fixture::realBits(2.5f)}});
+    Fl_Input* field = left->outputExtraction->input;
+    Fl::focus(nullptr);
+    field->take_focus();
+    settle();
+    field->position(0, field->size());
+    typeText(window, "run!cls");
+    middle->angularReconstitutionSelfSearch->take_focus();
+    settle();
+    ASSERT_EQ(left->outputExtraction->text(), "run!cls");
+    mouseAt(middle->angularReconstitutionSelfSearch, FL_PUSH);
+    mouseAt(middle->angularReconstitutionSelfSearch, FL_RELEASE);
+    settle();
+    ASSERT_TRUE(middle->angularReconstitutionSelfSearch->value());
+    dialogs_.alerts.clear();
+    mouseAt(middle->selfSearchRunButton, FL_PUSH);
+    mouseAt(middle->selfSearchRunButton, FL_RELEASE);
+    settle();
+    EXPECT_EQ(pagetest::standinRunCount("darmesk"), 1);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("The value of the field outputExtraction cannot be stored"), std::string::npos)
+        << dialogs_.alerts[0];
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 15).empty());
+    EXPECT_STREQ(middle->selfSearchRunButton->label(), "Run");
+    EXPECT_FALSE(middle->sortExtractClassAveragesRunButton->active());
+}
+
 TEST_F(SelectPageTest, MarksGoThroughTheMarksFile) {
     makeClassAverages("cls", 14);
     left->outputExtraction->text("cls");

@@ -400,6 +400,34 @@ TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
               "\nPlease browse for the input file with selected class averages to be processed.\n\n");
 }
 
+// A name with "!" (a comment in the project file) typed as the input and "Run all" clicked: darmesk
+// runs, the dump refuses with the alert naming the field, nothing of the page is stored, and the
+// press ends as a failed one (no results shown, no re-run offered).
+TEST_F(StartupRunTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsThePress) {
+    makeClassAverages("run!sel", 6, kClassAverageWords);
+    Fl_Input* field = left->inputMultiple3D->input;
+    Fl::focus(nullptr);
+    field->take_focus();
+    settle();
+    field->position(0, field->size());
+    typeText(window, "run!sel");
+    middle->threeDRunAllButton->take_focus();
+    settle();
+    ASSERT_EQ(left->inputMultiple3D->text(), "run!sel");
+    dialogs_.alerts.clear();
+    mouseAt(middle->threeDRunAllButton, FL_PUSH);
+    mouseAt(middle->threeDRunAllButton, FL_RELEASE);
+    settle();
+    EXPECT_NE(slurp(".standin_darmesk.log").find("@RUN"), std::string::npos);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("The value of the field inputMultiple3D cannot be stored"), std::string::npos)
+        << dialogs_.alerts[0];
+    EXPECT_TRUE(pagetest::pageLines(projectFile, 16).empty());
+    EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
+    EXPECT_FALSE(middle->threeDReRunMenuButton->active());
+    EXPECT_FALSE(anyWatcherArmed(right));
+}
+
 TEST_F(StartupRunTest, ANameTypedOverAGoodOneThatNamesNothingStartsNothingAndRemovesNoKey) {
     // A good run first, so that its keys stand.
     ASSERT_TRUE(runAll()) << dialogs_.alerts.size();

@@ -1,0 +1,20 @@
+// The marker file of a copy: "<source>.plt", the list of the marked images that the copying
+// program (plintor, varnick) reads. It sits beside a source the user chose, in a folder others may
+// write to, so a name there may be a link planted to a file elsewhere: the marker is written into
+// a new file beside it and renamed over the name, and removed by its name, so that neither ever
+// reaches through a link.
+#pragma once
+
+#include <string>
+
+// "<source>.plt".
+std::string markerFileName(const std::string& source);
+
+// Writes `text` as the file `name`: a new file in the same folder (the permissions the umask
+// leaves of 0666), written whole and renamed over `name`. A link or another file at `name` is
+// replaced, what it pointed to left as it was. False, with nothing changed and no file left
+// behind, when it cannot be written whole (the caller tells the user).
+bool writeMarkerFile(const std::string& name, const std::string& text);
+
+// Removes the entry `name` (a link itself, never what it points to); nothing there is no fault.
+void removeMarkerFile(const std::string& name);
