@@ -146,15 +146,20 @@ void rotationalAverage(std::vector<double>& im, std::int64_t nx, std::int64_t ny
     for (std::int64_t y = 0; y < ny; ++y) im[static_cast<std::size_t>(x * ny + y)] = sum[radius(x, y)] / count[radius(x, y)];
 }
 
-// Writes the stack as the pair prefix + the named part of aldrevin.auto; returns its name.
-std::string writeStack(Run& r, const std::string& input, const char* part, const Stack& stack, std::int64_t nx,
-                       std::int64_t ny) {
+// Writes the stack as the pair prefix + the named part of aldrevin.auto, each reference (and its
+// mirror, appended after all references) with the microscope values of its input; returns its name.
+std::string writeStack(Run& r, standin::InputPair& in, const std::string& input, const char* part, const Stack& stack,
+                       std::int64_t nx, std::int64_t ny) {
   const std::string name = r.prefix() + r.autoValues().text(part);
   if (name == input || name == r.prefix())
     r.fail("The output " + name + " would overwrite the input (" + part + " in aldrevin.auto)");
-  standin::OutputPair out(r, name, nx, ny);
-  for (const std::vector<double>& im : stack) out.write(im);
-  out.close();
+  {
+    standin::OutputPair out(r, name, nx, ny);
+    for (const std::vector<double>& im : stack) out.write(im);
+    out.close();
+  }
+  const std::int64_t images = in.images();
+  r.copyHeaderWords(in, name, standin::kMicroscopeWords, [images](std::int64_t k) { return (k - 1) % images + 1; });
   return name;
 }
 
@@ -176,7 +181,7 @@ void work(Run& r) {
     particles::mask(stack.back(), nx, ny, radius, dropOff);
   }
   std::vector<std::pair<const char*, std::string>> keys;
-  std::string last = writeStack(r, input, "OUT_REF_MASK_SUFFIX", stack, nx, ny);
+  std::string last = writeStack(r, in, input, "OUT_REF_MASK_SUFFIX", stack, nx, ny);
 
   if (centring(r)) {
     const std::string mode = r.answer("MODE_CENTRING");
@@ -191,13 +196,13 @@ void work(Run& r) {
       particles::centre(im, nx, ny, sx, sy);
       particles::mask(im, nx, ny, radius, dropOff);
     }
-    last = writeStack(r, input, "OUT_REF_CENT_SUFFIX", stack, nx, ny);
+    last = writeStack(r, in, input, "OUT_REF_CENT_SUFFIX", stack, nx, ny);
     keys.emplace_back("0255_PICK_REFERENCE_CENTRED", last);
   }
   if (yes(r, "NORMALISE")) {
     const double sigma = real(r, "SIGMA_NEW");
     for (std::vector<double>& im : stack) particles::normalise(im, sigma);
-    last = writeStack(r, input, "OUT_REF_NORM_SUFFIX", stack, nx, ny);
+    last = writeStack(r, in, input, "OUT_REF_NORM_SUFFIX", stack, nx, ny);
   }
   if (yes(r, "MIRRORS")) {
     const std::size_t n = stack.size();
@@ -207,7 +212,7 @@ void work(Run& r) {
         std::copy_n(stack[k].begin() + (nx - 1 - x) * ny, ny, m.begin() + x * ny);
       stack.push_back(std::move(m));
     }
-    last = writeStack(r, input, "OUT_REF_MIRROR_SUFFIX", stack, nx, ny);
+    last = writeStack(r, in, input, "OUT_REF_MIRROR_SUFFIX", stack, nx, ny);
     keys.emplace_back("0257_PICK_REFERENCE_MIRROR", last);
   }
   if (aligning(r)) {
@@ -226,12 +231,12 @@ void work(Run& r) {
     Stack part(stack.begin(), how == "REFERENCES" ? stack.begin() + static_cast<std::ptrdiff_t>(stack.size() / 2) : stack.end());
     alignToFirst(part, nx, ny, std::max(std::fabs(low), std::fabs(high)), inner, outer, *iterations);
     std::copy(part.begin(), part.end(), stack.begin());
-    last = writeStack(r, input, "OUT_REF_ALI_SUFFIX", stack, nx, ny);
+    last = writeStack(r, in, input, "OUT_REF_ALI_SUFFIX", stack, nx, ny);
     keys.emplace_back("0258_PICK_REFERENCE_ALIGNED", last);
   }
   if (yes(r, "ROTATIONAL")) {
     for (std::vector<double>& im : stack) rotationalAverage(im, nx, ny);
-    last = writeStack(r, input, "OUT_REF_SYMM_SUFFIX", stack, nx, ny);
+    last = writeStack(r, in, input, "OUT_REF_SYMM_SUFFIX", stack, nx, ny);
     keys.emplace_back("0259_PICK_REFERENCE_ROTSYMM", last);
   }
   if (yes(r, "MPI")) real(r, "MPI_NODES");

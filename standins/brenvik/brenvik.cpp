@@ -279,11 +279,30 @@ std::vector<Image> readStack(standin::InputPair& in, std::int64_t first, std::in
     return stack;
 }
 
+// The images every output of the run comes from (the particles, or the class averages of the
+// filter), and the location of its first image there: each output image keeps the microscope
+// values of the input's image of its number (a data set's microscope values are one).
+struct Source {
+    std::string name;
+    std::int64_t first = 1;
+};
+Source runSource;
+
+void carryWords(standin::Run& r, const std::string& name) {
+    if (runSource.name.empty()) return;
+    standin::InputPair in(r, runSource.name);
+    const std::int64_t first = runSource.first;
+    r.copyHeaderWords(in, name, standin::kMicroscopeWords, [first](std::int64_t k) { return first + k - 1; });
+}
+
 void writeStack(standin::Run& r, const std::string& name, std::int64_t lines, std::int64_t pixels,
                 const std::vector<Image>& images) {
-    standin::OutputPair out(r, name, lines, pixels);
-    for (const Image& im : images) out.write(im);
-    out.close();
+    {
+        standin::OutputPair out(r, name, lines, pixels);
+        for (const Image& im : images) out.write(im);
+        out.close();
+    }
+    carryWords(r, name);
 }
 
 // Classes of the stack in equal runs of the coordinate on the first difference image (the mean when
@@ -354,6 +373,7 @@ void writeClasses(standin::Run& r, const std::string& name, std::int64_t lines, 
         out.write(images[k]);
     }
     out.close();
+    carryWords(r, name);
 }
 
 // The input answer of the centring: the name and the range of locations, all when none is given.
@@ -418,6 +438,15 @@ void eigenCheck(standin::Run& r, std::int64_t n, std::int64_t images) {
 
 void outputs(standin::Run& r) {
     const std::string mode = r.answer("MODE");
+    runSource = {};
+    if (r.asked("INPUT_FILE")) {
+        std::int64_t last = 0;
+        inputRange(r, runSource.name, runSource.first, last);
+        runSource.name = picking::pairName(runSource.name);
+        runSource.first = std::max<std::int64_t>(1, runSource.first);
+    } else if (r.asked("CLASSUMS_FILE")) {
+        runSource.name = picking::pairName(r.answer("CLASSUMS_FILE"));
+    }
     if (const PageMode* m = msaPageMode(mode)) {
         m->outputs(r);
         return;

@@ -194,7 +194,12 @@ void prepare(standin::Run& run) {
     }
   }
   pair.close();
-  run.copyHeaderWords(in, out, {kWordNumframe});
+  // Each patch keeps its micrograph's values, the pixel size grown by the binning.
+  std::vector<std::int64_t> words = standin::kMicroscopeWords;
+  words.push_back(kWordNumframe);
+  const std::int64_t patches = rows * cols;
+  run.copyHeaderWords(in, out, words, [first, patches](std::int64_t k) { return first + (k - 1) / patches; },
+                      static_cast<double>(coarse * final));
   std::printf(" %lld micrograph(s) of %s prepared into %lld image(s) of %lld x %lld: %s\n",
               static_cast<long long>(last - first + 1), in.name().c_str(),
               static_cast<long long>((last - first + 1) * rows * cols), static_cast<long long>(pl / final),

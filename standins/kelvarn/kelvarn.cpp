@@ -122,6 +122,9 @@ void cut(standin::Run& r) {
     out.write(particle);
   }
   out.close();
+  // Each particle keeps the microscope values and defocus of its micrograph.
+  r.copyHeaderWords(in, all, standin::kMicroscopeWords,
+                    [&peaks](std::int64_t k) { return peaks[static_cast<std::size_t>(k - 1)].location; });
   if (kind(r) == "REFERENCE_PICKING") {
     r.key("0250_PICK_REFERENCE", all);
     r.key("0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE");
@@ -178,6 +181,8 @@ void extract(standin::Run& r) {
     out.write(in.image(loc));
   }
   out.close();
+  r.copyHeaderWords(in, final, standin::kMicroscopeWords,
+                    [&kept](std::int64_t k) { return kept[static_cast<std::size_t>(k - 1)]; });
   if (kind(r) == "INTERACTIVE_PICKING") r.key("0290_PICK_INTERACTIVE_PARTICLES_FINAL", final);
   else r.key(correlation(r) ? "0287_PICK_CORRELATION_PARTICLES_FINAL" : "0282_PICK_MODULATION_PARTICLES_FINAL", final);
   r.key("0294_LAST_PARTICLES_PICKED", final);

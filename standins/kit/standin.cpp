@@ -408,6 +408,11 @@ bool layoutWord(std::int64_t n) {
 }  // namespace
 
 void Run::copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words) {
+  copyHeaderWords(from, to, words, {}, 1.0);
+}
+
+void Run::copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words,
+                          const std::function<std::int64_t(std::int64_t)>& sourceOf, double pixelScale) {
   if (std::find(written_.begin(), written_.end(), to) == written_.end())
     fail("Header words go only into a pair this run has written, not into " + to);
   std::int64_t num = 0;
@@ -438,12 +443,15 @@ void Run::copyHeaderWords(InputPair& from, const std::string& to, const std::vec
   if (num == 0) failed("open");
   const std::int64_t locations = head.idat(2) + 1;
   for (std::int64_t loc = 1; loc <= locations; ++loc) {
-    const kx::Idat& src = source[static_cast<std::size_t>(std::min(loc, from.images()) - 1)];
+    const std::int64_t at = std::clamp<std::int64_t>(sourceOf ? sourceOf(loc) : loc, 1, from.images());
+    const kx::Idat& src = source[static_cast<std::size_t>(at - 1)];
     kx::Idat out = head;
     std::string t(4, ' '), title(80, ' '), history(228, ' ');
     kx::read_head(num, loc, out, t, title, history);
     if (num == 0) failed("header " + std::to_string(loc));
     for (std::int64_t n : words) out.idat(n) = src.idat(n);
+    if (pixelScale != 1.0 && std::find(words.begin(), words.end(), kWordPixsize) != words.end())
+      out.set_dat(kWordPixsize, src.dat(kWordPixsize) * pixelScale);
     kx::write_head(num, loc, out, t, title, "", "OLD", history);
     if (num == 0) failed("header " + std::to_string(loc));
   }

@@ -75,7 +75,14 @@
 //                             location k, the last one beyond its end);
 //                             words that lay out the pair (IMN, IFOL, IERROR, NBLOCKS, IXLP, IYLP,
 //                             TYPE, IZLP to I6LP, IMAVERS, REALTYPE, the run-time slots 94 to 99)
-//                             and text words are refused; a failure removes the output pair
+//                             and text words are refused; a failure removes the output pair.
+//                             With a source function, location k takes the words of the
+//                             input's location source(k) (held to 1 to images()); with a pixel
+//                             scale, the pixel size (word 123) is multiplied by it (an output
+//                             binned by 2 has twice the input's pixel size)
+//   standin::kMicroscopeWords the words every image made from images carries from its source:
+//                             the defocus (25 to 27), voltage, spherical aberration and focal
+//                             distance (101 to 103), pixel size (123) and objective aperture (124)
 //   run.autoValues()          the program's defaults file <KORVEX_ROOT>/zuno/<name>.auto, read
 //                             once by the front end's line rule (gui/shell/auto_line.h, the one
 //                             source of both): the key is the text before the
@@ -280,6 +287,10 @@ class Run {
   // Header words (slot numbers 1 to 256) of `from` into the pair `to` that this run has written
   // (see above).
   void copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words);
+  // The same with location k of `to` taking the words of location source(k) of `from` (the
+  // identity when empty) and the pixel size multiplied by pixelScale.
+  void copyHeaderWords(InputPair& from, const std::string& to, const std::vector<std::int64_t>& words,
+                       const std::function<std::int64_t(std::int64_t)>& source, double pixelScale = 1.0);
   // The program's ".auto" defaults, read at the first call.
   const AutoValues& autoValues();
 
@@ -335,6 +346,11 @@ class InputPair {
   kx::Idat first_;
   std::int64_t num_ = 0;
 };
+
+// The microscope values of an image: defocus (two values and the astigmatism angle), voltage,
+// spherical aberration, focal distance, pixel size and objective aperture.
+constexpr std::int64_t kWordPixsize = 123;
+inline const std::vector<std::int64_t> kMicroscopeWords = {25, 26, 27, 101, 102, 103, kWordPixsize, 124};
 
 // The header words of an image's statistics.
 constexpr std::int64_t kWordAverage = 18, kWordSigma = 19, kWordMax = 22, kWordMin = 23;

@@ -14,8 +14,9 @@
 // Names: base = prefix + THREED_SUFFIX + number (ostrevan.auto), e.g. "run_3d2".
 //   3D_SUBVOLUMES_AND_FSC   the two sub-volumes, one volume of the class averages' size (lines x
 //                           pixels x lines) each, base + THREED_APPENDIX, under
-//                           "0540_FSC_3D_VOLUME_FILE": the average of the odd and of the even class
-//                           averages swept along z inside a sphere, with a little seeded noise; the
+//                           "0540_FSC_3D_VOLUME_FILE": the mean of the class averages swept along z
+//                           inside a sphere, each with seeded noise of its own that grows with the
+//                           Fourier shell (their FSC falls through 0.143 at about a fifth of the box); the
 //                           re-projection of each class average (its half's sub-volume summed along
 //                           z), base + REPRO_APPENDIX, under "0550_FSC_3D_REPRO_FILE"; the PLT file
 //                           below under "0560_FSC_PLT_FILE". Both pairs keep the input's pixel size
@@ -132,40 +133,79 @@ void writeVolumes(standin::Run& run, const std::string& name, const Volume& a, c
   out.close();
 }
 
-// The two sub-volumes from the odd and even class averages.
-void subVolumes(standin::InputPair& in, const std::string& name, Volume& odd, Volume& even) {
+// The shell of each voxel of a centred transform: nint(|k|), k its frequency (index - n/2).
+std::vector<std::size_t> shellsOf(const Volume& v, std::size_t& count) {
+  std::vector<std::size_t> shell(v.data.size());
+  count = 0;
+  for (std::int64_t z = 0; z < v.nz; ++z)
+    for (std::int64_t x = 0; x < v.nx; ++x)
+      for (std::int64_t y = 0; y < v.ny; ++y) {
+        const double kz = static_cast<double>(z - v.nz / 2), kx = static_cast<double>(x - v.nx / 2),
+                     ky = static_cast<double>(y - v.ny / 2);
+        const auto s = static_cast<std::size_t>(std::lround(std::sqrt(kx * kx + ky * ky + kz * kz)));
+        shell[static_cast<std::size_t>(y + v.ny * (x + v.nx * z))] = s;
+        count = std::max(count, s + 1);
+      }
+  return shell;
+}
+
+// The two sub-volumes, one from the odd and one from the even class averages. The stand-in does
+// no reconstruction: the map is all class averages' mean swept along z inside a sphere, and each
+// half is that map with noise of its own. In every Fourier shell s the noise has (s / (n / 8))^4
+// times the map's power, so the halves agree at low resolution and part with the shell: their FSC
+// (1 / (1 + that ratio)) falls through 0.5 at an eighth of the box and through 0.143 at about a
+// fifth (a resolution of about five pixels).
+void subVolumes(standin::Run& run, standin::InputPair& in, const std::string& name, Volume& odd, Volume& even) {
   const std::int64_t nx = in.lines(), ny = in.pixels(), nz = in.lines();
   const std::size_t section = static_cast<std::size_t>(nx * ny);
-  std::vector<double> mean[2] = {std::vector<double>(section, 0.0), std::vector<double>(section, 0.0)};
-  std::int64_t count[2] = {0, 0};
+  std::vector<double> mean(section, 0.0);
   for (std::int64_t loc = 1; loc <= in.images(); ++loc) {
     const std::vector<double> image = in.image(loc);
-    const int half = loc % 2 == 1 ? 0 : 1;
-    for (std::size_t i = 0; i < section; ++i) mean[half][i] += std::isfinite(image[i]) ? image[i] : 0.0;
-    ++count[half];
+    for (std::size_t i = 0; i < section; ++i) mean[i] += std::isfinite(image[i]) ? image[i] : 0.0;
   }
-  std::mt19937 noise(seedOf(name));
-  std::normal_distribution<double> normal(0.0, 1.0);
+  for (double& v : mean) v /= static_cast<double>(in.images());
   const double cx = static_cast<double>(nx / 2), cy = static_cast<double>(ny / 2), cz = static_cast<double>(nz / 2);
   const double radius = static_cast<double>(std::min({nx, ny, nz})) / 2.0 - 1.0;
+  Volume map{nx, ny, nz, std::vector<double>(section * static_cast<std::size_t>(nz), 0.0)};
+  for (std::int64_t z = 0; z < nz; ++z)
+    for (std::int64_t x = 0; x < nx; ++x)
+      for (std::int64_t y = 0; y < ny; ++y) {
+        const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz);
+        const std::size_t i = static_cast<std::size_t>(y + ny * x);
+        if (r2 <= radius * radius) map.data[i + section * static_cast<std::size_t>(z)] = mean[i];
+      }
+  const std::size_t n = map.data.size();
+  std::vector<double> ftMap(2 * n);
+  std::int64_t ierr = 0;
+  kx::inc3d_fft3d_forward(map.data, ftMap, nx, ny, nz, ierr);
+  if (ierr != 0) run.fail("The Fourier transform of the sub-volumes failed");
+  std::size_t shells = 0;
+  const std::vector<std::size_t> shell = shellsOf(map, shells);
+  auto powers = [&](const std::vector<double>& ft) {
+    std::vector<double> p(shells, 0.0);
+    for (std::size_t i = 0; i < n; ++i) p[shell[i]] += ft[2 * i] * ft[2 * i] + ft[2 * i + 1] * ft[2 * i + 1];
+    return p;
+  };
+  const std::vector<double> mapPower = powers(ftMap);
+  const double parting = static_cast<double>(std::min({nx, ny, nz})) / 8.0;
+  std::mt19937 noise(seedOf(name));
+  std::normal_distribution<double> normal(0.0, 1.0);
   Volume* out[2] = {&odd, &even};
-  for (int h = 0; h < 2; ++h) {
-    for (double& v : mean[h]) v /= static_cast<double>(count[h]);
-    const standin::Stats s = standin::statsOf(mean[h]);
-    const double level = 0.05 * (s.sigma > 0 ? s.sigma : 1.0);
-    Volume& v = *out[h];
-    v.nx = nx;
-    v.ny = ny;
-    v.nz = nz;
-    v.data.assign(section * static_cast<std::size_t>(nz), 0.0);
-    for (std::int64_t z = 0; z < nz; ++z)
-      for (std::int64_t x = 0; x < nx; ++x)
-        for (std::int64_t y = 0; y < ny; ++y) {
-          const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz);
-          const std::size_t i = static_cast<std::size_t>(y + ny * x);
-          const double inside = r2 <= radius * radius ? mean[h][i] : 0.0;
-          v.data[i + section * static_cast<std::size_t>(z)] = inside + level * normal(noise);
-        }
+  for (Volume* v : out) {
+    std::vector<double> white(n), ft(2 * n);
+    for (double& w : white) w = normal(noise);
+    kx::inc3d_fft3d_forward(white, ft, nx, ny, nz, ierr);
+    if (ierr != 0) run.fail("The Fourier transform of the sub-volumes failed");
+    const std::vector<double> whitePower = powers(ft);
+    std::vector<double> gain(shells, 0.0);
+    for (std::size_t s = 0; s < shells; ++s) {
+      const double ratio = std::pow(static_cast<double>(s) / parting, 4.0);
+      if (whitePower[s] > 0) gain[s] = std::sqrt(ratio * mapPower[s] / whitePower[s]);
+    }
+    for (std::size_t i = 0; i < 2 * n; ++i) ft[i] = ftMap[i] + gain[shell[i / 2]] * ft[i];
+    *v = Volume{nx, ny, nz, std::vector<double>(n)};
+    kx::inc3d_fft3d_reverse(ft, v->data, nx, ny, nz, ierr);
+    if (ierr != 0) run.fail("The Fourier transform of the sub-volumes failed");
   }
 }
 
@@ -290,11 +330,13 @@ void outputs(standin::Run& run) {
       std::printf("\n **WARNING: %lld class averages, fewer than the %lld a reconstruction should have\n",
                   static_cast<long long>(in.images()), static_cast<long long>(wanted));
     checkSides(run, in.name(), in.lines(), in.pixels(), in.lines());
-    subVolumes(in, volumes, a, b);
+    subVolumes(run, in, volumes, a, b);
     writeVolumes(run, volumes, a, b);
     reprojections(run, in, repro, a, b);
-    run.copyHeaderWords(in, volumes, {kWordSymmetry, kWordPixelSize});
-    run.copyHeaderWords(in, repro, {kWordSymmetry, kWordPixelSize});
+    std::vector<std::int64_t> words = standin::kMicroscopeWords;
+    words.push_back(kWordSymmetry);
+    run.copyHeaderWords(in, volumes, words, [](std::int64_t) { return 1; });
+    run.copyHeaderWords(in, repro, words);
   } else {
     checkSides(run, in.name(), in.lines(), in.pixels(), static_cast<std::int64_t>(in.word(kWordSections)));
     readVolumes(run, in, a, b);

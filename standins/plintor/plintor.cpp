@@ -59,6 +59,8 @@ void extract(standin::Run& r) {
     standin::OutputPair out(r, destination, in.lines(), in.pixels());
     for (std::int64_t l : locations) out.write(in.image(l));
     out.close();
+    r.copyHeaderWords(in, destination, standin::kMicroscopeWords,
+                      [&locations](std::int64_t k) { return locations[static_cast<std::size_t>(k - 1)]; });
 }
 
 }  // namespace

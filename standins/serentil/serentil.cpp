@@ -122,6 +122,13 @@ std::string pairName(const std::string& name) {
   return name;
 }
 
+// What every output keeps of its frames' headers: the particle sizes and the microscope values.
+std::vector<std::int64_t> carriedWords() {
+  std::vector<std::int64_t> words = standin::kMicroscopeWords;
+  words.insert(words.end(), {kWordPupsize, kWordPlowsize});
+  return words;
+}
+
 // The movies of one input: its frames first to last, `frames` to a movie.
 struct Movies {
   std::int64_t first = 1, last = 0, frames = 0;
@@ -280,11 +287,14 @@ void work(standin::Run& run) {
         alSp->close();
       }
     }
-    run.copyHeaderWords(in, alignedName, {kWordPupsize, kWordPlowsize});
+    // Each aligned frame keeps its frame's values, each spectrum those of its movie's first frame.
+    const auto frameOf = [&mv](std::int64_t k) { return mv.first + k - 1; };
+    const auto movieOf = [&mv](std::int64_t k) { return mv.first + (k - 1) * mv.frames; };
+    run.copyHeaderWords(in, alignedName, carriedWords(), frameOf);
     keys.push_back({kAlignedKey, alignedName});
     if (alignSpectra) {
-      run.copyHeaderWords(in, inSpName, {kWordPupsize, kWordPlowsize});
-      run.copyHeaderWords(in, alSpName, {kWordPupsize, kWordPlowsize});
+      run.copyHeaderWords(in, inSpName, carriedWords(), movieOf);
+      run.copyHeaderWords(in, alSpName, carriedWords(), movieOf);
       keys.push_back({kInputSpectraKey, inSpName});
       keys.push_back({kAlignedSpectraKey, alSpName});
     }
@@ -316,10 +326,11 @@ void work(standin::Run& run) {
       sums.close();
       if (sumSpectra) sp->close();
     }
-    run.copyHeaderWords(in, sumsName, {kWordPupsize, kWordPlowsize});
+    const auto movieOf = [&mv](std::int64_t k) { return mv.first + (k - 1) * mv.frames; };
+    run.copyHeaderWords(in, sumsName, carriedWords(), movieOf);
     keys.push_back({kSumsKey, sumsName});
     if (sumSpectra) {
-      run.copyHeaderWords(in, sumSpName, {kWordPupsize, kWordPlowsize});
+      run.copyHeaderWords(in, sumSpName, carriedWords(), movieOf);
       keys.push_back({kSumSpectraKey, sumSpName});
     }
     std::printf(" %lld movie sums of frames %lld to %lld written into %s\n", static_cast<long long>(mv.count()),

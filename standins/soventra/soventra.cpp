@@ -170,9 +170,12 @@ void work(Run& run) {
   std::fflush(stdout);
   if (out) out->close();
   if (cent) cent->close();
-  // The particle size the picking pages wrote goes on with the particles.
-  if (prepare) run.copyHeaderWords(in, prepared, {kWordParticleSize});
-  if (centring) run.copyHeaderWords(in, centred, {kWordParticleSize});
+  // The particle size the picking pages wrote and the microscope values go on with the particles.
+  std::vector<std::int64_t> words = standin::kMicroscopeWords;
+  words.push_back(kWordParticleSize);
+  const auto sourceOf = [first](std::int64_t k) { return first + k - 1; };
+  if (prepare) run.copyHeaderWords(in, prepared, words, sourceOf);
+  if (centring) run.copyHeaderWords(in, centred, words, sourceOf);
   if (prepare) run.key("0295_PARTICLES_ORIGINAL", prepared);
   if (centring) run.key("0300_LAST_PARTICLES_CENTRED", centred);
 }

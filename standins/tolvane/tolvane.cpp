@@ -119,6 +119,15 @@ void applyChecks(standin::Run& r, standin::InputPair& in, std::size_t first, dou
   r.fail("No images left");
 }
 
+// The microscope values of each kept image into its place in `out`.
+void carryWords(standin::Run& r, standin::InputPair& in, const std::string& out, const std::vector<bool>& keep) {
+  std::vector<std::int64_t> kept;
+  for (std::size_t k = 0; k < keep.size(); ++k)
+    if (keep[k]) kept.push_back(static_cast<std::int64_t>(k) + 1);
+  r.copyHeaderWords(in, out, standin::kMicroscopeWords,
+                    [&kept](std::int64_t k) { return kept[static_cast<std::size_t>(k - 1)]; });
+}
+
 void particles(standin::Run& r) {
   const bool corr = r.answer("MODE") == "PARTICLES_CORRELATION";
   const std::string name = picking::pairName(r.answer("INPUT_FILE"));
@@ -155,6 +164,7 @@ void particles(standin::Run& r) {
     }
     out.close();
   }
+  carryWords(r, in, good, keep);
   if (coordinates) picking::writePeaks(r, keptPeaks, lines);
   r.key(corr ? "0286_PICK_CORRELATION_PARTICLES_GOOD" : "0281_PICK_MODULATION_PARTICLES_GOOD", good);
   if (coordinates) r.key(corr ? "0248_PICK_CORRELATION_PEAKS_GOOD" : "0244_PICK_MODULATION_PEAKS_GOOD", keptPeaks);
@@ -197,6 +207,7 @@ void classAverages(standin::Run& r) {
     }
     out.close();
   }
+  carryWords(r, in, good, keep);
   r.key("0370_LAST_CLASSUMS_GOOD", good);
 }
 

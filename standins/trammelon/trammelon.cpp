@@ -58,10 +58,14 @@ standin::Condition modeAndNo(const char* m, const char* code) {
   return [m, code](const Run& r) { return r.answer("MODE") == m && r.answer(code) == "NO"; };
 }
 
-// The images of a pair, each of lines x pixels.
+// The images of a pair, each of lines x pixels, and where they came from: image k of the stack
+// is location first + k of the pair `source`, its pixels `scale` of the source's pixels.
 struct Stack {
   std::int64_t lines = 0, pixels = 0;
   std::vector<Image> images;
+  std::string source;
+  std::int64_t first = 1;
+  double scale = 1.0;
 };
 
 Stack readStack(Run& r, const std::string& name, std::int64_t first = 1, std::int64_t last = -1) {
@@ -71,20 +75,27 @@ Stack readStack(Run& r, const std::string& name, std::int64_t first = 1, std::in
   if (last > in.images())
     r.fail("Location " + std::to_string(last) + " lies outside " + name + " (1 to " + std::to_string(in.images()) +
            ")");
-  Stack s{in.lines(), in.pixels(), {}};
+  Stack s{in.lines(), in.pixels(), {}, name, first};
   for (std::int64_t l = first; l <= last; ++l) s.images.push_back(in.image(l));
   return s;
 }
 
+// The stack as the pair `name`, each image with the microscope values of its source image.
 void writeStack(Run& r, const std::string& name, const Stack& s) {
-  standin::OutputPair out(r, name, s.lines, s.pixels);
-  for (const Image& img : s.images) out.write(img);
-  out.close();
+  {
+    standin::OutputPair out(r, name, s.lines, s.pixels);
+    for (const Image& img : s.images) out.write(img);
+    out.close();
+  }
+  if (s.source.empty()) return;
+  standin::InputPair in(r, s.source);
+  const std::int64_t first = s.first;
+  r.copyHeaderWords(in, name, standin::kMicroscopeWords, [first](std::int64_t k) { return first + k - 1; }, s.scale);
 }
 
 Stack coarse(Run& r, const Stack& in, std::int64_t factor) {
   if (in.lines < factor || in.pixels < factor) r.fail("The images are smaller than the summing factor");
-  Stack out{in.lines / factor, in.pixels / factor, {}};
+  Stack out{in.lines / factor, in.pixels / factor, {}, in.source, in.first, in.scale * static_cast<double>(factor)};
   for (const Image& img : in.images) {
     Image o(static_cast<std::size_t>(out.lines * out.pixels));
     std::int64_t nx = 0, ny = 0, ierr = 0;
@@ -122,7 +133,7 @@ double fraction(std::int64_t k, std::int64_t n) {
 }
 
 Stack lowpass(Run& r, const Stack& in, double cut) {
-  Stack out{in.lines, in.pixels, {}};
+  Stack out{in.lines, in.pixels, {}, in.source, in.first, in.scale};
   for (const Image& img : in.images) {
     Image c = transform(r, img, in.lines, in.pixels);
     for (std::int64_t i = 0; i < in.lines; ++i)
@@ -318,7 +329,7 @@ void search(Run& r) {
   const std::string ccfName = r.prefix() + autoText(r, "OUT_CCF_SUFFIX", "_ccf");
   const std::string peaksStem = r.prefix() + autoText(r, "PLT_PEAKS_SUFFIX", "_peaks");
   if (ccfName == n.mics || ccfName == n.refs) r.fail("The correlation images would overwrite the micrographs");
-  writeStack(r, ccfName, Stack{mics.lines, mics.pixels, ccf});
+  writeStack(r, ccfName, Stack{mics.lines, mics.pixels, ccf, mics.source, mics.first, mics.scale});
   picking::writePeaks(r, picking::pltName(peaksStem), peaks);
   r.key("0246_PICK_CORRELATION_IMAGE", ccfName);
   r.key("0277_PICK_MICROGRAPH_FINAL_PEAKS", peaksStem);

@@ -81,6 +81,7 @@ void outputs(standin::Run& r) {
     for (std::int64_t k = 1; k <= in.images(); ++k)
         moved.write(shifted(in.image(k), in.lines(), in.pixels(), 1 + k % 2, 1 + (k / 2) % 2));
     moved.close();
+    r.copyHeaderWords(in, out, standin::kMicroscopeWords);
     r.key("0320_LAST_PARTICLES_MOVED", out);
 }
 

@@ -127,3 +127,14 @@ def test_output_never_overwrites_the_input(work):
     r = run(work, ["run_prepared", "NO", "1", "0", "NO", "YES", "1", "NO"])
     assert r.status == 1 and "would overwrite the input" in r.out
     assert (work / "run_prepared.img").read_bytes() == before
+
+
+def test_patches_carry_their_micrographs_microscope_values_and_the_binned_pixel_size(tmp_path):
+    import microscope_words as mw
+    mics = np.random.default_rng(5).normal(size=(3, 32, 32)).astype(np.float32)
+    korvex_pair.write_pair(tmp_path / "mics", mics, headers=mw.headers(3, extra={74: 1}))
+    # micrographs 2 and 3, binned by 2, cut into 8 x 8 patches (4 a micrograph), none binned again
+    r = run(tmp_path, ["mics,2,3", "NO", "2", "8", "NO", "NO", "1", "NO"])
+    assert r.status == 0, r.out
+    mw.check(tmp_path / "run_prepared", [2] * 4 + [3] * 4, scale=2.0)
+    assert korvex_pair.read_pair(tmp_path / "run_prepared").headers[0][123] == 3.0

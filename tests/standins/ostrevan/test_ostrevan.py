@@ -85,11 +85,11 @@ def test_reconstruction_leaves_sub_volumes_reprojections_and_curves(work):
     vols, h = volumes_of(work / "run_3d2_sub3d")
     assert vols.shape == (2, N, N, N) and h["IZLP"] == N
     cls = korvex_pair.read_pair(work / "cls").stack().astype(np.float64)
-    # each sub-volume is its half's average inside a sphere, with a little noise
-    for k, half in enumerate((cls[0::2].mean(axis=0), cls[1::2].mean(axis=0))):
+    # each sub-volume is the class averages' mean inside a sphere, with noise of its own
+    for k in range(2):
         centre = vols[k][N // 2]
-        assert np.corrcoef(centre[8:24, 8:24].ravel(), half[8:24, 8:24].ravel())[0, 1] > 0.99
-        assert abs(vols[k][0, 0, 0]) < 0.5 * half.std()
+        assert np.corrcoef(centre[8:24, 8:24].ravel(), cls.mean(axis=0)[8:24, 8:24].ravel())[0, 1] > 0.5
+    assert not np.allclose(vols[0], vols[1])
     repro = korvex_pair.read_pair(work / "run_3d2_repro").stack().astype(np.float64)
     assert repro.shape == (16, N, N)
     np.testing.assert_allclose(repro[0], vols[0].sum(axis=0), rtol=1e-4, atol=1e-3)
@@ -152,3 +152,22 @@ def test_bad_input_is_refused(work, answers, message):
     assert "**ERROR" in r.out and message in r.out
     assert not (work / "proj").exists() or sr.project_keys(work / "proj") == {}
     assert not list(work.glob("run_3d*"))
+
+
+def test_sub_volumes_part_at_a_resolution_inside_nyquist_and_carry_the_microscope_values(tmp_path):
+    """Two class averages of unlike views (the smallest set the page runs): the halves are
+    different volumes whose FSC (numpy) starts near 1 and falls below 0.143 well inside Nyquist."""
+    import microscope_words as mw
+    rng = np.random.default_rng(8)
+    vol = blob_volume(N, rng, 0.0)
+    averages = np.stack([vol.sum(axis=0), vol.sum(axis=1)]) + 0.1 * rng.normal(size=(2, N, N))
+    korvex_pair.write_pair(tmp_path / "cls", averages.astype(np.float32), headers=mw.headers(2, extra={60: 1}))
+    r = run(tmp_path, ["1", "3D_SUBVOLUMES_AND_FSC", "cls", "1", "0.8", "0.66", "NO"])
+    assert r.status == 0, r.out
+    (a, b), h = volumes_of(tmp_path / "run_3d1_sub3d")
+    assert not np.allclose(a, b)
+    fsc, _ = numpy_fsc(a, b)
+    below = int(np.argmax(fsc < 0.143))
+    assert fsc[1] > 0.9 and 0 < below < 0.75 * len(fsc), np.round(fsc, 3)
+    mw.check(tmp_path / "run_3d1_sub3d", 1)
+    mw.check(tmp_path / "run_3d1_repro", [1, 2])

@@ -232,3 +232,20 @@ def test_installed_defaults_file_holds_the_sixteen_keys():
         "MOVIE_SUM_LAST_SUBTRACT": "1", "DO_SPECTRUM": "YES", "DO_FILTER_SPECTRUM": "YES",
         "BANDPASS1_SPECTRUM": "0.02", "BANDPASS2_SPECTRUM": "0.02", "BANDPASS3_SPECTRUM": "0.7",
         "DISPLAY_MIN_SPECTRUM": "-0.05", "DISPLAY_MAX_SPECTRUM": "0.1"}
+
+
+def test_aligned_frames_sums_and_spectra_carry_the_microscope_values(tmp_path):
+    import microscope_words as mw
+    frames = (np.random.default_rng(4).normal(size=(2 * FRAMES, 8, 12)) + 5).astype(np.float32)
+    korvex_pair.write_pair(tmp_path / "movies", frames, headers=mw.headers(2 * FRAMES, extra={"NUMFRAME": FRAMES}))
+    # the frames of the second movie alone
+    r = run(tmp_path, [a for _, a in align_answers(movies="movies,%d,%d" % (FRAMES + 1, 2 * FRAMES), spectra="NO")])
+    assert r.status == 0, r.out
+    prefix = dict(HEAD)["FILE_PREFIX"]
+    mw.check(tmp_path / (prefix + "_movie_aligned"), list(range(FRAMES + 1, 2 * FRAMES + 1)))
+    for spectra in ("_movie_input_pspectrum", "_movie_aligned_pspectrum"):
+        mw.check(tmp_path / (prefix + spectra), [FRAMES + 1])
+    r = run(tmp_path, [a for _, a in sum_answers(spectra="NO")])
+    assert r.status == 0, r.out
+    mw.check(tmp_path / (prefix + "_movie_sums"), [1, FRAMES + 1])
+    mw.check(tmp_path / (prefix + "_movie_sums_pspectrum"), [1, FRAMES + 1])
