@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 KorvexValueInput* theActiveKorvexValueInputWidget = nullptr;
@@ -370,12 +371,21 @@ namespace {
 
 // The label sizes the fitting lowered, so that a later fit (the window grown again) starts from the
 // size the widget was built with. A record holds only while the widget still shows the same label
-// text at the size the fit left: a page that sets a label or a size of its own starts afresh.
+// text at the size the fit left: a page that sets a label or a size of its own starts afresh. The
+// records are kept by the widget's address, so each watches its widget: a record of a widget that
+// has been deleted never stands for a new widget made at the same address.
 struct LoweredLabel {
     const char* text;
     int wanted;
     int fitted;
+    std::shared_ptr<Fl_Widget_Tracker> widget;
 };
+
+// Whether a record is that of the widget now at its address.
+template <class Record>
+bool ofThisWidget(const Record& record) {
+    return record.widget && !record.widget->deleted();
+}
 
 std::unordered_map<const Fl_Widget*, LoweredLabel>& loweredLabels() {
     static std::unordered_map<const Fl_Widget*, LoweredLabel> records;
@@ -385,10 +395,11 @@ std::unordered_map<const Fl_Widget*, LoweredLabel>& loweredLabels() {
 void lowerLabel(Fl_Widget* widget, int size) {
     auto& records = loweredLabels();
     const auto found = records.find(widget);
-    const bool known = found != records.end() && found->second.text == widget->label() &&
-                       found->second.fitted == widget->labelsize();
+    const bool known = found != records.end() && ofThisWidget(found->second) &&
+                       found->second.text == widget->label() && found->second.fitted == widget->labelsize();
     const int wanted = known ? found->second.wanted : widget->labelsize();
-    records[widget] = {widget->label(), wanted, size};
+    records[widget] = {widget->label(), wanted, size,
+                       known ? found->second.widget : std::make_shared<Fl_Widget_Tracker>(widget)};
     widget->labelsize(size);
 }
 
@@ -397,6 +408,7 @@ void lowerLabel(Fl_Widget* widget, int size) {
 struct LoweredText {
     int wanted;
     int fitted;
+    std::shared_ptr<Fl_Widget_Tracker> widget;
 };
 
 std::unordered_map<const Fl_Widget*, LoweredText>& loweredTexts() {
@@ -426,9 +438,10 @@ void fitFieldText(Fl_Widget* w) {
     if (size == input->textsize()) return;
     auto& records = loweredTexts();
     const auto found = records.find(w);
-    const int wanted =
-        found != records.end() && found->second.fitted == input->textsize() ? found->second.wanted : input->textsize();
-    records[w] = {wanted, size};
+    const bool known =
+        found != records.end() && ofThisWidget(found->second) && found->second.fitted == input->textsize();
+    const int wanted = known ? found->second.wanted : input->textsize();
+    records[w] = {wanted, size, known ? found->second.widget : std::make_shared<Fl_Widget_Tracker>(w)};
     input->textsize(size);
     w->redraw();
 }
@@ -438,14 +451,16 @@ void restoreLabels(Fl_Widget* root) {
         for (int i = 0; i < group->children(); ++i) restoreLabels(group->child(i));
     auto& texts = loweredTexts();
     if (const auto found = texts.find(root); found != texts.end()) {
-        if (Fl_Input_* input = numberInput(root); input && found->second.fitted == input->textsize())
+        if (Fl_Input_* input = numberInput(root);
+            input && ofThisWidget(found->second) && found->second.fitted == input->textsize())
             input->textsize(found->second.wanted);
         texts.erase(found);
     }
     auto& records = loweredLabels();
     const auto found = records.find(root);
     if (found == records.end()) return;
-    if (found->second.text == root->label() && found->second.fitted == root->labelsize())
+    if (ofThisWidget(found->second) && found->second.text == root->label() &&
+        found->second.fitted == root->labelsize())
         root->labelsize(found->second.wanted);
     records.erase(found);
 }

@@ -10,9 +10,11 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <vector>
 #include <fstream>
 
@@ -262,4 +264,32 @@ TEST(PlainKeys, ALabelLetterTakesAltWithItInEveryWindowOfOurs) {
         delete window;
         settle();
     }
+}
+
+// The fitting keeps the sizes it lowered by the widget's address: a field deleted while lowered
+// must not lend its built size to a new field made at the same address (each is made here in one
+// buffer, as the allocator often does of its own).
+TEST(LabelFitting, AFieldMadeWhereALoweredOneWasDeletedKeepsItsOwnSize) {
+    Fl_Double_Window window(300, 100, "fitting");
+    alignas(Fl_Value_Input) unsigned char storage[sizeof(Fl_Value_Input)];
+    window.begin();
+    auto* first = new (storage) Fl_Value_Input(10, 10, 40, 25);
+    window.end();
+    first->textsize(18);
+    first->value(12345.678);
+    window.show();
+    ASSERT_TRUE(waitDrawn(&window));
+    fitLabelsToBoxes(&window);
+    const int lowered = first->textsize();
+    ASSERT_LT(lowered, 18);
+    first->~Fl_Value_Input();   // gone while lowered, its size never given back
+
+    window.begin();
+    auto* second = new (storage) Fl_Value_Input(10, 10, 200, 25);
+    window.end();
+    second->textsize(lowered);  // built at the size the first was lowered to
+    second->value(1.5);
+    refitLabelsToBoxes(&window);
+    EXPECT_EQ(second->textsize(), lowered);
+    second->~Fl_Value_Input();
 }
