@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -327,21 +328,35 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     ErrorMarkerScanner scanner;
     bool failedWrite = false;
     bool errorFound = false;
-    // A run that ignores errors (the command list, the question pass) reads its print-out without
-    // the event loop while the program writes, but once the program has been quiet for a moment
-    // (it may be waiting for input that never comes) the event loop turns as in every other run,
-    // so that Exit and Abort stay reachable.
+    // A run that ignores errors (the command list, the question pass) waits for its print-out
+    // itself while the program writes, and once the program has been quiet for a moment (it may be
+    // waiting for input that never comes) the event loop waits for it as in every other run.
     constexpr double kQuietBeforeEvents = 0.1;
+    // Whatever the program prints (a question asked again and again, a program that never stops
+    // writing), the event loop turns at least every 0.1 s: the clock goes on, Exit and Abort
+    // answer. A turn is due 80 ms after the last; a batch of print-out ends when one is due.
+    constexpr auto kTurnEvery = std::chrono::milliseconds(80);
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
     auto lastActive = std::chrono::steady_clock::now();
+    auto lastTurn = lastActive;
+    const auto turnWhenDue = [&] {
+        if (std::chrono::steady_clock::now() < lastTurn + kTurnEvery) return;
+        Fl::check();
+        lastTurn = std::chrono::steady_clock::now();
+    };
     for (;;) {
         std::string chunk;
         // Quiet: the event loop runs until print-out arrives.
         ProgramRun::Step s = run.step(chunk, ignoreErrors ? 0.02 : 0.0);
         if (s == ProgramRun::Step::Quiet) {
-            const bool turn =
-                !ignoreErrors || std::chrono::duration<double>(std::chrono::steady_clock::now() - lastActive).count() >=
-                                     kQuietBeforeEvents;
-            if (turn) pumpEvents(run.answersPending() ? 0.002 : 0.1);
+            if (!ignoreErrors || since(lastActive) >= kQuietBeforeEvents) {
+                pumpEvents(run.answersPending() ? 0.002 : 0.1);
+                lastTurn = std::chrono::steady_clock::now();
+            } else {
+                turnWhenDue();
+            }
             continue;
         }
         lastActive = std::chrono::steady_clock::now();
@@ -351,9 +366,11 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         }
         if (s == ProgramRun::Step::Ended) break;
         // A busy program's print-out arrives in reads of a few KiB: what arrives within 50 ms (up
-        // to 1 MiB) goes to the panel in one piece, each read cleaned and tested on its own.
+        // to 1 MiB, and no later than the next turn of the event loop) goes to the panel in one
+        // piece, each read cleaned and tested on its own.
         std::string shown;
-        const auto batchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        const auto batchEnd = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(50),
+                                       lastTurn + kTurnEvery);
         bool ended = false;
         for (;;) {
             cleanPrintOut(chunk);
@@ -373,6 +390,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         }
         if (!shown.empty()) scope.showChunk(shown);
         if (errorFound || failedWrite || ended) break;
+        turnWhenDue();
     }
 
     const TimerLengths& timers = frontEnv().timers;

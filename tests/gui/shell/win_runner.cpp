@@ -1,8 +1,9 @@
 // The runner in a shown window: the banner and the live print-out in the page's panel, "Save"
 // inactive while the program runs, the event filter letting "Cancel" through but not an input
-// field of the running page, Abort's line before the runner's report, the internal-error line,
-// a Spawn job that cannot start, "Save" active again after every way a run can fail, and a job's
-// print-out loaded without its carriage returns.
+// field of the running page, the event loop turning beside a program that never stops printing,
+// Abort's line before the runner's report, the internal-error line, a Spawn job that cannot start,
+// "Save" active again after every way a run can fail, and a job's print-out loaded without its
+// carriage returns.
 #include "win_fixture.h"
 
 #include "project/project_file.h"
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -168,6 +171,43 @@ TEST_F(RunnerWindowTest, AnAbortedRunShowsItsAbortLineAndNoErrorAlert) {
     EXPECT_FALSE(run("busy", {"*"}));
     EXPECT_NE(text().find("\n* * * * *   P R O C E S S   A B O R T E D   * * * * *\n"), std::string::npos);
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// Beside a program that never stops printing the event loop still turns at least every 0.1 s
+// (timers run, Exit and Abort answer), in a run that ignores errors (the command list, the
+// question pass) as in one that does not; a timer stops the program after a second (and the
+// program ends itself after ten).
+TEST_F(RunnerWindowTest, TheEventLoopTurnsBesideAProgramThatNeverStopsPrinting) {
+    program("printer", "(sleep 10; kill $$) & exec yes 'a line of the list'\n");
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start;
+    static std::vector<Clock::time_point> ticks;
+    struct Tick {
+        static void run(void*) {
+            ticks.push_back(Clock::now());
+            if (ticks.back() - start > std::chrono::seconds(1)) korvexKillProcess(false);
+            else Fl::repeat_timeout(0.02, run);
+        }
+    };
+    for (const bool ignoreErrors : {true, false}) {
+        SCOPED_TRACE(ignoreErrors ? "errors ignored" : "errors not ignored");
+        ticks.clear();
+        start = Clock::now();
+        Fl::add_timeout(0.02, Tick::run);
+        std::vector<std::string> command = {"zuno", "printer"}, answers = {"*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, ignoreErrors, true, false));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        Fl::remove_timeout(Tick::run);
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_FALSE(ticks.empty());
+        double gap = std::chrono::duration<double>(ticks.front() - start).count();
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            gap = std::max(gap, std::chrono::duration<double>(ticks[i] - ticks[i - 1]).count());
+        std::printf("[ measured ] %s: the longest wait between two turns of the event loop %.3f s, the run %.2f s\n",
+                    ignoreErrors ? "errors ignored" : "errors not ignored", gap, seconds);
+        EXPECT_LT(gap, 0.25);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+    }
 }
 
 TEST_F(RunnerWindowTest, EmptyAnswerShowsTheInternalErrorLine) {
