@@ -1,9 +1,9 @@
 // The runner in a shown window: the banner and the live print-out in the page's panel, "Save"
 // inactive while the program runs, the event filter letting "Cancel" through but not an input
-// field of the running page, the event loop turning beside a program that never stops printing,
-// Abort's line before the runner's report, the internal-error line, a Spawn job that cannot start,
-// "Save" active again after every way a run can fail, and a job's print-out loaded without its
-// carriage returns.
+// field of the running page, the clicks that stop a run, the event loop turning beside a program
+// that never stops printing, Abort's line before the runner's report, the internal-error line,
+// a Spawn job that cannot start, "Save" active again after every way a run can fail, and a job's
+// print-out loaded without its carriage returns.
 #include "win_fixture.h"
 
 #include "project/project_file.h"
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace wintest;
 namespace fs = std::filesystem;
@@ -171,6 +172,64 @@ TEST_F(RunnerWindowTest, AnAbortedRunShowsItsAbortLineAndNoErrorAlert) {
     EXPECT_FALSE(run("busy", {"*"}));
     EXPECT_NE(text().find("\n* * * * *   P R O C E S S   A B O R T E D   * * * * *\n"), std::string::npos);
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// The widget that stops a run: the one handed over (RunAbortWidget) whatever has the focus, else
+// the focus widget when it is labelled "Abort". Clicks go through the event filter as the server's
+// events do; once the first has stopped the program, the handed widget's next ones while it winds
+// down are dropped (the focus rule lets them all through, as it always has).
+TEST_F(RunnerWindowTest, AbortClicksReachTheHandedWidgetWhateverHasTheFocus) {
+    program("hold", "echo started; while [ ! -f go ]; do sleep 0.05; done\n");
+    static int presses = 0;
+    run_->callback([](Fl_Widget*, void*) {
+        ++presses;
+        korvexKillProcess(true);
+    });
+    const struct {
+        const char* what;
+        bool handed;      // the run button handed over as the widget that stops the run
+        bool focusOnRun;  // the focus on the run button ("Abort") at the start, else on the input field
+        int presses;      // of the three clicks, those that reach the button
+    } cases[] = {
+        {"handed, the focus elsewhere (a question was asked before)", true, false, 1},
+        {"handed, the focus on it", true, true, 1},
+        {"not handed, the focus on it", false, true, 3},
+        {"not handed, the focus elsewhere", false, false, 0},
+    };
+    current = this;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("go");
+        panel_->buffer()->text("");
+        dialogs_.alerts.clear();
+        presses = 0;
+        Fl::focus(c.focusOnRun ? static_cast<Fl_Widget*>(run_) : input_);
+        // Three clicks once the program has started, then the program is told to end.
+        struct Clicks {
+            static void tick(void*) {
+                if (current->text().find("started") == std::string::npos) {
+                    Fl::repeat_timeout(0.02, tick);
+                    return;
+                }
+                for (int i = 0; i < 3; ++i) clickThroughWindow(current->run_);
+                std::ofstream("go") << "";
+            }
+        };
+        Fl::add_timeout(0.02, Clicks::tick);
+        std::optional<RunAbortWidget> stopper;
+        if (c.handed) stopper.emplace(run_);
+        const bool ok = run("hold", {"*"});
+        stopper.reset();
+        Fl::remove_timeout(Clicks::tick);
+        EXPECT_EQ(ok, c.presses == 0);
+        EXPECT_EQ(presses, c.presses);
+        EXPECT_EQ(text().find("P R O C E S S   A B O R T E D") != std::string::npos, c.presses > 0);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+        EXPECT_EQ(runAbortWidget(), nullptr);
+        // nothing queued comes after the end
+        settle();
+        EXPECT_EQ(presses, c.presses);
+    }
 }
 
 // Beside a program that never stops printing the event loop still turns at least every 0.1 s
