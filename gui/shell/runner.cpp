@@ -15,9 +15,11 @@
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/x.H>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,22 @@ const char* const kInternalErrorLine =
     "\n\n* * * * * * * * * *   Internal communication error   * * * * * * * * * *\n\n";
 
 bool inside(Fl_Widget* widget) { return widget && Fl::event_inside(widget); }
+
+// The widget the run cycle handed over for the running program (null: the focus rule).
+Fl_Widget* currentAbortWidget = nullptr;
+
+// Hands every input event the server has queued for the front end to the toolkit now, through the
+// event filter while it is installed (nothing without a display).
+void handQueuedEvents() {
+    if (!fl_display) return;
+    Fl::flush();
+    ::XSync(fl_display, False);
+    while (::XEventsQueued(fl_display, QueuedAlready) > 0) {
+        XEvent event;
+        ::XNextEvent(fl_display, &event);
+        fl_handle(event);
+    }
+}
 
 void noteReadable(int, void*) {}
 
@@ -88,10 +106,17 @@ struct RunScope {
     }
     void removeFilter() {
         if (!filterInstalled) return;
+        // What the user pressed while the program ran and the toolkit has not read yet (a second
+        // press of the run button, labelled "Abort" until the run's end) goes through the filter
+        // with nothing of the page let through, so that it is not taken as a new press once the
+        // filter is gone. The program has ended: its slot is empty for what the events start.
+        currentAbortWidget = nullptr;
+        currentFocusWidget = nullptr;
+        if (slot >= 0) childPID[slot] = 0;
+        handQueuedEvents();
         Fl::event_dispatch(nullptr);
         setKorvexProgramRunning(false);
         filterInstalled = false;
-        currentFocusWidget = nullptr;
     }
     void closeLog() {
         if (log) std::fclose(log);
@@ -167,7 +192,7 @@ bool dispatchAllowed(const DispatchView& view) {
     if (view.insideVisibleViewer) return true;
     if (!view.currentPageKnown) return false;
     if (!view.insideCurrentPage) return true;
-    if (view.insideAbortFocus) return true;
+    if (view.insideAbortWidget) return true;
     if (view.pushedLabel == "Close" || view.pushedLabel == "Cancel" || view.pushedLabel == "Abort") return true;
     return view.insideAcceptWidget;
 }
@@ -186,8 +211,14 @@ DispatchView dispatchView(Fl_Window* window) {
     Fl_Widget* page = iWizard ? iWizard->value() : nullptr;
     view.currentPageKnown = page != nullptr;
     view.insideCurrentPage = inside(page);
-    view.insideAbortFocus = currentFocusWidget && currentFocusWidget->label() &&
-                            std::strcmp(currentFocusWidget->label(), "Abort") == 0 && inside(currentFocusWidget);
+    // The widget that stops the run: the one the run cycle handed over, until the program has been
+    // stopped (a second press while it winds down is no new press); else the widget that had the
+    // focus at the start when it is labelled "Abort".
+    if (currentAbortWidget)
+        view.insideAbortWidget = slot >= 0 && slot < kSlotCount && childPID[slot] != 0 && inside(currentAbortWidget);
+    else
+        view.insideAbortWidget = currentFocusWidget && currentFocusWidget->label() &&
+                                 std::strcmp(currentFocusWidget->label(), "Abort") == 0 && inside(currentFocusWidget);
     if (Fl_Widget* pushed = Fl::pushed(); pushed && pushed->label()) view.pushedLabel = pushed->label();
     for (Fl_Widget* w : dispatchHandlerAcceptWidgets)
         if (inside(w)) view.insideAcceptWidget = true;
@@ -264,12 +295,14 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         return false;
     }
 
-    // 3. and 4. The focus and the terminal pair.
+    // 3. and 4. The widget that stops the run (or the focus) and the terminal pair.
     currentFocusWidget = Fl::focus();
+    currentAbortWidget = runAbortWidget();
     ProgramRun run;
     std::string reason;
     if (!run.openTerminal(reason)) {
         currentFocusWidget = nullptr;
+        currentAbortWidget = nullptr;
         clearCallerLists();
         alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: " + reason);
         return false;
@@ -281,6 +314,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     if (const std::string missing = missingExecutable(command, path); !missing.empty()) {
         run.closeTerminal();
         currentFocusWidget = nullptr;
+        currentAbortWidget = nullptr;
         alertAndSettle(missing);
         return false;
     }
@@ -291,6 +325,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
             const std::string why = std::strerror(errno);
             run.closeTerminal();
             currentFocusWidget = nullptr;
+            currentAbortWidget = nullptr;
             clearCallerLists();
             alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: the print-out file " +
                            logFile + " cannot be written: " + why);
@@ -327,21 +362,35 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     ErrorMarkerScanner scanner;
     bool failedWrite = false;
     bool errorFound = false;
-    // A run that ignores errors (the command list, the question pass) reads its print-out without
-    // the event loop while the program writes, but once the program has been quiet for a moment
-    // (it may be waiting for input that never comes) the event loop turns as in every other run,
-    // so that Exit and Abort stay reachable.
+    // A run that ignores errors (the command list, the question pass) waits for its print-out
+    // itself while the program writes, and once the program has been quiet for a moment (it may be
+    // waiting for input that never comes) the event loop waits for it as in every other run.
     constexpr double kQuietBeforeEvents = 0.1;
+    // Whatever the program prints (a question asked again and again, a program that never stops
+    // writing), the event loop turns at least every 0.1 s: the clock goes on, Exit and Abort
+    // answer. A turn is due 80 ms after the last; a batch of print-out ends when one is due.
+    constexpr auto kTurnEvery = std::chrono::milliseconds(80);
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
     auto lastActive = std::chrono::steady_clock::now();
+    auto lastTurn = lastActive;
+    const auto turnWhenDue = [&] {
+        if (std::chrono::steady_clock::now() < lastTurn + kTurnEvery) return;
+        Fl::check();
+        lastTurn = std::chrono::steady_clock::now();
+    };
     for (;;) {
         std::string chunk;
         // Quiet: the event loop runs until print-out arrives.
         ProgramRun::Step s = run.step(chunk, ignoreErrors ? 0.02 : 0.0);
         if (s == ProgramRun::Step::Quiet) {
-            const bool turn =
-                !ignoreErrors || std::chrono::duration<double>(std::chrono::steady_clock::now() - lastActive).count() >=
-                                     kQuietBeforeEvents;
-            if (turn) pumpEvents(run.answersPending() ? 0.002 : 0.1);
+            if (!ignoreErrors || since(lastActive) >= kQuietBeforeEvents) {
+                pumpEvents(run.answersPending() ? 0.002 : 0.1);
+                lastTurn = std::chrono::steady_clock::now();
+            } else {
+                turnWhenDue();
+            }
             continue;
         }
         lastActive = std::chrono::steady_clock::now();
@@ -351,9 +400,11 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         }
         if (s == ProgramRun::Step::Ended) break;
         // A busy program's print-out arrives in reads of a few KiB: what arrives within 50 ms (up
-        // to 1 MiB) goes to the panel in one piece, each read cleaned and tested on its own.
+        // to 1 MiB, and no later than the next turn of the event loop) goes to the panel in one
+        // piece, each read cleaned and tested on its own.
         std::string shown;
-        const auto batchEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        const auto batchEnd = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(50),
+                                       lastTurn + kTurnEvery);
         bool ended = false;
         for (;;) {
             cleanPrintOut(chunk);
@@ -373,6 +424,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         }
         if (!shown.empty()) scope.showChunk(shown);
         if (errorFound || failedWrite || ended) break;
+        turnWhenDue();
     }
 
     const TimerLengths& timers = frontEnv().timers;
@@ -403,16 +455,15 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     scope.closeLog();
     scope.unwatch();
     const int waitStatus = run.reap(idle);
+    const bool abortedRun = aborted();
     scope.removeFilter();
     if (waitStatus == -1 || !WIFEXITED(waitStatus)) {
-        const bool abortedRun = aborted();
         scope.cleanUp(run);
         if (!abortedRun) alertAndSettle(errorText(show) + "\nProgram did not terminate with exit");
         scope.enableSave();
         return false;
     }
     if (WEXITSTATUS(waitStatus) != 0) {
-        const bool abortedRun = aborted();
         scope.cleanUp(run);
         if (!abortedRun)
             alertAndSettle(errorText(show) + "\nProgram terminated with exit code " +
@@ -422,6 +473,9 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     }
     scope.enableSave();
     scope.cleanUp(run);
+    // A program stopped by Abort that still ended with status 0 (it caught the signal) has not
+    // done its work: the run fails all the same.
+    if (abortedRun) return false;
 
     // A recording run of a job that the header opened: the script stops at a failing program.
     if (jobId > 0 && jobScriptOpen(jobId)) {

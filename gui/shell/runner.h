@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class Fl_Widget;
 class Fl_Window;
 
 bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
@@ -24,6 +25,24 @@ std::string runBanner();
 // The event filter installed while a program runs.
 int dispatch_handler(int event, Fl_Window* window);
 
+// The widget whose press stops the programs korvexExecute starts while this lives: the run cycle's
+// run button, labelled "Abort" while its program runs. A press on it passes the event filter
+// whatever has the focus, until the program has been stopped; a run started without one (not
+// through the run cycle, or with a port that has no widget) is stopped through the widget that had
+// the focus at its start when that is labelled "Abort".
+class RunAbortWidget {
+public:
+    explicit RunAbortWidget(Fl_Widget* widget);
+    ~RunAbortWidget();
+    RunAbortWidget(const RunAbortWidget&) = delete;
+    RunAbortWidget& operator=(const RunAbortWidget&) = delete;
+
+private:
+    Fl_Widget* saved_;
+};
+// The widget handed over now (null: none).
+Fl_Widget* runAbortWidget();
+
 // True while a program runs (the filter is installed).
 bool korvexProgramRunning();
 void setKorvexProgramRunning(bool running);
@@ -35,7 +54,7 @@ struct DispatchView {
     bool insideVisibleViewer = false;  // inside a shown Display, Movie, Plot or command pane
     bool currentPageKnown = true;      // the wizard answered with its current page
     bool insideCurrentPage = false;    // inside the wizard's current page
-    bool insideAbortFocus = false;     // inside the run's focus widget labelled "Abort"
+    bool insideAbortWidget = false;    // inside the widget that stops the running program (RunAbortWidget)
     std::string pushedLabel;           // label of the widget under a pressed mouse button
     bool insideAcceptWidget = false;   // inside one of dispatchHandlerAcceptWidgets
 };

@@ -84,9 +84,11 @@ void showTab(Fl_Tabs* tabs, Fl_Group* tab) {
 }
 
 RunButtonPort buttonPort(Fl_Widget* button) {
+    if (button == nullptr) return {};
     return {[button] { return std::string(button->label() ? button->label() : ""); },
             [button](const std::string& l) {
                 button->copy_label(l.c_str());
                 button->redraw();
-            }};
+            },
+            button};
 }

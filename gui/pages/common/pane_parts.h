@@ -36,5 +36,5 @@ KorvexGallery* galleryOf(Fl_Group* tab);
 // Makes `tab` the current tab of `tabs` and fires the tabs' callback.
 void showTab(Fl_Tabs* tabs, Fl_Group* tab);
 
-// A run button as the run cycle sees it.
+// A run button as the run cycle sees it: its label and the button itself (none for null).
 RunButtonPort buttonPort(Fl_Widget* button);

@@ -9,6 +9,8 @@
 #include "shell/runner_core.h"
 #include "shell/stopping.h"
 
+#include <FL/Fl_Widget.H>
+
 
 RunServices shellRunServices() {
     RunServices s;
@@ -117,7 +119,18 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
             id = press.jobId;
         }
         if (program.before && !program.before(press)) return fail(program.run);
-        if (!services.execute || !services.execute(lists, id)) {
+        // The button reads "Abort" while the program runs and stops it when pressed, whatever has
+        // the focus; it takes presses then even where the page keeps it inactive between runs (the
+        // band-pass of "Run all" runs from the re-run menu button before that is made active).
+        bool ran = false;
+        {
+            const RunAbortWidget stopper(button.widget);
+            const bool inactive = button.widget && !button.widget->active();
+            if (inactive) button.widget->activate();
+            ran = services.execute && services.execute(lists, id);
+            if (inactive) button.widget->deactivate();
+        }
+        if (!ran) {
             if (program.failureEndsPress) return fail(program.run);
             continue;
         }

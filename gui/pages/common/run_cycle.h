@@ -26,7 +26,8 @@
 //         there); the recorded programs of a press share one job id and one trailer. A program
 //         that is not recorded always runs at once (job id 0);
 //      f. its `before` step (a key removed, a watcher armed), told the job id; false fails the press;
-//      g. the program (RunServices::execute);
+//      g. the program (RunServices::execute), with the button's widget handed to the runner as the
+//         one that stops it (active for the run if the page keeps it inactive);
 //      h. when it fails: the press fails, unless the program's failure does not end the press
 //         (`failureEndsPress` false: the next program follows);
 //      i. when it succeeded, its `after` step: go on, stop here (the rest is skipped and the press
@@ -45,10 +46,15 @@
 #include <string>
 #include <vector>
 
-// The run button as the cycle sees it: its label.
+class Fl_Widget;
+
+// The run button as the cycle sees it: its label, and the widget itself, which the cycle hands to
+// the runner as the one whose press stops the press's programs (RunAbortWidget) whatever has the
+// focus; null (a test's port, a page without a button): the runner's focus rule.
 struct RunButtonPort {
     std::function<std::string()> label;
     std::function<void(const std::string&)> setLabel;
+    Fl_Widget* widget = nullptr;
 };
 
 // What the cycle hands to the runner.

@@ -120,14 +120,6 @@ void clearResults() {
 // Moves a group to a vertical position (its children with it).
 void moveTo(Fl_Group* g, int y) { g->position(g->x(), y); }
 
-RunButtonPort portOf(Fl_Widget* button) {
-    return {[button] { return std::string(button->label() ? button->label() : ""); },
-            [button](const std::string& l) {
-                button->copy_label(l.c_str());
-                button->redraw();
-            }};
-}
-
 }  // namespace
 
 // ================================ the left pane ================================
@@ -792,7 +784,7 @@ bool KorvexCorrectCTFRun(Fl_Widget* button, const char* modeWord, bool loadOnly)
         redrawMain();
         return gal->valid;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexCorrectCTFExtractMicrographs(Fl_Widget* button, bool loadOnly) {
@@ -869,7 +861,7 @@ bool KorvexCorrectCTFExtractMicrographs(Fl_Widget* button, bool loadOnly) {
         l->outputGoodMicrographs->text(final);
         return true;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 namespace {

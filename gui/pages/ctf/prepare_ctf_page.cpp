@@ -19,6 +19,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/ctf/prepare_ctf_state.h"
 #include "pages/ctf/required_header_windows.h"
@@ -1009,12 +1010,7 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
         return true;
     };
     steps.resetPage = kPrepareCTFPage + 1;
-    RunButtonPort port{[button] { return std::string(button->label() ? button->label() : ""); },
-                       [button](const std::string& l) {
-                           button->copy_label(l.c_str());
-                           button->redraw();
-                       }};
-    return runPageCycle(steps, port, loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 // ================================ the page keys ================================

@@ -53,12 +53,3 @@ KorvexOutput* fscPrintout() {
     return WizardChild >= 0 && WizardChild < kSlotCount ? outputDisplay[WizardChild] : nullptr;
 }
 
-RunButtonPort fscRunButtonPort(Fl_Widget* runButton) {
-    RunButtonPort port;
-    port.label = [runButton] { return std::string(runButton->label() != nullptr ? runButton->label() : ""); };
-    port.setLabel = [runButton](const std::string& label) {
-        runButton->copy_label(label.c_str());
-        runButton->redraw();
-    };
-    return port;
-}

@@ -29,5 +29,3 @@ void fscSetField(KorvexInpFile* field, const std::string& name);
 // The printout of the wizard page shown, or null.
 KorvexOutput* fscPrintout();
 
-// The run cycle's view of a Run button: its label read and changed.
-RunButtonPort fscRunButtonPort(Fl_Widget* runButton);

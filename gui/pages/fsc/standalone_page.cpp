@@ -3,6 +3,7 @@
 #include "command/conversion_window.h"
 #include "command/fsc_services.h"
 #include "pages/common/header_store.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
 #include "pages/fsc/fsc_page_parts.h"
@@ -583,7 +584,7 @@ bool FSCRunStandalone(Fl_Widget* runButton) {
             if (f->input != nullptr) f->input->do_callback();
         return korvexVolcmpCorrelationStandaloneShowPlots(plt);
     };
-    return runPageCycle(steps, fscRunButtonPort(runButton), false, services);
+    return runPageCycle(steps, buttonPort(runButton), false, services);
 }
 
 bool korvexVolcmpCorrelationStandaloneShowPlots(const std::string& pltPath) {

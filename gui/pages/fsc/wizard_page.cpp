@@ -2,6 +2,7 @@
 
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
 #include "pages/fsc/fsc_page_parts.h"
@@ -914,7 +915,7 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
         if (iWindow != nullptr) iWindow->redraw();
         return !galleryFailed;
     };
-    return runPageCycle(steps, fscRunButtonPort(runButton), loadOnly, services);
+    return runPageCycle(steps, buttonPort(runButton), loadOnly, services);
 }
 
 // ================================ the makers ================================

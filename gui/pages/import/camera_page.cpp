@@ -2,6 +2,7 @@
 
 #include "command/conversion_window.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/import/camera_checks.h"
 #include "pages/import/camera_run.h"
@@ -111,7 +112,7 @@ CameraPairInfo pairInfoOf(const std::string& name) {
 }
 
 // Empties a tab: its displays and plots go (the outlier plot and its markers with them).
-void emptyTab(Fl_Group* tab) {
+void clearCameraTab(Fl_Group* tab) {
     if (!tab) return;
     if (cameraCorrectionOutlierPlot && cameraCorrectionOutlierPlot->parent() == tab) {
         cameraCorrectionOutlierPlot = nullptr;
@@ -185,7 +186,7 @@ Ca_LinePoint* replaceMarker(Ca_LinePoint* old, double x) {
 void showSigmaHistogram(const std::string& plt) {
     KorvexCameraCorrectionRight* r = cameraCorrectionRightBox;
     KorvexCameraCorrectionMiddle* m = cameraCorrectionMiddleBox;
-    emptyTab(r->micrographStatisticsTab);
+    clearCameraTab(r->micrographStatisticsTab);
     const Fl_Group* area = r->micrographStatisticsTab;
     const int x = area->x() + static_cast<int>(0.1 * area->w()), y = area->y() + static_cast<int>(0.1 * area->h());
     const int w = static_cast<int>(0.8 * area->w()), h = static_cast<int>(0.8 * area->h());
@@ -216,7 +217,7 @@ bool showCameraPlan(const CameraDisplayPlan& plan, CameraDisplayWidget) {
     if (plan.sigmaSet) l->outputCameraSigma->text(plan.sigma);
     if (plan.cameraHistograms) {
         Fl_Group* tab = r->cameraStatisticsTab;
-        emptyTab(tab);
+        clearCameraTab(tab);
         const int half = tab->h() / 2;
         const int x = tab->x() + static_cast<int>(0.1 * tab->w()), w = static_cast<int>(0.8 * tab->w());
         const int h = static_cast<int>(0.9 * half);
@@ -237,15 +238,15 @@ bool showCameraPlan(const CameraDisplayPlan& plan, CameraDisplayWidget) {
     }
     if (!plan.images) return true;
     std::vector<KorvexDisplay*> displays;
-    emptyTab(r->inputMicrographsTab);
+    clearCameraTab(r->inputMicrographsTab);
     const std::string input = l->inputMicrograph->text();
     if (korvexFileExists(input)) displays.push_back(displayIn(r->inputMicrographsTab, input));
-    emptyTab(r->averageTab);
+    clearCameraTab(r->averageTab);
     displays.push_back(displayIn(r->averageTab, plan.average));
-    emptyTab(r->sigmaTab);
+    clearCameraTab(r->sigmaTab);
     displays.push_back(displayIn(r->sigmaTab, plan.sigma));
     if (plan.correctedDisplay) {
-        emptyTab(r->cameraCorrectedTab);
+        clearCameraTab(r->cameraCorrectedTab);
         KorvexDisplay* d = displayIn(r->cameraCorrectedTab, plan.corrected);
         if (d->pickingView) d->pickingView->tooltip(kCameraCorrectedTooltip);
         displays.push_back(d);
@@ -262,14 +263,14 @@ bool showGainResult(const std::string& corrected) {
     selectTab(CameraTab::gainCorrected);
     l->outputGainCorrected->text(corrected);
     std::vector<KorvexDisplay*> displays;
-    emptyTab(r->inputMicrographsTab);
+    clearCameraTab(r->inputMicrographsTab);
     const std::string input = l->inputMicrograph->text();
     if (korvexFileExists(input)) displays.push_back(displayIn(r->inputMicrographsTab, input));
-    emptyTab(r->gainCorrectedTab);
+    clearCameraTab(r->gainCorrectedTab);
     KorvexDisplay* d = displayIn(r->gainCorrectedTab, corrected);
     if (d->pickingView) d->pickingView->tooltip(kGainCorrectedTooltip);
     displays.push_back(d);
-    emptyTab(r->gainTab);
+    clearCameraTab(r->gainTab);
     displays.push_back(displayIn(r->gainTab, l->inputGainReference->text()));
     selectTab(CameraTab::gainCorrected);
     redrawMain();
@@ -286,11 +287,11 @@ CameraPagePort pagePort(Fl_Widget* widget) {
         KorvexCameraCorrectionRight* r = cameraCorrectionRightBox;
         if (gain) {
             l->outputGainCorrected->text("");
-            emptyTab(r->gainCorrectedTab);
+            clearCameraTab(r->gainCorrectedTab);
         } else {
             l->outputCameraCorrected->text("");
-            emptyTab(r->cameraStatisticsTab);
-            emptyTab(r->cameraCorrectedTab);
+            clearCameraTab(r->cameraStatisticsTab);
+            clearCameraTab(r->cameraCorrectedTab);
         }
         redrawMain();
     };
@@ -299,11 +300,7 @@ CameraPagePort pagePort(Fl_Widget* widget) {
     port.stored = [] {
         if (loadButton) loadButton->activate();
     };
-    port.button = {[widget] { return std::string(widget->label() ? widget->label() : ""); },
-                   [widget](const std::string& l) {
-                       widget->copy_label(l.c_str());
-                       widget->redraw();
-                   }};
+    port.button = buttonPort(widget);
     return port;
 }
 
@@ -948,20 +945,20 @@ void cameraCorrectionInitialize(Fl_Widget* field, void*) {
     KorvexCameraCorrectionRight* r = cameraCorrectionRightBox;
     if (iPrefix.empty() || !panesBuilt()) return;
     if (field == l->inputMicrograph) {
-        emptyTab(r->inputMicrographsTab);
+        clearCameraTab(r->inputMicrographsTab);
         const std::string name = l->inputMicrograph->text();
         if (!name.empty() && korvexFileExists(name)) displayIn(r->inputMicrographsTab, name);
         selectTab(CameraTab::inputMicrographs);
     }
     if (m->method() == CameraMethod::normalisation) {
         l->outputCameraCorrected->text("");
-        emptyTab(r->averageTab);
-        emptyTab(r->sigmaTab);
-        emptyTab(r->cameraCorrectedTab);
+        clearCameraTab(r->averageTab);
+        clearCameraTab(r->sigmaTab);
+        clearCameraTab(r->cameraCorrectedTab);
     } else {
         l->outputGainCorrected->text("");
-        emptyTab(r->gainCorrectedTab);
-        emptyTab(r->gainTab);
+        clearCameraTab(r->gainCorrectedTab);
+        clearCameraTab(r->gainTab);
         if (field == l->inputGainReference) {
             const std::string name = l->inputGainReference->text();
             if (!name.empty() && korvexFileExists(name)) displayIn(r->gainTab, name);

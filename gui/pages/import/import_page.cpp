@@ -1,6 +1,7 @@
 #include "pages/import/import_page.h"
 
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_run.h"
@@ -762,11 +763,7 @@ ImportPagePort pagePort(Fl_Widget* runButton) {
     port.stored = [] {
         if (loadButton) loadButton->activate();
     };
-    port.button = {[runButton] { return std::string(runButton->label() ? runButton->label() : ""); },
-                   [runButton](const std::string& l) {
-                       runButton->copy_label(l.c_str());
-                       runButton->redraw();
-                   }};
+    port.button = buttonPort(runButton);
     return port;
 }
 

@@ -3,6 +3,7 @@
 #include "pages/common/header_store.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/movie/movie_rules.h"
 #include "pages/movie/movie_run.h"
@@ -1269,11 +1270,7 @@ MoviePagePort pagePort(Fl_Widget* widget) {
     port.clear = clearRun;
     port.show = showRun;
     port.store = [](const std::string& name) { return M() && M()->dumpToProjectFile(name); };
-    port.button = {[widget] { return std::string(widget->label() ? widget->label() : ""); },
-                   [widget](const std::string& label) {
-                       widget->copy_label(label.c_str());
-                       widget->redraw();
-                   }};
+    port.button = buttonPort(widget);
     return port;
 }
 

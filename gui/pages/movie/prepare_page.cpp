@@ -3,6 +3,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/movie/prepare_state.h"
 #include "project/project_file.h"
@@ -773,10 +774,5 @@ bool KorvexPrepareMicrographRun(Fl_Widget* button, bool loadOnly) {
     steps.store = [] { return prepareMicrographMiddleBox->dumpToProjectFile(kPrepareRunName); };
     steps.show = showPreparedResult;
     steps.resetPage = kPreparePage + 1;
-    const RunButtonPort port{[button] { return std::string(button->label() ? button->label() : ""); },
-                             [button](const std::string& label) {
-                                 button->copy_label(label.c_str());
-                                 button->redraw();
-                             }};
-    return runPageCycle(steps, port, loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }

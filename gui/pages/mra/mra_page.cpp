@@ -2,6 +2,7 @@
 
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/mra/mra_run.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -364,14 +365,7 @@ MraRunPort runPort() {
     MraRunPort p;
     p.state = &multiReferenceAlignmentState();
     p.defaults = quorrinValues();
-    p.button = [](MraButton b) {
-        Fl_Button* w = widgetOf(b);
-        return RunButtonPort{[w] { return std::string(w->label() ? w->label() : ""); },
-                             [w](const std::string& l) {
-                                 w->copy_label(l.c_str());
-                                 w->redraw();
-                             }};
-    };
+    p.button = [](MraButton b) { return buttonPort(widgetOf(b)); };
     p.clearPrintOut = [] {
         if (outputDisplay[kPage]) outputDisplay[kPage]->buffer()->text("");
         redrawWindow();

@@ -156,9 +156,6 @@ void updateOutputNames(const Panes& p) {
         if (row.field) row.field->text(existingPair(row.key));
 }
 
-// A run button's port; none for a replay without a button.
-RunButtonPort portOf(Fl_Widget* button) { return button ? buttonPort(button) : RunButtonPort{}; }
-
 // The page's press: a failed program of the refinement page removes its entries (not the band-pass).
 bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly, bool erodeOnFailure) {
     steps.page = p.page;
@@ -168,7 +165,7 @@ bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly
         if (failed) failed(run);
         if (erode && !run.empty()) erodeProjectFile(projectFile, page);
     };
-    return runPageCycle(steps, portOf(button), loadOnly, msaRunServices(p.page));
+    return runPageCycle(steps, buttonPort(button), loadOnly, msaRunServices(p.page));
 }
 
 }  // namespace

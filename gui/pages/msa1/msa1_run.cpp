@@ -4,6 +4,7 @@
 #include "pages/common/header_store.h"
 #include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/prep_pages.h"
 #include "pages/common/run_cycle.h"
 #include "pages/msa1/msa1_page.h"
@@ -64,18 +65,9 @@ void popup(const std::string& message) {
     if (services().popup) services().popup(message);
 }
 
-RunButtonPort portOf(Fl_Widget* button) {
-    if (!button) return {};
-    return {[button] { return std::string(button->label() ? button->label() : ""); },
-            [button](const std::string& label) {
-                button->copy_label(label.c_str());
-                button->redraw();
-            }};
-}
-
 void setOutput(KorvexOutFile* field, const std::string& name) { field->text(name); }
 
-KorvexGallery* galleryOf(Fl_Group* tab) {
+KorvexGallery* firstChildGallery(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
 }
 
@@ -173,7 +165,7 @@ bool press(PageRunSteps& steps, Fl_Widget* button, bool loadOnly) {
     steps.resetPage = kPage + 1;
     if (!steps.refused) steps.refused = [](const std::string& message) { alert(message); };
     applyPrepPage(*prepPage(kPage), steps, [] { return leftPane()->inputFile->text(); }, services());
-    return runPageCycle(steps, portOf(button), loadOnly, services());
+    return runPageCycle(steps, buttonPort(button), loadOnly, services());
 }
 
 ProgramStep program(const char* run, const char* directory, const char* name,
@@ -572,7 +564,7 @@ bool currentClassAverages(std::string& name, KorvexGallery*& marks) {
     if (!sourcePair(src, name)) return false;
     Fl_Group* tab = tabByIndex(src.tab);
     marks = tab ? static_cast<KorvexGallery*>(tab->user_data()) : nullptr;
-    if (marks && galleryOf(tab) != marks) marks = nullptr;   // the tab was emptied since
+    if (marks && firstChildGallery(tab) != marks) marks = nullptr;   // the tab was emptied since
     return true;
 }
 
@@ -657,7 +649,7 @@ bool KorvexFirstMSAandClassificationExtractParticlesRun(Fl_Widget* button, bool 
     // No input check of its own: the class averages are its input.
     const PrepPage& page = *prepPage(kPage);
     applyPrepPage(page, steps, [=] { return std::string("class averages"); }, services());
-    return runPageCycle(steps, portOf(button), loadOnly, services());
+    return runPageCycle(steps, buttonPort(button), loadOnly, services());
 }
 
 bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly) {

@@ -2,6 +2,7 @@
 
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/particles/particles_run.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -263,14 +264,7 @@ ParticlesRunPort runPort() {
     ParticlesRunPort p;
     p.state = &prepareParticleImagesState();
     Middle* m = prepareParticleImagesMiddleBox;
-    p.button = [m](ParticlesButton b) {
-        Fl_Button* w = widgetOf(m, b);
-        return RunButtonPort{[w] { return std::string(w->label() ? w->label() : ""); },
-                             [w](const std::string& l) {
-                                 w->copy_label(l.c_str());
-                                 w->redraw();
-                             }};
-    };
+    p.button = [m](ParticlesButton b) { return buttonPort(widgetOf(m, b)); };
     p.clearPrintOut = [] {
         if (outputDisplay[ParticlesState::kPage]) outputDisplay[ParticlesState::kPage]->buffer()->text("");
     };

@@ -4,6 +4,7 @@
 #include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/prep_pages.h"
 #include "pages/common/run_cycle.h"
 #include "pages/particles/references_answers.h"
@@ -109,15 +110,6 @@ ReferencesSettings settings() {
     s.removeSigma = m->msaClassificationRemoveClassAveragesSigmaButton->value() != 0;
     s.sigma = m->msaClassificationRemoveClassAveragesSigmaBox->value();
     return s;
-}
-
-RunButtonPort portOf(Fl_Widget* w) {
-    if (!w) return {};
-    return RunButtonPort{[w] { return std::string(w->label() ? w->label() : ""); },
-                         [w](const std::string& label) {
-                             w->copy_label(label.c_str());
-                             w->redraw();
-                         }};
 }
 
 // A work-flow program of the page: the cycle types the head (with the page's run prefix), so the
@@ -456,7 +448,7 @@ bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly
     steps.clear = freshStart;
     steps.store = [] { return M()->dumpToProjectFile("centerParticlesRun"); };
     steps.show = showCentring;
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 namespace {
@@ -482,7 +474,7 @@ bool msaRun(Fl_Widget* button, bool loadOnly, bool classifyRun) {
     };
     steps.store = [run] { return M()->dumpToProjectFile(run); };
     steps.show = [loadOnly, classifyRun] { return showMsaResults(loadOnly, classifyRun); };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 }  // namespace
@@ -563,7 +555,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         KorvexPickParticlesPretreatSyncGalleries();
         return true;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) {
@@ -602,7 +594,7 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         redrawWindow();
         return true;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool loadOnly) {
@@ -681,7 +673,7 @@ bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool load
         KorvexPickParticlesPretreatSyncGalleries();
         return true;
     };
-    return runPageCycle(steps, portOf(button), loadOnly, services);
+    return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
 bool KorvexPickParticlesPretreatLoadExtractedParticles(const std::string& runName) {

@@ -1,6 +1,7 @@
 #include "pages/refine3d/refine_run.h"
 
 #include "pages/common/header_store.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/refine3d/refine_page.h"
 #include "pages/refine3d/refine_state.h"
@@ -269,7 +270,7 @@ bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly) {
     steps.abort = threeDReconstructionStopWatchers;
     // A failed or refused run leaves no watcher behind.
     steps.failed = [](const std::string&) { threeDReconstructionStopWatchers(); };
-    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
+    return runPageCycle(steps, buttonPort(button), loadOnly, shellRunServices());
 }
 
 void Korvex3DReconstructionWatchDog_threeDReconstruction_cb(const std::string& key, int first) {

@@ -1,5 +1,6 @@
 #include "pages/startup3d/live_display.h"
 
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/select_answers.h"
@@ -350,14 +351,6 @@ bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_
     return g->valid;
 }
 
-RunButtonPort darmeskButtonPort(Fl_Widget* button) {
-    return {[button] { return std::string(button->label() ? button->label() : ""); },
-            [button](const std::string& label) {
-                button->copy_label(label.c_str());
-                button->redraw();
-            }};
-}
-
 ResultTabs buildResultTabs(int x, int y, int w, int h, const char* usedTip, Fl_Callback* cb, void* pane) {
     ResultTabs t;
     t.hidden = new Fl_Tabs(x, y, w, h);
@@ -467,5 +460,5 @@ bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget
         if (p.beforeShow) p.beforeShow();
         return showRecalculatedSurfaces(p.tabs, inputs->surface, p.tabsCb, p.pane);
     };
-    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
+    return runPageCycle(steps, buttonPort(button), loadOnly, shellRunServices());
 }

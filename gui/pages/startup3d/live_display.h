@@ -127,10 +127,6 @@ void removeIterationPairs(int page);
 // with "Error opening file: %s" when the file is gone, false when the gallery cannot read it.
 bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_Callback* tabsCb, void* pane);
 
-// The run button of a darmesk page as the run cycle sees it.
-struct RunButtonPort;
-RunButtonPort darmeskButtonPort(Fl_Widget* button);
-
 // Where a page keeps its result for the recalculations: the project keys of its volumes, its raw
 // and filtered volumes, its surface views and the last iteration's number, darmesk's suffix of the
 // filtered volumes and the alert for a missing non-masked volume.

@@ -3,6 +3,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/select_answers.h"
@@ -271,11 +272,7 @@ SelectPagePort pagePort(Fl_Widget* button) {
         runs.selectRun = true;
         m->apply(runs);
     };
-    p.button = {[button] { return std::string(button->label() ? button->label() : ""); },
-                [button](const std::string& label) {
-                    button->copy_label(label.c_str());
-                    button->redraw();
-                }};
+    p.button = buttonPort(button);
     return p;
 }
 

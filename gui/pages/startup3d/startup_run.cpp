@@ -1,6 +1,7 @@
 #include "pages/startup3d/startup_run.h"
 #include "pages/common/header_store.h"
 
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/live_display.h"
@@ -242,7 +243,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
     steps.abortEntries = {};   // the stored run stays the last good one
     // A failed or refused run leaves no watcher behind.
     steps.failed = [](const std::string&) { threeDReconstructionStartUpStopWatchers(); };
-    return runPageCycle(steps, darmeskButtonPort(button), loadOnly, shellRunServices());
+    return runPageCycle(steps, buttonPort(button), loadOnly, shellRunServices());
 }
 
 void Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb(const std::string& key, int first) {

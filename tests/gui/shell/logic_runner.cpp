@@ -288,7 +288,7 @@ TEST(DispatchFilter, Decisions) {
          }), false},
         {"the Abort button", view([](DispatchView& v) {
              v.insideCurrentPage = true;
-             v.insideAbortFocus = true;
+             v.insideAbortWidget = true;
          }), true},
         {"the run's panel", view([](DispatchView& v) {
              v.insideCurrentPage = true;

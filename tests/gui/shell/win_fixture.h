@@ -65,6 +65,27 @@ inline int mouseAt(Fl_Widget* widget, int event, int dy = 0) {
     return widget->handle(event);
 }
 
+// A click of the left mouse button at the middle of a widget, handed to the toolkit for its
+// top-level window as the server's events are: the press, then the release, each through the event
+// filter while one is installed (a program runs), so that what the filter drops does not reach the
+// widget.
+inline void clickThroughWindow(Fl_Widget* widget) {
+    int dx = 0, dy = 0;
+    Fl_Window* window = widget->top_window_offset(dx, dy);
+    Fl::e_x = dx + widget->w() / 2;
+    Fl::e_y = dy + widget->h() / 2;
+    Fl::e_x_root = Fl::e_x + window->x_root();
+    Fl::e_y_root = Fl::e_y + window->y_root();
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 0;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = 0;
+    Fl::e_is_click = 1;
+    Fl::handle(FL_RELEASE, window);
+}
+
 // A dialog layer that records every dialog and answers the questions from a queue.
 class RecordingDialogs : public DialogLayer {
 public:

@@ -1,6 +1,7 @@
 // The runner in a shown window: the banner and the live print-out in the page's panel, "Save"
 // inactive while the program runs, the event filter letting "Cancel" through but not an input
-// field of the running page, Abort's line before the runner's report, the internal-error line,
+// field of the running page, the clicks that stop a run, the event loop turning beside a program
+// that never stops printing, Abort's line before the runner's report, the internal-error line,
 // a Spawn job that cannot start, "Save" active again after every way a run can fail, and a job's
 // print-out loaded without its carriage returns.
 #include "win_fixture.h"
@@ -24,8 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace wintest;
 namespace fs = std::filesystem;
@@ -168,6 +172,101 @@ TEST_F(RunnerWindowTest, AnAbortedRunShowsItsAbortLineAndNoErrorAlert) {
     EXPECT_FALSE(run("busy", {"*"}));
     EXPECT_NE(text().find("\n* * * * *   P R O C E S S   A B O R T E D   * * * * *\n"), std::string::npos);
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// The widget that stops a run: the one handed over (RunAbortWidget) whatever has the focus, else
+// the focus widget when it is labelled "Abort". Clicks go through the event filter as the server's
+// events do; once the first has stopped the program, the handed widget's next ones while it winds
+// down are dropped (the focus rule lets them all through, as it always has).
+TEST_F(RunnerWindowTest, AbortClicksReachTheHandedWidgetWhateverHasTheFocus) {
+    program("hold", "echo started; while [ ! -f go ]; do sleep 0.05; done\n");
+    static int presses = 0;
+    run_->callback([](Fl_Widget*, void*) {
+        ++presses;
+        korvexKillProcess(true);
+    });
+    const struct {
+        const char* what;
+        bool handed;      // the run button handed over as the widget that stops the run
+        bool focusOnRun;  // the focus on the run button ("Abort") at the start, else on the input field
+        int presses;      // of the three clicks, those that reach the button
+    } cases[] = {
+        {"handed, the focus elsewhere (a question was asked before)", true, false, 1},
+        {"handed, the focus on it", true, true, 1},
+        {"not handed, the focus on it", false, true, 3},
+        {"not handed, the focus elsewhere", false, false, 0},
+    };
+    current = this;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("go");
+        panel_->buffer()->text("");
+        dialogs_.alerts.clear();
+        presses = 0;
+        Fl::focus(c.focusOnRun ? static_cast<Fl_Widget*>(run_) : input_);
+        // Three clicks once the program has started, then the program is told to end.
+        struct Clicks {
+            static void tick(void*) {
+                if (current->text().find("started") == std::string::npos) {
+                    Fl::repeat_timeout(0.02, tick);
+                    return;
+                }
+                for (int i = 0; i < 3; ++i) clickThroughWindow(current->run_);
+                std::ofstream("go") << "";
+            }
+        };
+        Fl::add_timeout(0.02, Clicks::tick);
+        std::optional<RunAbortWidget> stopper;
+        if (c.handed) stopper.emplace(run_);
+        const bool ok = run("hold", {"*"});
+        stopper.reset();
+        Fl::remove_timeout(Clicks::tick);
+        EXPECT_EQ(ok, c.presses == 0);
+        EXPECT_EQ(presses, c.presses);
+        EXPECT_EQ(text().find("P R O C E S S   A B O R T E D") != std::string::npos, c.presses > 0);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+        EXPECT_EQ(runAbortWidget(), nullptr);
+        // nothing queued comes after the end
+        settle();
+        EXPECT_EQ(presses, c.presses);
+    }
+}
+
+// Beside a program that never stops printing the event loop still turns at least every 0.1 s
+// (timers run, Exit and Abort answer), in a run that ignores errors (the command list, the
+// question pass) as in one that does not; a timer stops the program after a second (and the
+// program ends itself after ten).
+TEST_F(RunnerWindowTest, TheEventLoopTurnsBesideAProgramThatNeverStopsPrinting) {
+    program("printer", "(sleep 10; kill $$) & exec yes 'a line of the list'\n");
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start;
+    static std::vector<Clock::time_point> ticks;
+    struct Tick {
+        static void run(void*) {
+            ticks.push_back(Clock::now());
+            if (ticks.back() - start > std::chrono::seconds(1)) korvexKillProcess(false);
+            else Fl::repeat_timeout(0.02, run);
+        }
+    };
+    for (const bool ignoreErrors : {true, false}) {
+        SCOPED_TRACE(ignoreErrors ? "errors ignored" : "errors not ignored");
+        ticks.clear();
+        start = Clock::now();
+        Fl::add_timeout(0.02, Tick::run);
+        std::vector<std::string> command = {"zuno", "printer"}, answers = {"*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, ignoreErrors, true, false));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        Fl::remove_timeout(Tick::run);
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_FALSE(ticks.empty());
+        double gap = std::chrono::duration<double>(ticks.front() - start).count();
+        for (std::size_t i = 1; i < ticks.size(); ++i)
+            gap = std::max(gap, std::chrono::duration<double>(ticks[i] - ticks[i - 1]).count());
+        std::printf("[ measured ] %s: the longest wait between two turns of the event loop %.3f s, the run %.2f s\n",
+                    ignoreErrors ? "errors ignored" : "errors not ignored", gap, seconds);
+        EXPECT_LT(gap, 0.25);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+    }
 }
 
 TEST_F(RunnerWindowTest, EmptyAnswerShowsTheInternalErrorLine) {

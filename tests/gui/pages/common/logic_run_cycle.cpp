@@ -1,8 +1,13 @@
 // The run cycle of the work-flow pages on fake services: one program, several in order with their
-// steps, the Abort press, load-only replays, job runs and the work-flow head.
+// steps, the Abort press, the widget handed to the runner, load-only replays, job runs and the
+// work-flow head.
 #include "../../shell/logic_utilities_support.h"
+#include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "shell/globals.h"
+#include "shell/runner.h"
+
+#include <FL/Fl_Box.H>
 
 using namespace gl_test;
 
@@ -281,6 +286,37 @@ TEST_F(RunCycle, AbortComesFirstWhileTheProgramRuns) {
     steps.abortEntries = {"runButtonName", "marks"};
     EXPECT_FALSE(runPageCycle(steps, p.button(), false, p.services()));
     EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName marks"}));
+}
+
+// The run button's widget is the runner's widget that stops the program, for each program of the
+// press and only while it runs; it takes presses then even where the page keeps it inactive.
+TEST_F(RunCycle, TheButtonsWidgetStopsEachProgramWhileItRuns) {
+    CycleProbe probe;
+    Fl_Box widget(0, 0, 10, 10);
+    widget.deactivate();
+    std::vector<std::pair<Fl_Widget*, bool>> seen;
+    RunServices services = probe.services();
+    widget.copy_label("Run all");
+    std::string during;
+    services.execute = [&](ProgramLists&, int) {
+        seen.emplace_back(runAbortWidget(), widget.active() != 0);
+        during = widget.label();
+        return true;
+    };
+    const RunButtonPort button = buttonPort(&widget);   // the pages' port of a run button
+    EXPECT_EQ(button.widget, &widget);
+    EXPECT_TRUE(runPageCycle(probe.three(), button, false, services));
+    const std::vector<std::pair<Fl_Widget*, bool>> each(3, {&widget, true});
+    EXPECT_EQ(seen, each);
+    EXPECT_EQ(during, "Abort");
+    EXPECT_STREQ(widget.label(), "Run all");
+    EXPECT_EQ(runAbortWidget(), nullptr);
+    EXPECT_FALSE(widget.active());
+    // A port without a widget hands none: the runner keeps its focus rule.
+    seen.clear();
+    EXPECT_TRUE(runPageCycle(probe.one(), probe.button(), false, services));
+    EXPECT_EQ(buttonPort(nullptr).widget, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::pair<Fl_Widget*, bool>>{{nullptr, false}}));
 }
 
 TEST_F(RunCycle, JobRuns) {

@@ -496,6 +496,79 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
     EXPECT_EQ(runs(), before);
 }
 
+// Run all clicked with the mouse on both pages, its chained steps stopped by a click on the button
+// that reads "Abort", through the event filter as the server's clicks go: the removal through
+// "Run all" itself; the band-pass, which runs from the re-run menu button while the focus stays on
+// "Run all". Each stops at once with the abort banner, its entry removed, the later steps unrun and
+// both labels given back.
+TEST_F(MsaRunsWindow, AbortClicksStopTheChainedRemovalAndBandPassOfRunAll) {
+    struct Watch {
+        int page = 0;
+        bool bandpass = false;
+        MsaParameterPane* m = nullptr;
+        bool slowed = false, clicked = false;
+        Fl_Widget* focus = nullptr;
+        std::chrono::steady_clock::time_point at;
+        static void tick(void* data) {
+            auto* w = static_cast<Watch*>(data);
+            const int brenvik = pagetest::standinRunCount("brenvik");
+            // the classification's brenvik has read its control file: the band-pass's will wait
+            if (w->bandpass && !w->slowed && brenvik == 1) {
+                std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
+                w->slowed = true;
+            }
+            const bool due = w->bandpass ? brenvik == 2 : pagetest::standinRunCount("tolvane") == 1;
+            if (!due || childPID[w->page] == 0) {
+                Fl::repeat_timeout(0.02, tick, data);
+                return;
+            }
+            w->focus = Fl::focus();
+            w->at = std::chrono::steady_clock::now();
+            w->clicked = true;
+            clickThroughWindow(w->bandpass ? static_cast<Fl_Widget*>(w->m->msaClassificationReRunMenuButton)
+                                           : w->m->msaClassificationRunAllButton);
+        }
+    };
+    for (const int page : {18, 20}) {
+        for (const bool bandpass : {false, true}) {
+            SCOPED_TRACE(std::to_string(page) + (bandpass ? " band-pass" : " removal"));
+            for (const char* f : {".standin_velquist.log", ".standin_brenvik.log", ".standin_tolvane.log",
+                                  ".standin_brenvik.ctl", ".standin_tolvane.ctl"})
+                std::filesystem::remove(f);
+            if (!bandpass) std::ofstream(".standin_tolvane.ctl") << "WAIT: 20\n";
+            MsaParameterPane* m = show(page);
+            toggle(m, m->classAveragesRemoveButton, true);
+            toggle(m, m->bandpassFilterClassAveragesButton, true);
+            outputDisplay[page]->buffer()->text("");
+            Watch watch;
+            watch.page = page;
+            watch.bandpass = bandpass;
+            watch.m = m;
+            Fl::add_timeout(0.02, Watch::tick, &watch);
+            clickThroughWindow(m->msaClassificationRunAllButton);
+            const auto end = std::chrono::steady_clock::now();
+            Fl::remove_timeout(Watch::tick, &watch);
+            ASSERT_TRUE(watch.clicked) << lastAlert() << printOut(page);
+            const double seconds = std::chrono::duration<double>(end - watch.at).count();
+            std::printf("[ measured ] page %d, %s: %.2f s from the Abort click to the run's end\n", page,
+                        bandpass ? "band-pass" : "removal", seconds);
+            if (bandpass) {
+                EXPECT_EQ(watch.focus, m->msaClassificationRunAllButton);
+            }
+            EXPECT_LT(seconds, 5.0);
+            EXPECT_EQ(childPID[page], 0);
+            EXPECT_NE(printOut(page).find("P R O C E S S   A B O R T E D"), std::string::npos) << printOut(page);
+            EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+            EXPECT_EQ(pagetest::standinRunCount("brenvik"), bandpass ? 2 : 1);
+            EXPECT_EQ(readProjectFile(projectFile, page == 18 ? "PAGE_18_047_runButtonName" : "PAGE_20_042_runButtonName"), "");
+            EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+            EXPECT_STREQ(m->msaClassificationReRunMenuButton->label(), "Re-run starting with ...");
+            settle();
+            EXPECT_EQ(childPID[page], 0);
+        }
+    }
+}
+
 TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
     frontEnv().timers.reRunStart = 0;
     MsaParameterPane* m = show(18);
