@@ -14,6 +14,7 @@ import time
 import pytest
 
 import kxtest
+from kxtest import alive
 
 DRV = kxtest.driver("kx_dispdrv")
 RAMP = [0, 12, 24, 36, 48, 60, 72, 84, 96, 108, 120, 132, 144, 156, 168, 180, 192, 204, 216, 255]
@@ -194,15 +195,6 @@ class Driver:
         rest, err = self.proc.communicate(send or b"", timeout=timeout)
         self.out += rest
         return self.proc.returncode, self.out.decode("latin-1"), err.decode("latin-1")
-
-
-def alive(pid):
-    """True while process pid runs (a zombie waiting to be reaped has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def gone(pid, timeout=5):

@@ -588,6 +588,13 @@ class Gui:
     def screenshot(self, win=None):
         return self.x.screenshot(win)
 
+    def after_change(self, win, box, action, what, timeout=20):
+        """Runs `action`, then waits until the part `box` (left, top, right, bottom) of the
+        window's picture differs from what it showed before."""
+        before = self.screenshot(win).crop(box).tobytes()
+        action()
+        poll(lambda: self.screenshot(win).crop(box).tobytes() != before, timeout, what)
+
     def answer_dialog(self, name=None, cls=None, key=None, click=None, button=None, timeout=20, exclude=()):
         """Waits for a dialog (a new window matching name/cls, not one of `exclude`), then
         presses `key` in it, clicks at `click` = (x, y) of it, or clicks the button labelled

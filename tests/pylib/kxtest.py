@@ -28,6 +28,15 @@ class Result:
         return self.stdout.split("\n")
 
 
+def alive(pid):
+    """True while process pid runs (a zombie waiting to be reaped has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def program(subdir, name):
     """Path of an installed program, e.g. program("fx2fx", "fx2fx")."""
     return ROOT / subdir / (name + ".e")

@@ -11,20 +11,13 @@ import pytest
 
 import korvex_pair
 import standin_run as sr
+from kxtest import alive
 
 
 def project(cwd):
     p = Path(cwd, ".korvex_project_XXXXtest01")
     p.write_text("0000_SINGLE_PARTICLES_ANALYIS\n")
     return p
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def test_transcript_of_a_run_typed_in_one_go(tmp_path):

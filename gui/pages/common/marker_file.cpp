@@ -1,26 +1,13 @@
 #include "pages/common/marker_file.h"
 
+#include "shell/job_scripts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 std::string markerFileName(const std::string& source) { return source + ".plt"; }
-
-namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool writeMarkerFile(const std::string& name, const std::string& text) {
     // A fresh name beside the marker: created here (O_EXCL), never an entry that was there.

@@ -215,12 +215,8 @@ TEST_F(PapersTest, IconSizesAndTheirLimits) {
     EXPECT_EQ(settingsText(), "FONTSIZE: 14\nPDF_ICON_SIZE: 450,450\n");
 }
 
-TEST_F(PapersTest, AClickOpensThePaperAndRemembersIt) {
-    standardPapers();
-    build();
-    read();
-    Thumbnail* tile = korvexPaperBox->tiles()[0];
-    ASSERT_NE(tile->pictureBox, nullptr);
+// A click on a tile's picture, as the tile gets it from the server: the press, then the release.
+void clickPicture(Thumbnail* tile) {
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
     Fl::e_state = FL_BUTTON1;
     Fl::e_x = tile->pictureBox->x() + 5;
@@ -228,6 +224,15 @@ TEST_F(PapersTest, AClickOpensThePaperAndRemembersIt) {
     EXPECT_EQ(tile->handle(FL_PUSH), 1);
     Fl::e_state = 0;
     EXPECT_EQ(tile->handle(FL_RELEASE), 1);
+}
+
+TEST_F(PapersTest, AClickOpensThePaperAndRemembersIt) {
+    standardPapers();
+    build();
+    read();
+    Thumbnail* tile = korvexPaperBox->tiles()[0];
+    ASSERT_NE(tile->pictureBox, nullptr);
+    clickPicture(tile);
     const std::string pdfPath = (papers_ / "a.pdf").string();
     ASSERT_TRUE(waitFor([this] { return !slurp(opened_).empty(); }));
     EXPECT_EQ(slurp(opened_), "file://" + pdfPath + "\n");
@@ -245,13 +250,7 @@ TEST_F(PapersTest, AClickOnAPaperWithAnOddNameHandsTheViewerItsEncodedName) {
     ASSERT_EQ(korvexPaperBox->tiles().size(), 1u);
     Thumbnail* tile = korvexPaperBox->tiles()[0];
     ASSERT_NE(tile->pictureBox, nullptr);
-    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-    Fl::e_state = FL_BUTTON1;
-    Fl::e_x = tile->pictureBox->x() + 5;
-    Fl::e_y = tile->pictureBox->y() + 5;
-    EXPECT_EQ(tile->handle(FL_PUSH), 1);
-    Fl::e_state = 0;
-    EXPECT_EQ(tile->handle(FL_RELEASE), 1);
+    clickPicture(tile);
     ASSERT_TRUE(waitFor([this] { return !slurp(opened_).empty(); }));
     EXPECT_EQ(slurp(opened_), "file://" + papers_.string() + "/notes%20%232%20%252e%252e%20caf%C3%A9.pdf\n");
     EXPECT_EQ(settingsText(), "PAPER: " + (papers_ / "notes #2 %2e%2e caf\xc3\xa9.pdf").string() + "\n");

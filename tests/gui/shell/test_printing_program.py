@@ -7,6 +7,7 @@ import time
 import pytest
 
 import kxgui
+from kxtest import alive
 
 pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools missing: %s" % kxgui.missing_tools())
 
@@ -14,14 +15,6 @@ CLOCK = (1330, 0, 1530, 30)     # the top bar's clock, in the window's pixels at
 EXIT = (1480, 872)
 COMMAND = (874, 872)            # the bottom bar's "Command" toggle
 KILL_LIMITS = 2.0 + 3.0         # the runner's SIGTERM and SIGKILL delays
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def test_exit_ends_a_program_that_keeps_printing(tmp_path):

@@ -6,6 +6,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 
@@ -63,6 +64,25 @@ inline int mouseAt(Fl_Widget* widget, int event, int dy = 0) {
     Fl::e_clicks = 0;
     Fl::e_is_click = 0;
     return widget->handle(event);
+}
+
+// A click of the left mouse button at the middle of a widget, as the widget gets it: the press,
+// then the release (a button takes the focus on the press, as from the server).
+inline void click(Fl_Widget* widget) {
+    mouseAt(widget, FL_PUSH);
+    mouseAt(widget, FL_RELEASE);
+}
+
+// Types `text` over what a text field holds, as a user does: a click into the field, End, a
+// BackSpace for each character, then the text. False when the click gave the field no focus.
+inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& text) {
+    click(input);
+    for (int i = 0; i < 5 && Fl::focus() != input; ++i) Fl::wait(0.0);
+    if (Fl::focus() != input) return false;
+    pressKey(window, FL_End);
+    for (int i = input->size(); i > 0; --i) pressKey(window, FL_BackSpace);
+    typeText(window, text);
+    return true;
 }
 
 // A click of the left mouse button at the middle of a widget, handed to the toolkit for its

@@ -13,6 +13,7 @@ import pytest
 import korvex_pair
 import kxtest
 import standin_run as sr
+from kxtest import alive
 
 DARMESK = kxtest.program("zuno", "darmesk")
 HEAD = ["GUI_MODE", "run", "proj"]
@@ -199,10 +200,3 @@ def test_ending_the_run_as_the_front_end_does_leaves_no_rank(work):
     assert not any(alive(p) for p in pids)
 
 
-def alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().split(")")[-1].split()[0] != "Z"

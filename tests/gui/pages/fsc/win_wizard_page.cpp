@@ -238,17 +238,8 @@ TEST_F(WizardPage, ANameTypedOverAGoodOneThatNamesNothingStartsNothing) {
     set(l->classAverages, "cls");
     const std::string keys = slurpFile(projectFile);
     // The user types another name over the input, then presses Run.
-    Fl_Input* input = l->classAverages->input;
-    ASSERT_NE(input, nullptr);
-    mouseAt(input, FL_PUSH);
-    mouseAt(input, FL_RELEASE);
-    settle();
-    ASSERT_EQ(Fl::focus(), input);
-    pressKey(window, FL_End);
-    for (int i = input->size(); i > 0; --i) pressKey(window, FL_BackSpace);
-    typeText(window, "nothing_here");
-    mouseAt(m->reconstructionRun, FL_PUSH);
-    mouseAt(m->reconstructionRun, FL_RELEASE);
+    ASSERT_TRUE(typeOver(window, l->classAverages->input, "nothing_here"));
+    click(m->reconstructionRun);
     settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: nothing_here");
@@ -276,18 +267,10 @@ TEST_F(WizardPage, AFailingOstrevanKeepsTheLabelAndStoresNothing) {
 // ends as a failed one (no results shown, nothing handed on).
 TEST_F(WizardPage, ATextALoadCouldNotGiveBackIsNotStoredAndFailsTheRun) {
     writeImages("run!cls", 32, 16, 1, 1, 1.2f);
-    Fl_Input* field = l->classAverages->input;
-    Fl::focus(nullptr);
-    field->take_focus();
-    settle();
-    field->position(0, field->size());
-    typeText(window, "run!cls");
-    m->reconstructionRun->take_focus();
-    settle();
+    ASSERT_TRUE(typeOver(window, l->classAverages->input, "run!cls"));
     ASSERT_EQ(l->classAverages->text(), "run!cls");
     dialogs_.alerts.clear();
-    mouseAt(m->reconstructionRun, FL_PUSH);
-    mouseAt(m->reconstructionRun, FL_RELEASE);
+    click(m->reconstructionRun);
     settle();
     EXPECT_EQ(runs(), 1u);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);

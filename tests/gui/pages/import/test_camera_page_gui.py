@@ -45,10 +45,7 @@ def test_statistics_and_measure_by_mouse_and_keyboard(x, tmp_path):
         x.wait_drawn(win)
 
         def step(box, action, what):
-            """Runs the action and waits until the part `box` of the window has changed."""
-            before = gui.screenshot(win).crop(box).tobytes()
-            action()
-            kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+            gui.after_change(win, box, action, what)
 
         # The start page, the import page, then the camera page.
         for _ in range(2):

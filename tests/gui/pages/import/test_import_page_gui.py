@@ -55,10 +55,7 @@ def test_jpeg_import_by_mouse_and_keyboard(x, tmp_path):
         x.wait_drawn(win)
 
         def step(box, action, what):
-            """Runs the action and waits until the part `box` of the window has changed."""
-            before = gui.screenshot(win).crop(box).tobytes()
-            action()
-            kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+            gui.after_change(win, box, action, what)
 
         step((10, 30, 320, 60), lambda: gui.click(win, *NEXT), "the import page's title")
         step((240, 100, 430, 400), lambda: gui.click(win, *FORMAT_MENU), "the format menu")
@@ -107,9 +104,7 @@ def test_abort_after_the_replace_question_keeps_the_old_pair(x, tmp_path):
         x.wait_drawn(win)
 
         def step(box, action, what):
-            before = gui.screenshot(win).crop(box).tobytes()
-            action()
-            kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+            gui.after_change(win, box, action, what)
 
         button = (440, 455, 750, 480)
         step((10, 30, 320, 60), lambda: gui.click(win, *NEXT), "the import page's title")

@@ -28,9 +28,7 @@ def x():
 
 def to_page_5(gui, win):
     def step(box, action, what):
-        before = gui.screenshot(win).crop(box).tobytes()
-        action()
-        kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+        gui.after_change(win, box, action, what)
     for page in range(1, 6):
         step(TITLE, lambda: gui.click(win, *NEXT), "the title of page %d" % page)
         # a press elsewhere: the next press of Next is no double click

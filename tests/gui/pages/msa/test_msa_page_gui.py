@@ -45,9 +45,7 @@ def test_the_mask_circle_is_drawn_over_the_particle_and_dragged_wider(tmp_path):
             x.wait_drawn(win)
 
             def changed(box, action, what):
-                before = gui.screenshot(win).crop(box).tobytes()
-                action()
-                kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+                gui.after_change(win, box, action, what)
 
             changed(TITLE_BOX, lambda: gui.click(win, *NEXT), "the import page")
             gui.click(win, *MENU)

@@ -54,9 +54,7 @@ def test_two_clicked_picks_are_drawn_and_written_when_the_page_is_left(tmp_path)
             x.wait_drawn(win)
 
             def changed(box, action, what):
-                before = gui.screenshot(win).crop(box).tobytes()
-                action()
-                kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+                gui.after_change(win, box, action, what)
 
             def to_page(n):
                 gui.click(win, *MENU)

@@ -44,9 +44,7 @@ def test_run_all_refines_the_last_volumes_and_next_asks_how_to_continue(tmp_path
             x.wait_drawn(win)
 
             def changed(box, action, what):
-                before = gui.screenshot(win).crop(box).tobytes()
-                action()
-                kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+                gui.after_change(win, box, action, what)
 
             changed(TITLE_BOX, lambda: gui.click(win, *NEXT), "the import page")
             gui.click(win, *MENU)

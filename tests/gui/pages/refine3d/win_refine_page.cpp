@@ -481,18 +481,10 @@ TEST_F(RefineRunTest, AFailedRunOrDisplayLeavesNoWatcherNoPageKeysAndNoHandOver)
 // names the field, nothing of the page is stored, and the press shows nothing and hands nothing on.
 TEST_F(RefineRunTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsThePress) {
     makeClassAverages("run!1_particles", 6, words());
-    Fl_Input* field = left->input->input;
-    Fl::focus(nullptr);
-    field->take_focus();
-    settle();
-    field->position(0, field->size());
-    typeText(window, "run!1_particles");
-    middle->threeDRunAllButton->take_focus();
-    settle();
+    ASSERT_TRUE(typeOver(window, left->input->input, "run!1_particles"));
     ASSERT_EQ(left->input->text(), "run!1_particles");
     dialogs_.alerts.clear();
-    mouseAt(middle->threeDRunAllButton, FL_PUSH);
-    mouseAt(middle->threeDRunAllButton, FL_RELEASE);
+    click(middle->threeDRunAllButton);
     settle();
     EXPECT_EQ(pagetest::standinRunCount("darmesk"), 1);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);

@@ -44,9 +44,7 @@ def test_run_all_sorts_and_extracts_the_final_class_averages(tmp_path):
             x.wait_drawn(win)
 
             def changed(box, action, what):
-                before = gui.screenshot(win).crop(box).tobytes()
-                action()
-                kxgui.poll(lambda: gui.screenshot(win).crop(box).tobytes() != before, 20, what)
+                gui.after_change(win, box, action, what)
 
             changed(TITLE_BOX, lambda: gui.click(win, *NEXT), "the import page")
             gui.click(win, *MENU)

@@ -158,17 +158,9 @@ TEST_F(SelectPageTest, SelfSearchShowsTheBetaAnglesItWrote) {
 // the run ends as a failed one (no beta angles shown, the sort not offered).
 TEST_F(SelectPageTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsTheRun) {
     makeClassAverages("run!cls", 6, {{60, 1}, {123, pair_fixture::realBits(2.5f)}});
-    Fl_Input* field = left->outputExtraction->input;
-    Fl::focus(nullptr);
-    field->take_focus();
-    settle();
-    field->position(0, field->size());
-    typeText(window, "run!cls");
-    middle->angularReconstitutionSelfSearch->take_focus();
-    settle();
+    ASSERT_TRUE(typeOver(window, left->outputExtraction->input, "run!cls"));
     ASSERT_EQ(left->outputExtraction->text(), "run!cls");
-    mouseAt(middle->angularReconstitutionSelfSearch, FL_PUSH);
-    mouseAt(middle->angularReconstitutionSelfSearch, FL_RELEASE);
+    wintest::click(middle->angularReconstitutionSelfSearch);
     settle();
     ASSERT_TRUE(middle->angularReconstitutionSelfSearch->value());
     dialogs_.alerts.clear();

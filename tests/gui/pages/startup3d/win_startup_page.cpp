@@ -405,18 +405,10 @@ TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
 // press ends as a failed one (no results shown, no re-run offered).
 TEST_F(StartupRunTest, ATextALoadCouldNotGiveBackIsNotStoredAndFailsThePress) {
     makeClassAverages("run!sel", 6, kClassAverageWords);
-    Fl_Input* field = left->inputMultiple3D->input;
-    Fl::focus(nullptr);
-    field->take_focus();
-    settle();
-    field->position(0, field->size());
-    typeText(window, "run!sel");
-    middle->threeDRunAllButton->take_focus();
-    settle();
+    ASSERT_TRUE(typeOver(window, left->inputMultiple3D->input, "run!sel"));
     ASSERT_EQ(left->inputMultiple3D->text(), "run!sel");
     dialogs_.alerts.clear();
-    mouseAt(middle->threeDRunAllButton, FL_PUSH);
-    mouseAt(middle->threeDRunAllButton, FL_RELEASE);
+    click(middle->threeDRunAllButton);
     settle();
     EXPECT_NE(slurp(".standin_darmesk.log").find("@RUN"), std::string::npos);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -435,18 +427,8 @@ TEST_F(StartupRunTest, ANameTypedOverAGoodOneThatNamesNothingStartsNothingAndRem
     const std::size_t runs = slurp(".standin_darmesk.log").size();
     ASSERT_FALSE(readProjectFile(projectFile, "0460_LAST_3D_STARTUP").empty());
     // The user types another name over the input, then presses Run all.
-    Fl_Input* input = left->inputMultiple3D->input;
-    ASSERT_NE(input, nullptr);
-    mouseAt(input, FL_PUSH);
-    mouseAt(input, FL_RELEASE);
-    settle();
-    ASSERT_EQ(Fl::focus(), input);
-    pressKey(window, FL_End);
-    for (int i = input->size(); i > 0; --i) pressKey(window, FL_BackSpace);
-    typeText(window, "nothing_here");
-    Fl_Widget* run = middle->threeDRunAllButton;
-    mouseAt(run, FL_PUSH);
-    mouseAt(run, FL_RELEASE);
+    ASSERT_TRUE(typeOver(window, left->inputMultiple3D->input, "nothing_here"));
+    click(middle->threeDRunAllButton);
     settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error opening file: nothing_here");
