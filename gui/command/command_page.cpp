@@ -74,14 +74,6 @@ void removeIfExists(const std::string& name) {
     if (fileExists(name)) ::unlink(name.c_str());
 }
 
-std::string readWholeFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return {};
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Fl_Button* flatButton(Fl_Button* b, const char* tip, Fl_Callback* cb, void* data) {
     b->tooltip(tip);
     b->callback(cb, data);
@@ -410,12 +402,11 @@ void KorvexKorvexCommand::loadCommands(void* page) {
 }
 
 void KorvexKorvexCommand::loadCommands_cb() {
-    const std::string log = returnTemporaryFileName(iCWD, ".myCommands") + ".cmds";
+    const RunLogFile log(iCWD, ".myCommands", ".cmds");
     std::vector<std::string> parts = {"misc", "opslist"};
     std::vector<std::string> answers = {"*"};
-    korvexExecute(parts, answers, {}, false, 0, log, 0, true, true, false);
-    commands = readCommandList(readWholeFile(log));
-    removeIfExists(log);
+    korvexExecute(parts, answers, {}, false, 0, log.name(), 0, true, true, false, log.descriptor());
+    commands = readCommandList(log.text());
     if (loadingBox) {
         if (loadingBox->parent()) loadingBox->parent()->remove(loadingBox);
         delete loadingBox;
@@ -454,13 +445,11 @@ void KorvexKorvexCommand::setWhen(bool enterToo) {
 }
 
 std::string KorvexKorvexCommand::runLookup(const std::string& text) {
-    const std::string log = returnTemporaryFileName(iCWD, ".myCommand") + ".cmd";
+    const RunLogFile log(iCWD, ".myCommand", ".cmd");
     std::vector<std::string> parts = {"misc", "opsearch"};
     std::vector<std::string> answers = {"*"};
-    korvexExecute(parts, answers, {text}, false, 0, log, 0, false, true, false);
-    std::string printOut = readWholeFile(log);
-    removeIfExists(log);
-    return printOut;
+    korvexExecute(parts, answers, {text}, false, 0, log.name(), 0, false, true, false, log.descriptor());
+    return log.text();
 }
 
 void KorvexKorvexCommand::command_cb2(Fl_Widget*, void*) {
@@ -594,13 +583,11 @@ void KorvexKorvexCommand::loadCommand(const char* name) {
 }
 
 std::string KorvexKorvexCommand::returnFullCommand(const std::string& abbreviation) {
-    const std::string log = returnTemporaryFileName(iCWD, ".myCommand") + ".cmd";
+    const RunLogFile log(iCWD, ".myCommand", ".cmd");
     std::vector<std::string> parts = {"misc", "opsearch"};
     std::vector<std::string> answers = {"*"};
-    korvexExecute(parts, answers, {abbreviation}, false, 0, log, 0, false, true, false);
-    const std::string name = readFullName(readWholeFile(log));
-    removeIfExists(log);
-    return name;
+    korvexExecute(parts, answers, {abbreviation}, false, 0, log.name(), 0, false, true, false, log.descriptor());
+    return readFullName(log.text());
 }
 
 // ---- the question-record pass ----
@@ -679,7 +666,8 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
     titleBox->copy_label(entry[0].c_str());
     std::vector<std::string> parts = {entry[1], entry[2]};
     std::vector<std::string> arguments = entryArguments(entry);
-    const std::string log = returnTemporaryFileName(iCWD, ".myOutput") + ".gui";
+    const RunLogFile printOut(iCWD, ".myOutput", ".gui");
+    const std::string& log = printOut.name();
 
     const auto failPass = [&](const std::vector<std::string>& created) {
         runButton->value(0);
@@ -730,7 +718,8 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
     const bool otherRunning = korvexProgramRunning();
     std::vector<std::string> noAnswers;
     const bool ok =
-        korvexExecute(parts, noAnswers, arguments, false, outputSlotOffset + 4, log, id, true, false, false);
+        korvexExecute(parts, noAnswers, arguments, false, outputSlotOffset + 4, log, id, true, false, false,
+                      printOut.descriptor());
     if (!otherRunning) Fl::event_dispatch(nullptr);
     if (!ok) {
         failPass({firstFile, guiFile, mpiFile, log});
@@ -738,7 +727,7 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
     }
 
     KorvexKorvexCompletionFlag = 0;
-    const PassReading reading = readQuestionRecords(readWholeFile(log), presetPending, showProgramInfo);
+    const PassReading reading = readQuestionRecords(printOut.text(), presetPending, showProgramInfo);
     presetPending = reading.presetPending;
     showProgramInfo = reading.showProgramInfo;
     for (const RecordMessage& m : reading.messages) {

@@ -17,7 +17,9 @@
 #include <FL/Fl_Wizard.H>
 #include <FL/x.H>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -232,7 +234,8 @@ int dispatch_handler(int event, Fl_Window* window) {
 
 bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
                    const std::vector<std::string>& arguments, bool show, int pageOffset,
-                   const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists, bool fullPath) {
+                   const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists, bool fullPath,
+                   int logDescriptor) {
     // 1. The job guard of the current wizard page; 2. one program at a time.
     if (const std::string refusal = startRefusal(); !refusal.empty()) {
         alertAndSettle(refusal);
@@ -319,8 +322,13 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         return false;
     }
 
-    if (!logFile.empty()) {
-        scope.log = std::fopen(logFile.c_str(), "w");
+    if (logDescriptor >= 0 || !logFile.empty()) {
+        // The caller's open print-out file, else the named one (never written through a link).
+        const int fd = logDescriptor >= 0
+                           ? ::fcntl(logDescriptor, F_DUPFD_CLOEXEC, 0)
+                           : ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        scope.log = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (!scope.log && fd >= 0) ::close(fd);
         if (!scope.log) {
             const std::string why = std::strerror(errno);
             run.closeTerminal();

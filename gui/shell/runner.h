@@ -9,10 +9,13 @@
 class Fl_Widget;
 class Fl_Window;
 
+// The print-out also goes to a log: the open file `logDescriptor` (written through a copy of the
+// descriptor; the caller keeps its own and reads the print-out back through it), else the file
+// `logFile` when it is not empty (made or emptied, never written through a link).
 bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
                    const std::vector<std::string>& arguments, bool show, int pageOffset,
                    const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists,
-                   bool fullPath);
+                   bool fullPath, int logDescriptor = -1);
 
 // Whether korvexExecute would start the command now: false, with korvexExecute's own alert, when
 // the page's job guard refuses, another program runs or the executable is missing. A page that

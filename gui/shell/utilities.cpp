@@ -131,6 +131,34 @@ std::FILE* returnTemporaryFile(const std::string& directory, const std::string& 
     return fp;
 }
 
+RunLogFile::RunLogFile(const std::string& directory, const std::string& baseName, const std::string& suffix) {
+    bool fixed = false;
+    name_ = temporaryPattern(directory, baseName, fixed) + suffix;
+    fd_ = fixed ? ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                : ::mkostemps(name_.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd_ < 0) name_.clear();
+}
+
+RunLogFile::~RunLogFile() {
+    if (fd_ < 0) return;
+    ::unlink(name_.c_str());
+    ::close(fd_);
+}
+
+std::string RunLogFile::text() const {
+    std::string out;
+    if (fd_ < 0) return out;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+    return out;
+}
+
 void restartKorvexGUI() {
     // The program's own image, whatever the working directory has become since the start and
     // however it was started (relative path or a name found through PATH); argv[0] stays the

@@ -24,6 +24,27 @@ std::string setKorvexWorkingDirectory(const std::string& directory);
 bool changeKorvexWorkingDirectory(const std::string& directory, std::string& reason);
 std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName);
 std::FILE* returnTemporaryFile(const std::string& directory, const std::string& baseName, const char* mode);
+
+// A run's print-out file: made exclusively in `directory` under a name no file had
+// (directory/.baseName_XXXXXXXXXX + suffix, as returnTemporaryFileName names them), and kept open,
+// so that the run writes into it and it is read back through its descriptor, never reopened by
+// its name (which another user of a shared directory could have replaced meanwhile). The name is
+// removed with the object. descriptor() is -1 when the file could not be made.
+class RunLogFile {
+public:
+    RunLogFile(const std::string& directory, const std::string& baseName, const std::string& suffix);
+    ~RunLogFile();
+    RunLogFile(const RunLogFile&) = delete;
+    RunLogFile& operator=(const RunLogFile&) = delete;
+    int descriptor() const { return fd_; }
+    const std::string& name() const { return name_; }
+    // The whole text written into the file so far.
+    std::string text() const;
+
+private:
+    std::string name_;
+    int fd_ = -1;
+};
 [[noreturn]] void restartKorvexGUI();
 
 // ---- texts ----

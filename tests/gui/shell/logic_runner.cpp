@@ -6,6 +6,7 @@
 #include "project/project_file.h"
 #include "shell/runner.h"
 #include "shell/stopping.h"
+#include "shell/utilities.h"
 
 #include <FL/Fl.H>
 #include <sys/wait.h>
@@ -302,4 +303,36 @@ TEST(DispatchFilter, Decisions) {
         {"no current page", view([](DispatchView& v) { v.currentPageKnown = false; }), false},
     };
     for (const auto& c : cases) EXPECT_EQ(dispatchAllowed(c.v), c.allowed) << c.what;
+}
+
+// The print-out file of a run: written through the descriptor the caller keeps, so that a name
+// swapped meanwhile (a link to a file elsewhere, in a directory others may write) changes nothing;
+// a named log is never written through a link either.
+TEST_F(KorvexExecute, ThePrintOutFileIsWrittenThroughItsDescriptorNeverThroughALink) {
+    program("talker", "read a; echo \"printed $a\"; exit 0\n");
+    const std::string outside = work + "/outside.txt";
+    {
+        std::ofstream(outside) << "precious\n";
+    }
+    {
+        const RunLogFile log(work, ".myCommand", ".cmd");
+        ASSERT_GE(log.descriptor(), 0);
+        ASSERT_EQ(log.name().rfind(work + "/.myCommand_XXXX", 0), 0u) << log.name();
+        ASSERT_EQ(log.name().substr(log.name().size() - 4), ".cmd");
+        // Another user puts a link to their target in the file's place.
+        ASSERT_EQ(::unlink(log.name().c_str()), 0);
+        ASSERT_EQ(::symlink(outside.c_str(), log.name().c_str()), 0);
+        std::vector<std::string> command = {"zuno", "talker"};
+        std::vector<std::string> answers = {"hello", "*"};
+        ASSERT_TRUE(korvexExecute(command, answers, {}, false, 0, log.name(), 0, true, true, false, log.descriptor()))
+            << dialogs_.allAlerts();
+        EXPECT_NE(log.text().find("printed hello"), std::string::npos) << log.text();
+    }
+    EXPECT_EQ(readText(outside), "precious\n");
+    // A named log that is a link: refused, the target left as it was.
+    ASSERT_EQ(::symlink(outside.c_str(), (work + "/named.log").c_str()), 0);
+    std::vector<std::string> command = {"zuno", "talker"};
+    std::vector<std::string> answers = {"hello", "*"};
+    EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, work + "/named.log", 0, true, true, false));
+    EXPECT_EQ(readText(outside), "precious\n");
 }
