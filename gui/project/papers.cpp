@@ -73,8 +73,14 @@ std::pair<int, int> paperTileSize(int paperCount, int viewerWidth, const std::st
     std::vector<std::string> parts;
     if (!iconSetting.empty() && split(iconSetting, parts, ',') >= 2 && parts.size() >= 2 && allDigits(parts[0]) &&
         allDigits(parts[1]) && parts[0].size() < 7 && parts[1].size() < 7) {
-        W = std::atoi(parts[0].c_str());
-        H = std::atoi(parts[1].c_str());
+        // A size no screen shows (a hand-edited or damaged settings file) keeps the default: the
+        // preview is scaled to the tile, and the toolkit's image sizes are ints.
+        const int w = std::atoi(parts[0].c_str());
+        const int h = std::atoi(parts[1].c_str());
+        if (w >= 1 && h >= 1 && w <= kPaperTileLargest && h <= kPaperTileLargest) {
+            W = w;
+            H = h;
+        }
     }
     return {std::max(W, 1), std::max(H, 1)};
 }

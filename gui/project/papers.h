@@ -29,7 +29,8 @@ std::vector<std::string> extraPaperDirectories();
 // The settings key of extra folder n (0: "PAPERS_DIR").
 std::string paperDirKey(int n);
 // Tile size: 300 wide, 0.4 of the viewer's width when fewer than 4 papers; PDF_ICON_SIZE "W,H"
-// (digits only) sets both; otherwise square.
+// (digits only, each from 1 to kPaperTileLargest) sets both; otherwise square.
+inline constexpr int kPaperTileLargest = 4096;
 std::pair<int, int> paperTileSize(int paperCount, int viewerWidth, const std::string& iconSetting);
 // Grid of the viewer: columns (at least 2) and the left edge offset from the viewer's x.
 struct PaperGrid {

@@ -1,6 +1,7 @@
 #include "project/start_cube.h"
 
 #include "project/start_page.h"
+#include "shell/picture_file.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 
@@ -33,21 +34,15 @@ const GLfloat cornerTexture[4][2] = {{1, 0}, {0, 0}, {0, 1}, {1, 1}};
 
 const char* const kCredit = "Cube drawn with the Korvex start page's own OpenGL code";
 
-Fl_Shared_Image* readPicture(const std::string& path) {
-    if (path.empty()) return nullptr;
-    Fl_Shared_Image* image = Fl_Shared_Image::get(path.c_str());
-    if (image && (image->w() <= 0 || image->h() <= 0)) {
-        image->release();
-        return nullptr;
-    }
-    return image;
-}
+Fl_Shared_Image* readPicture(const std::string& path) { return path.empty() ? nullptr : readCheckedPicture(path); }
 
 }  // namespace
 
 void loadCubePicture(const std::string& path) {
     const std::string fallback = returnExecutablePath() + "/" + cubePictureName();
     Fl_Shared_Image* image = readPicture(path.empty() ? fallback : path);
+    // A picture that cannot be read is said once; the mode's own picture stands in.
+    if (!image && !path.empty() && path != fallback) dialogs().alert(unreadablePictureMessage(path));
     if (!image) image = readPicture(fallback);
     if (!image) {
         char message[4200];

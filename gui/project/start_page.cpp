@@ -1,5 +1,7 @@
 #include "project/start_page.h"
 
+#include "shell/picture_file.h"
+
 #include "project/project_lock.h"
 #include "project/start_cube.h"
 #include "shell/dialogs.h"
@@ -97,19 +99,19 @@ void fitPicture(Fl_Shared_Image* image) {
     showStartPicture();
 }
 
-// Reads a picture; null when it cannot be decoded.
-Fl_Shared_Image* readPicture(const std::string& path) {
-    if (!isFile(path)) return nullptr;
-    Fl_Shared_Image* image = Fl_Shared_Image::get(path.c_str());
-    if (image && (image->w() <= 0 || image->h() <= 0)) {
-        image->release();
-        return nullptr;
+// Shows the picture; one that cannot be read (its header states no size a screen shows, or it
+// cannot be decoded) is said once and the suite's own start picture is shown in its place: false
+// then.
+bool showPictureFile(const std::string& path) {
+    if (Fl_Shared_Image* image = readCheckedPicture(path)) {
+        fitPicture(image);
+        return true;
     }
-    return image;
-}
-
-void showPictureFile(const std::string& path) {
-    if (Fl_Shared_Image* image = readPicture(path)) fitPicture(image);
+    const std::string own = returnExecutablePath() + "/" + startPagePictureName();
+    dialogs().alert(unreadablePictureMessage(path));
+    if (own != path)
+        if (Fl_Shared_Image* image = readCheckedPicture(own)) fitPicture(image);
+    return false;
 }
 
 const char* const kRestartQuestion =
@@ -888,9 +890,13 @@ void KorvexStartPageLeft::startPagePicture_cb2(const std::string& item) {
     if (item == "Image") {
         if (startPageImageGroup) startPageImageGroup->show();
         if (startPageCubeGroup) startPageCubeGroup->hide();
-        showPictureFile(startPagePicture);
         pictureLabel_ = "Image";
-        pictureSetting = "Image=" + startPagePicture;
+        if (showPictureFile(startPagePicture)) {
+            pictureSetting = "Image=" + startPagePicture;
+        } else {
+            startPagePicture = returnExecutablePath() + "/" + startPagePictureName();
+            pictureSetting = "Image";
+        }
     } else if (item == "Cube") {
         if (startPageImageGroup) startPageImageGroup->hide();
         reloadCubePicture(startPagePicture);
@@ -908,10 +914,11 @@ void KorvexStartPageLeft::startPagePicture_cb2(const std::string& item) {
                 const std::filesystem::path full = std::filesystem::absolute(chosen, ec);
                 if (!ec) chosen = full.string();
             }
-            image = readPicture(chosen);
+            image = readCheckedPicture(chosen);
         }
         if (!image) {
-            showPictureFile(returnExecutablePath() + "/" + startPagePictureName());
+            if (!chosen.empty()) showPictureFile(chosen);   // said once, the own picture shown
+            else showPictureFile(returnExecutablePath() + "/" + startPagePictureName());
             pictureLabel_ = "Image";
             pictureSetting = "Image";
         } else if (startPageImageGroup && !startPageImageGroup->visible()) {

@@ -21,7 +21,10 @@ TEST(PaperTiles, SizeFromTheCountAndTheSetting) {
     } cases[] = {{3, 1046, "", 418, 418},        {4, 1046, "", 300, 300},
                  {3, 1046, "250,180", 250, 180}, {10, 1046, "250,180,9", 250, 180},
                  {10, 1046, "250", 300, 300},    {10, 1046, "250,x", 300, 300},
-                 {10, 1046, "-5,100", 300, 300}, {0, 1000, "", 400, 400}};
+                 {10, 1046, "-5,100", 300, 300}, {0, 1000, "", 400, 400},
+                 // sizes no screen shows keep the default (43696 once overran the preview's scaling)
+                 {10, 1046, "43696,43696", 300, 300}, {10, 1046, "4096,4096", 4096, 4096},
+                 {10, 1046, "4097,100", 300, 300},    {10, 1046, "0,100", 300, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
         EXPECT_EQ(paperTileSize(c.count, c.width, c.setting), std::make_pair(c.w, c.h)) << c.count;

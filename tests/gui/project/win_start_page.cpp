@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -585,6 +586,36 @@ TEST_F(StartPageTest, StartPageSettingFormsAtStartUp) {
         tearDownMainWindow();
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// A start picture that promises a picture no screen shows (70 bytes of a BMP header for
+// 100000 × 100000 pixels) once ended every start: the suite's own picture stands in, said once.
+TEST_F(StartPageTest, AStartPictureTooLargeToShowIsRefusedAtStartUp) {
+    const std::string gui = std::string(KX_INSTALL_ROOT) + "/gui/";
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff),
+                           static_cast<char>(v >> 16 & 0xff), static_cast<char>(v >> 24 & 0xff)};
+    };
+    const std::string huge = fs::absolute("huge.bmp").string();
+    {
+        std::ofstream out(huge, std::ios::binary);
+        out << "BM" << le32(70) << le32(0) << le32(54) << le32(40) << le32(100000) << le32(100000)
+            << std::string("\x01\x00\x18\x00", 4) << std::string(40, '\0');
+    }
+    for (const std::string& setting : {"Image=" + huge, "Cube=" + huge}) {
+        SCOPED_TRACE(setting);
+        dialogs_.alerts.clear();
+        settings("STARTPAGE: " + setting + "\n");
+        start();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find(huge + " cannot be shown"), std::string::npos) << dialogs_.alerts[0];
+        if (setting.rfind("Image", 0) == 0) {
+            EXPECT_EQ(startPagePicture, gui + "KorvexGUI.jpg");
+            EXPECT_EQ(pane_->pictureSetting, "Image");
+            ASSERT_NE(startPageSharedImage, nullptr);
+        }
+        tearDownMainWindow();
+    }
 }
 
 TEST_F(StartPageTest, TheCubeTurnsTwoDegreesATick) {
