@@ -37,6 +37,12 @@ bool decimal(const std::string& text, double& out) {
     return true;
 }
 
+// A microscope value as the header keeps it: finite and positive, as a single-precision real too.
+bool storable(double value) {
+    return std::isfinite(value) && value > 0 && std::isfinite(static_cast<float>(value)) &&
+           static_cast<float>(value) > 0;
+}
+
 void recordProjectInput(const std::string& inputName) {
     if (projectFile.empty()) return;
     writeProjectFile(projectFile, "0030_MICROGRAPH_INPUT", inputName);
@@ -59,11 +65,13 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
         return false;
     }
 
-    if (v.voltage == 0) return dialogs().alert("Please specify the acceleration voltage"), false;
-    if (v.sphericalAberration == 0) return dialogs().alert("Please specify the spherical aberration"), false;
-    if (v.focalDistance == 0) return dialogs().alert("Please specify the focal distance"), false;
-    if (v.objectiveAperture == 0) return dialogs().alert("Please specify the objective aperture"), false;
-    if (v.pixelSize == 0) return dialogs().alert("Please specify the pixel size"), false;
+    // A value is one the header words can hold: finite and positive, also as a single-precision
+    // real (0, a negative, NaN or infinity is no value).
+    if (!storable(v.voltage * 1000.0)) return dialogs().alert("Please specify the acceleration voltage"), false;
+    if (!storable(v.sphericalAberration)) return dialogs().alert("Please specify the spherical aberration"), false;
+    if (!storable(v.focalDistance)) return dialogs().alert("Please specify the focal distance"), false;
+    if (!storable(v.objectiveAperture)) return dialogs().alert("Please specify the objective aperture"), false;
+    if (!storable(v.pixelSize)) return dialogs().alert("Please specify the pixel size"), false;
     if (v.pointGroup < 0) return dialogs().alert("Please select the point-group"), false;
     if (v.movieFrames <= 1 && (wholeNumber(v.lowerSize) == 0 || wholeNumber(v.upperSize) == 0))
         return dialogs().alert("Please select the lower and upper particle size"), false;
@@ -143,8 +151,9 @@ std::optional<PresetValues> presetProjectValues(const std::string& inputName) {
     p.values.movieFrames = p.movieFrames;
     p.values.upperSize = word(kWordPupsize);
     p.values.lowerSize = word(kWordPlowsize);
+    // A header value that is no value (0, negative, NaN, infinite: a damaged record) is missing.
     const auto take = [&](double header, double fallbackValue, const char* label, double& out) {
-        if (header != 0) {
+        if (storable(header)) {
             out = header;
         } else {
             out = fallbackValue;
@@ -152,7 +161,7 @@ std::optional<PresetValues> presetProjectValues(const std::string& inputName) {
         }
     };
     const double voltage = real(kWordVoltage);
-    take(voltage != 0 ? voltage / 1000.0 : 0.0, fallback.voltage, "Acceleration Voltage\n", p.values.voltage);
+    take(storable(voltage) ? voltage / 1000.0 : 0.0, fallback.voltage, "Acceleration Voltage\n", p.values.voltage);
     take(real(kWordSphaber), fallback.sphericalAberration, "Spherical Aberration\n", p.values.sphericalAberration);
     take(real(kWordFocdist), fallback.focalDistance, "Focal Distance\n", p.values.focalDistance);
     take(real(kWordAperture), fallback.objectiveAperture, "Objective Aperture\n", p.values.objectiveAperture);

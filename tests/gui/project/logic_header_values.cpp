@@ -2,6 +2,8 @@
 // from the first one.
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <cmath>
 
 #include "../shell/logic_utilities_support.h"
 #include "../viewers/pair_fixture.h"
@@ -165,6 +167,13 @@ TEST_F(GuiHeaderValues, StoreChecksTheFieldsInOrder) {
         {[](ProjectValues& v) { v.pointGroup = -1; v.lowerSize = 0; }, "Please select the point-group"},
         {[](ProjectValues& v) { v.lowerSize = 0.5; }, "Please select the lower and upper particle size"},
         {[](ProjectValues& v) { v.upperSize = 0; v.movieFrames = 1; }, "Please select the lower and upper particle size"},
+        // values that are not values are refused as 0 is
+        {[](ProjectValues& v) { v.voltage = std::nan(""); }, "Please specify the acceleration voltage"},
+        {[](ProjectValues& v) { v.voltage = 1e300; }, "Please specify the acceleration voltage"},
+        {[](ProjectValues& v) { v.sphericalAberration = -1e30; }, "Please specify the spherical aberration"},
+        {[](ProjectValues& v) { v.focalDistance = -3.4; }, "Please specify the focal distance"},
+        {[](ProjectValues& v) { v.objectiveAperture = HUGE_VAL; }, "Please specify the objective aperture"},
+        {[](ProjectValues& v) { v.pixelSize = std::numeric_limits<double>::infinity(); }, "Please specify the pixel size"},
     };
     for (const Case& c : cases) {
         ProjectValues v = goodValues();
@@ -255,6 +264,14 @@ TEST_F(GuiHeaderValues, PresetSuggestsTheFallbacksOfMissingValues) {
          "The value in the following field is not specified in the input headers.\nThe printed value is only SUGGESTED.\n\n"
          "Point Group\n\nCHECK THIS VALUE CAREFULLY AND MAKE SURE THE VALUE IS CORRECT.\n",
          {300, 2.0, 2.5, 100, 1.0, 0}},
+        {"a damaged record: NaN, infinity and negative values count as missing",
+         {{60, 5}, {101, 0x7fc00000u}, {102, realBits(-1e30f)}, {103, realBits(2.5f)}, {123, 0x7f800000u},
+          {124, realBits(100.0f)}},
+         "PIXEL_SIZE: 1.6\n",
+         "The values in the following fields are not specified in the input headers.\nThe printed values are only SUGGESTED.\n\n"
+         "Acceleration Voltage\nSpherical Aberration\nPixel Size\n\n"
+         "CHECK THESE VALUES CAREFULLY AND MAKE SURE THEY ARE CORRECT.\n",
+         {200, 2.7, 2.5, 100, 1.6, 5}},
     };
     for (const Case& c : cases) {
         PairSpec spec;
