@@ -142,6 +142,11 @@ bool msaHandOver(const std::string& projectFile, const std::string& finalName) {
     return sortProjectFile(projectFile, "") && ok;
 }
 
+void msaDropHandOver(const std::string& projectFile) {
+    reduceProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP");
+    reduceProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION");
+}
+
 std::string msaUseAllText(bool remove, bool align, const std::string& source, const std::string& finalName) {
     const std::string rule(69, '-');
     const char* message = remove  ? "Class averages after remove copied to the extracted final class\naverages file\n"

@@ -31,3 +31,7 @@ std::string msaUseAllText(bool remove, bool align, const std::string& source, co
 // name, or when that is empty the first non-empty of 0370 and 0360, else 0350; then the whole
 // file sorted. False when the project file cannot be written.
 bool msaHandOver(const std::string& projectFile, const std::string& finalName);
+
+// The hand-over keys 0430 and 0440 removed: a new classification has no final class averages yet,
+// and the 3D pages must not take an earlier one's.
+void msaDropHandOver(const std::string& projectFile);

@@ -89,13 +89,9 @@ void applyPrepPage(const PrepPage& page, PageRunSteps& steps, std::function<std:
     const std::string appendix = prepPrefixAppendix(page);
     for (ProgramStep& program : steps.programs) program.prefixAppendix = appendix;
     if (page.failureRemovesEntries) {
-        const std::function<void(const std::string&)> hook = steps.failed;
-        const std::vector<std::string> keeps = page.failureKeepsEntries;
-        const int number = page.page;
-        steps.failed = [hook, keeps, number](const std::string& run) {
-            if (!run.empty() && !listed(keeps, run)) erodeProjectFile(projectFile, number);
-            if (hook) hook(run);
-        };
+        bool kept = !steps.programs.empty();
+        for (const ProgramStep& program : steps.programs) kept = kept && listed(page.failureKeepsEntries, program.run);
+        if (!kept) steps.failureEntries = {"runButtonName"};
     }
 }
 

@@ -9,8 +9,9 @@
 //   - the prefix answer: `iPrefix`, on page 10 followed by the PREFIX_APPENDIX of the modulation
 //     picking's defaults;
 //   - when a press empties the page's print-out panel;
-//   - what a failed program does to the page's entries: nothing on pages 10 and 13 (the entries of
-//     the last completed run stay), all of them removed on page 14, except after its band-pass run;
+//   - what a failed press does to the page's entries: nothing on pages 10 and 13 (the entries of
+//     the last completed run stay); on page 14 its "runButtonName" goes (the parameters stay, the
+//     page can no longer be loaded), except after its band-pass run;
 //   - the run names its full load knows, and what a stored name it does not know does: the load
 //     fails on pages 10 and 13; page 14 only loads its job's print-out and succeeds.
 // The Abort press is the cycle's: the page's "runButtonName" removed, the program stopped, the
@@ -47,7 +48,7 @@ struct PrepPage {
     std::vector<std::string> leftEntries;  // the Left pane's entries from ordinal 001 on
     std::vector<std::string> runNames;     // the run names the full load knows
     std::string runNamePrefix;             // and every name beginning with this text (empty: none)
-    bool failureRemovesEntries = false;    // a failed program removes every entry of the page
+    bool failureRemovesEntries = false;    // a failed press removes the page's "runButtonName"
     std::vector<std::string> failureKeepsEntries;  // ... except after these runs
     UnknownRun unknownRun = UnknownRun::fails;
 };
@@ -65,9 +66,8 @@ std::string prepPrefixAppendix(const PrepPage& page);
 //   - `check`: the input check (an empty `inputName()` gives the pop-up and refuses the press,
 //     nothing else changes), then the check the page had set (its own checks);
 //   - every program's `prefixAppendix`;
-//   - `failed`: on page 14 every entry of the page removed from the project file after a failed
-//     program (not after a run named in failureKeepsEntries, and not when only the store failed),
-//     then the hook the page had set.
+//   - `failureEntries`: on page 14 "runButtonName", unless every program of the press is a run
+//     named in failureKeepsEntries.
 void applyPrepPage(const PrepPage& page, PageRunSteps& steps, std::function<std::string()> inputName,
                    const RunServices& services);
 

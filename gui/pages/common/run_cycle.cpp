@@ -19,8 +19,11 @@ RunServices shellRunServices() {
         return korvexExecute(lists.command, lists.answers, lists.arguments, true, 0, "", jobId, false, true, false);
     };
     s.jobTrailer = [](int id) { return korvexJobTrailer(id); };
-    s.abort = [](const std::vector<std::string>& entries) {
+    s.removeEntries = [](const std::vector<std::string>& entries) {
         for (const std::string& entry : entries) removeEntryFromProjectFile(projectFile, entry);
+    };
+    s.abort = [remove = s.removeEntries](const std::vector<std::string>& entries) {
+        remove(entries);
         korvexKillProcess(true);
     };
     s.popup = [](const std::string& message) { dialogs().popup(message, frontEnv().timers.popup); };
@@ -77,7 +80,9 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
                 services.alert("\n**WARNING: The files of the failed job cannot be removed and stay in the "
                                "working directory:\n" + kept + "\n\n");
         }
+        if (!steps.failureEntries.empty() && services.removeEntries) services.removeEntries(steps.failureEntries);
         if (steps.failed) steps.failed(run);
+        if (steps.emptied) steps.emptied();
         return false;
     };
 
@@ -86,6 +91,7 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
     const auto refuse = [&](const std::string& run) {
         if (press.jobId > 0) return fail(run);
         restore();
+        if (steps.emptied) steps.emptied();
         return false;
     };
 

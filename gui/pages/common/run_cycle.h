@@ -38,8 +38,11 @@
 //   8. The results (`show`); after a good show the bit `resetPage` of `resetInputFileName` is set
 //      (none when it is negative). The show's result is the press's.
 // A failed press (5f to 6) gives the label back, removes the files of a job it made (the alert says
-// so when they cannot be removed), tells the page's `failed` step which run failed (empty for the
-// store) and returns false.
+// so when they cannot be removed), removes the page's `failureEntries` from the project file (the
+// page's parameters stay; the keys of the run that did not finish are those its `before` step
+// removed), tells the page's `failed` step which run failed (empty for the store) and returns
+// false. Every press that ends without a show after its fresh start (a failure or a refusal from
+// 5a on) runs the page's `emptied` step: the results the page showed are gone.
 #pragma once
 
 #include <functional>
@@ -96,6 +99,8 @@ struct PageRunSteps {
     std::function<bool()> show;                        // shows the results; the cycle's result
     std::function<void()> abort;                       // the page's own part of the Abort press
     std::vector<std::string> abortEntries = {"runButtonName"};  // page entries the Abort press removes
+    std::vector<std::string> failureEntries;           // page entries a failed press removes
+    std::function<void()> emptied;                     // the results are gone and no new ones are shown
     std::function<void(const std::string& run)> failed;  // after a failure: which run failed
     int resetPage = -1;                                // the bit of resetInputFileName a good show sets
 };
@@ -107,6 +112,8 @@ struct RunServices {
     std::function<bool(int)> jobTrailer;                 // korvexJobTrailer
     // The Abort press: the page entries named removed, then the program stopped.
     std::function<void(const std::vector<std::string>& entries)> abort;
+    // The page entries named removed from the project file (a failed press's).
+    std::function<void(const std::vector<std::string>& entries)> removeEntries;
     std::function<void(const std::string&)> popup;       // a refusal near the mouse
     std::function<bool(int page)> programRunning;        // the page's process slot is taken
     // Removes the files the job header made for a job that failed; false, with the names of

@@ -156,15 +156,19 @@ void updateOutputNames(const Panes& p) {
         if (row.field) row.field->text(existingPair(row.key));
 }
 
-// The page's press: a failed program of the refinement page removes its entries (not the band-pass).
-bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly, bool erodeOnFailure) {
+// The page's press: a failed press of the refinement page removes its run name, so that the page
+// can no longer be loaded (not after the band-pass); its parameters stay. A press that ended
+// without results on the aligned-particles page no longer holds the page.
+bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly, bool forgetOnFailure) {
     steps.page = p.page;
     if (!steps.refused) steps.refused = [page = p.page](const std::string& message) { alert(page, message); };
-    auto failed = steps.failed;
-    steps.failed = [page = p.page, erode = erodeOnFailure && p.ref, failed](const std::string& run) {
-        if (failed) failed(run);
-        if (erode && !run.empty()) erodeProjectFile(projectFile, page);
-    };
+    if (forgetOnFailure && p.ref) steps.failureEntries = {"runButtonName"};
+    if (!p.ref)
+        steps.emptied = [r = p.r] {
+            if (r->selectGroup->active()) return;
+            wizardCtrlCancel = false;
+            wizardCtrlInfo.clear();
+        };
     return runPageCycle(steps, buttonPort(button), loadOnly, msaRunServices(p.page));
 }
 
@@ -355,6 +359,8 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
         if (on(p.m->classAveragesRemoveButton) && !msaRunRemoveOnly(page, button, loadOnly)) return false;
         p.m->classAveragesRemoveButton->do_callback();
         p.r->selectGroup->activate();
+        // the final class averages of an earlier classification are no longer handed over
+        if (p.ref && !loadOnly) msaDropHandOver(projectFile);
         if (p.ref) msaAddHandlerToWizard(page);
         else msaDisallowContinueWizard(page);
         redrawWindow();
@@ -398,6 +404,7 @@ bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly) {
         p.r->setMarkable(p.r->classAveragesAfterRemoveTab);
         showTab(p.r->galleryTabs, p.r->classAveragesAfterRemoveTab);
         p.r->selectGroup->activate();
+        if (p.ref && !loadOnly) msaDropHandOver(projectFile);
         redrawWindow();
         return g->valid;
     };

@@ -3,6 +3,7 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
 #include "pages/common/marker_file.h"
+#include "pages/common/msa_final.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/prep_pages.h"
@@ -116,10 +117,6 @@ void setResetBits() {
         if (page < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(static_cast<std::size_t>(page));
 }
 
-void dropHandOver() {
-    reduceProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP");
-    reduceProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION");
-}
 
 // The end of a good classification, refinement, removal or band-pass: the later pages take their
 // input again, the earlier final class averages are no longer handed over (not after the band-pass,
@@ -127,7 +124,7 @@ void dropHandOver() {
 // and the page is held until the final ones are chosen.
 bool holdForFinalChoice(bool dropKeys) {
     setResetBits();
-    if (dropKeys) dropHandOver();
+    if (dropKeys) msaDropHandOver(projectFile);
     KorvexFirstMSAandClassificationEnableWarning();
     return true;
 }
@@ -165,6 +162,11 @@ bool press(PageRunSteps& steps, Fl_Widget* button, bool loadOnly) {
     steps.resetPage = kPage + 1;
     if (!steps.refused) steps.refused = [](const std::string& message) { alert(message); };
     applyPrepPage(*prepPage(kPage), steps, [] { return leftPane()->inputFile->text(); }, services());
+    // A run that ended without results leaves nothing to choose the final class averages from: the
+    // page is no longer held.
+    steps.emptied = [] {
+        if (!rightPane()->selectGroup->active()) KorvexFirstMSAandClassificationDisableWarning();
+    };
     return runPageCycle(steps, buttonPort(button), loadOnly, services());
 }
 
@@ -280,7 +282,6 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
 
     PageRunSteps steps;
     steps.check = [=] {
-        r->selectGroup->deactivate();
         const Msa1Settings s = firstMSAandClassificationSettings();
         if (reclassify && s.hermitian) {
             *hermitianName = readProjectFile(projectFile, "0335_LAST_HERMITIAN");
@@ -296,6 +297,7 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
         return !s.kmeans || imagesFollowing(*ifol);
     };
     steps.clear = [=] {
+        r->selectGroup->deactivate();
         if (KorvexOutput* o = outputDisplay[kPage]) o->clear();
         if (!reclassify) setOutput(l->msaEigenimagesFile, "");
         for (KorvexOutFile* f : {l->allClassAveragesFile, l->alignedClassAveragesFile, l->movedParticlesFile,
@@ -422,7 +424,6 @@ bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly) {
             popup("\nPlease browse for the input file with original (non-moved) particle images.\n\n");
             return false;
         }
-        r->selectGroup->deactivate();
         *aligned = existingPair("0360_LAST_CLASSUMS_ALIGNED");
         if (aligned->empty()) {
             alert("Last aligned class averages file not found.");
@@ -431,6 +432,7 @@ bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly) {
         return !s.kmeans || imagesFollowing(*ifol);
     };
     steps.clear = [=] {
+        r->selectGroup->deactivate();
         for (Fl_Group* t : {r->alignedClassAveragesTab, r->classAveragesAfterRemoveTab, r->filteredClassAveragesTab,
                             r->movedParticlesTab})
             firstMSAandClassificationClearTab(t);
@@ -488,6 +490,7 @@ bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly) {
     PageRunSteps steps;
     steps.check = [=] { return sourcePair(msa1RemovalSource(firstMSAandClassificationSettings().align), *input); };
     steps.clear = [=] {
+        r->selectGroup->deactivate();   // its show makes it active again
         setOutput(l->classAveragesAfterRemoveFile, "");
         setOutput(l->finalClassAveragesFile, "");
         for (Fl_Group* t : {r->classAveragesAfterRemoveTab, r->filteredClassAveragesTab, r->movedParticlesTab})

@@ -45,6 +45,8 @@ protected:
         };
         s.popup = [this](const std::string& m) { popups.push_back(m); };
         s.programRunning = [](int) { return false; };
+        s.removeEntries = shellRunServices().removeEntries;
+        WizardChild = page;   // the page whose entries the removal takes
         PageRunSteps steps;
         steps.page = page;
         steps.check = [this] {
@@ -64,6 +66,7 @@ protected:
         std::string label = "Run";
         RunButtonPort button{[&] { return label; }, [&](const std::string& l) { label = l; }};
         const bool ok = runPageCycle(steps, button, false, s);
+        WizardChild = 0;
         EXPECT_EQ(label, "Run");
         return ok;
     }
@@ -118,7 +121,7 @@ TEST_F(PrepPages, PrefixAnswerAndFailureHookByPage) {
         {10, "centerParticlesRun", false, "pp_mod", true},
         {13, "nasRun", false, "pp", true},
         {14, "runAll", true, "pp", true},
-        {14, "runAll", false, "pp", false},          // a failed run removes every entry of page 14
+        {14, "runAll", false, "pp", false},          // a failed run of page 14 removes its run name only
         {14, "bandpassFilter", false, "pp", true},   // but not the band-pass run
     };
     for (const Case& c : cases) {
@@ -135,7 +138,7 @@ TEST_F(PrepPages, PrefixAnswerAndFailureHookByPage) {
             EXPECT_EQ(now, kProject) << c.page << " " << c.run;
         } else {
             EXPECT_EQ(now, "0000_SINGLE_PARTICLES_ANALYIS\n0250_PICK_REFERENCE: ref\nPAGE_10_000_title: t10\n"
-                           "PAGE_13_000_title: t13\n");
+                           "PAGE_13_000_title: t13\nPAGE_14_000_title: t14\nPAGE_14_777_jobStatus: completed\n");
         }
         // the page's own failure hook still runs
         EXPECT_EQ(failedRuns, c.succeeds ? std::vector<std::string>{} : std::vector<std::string>{c.run});

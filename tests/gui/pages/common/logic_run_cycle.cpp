@@ -414,3 +414,47 @@ TEST_F(RunCycle, ValuesThatCannotBeTypedAreRefusedByAPopUp) {
     EXPECT_EQ(p.executes, 0);
     EXPECT_EQ(refusedValueMessage({"\x15!touch f", "*"}).rfind("\nThe value\n\n   ^U!touch f\n\n", 0), 0u);
 }
+
+// A failed press removes the page's failure entries (never its parameters) and, like a refusal
+// after the fresh start, tells the page its results are gone; a good press or a refusal by the
+// pane checks does neither.
+TEST_F(RunCycle, AFailedPressForgetsItsRunAndTellsThePageItsResultsAreGone) {
+    struct Case {
+        const char* what;
+        std::function<void(CycleProbe&, PageRunSteps&)> setUp;
+        bool removes, emptied;
+    };
+    const Case cases[] = {
+        {"good", [](CycleProbe&, PageRunSteps&) {}, false, false},
+        {"a program fails", [](CycleProbe& p, PageRunSteps&) { p.executeResults = {true, false}; }, true, true},
+        {"the store fails", [](CycleProbe&, PageRunSteps& s) { s.store = [] { return false; }; }, true, true},
+        {"a build refuses", [](CycleProbe&, PageRunSteps& s) {
+             s.programs[1].build = [](ProgramLists&) { return std::string("No input."); };
+         }, false, true},
+        {"the checks refuse", [](CycleProbe&, PageRunSteps& s) { s.check = [] { return false; }; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CycleProbe p;
+        PageRunSteps s = p.three();
+        s.failureEntries = {"runButtonName"};
+        bool emptied = false;
+        s.emptied = [&] { emptied = true; };
+        c.setUp(p, s);
+        RunServices services = p.services();
+        Calls removed;
+        services.removeEntries = [&](const std::vector<std::string>& e) { removed = e; };
+        runPageCycle(s, p.button(), false, services);
+        EXPECT_EQ(removed, c.removes ? Calls{"runButtonName"} : Calls{});
+        EXPECT_EQ(emptied, c.emptied);
+    }
+    // The shell's removal takes the named entries of the shown page and nothing else.
+    projectFile = (dir / "proj").string();
+    spit(projectFile, "0340_LAST_EIGENIMAGES: e\nPAGE_14_000_title: t\nPAGE_14_008_msaInnerRadius: 2\n"
+                      "PAGE_14_045_runButtonName: runAll\nPAGE_15_020_runButtonName: x\n");
+    WizardChild = 14;
+    shellRunServices().removeEntries({"runButtonName"});
+    WizardChild = 0;
+    EXPECT_EQ(slurp(projectFile), "0340_LAST_EIGENIMAGES: e\nPAGE_14_000_title: t\nPAGE_14_008_msaInnerRadius: 2\n"
+                                  "PAGE_15_020_runButtonName: x\n");
+}

@@ -130,8 +130,14 @@ TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
     toggle(m, m->classAveragesRemoveButton, true);
     toggle(m, m->bandpassFilterClassAveragesButton, true);
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
+    // an earlier page's final class averages
+    writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "classes");
+    writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "classes");
     m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
     ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(18);
+    // not handed to the 3D pages before this run's final class averages are chosen
+    EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "");
     EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
     EXPECT_FALSE(watcherArmed(r));
     // velquist's seventeen lines (the closing "*" is not an answer of the transcript)
@@ -201,6 +207,14 @@ TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
     // a second run: each entry once
     ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert();
     EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+    // the page is held until the final class averages are chosen; a failed run leaves none to
+    // choose from, and the page is free again
+    EXPECT_TRUE(wizardCtrlCancel);
+    std::ofstream(".standin_brenvik.ctl") << "EXIT: 3\n";
+    EXPECT_FALSE(msaRunAll(20, m->msaClassificationRunAllButton, false));
+    std::remove(".standin_brenvik.ctl");
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
 }
 
 TEST_F(MsaRunsWindow, RefusalsAndFailures) {
@@ -214,14 +228,17 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
                            "Please run it in the Interactive mode.");
     setRunMode(RunMode::Interactive);
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
-    // an empty volume: velquist fails, the page's entries go, the label comes back
+    // an empty volume: velquist fails, the run name goes (the parameters stay), the label comes back
     msaDump(18, "msaANDclassify");
     ASSERT_EQ(pagetest::pageLines(projectFile, 18).size(), 48u);
     l->input3D->text("");
     EXPECT_FALSE(msaRunAll(18, run, false));
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 1);
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
-    EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 0u);
+    EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 47u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_043_alignClassAveragesAngleBox"),
+              msaDumpEntries(18, "").entries()[43].second);
     EXPECT_STREQ(run->label(), "Run all");
     // velquist leaving no moved particles stops before brenvik
     l->input3D->text("vol");
@@ -364,6 +381,7 @@ TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
     EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
     EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
+    EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 47u);   // the parameters stay
 }
 
 TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {

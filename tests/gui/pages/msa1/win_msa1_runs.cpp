@@ -242,15 +242,26 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
         EXPECT_NE(e.path().filename().string().rfind("acc_", 0), 0u) << e.path();
 }
 
-TEST_F(Msa1RunTest, FailingProgramsLeaveNoPageEntriesButABandPassKeepsThem) {
+TEST_F(Msa1RunTest, FailingProgramsForgetTheRunButKeepTheParametersAndFreeTheWizard) {
     toggle(middle->alignClassAveragesButton, false);
     toggle(middle->bandpassFilterClassAveragesButton, false);
+    middle->msaInnerRadius->value(2);
+    const auto forgotten = [&](const char* what) {
+        const std::vector<std::string> lines = pagetest::pageLines(projectFile, 14);
+        EXPECT_EQ(lines.size(), 45u) << what;   // every entry but the run name
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "") << what;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_008_msaInnerRadius"), "2") << what;
+    };
     for (const char* ctl : {"ERROR: no MSA today\n", "EXIT: 3\n"}) {
-        ASSERT_TRUE(firstMSAandClassificationDump("runAll"));
+        // after a good run the page is held until the final class averages are chosen
+        ASSERT_TRUE(runAll()) << ctl;
+        EXPECT_TRUE(wizardCtrlCancel);
         std::ofstream(".standin_brenvik.ctl") << ctl;
         dialogs_.alerts.clear();
         EXPECT_FALSE(runAll()) << ctl;
-        EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty()) << ctl;
+        forgotten(ctl);
+        // no results to choose from: Next and Back are free again
+        EXPECT_FALSE(wizardCtrlCancel) << ctl;
         EXPECT_FALSE(watcherArmed());
         EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
         ASSERT_FALSE(dialogs_.alerts.empty()) << ctl;
@@ -258,12 +269,13 @@ TEST_F(Msa1RunTest, FailingProgramsLeaveNoPageEntriesButABandPassKeepsThem) {
         for (const std::string& a : dialogs_.alerts) all += a + "\n";
         if (ctl[0] == 'E') EXPECT_NE(all.find("KORVEX error"), std::string::npos) << all;
         else EXPECT_NE(all.find("Program terminated with exit code 3"), std::string::npos) << all;
+        fs::remove(".standin_brenvik.ctl");
     }
-    fs::remove(".standin_brenvik.ctl");
-    // tolvane failing after a good brenvik: no page entries either
+    // tolvane failing after a good brenvik: the same
+    ASSERT_TRUE(runAll());
     std::ofstream(".standin_tolvane.ctl") << "ERROR: nothing good\n";
     EXPECT_FALSE(runAll());
-    EXPECT_TRUE(pagetest::pageLines(projectFile, 14).empty());
+    forgotten("tolvane");
     EXPECT_FALSE(wizardCtrlCancel);
     fs::remove(".standin_tolvane.ctl");
     ASSERT_TRUE(runAll());
@@ -275,6 +287,7 @@ TEST_F(Msa1RunTest, FailingProgramsLeaveNoPageEntriesButABandPassKeepsThem) {
 }
 
 TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
+    ASSERT_TRUE(firstMSAandClassificationDump("runAll"));
     std::ofstream(".standin_brenvik.ctl") << "WAIT: 20\n";
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
     struct Press {
@@ -306,6 +319,9 @@ TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
     EXPECT_FALSE(watcherArmed());
     EXPECT_STREQ(middle->msaClassificationRunAllButton->label(), "Run all");
     EXPECT_NE(printOut().find("P R O C E S S   A B O R T E D"), std::string::npos);
+    // the page's parameters stay; only the run name is gone
+    EXPECT_EQ(pagetest::pageLines(projectFile, 14).size(), 45u);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "");
 }
 
 TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite) {
