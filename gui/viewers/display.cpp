@@ -295,7 +295,7 @@ int Scroll_Box::handle(int event) {
         Fl_Box::handle(event);
         return 1;
     case FL_HIDE:
-        if (pickingEnabled && !data->picks.x.empty()) writePickedParticles(data->location);
+        if (pickingEnabled && picksChanged) writePickedParticles(data->location);
         Fl_Box::handle(event);
         return 1;
     default:
@@ -317,6 +317,7 @@ void Scroll_Box::handlePickedParticles() {
     if (field == nullptr) return;
     field->callback(KorvexValueInput_cb, this);
     addOrRemovePick(data->picks, pressX, pressY, zoom, static_cast<int>(field->value()), data->file);
+    picksChanged = true;
     if (pickCountWidget != nullptr) {
         if (data->picks.x.empty()) {
             pickCountWidget->deactivate();
@@ -331,15 +332,21 @@ void Scroll_Box::readPickedParticles(int location) {
     if (field == nullptr) return;
     field->callback(KorvexValueInput_cb, this);
     bool any = false;
+    picksChanged = false;
     readPickFile(pickFileName(data->pickFileName, data->fileName), location, data->picks, any);
     if (any && pickCountWidget != nullptr) pickCountWidget->activate();
     redraw();
 }
 
 void Scroll_Box::writePickedParticles(int location) {
+    if (!picksChanged) return;
     std::string error;
-    if (!writePickFile(pickFileName(data->pickFileName, data->fileName), location, data->picks, error))
+    if (!writePickFile(pickFileName(data->pickFileName, data->fileName), location, data->picks, error)) {
         dialogs().alert("ERROR: Picked coordinates not saved: " + error);
+        return;
+    }
+    picksChanged = false;
+    if (picksWritten) picksWritten();
 }
 
 void Scroll_Box::KorvexValueInput_cb(Fl_Widget*, void* view) {

@@ -4,6 +4,8 @@
 // picture, takes picks, measures diameters and opens the full-resolution window.
 #pragma once
 
+#include <functional>
+
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Window.H>
@@ -86,6 +88,8 @@ public:
     int handle(int event) override;
 
     void readPickedParticles(int location);
+    // Writes the picks of `location` when clicks changed them since they were read or written:
+    // showing and leaving a micrograph never rewrites its coordinates file.
     void writePickedParticles(int location);
     void handlePickedParticles();
     void handleClicks();
@@ -103,6 +107,8 @@ public:
     Fl_Widget* measureTarget = nullptr;
     bool pickingEnabled = false;
     Fl_Widget* pickCountWidget = nullptr;
+    bool picksChanged = false;              // a click added or removed a pick since the last read or write
+    std::function<void()> picksWritten;     // after each write of the coordinates file
     bool inverseGreyValues = false;
     KorvexDisplayTipWin* tipWindow = nullptr;
     PickingRecord* data = nullptr;   // owned

@@ -349,6 +349,15 @@ std::string formatPickLine(int row, int column, int location) {
     return text;
 }
 
+// A pick the view can hold: a line of three fields at a location of 1 or more whose row and column
+// round to integers the picks (and the "%10d" lines) can store. Other lines are no picks of the
+// view's: they are never shown and a rewrite keeps them as they were.
+bool usablePick(const PickLine& p) {
+    constexpr double kLimit = 2147483647.0;
+    return p.parsed && p.location >= 1 && std::isfinite(p.row) && std::isfinite(p.column) &&
+           std::fabs(std::round(p.row)) <= kLimit && std::fabs(std::round(p.column)) <= kLimit;
+}
+
 bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick) {
     picks.x.clear();
     picks.y.clear();
@@ -357,7 +366,7 @@ bool readPickFile(const std::string& path, int location, PickList& picks, bool& 
     if (readTextFile(path, data) != LinesRead::ok) return false;
     forEachLine(data, [&](std::string_view line) {
         const PickLine p = parsePick(line);
-        if (!p.parsed || p.location < 1) return;
+        if (!usablePick(p)) return;
         anyPick = true;
         if (p.location == location) {
             picks.x.push_back(roundHalfAway(p.column));
@@ -374,20 +383,28 @@ bool writePickFile(const std::string& path, int location, const PickList& picks,
         return false;
     }
     const std::size_t n = std::min(picks.x.size(), picks.y.size());
+    std::vector<bool> kept(n, false);
     std::string out;
     out.reserve(old.size() + 1 + n * 33);
+    // Every line in its place as it was, but the picks of this location no longer in the list.
+    forEachLine(old, [&](std::string_view line) {
+        const PickLine p = parsePick(line);
+        if (usablePick(p) && p.location == location) {
+            const int x = roundHalfAway(p.column), y = roundHalfAway(p.row);
+            std::size_t i = 0;
+            while (i < n && (kept[i] || picks.x[i] != x || picks.y[i] != y)) ++i;
+            if (i == n) return;   // removed by a click
+            kept[i] = true;
+        }
+        out += line;
+        out += '\n';
+    });
     for (std::size_t i = 0; i < n; ++i) {
+        if (kept[i]) continue;
         out += formatPickLine(picks.y[i], picks.x[i], location);
         out += '\n';
     }
-    // Every other micrograph's lines, and lines that are no picks, kept as they were.
-    forEachLine(old, [&](std::string_view line) {
-        const PickLine p = parsePick(line);
-        if (!p.parsed || (p.location >= 1 && p.location != location)) {
-            out += line;
-            out += '\n';
-        }
-    });
+    if (out == old) return true;
     if (!replaceFileContents(path, out, ".korvex_picks")) {
         error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         return false;

@@ -121,16 +121,20 @@ struct PickLine {
     long location = 0;
 };
 PickLine parsePickLine(const std::string& line);
+// A pick a view can hold: three fields, a location of 1 or more, a row and a column that are
+// finite and within 32 bits once rounded.
+bool usablePick(const PickLine& p);
 // "%10d %10d %10d"
 std::string formatPickLine(int row, int column, int location);
 
 // The picks of one location; false when the file cannot be opened. anyPick tells whether any
-// micrograph has picks in the file.
+// micrograph has picks in the file. Only lines of three fields at a location of 1 or more whose
+// row and column are numbers a pick can hold (finite, within 32 bits once rounded) are picks.
 bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick);
-// Stores the picks of one location: the new lines first, then every line of another micrograph and
-// every line that is not a pick, in file order; lines of this location or a location below 1 are
-// dropped. Written to a temporary file in the same directory and renamed over the old one. On
-// failure returns false with the reason in error.
+// Stores the picks of one location. Every line of the file stays as it was, in its place, but the
+// picks of this location no longer in the list; the new picks follow at the end. An unchanged
+// file is not written; otherwise through a temporary file in the same directory renamed over the
+// old one. On failure returns false with the reason in error.
 bool writePickFile(const std::string& path, int location, const PickList& picks, std::string& error);
 
 // ---- box sizes ----

@@ -1,8 +1,10 @@
 #include "pages/picking/interactive_logic.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "shell/utilities.h"
 #include "viewers/display_logic.h"
 
 std::vector<std::string> interactiveCutAnswers(const std::string& micrograph, const std::string& picksFile, double box) {
@@ -71,4 +73,38 @@ InteractiveRestore restoreInteractivePage(const std::string& projectFile, bool r
     }
     r.ok = true;
     return r;
+}
+
+PicksWithin picksWithin(const std::string& text, long long locations) {
+    PicksWithin r;
+    r.text.reserve(text.size());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const PickLine p = parsePickLine(line);
+        if (usablePick(p) && p.location > locations) {
+            ++r.leftOut;
+        } else {
+            r.text += line;
+            if (!last) r.text += '\n';
+        }
+        start = end + 1;
+    }
+    return r;
+}
+
+std::string setAsidePicksFile(const std::string& picksFile, const std::string& owner,
+                              const std::function<bool(const std::string&)>& exists) {
+    std::string base = cutExtension(owner);
+    if (const std::size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(0, slash + 1);
+    for (char& c : base)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) c = '_';
+    if (base.empty()) base = "micrographs";
+    const std::string stem = cutExtension(picksFile) + "_" + base;
+    std::string name = stem + ".plt";
+    for (int n = 2; exists(name); ++n) name = stem + "_" + std::to_string(n) + ".plt";
+    return name;
 }

@@ -20,6 +20,8 @@ inline constexpr const char* kUseAllRun = "useAllFinalParticlesRun";
 // The result keys kelvarn writes.
 inline constexpr const char* kInteractiveAllKey = "0289_PICK_INTERACTIVE_PARTICLES_ALL";
 inline constexpr const char* kInteractiveFinalKey = "0290_PICK_INTERACTIVE_PARTICLES_FINAL";
+// The micrograph file the picks of the coordinates file were made on.
+inline constexpr const char* kInteractivePicksMicrographKey = "0288_PICK_INTERACTIVE_PICKS_MICROGRAPH";
 // The micrograph the modulation page's choice of interactive picking recorded.
 inline constexpr const char* kInteractiveMicrographKey = "0231_PICK_INTERACTIVE_MICROGRAPH";
 
@@ -60,3 +62,15 @@ struct InteractiveRestore {
 // The restore in the page's order: the title (required unless replaying), the input (required; put
 // into the field only when replaying), the box, the two radio buttons, with `replay` the run.
 InteractiveRestore restoreInteractivePage(const std::string& projectFile, bool replay);
+
+// The coordinates file as a cut of `locations` micrographs takes it: the picks of later locations
+// left out (counted), every other line as it was.
+struct PicksWithin {
+    std::string text;
+    int leftOut = 0;
+};
+PicksWithin picksWithin(const std::string& text, long long locations);
+// Where the picks of `owner` go when the coordinates file starts empty for another micrograph file:
+// the coordinates file's name with the owner's base name, numbered past names that `exists`.
+std::string setAsidePicksFile(const std::string& picksFile, const std::string& owner,
+                              const std::function<bool(const std::string&)>& exists);

@@ -7,8 +7,11 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "pages/common/marked_list.h"
 #include "pages/common/page_load.h"
@@ -342,6 +345,44 @@ void resetInteractivePickParticlesValues(bool fromProjectFile) {
     redrawMain();
 }
 
+namespace {
+
+// Whether the picks of the coordinates file may be shown on `name`. They belong to the micrograph
+// file they were made on: when another file is named, the user either starts an empty list (the
+// picks made so far are kept aside under a name of their own) or goes back to that file.
+bool picksMayFollow(const std::string& name) {
+    L* l = pickParticlesInteractiveLeftBox;
+    R* r = pickParticlesInteractiveRightBox;
+    // The clicks on the file shown so far go into the coordinates file first.
+    if (r->inputDisplay != nullptr) writeShownPicks(r->inputDisplay, picksFile());
+    const std::string owner = projectFile.empty() ? std::string() : readProjectFile(projectFile, kInteractivePicksMicrographKey);
+    if (owner.empty() || cutExtension(owner) == cutExtension(name)) return true;
+    const std::string picks = picksFile();
+    PickList none;
+    bool any = false;
+    if (!readPickFile(picks, 1, none, any) || !any) return true;
+    const std::string aside = setAsidePicksFile(picks, owner, [](const std::string& n) {
+        std::error_code e;
+        return std::filesystem::symlink_status(n, e).type() != std::filesystem::file_type::not_found;
+    });
+    const int answer = dialogs().choice("The coordinates file " + picks + " holds the picks made on the micrographs " +
+                                            owner + ".\n\nStart an empty list of picks for " + name + "?\n(The picks of " +
+                                            owner + " are kept in " + aside + ".)",
+                                        "Back to the picked file", "Start an empty list", nullptr);
+    if (answer == 1) {
+        if (std::rename(picks.c_str(), aside.c_str()) == 0) {
+            writeProjectFile(projectFile, kInteractivePicksMicrographKey, name);
+            return true;
+        }
+        alert("Cannot keep the picks of " + owner + " in " + aside + ": " + std::strerror(errno));
+    }
+    // Back to the file the picks were made on.
+    l->input->text(owner);
+    return false;
+}
+
+}  // namespace
+
 void pickParticlesInteractiveShowInputFile() {
     L* l = pickParticlesInteractiveLeftBox;
     M* m = pickParticlesInteractiveMiddleBox;
@@ -355,9 +396,16 @@ void pickParticlesInteractiveShowInputFile() {
         redrawMain();
         return;
     }
+    if (!picksMayFollow(name)) return;
     r->inputDisplay = nullptr;
     r->inputDisplay = showPickingMicrograph(r->displayTabs, r->inputMicrographTab, name, picksFile(), m->boxSizeBox,
                                             m->extractParticlesGroup, kInputTip);
+    // The picks are recorded as the shown file's once its clicks are in the coordinates file.
+    if (r->inputDisplay != nullptr && r->inputDisplay->pickingView != nullptr)
+        r->inputDisplay->pickingView->picksWritten = [name] {
+            if (!projectFile.empty() && readProjectFile(projectFile, kInteractivePicksMicrographKey) != name)
+                writeProjectFile(projectFile, kInteractivePicksMicrographKey, name);
+        };
     redrawMain();
 }
 
@@ -428,8 +476,12 @@ void dropPickingMicrograph(Fl_Group* tab) {
 void writeShownPicks(KorvexDisplay* d, const std::string& picksFile) {
     if (d == nullptr || d->pickingView == nullptr || !d->pickingView->pickingEnabled || d->pickingView->data->location == 0)
         return;
-    d->pickingView->data->pickFileName = picksFile;
-    d->pickingView->writePickedParticles(d->pickingView->data->location);
+    Scroll_Box* v = d->pickingView;
+    // Picks read from another file than the one named are copied there even when no click changed them.
+    if (pickFileName(picksFile, v->data->fileName) != pickFileName(v->data->pickFileName, v->data->fileName))
+        v->picksChanged = true;
+    v->data->pickFileName = picksFile;
+    v->writePickedParticles(v->data->location);
 }
 
 void KorvexPickParticlesInteractiveEnableWarning() {
@@ -458,7 +510,28 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     const double box = m->boxSizeBox->value();
     PageRunSteps steps;
     steps.page = kPage;
-    steps.check = [&] { return micrographToCut(input, services.popup); };
+    std::string cutPicks = picksFile();
+    steps.check = [&] {
+        if (!micrographToCut(input, services.popup)) return false;
+        if (loadOnly) return true;
+        // The latest clicks into the file, then the picks of locations the micrographs lack left out.
+        writeShownPicks(r->inputDisplay, picksFile());
+        const imFile* record = inputFieldHeader(*l->input);
+        std::string text;
+        if (record == nullptr || !record->valid || readTextFile(picksFile(), text) != LinesRead::ok) return true;
+        const PicksWithin within = picksWithin(text, record->imageCount);
+        if (within.leftOut == 0) return true;
+        cutPicks = cutExtension(picksFile()) + "_in_range.plt";
+        if (!replaceFileContents(cutPicks, within.text, ".korvex_picks")) {
+            alert("Cannot write the coordinates file " + cutPicks);
+            return false;
+        }
+        alert("WARNING\n\nThe coordinates file " + picksFile() + " holds " + std::to_string(within.leftOut) +
+              (within.leftOut == 1 ? " pick" : " picks") + " on locations past the " +
+              std::to_string(record->imageCount) + " of the micrographs " + input +
+              ".\nThe cut leaves them out (it reads " + cutPicks + ").");
+        return true;
+    };
     steps.clear = [&] {
         m->markParticlesGroup->deactivate();
         clearPrintOut();
@@ -467,7 +540,7 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
         redrawMain();
     };
     steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = kelvarnStep(kCutRun, [&] { return interactiveCutAnswers(input, picksFile(), box); });
+    ProgramStep kelvarn = kelvarnStep(kCutRun, [&] { return interactiveCutAnswers(input, cutPicks, box); });
     kelvarn.before = [&](const PressState&) {
         // The latest clicks into the file before kelvarn reads it.
         writeShownPicks(r->inputDisplay, picksFile());

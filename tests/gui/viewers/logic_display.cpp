@@ -223,38 +223,55 @@ TEST(GuiDisplayLogic, PickFile) {
 
     const std::string dir = tempDir();
     const std::string path = dir + "/picks.plt";
+    // Lines that are no picks the view can hold (a location below 1, notes, numbers past 32 bits, NaN)
+    // and the picks of other locations are kept byte for byte; so is a real coordinate still picked.
     const std::string old = formatPickLine(1, 2, 1) + "\n" + formatPickLine(3, 4, 3) + "\n\n" + "7 8\n" +
-                            formatPickLine(5, 6, 0) + "\n" + "1 1 junk\n" + formatPickLine(9, 10, 5) + "\n";
+                            formatPickLine(5, 6, 0) + "\n" + "1 1 junk\n" + "# my note 1\n" + "100.7 50.2 3\n" +
+                            "1e10 5 3\n" + "nan 7 3\n" + "4 4 -2\r\n" + formatPickLine(9, 10, 5) + "\n";
     writeText(path, old);
     struct stat before {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-
-    PickList picks;
-    picks.x = {20, 0};
-    picks.y = {0, 30};
-    std::string error;
-    ASSERT_TRUE(writePickFile(path, 3, picks, error)) << error;
-    const std::string expected = formatPickLine(0, 20, 3) + "\n" + formatPickLine(30, 0, 3) + "\n" +
-                                 formatPickLine(1, 2, 1) + "\n\n7 8\n" + formatPickLine(9, 10, 5) + "\n";
-    EXPECT_EQ(readText(path), expected);
-    struct stat after {};
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);  // replaced by rename
 
     bool any = false;
     PickList back;
     ASSERT_TRUE(readPickFile(path, 3, back, any));
     EXPECT_TRUE(any);
-    EXPECT_EQ(back.x, (std::vector<int>{20, 0}));
-    EXPECT_EQ(back.y, (std::vector<int>{0, 30}));  // row 0 survives
+    EXPECT_EQ(back.x, (std::vector<int>{4, 50})) << "only the picks a view can hold are read";
+    EXPECT_EQ(back.y, (std::vector<int>{3, 101}));
+    std::string error;
+    ASSERT_TRUE(writePickFile(path, 3, back, error)) << error;
+    EXPECT_EQ(readText(path), old) << "the picks as read write nothing new";
+    struct stat same {};
+    ASSERT_EQ(stat(path.c_str(), &same), 0);
+    EXPECT_EQ(before.st_ino, same.st_ino) << "an unchanged file is not rewritten";
 
-    // A micrograph without picks loses its lines; a missing file is created.
+    // (3, 4) removed, (101, 50) kept where it was, two new picks at the end.
+    PickList picks;
+    picks.x = {50, 20, 0};
+    picks.y = {101, 0, 30};
+    ASSERT_TRUE(writePickFile(path, 3, picks, error)) << error;
+    std::string expected = old;
+    expected.erase(expected.find(formatPickLine(3, 4, 3) + "\n"), 33);
+    expected += formatPickLine(0, 20, 3) + "\n" + formatPickLine(30, 0, 3) + "\n";
+    EXPECT_EQ(readText(path), expected);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);  // replaced by rename
+
+    ASSERT_TRUE(readPickFile(path, 3, back, any));
+    EXPECT_EQ(back.x, (std::vector<int>{50, 20, 0}));
+    EXPECT_EQ(back.y, (std::vector<int>{101, 0, 30}));  // row 0 survives
+
+    // A micrograph without picks loses its pick lines, nothing else; a missing file is created.
     ASSERT_TRUE(writePickFile(path, 3, PickList{}, error));
-    EXPECT_EQ(readText(path), formatPickLine(1, 2, 1) + "\n\n7 8\n" + formatPickLine(9, 10, 5) + "\n");
+    std::string without = expected;
+    without.erase(without.find("100.7 50.2 3\n"), 13);
+    without.erase(without.size() - 66);
+    EXPECT_EQ(readText(path), without);
     EXPECT_FALSE(readPickFile(dir + "/none.plt", 1, back, any));
     ASSERT_TRUE(writePickFile(dir + "/new.plt", 2, picks, error));
     ASSERT_TRUE(readPickFile(dir + "/new.plt", 2, back, any));
-    EXPECT_EQ(back.x.size(), 2u);
+    EXPECT_EQ(back.x.size(), 3u);
     // An unwritable directory fails with a reason and leaves nothing behind.
     EXPECT_FALSE(writePickFile(dir + "/no/such/dir/p.plt", 2, picks, error));
     EXPECT_FALSE(error.empty());

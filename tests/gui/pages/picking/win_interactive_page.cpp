@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
 
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -169,9 +171,9 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
                                                       "INPUT_FILE: mics", "PEAKS_FILE: p_int_picks.plt",
                                                       "BOX_SIZE: 24,24"}));
     // The picks of both micrographs: the first's written on the change of location, the second's
-    // before the run (a micrograph's picks rewritten go first).
-    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(51, 51, 2) + "\n" + formatPickLine(31, 31, 1) + "\n" +
-                                          formatPickLine(41, 61, 1) + "\n");
+    // before the run (new picks go at the end).
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(31, 31, 1) + "\n" + formatPickLine(41, 61, 1) + "\n" +
+                                          formatPickLine(51, 51, 2) + "\n");
     const std::string all = readProjectFile(projectFile, "0289_PICK_INTERACTIVE_PARTICLES_ALL");
     EXPECT_EQ(left->outputPicked->text(), all);
     KorvexGallery* g = gallery(right->extractedParticlesTab);
@@ -323,4 +325,80 @@ TEST_F(InteractivePage, ANewNameKeepsTheShownPicksAndANameOfNothingEmptiesTheVie
     left->input->text("gone");
     EXPECT_EQ(view(), nullptr) << "no micrograph of that name: nothing is shown";
     EXPECT_EQ(right->inputMicrographTab->children(), 0);
+}
+
+TEST_F(InteractivePage, LoadLeavesThePicksFileAsItWasAndAClickKeepsEveryLineItDoesNotOwn) {
+    pickAndCut();
+    // Lines a user or another program left: real and huge coordinates, NaN, notes, locations below 1,
+    // a CRLF end, the picks out of order.
+    const std::string kept = "100.7 50.2 1\n  1e10 5 1\nnan 7 1\n# my note 1\n" + formatPickLine(5, 6, 0) +
+                             "\n7 8 -1\r\n" + formatPickLine(51, 51, 2) + "\n" + formatPickLine(41, 61, 1) + "\n" +
+                             formatPickLine(31, 31, 1) + "\n";
+    writeText("p_int_picks.plt", kept);
+    ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(slurp("p_int_picks.plt"), kept) << "Load only shows the picks";
+    ASSERT_TRUE(loaded(1));
+    EXPECT_EQ(view()->pickingView->data->picks.x, (std::vector<int>{50, 61, 31})) << "100.7 and 50.2 rounded, "
+                                                                                     "1e10 and NaN not picks";
+    right->hide();
+    EXPECT_EQ(slurp("p_int_picks.plt"), kept) << "leaving the page without a click writes nothing";
+    right->show();
+    // The replay shows the cut stack: back to the micrograph's tab for a click.
+    showTab(right->displayTabs, right->inputMicrographTab);
+    ASSERT_TRUE(loaded(1));
+    clickAt(10, 80);
+    right->hide();
+    EXPECT_EQ(slurp("p_int_picks.plt"), kept + formatPickLine(81, 11, 1) + "\n");
+    right->show();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+}
+
+TEST_F(InteractivePage, PicksStayWithTheMicrographFileTheyWereMadeOn) {
+    pickAndCut();
+    micrographs("one", 1);
+    const std::string made = slurp("p_int_picks.plt");
+    // Back to the picked file: the field names mics again, its picks untouched.
+    ASSERT_TRUE(typeOver(window, left->input->input, "one"));
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_NE(dialogs_.questions[0].message.find("the micrographs mics"), std::string::npos)
+        << dialogs_.questions[0].message;
+    EXPECT_EQ(left->input->text(), "mics");
+    EXPECT_EQ(slurp("p_int_picks.plt"), made);
+    EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 1);
+
+    // An empty list: the picks of mics kept aside, none shown on one; the cut takes one's own.
+    dialogs_.answers = {1};
+    ASSERT_TRUE(typeOver(window, left->input->input, "one"));
+    ASSERT_EQ(dialogs_.questions.size(), 2u);
+    EXPECT_EQ(left->input->text(), "one");
+    EXPECT_EQ(slurp("p_int_picks_mics.plt"), made);
+    ASSERT_TRUE(loaded(1));
+    EXPECT_TRUE(view()->pickingView->data->picks.x.empty());
+    clickAt(40, 40);
+    click(middle->extractParticlesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(41, 41, 1) + "\n");
+    EXPECT_EQ(readProjectFile(projectFile, kInteractivePicksMicrographKey), "one");
+    ASSERT_NE(gallery(right->extractedParticlesTab), nullptr);
+    EXPECT_EQ(gallery(right->extractedParticlesTab)->file.imageCount, 1);
+}
+
+TEST_F(InteractivePage, ACutLeavesOutWithAWarningThePicksOfLocationsTheMicrographsLack) {
+    // A coordinates file of no recorded micrograph file, with a pick on a second location.
+    micrographs("one", 1);
+    const std::string picks = formatPickLine(31, 31, 1) + "\n" + formatPickLine(51, 51, 2) + "\n";
+    writeText("p_int_picks.plt", picks);
+    ASSERT_TRUE(typeOver(window, left->input->input, "one"));
+    ASSERT_TRUE(loaded(1));
+    click(middle->extractParticlesRunButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << panelText();
+    EXPECT_NE(dialogs_.alerts[0].find("1 pick on locations past the 1 of the micrographs one"), std::string::npos)
+        << dialogs_.alerts[0];
+    auto cut = pagetest::standinAnswers("kelvarn", true);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(body(cut[0])[3], "PEAKS_FILE: p_int_picks_in_range.plt");
+    EXPECT_EQ(slurp("p_int_picks_in_range.plt"), formatPickLine(31, 31, 1) + "\n");
+    EXPECT_EQ(slurp("p_int_picks.plt"), picks) << "the user's file is kept whole";
+    ASSERT_NE(gallery(right->extractedParticlesTab), nullptr);
+    EXPECT_EQ(gallery(right->extractedParticlesTab)->file.imageCount, 1);
 }
