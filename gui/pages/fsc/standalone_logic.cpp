@@ -1,5 +1,6 @@
 #include "pages/fsc/standalone_logic.h"
 
+#include "pages/common/pixel_sizes.h"
 #include "pages/fsc/fsc_choices.h"
 #include "shell/utilities.h"
 
@@ -175,4 +176,22 @@ std::vector<std::string> standaloneAnswers(const StandaloneValues& v,
     a.push_back("NO");
     a.push_back("*");
     return a;
+}
+
+StandalonePixelSizes standalonePixelSizes(const std::vector<std::pair<std::string, float>>& inputs, double voxelSize) {
+    StandalonePixelSizes s;
+    if (inputs.empty()) return s;
+    for (const auto& input : inputs)
+        if (!(input.second != 0)) return s;
+    for (std::size_t i = 1; i < inputs.size(); ++i) {
+        s.refusal = pixelSizesDiffer("the input file " + inputs[0].first, inputs[0].second,
+                                     "the input file " + inputs[i].first, inputs[i].second);
+        if (!s.refusal.empty()) return s;
+    }
+    s.agreed = inputs[0].second;
+    if (voxelSize > 0)
+        s.refusal = pixelSizesDiffer(inputs.size() > 1 ? "the input files" : "the input file " + inputs[0].first,
+                                     s.agreed, "the voxel size", voxelSize);
+    if (!s.refusal.empty()) s.agreed = 0;
+    return s;
 }

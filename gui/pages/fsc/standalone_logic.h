@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class FscMode { OneReference, Sequential, SequentialPairs, Parallel, ParallelNoNormalization };
@@ -78,3 +79,13 @@ std::string standaloneCsvName(const std::string& outputAnswer);
 std::vector<std::string> standaloneAnswers(const StandaloneValues& v,
                                            const std::function<bool(const std::string&)>& exists,
                                            std::string& refusal);
+
+// The pixel sizes of the inputs' first header records (name and PIXSIZE, 0 where a header stores
+// none) before a run. When every input stores one: `refusal` names two that differ, or the agreed
+// size and a typed voxel size (above 0) that differs from it; `agreed` is the size they share.
+// Otherwise nothing is checked and `agreed` is 0.
+struct StandalonePixelSizes {
+    std::string refusal;
+    float agreed = 0;
+};
+StandalonePixelSizes standalonePixelSizes(const std::vector<std::pair<std::string, float>>& inputs, double voxelSize);

@@ -45,6 +45,8 @@ KorvexVolcmpCorrelationStandaloneRight* volcmpCorrelationStandaloneRightBox = nu
 
 namespace {
 
+void offerHeaderPixelSize();
+
 const char* const kStandaloneFieldTip =
     "Type the name of a KORVEX image file or browse for it.\nFiles of other formats are converted with \"Import\".";
 const char* const kStandaloneImportTip = "Import a volume of another format (MRC, SPIDER, ...) through FX2FX.";
@@ -197,6 +199,7 @@ void KorvexVolcmpCorrelationStandaloneLeft::placeOutputs() {
 void KorvexVolcmpCorrelationStandaloneLeft::specialFunction3D_cb(Fl_Widget*, void* field) {
     auto* f = static_cast<KorvexInpFile*>(field);
     if (f != nullptr && korvexFileExists(f->text())) korvexVolcmpCorrelationStandaloneShowFiles(f);
+    offerHeaderPixelSize();
 }
 
 void KorvexVolcmpCorrelationStandaloneLeft::inputFileImportButton_cb(Fl_Widget*, void* field) {
@@ -486,6 +489,40 @@ StandaloneValues standalonePageValues() {
     return v;
 }
 
+namespace {
+
+// The pixel sizes in the first header records of the mode's inputs, by the names the fields hold;
+// empty when a field names no readable pair.
+std::vector<std::pair<std::string, float>> inputPixelSizes(const StandaloneValues& v) {
+    auto* l = volcmpCorrelationStandaloneLeftBox;
+    if (l == nullptr) return {};
+    const std::pair<const std::string*, KorvexInpFile*> fields[] = {{&v.volume, l->volume.field},
+                                                                   {&v.reference, l->reference.field},
+                                                                   {&v.subVolumes, l->subVolumes.field},
+                                                                   {&v.first, l->first.field},
+                                                                   {&v.second, l->second.field}};
+    std::vector<std::pair<std::string, float>> sizes;
+    for (const FscInputField& input : standaloneInputs(v))
+        for (const auto& [name, field] : fields) {
+            if (input.name != name) continue;
+            const imFile* header = inputFieldHeader(*field);
+            if (header == nullptr) return {};
+            sizes.emplace_back(*name, headerReal(*header, 1, 123));
+        }
+    return sizes;
+}
+
+// The size the inputs' headers agree on, put into an empty voxel size field.
+void offerHeaderPixelSize() {
+    auto* m = volcmpCorrelationStandaloneMiddleBox;
+    if (m == nullptr || m->voxelSize->value() > 0) return;
+    const StandaloneValues v = standalonePageValues();
+    const StandalonePixelSizes sizes = standalonePixelSizes(inputPixelSizes(v), 0);
+    if (sizes.agreed > 0) m->voxelSize->value(sizes.agreed);
+}
+
+}  // namespace
+
 void showStandaloneValues(const StandaloneValues& v) {
     auto* l = volcmpCorrelationStandaloneLeftBox;
     auto* m = volcmpCorrelationStandaloneMiddleBox;
@@ -538,13 +575,23 @@ bool FSCRunStandalone(Fl_Widget* runButton) {
     auto* m = volcmpCorrelationStandaloneMiddleBox;
     auto* r = volcmpCorrelationStandaloneRightBox;
     if (runButton == nullptr || l == nullptr || m == nullptr || r == nullptr) return false;
-    const StandaloneValues v = standalonePageValues();
+    StandaloneValues v = standalonePageValues();
     const RunServices services = shellRunServices();
     std::string outputAnswer;
     PageRunSteps steps;
     steps.page = WizardChild;
     steps.abortEntries = {};
     steps.check = [&] {
+        // Volumes sampled differently give curves on no common scale: nothing runs.
+        const StandalonePixelSizes sizes = standalonePixelSizes(inputPixelSizes(v), v.voxelSize);
+        if (!sizes.refusal.empty()) {
+            dialogs().alert(sizes.refusal);
+            return false;
+        }
+        if (!(v.voxelSize > 0) && sizes.agreed > 0) {
+            v.voxelSize = sizes.agreed;
+            m->voxelSize->value(v.voxelSize);
+        }
         std::string refusal;
         standaloneAnswers(v, [](const std::string& n) { return korvexFileExists(n); }, refusal);
         if (refusal.empty()) return true;

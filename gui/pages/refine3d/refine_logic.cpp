@@ -1,6 +1,7 @@
 #include "pages/refine3d/refine_logic.h"
 
 #include "pages/common/page_keys.h"
+#include "pages/common/pixel_sizes.h"
 #include "shell/utilities.h"
 
 #include <algorithm>
@@ -148,13 +149,9 @@ std::vector<std::string> refineAnswers(const RefineSettings& s, const DarmeskStr
 
 std::string refineInputsDiffer(float classPixelSize, std::int32_t classPointGroup, float volumePixelSize,
                                std::int32_t volumePointGroup) {
+    const std::string sizes = pixelSizesDiffer("the class averages file", classPixelSize, "the 3D volumes", volumePixelSize);
+    if (!sizes.empty()) return sizes;
     char text[256];
-    if (classPixelSize != volumePixelSize) {
-        std::snprintf(text, sizeof text,
-                      "The pixel sizes of the class averages file (%f) and the 3D volumes (%f) are different.",
-                      double(classPixelSize), double(volumePixelSize));
-        return text;
-    }
     if (classPointGroup != volumePointGroup) {
         std::snprintf(text, sizeof text,
                       "The pointgroup of the class averages file (%d) and the 3D volumes file (%d) differs.",

@@ -35,13 +35,13 @@ using namespace wintest;
 using pair_fixture::PairSpec;
 
 // `count` volumes of n^3: one smooth object, independent noise in each.
-void writeVolumes(const std::string& base, int n, int count, unsigned seed) {
+void writeVolumes(const std::string& base, int n, int count, unsigned seed, float pixelSize = 1.2f) {
     PairSpec s;
     s.width = n;
     s.height = n;
     s.count = n * count;
     s.sections = n;
-    s.words = {{123, pair_fixture::realBits(1.2f)}};
+    s.words = {{123, pair_fixture::realBits(pixelSize)}};
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0, 0.05);
     std::vector<double> v;
@@ -146,7 +146,7 @@ TEST_F(StandalonePage, RunsOfTheRealVolcmpAndTheirRefusals) {
     EXPECT_FALSE(run());
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for input 3D sub-volumes file.\n\n");
-    writeVolumes("halves", 32, 2, 4);
+    writeVolumes("halves", 32, 2, 4, 0.0f);   // no pixel size in the header: none is offered
     set(left->subVolumes.field, "halves.hed");
     EXPECT_FALSE(run());
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease specify the pointgroup.\n\n");
@@ -205,6 +205,38 @@ TEST_F(StandalonePage, RunsOfTheRealVolcmpAndTheirRefusals) {
     EXPECT_NE(std::string(panel->buffer()->text()).find("**ERROR"), std::string::npos);
     EXPECT_TRUE(plots.halfBit.empty());
     EXPECT_STREQ(middle->runButton->label(), "Run");
+}
+
+// Volumes sampled differently are never compared: the pixel sizes of the two headers, or of the
+// headers and the typed voxel size, must agree; equal header sizes fill an empty voxel field.
+TEST_F(StandalonePage, PixelSizesOfTheInputsMustAgree) {
+    writeVolumes("fine", 8, 1, 1, 1.2f);
+    writeVolumes("coarse", 8, 1, 2, 2.0f);
+    writeVolumes("fine2", 8, 1, 3, 1.2f);
+    press(FscMode::Parallel);
+    ASSERT_TRUE(typeOver(window, left->first.field->input, "fine"));
+    ASSERT_TRUE(typeOver(window, left->second.field->input, "coarse"));
+    EXPECT_EQ(middle->voxelSize->value(), 0.0);   // nothing to offer
+    click(middle->runButton);
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0],
+              "The pixel sizes of the input file fine (1.200000) and the input file coarse (2.000000) are different.");
+    EXPECT_FALSE(fs::exists("_volcmp.dff"));
+    EXPECT_FALSE(fs::exists("fine_fsc.plt"));
+
+    // equal header sizes: offered in the voxel field; another typed size is refused
+    ASSERT_TRUE(typeOver(window, left->second.field->input, "fine2"));
+    EXPECT_FLOAT_EQ(static_cast<float>(middle->voxelSize->value()), 1.2f);
+    ASSERT_TRUE(typeOver(window, &middle->voxelSize->input, "2"));
+    EXPECT_EQ(middle->voxelSize->value(), 2.0);
+    click(middle->runButton);
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_EQ(dialogs_.alerts[1],
+              "The pixel sizes of the input files (1.200000) and the voxel size (2.000000) are different.");
+    EXPECT_FALSE(fs::exists("_volcmp.dff"));
+    EXPECT_FALSE(fs::exists("fine_fsc.plt"));
 }
 
 }  // namespace
