@@ -607,6 +607,12 @@ TEST_F(StartPageTest, AStartPictureTooLargeToShowIsRefusedAtStartUp) {
         dialogs_.alerts.clear();
         settings("STARTPAGE: " + setting + "\n");
         start();
+        // The cube reads its picture when it is first drawn.
+        ASSERT_TRUE(waitFor([this] { return !dialogs_.alerts.empty(); }));
+        if (setting.rfind("Cube", 0) == 0) {
+            ASSERT_TRUE(waitFor([] { return startPageCube->texture != 0; }));
+        }
+        settle();
         ASSERT_EQ(dialogs_.alerts.size(), 1u);
         EXPECT_NE(dialogs_.alerts[0].find(huge + " cannot be shown"), std::string::npos) << dialogs_.alerts[0];
         if (setting.rfind("Image", 0) == 0) {
