@@ -953,7 +953,9 @@ bool KorvexPickPrepareCorrelationChoice1RunAll(Fl_Widget* button, bool loadOnly)
             r->referencesTabs->add(r->finalReferencesTab);
             showTab(r->referencesTabs, r->finalReferencesTab);
         }
-        if (source == RefSource::Micrograph) {
+        // The hand-over of a run; a Load only shows what a run left and writes no key.
+        if (loadOnly) {
+        } else if (source == RefSource::Micrograph) {
             writeProjectFileEntries(projectFile, {{kReferenceKey, input}}, "");
         } else {
             writeProjectFileEntries(projectFile, {{kReferenceTypeKey, referenceTypeWord(source)}}, "");

@@ -70,7 +70,8 @@ bool results(Press& p, SelectStep step, bool replay) {
             return false;
         }
         p.port.showSelected(selected);
-        writeProjectFileEntries(projectFile, {{kKeyStartupInput, s.input}}, "");
+        // The hand-over to the start-up page comes from a run; a Load only shows and writes no key.
+        if (!replay) writeProjectFileEntries(projectFile, {{kKeyStartupInput, s.input}}, "");
         return true;
     }
     }

@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -257,7 +258,15 @@ TEST_F(RefPrepPage, PretreatmentTypesTheDefaultsLineShowsItsStepsAndLoadReplaysI
     middle->setValues(PretreatValues{.radius = 3, .centre = false});
     left->input->text("");
     emptyTab(right->centredReferencesTab);
+    // Load writes no key: the reference type another page set since stays.
+    writeProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE", "CLASS_AVERAGES");
+    const auto keys = [this] {
+        std::ifstream in(projectFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = keys();
     ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_EQ(keys(), before);
     EXPECT_EQ(middle->values(), PretreatValues{});
     EXPECT_EQ(left->input->text(), "refs");
     EXPECT_NE(gallery(right->centredReferencesTab), nullptr);

@@ -200,14 +200,20 @@ TEST_F(SelectRun, InteractiveExtractionWritesItsMarksFile) {
     EXPECT_EQ(calls, (Calls{"prepare extract input", "alert Error opening file: cls.plt"}));
     fs::remove("cls.plt");
 
-    // The replay restores the marks from the file and writes 0427 again; it starts nothing.
+    // The replay restores the marks from the file and starts nothing; it writes no key (0427, the
+    // start-up page's input, stays what the last run handed over).
     writeMarksFile("cls.plt", {3, 7, 12});
     makePair("run_extract");
     writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "run_extract");
     writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "old");
+    const std::string keys = slurp(projectFile);
     calls.clear();
     ASSERT_TRUE(press({SelectStep::extract}, true));
     EXPECT_EQ(calls, (Calls{"prepare extract input", "restore 3", "show selected run_extract"}));
+    EXPECT_EQ(slurp(projectFile), keys);
+    // A run hands its input over.
+    linked = std::vector<int>{3};
+    ASSERT_TRUE(press({SelectStep::extract}));
     EXPECT_EQ(readProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP"), "cls");
 }
 
