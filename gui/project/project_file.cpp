@@ -141,7 +141,11 @@ void sortLines(std::vector<std::string>& lines, const std::string& prefix) {
             second.push_back(std::move(l));
         }
     }
-    std::sort(second.begin(), second.end(), sortByName);
+    // Stable, and lines of one key are never reordered: the first of them stays the one every
+    // reader takes. Lines of different keys keep the order of their whole text.
+    std::stable_sort(second.begin(), second.end(), [](const std::string& a, const std::string& b) {
+        return lineKey(a) != lineKey(b) && sortByName(a, b);
+    });
     lines = std::move(first);
     lines.insert(lines.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
 }

@@ -174,6 +174,12 @@ TEST_F(GuiProjectFile, Sorting) {
     ASSERT_TRUE(sortProjectFile(kFile, ""));
     EXPECT_EQ(now(), text({"", "0000_SINGLE_PARTICLES_ANALYIS:", "0010_A: a", "0020_B: b", "9000_DELETE: z",
                            "PAGE_01_000_title: x"}));
+    // Lines of one key keep their order (the first is the one every reader takes), and each keeps
+    // its own line end.
+    put({"0440_NEXT: first", "0010_A: a", "0440_NEXT: earlier", "0020_B: b\r"});
+    ASSERT_TRUE(sortProjectFile(kFile, ""));
+    EXPECT_EQ(now(), text({"0010_A: a", "0020_B: b\r", "0440_NEXT: first", "0440_NEXT: earlier"}));
+    EXPECT_EQ(readProjectFile(kFile, "0440_NEXT"), "first");
     // A sorted file is left alone (same inode: not rewritten).
     const auto inode = [] {
         struct stat st {};
