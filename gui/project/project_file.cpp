@@ -76,7 +76,14 @@ Rewrite rewriteProjectFile(const std::string& file, const std::function<void(std
         // The old text as it was read, to leave an unchanged file alone.
         before = joinLines(lines);
     }
+    // A file whose every line ends in CR LF (written on another system) keeps that line end for
+    // the lines the change writes too.
+    const bool crlf = got == LinesRead::ok && !lines.empty() &&
+                      std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty() && l.back() == '\r'; });
     change(lines);
+    if (crlf)
+        for (std::string& l : lines)
+            if (l.empty() || l.back() != '\r') l += '\r';
     const std::string after = joinLines(lines);
     if (got == LinesRead::ok && after == before) {
         // Also when the old file only lacked its last line feed: nothing to write then.

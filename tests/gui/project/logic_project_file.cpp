@@ -103,6 +103,14 @@ TEST_F(GuiProjectFile, WriteReplacesEveryLineOfTheKeyAndKeepsTheRest) {
     EXPECT_EQ(slurp("fresh"), "PAGE_01_000_title: Import\n");
 }
 
+TEST_F(GuiProjectFile, ACrLfFileKeepsItsLineEndsForTheLinesAWriteAdds) {
+    spit(kFile, "0010_A: a\r\n0020_B: b\r\n");
+    ASSERT_TRUE(writeProjectFile(kFile, "0015_C", "c"));
+    ASSERT_TRUE(writeProjectFile(kFile, "0020_B", "new"));
+    EXPECT_EQ(slurp(kFile), "0010_A: a\r\n0015_C: c\r\n0020_B: new\r\n");
+    EXPECT_EQ(readProjectFile(kFile, "0020_B"), "new");
+}
+
 TEST_F(GuiProjectFile, WritesThatCannotBeKeptAreRefused) {
     put(kHandEdited);
     const std::string raw = now();
