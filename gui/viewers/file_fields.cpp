@@ -1,11 +1,14 @@
 #include "viewers/file_fields.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Buffer.H>
 
 #include <algorithm>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 #include "shell/utilities.h"
 #include "shell/widgets.h"
@@ -159,8 +162,12 @@ void KorvexInpFile::modified_cb(int, int inserted, int deleted, int, const char*
     if (inserted != 0 || deleted != 0) static_cast<KorvexInpFile*>(field)->changed();
 }
 
+bool KorvexInpFile::headerUnreadable() const { return !unreadable_.empty() && unreadable_ == text(); }
+
 void KorvexInpFile::readHeader() {
     const std::string name = text();
+    if (!notifying_.empty() && notifying_ == name) return;
+    unreadable_.clear();
     if (name.empty()) {
         if (summary != nullptr) {
             summary->copy_label("");
@@ -172,6 +179,8 @@ void KorvexInpFile::readHeader() {
         delete header;
         header = new GetHeader(name.c_str(), 1);
         const imFile& f = header->file;
+        struct stat st {};
+        if (!f.headerWords && ::stat(f.imageFileName.c_str(), &st) == 0) unreadable_ = name;
         if (f.headerWords && summary != nullptr) {
             const FileSummary s = fileSummary(headerInt(f, 1, 13), headerInt(f, 1, 14), headerInt(f, 1, 61),
                                               headerInt(f, 1, 62), headerInt(f, 1, 74), showImages, showVolumes, showFrames);
@@ -186,7 +195,11 @@ void KorvexInpFile::readHeader() {
         showProblem("");
     }
     if (notifyWidget != nullptr) {
+        const std::string outer = notifying_;
+        notifying_ = name;
+        Fl_Widget_Tracker self(this);
         notifyWidget->do_callback(notifyWidget, notifyWithField ? static_cast<void*>(this) : notifyWidget->user_data());
+        if (!self.deleted()) notifying_ = outer;
     }
 }
 

@@ -37,7 +37,13 @@ public:
 
     std::string text() const;
     void text(const std::string& name);
+    // Reads the header of the pair named now and tells the notify widget. Asked again for the same
+    // name from inside that call, it does nothing: the caller has just been told of that header.
     void readHeader();
+    // True when the last read of the name held now found a pair whose header could not be read
+    // (empty, cut short, unreadable; an alert said so): callers that read the header of a field
+    // holding no record leave it at that, so one damaged pair gives one alert.
+    bool headerUnreadable() const;
     // Writes a problem with the named file into the summary line (red, its whole text also as the
     // line's tooltip), for pages that say why a name shows nothing; the empty text clears the line.
     // The next summary written replaces it.
@@ -63,6 +69,8 @@ public:
 
 private:
     void build(int x, int y, int w, int h, bool multiLine, bool withSummary);
+    std::string unreadable_;   // the name whose header the last read could not use
+    std::string notifying_;    // the name the notify widget is being told of
     void changed();
     static void modified_cb(int, int, int, int, const char*, void* field);
 };

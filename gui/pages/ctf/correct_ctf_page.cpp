@@ -435,7 +435,8 @@ void KorvexCorrectCTFMiddle::specialFunction_cb(Fl_Widget*, void* middle) {
     const std::string mic = l->inputMicrograph->text();
     if (!mic.empty()) {
         if (!korvexFileExists(mic)) return;
-        if (recordOf(l->inputMicrograph) == nullptr) l->inputMicrograph->readHeader();
+        if (recordOf(l->inputMicrograph) == nullptr && !l->inputMicrograph->headerUnreadable())
+            l->inputMicrograph->readHeader();
         const imFile* rec = recordOf(l->inputMicrograph);
         if (rec == nullptr) return;
         m->numMovieFrames = std::max(1, headerInt(*rec, 1, 74));

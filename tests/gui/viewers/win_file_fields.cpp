@@ -9,6 +9,7 @@
 #include "pair_fixture.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
+#include "viewers/image_header.h"
 
 using namespace wintest;
 using namespace pair_fixture;
@@ -64,4 +65,35 @@ TEST_F(InpFileMultiLine, SettingTheTextReadsTheHeaderAndNotifies) {
     EXPECT_STREQ(field.summary->label(), "Size = 128x128x64, Volumes = 3");
     field.ReadOnly(true);
     EXPECT_EQ(field.editor->color(), 49u);
+}
+
+TEST_F(InpFileMultiLine, AHeaderThatCannotBeReadIsReadAndAlertedOnce) {
+    spitBytes("cut.hed", std::string(100, '\0'));
+    spitBytes("cut.img", "");
+    PairSpec s;
+    s.width = s.height = 8;
+    spitBytes("good.hed", headerBytes(s));
+    spitBytes("good.img", std::string(8 * 8 * 4, '\0'));
+    KorvexInpFile field(0, 0, 400, 40, "File", false, true, true, false, false);
+    // A notify that reads the header whenever the field holds none, as the pages' notifies do.
+    static KorvexInpFile* shown = nullptr;
+    shown = &field;
+    Fl_Box notify(0, 0, 1, 1);
+    notify.callback([](Fl_Widget*, void*) {
+        if (++notified > 50) return;
+        const bool held = shown->header != nullptr && shown->header->file.headerWords != nullptr;
+        if (!held && !shown->headerUnreadable()) shown->readHeader();
+        shown->readHeader();   // asked again from inside the notify: nothing more
+    });
+    field.notifyWidget = &notify;
+    notified = 0;
+    field.text("cut");
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Too small file: cut.hed"});
+    EXPECT_TRUE(field.headerUnreadable());
+    // Another name is read as before.
+    field.text("good");
+    EXPECT_EQ(notified, 2);
+    EXPECT_FALSE(field.headerUnreadable());
+    EXPECT_EQ(dialogs_.alerts.size(), 1u);
 }

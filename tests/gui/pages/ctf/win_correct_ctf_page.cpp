@@ -470,3 +470,27 @@ TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
     EXPECT_EQ(middle->stepSizeBox->value(), 500);
     EXPECT_EQ(middle->testRunLocation_2->value(), 1);
 }
+
+TEST_F(CorrectCTFPage, AnUnreadableInputMicrographIsAlertedOnce) {
+    // A pair a full disk left empty, and a header cut short of one record.
+    for (const std::size_t headerBytes : {std::size_t{0}, std::size_t{100}}) {
+        SCOPED_TRACE(headerBytes);
+        dialogs_.alerts.clear();
+        std::ofstream("broken.hed", std::ios::binary) << std::string(headerBytes, '\0');
+        std::ofstream("broken.img", std::ios::binary);
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n"
+                                   << "0210_CTF_CORRECT_INPUT_OPTION: PREPARED_AMPLITUDES\n"
+                                   << "0211_CTF_CORRECT_INPUT_AMPLITUDES: amps\n"
+                                   << "0212_CTF_CORRECT_INPUT_MICROGRAPH: broken\n";
+        resetInputFileName.set(7);   // the inputs taken anew from the project at the next show
+        showPage();
+        EXPECT_EQ(left->inputMicrograph->text(), "broken");
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Too small file: broken.hed"});
+        // The page answers; the field's notes keep the header from being read again.
+        wintest::click(middle->automaticButton);
+        settle();
+        EXPECT_TRUE(middle->fileOptionButton_1->value());
+        EXPECT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(middle->numMovieFrames, 1);
+    }
+}
