@@ -209,14 +209,15 @@ TEST_F(SelectPageTest, MarksGoThroughTheMarksFile) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected->file.imageCount, 3);
 
-    // Load replays the chain without darmesk: the marks come back, 0427 is written again.
+    // Load replays the chain without darmesk: the marks come back; it writes no key (0427, set
+    // since by someone else, stays).
     const int runs = pagetest::standinRunCount("darmesk");
     writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "x");
     radio(middle->useAllButton);
     pressLoad();
     EXPECT_EQ(pagetest::standinRunCount("darmesk"), runs);
     EXPECT_TRUE(middle->extractInteractivelyButton->value());
-    EXPECT_EQ(readProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP"), "cls");
+    EXPECT_EQ(readProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP"), "x");
     char* out = panel->buffer()->text();
     EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
     std::free(out);
