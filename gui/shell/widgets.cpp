@@ -20,6 +20,8 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -239,6 +241,51 @@ void KorvexValueInput::commit() {
     value(clamp(value()));
     runSecondCallback();
     if (iWindow) iWindow->redraw();
+}
+
+// ---- KeptValueInput ----
+
+KeptValueInput::KeptValueInput(int x, int y, int w, int h, const char* label) : Fl_Value_Input(x, y, w, h, label) {
+    input.callback(typed_cb, this);
+}
+
+KeptValueInput::~KeptValueInput() = default;
+
+// What Fl_Value_Input makes of each change of the text, but an empty text stands for the value
+// held before the editing began.
+void KeptValueInput::typed_cb(Fl_Widget*, void* data) {
+    auto* f = static_cast<KeptValueInput*>(data);
+    if (!f->editing_) {
+        f->previousValue_ = f->value();
+        f->editing_ = true;
+    }
+    const char* text = f->input.value();
+    double v = f->previousValue_;
+    if (text && *text) {
+        const double step = f->step();
+        v = (step - std::floor(step)) > 0.0 || step == 0.0 ? std::strtod(text, nullptr)
+                                                           : static_cast<double>(std::strtol(text, nullptr, 0));
+    }
+    if (v != f->value() || (f->when() & FL_WHEN_NOT_CHANGED)) {
+        f->set_value(v);
+        f->set_changed();
+        if (f->when()) f->do_callback();
+    }
+}
+
+int KeptValueInput::handle(int event) {
+    const int used = Fl_Value_Input::handle(event);
+    if (event == FL_UNFOCUS) {
+        editing_ = false;
+        const char* text = input.value();
+        if (!text || !*text) {
+            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            char shown[128] = {};
+            format(shown);
+            input.value(shown);
+        }
+    }
+    return used;
 }
 
 // ---- KorvexSpinner ----

@@ -107,6 +107,21 @@ private:
     void* secondData_ = nullptr;
 };
 
+// A numeric field that takes what is typed as a plain value input does (its bounds are the page's),
+// but an empty text stands for the value it held before the editing began, and a field left empty
+// shows that value again, with the alert of KorvexValueInput: an erased field never passes on 0.
+class KeptValueInput : public Fl_Value_Input {
+public:
+    KeptValueInput(int x, int y, int w, int h, const char* label = nullptr);
+    ~KeptValueInput() override;
+    int handle(int event) override;
+
+private:
+    static void typed_cb(Fl_Widget*, void* field);
+    double previousValue_ = 0.0;   // the value when the editing began
+    bool editing_ = false;         // typed into since the field was last left
+};
+
 // The measuring value input that last took a press or the focus (null when none).
 extern KorvexValueInput* theActiveKorvexValueInputWidget;
 

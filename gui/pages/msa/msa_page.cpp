@@ -524,7 +524,7 @@ KorvexValueInput* clamped(int x, int y, int w, double value, double min, double 
 
 Fl_Value_Input* maskField(int x, int y, const char* label, double value, double min, double max, double step,
                           const char* tip, void* pane) {
-    auto* v = new Fl_Value_Input(x, y, 50, 20, label);
+    auto* v = new KeptValueInput(x, y, 50, 20, label);
     v->align(FL_ALIGN_LEFT);
     v->labelsize(FL_NORMAL_SIZE);
     v->textsize(FL_NORMAL_SIZE);

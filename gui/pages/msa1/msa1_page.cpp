@@ -332,7 +332,7 @@ KorvexValueInput* valueRow(int x, int y, int labelWidth, int fieldWidth, int h, 
 Fl_Value_Input* maskField(int x, int y, int labelWidth, const char* label, double value, double min, double max,
                           double step, int type, const char* tip, void* pane) {
     if (labelWidth > 0) caption(x, y, labelWidth, 20, label, tip);
-    auto* v = new Fl_Value_Input(x + labelWidth, y, 50, 20, labelWidth > 0 ? nullptr : label);
+    auto* v = new KeptValueInput(x + labelWidth, y, 50, 20, labelWidth > 0 ? nullptr : label);
     v->bounds(min, max);
     v->step(step);
     v->value(value);

@@ -142,6 +142,34 @@ TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
     EXPECT_TRUE(input_->contains(Fl::focus()));
 }
 
+TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenErased) {
+    auto* kept = new KeptValueInput(150, 10, 100, 25);
+    window_->add(kept);
+    kept->bounds(1, 100);
+    kept->value(42);
+    std::vector<double> calls;
+    kept->callback([](Fl_Widget* w, void* data) {
+        static_cast<std::vector<double>*>(data)->push_back(static_cast<KeptValueInput*>(w)->value());
+    }, &calls);
+    // Beyond the bounds it stays as typed: the page's bounds decide, not the field.
+    ASSERT_TRUE(typeOver(window_, &kept->input, "500"));
+    pressKey(window_, FL_Tab);
+    settle();
+    EXPECT_EQ(kept->value(), 500);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    // Erased: the value before the erasing (a plain value input passes on 0); left empty, that
+    // value shown again with the alert.
+    calls.clear();
+    ASSERT_TRUE(typeOver(window_, &kept->input, ""));
+    EXPECT_EQ(calls, (std::vector<double>{50, 5, 500}));
+    EXPECT_EQ(kept->value(), 500);
+    click(other_);
+    settle();
+    EXPECT_EQ(kept->value(), 500);
+    EXPECT_STREQ(kept->input.value(), "500");
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
+}
+
 class FileChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {

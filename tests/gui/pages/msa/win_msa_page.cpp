@@ -267,7 +267,7 @@ TEST_F(MsaPage18Test, ClampedFieldsHoldTheirRangeWhenTyped) {
         EXPECT_EQ(c.field->value(), c.left);
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
-    // an emptied clamped field: the alert and its value back; an emptied mask field: no alert
+    // an emptied field, clamped or of the mask: the alert and its value back
     m->automaskThreshold->value(40);
     typeInto(m->automaskThreshold, "", m->msaInnerRadius);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -276,8 +276,12 @@ TEST_F(MsaPage18Test, ClampedFieldsHoldTheirRangeWhenTyped) {
     m->hermitianImagesButton->value(0);
     m->hermitianImagesButton->do_callback();
     settle();
+    const double radius = m->msaCircularRadius->value();
     typeInto(m->msaCircularRadius, "", m->msaCentreMaskButton);
-    EXPECT_EQ(dialogs_.alerts.size(), 1u);
+    ASSERT_EQ(dialogs_.alerts.size(), 2u);
+    EXPECT_EQ(dialogs_.alerts[1], dialogs_.alerts[0]);
+    EXPECT_EQ(m->msaCircularRadius->value(), radius);
+    EXPECT_STRNE(m->msaCircularRadius->input.value(), "");
 }
 
 // ---------------------------------------------------------------- the file pane

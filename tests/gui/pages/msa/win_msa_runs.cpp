@@ -34,6 +34,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 
 #include <chrono>
@@ -786,4 +787,41 @@ TEST_F(MsaRunsWindow, RunAllIntoAJobLeavesTheBandPassToTheResults) {
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), brenviks + 2) << "the job's brenvik (recorded, then run) alone";
     EXPECT_FALSE(std::filesystem::exists(filtered + ".img")) << "no band-pass of the earlier class averages";
     EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+}
+
+TEST_F(MsaRunsWindow, AnErasedMaskRadiusKeepsItsValueForTheRun) {
+    for (const int page : {18, 20}) {
+        SCOPED_TRACE(page);
+        dialogs_.alerts.clear();
+        std::filesystem::remove(".standin_brenvik.log");
+        MsaParameterPane* m = show(page);
+        // the spatial mask instead of the ring of the Hermitian images
+        if (m->hermitianImagesButton->value()) click(m->hermitianImagesButton);
+        Fl_Value_Input* radius = m->msaCircularRadius;
+        ASSERT_TRUE(radius->visible_r() && radius->active_r());
+        const double before = radius->value();
+        ASSERT_GT(before, 0);
+        // The radius erased with BackSpace, Tab to the next field, then Run all clicked.
+        ASSERT_TRUE(typeOver(window, &radius->input, ""));
+        ASSERT_STREQ(radius->input.value(), "");
+        pressKey(window, FL_Tab);
+        settle();
+        EXPECT_EQ(radius->value(), before);
+        EXPECT_STRNE(radius->input.value(), "");
+        click(m->msaClassificationRunAllButton);
+        std::string typed;
+        waitFor([&] {
+            for (const auto& run : pagetest::standinAnswers("brenvik", true))
+                for (const std::string& line : run)
+                    if (line.rfind("MASK_RADIUS:", 0) == 0) typed = line;
+            return !typed.empty();
+        }, 20);
+        EXPECT_NE(typed, "");
+        EXPECT_NE(typed, "MASK_RADIUS: 0");
+        if (!typed.empty()) {
+            EXPECT_DOUBLE_EQ(std::stod(typed.substr(13)), before);
+        }
+        ASSERT_FALSE(dialogs_.alerts.empty());
+        EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    }
 }

@@ -31,6 +31,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 
 #include <sys/stat.h>
@@ -581,4 +582,30 @@ TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
     ASSERT_NE(galleryOf(right->allClassAveragesTab), nullptr);
     EXPECT_TRUE(galleryOf(right->allClassAveragesTab)->valid);
     EXPECT_TRUE(wizardCtrlCancel);
+}
+
+TEST_F(Msa1RunTest, AnErasedMaskRadiusKeepsItsValueForTheRun) {
+    Fl_Value_Input* radius = middle->msaCircularRadius;
+    ASSERT_TRUE(radius->visible_r() && radius->active_r());
+    const double before = radius->value();
+    ASSERT_GT(before, 0);
+    // The radius erased with BackSpace, Tab to the next field, then Run all clicked.
+    ASSERT_TRUE(typeOver(window, &radius->input, ""));
+    ASSERT_STREQ(radius->input.value(), "");
+    pressKey(window, FL_Tab);
+    settle();
+    EXPECT_EQ(radius->value(), before);
+    EXPECT_STRNE(radius->input.value(), "");
+    click(middle->msaClassificationRunAllButton);
+    ASSERT_TRUE(waitFor([&] { return !pagetest::standinAnswers("brenvik", true).empty(); }, 20));
+    const auto brenvik = pagetest::standinAnswers("brenvik", true);
+    std::string typed;
+    for (const std::string& line : brenvik[0])
+        if (line.rfind("MASK_RADIUS:", 0) == 0) typed = line;
+    EXPECT_NE(typed, "");
+    EXPECT_NE(typed, "MASK_RADIUS: 0");
+    if (!typed.empty()) {
+        EXPECT_DOUBLE_EQ(std::stod(typed.substr(13)), before);
+    }
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
 }
