@@ -85,6 +85,16 @@ inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& tex
     return true;
 }
 
+// Erases a number field's text with BackSpace and leaves it with Tab, as a user does; false when
+// the field could not be typed into or its text was not empty before the Tab.
+inline bool eraseAndLeave(Fl_Window* window, Fl_Input_* input) {
+    if (!typeOver(window, input, "") || input->size() != 0) return false;
+    pressKey(window, FL_Tab);
+    for (int i = 0; i < 5; ++i) Fl::wait(0.0);
+    Fl::flush();
+    return true;
+}
+
 // A click of the left mouse button at the middle of a widget, handed to the toolkit for its
 // top-level window as the server's events are: the press, then the release, each through the event
 // filter while one is installed (a program runs), so that what the filter drops does not reach the

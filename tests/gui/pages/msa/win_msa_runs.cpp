@@ -802,10 +802,7 @@ TEST_F(MsaRunsWindow, AnErasedMaskRadiusKeepsItsValueForTheRun) {
         const double before = radius->value();
         ASSERT_GT(before, 0);
         // The radius erased with BackSpace, Tab to the next field, then Run all clicked.
-        ASSERT_TRUE(typeOver(window, &radius->input, ""));
-        ASSERT_STREQ(radius->input.value(), "");
-        pressKey(window, FL_Tab);
-        settle();
+        ASSERT_TRUE(eraseAndLeave(window, &radius->input));
         EXPECT_EQ(radius->value(), before);
         EXPECT_STRNE(radius->input.value(), "");
         click(m->msaClassificationRunAllButton);
