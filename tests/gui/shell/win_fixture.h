@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 
@@ -93,6 +94,23 @@ inline bool eraseAndLeave(Fl_Window* window, Fl_Input_* input) {
     for (int i = 0; i < 5; ++i) Fl::wait(0.0);
     Fl::flush();
     return true;
+}
+
+// A number field a user erases with BackSpace and leaves with Tab before clicking `run`: the field
+// must show the value it held again. Returns that value (0 with a failure when the field could not
+// be used so).
+inline double eraseLeaveAndClick(Fl_Window* window, Fl_Value_Input* field, Fl_Widget* run) {
+    EXPECT_TRUE(field->visible_r() && field->active_r());
+    const double before = field->value();
+    EXPECT_GT(before, 0);
+    if (!eraseAndLeave(window, &field->input)) {
+        ADD_FAILURE() << "the field could not be erased";
+        return 0;
+    }
+    EXPECT_EQ(field->value(), before);
+    EXPECT_STRNE(field->input.value(), "");
+    click(run);
+    return before;
 }
 
 // A click of the left mouse button at the middle of a widget, handed to the toolkit for its

@@ -797,15 +797,9 @@ TEST_F(MsaRunsWindow, AnErasedMaskRadiusKeepsItsValueForTheRun) {
         MsaParameterPane* m = show(page);
         // the spatial mask instead of the ring of the Hermitian images
         if (m->hermitianImagesButton->value()) click(m->hermitianImagesButton);
-        Fl_Value_Input* radius = m->msaCircularRadius;
-        ASSERT_TRUE(radius->visible_r() && radius->active_r());
-        const double before = radius->value();
-        ASSERT_GT(before, 0);
         // The radius erased with BackSpace, Tab to the next field, then Run all clicked.
-        ASSERT_TRUE(eraseAndLeave(window, &radius->input));
-        EXPECT_EQ(radius->value(), before);
-        EXPECT_STRNE(radius->input.value(), "");
-        click(m->msaClassificationRunAllButton);
+        const double before = eraseLeaveAndClick(window, m->msaCircularRadius, m->msaClassificationRunAllButton);
+        ASSERT_FALSE(HasFailure());
         std::string typed;
         waitFor([&] {
             for (const auto& run : pagetest::standinAnswers("brenvik", true))

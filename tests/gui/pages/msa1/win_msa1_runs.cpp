@@ -585,15 +585,9 @@ TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
 }
 
 TEST_F(Msa1RunTest, AnErasedMaskRadiusKeepsItsValueForTheRun) {
-    Fl_Value_Input* radius = middle->msaCircularRadius;
-    ASSERT_TRUE(radius->visible_r() && radius->active_r());
-    const double before = radius->value();
-    ASSERT_GT(before, 0);
     // The radius erased with BackSpace, Tab to the next field, then Run all clicked.
-    ASSERT_TRUE(eraseAndLeave(window, &radius->input));
-    EXPECT_EQ(radius->value(), before);
-    EXPECT_STRNE(radius->input.value(), "");
-    click(middle->msaClassificationRunAllButton);
+    const double before = eraseLeaveAndClick(window, middle->msaCircularRadius, middle->msaClassificationRunAllButton);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(waitFor([&] { return !pagetest::standinAnswers("brenvik", true).empty(); }, 20));
     const auto brenvik = pagetest::standinAnswers("brenvik", true);
     std::string typed;
