@@ -569,6 +569,9 @@ void Middle::widget_cb(Fl_Widget* w, void* pane) {
     } else if (w == m->centerParticlesReduceBox) {
         invalidate();
     } else if (w == m->centerParticlesTestButton1 || w == m->centerParticlesTestButton2) {
+        // the shown results go with the range: nothing is left to extract references from
+        m->centredParticlesLoaded = false;
+        KorvexPickParticlesActivateExtractSelectedReferences(false);
         pickParticlesPretreatClearRightGroups(nullptr);
         pickParticlesPretreatDisplayInputParticles(nullptr);
         repositionPickParticlesPretreatOutputFields();

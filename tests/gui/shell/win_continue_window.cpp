@@ -141,7 +141,7 @@ TEST_F(ContinueWindowTest, ContinueWritesTheKeySwitchesAndPresets) {
     continueWindowClass* w = open(twoChoices());
     wizardCtrlConfirm = true;
     wizardCtrlError = true;
-    w->continueButton->do_callback();
+    clickThroughWindow(w->continueButton);
     EXPECT_FALSE(wizardCtrlConfirm);
     EXPECT_FALSE(wizardCtrlError);
     // Written and sorted at once; the switch follows on the timer.
@@ -153,9 +153,10 @@ TEST_F(ContinueWindowTest, ContinueWritesTheKeySwitchesAndPresets) {
 
 TEST_F(ContinueWindowTest, TheCurrentPageDoesNothing) {
     continueWindowClass* w = open(twoChoices());
-    w->buttons[0]->setonly();
+    clickThroughWindow(w->buttons[0]);
+    ASSERT_TRUE(w->buttons[0]->value());
     const std::string before = project();
-    w->continueButton->do_callback();
+    clickThroughWindow(w->continueButton);
     settle();
     Fl::wait(0.05);
     EXPECT_EQ(WizardChild, 10);
@@ -173,7 +174,7 @@ TEST_F(ContinueWindowTest, AnActionWidgetTakesTheChoice) {
         handed = *static_cast<int*>(index);
     });
     const std::string before = project();
-    w->continueButton->do_callback();
+    clickThroughWindow(w->continueButton);
     EXPECT_EQ(from, w);
     EXPECT_EQ(handed, 1);
     settle();

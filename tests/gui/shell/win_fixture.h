@@ -7,6 +7,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Spinner.H>
+#include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
@@ -113,15 +115,15 @@ inline double eraseLeaveAndClick(Fl_Window* window, Fl_Value_Input* field, Fl_Wi
     return before;
 }
 
-// A click of the left mouse button at the middle of a widget, handed to the toolkit for its
-// top-level window as the server's events are: the press, then the release, each through the event
-// filter while one is installed (a program runs), so that what the filter drops does not reach the
-// widget.
-inline void clickThroughWindow(Fl_Widget* widget) {
+// A click of the left mouse button at (x, y) of a widget (relative to the widget), handed to the
+// toolkit for its top-level window as the server's events are: the press, then the release, each
+// through the event filter while one is installed (a program runs), so that what the filter drops
+// or what covers the point gets the click, not the widget.
+inline void clickAt(Fl_Widget* widget, int x, int y) {
     int dx = 0, dy = 0;
     Fl_Window* window = widget->top_window_offset(dx, dy);
-    Fl::e_x = dx + widget->w() / 2;
-    Fl::e_y = dy + widget->h() / 2;
+    Fl::e_x = dx + x;
+    Fl::e_y = dy + y;
     Fl::e_x_root = Fl::e_x + window->x_root();
     Fl::e_y_root = Fl::e_y + window->y_root();
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
@@ -132,6 +134,42 @@ inline void clickThroughWindow(Fl_Widget* widget) {
     Fl::e_state = 0;
     Fl::e_is_click = 1;
     Fl::handle(FL_RELEASE, window);
+}
+
+// The same click at the middle of the widget.
+inline void clickThroughWindow(Fl_Widget* widget) { clickAt(widget, widget->w() / 2, widget->h() / 2); }
+
+// Clicks the tab of `child` in the middle of the part of the tab row that selects it, as a user
+// clicks a tab's label; false (and no click) when no point of the row selects that child.
+inline bool clickTab(Fl_Tabs* tabs, Fl_Widget* child) {
+    if (tabs->children() == 0) return false;
+    const Fl_Widget* first = tabs->child(0);
+    const bool top = first->y() > tabs->y();
+    const int row = top ? first->y() - tabs->y() : tabs->y() + tabs->h() - (first->y() + first->h());
+    if (row <= 0) return false;
+    const int y = top ? tabs->y() + row / 2 : tabs->y() + tabs->h() - row / 2;
+    int from = -1, to = -1;
+    for (int x = tabs->x(); x < tabs->x() + tabs->w(); ++x) {
+        if (tabs->which(x, y) == child) {
+            if (from < 0) from = x;
+            to = x;
+        } else if (from >= 0) {
+            break;
+        }
+    }
+    if (from < 0) return false;
+    clickAt(tabs, (from + to) / 2 - tabs->x(), y - tabs->y());
+    return true;
+}
+
+// Types `text` over a spinner's field and leaves it with Tab, as a user does; false when the
+// field could not be typed into.
+inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::string& text) {
+    auto* input = dynamic_cast<Fl_Input_*>(spinner->child(0));
+    if (!input || !typeOver(window, input, text)) return false;
+    pressKey(window, FL_Tab);
+    settle();
+    return true;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -128,7 +128,7 @@ TEST_F(PageMenuTest, TheGuidedMenuListsEveryBuiltPage) {
             close = static_cast<Fl_Button*>(menuWindow->child(i));
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->y(), menuWindow->h() - 30);
-    close->do_callback();
+    clickThroughWindow(close);
     EXPECT_EQ(menuWindow, nullptr);
     EXPECT_EQ(WizardChild, 3);
     settle();

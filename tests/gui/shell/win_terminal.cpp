@@ -169,7 +169,7 @@ TEST_F(TerminalTest, ClosingWhileTheChildRunsAsks) {
     EXPECT_NE(dialogs_.questions[0].message.find("is still running"), std::string::npos);
     EXPECT_TRUE(term_->terminal()->running());
     dialogs_.answers = {1};   // "Yes"
-    term_->closeButton()->do_callback();
+    clickThroughWindow(term_->closeButton());
     EXPECT_EQ(dialogs_.questions.size(), 2U);
     term_ = nullptr;
     settle();

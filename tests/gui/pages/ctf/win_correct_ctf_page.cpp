@@ -120,7 +120,7 @@ public:
         middle->handle(FL_SHOW);
         settle();
     }
-    void press(Fl_Button* b) { b->do_callback(b, b->user_data()); }
+    void press(Fl_Button* b) { clickThroughWindow(b); }
     KorvexGallery* shownGallery() {
         if (right->resultsGroup->children() == 0) return nullptr;
         auto* g = dynamic_cast<KorvexGallery*>(right->resultsGroup->child(0));
@@ -175,31 +175,28 @@ TEST_F(CorrectCTFPage, FirstShowLayoutAndPresets) {
     EXPECT_TRUE(middle->fileOptionButton_1->value());
     EXPECT_TRUE(left->inputCLSGroup->visible());
     // The outer radius moves the envelope; the test run offers the amplitude locations.
-    middle->outerRadiusBox->value(0.5);
-    middle->outerRadiusBox->do_callback(middle->outerRadiusBox, middle);
+    ASSERT_TRUE(typeOver(window, &middle->outerRadiusBox->input, "0.5"));
     EXPECT_DOUBLE_EQ(middle->genericEnvelopeHalfwidth->value(), 0.4);
 }
 
 TEST_F(CorrectCTFPage, TestRunRangesAndTheParallelChoice) {
     showPage();
-    left->mpiParallelisation->setonly();
-    left->mpiParallelisation->do_callback(left->mpiParallelisation, left);
-    middle->testRunButton->value(1);
-    middle->testRunButton->do_callback(middle->testRunButton, middle);
+    press(left->mpiParallelisation);
+    ASSERT_TRUE(left->mpiParallelisation->value());
+    press(middle->testRunButton);
+    ASSERT_TRUE(middle->testRunButton->value());
     EXPECT_STREQ(middle->testRunButton->label(), "Test run on loc#");
     EXPECT_EQ(middle->testRunLocation_2->maximum(), 8);   // the amplitude images
     EXPECT_TRUE(middle->testRunLocationGroup->active());
     EXPECT_FALSE(middle->runAllButton->active());
-    middle->testRunLocation_2->value(4);
-    middle->testRunLocation_1->value(4);
-    middle->testRunLocation_1->do_callback(middle->testRunLocation_1, middle);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_2, "4"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_1, "4"));
     EXPECT_FALSE(left->mpiGroup->active());               // one location: never parallel
-    middle->testRunLocation_2->value(5);
-    middle->testRunLocation_2->do_callback(middle->testRunLocation_2, middle);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_2, "5"));
     EXPECT_TRUE(left->mpiGroup->active());
     EXPECT_FALSE(left->mpiParallelisation->value());      // no stored choice yet
     // The test run types its own three words and the joined locations.
-    middle->findCTFButton->do_callback(middle->findCTFButton, middle);
+    press(middle->findCTFButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const auto runs = pagetest::standinAnswers("varnick", true);
     ASSERT_EQ(runs.size(), 1u);
@@ -343,7 +340,7 @@ TEST_F(CorrectCTFPage, VarnickFailsAndBadInput) {
     left->inputAmplitude->text("");
     press(middle->findCTFButton);
     EXPECT_EQ(dialogs_.popups.back().first, "\nThe input amplitude file does not exist.\n\n");
-    middle->fileOptionButton_1->do_callback(middle->fileOptionButton_1, middle);
+    press(middle->fileOptionButton_1);
     left->inputAmplitude->text("amps");
     left->inputMicrograph->text("mics");
     left->inputCLS->value("none.hed");
@@ -392,8 +389,9 @@ TEST_F(CorrectCTFPage, HowToContinueWindow) {
     ASSERT_EQ(w->buttons.size(), 4u);
     EXPECT_TRUE(w->buttons[0]->value());
     const std::string before = slurp(projectFile);
-    w->buttons[3]->setonly();   // "Stay on this page"
-    w->continueButton->do_callback();
+    press(w->buttons[3]);   // "Stay on this page"
+    ASSERT_TRUE(w->buttons[3]->value());
+    press(w->continueButton);
     settle();
     EXPECT_EQ(slurp(projectFile), before);
 
@@ -403,8 +401,9 @@ TEST_F(CorrectCTFPage, HowToContinueWindow) {
         if ((w = dynamic_cast<continueWindowClass*>(x)) != nullptr) break;
     ASSERT_NE(w, nullptr);
     EXPECT_STREQ(w->buttons[2]->label(), "Pick Particles - Correlation Search");
-    w->buttons[2]->setonly();
-    w->continueButton->do_callback();
+    press(w->buttons[2]);
+    ASSERT_TRUE(w->buttons[2]->value());
+    press(w->continueButton);
     settle();
     EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "PICK_FROM_MICROGRAPH");
 }

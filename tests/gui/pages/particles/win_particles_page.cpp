@@ -126,37 +126,36 @@ TEST_F(ParticlesPageTest, InputDisplayWithTheMaskCircle) {
     // "Centre particles" brings the centred tab and output field; off takes them away again
     EXPECT_EQ(right->centredTab->parent(), right->holder);
     EXPECT_FALSE(left->centredOutput->visible());
-    middle->centerParticlesButton->value(1);
-    middle->centerParticlesButton->do_callback();
+    clickThroughWindow(middle->centerParticlesButton);
+    ASSERT_TRUE(middle->centerParticlesButton->value());
     EXPECT_EQ(right->centredTab->parent(), right->tabs);
     EXPECT_TRUE(left->centredOutput->visible());
     EXPECT_TRUE(middle->optionsGroup->active());
-    middle->centerParticlesButton->value(0);
-    middle->centerParticlesButton->do_callback();
+    clickThroughWindow(middle->centerParticlesButton);
+    ASSERT_FALSE(middle->centerParticlesButton->value());
     EXPECT_EQ(right->centredTab->parent(), right->holder);
     EXPECT_FALSE(left->centredOutput->visible());
     EXPECT_FALSE(middle->optionsGroup->active());
     // the parallel mode: "Yes" makes the node count usable, "No" keeps its value
-    left->mpiParallelisation->setonly();
-    left->mpiParallelisation->do_callback();
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(left->mpiParallelisation->value());
     EXPECT_TRUE(left->mpiNodes->active());
-    left->mpiNodes->spinner()->value(7);
-    left->parallelNo->setonly();
-    left->parallelNo->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes->spinner(), "7"));
+    clickThroughWindow(left->parallelNo);
+    ASSERT_TRUE(left->parallelNo->value());
     EXPECT_FALSE(left->mpiNodes->active());
     EXPECT_EQ(left->mpiNodes->spinner()->value(), 7);
     // the NAS mode: its block shown, the circle on its radius, the centring block 90 pixels up
     const int centreY = middle->centreGroup->y();
-    middle->nasButton->setonly();
-    middle->nasButton->do_callback();
+    clickThroughWindow(middle->nasButton);
+    ASSERT_TRUE(middle->nasButton->value());
     EXPECT_TRUE(middle->nasGroup->visible());
     EXPECT_FALSE(middle->pretreatGroup->visible());
     EXPECT_EQ(middle->centreGroup->y(), centreY - 90);
     EXPECT_EQ(gallery(right->inputTab)->circleRadius, middle->nasRadiusBox);
     // a radius keystroke redraws the circle from the location shown
     const int loadings = gallery(right->inputTab)->loadings;
-    middle->nasRadiusBox->value(20);
-    middle->nasRadiusBox->do_callback();
+    ASSERT_TRUE(typeOver(window, &middle->nasRadiusBox->input, "20"));
     EXPECT_GT(gallery(right->inputTab)->loadings, loadings);
     if (const char* shots = std::getenv("KX_SHOTS")) {
         ASSERT_TRUE(waitDrawn(window));
@@ -210,11 +209,10 @@ TEST_F(ParticlesPageTest, ShownPagePresetsTheInputFromTheLastPicking) {
 TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     left->input->text("parts");
     settle();
-    middle->pretreatTestBox1->spinner()->value(3);
-    middle->pretreatTestBox2->spinner()->value(6);
-    middle->pretreatTestBox1->spinner()->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->pretreatTestBox1->spinner(), "3"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->pretreatTestBox2->spinner(), "6"));
     ASSERT_FALSE(middle->centerParticlesRunButton->active());
-    middle->pretreatRunButton->do_callback();
+    clickThroughWindow(middle->pretreatRunButton);
     ASSERT_TRUE(waitFor([&] { return std::string(middle->pretreatRunButton->label()) == "Run"; }, 60));
     EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     const std::string prepared = readProjectFile(projectFile, "0295_PARTICLES_ORIGINAL");
@@ -229,12 +227,12 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     EXPECT_EQ(left->finalOutput->text(), prepared);
 
     // the centring of locations 4 and 5: the prepared file's locations 2 and 3
-    middle->centerParticlesButton->value(1);
-    middle->centerParticlesButton->do_callback();
+    clickThroughWindow(middle->centerParticlesButton);
+    ASSERT_TRUE(middle->centerParticlesButton->value());
     EXPECT_EQ(middle->centerParticlesTestBox1->spinner()->minimum(), 3);
-    middle->centerParticlesTestBox1->spinner()->value(4);
-    middle->centerParticlesTestBox2->spinner()->value(5);
-    middle->centerParticlesRunButton->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "4"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox2->spinner(), "5"));
+    clickThroughWindow(middle->centerParticlesRunButton);
     ASSERT_TRUE(waitFor([&] { return std::string(middle->centerParticlesRunButton->label()) == "Run"; }, 60));
     EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_NE(readProjectFile(projectFile, "0300_LAST_PARTICLES_CENTRED"), "");
@@ -253,13 +251,13 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
     EXPECT_EQ(ce->linkedGalleries, (std::vector<KorvexGallery*>{in, pr}));
 
     // picking a tab makes its label bold
-    right->tabs->value(right->inputTab);
-    right->tabs->do_callback();
+    ASSERT_TRUE(clickTab(right->tabs, right->inputTab));
+    EXPECT_EQ(right->tabs->value(), right->inputTab);
     EXPECT_EQ(right->inputTab->labelfont(), FL_HELVETICA_BOLD);
     EXPECT_EQ(right->centredTab->labelfont(), FL_HELVETICA);
 
     // Load through the bar's button: the page back, both runs shown, no program started
-    middle->pretreatTestBox2->spinner()->value(8);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->pretreatTestBox2->spinner(), "8"));
     pressLoad();
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(middle->pretreatTestBox2->spinner()->value(), 6);
@@ -273,7 +271,7 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
     settle();
     for (const char* control : {"ERROR: text\n", "EXIT: 2\n"}) {
         std::ofstream(".standin_soventra.ctl") << control;
-        middle->pretreatRunButton->do_callback();
+        clickThroughWindow(middle->pretreatRunButton);
         ASSERT_TRUE(waitFor([&] { return std::string(middle->pretreatRunButton->label()) == "Run"; }, 60));
         EXPECT_FALSE(dialogs_.alerts.empty()) << control;
         EXPECT_EQ(gallery(right->preparedTab), nullptr);
@@ -284,7 +282,8 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
     }
     // the empty input: the pop-up, nothing started
     left->input->text("");
-    middle->nasRunButton->do_callback();
+    clickThroughWindow(middle->nasButton);
+    clickThroughWindow(middle->nasRunButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("soventra"), 2);
@@ -307,17 +306,18 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
                 Fl::repeat_timeout(0.1, press, data);
                 return;
             }
+            // the busy test of another run (its button is hidden in this mode: its callback is called)
             p->middle->nasRunButton->do_callback();
             p->nasLabel = p->middle->nasRunButton->label();
             p->refused = p->runs() == 1;
-            p->middle->pretreatRunButton->do_callback();   // labelled "Abort"
+            clickThroughWindow(p->middle->pretreatRunButton);   // labelled "Abort"
             p->aborted = true;
         }
     } presses;
     presses.middle = middle;
     presses.runs = [this] { return pagetest::standinRunCount("soventra"); };
     Fl::add_timeout(0.5, Presses::press, &presses);
-    middle->pretreatRunButton->do_callback();
+    clickThroughWindow(middle->pretreatRunButton);
     ASSERT_TRUE(waitFor([&] { return presses.aborted && std::string(middle->pretreatRunButton->label()) == "Run"; }, 30));
     EXPECT_TRUE(presses.refused);
     EXPECT_EQ(presses.nasLabel, "Run");
@@ -335,7 +335,7 @@ TEST_F(ParticlesPageTest, SpawnRunWritesTheEntriesAndTheJob) {
     left->input->text("parts");
     settle();
     setRunMode(RunMode::Spawn);
-    middle->pretreatRunButton->do_callback();
+    clickThroughWindow(middle->pretreatRunButton);
     EXPECT_EQ(std::string(middle->pretreatRunButton->label()), "Run");
     EXPECT_TRUE(dialogs_.alerts.empty()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(currentRunMode(), RunMode::Interactive);

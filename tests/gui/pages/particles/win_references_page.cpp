@@ -133,14 +133,14 @@ protected:
         loadButton = barLoad;
         return printOut().find("Successfully loaded previous results.") != std::string::npos;
     }
-    void press(Fl_Widget* w) {
-        w->do_callback();
+    void press(Fl_Button* b) {
+        clickThroughWindow(b);
         settle();
     }
+    // A check or radio button clicked as a user does when it does not show `on` yet (the page may
+    // refuse the change).
     void set(Fl_Button* b, bool on) {
-        if (on && b->type() == FL_RADIO_BUTTON) b->setonly();
-        else b->value(on ? 1 : 0);
-        b->do_callback();
+        if ((b->value() != 0) != on) clickThroughWindow(b);
     }
     // A click on the tile of shown location `loc`.
     static bool click(KorvexGallery* g, int loc) {
@@ -207,8 +207,7 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     EXPECT_TRUE(left->goodClassAveragesField->visible());
     EXPECT_EQ(left->goodClassAveragesField->y(), left->slotY[2]);
     // the coupled test range
-    middle->centerParticlesTestBox1->spinner()->value(22);
-    press(middle->centerParticlesTestBox1->spinner());
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "22"));
     EXPECT_EQ(middle->centerParticlesTestBox2->spinner()->value(), 23);
     // "MSA classification" off with "Centre particles" off: refused with its alert
     set(middle->centerParticlesButton, false);
@@ -252,8 +251,8 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
 TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     left->input->text("mods");
     settle();
-    middle->centerParticlesTestBox1->spinner()->value(5);
-    middle->centerParticlesTestBox2->spinner()->value(20);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox2->spinner(), "20"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "5"));
     set(middle->centerParticlesMassCenterButton, true);
     press(middle->centerParticlesRunButton);
     EXPECT_EQ(std::string(middle->centerParticlesRunButton->label()), "Run");
@@ -286,8 +285,22 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     EXPECT_FALSE(middle->classifyRunButton->active());
     EXPECT_FALSE(right->selectionPanel->active());   // MSA is asked for
 
-    // without MSA the centred particles are the references: the only source
+    // A change of the range takes the shown results away: nothing to extract from (before, "MSA
+    // classification" switched off then offered the extraction, which alerted "INTERNAL ERROR:
+    // Gallery not accessible.").
+    set(middle->centerParticlesTestButton2, true);
+    EXPECT_EQ(gallery(right->centredTab), nullptr);
     set(middle->msaClassificationButton, false);
+    EXPECT_FALSE(right->selectionPanel->active());
+    // without MSA the centred particles are the references: the only source (the MSA block can be
+    // used with all locations only, so MSA is switched off first)
+    set(middle->centerParticlesTestButton1, true);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox2->spinner(), "20"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "5"));
+    press(middle->centerParticlesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    ce = gallery(right->centredTab);
+    ASSERT_TRUE(ce && ce->valid);
     EXPECT_TRUE(right->selectionPanel->active());
     EXPECT_TRUE(right->selectButton_2->value());
     EXPECT_FALSE(right->selectButton_1->active());
@@ -350,7 +363,7 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     EXPECT_EQ(gallery(right->centredTab)->markedLocations, (std::vector<int>{7}));
     EXPECT_TRUE(right->selectButton_2->value());
     EXPECT_EQ(key("0270_PICK_REFERENCE_TYPE"), "");
-    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), 2);
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 2);
     // a marker file that cannot be written: the alert, plintor not started
     fs::remove("rf_mod_centref.plt");
@@ -409,8 +422,8 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
     for (KorvexGallery* x : g) EXPECT_EQ(x->zoom, 0.5);
     // picking a tab makes its label bold, the others plain
-    right->tabs->value(right->eigenTab);
-    right->tabs->do_callback();
+    ASSERT_TRUE(clickTab(right->tabs, right->eigenTab));
+    EXPECT_EQ(right->tabs->value(), right->eigenTab);
     for (Fl_Group* t : {right->inputTab, right->centredTab, right->eigenTab, right->classTab, right->selectedTab})
         EXPECT_EQ(t->labelfont(), t == right->eigenTab ? FL_HELVETICA_BOLD : FL_HELVETICA);
 
@@ -546,18 +559,22 @@ TEST_F(ReferencesPageTest, FailingProgramsLeaveNothing) {
         dialogs_.alerts.clear();
     }
     fs::remove(".standin_brenvik.ctl");
-    // an extraction with no gallery to take the marks from
-    press(right->selectButton);
+    // an extraction with no gallery to take the marks from: the button is off then, so the run's
+    // own guard is called
+    EXPECT_FALSE(right->selectButton->active_r());
+    KorvexPickParticlesPretreatExtractParticlesRun(right->selectButton, false);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "INTERNAL ERROR: Gallery not accessible.\n");
     dialogs_.alerts.clear();
-    // the removal with no class averages to clean: its alert, nothing started
-    press(middle->removeRunButton);
+    // the removal with no class averages to clean: the button is off; its run's own check alerts
+    EXPECT_FALSE(middle->removeRunButton->active_r());
+    middle->removeRunButton->do_callback();
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening output file with 'all' class averages");
     EXPECT_EQ(pagetest::standinRunCount("tolvane"), 0);
     dialogs_.alerts.clear();
     // plintor failing after a good centring: no keys, the marker file stays
+    set(middle->centerParticlesTestButton2, true);   // all locations: the MSA block can be used
     set(middle->msaClassificationButton, false);
     press(middle->centerParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
@@ -708,6 +725,7 @@ TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
 TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
     left->input->text("mods");
     settle();
+    set(middle->centerParticlesTestButton2, true);   // all locations: the MSA block can be used
     set(middle->msaClassificationButton, false);
     press(middle->centerParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();

@@ -106,7 +106,7 @@ protected:
         std::free(t);
         return s;
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Button* b) { clickThroughWindow(b); }
     void searchAll() {
         micrographs("mics", 3);
         left->inputMicrographFile->text("mics");
@@ -138,8 +138,9 @@ TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
     ASSERT_NE(view(right->inputMicrographTab), nullptr);
     // A test run deactivates the parallel choice and the extraction.
     right->extractGroup->activate();
-    middle->findParticlesButton_1->setonly();
+    press(middle->findParticlesButton_3);
     press(middle->findParticlesButton_1);
+    ASSERT_TRUE(middle->findParticlesButton_1->value());
     EXPECT_FALSE(left->mpiGroup->active());
     EXPECT_FALSE(right->extractGroup->active());
     // "Interactive" writes "NONE" for a missing input, and Modulation stays on.
@@ -277,9 +278,8 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
 TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     micrographs("mics", 6);
     left->inputMicrographFile->text("mics");
-    middle->locParticles_21->value(3);
-    middle->locParticles_22->value(5);
-    press(middle->locParticles_21);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_22, "5"));
+    ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_21, "3"));
     EXPECT_TRUE(middle->findParticlesButton_2->value());
     press(middle->findParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -293,7 +293,7 @@ TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     EXPECT_EQ(mod->locationCounter->value(), 3);     // modulation image 1 shows micrograph 3
     EXPECT_FALSE(right->extractGroup->active());
     input->locationCounter->value(5);
-    press(input->locationCounter);
+    input->locationCounter->do_callback();
     EXPECT_TRUE(waitFor([&] { return mod->locationCounter->value() == 5; }));
 }
 

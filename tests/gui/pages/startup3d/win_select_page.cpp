@@ -74,13 +74,15 @@ protected:
         DialogTest::TearDown();
     }
     void radio(Fl_Round_Button* b) {
-        b->setonly();
-        b->do_callback(b, static_cast<void*>(middle));
+        clickThroughWindow(b);
+        EXPECT_TRUE(b->value()) << b->label();
     }
-    void sortSwitch(bool on) {
-        middle->sortExtractClassAveragesButton->value(on ? 1 : 0);
-        middle->sortExtractClassAveragesButton->do_callback(middle->sortExtractClassAveragesButton, static_cast<void*>(middle));
+    // A check button clicked as a user does when it does not show `on` yet (the page may refuse
+    // the change).
+    void check(Fl_Button* b, bool on) {
+        if ((b->value() != 0) != on) clickThroughWindow(b);
     }
+    void sortSwitch(bool on) { check(middle->sortExtractClassAveragesButton, on); }
     KorvexGallery* gallery(Fl_Group* tab) {
         KorvexGallery* g = selectTabGallery(tab);
         if (g) waitFor([g] { return g->ready && !g->tiles.empty(); });
@@ -91,7 +93,7 @@ protected:
             if (t->location == location) KorvexGallery::gallery_mark_cb(nullptr, t);
     }
     bool press(Fl_Button* b) {
-        b->do_callback(b, static_cast<void*>(middle));
+        clickThroughWindow(b);
         return std::string(b->label()) != "Abort";
     }
 
@@ -123,8 +125,7 @@ TEST_F(SelectPageTest, SelfSearchShowsTheBetaAnglesItWrote) {
     left->outputExtraction->text("cls");
     KorvexGallery* g = gallery(right->classAveragesTab);
     ASSERT_NE(g, nullptr);
-    middle->angularReconstitutionSelfSearch->value(1);
-    middle->angularReconstitutionSelfSearch->do_callback(middle->angularReconstitutionSelfSearch, static_cast<void*>(middle));
+    check(middle->angularReconstitutionSelfSearch, true);
     EXPECT_FALSE(middle->sortExtractClassAveragesRunButton->active());
     ASSERT_TRUE(press(middle->selfSearchRunButton));
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts.front();
@@ -229,10 +230,9 @@ TEST_F(SelectPageTest, SortedClassAveragesTakeTheMarks) {
     radio(middle->extractInteractivelyButton);
     // Only "Number of class members" at 0.9.
     for (int i : {0, 2}) {
-        middle->sortCriterion[i]->value(0);
-        middle->sortCriterion[i]->do_callback(middle->sortCriterion[i], static_cast<void*>(middle));
+        check(middle->sortCriterion[i], false);
     }
-    middle->sortValue[1]->value(0.9);
+    ASSERT_TRUE(typeOver(window, &middle->sortValue[1]->input, "0.9"));
     ASSERT_TRUE(press(middle->sortExtractClassAveragesRunButton));
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts.front();
     const auto a = lastAnswers();
@@ -302,8 +302,7 @@ TEST_F(SelectPageTest, RunAllStopsAtAFailedSortAndFailuresStoreNothing) {
     // A self search without an input: the pop-up, nothing started.
     fs::remove(".standin_darmesk.ctl");
     left->outputExtraction->text("missing");
-    middle->angularReconstitutionSelfSearch->value(1);
-    middle->angularReconstitutionSelfSearch->do_callback(middle->angularReconstitutionSelfSearch, static_cast<void*>(middle));
+    check(middle->angularReconstitutionSelfSearch, true);
     press(middle->selfSearchRunButton);
     ASSERT_FALSE(dialogs_.popups.empty());
     EXPECT_EQ(dialogs_.popups.back().first.rfind("Browse for the input file", 0), 0u);
@@ -319,15 +318,16 @@ TEST_F(SelectPageTest, ResetsFollowTheDefaultsAndTheInput) {
     EXPECT_EQ(middle->extractRandomNumberImages->value(), 20);
     EXPECT_EQ(middle->extractRangeMax->maximum(), 20);
     // Range edits: 30 to 10 both ways.
-    middle->extractRangeMax->value(10);
-    middle->extractRangeMin->value(30);
-    middle->extractRangeMin->do_callback(middle->extractRangeMin, static_cast<void*>(middle));
+    ASSERT_TRUE(typeOver(window, &middle->extractRangeMax->input, "10"));
+    pressKey(window, FL_Tab);
+    ASSERT_TRUE(typeOver(window, &middle->extractRangeMin->input, "30"));
+    pressKey(window, FL_Tab);
+    settle();
     EXPECT_EQ(middle->extractRangeMin->value(), 20);
     EXPECT_EQ(middle->extractRangeMax->value(), 20);
     // The last criterion switched off comes back on with the alert.
     for (int i : {0, 1, 2}) {
-        middle->sortCriterion[i]->value(0);
-        middle->sortCriterion[i]->do_callback(middle->sortCriterion[i], static_cast<void*>(middle));
+        check(middle->sortCriterion[i], false);
     }
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"At least one option must be chosen"}));
     EXPECT_TRUE(middle->sortCriterion[2]->value());
@@ -339,12 +339,12 @@ TEST_F(SelectPageTest, ResetsFollowTheDefaultsAndTheInput) {
     sortSwitch(true);
     EXPECT_EQ(right->galleryTabs->find(right->sortedClassAveragesTab), 1);
     // Browse, then cancel: the input stays; a chosen file becomes the input.
-    left->inputFileButton->do_callback(left->inputFileButton, static_cast<void*>(left->outputExtraction));
+    clickThroughWindow(left->inputFileButton);
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(left->outputExtraction->text(), "cls");
     makeClassAverages("other", 4);
     dialogs_.chosen.push_back({"other.hed"});
-    left->inputFileButton->do_callback(left->inputFileButton, static_cast<void*>(left->outputExtraction));
+    clickThroughWindow(left->inputFileButton);
     EXPECT_EQ(left->outputExtraction->text(), "other.hed");
     EXPECT_EQ(middle->extractRangeMax->maximum(), 4);
     if (const char* shots = std::getenv("KX_SHOTS")) {
