@@ -71,7 +71,14 @@ private:
 class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
+        // A test that starts afresh within itself calls SetUp again: the folder it leaves goes.
+        if (!dir.empty()) {
+            fs::current_path(old_);
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        } else {
+            old_ = fs::current_path();
+        }
         std::string pattern = (fs::temp_directory_path() / "kx_gui_logic_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = fs::canonical(pattern);
