@@ -263,6 +263,10 @@ void create(standin::Run& run) {
     out.write(total);
     out.close();
   }
+  // Each amplitude image keeps the microscope values of its micrograph (the first frame of a
+  // movie), the sum those of the first; the pixel size stays the micrographs' own.
+  run.copyHeaderWords(in, amps, standin::kMicroscopeWords, [frames](std::int64_t k) { return (k - 1) * frames + 1; });
+  run.copyHeaderWords(in, sum, standin::kMicroscopeWords);
   std::vector<double> fraction, value;
   profile(total, bx, by, fraction, value);
   if (!kx::plt_dumpplot("Profile of the amplitude sum " + sum, "Density", "Radius (fraction of the half-width)", value,
