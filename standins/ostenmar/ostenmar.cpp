@@ -8,7 +8,8 @@
 // Output, named after the prefix (pairs without extension in the keys):
 //   "<prefix><OUT_MODVAR_SUFFIX>" one modulation image per searched micrograph, in the order of the
 //       locations: the energy of the micrograph band-passed between the lower and the upper size,
-//       averaged over a window of a quarter of the lower size; under "0242_PICK_MODULATION_IMAGE";
+//       averaged over a window of a quarter of the lower size, each with the microscope values,
+//       defocus and pixel size of its micrograph; under "0242_PICK_MODULATION_IMAGE";
 //   "<prefix><PLT_PEAKS_SUFFIX>.plt" the peaks: for each searched micrograph at most the expected
 //       number of the highest local maxima of its modulation image, at least the search size apart
 //       and inside the edge limits (x from the top line, y from the first pixel), as lines
@@ -102,6 +103,7 @@ void search(standin::Run& r) {
     }
     out.close();
   }
+  r.copyHeaderWords(in, modvar, standin::kMicroscopeWords, [first](std::int64_t k) { return first + k - 1; });
   picking::writePeaks(r, peaksFile, peaks);
   r.key("0242_PICK_MODULATION_IMAGE", modvar);
   r.key("0243_PICK_MODULATION_PEAKS", peaksFile);
