@@ -41,6 +41,16 @@ def big_mics(cwd):
     write(cwd / "mics", 3, side=64)
 
 
+def mics_and_refs(cwd):
+    write(cwd / "mics", 4, side=48)
+    write(cwd / "refs", 1, side=24)
+
+
+def particles(cwd):
+    write(cwd / "particles", 4)
+    (cwd / "proj").write_text("0000_SINGLE_PARTICLES_ANALYIS\n")
+
+
 def classums(cwd):
     write(cwd / "cls", 12)
 
@@ -122,6 +132,13 @@ RUNS = {
     "ostenmar modulation images": (
         "ostenmar", big_mics, ["MODULATION", "mics,2,3", "10", "20", "5", "20", "20,20", "NO"],
         [(keyed("0242_PICK_MODULATION_IMAGE"), "mics", [2, 3], 1.0, mw.WORDS)]),
+    "trammelon resizing": (
+        "trammelon", mics_and_refs, ["YES", "YES", "RESIZE", "mics", "refs", "3", "NO"],
+        [(keyed("0274_PICK_MICROGRAPH_RESIZED"), "mics", ALL4, 3.0, mw.WORDS),
+         (keyed("0271_PICK_REFERENCE_RESIZED"), "refs", 1, 3.0, mw.WORDS)]),
+    "soventra centring": (
+        "soventra", particles, ["particles", "NO", "NO", "NO", "NO", "YES", "MASS", "0", "NO"],
+        [(named("run_centred_particles"), "particles", ALL4, 1.0, mw.WORDS)]),
     "darmesk extraction": (
         "darmesk", classums, ["START_EXTRACT", "cls", "RANGE", "3,5"],
         [(keyed("0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "cls", [3, 4, 5], 1.0, mw.WORDS)]),
