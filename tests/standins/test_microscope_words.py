@@ -51,6 +51,17 @@ def particles(cwd):
     (cwd / "proj").write_text("0000_SINGLE_PARTICLES_ANALYIS\n")
 
 
+def velquist_inputs(cwd):
+    for name, count in (("parts", 4), ("orig", 4), ("vol", 16), ("classes", 3)):
+        write(cwd / name, count)
+    (cwd / "proj").write_text("")
+
+
+def listed(cwd):
+    write(cwd / "classes", 6)
+    (cwd / "refs.plt").write_text("5\n2\n")
+
+
 def classums(cwd):
     write(cwd / "cls", 12)
 
@@ -102,7 +113,8 @@ PELLANOR_EIGEN = ["INDIVIDUAL_MICROGRAPHS", "DO_IT_ALL", "EIGENFILTER_AMPLITUDES
 VARNICK_SEARCH = ["0.1,0.8", "5000,50000", "500", "0", "0.64"]
 ALL4 = [1, 2, 3, 4]
 
-# name: (program, inputs, answers after the head, [(output, input pair, sources, pixel scale, words)])
+# name: (program (its folder "zuno" unless given), inputs, answers after the head (none for a program
+# without one), [(output, input pair, sources, pixel scale, words)])
 # with sources a list (one input location per output location), a number (every location) or a
 # function of the working directory.
 RUNS = {
@@ -139,6 +151,13 @@ RUNS = {
     "soventra centring": (
         "soventra", particles, ["particles", "NO", "NO", "NO", "NO", "YES", "MASS", "0", "NO"],
         [(named("run_centred_particles"), "particles", ALL4, 1.0, mw.WORDS)]),
+    "velquist moving the originals": (
+        "velquist", velquist_inputs,
+        ["3", "parts", "vol", "classes", "NO", "-99999", "0.01", "-15,15", "0,0.8", "3", "YES", "orig", "NO"],
+        [(keyed("0320_LAST_PARTICLES_MOVED"), "orig", ALL4, 1.0, mw.WORDS)]),
+    "plintor extraction": (
+        "dadadu/plintor", listed, ["2D_IMAGES", "EXTRACT", "classes", "refs", "PLT_FILE", "refs.plt"],
+        [(named("refs"), "classes", [2, 5], 1.0, mw.WORDS)]),
     "darmesk extraction": (
         "darmesk", classums, ["START_EXTRACT", "cls", "RANGE", "3,5"],
         [(keyed("0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "cls", [3, 4, 5], 1.0, mw.WORDS)]),
@@ -178,8 +197,9 @@ def words_of(pair, words):
 def test_outputs_carry_the_words_of_their_inputs(tmp_path, name):
     program, inputs, answers, outputs = RUNS[name]
     inputs(tmp_path)
-    head = [] if "GUI_MODE" in answers else HEAD
-    r = sr.typed([kxtest.program("zuno", program)], tmp_path, head + answers + ["*"], sr.env())
+    folder, _, program = program.rpartition("/")
+    head = [] if "GUI_MODE" in answers or folder else HEAD
+    r = sr.typed([kxtest.program(folder or "zuno", program)], tmp_path, head + answers + ["*"], sr.env())
     assert r.status == 0, r.out
     for output, source, sources, scale, words in outputs:
         out = output(tmp_path)
