@@ -62,6 +62,11 @@ def listed(cwd):
     (cwd / "refs.plt").write_text("5\n2\n")
 
 
+def boxes(cwd):
+    big_mics(cwd)
+    (cwd / "given.plt").write_text("".join("%10d %10d %10d\n" % p for p in ((32, 32, 2), (20, 20, 1), (40, 30, 3), (0, 0, 0))))
+
+
 def classums(cwd):
     write(cwd / "cls", 12)
 
@@ -158,6 +163,12 @@ RUNS = {
     "plintor extraction": (
         "dadadu/plintor", listed, ["2D_IMAGES", "EXTRACT", "classes", "refs", "PLT_FILE", "refs.plt"],
         [(named("refs"), "classes", [2, 5], 1.0, mw.WORDS)]),
+    "kelvarn cutting": (
+        "kelvarn", boxes, ["CUT_IMAGES", "CORRELATION_PICKING", "mics", "given.plt", "16,16"],
+        [(keyed("0285_PICK_CORRELATION_PARTICLES_ALL"), "mics", [2, 1, 3], 1.0, mw.WORDS)]),
+    "tolvane class averages": (
+        "tolvane", classums, ["CLASS_AVERAGES", "0", "cls", "NO", "NO"] + ["NO"] * 5,
+        [(keyed("0370_LAST_CLASSUMS_GOOD"), "cls", list(range(1, 13)), 1.0, mw.WORDS)]),
     "darmesk extraction": (
         "darmesk", classums, ["START_EXTRACT", "cls", "RANGE", "3,5"],
         [(keyed("0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "cls", [3, 4, 5], 1.0, mw.WORDS)]),
