@@ -67,6 +67,11 @@ def boxes(cwd):
     (cwd / "given.plt").write_text("".join("%10d %10d %10d\n" % p for p in ((32, 32, 2), (20, 20, 1), (40, 30, 3), (0, 0, 0))))
 
 
+def refs(cwd):
+    write(cwd / "refs", 4, side=32)
+    (cwd / "proj").write_text("")
+
+
 def classums(cwd):
     write(cwd / "cls", 12)
 
@@ -169,6 +174,12 @@ RUNS = {
     "tolvane class averages": (
         "tolvane", classums, ["CLASS_AVERAGES", "0", "cls", "NO", "NO"] + ["NO"] * 5,
         [(keyed("0370_LAST_CLASSUMS_GOOD"), "cls", list(range(1, 13)), 1.0, mw.WORDS)]),
+    "aldrevin reference preparation": (
+        "aldrevin", refs, ["CORRELATION_PICK"] + HEAD + ["refs", "1,1", "YES", "ROTATE_SELF", "YES", "10", "NO", "YES",
+                                                         "ROTATION_FIRST", "0", "0.1", "-180,180", "0,0.8", "5", "YES",
+                                                         "NO"],
+        [(keyed(k), "refs", ALL4, 1.0, mw.WORDS) for k in ("0255_PICK_REFERENCE_CENTRED", "0258_PICK_REFERENCE_ALIGNED",
+                                                             "0259_PICK_REFERENCE_ROTSYMM")]),
     "darmesk extraction": (
         "darmesk", classums, ["START_EXTRACT", "cls", "RANGE", "3,5"],
         [(keyed("0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "cls", [3, 4, 5], 1.0, mw.WORDS)]),
