@@ -72,6 +72,11 @@ def refs(cwd):
     (cwd / "proj").write_text("")
 
 
+def parts(cwd):
+    write(cwd / "parts", 20, side=24)
+    (cwd / "proj").write_text("")
+
+
 def classums(cwd):
     write(cwd / "cls", 12)
 
@@ -180,6 +185,9 @@ RUNS = {
                                                          "NO"],
         [(keyed(k), "refs", ALL4, 1.0, mw.WORDS) for k in ("0255_PICK_REFERENCE_CENTRED", "0258_PICK_REFERENCE_ALIGNED",
                                                              "0259_PICK_REFERENCE_ROTSYMM")]),
+    "brenvik centring of a range": (
+        "brenvik", parts, ["0", "MOD_CENTER", "parts,5,20", "ROTATE_SELF", "NO", "NO"],
+        [(keyed("0283_PICK_MODULATION_PARTICLES_CENTRED"), "parts", list(range(5, 21)), 1.0, mw.WORDS)]),
     "darmesk extraction": (
         "darmesk", classums, ["START_EXTRACT", "cls", "RANGE", "3,5"],
         [(keyed("0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "cls", [3, 4, 5], 1.0, mw.WORDS)]),
