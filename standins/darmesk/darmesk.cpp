@@ -50,8 +50,12 @@
 //                0520 and the iteration number under 0450; used class averages and re-projections
 //                carry REF3D. Sizes that do not fit, point groups that differ and a volume file that
 //                is no volume end the run.
-// Copied images keep their point group, pixel size and Euler angles (words 60, 65 to 67, 123); the
-// volumes carry the point group they were made with and the class averages' pixel size (60, 123).
+// Copied images keep their point group, Euler angles and microscope values (words 60, 65 to 67 and
+// the defocus 25 to 27, voltage, Cs and focal distance 101 to 103, pixel size 123 and aperture
+// 124); re-projections carry the microscope values of the class average they stand for; the volumes
+// carry the point group they were made with and the microscope values of the first class average
+// (its pixel size as the voxel size), their surface views the same with the pixel size scaled to
+// the views' size.
 // A missing or unreadable input, a range or location outside the input, a missing marks file, a
 // value that is no number and an output that would replace its input end the run with "**ERROR"
 // and exit status 1.
@@ -66,6 +70,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagefile/idat_lib.h"
@@ -170,7 +175,7 @@ void patchHeaders(Run& run, const std::string& name, const std::function<void(st
 }
 
 // The images `locations` of the input (counted from 1) into the new pair `out`, in that order,
-// each with its point group, pixel size and Euler angles.
+// each with its point group, Euler angles and microscope values (pixel size among them).
 void copyImages(Run& run, const std::string& input, const std::vector<std::int64_t>& locations, const std::string& out) {
   if (pairName(out) == input) run.fail("The output would replace its input: " + out);
   std::vector<kx::Idat> heads;
@@ -185,7 +190,8 @@ void copyImages(Run& run, const std::string& input, const std::vector<std::int64
   }
   patchHeaders(run, out, [&](std::int64_t loc, kx::Idat& h) {
     const kx::Idat& from = heads[static_cast<std::size_t>(loc - 1)];
-    for (std::int64_t w : {kWordPointGroup, kWordAlpha, kWordBeta, kWordGamma, kWordPixelSize}) h.idat(w) = from.idat(w);
+    for (std::int64_t w : {kWordPointGroup, kWordAlpha, kWordBeta, kWordGamma}) h.idat(w) = from.idat(w);
+    for (std::int64_t w : standin::kMicroscopeWords) h.idat(w) = from.idat(w);
   });
 }
 
@@ -365,11 +371,22 @@ double blob(std::int64_t n, std::int64_t vol, double x, double y, double z) {
 }
 
 // What a reconstruction takes over from the class averages it is made of: the point group it was
-// made with and the pixel size, which becomes the voxel size (0: not known, left unset).
+// made with, the pixel size, which becomes the voxel size (0: not known, left unset), and the
+// other microscope values of the first class average (none when empty).
 struct VolumeHead {
   std::int64_t group = 0;
   double pixel = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> microscope;
 };
+
+// The microscope values (pixel size aside) of location 1 of `in`, as VolumeHead keeps them.
+std::vector<std::pair<std::int64_t, std::int64_t>> microscopeOf(standin::InputPair& in) {
+  const kx::Idat h = in.header(1);
+  std::vector<std::pair<std::int64_t, std::int64_t>> words;
+  for (std::int64_t w : standin::kMicroscopeWords)
+    if (w != kWordPixelSize) words.emplace_back(w, h.idat(w));
+  return words;
+}
 
 // Every header record of the pair written: n sections per volume, v volumes, and the head.
 void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int64_t v, const VolumeHead& head = {}) {
@@ -378,6 +395,7 @@ void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int6
     h.idat(kWordVolumes) = v;
     if (head.group != 0) h.idat(kWordPointGroup) = static_cast<std::int32_t>(head.group);
     if (head.pixel != 0) h.set_dat(kWordPixelSize, head.pixel);
+    for (const auto& [w, raw] : head.microscope) h.idat(w) = raw;
   };
   patchHeaders(run, name, [&](std::int64_t, kx::Idat& h) { shape(h); }, shape);
 }
@@ -399,8 +417,9 @@ void writeVolumes(Run& run, const std::string& name, std::int64_t n, std::int64_
 }
 
 // Depth-shaded views around the volume: the nearest depth above half the peak, lit from the front.
+// They carry the volumes' microscope values, the pixel size scaled by n / size.
 void writeSurfaces(Run& run, const std::string& name, std::int64_t n, std::int64_t v, std::int64_t views,
-                   std::int64_t size) {
+                   std::int64_t size, const VolumeHead& volumes) {
   standin::OutputPair out(run, name, size, size);
   std::vector<double> image(static_cast<std::size_t>(size * size));
   for (std::int64_t vol = 1; vol <= v; ++vol)
@@ -425,11 +444,15 @@ void writeSurfaces(Run& run, const std::string& name, std::int64_t n, std::int64
       out.write(image);
     }
   out.close();
-  setVolumeShape(run, name, views, v);
+  VolumeHead head = volumes;
+  head.group = 0;
+  head.pixel = volumes.pixel * static_cast<double>(n) / static_cast<double>(size);
+  setVolumeShape(run, name, views, v, head);
 }
 
 void writeReprojections(Run& run, const std::string& input, const std::string& name, std::int64_t v) {
   std::int64_t images = 0, lines = 0, pixels = 0;
+  std::vector<kx::Idat> heads;
   {
     standin::InputPair in(run, input);
     images = in.images();
@@ -440,6 +463,7 @@ void writeReprojections(Run& run, const std::string& input, const std::string& n
       std::vector<double> data = in.image(loc);
       for (double& d : data) d *= 0.9;
       out.write(data);
+      heads.push_back(in.header(loc));
     }
     out.close();
   }
@@ -449,6 +473,7 @@ void writeReprojections(Run& run, const std::string& input, const std::string& n
     h.set_dat(kWordBeta, t * 90.0);
     h.set_dat(kWordGamma, std::fmod(53.0 * static_cast<double>(loc), 360.0));
     h.idat(kWordRef3D) = static_cast<std::int32_t>((loc - 1) % v + 1);
+    for (std::int64_t w : standin::kMicroscopeWords) h.idat(w) = heads[static_cast<std::size_t>(loc - 1)].idat(w);
   });
 }
 
@@ -477,6 +502,7 @@ void randomStartup(Run& run) {
     n = in.lines();
     images = in.images();
     head.pixel = in.word(kWordPixelSize, 1);
+    head.microscope = microscopeOf(in);
     if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
   }
   if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
@@ -497,7 +523,7 @@ void randomStartup(Run& run) {
   writeVolumes(run, filtered, n, v, 0.9, head);
   writeVolumes(run, stem + "_3d", n, v, 0.8, head);
   writeReprojections(run, input, stem + "_repro", v);
-  writeSurfaces(run, stem + "_surf", n, v, views, size);
+  writeSurfaces(run, stem + "_surf", n, v, views, size, head);
   run.key("0450_LAST_NUMBER_3D", lastNumber);
   run.key("0461_LAST_3D_STARTUP_RAW", stem + "_raw");
   run.key("0462_LAST_3D_STARTUP_FILTERED", filtered);
@@ -516,7 +542,7 @@ void randomStartup(Run& run) {
   const std::string it = run.prefix() + "iter" + std::to_string(iteration);
   writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, input, it + "_repro", v);
-  writeSurfaces(run, it + "_surf", n, v, views, size);
+  writeSurfaces(run, it + "_surf", n, v, views, size, head);
   if (run.round() % 2 == 1) {
     if (iteration > 1) {
       const std::string before = run.prefix() + "iter" + std::to_string(iteration - 1);
@@ -569,6 +595,7 @@ void refineVolumes(Run& run) {
     images = in.images();
     classGroup = static_cast<std::int64_t>(in.word(kWordPointGroup, 1));
     head.pixel = in.word(kWordPixelSize, 1);
+    head.microscope = microscopeOf(in);
     if (in.pixels() != n) run.fail("The class averages are not square: " + std::to_string(n) + " x " + std::to_string(in.pixels()));
   }
   std::int64_t z = 0, v = 0, volumeGroup = 0;
@@ -597,7 +624,7 @@ void refineVolumes(Run& run) {
   const std::string it = run.prefix() + "refine_iter" + number;
   writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, classums, it + "_repro", v);
-  writeSurfaces(run, it + "_surf", n, v, views, size);
+  writeSurfaces(run, it + "_surf", n, v, views, size, head);
   if (run.round() % 2 == 1) {
     if (iteration > first) {
       const std::string before = run.prefix() + "refine_iter" + std::to_string(iteration - 1);
@@ -617,7 +644,7 @@ void refineVolumes(Run& run) {
   }
   writeVolumes(run, stem + "_3d", n, v, 0.8, head);
   writeReprojections(run, classums, stem + "_repro", v);
-  writeSurfaces(run, stem + "_surf", n, v, views, size);
+  writeSurfaces(run, stem + "_surf", n, v, views, size, head);
   // The class averages used: with an exclusion the best share of them, else all of them.
   std::vector<std::int64_t> used;
   if (yes(run, "F_EXCLUDE_ERRAR") || yes(run, "F_EXCLUDE_ERR3D")) {
@@ -657,6 +684,7 @@ void recalculate(Run& run) {
     v = std::max<std::int64_t>(1, static_cast<std::int64_t>(in.word(kWordVolumes)));
     head.group = static_cast<std::int64_t>(in.word(kWordPointGroup, 1));
     head.pixel = in.word(kWordPixelSize, 1);
+    head.microscope = microscopeOf(in);
   }
   const std::int64_t size = whole(run, run.answer("R_SIZE"), "The size of the surface views");
   const std::int64_t views = run.autoValues().integer("N_SURFACE_SPIRAL", 10);
@@ -669,7 +697,7 @@ void recalculate(Run& run) {
   }
   if (mode == "MASK_AND_SURFACE_ONLY") { standin::InputPair src(run, pairName(run.answer("R_SOURCE"))); }
   if (mode != "SURFACE_ONLY") writeVolumes(run, volume, n, v, 0.8, head);
-  writeSurfaces(run, surface, n, v, views, size);
+  writeSurfaces(run, surface, n, v, views, size, head);
 }
 
 void work(Run& run) {

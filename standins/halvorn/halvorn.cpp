@@ -179,7 +179,7 @@ void printStatsHead(const std::string& source) {
 // What the project page stored in every micrograph's header and the later pages read from the
 // corrected micrographs: point group, frames per movie, the two particle sizes, voltage,
 // spherical aberration, focal distance, pixel size and aperture.
-const std::vector<std::int64_t> kMicrographWords = {60, 74, 75, 76, 101, 102, 103, 123, 124};
+const std::vector<std::int64_t> kMicrographWords = {25, 26, 27, 60, 74, 75, 76, 101, 102, 103, 123, 124};
 
 // The corrected micrographs, image by image, through f(x, k) for pixel k; each keeps its
 // micrograph's microscope values.
@@ -279,6 +279,8 @@ void measure(standin::Run& run, bool correct) {
     standin::OutputPair pair(run, name, in.lines(), in.pixels());
     pair.write(image);
     pair.close();
+    // The camera images keep the microscope values of the first micrograph.
+    run.copyHeaderWords(in, name, standin::kMicroscopeWords);
     writeHistogram(run, "Densities of " + name, "Density", image, dbins, name + ".plt");
   };
   camera(avName, mean);

@@ -116,15 +116,28 @@ void mask(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double r
   else kx::inc2d_circular_mask(image, nx, ny, radius);
 }
 
+double backgroundLevel(const std::vector<double>& image) {
+  if (image.empty()) return 0;
+  std::vector<double> v = image;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  const double median = *mid;
+  for (double& d : v) d = std::abs(d - median);
+  std::nth_element(v.begin(), mid, v.end());
+  // 1.4826 times the median absolute deviation: the sigma of Gaussian noise.
+  return median + 3.0 * 1.4826 * *mid;
+}
+
 void centreOfMass(const std::vector<double>& image, std::int64_t nx, std::int64_t ny, double& cx, double& cy) {
   cx = static_cast<double>(nx / 2 + 1);
   cy = static_cast<double>(ny / 2 + 1);
   if (image.empty()) return;
-  const double lo = *std::min_element(image.begin(), image.end());
+  const double level = backgroundLevel(image);
   double w = 0, sx = 0, sy = 0;
   for (std::int64_t ix = 1; ix <= nx; ++ix)
     for (std::int64_t iy = 1; iy <= ny; ++iy) {
-      const double v = image[static_cast<std::size_t>((iy - 1) + ny * (ix - 1))] - lo;
+      const double v = image[static_cast<std::size_t>((iy - 1) + ny * (ix - 1))] - level;
+      if (v <= 0) continue;
       w += v;
       sx += v * static_cast<double>(ix);
       sy += v * static_cast<double>(iy);
@@ -136,20 +149,12 @@ void centreOfMass(const std::vector<double>& image, std::int64_t nx, std::int64_
 }
 
 void centre(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double& xshift, double& yshift) {
-  // Cyclic shifts keep every density; the densities that wrap around move the centre of mass a
-  // little, so the shift is refined until the centre of mass stays on the centre.
-  const double tx = static_cast<double>(nx / 2 + 1), ty = static_cast<double>(ny / 2 + 1);
-  std::vector<double> out = image;
-  xshift = yshift = 0;
-  for (int pass = 0; pass < 20; ++pass) {
-    double cx = 0, cy = 0;
-    centreOfMass(out, nx, ny, cx, cy);
-    const double dx = tx - cx, dy = ty - cy;
-    if (std::abs(dx) < 1e-3 && std::abs(dy) < 1e-3) break;
-    xshift += dx;
-    yshift += dy;
-    kx::inc2d_shift_cyclical(image, out, ny, nx, xshift, yshift, true);
-  }
+  double cx = 0, cy = 0;
+  centreOfMass(image, nx, ny, cx, cy);
+  xshift = static_cast<double>(nx / 2 + 1) - cx;
+  yshift = static_cast<double>(ny / 2 + 1) - cy;
+  std::vector<double> out(image.size());
+  kx::inc2d_shift_cyclical(image, out, ny, nx, xshift, yshift, true);
   image.swap(out);
 }
 

@@ -45,11 +45,14 @@ void normalise(std::vector<double>& image, double sigma);
 // inner radius below 1, else pixels).
 void mask(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double radius, double dropOff);
 
-// The centre of mass of the densities above the image's minimum, in pixels counted from 1 (the
-// centre when every density is the same).
+// The background level of an image: the median of its densities plus three times their robust sigma
+// (from the median absolute deviation), so that neither a flat background nor its noise counts.
+double backgroundLevel(const std::vector<double>& image);
+// The centre of mass of the densities above the background level, each weighed by its height
+// above it, in pixels counted from 1 (the centre when no density lies above the level).
 void centreOfMass(const std::vector<double>& image, std::int64_t nx, std::int64_t ny, double& cx, double& cy);
-// The image shifted cyclically so that its centre of mass lies on the centre; the shift applied
-// (along the lines, along the pixels of a line) is returned.
+// The image shifted cyclically once (bilinear) so that its centre of mass lies on the centre; the
+// shift applied (along the lines, along the pixels of a line) is returned.
 void centre(std::vector<double>& image, std::int64_t nx, std::int64_t ny, double& xshift, double& yshift);
 
 }  // namespace particles

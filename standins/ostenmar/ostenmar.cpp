@@ -7,8 +7,9 @@
 //
 // Output, named after the prefix (pairs without extension in the keys):
 //   "<prefix><OUT_MODVAR_SUFFIX>" one modulation image per searched micrograph, in the order of the
-//       locations: the local variance, over a window of the upper size, of the micrograph band-passed
-//       between the lower and the upper size; under "0242_PICK_MODULATION_IMAGE";
+//       locations: the energy of the micrograph band-passed between the lower and the upper size,
+//       averaged over a window of a quarter of the lower size, each with the microscope values,
+//       defocus and pixel size of its micrograph; under "0242_PICK_MODULATION_IMAGE";
 //   "<prefix><PLT_PEAKS_SUFFIX>.plt" the peaks: for each searched micrograph at most the expected
 //       number of the highest local maxima of its modulation image, at least the search size apart
 //       and inside the edge limits (x from the top line, y from the first pixel), as lines
@@ -56,22 +57,17 @@ std::vector<double> boxMean(const std::vector<double>& img, std::int64_t lines, 
   return out;
 }
 
-// The local variance of the band-passed image.
+// The modulation image: the energy of the micrograph band-passed between the lower and the upper
+// size, averaged over a window of a quarter of the lower size. A particle, bright or dark, gives
+// its highest value at its centre (a local variance over a wider window would peak on its rim).
 std::vector<double> modulation(const std::vector<double>& img, std::int64_t lines, std::int64_t pixels,
                                std::int64_t lower, std::int64_t upper) {
   const std::int64_t fine = std::max<std::int64_t>(1, lower / 4);
   const std::int64_t coarse = std::max<std::int64_t>(fine + 1, upper / 2);
   const std::vector<double> a = boxMean(img, lines, pixels, fine), b = boxMean(img, lines, pixels, coarse);
-  std::vector<double> band(img.size()), square(img.size());
-  for (std::size_t k = 0; k < img.size(); ++k) {
-    band[k] = a[k] - b[k];
-    square[k] = band[k] * band[k];
-  }
-  const std::int64_t window = std::max<std::int64_t>(1, upper / 2);
-  const std::vector<double> m = boxMean(band, lines, pixels, window), m2 = boxMean(square, lines, pixels, window);
-  std::vector<double> var(img.size());
-  for (std::size_t k = 0; k < img.size(); ++k) var[k] = std::max(0.0, m2[k] - m[k] * m[k]);
-  return var;
+  std::vector<double> square(img.size());
+  for (std::size_t k = 0; k < img.size(); ++k) square[k] = (a[k] - b[k]) * (a[k] - b[k]);
+  return boxMean(square, lines, pixels, fine);
 }
 
 void search(standin::Run& r) {
@@ -107,6 +103,7 @@ void search(standin::Run& r) {
     }
     out.close();
   }
+  r.copyHeaderWords(in, modvar, standin::kMicroscopeWords, [first](std::int64_t k) { return first + k - 1; });
   picking::writePeaks(r, peaksFile, peaks);
   r.key("0242_PICK_MODULATION_IMAGE", modvar);
   r.key("0243_PICK_MODULATION_PEAKS", peaksFile);

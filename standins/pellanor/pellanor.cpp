@@ -37,6 +37,9 @@
 //              the images in equal runs of their projection on eigenimage 2, and the members
 //              "<prefix>_classes.cls" (lines "class location") under
 //              "0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME" = "<prefix>_classes";
+//   The amplitude images and the eigenfiltered ones carry the microscope values and defocus of
+//   their micrographs, each class average those of its first member, the eigenimages the
+//   microscope of the first image (no defocus);
 //   "0180_AMPLITUDES_MSA_OPTION" "MSA_EIGENFILTER", "MSA_CLASSIFY" or "NONE"; the
 //   micrographs of the run under "0166_MICROGRAPH_CTF_PREPARED" (creation),
 //   "0191_MICROGRAPH_CTF_EIGENFILT" (eigenfilter) and "0201_MICROGRAPH_CTF_CLASSUMS"
@@ -263,6 +266,10 @@ void create(standin::Run& run) {
     out.write(total);
     out.close();
   }
+  // Each amplitude image keeps the microscope values of its micrograph (the first frame of a
+  // movie), the sum those of the first; the pixel size stays the micrographs' own.
+  run.copyHeaderWords(in, amps, standin::kMicroscopeWords, [frames](std::int64_t k) { return (k - 1) * frames + 1; });
+  run.copyHeaderWords(in, sum, standin::kMicroscopeWords);
   std::vector<double> fraction, value;
   profile(total, bx, by, fraction, value);
   if (!kx::plt_dumpplot("Profile of the amplitude sum " + sum, "Density", "Radius (fraction of the half-width)", value,
@@ -350,7 +357,8 @@ std::vector<Image> eigenfilter(standin::Run& run, const std::vector<Image>& amps
   return out;
 }
 
-void classify(standin::Run& run, const std::vector<Image>& amps, const std::vector<double>& mask,
+// Each class average carries the microscope values and defocus of its first member in `in`.
+void classify(standin::Run& run, standin::InputPair& in, const std::vector<Image>& amps, const std::vector<double>& mask,
               std::int64_t classes, std::int64_t nx, std::int64_t ny) {
   const std::int64_t n = static_cast<std::int64_t>(amps.size());
   if (classes < 1 || classes > n)
@@ -365,7 +373,7 @@ void classify(standin::Run& run, const std::vector<Image>& amps, const std::vect
   }
   std::stable_sort(order.begin(), order.end());
   std::vector<Image> averages(static_cast<std::size_t>(classes), Image(amps[0].size(), 0.0));
-  std::vector<std::int64_t> count(static_cast<std::size_t>(classes), 0);
+  std::vector<std::int64_t> count(static_cast<std::size_t>(classes), 0), firstMember(count.size(), 0);
   const std::string cls = run.prefix() + "_classes";
   std::ofstream list(cls + ".cls", std::ios::trunc);
   for (std::int64_t r = 0; r < n; ++r) {
@@ -373,7 +381,7 @@ void classify(standin::Run& run, const std::vector<Image>& amps, const std::vect
     const std::int64_t loc = order[static_cast<std::size_t>(r)].second;
     const Image& a = amps[static_cast<std::size_t>(loc - 1)];
     for (std::size_t k = 0; k < a.size(); ++k) averages[static_cast<std::size_t>(c)][k] += a[k];
-    ++count[static_cast<std::size_t>(c)];
+    if (count[static_cast<std::size_t>(c)]++ == 0) firstMember[static_cast<std::size_t>(c)] = loc;
     list << ' ' << (c + 1) << ' ' << loc << '\n';
   }
   list.close();
@@ -381,6 +389,15 @@ void classify(standin::Run& run, const std::vector<Image>& amps, const std::vect
   for (std::size_t c = 0; c < averages.size(); ++c)
     for (double& v : averages[c]) v /= static_cast<double>(std::max<std::int64_t>(1, count[c]));
   writeImages(run, run.prefix() + "_class_averages", nx, ny, averages);
+  run.copyHeaderWords(in, run.prefix() + "_class_averages", standin::kMicroscopeWords,
+                      [&firstMember](std::int64_t k) { return firstMember[static_cast<std::size_t>(k - 1)]; });
+}
+
+// The eigenfiltered amplitude images, each with the microscope values and defocus of its own.
+void writeEigenfiltered(standin::Run& run, standin::InputPair& in, std::int64_t nx, std::int64_t ny,
+                        const std::vector<Image>& images) {
+  writeImages(run, run.prefix() + "_eigenfiltered", nx, ny, images);
+  run.copyHeaderWords(in, run.prefix() + "_eigenfiltered", standin::kMicroscopeWords);
 }
 
 void msa(standin::Run& run) {
@@ -400,7 +417,7 @@ void msa(standin::Run& run) {
     const auto [f, l] = pairOf(run, "EIGEN_RANGE");
     checkRange(run, static_cast<std::int64_t>(f), static_cast<std::int64_t>(l), eig.images());
     const double w = firstIsOne(run) ? real(run, "WEIGHT_OF_EIGENIMAGE_ONE") : 0.0;
-    writeImages(run, run.prefix() + "_eigenfiltered", nx, ny,
+    writeEigenfiltered(run, in, nx, ny,
                 eigenfilter(run, amps, e, static_cast<std::int64_t>(f), static_cast<std::int64_t>(l), w));
     run.key(kEigenfiltered, run.prefix() + "_eigenfiltered");
     run.key(kEigenfiltMicrographs, micrographs);
@@ -410,7 +427,7 @@ void msa(standin::Run& run) {
   if (n < 3) run.fail("MSA needs at least 3 images; " + in.name() + " holds " + std::to_string(n));
   if (mode == "CLASSIFY_AMPLITUDES") {
     whole(run, "N_EIGEN_CLASSIFY", 1, 1000000);
-    classify(run, amps, std::vector<double>(amps[0].size(), 1.0), whole(run, "N_CLASSES", 1, 1000000), nx, ny);
+    classify(run, in, amps, std::vector<double>(amps[0].size(), 1.0), whole(run, "N_CLASSES", 1, 1000000), nx, ny);
     run.key(kClassAverages, run.prefix() + "_class_averages");
     run.key(kClasses, run.prefix() + "_classes");
     run.key(kClassumsMicrographs, micrographs);
@@ -423,17 +440,19 @@ void msa(standin::Run& run) {
   const std::vector<double> mask = ringMask(inner, outer, nx, ny);
   const std::vector<Image> e = eigenimages(amps, mask, neigen);
   writeImages(run, run.prefix() + "_eigenimages", nx, ny, e);
+  // The eigenimages belong to no one image: they carry the microscope of the first, not its defocus.
+  run.copyHeaderWords(in, run.prefix() + "_eigenimages", {101, 102, 103, 123, 124}, [](std::int64_t) { return 1; });
   if (eigenfilters(run)) {
     const auto [f, l] = pairOf(run, "EIGEN_RANGE");
     checkRange(run, static_cast<std::int64_t>(f), static_cast<std::int64_t>(l), neigen);
     const double w = firstIsOne(run) ? real(run, "WEIGHT_OF_EIGENIMAGE_ONE") : 0.0;
-    writeImages(run, run.prefix() + "_eigenfiltered", nx, ny,
+    writeEigenfiltered(run, in, nx, ny,
                 eigenfilter(run, amps, e, static_cast<std::int64_t>(f), static_cast<std::int64_t>(l), w));
   } else {
     const std::int64_t used = whole(run, "N_EIGEN_CLASSIFY", 1, 1000000);
     if (used > neigen)
       run.fail("The classification cannot use " + std::to_string(used) + " of " + std::to_string(neigen) + " eigenimages");
-    classify(run, amps, mask, whole(run, "N_CLASSES", 1, 1000000), nx, ny);
+    classify(run, in, amps, mask, whole(run, "N_CLASSES", 1, 1000000), nx, ny);
   }
   run.key(kEigenimages, run.prefix() + "_eigenimages");
   if (eigenfilters(run)) {

@@ -142,6 +142,8 @@ void forward(Run& r) {
         }
     }
     out.close();
+    // Every projection of a volume keeps the volume's microscope values.
+    r.copyHeaderWords(in, output, standin::kMicroscopeWords, [](std::int64_t) { return std::int64_t{1}; });
     r.key("0410_LAST_REFERENCES", output);
 }
 
@@ -243,6 +245,9 @@ void align(Run& r) {
     }
     outMoved.close();
     outAligned.close();
+    // Each moved or aligned particle keeps the microscope values of its particle.
+    r.copyHeaderWords(particles, moved, standin::kMicroscopeWords);
+    r.copyHeaderWords(originals, aligned, standin::kMicroscopeWords);
     r.key("0310_LAST_PARTICLES_ALIGNED", aligned);
     r.key("0320_LAST_PARTICLES_MOVED", moved);
     r.key("0390_LAST_NUMBER_ALIGN", number);

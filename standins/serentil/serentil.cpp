@@ -18,9 +18,10 @@
 // and the closing "*". A run answers YES to ALIGN, to SUM or to both.
 //
 // Output, named "<prefix>_..." (every file before any key):
-//   alignment  the frames asked for, normalised as chosen and each moved cyclically along its lines
-//              by one pixel (odd frames of a movie) or two (even frames), from image 1 on, NUMFRAME
-//              kept: "<prefix>_movie_aligned" under "0080_MICROGRAPH_MOVIE_ALIGNED"; with spectra
+//   alignment  the frames asked for, normalised as chosen and each aligned to the first frame of
+//              its movie by cross-correlation (the library's translational alignment, shifts up to
+//              MAX_SHIFT pixels) and moved cyclically by the shift found, which the print-out shows
+//              for every frame; from image 1 on, NUMFRAME kept: "<prefix>_movie_aligned" under "0080_MICROGRAPH_MOVIE_ALIGNED"; with spectra
 //              one power spectrum per movie, of the sum of its input frames
 //              "<prefix>_movie_input_pspectrum" (0102) and of its aligned frames
 //              "<prefix>_movie_aligned_pspectrum" (0103).
@@ -33,6 +34,7 @@
 // movies, NUMFRAME below 2, frames first above last or outside a movie, a word or number that is
 // not understood and an output that would overwrite the input end the run with "**ERROR" and exit
 // status 1, nothing written.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -41,9 +43,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fft/arraylib.h"
+#include "fft/fft_lib.h"
 #include "fft/fft_lib_spectra.h"
+#include "inc2d/alignlib_translational.h"
+#include "inc2d/dadadulib_geometry.h"
 #include "kit/standin.h"
 
 namespace {
@@ -187,14 +194,33 @@ void normalise(std::vector<double>& data, const std::string& how) {
   for (double& v : data) v = (v - s.average) * scale;
 }
 
-// Frame k (from 0) of a movie moved cyclically along each line by 1 + k % 2 pixels.
-std::vector<double> shifted(const std::vector<double>& data, std::int64_t lines, std::int64_t pixels, std::int64_t k) {
-  const std::int64_t s = (1 + k % 2) % pixels;
-  std::vector<double> out(data.size());
-  for (std::int64_t l = 0; l < lines; ++l)
-    for (std::int64_t p = 0; p < pixels; ++p)
-      out[static_cast<std::size_t>(l * pixels + (p + s) % pixels)] = data[static_cast<std::size_t>(l * pixels + p)];
-  return out;
+// The centred forward transform of a movie's first frame, the reference of its alignment.
+std::vector<double> referenceOf(standin::Run& run, const std::vector<double>& first, std::int64_t lines,
+                                std::int64_t pixels) {
+  std::vector<double> ft(2 * first.size());
+  kx::real_to_complex(first, ft, static_cast<std::int64_t>(first.size()));
+  std::int64_t nx = lines, ny = pixels, ierr = 0;
+  kx::inc2d_fft2d(ft, nx, ny, true, true, false, ierr);
+  if (ierr != 0) run.fail("Cannot transform the reference frame");
+  return ft;
+}
+
+// A frame aligned to its movie's reference by cross-correlation (the library's translational
+// alignment) and moved cyclically by the shift found: (along the lines, along the pixels).
+std::pair<double, double> alignFrame(standin::Run& run, std::vector<double>& frame, const std::vector<double>& refFt,
+                                     std::int64_t lines, std::int64_t pixels, double maxShift) {
+  const std::size_t n = frame.size();
+  std::vector<double> work(2 * n), spectrum(static_cast<std::size_t>(std::max(lines, pixels)) + 1), counts(spectrum.size());
+  double peak = 0, xshift = 0, yshift = 0, limit = maxShift;
+  std::string text;
+  std::int64_t ierr = 0;
+  kx::find_xyshift(frame, lines, pixels, 1, work, refFt, peak, xshift, yshift, limit, false, false, false,
+                   std::min(lines, pixels) / 2, spectrum, counts, false, false, 0.0, 0.0, false, false, false, text, ierr);
+  if (ierr != 0) run.fail("The alignment of a frame failed");
+  std::vector<double> out(n);
+  kx::inc2d_shift_cyclical(frame, out, pixels, lines, xshift, yshift, true);
+  frame.swap(out);
+  return {xshift, yshift};
 }
 
 std::vector<double> power(standin::Run& run, std::vector<double> sum, std::int64_t lines, std::int64_t pixels) {
@@ -218,10 +244,11 @@ void work(standin::Run& run) {
   if (norm != "ZERO_FLOAT" && norm != "NORM_VARIANCE" && norm != "NO_NORMALISATION")
     run.fail("Unknown normalisation \"" + norm + "\"");
   bool alignSpectra = false;
+  double maxShift = 0;
   if (align) {
     const auto resize = whole(run.answer("RESIZE"));
     if (!resize || *resize < 0) run.fail("The resize factor \"" + run.answer("RESIZE") + "\" is not a whole number");
-    number(run, "MAX_SHIFT");
+    maxShift = number(run, "MAX_SHIFT");
     const std::string filter = run.answer("FILTER");
     if (filter == "BANDPASS") {
       number(run, "LF_CUT");
@@ -262,12 +289,18 @@ void work(standin::Run& run) {
         alSp.emplace(run, alSpName, lines, pixels);
       }
       aligned.setWord(kWordNumframe, mv.frames);
-      std::vector<double> inSum, alSum;
+      std::vector<double> inSum, alSum, refFt;
       for (std::int64_t loc = mv.first; loc <= mv.last; ++loc) {
         const std::int64_t k = (loc - mv.first) % mv.frames;
         std::vector<double> frame = in.image(loc);
         normalise(frame, norm);
-        const std::vector<double> moved = shifted(frame, lines, pixels, k);
+        // Every frame of a movie is aligned to its first one.
+        std::vector<double> moved = frame;
+        std::pair<double, double> shift{0.0, 0.0};
+        if (k == 0) refFt = referenceOf(run, frame, lines, pixels);
+        else shift = alignFrame(run, moved, refFt, lines, pixels, maxShift);
+        std::printf(" Movie %lld frame %lld shift %10.3f %10.3f\n", static_cast<long long>((loc - mv.first) / mv.frames + 1),
+                    static_cast<long long>(k + 1), shift.first, shift.second);
         aligned.write(moved);
         if (!alignSpectra) continue;
         if (k == 0) {

@@ -29,9 +29,10 @@
 //            power spectra of the flipped micrographs;
 //   copy     "_ctf_final" under "0221_MICROGRAPH_FLIP_FINAL": all flipped micrographs, those listed
 //            (EXTRACT) or the others (EXCLUDE).
-// The flipped and the final micrographs carry over their input's microscope values and its
-// particle sizes and edge limits (PUPSIZE, PLOWSIZE, PICKEDGX, PICKEDGY), which the picking pages
-// read from them.
+// The flipped, flip-check and final micrographs carry over the microscope values of the input
+// record they come from (the first frame of a movie), its particle sizes and edge limits (PUPSIZE,
+// PLOWSIZE, PICKEDGX, PICKEDGY), which the picking pages read from them, and the defocus they were
+// flipped by; the half-half images the same of their amplitude images, with the defocus found.
 // Every file is written before any key. A missing input or classification file, a location outside
 // its file, an empty selection, a micrograph without defocus to flip, missing microscope values
 // and answers that are not numbers where numbers are asked end the run with "**ERROR" and exit
@@ -350,9 +351,18 @@ Found search(standin::Run& run, bool test) {
     }
   }
   {
-    standin::OutputPair out(run, run.prefix() + "_ctf_half_half", nx, ny);
-    for (const Image& h : halves) out.write(h);
-    out.close();
+    const std::string halfName = run.prefix() + "_ctf_half_half";
+    {
+      standin::OutputPair out(run, halfName, nx, ny);
+      for (const Image& h : halves) out.write(h);
+      out.close();
+    }
+    // Each half-half image carries the microscope of its amplitude image and the defocus found.
+    standin::InputPair amps(run, ampName);
+    run.copyHeaderWords(amps, halfName, kCarriedWords, [first](std::int64_t k) { return first + k - 1; });
+    std::map<std::int64_t, Defocus> byImage;
+    for (const auto& [loc, d] : f.amplitudes) byImage[loc - first + 1] = d;
+    patchWords(run, halfName, byImage);
   }
   if (test) {
     f.micrographs = f.amplitudes;
@@ -507,8 +517,14 @@ void flipAll(standin::Run& run, const std::string& micName, bool movies, const s
     for (const Image& p : checks) c.write(p);
     c.close();
   }
-  run.copyHeaderWords(in, flipped, kCarriedWords);
+  // Micrograph k comes from input record (k - 1) * frames + 1 on: its words, with the defocus used.
+  const auto recordOf = [frames](std::int64_t k) { return (k - 1) * frames + 1; };
+  run.copyHeaderWords(in, flipped, kCarriedWords, recordOf);
   patchWords(run, flipped, used);
+  if (check) {
+    run.copyHeaderWords(in, checkName, kCarriedWords, recordOf);
+    patchWords(run, checkName, used);
+  }
 }
 
 std::set<std::int64_t> markerLocations(standin::Run& run, const std::string& file, std::int64_t images) {
@@ -548,7 +564,8 @@ void copyChosen(standin::Run& run) {
       words[++n] = {in.word(kWordDefocus1, k), in.word(kWordDefocus2, k), in.word(kWordAngle, k)};
     }
     out.close();
-    run.copyHeaderWords(in, final, kCarriedWords);
+    run.copyHeaderWords(in, final, kCarriedWords,
+                        [&chosen](std::int64_t k) { return chosen[static_cast<std::size_t>(k - 1)]; });
     patchWords(run, final, words);
   }
   std::printf(" %zu of %lld micrographs copied into %s\n", chosen.size(), static_cast<long long>(in.images()),

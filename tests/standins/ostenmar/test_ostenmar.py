@@ -88,3 +88,33 @@ def test_the_pages_test_location_case(tmp_path):
     assert {p[2] for p in peaks} <= {7}
     assert all(50 <= x < 142 and 80 <= y < 112 for x, y, _ in peaks)
     assert len(korvex_pair.read_pair(tmp_path / "run_mod_modvar").locations) == 1
+
+
+def test_the_walks_particles_are_found_at_their_centres(tmp_path):
+    """Micrographs as the walk makes them (Gaussian particles of sigma 8 on noise of 0.3, bright and
+    dark) searched with the walk's answers (sizes 20 and 40, 50 wanted, search size 53, edges 40):
+    the highest peaks of each micrograph lie on the particles, within 3 pixels of every centre."""
+    rng = np.random.default_rng(5)
+    side = 256
+    yy, xx = np.mgrid[0:side, 0:side]
+    mics, centres = [], []
+    for k in range(3):
+        img, mine = rng.normal(0, 0.3, (side, side)), []
+        for gx in (56, 128, 200):
+            for gy in (56, 128, 200):
+                cx, cy = gx + rng.uniform(-4, 4), gy + rng.uniform(-4, 4)
+                img += np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (2 * 8.0 ** 2))
+                mine.append((cy, cx))         # x: the line, y: the pixel in the line
+        mics.append(-img if k % 2 else img)
+        centres.append(np.array(mine))
+    korvex_pair.write_pair(tmp_path / "mics", np.stack(mics).astype(np.float32))
+    r = pf.run(OSTENMAR, tmp_path, ["MODULATION", "mics", "20", "40", "50", "53", "40,40", "NO"])
+    assert r.status == 0, r.out
+    peaks = pf.peaks(tmp_path / "run_mod_peaks.plt")
+    for loc, c in enumerate(centres, 1):
+        top = np.array([(x, y) for x, y, l in peaks if l == loc][:len(c)], float)
+        assert len(top) == len(c), (loc, top)
+        to_particle = np.hypot(*(top[:, None, :] - c[None, :, :]).transpose(2, 0, 1)).min(axis=1)
+        assert (to_particle <= 3).all(), (loc, to_particle.round(1))
+        to_peak = np.hypot(*(c[:, None, :] - top[None, :, :]).transpose(2, 0, 1)).min(axis=1)
+        assert (to_peak <= 3).all(), (loc, to_peak.round(1))

@@ -114,11 +114,6 @@ def test_summing_lists_against_the_transcript(work, frames, spectra, lines):
     assert sorted(sr.project_keys(work / "proj")) == sorted(SUM_KEYS if spectra else SUM_KEYS[:1])
 
 
-def shifted(frames):
-    """Each frame moved along its lines by 1 (frames 1, 3, ...) or 2 pixels (frames 2, 4, ...)."""
-    return np.stack([np.roll(f, 1 + k % FRAMES % 2, axis=1) for k, f in enumerate(frames)])
-
-
 def power(image):
     return np.abs(np.fft.fftshift(np.fft.fft2(image))) ** 2 / image.size
 
@@ -137,14 +132,14 @@ def test_aligned_frames_and_spectra_of_a_test_run(work, norm):
         frames = frames / frames.std(axis=(1, 2), keepdims=True) * np.sqrt(10)
     aligned = stack(work / "run_movie_aligned")
     assert aligned.shape == (10, 8, 12)          # movie 2 from image 1 on
-    np.testing.assert_allclose(aligned, shifted(frames), rtol=1e-5, atol=1e-5)
+    np.testing.assert_allclose(aligned[0], frames[0], rtol=1e-5, atol=1e-5)   # the reference stays
     for h in headers(work / "run_movie_aligned"):
         assert (h["NUMFRAME"], h["PUPSIZE"], h["PLOWSIZE"]) == (FRAMES, 40, 30)
     inp = stack(work / keys["0102_MICROGRAPH_MOVIE_INPUT_PSPECTRUM"])
     alg = stack(work / keys["0103_MICROGRAPH_MOVIE_ALIGNED_PSPECTRUM"])
     assert inp.shape == alg.shape == (1, 8, 12)   # one spectrum per movie
     np.testing.assert_allclose(inp[0], power(frames.sum(axis=0)), rtol=1e-4, atol=1e-3)
-    np.testing.assert_allclose(alg[0], power(shifted(frames).sum(axis=0)), rtol=1e-4, atol=1e-3)
+    np.testing.assert_allclose(alg[0], power(aligned.sum(axis=0)), rtol=1e-4, atol=1e-3)
     assert headers(work / "run_movie_input_pspectrum")[0]["PUPSIZE"] == 40
 
 
@@ -172,7 +167,8 @@ def test_alignment_and_summing_in_one_run_sum_the_aligned_frames(work):
     assert r.status == 0, r.out
     (rec,) = sr.transcript(work, "serentil")
     assert rec.answers == HEAD + answers
-    aligned = shifted(movies[10:30])
+    aligned = stack(work / "run_movie_aligned")
+    np.testing.assert_allclose(aligned[[0, FRAMES]], movies[[10, 10 + FRAMES]], rtol=1e-5, atol=1e-5)
     np.testing.assert_allclose(stack(work / "run_movie_sums"), aligned.reshape(2, FRAMES, 8, 12)[:, 1:9].sum(axis=1),
                                rtol=1e-5, atol=1e-4)
 
@@ -249,3 +245,36 @@ def test_aligned_frames_sums_and_spectra_carry_the_microscope_values(tmp_path):
     assert r.status == 0, r.out
     mw.check(tmp_path / (prefix + "_movie_sums"), [1, FRAMES + 1])
     mw.check(tmp_path / (prefix + "_movie_sums_pspectrum"), [1, FRAMES + 1])
+
+
+def test_alignment_undoes_a_known_drift(tmp_path):
+    """A movie of ten frames of one texture drifting by (0.5, 0.25) pixels a frame, with noise: the
+    shifts found move every frame back onto the first within half a pixel, and the sum of the
+    aligned frames matches the texture better than the sum of the raw ones."""
+    rng = np.random.default_rng(8)
+    n = 64
+    x, y = np.mgrid[0:n, 0:n]
+    model = sum(np.exp(-((x - cx) ** 2 + (y - cy) ** 2) / (2 * s ** 2))
+                for cx, cy, s in zip(rng.uniform(8, 56, 30), rng.uniform(8, 56, 30), rng.uniform(1.5, 4, 30)))
+    fx, fy = np.meshgrid(np.fft.fftfreq(n), np.fft.fftfreq(n), indexing="ij")
+    drift = [(0.5 * k, 0.25 * k) for k in range(FRAMES)]
+    frames = [np.fft.ifft2(np.fft.fft2(model) * np.exp(-2j * np.pi * (fx * dx + fy * dy))).real
+              + rng.normal(0, 0.2, (n, n)) for dx, dy in drift]
+    korvex_pair.write_pair(tmp_path / "movies", np.stack(frames).astype(np.float32), headers={"NUMFRAME": FRAMES})
+    r = run(tmp_path, [a for _, a in align_answers(movies="movies", bandpass=False)])
+    assert r.status == 0, r.out
+
+    def match(image):
+        return np.corrcoef(image.ravel(), model.ravel())[0, 1]
+    aligned = stack(tmp_path / "run_movie_aligned").sum(axis=0)
+    raw = np.sum(frames, axis=0)
+    assert match(aligned) > match(raw) + 0.02, (match(aligned), match(raw))
+    assert match(aligned) > 0.97
+    found = {}
+    for line in r.out.splitlines():
+        words = line.split()
+        if len(words) == 7 and words[0] == "Movie" and words[4] == "shift":
+            found[int(words[3])] = (float(words[5]), float(words[6]))
+    assert sorted(found) == list(range(1, FRAMES + 1)), r.out
+    for k, (dx, dy) in enumerate(drift, 1):
+        assert abs(found[k][0] + dx) <= 0.5 and abs(found[k][1] + dy) <= 0.5, (k, found[k], (dx, dy))

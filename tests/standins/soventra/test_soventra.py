@@ -146,7 +146,7 @@ def test_centring_puts_the_centre_of_mass_in_the_middle(work):
     out = stack(work, CENTRED)
     x, y = np.mgrid[1:SIZE + 1, 1:SIZE + 1]
     for img in out[:10]:
-        w = img - img.min()
+        w = np.clip(img - 110, 0, None)      # the blob above the background of 100
         assert (w * x).sum() / w.sum() == pytest.approx(17, abs=0.3)
         assert (w * y).sum() / w.sum() == pytest.approx(17, abs=0.3)
 
@@ -201,3 +201,26 @@ def test_control_file_failures(work):
         assert r.status != 0, r.out
         if line.startswith("ERROR"):
             assert "**ERROR: text" in r.out
+
+
+@pytest.mark.parametrize("size", [64, 65])
+def test_centring_puts_the_particle_on_the_centre(tmp_path, size):
+    """Blobs at and off the centre on a background of several times their mass (a pedestal and
+    noise): each ends up on the centre (size // 2 + 1 counted from 1), within half a pixel, where
+    numpy finds the blob in the centred image."""
+    rng = np.random.default_rng(size)
+    x, y = np.mgrid[1:size + 1, 1:size + 1]
+    c = size // 2 + 1
+    offsets = [(0, 0), (3, -2), (-5, 4), (4.5, 0), (0, -2.5)]
+    images = [20 + 10 * np.exp(-((x - c - dx) ** 2 + (y - c - dy) ** 2) / (2 * 2.5 ** 2)) + rng.normal(0, 0.5, x.shape)
+              for dx, dy in offsets]
+    assert 20 * size * size > 5 * 10 * 2 * np.pi * 2.5 ** 2      # the background outweighs the blob
+    korvex_pair.write_pair(tmp_path / "particles", np.stack(images).astype(np.float32))
+    (tmp_path / "proj").write_text("0000_SINGLE_PARTICLES_ANALYIS\n")
+    r = run(tmp_path, ["particles", "NO", "NO", "NO", "NO", "YES", "MASS", "0", "NO"])
+    assert r.status == 0, r.out
+    for k, img in enumerate(stack(tmp_path, CENTRED)):
+        # the blob: the densities well above the background, weighed by their height above it
+        w = np.clip(img - 25, 0, None)
+        got = ((w * x).sum() / w.sum(), (w * y).sum() / w.sum())
+        assert got == pytest.approx((c, c), abs=0.5), (offsets[k], got)
