@@ -575,7 +575,7 @@ Left::KorvexMultiReferenceAlignmentLeft(int X, int Y, int W, int H, const char* 
     mpiNodesGroup = new Fl_Group(X + 175, Y + 370, W - 180, 25);
     mpiNodesGroup->tooltip(nodesTip);
     auto* nodesLabel = heading(X + 175, Y + 370, 130, 25, "Number of nodes:", nodesTip, false);
-    mpiNodes = new Fl_Spinner(nodesLabel->x() + nodesLabel->w() + 10, Y + 370, 60, 25);
+    mpiNodes = new CheckedSpinner(nodesLabel->x() + nodesLabel->w() + 10, Y + 370, 60, 25);
     mpiNodes->type(FL_INT_INPUT);
     mpiNodes->step(1);
     mpiNodes->minimum(2);
@@ -719,7 +719,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "Please specify the number of references wanted.\n\nThe number depends on the point-group symmetry: the higher "
         "the symmetry the fewer references are needed.";
     heading(X + 5, Y + 145, W - 70, 20, "Number of references", refsTip, false);
-    numberOfReferences = new Fl_Spinner(X + W - 65, Y + 145, 60, 20);
+    numberOfReferences = new CheckedSpinner(X + W - 65, Y + 145, 60, 20);
     numberOfReferences->tooltip(refsTip);
     numberOfReferences->value(1);
     const char* const thresholdTip =
@@ -817,7 +817,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "The alignment is an iterative procedure.\n\nPlease specify the number of iterations wanted.";
     iterationsGroup = new Fl_Group(X + 30, Y + 240, W - 35, 20);
     heading(X + 30, Y + 240, W - 110, 20, "How many iterations", iterTip, false);
-    alignIterations = new Fl_Spinner(X + W - 75, Y + 240, 70, 20);
+    alignIterations = new CheckedSpinner(X + W - 75, Y + 240, 70, 20);
     alignIterations->format("%.0f");
     alignIterations->type(FL_INT_INPUT);
     alignIterations->step(1);
