@@ -236,7 +236,7 @@ void buildMainWindow(const std::string& modeName, const std::string& osName) {
         nextButton = new Fl_Button(1320, 860, 100, 25, "&Next @->");
         nextButton->tooltip("Click this button to continue with the next KORVEX Single Particles window.");
         nextButton->callback(nextButton_cb);
-        loadButton = new Fl_Button(1210, 860, 100, 25, "&Load");
+        loadButton = new LoadButton(1210, 860, 100, 25, "&Load");
         loadButton->tooltip("Click this button to load the previous results calculated on the current page.");
         loadButton->deactivate();
         backButton = new Fl_Button(1100, 860, 100, 25, "@<- &Back");

@@ -13,7 +13,9 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -21,10 +23,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 KorvexValueInput* theActiveKorvexValueInputWidget = nullptr;
 
@@ -166,19 +171,140 @@ KorvexFileBrowser::KorvexFileBrowser(const std::string& directory_, const std::s
     }
 }
 
+// ---- Number texts ----
+
+bool wholeNumberText(const char* text, bool integer, bool negative) {
+    if (text == nullptr) return false;
+    const char* c = text;
+    if (*c == '+' || *c == '-') {
+        if (*c == '-' && !negative) return false;
+        ++c;
+    }
+    int digits = 0;
+    while (*c >= '0' && *c <= '9') ++c, ++digits;
+    if (!integer && *c == '.') {
+        ++c;
+        while (*c >= '0' && *c <= '9') ++c, ++digits;
+    }
+    if (digits == 0) return false;
+    if (!integer && (*c == 'e' || *c == 'E')) {
+        ++c;
+        if (*c == '+' || *c == '-') ++c;
+        int exponent = 0;
+        while (*c >= '0' && *c <= '9') ++c, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return *c == '\0';
+}
+
+bool integerField(const Fl_Valuator* field) {
+    const double step = field->step();
+    return !((step - std::floor(step)) > 0.0 || step == 0.0);
+}
+
+namespace {
+
+bool negativesAllowed(const Fl_Valuator* field) { return std::min(field->minimum(), field->maximum()) < 0.0; }
+
+std::string labelText(const Fl_Widget* w) {
+    const char* l = w->label();
+    if (l == nullptr) return {};
+    std::string text;
+    for (const char* c = l; *c; ++c)
+        if (*c != '&') text += *c == '\n' ? ' ' : *c;
+    while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+    return text;
+}
+
+// A number text parsed as the field's kind (the caller checked it is one).
+double parsedNumber(const Fl_Valuator* field, const char* text) {
+    return integerField(field) ? static_cast<double>(std::strtoll(text, nullptr, 10)) : std::strtod(text, nullptr);
+}
+
+std::string shownValue(const Fl_Valuator* field) {
+    char shown[128] = {};
+    const_cast<Fl_Valuator*>(field)->format(shown);
+    return shown;
+}
+
+}  // namespace
+
+std::string fieldName(const Fl_Widget* field) {
+    std::string own = labelText(field);
+    if (!own.empty()) return own;
+    const Fl_Group* group = field->parent();
+    const Fl_Widget* best = nullptr;
+    const int middle = field->y() + field->h() / 2;
+    for (const Fl_Group* g = group; g != nullptr && best == nullptr; g = g->parent()) {
+        for (int i = 0; i < g->children(); ++i) {
+            const Fl_Widget* w = g->child(i);
+            if (w == field || const_cast<Fl_Widget*>(w)->as_group() != nullptr || labelText(w).empty() || !w->visible()) continue;
+            if (middle < w->y() || middle >= w->y() + w->h() || w->x() >= field->x()) continue;
+            if (best == nullptr || w->x() + w->w() > best->x() + best->w()) best = w;
+        }
+        if (const_cast<Fl_Group*>(g)->as_window() != nullptr) break;
+    }
+    if (best != nullptr) return labelText(best);
+    // A field in a small labelled group of its own ("Min", "Max").
+    if (group != nullptr && group->h() <= 2 * field->h() && !labelText(group).empty()) return labelText(group);
+    if (field->tooltip() != nullptr && *field->tooltip()) {
+        std::string tip = field->tooltip();
+        const std::size_t end = tip.find_first_of(".\n");
+        return end == std::string::npos ? tip : tip.substr(0, end);
+    }
+    return "The number field";
+}
+
+std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept) {
+    const auto* valuator = dynamic_cast<const Fl_Valuator*>(field);
+    const auto* spinner = dynamic_cast<const Fl_Spinner*>(field);
+    bool integer = valuator != nullptr && integerField(valuator);
+    bool negative = valuator == nullptr || negativesAllowed(valuator);
+    if (spinner != nullptr) {
+        auto* s = const_cast<Fl_Spinner*>(spinner);
+        integer = !((s->step() - std::floor(s->step())) > 0.0 || s->step() == 0.0);
+        negative = std::min(s->minimum(), s->maximum()) < 0.0;
+    }
+    std::string kind = integer ? "a whole number" : "a number";
+    if (!negative) kind += integer ? " of 0 or more" : " not below 0";
+    return fieldName(field) + ": \"" + text + "\" is not " + kind + ".\nThe field keeps its value " + kept + ".";
+}
+
 // ---- KorvexValueInput ----
 
 KorvexValueInput::KorvexValueInput(int x, int y, int w, int h, const char* label)
-    : Fl_Value_Input(x, y, w, h, label) {}
+    : Fl_Value_Input(x, y, w, h, label) {
+    // Every key reaches the text, so that a comma or a blank is seen (and refused) instead of
+    // being dropped without a word ("2,5" would be 25).
+    input.type(FL_NORMAL_INPUT);
+    input.callback(typed_cb, this);
+}
 
 KorvexValueInput::~KorvexValueInput() {
-    Fl::remove_timeout(setPreviousValue_cb, this);
+    cancelFieldCheck(setPreviousValue_cb, this);
     if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
 }
 
 bool KorvexValueInput::textEmpty() const {
     const char* text = input.value();
     return !text || !*text;
+}
+
+bool KorvexValueInput::textTakes() const {
+    return textEmpty() || wholeNumberText(input.value(), integerField(this), negativesAllowed(this));
+}
+
+// What Fl_Value_Input makes of each change of the text, for a text that is a whole number only:
+// anything else leaves the value as it was.
+void KorvexValueInput::typed_cb(Fl_Widget*, void* data) {
+    auto* f = static_cast<KorvexValueInput*>(data);
+    if (f->textEmpty() || !f->textTakes()) return;
+    const double v = parsedNumber(f, f->input.value());
+    if (v != f->value() || (f->when() & FL_WHEN_NOT_CHANGED)) {
+        f->set_value(v);
+        f->set_changed();
+        if (f->when()) f->do_callback();
+    }
 }
 
 void KorvexValueInput::runSecondCallback() {
@@ -188,6 +314,7 @@ void KorvexValueInput::runSecondCallback() {
 void KorvexValueInput::setPreviousValue_cb(void* data) {
     auto* field = static_cast<KorvexValueInput*>(data);
     field->value(field->previousValue_);
+    field->input.value(shownValue(field).c_str());   // an empty text left the value as it was
     if (field->textEmpty()) field->input.value("0");
     field->take_focus();
 }
@@ -197,11 +324,11 @@ int KorvexValueInput::handle(int event) {
     case FL_PUSH:
     case FL_FOCUS:
         if (measuring_) theActiveKorvexValueInputWidget = this;
-        if (!textEmpty()) previousValue_ = value();
+        if (!textEmpty() && textTakes()) previousValue_ = value();
         break;
     case FL_DRAG:
         // A value dragged with the mouse stays inside the range as it goes.
-        if (!textEmpty()) {
+        if (!textEmpty() && textTakes()) {
             value(clamp(value()));
             runSecondCallback();
             if (iWindow) iWindow->redraw();
@@ -212,7 +339,7 @@ int KorvexValueInput::handle(int event) {
         // the minimum); a complete value inside the range is passed on at once, one outside it
         // only when it is committed. A key release the focused widget leaves unused reaches every
         // widget of the window: only the field typed into takes it.
-        if (contains(Fl::focus()) && !textEmpty() && clamp(value()) == value()) {
+        if (contains(Fl::focus()) && !textEmpty() && textTakes() && clamp(value()) == value()) {
             runSecondCallback();
             if (iWindow) iWindow->redraw();
         }
@@ -227,32 +354,64 @@ int KorvexValueInput::handle(int event) {
         } else {
             runSecondCallback();
             dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
-            Fl::add_timeout(0.0, setPreviousValue_cb, this);
+            deferFieldCheck(0.0, setPreviousValue_cb, this);
         }
         break;
     default:
         break;
     }
-    return Fl_Value_Input::handle(event);
+    const int used = Fl_Value_Input::handle(event);
+    input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
+    return used;
 }
 
-void KorvexValueInput::commit() {
-    if (textEmpty()) return;
-    value(clamp(value()));
+bool KorvexValueInput::refuseText() {
+    const std::string text = input.value();
+    const bool changed = value() != previousValue_;
+    value(previousValue_);
+    input.value(shownValue(this).c_str());   // also when the value itself did not change
+    dialogs().alert(notANumberAlert(this, text, shownValue(this)));
+    if (changed) {
+        set_changed();
+        if (when()) do_callback();
+    }
     runSecondCallback();
     if (iWindow) iWindow->redraw();
+    return false;
+}
+
+bool KorvexValueInput::commit() {
+    if (textEmpty()) return true;
+    // A text that is the value's own (a value set, then the field left untouched) keeps the
+    // value as it is; a typed one is read.
+    const bool untouched = shownValue(this) == input.value();
+    if (!untouched && !textTakes()) return refuseText();
+    const double typed = untouched ? value() : parsedNumber(this, input.value());
+    const double kept = clamp(typed);
+    if (kept != value()) {
+        value(kept);
+        set_changed();
+        if (when()) do_callback();
+    } else {
+        value(kept);
+    }
+    previousValue_ = kept;
+    runSecondCallback();
+    if (iWindow) iWindow->redraw();
+    return true;
 }
 
 // ---- KeptValueInput ----
 
 KeptValueInput::KeptValueInput(int x, int y, int w, int h, const char* label) : Fl_Value_Input(x, y, w, h, label) {
+    input.type(FL_NORMAL_INPUT);
     input.callback(typed_cb, this);
 }
 
 KeptValueInput::~KeptValueInput() = default;
 
 // What Fl_Value_Input makes of each change of the text, but an empty text stands for the value
-// held before the editing began.
+// held before the editing began, and a text that is no number leaves the value as it was.
 void KeptValueInput::typed_cb(Fl_Widget*, void* data) {
     auto* f = static_cast<KeptValueInput*>(data);
     if (!f->editing_) {
@@ -262,9 +421,8 @@ void KeptValueInput::typed_cb(Fl_Widget*, void* data) {
     const char* text = f->input.value();
     double v = f->previousValue_;
     if (text && *text) {
-        const double step = f->step();
-        v = (step - std::floor(step)) > 0.0 || step == 0.0 ? std::strtod(text, nullptr)
-                                                           : static_cast<double>(std::strtol(text, nullptr, 0));
+        if (!wholeNumberText(text, integerField(f), negativesAllowed(f))) return;
+        v = parsedNumber(f, text);
     }
     if (v != f->value() || (f->when() & FL_WHEN_NOT_CHANGED)) {
         f->set_value(v);
@@ -273,18 +431,206 @@ void KeptValueInput::typed_cb(Fl_Widget*, void* data) {
     }
 }
 
+bool KeptValueInput::commit() {
+    const char* text = input.value();
+    if (!text || !*text || wholeNumberText(text, integerField(this), negativesAllowed(this))) return true;
+    const std::string typed = text;
+    const double kept = editing_ ? previousValue_ : value();
+    const bool changed = value() != kept;
+    editing_ = false;
+    value(kept);
+    input.value(shownValue(this).c_str());
+    dialogs().alert(notANumberAlert(this, typed, shownValue(this)));
+    if (changed) {
+        set_changed();
+        if (when()) do_callback();
+    }
+    return false;
+}
+
 int KeptValueInput::handle(int event) {
+    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) && !commit())
+        return 1;
+    if (event == FL_UNFOCUS) commit();
     const int used = Fl_Value_Input::handle(event);
+    input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
     if (event == FL_UNFOCUS) {
         editing_ = false;
         const char* text = input.value();
         if (!text || !*text) {
             dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
-            char shown[128] = {};
-            format(shown);
-            input.value(shown);
+            input.value(shownValue(this).c_str());
         }
     }
+    return used;
+}
+
+// ---- Checks put off ----
+
+namespace {
+
+std::vector<std::pair<void (*)(void*), void*>>& pendingChecks() {
+    static std::vector<std::pair<void (*)(void*), void*>> checks;
+    return checks;
+}
+
+}  // namespace
+
+void deferFieldCheck(double seconds, void (*check)(void*), void* data) {
+    cancelFieldCheck(check, data);
+    auto& checks = pendingChecks();
+    checks.erase(std::remove_if(checks.begin(), checks.end(),
+                                [](const auto& c) { return !Fl::has_timeout(c.first, c.second); }),
+                 checks.end());
+    checks.emplace_back(check, data);
+    Fl::add_timeout(seconds, check, data);
+}
+
+void cancelFieldCheck(void (*check)(void*), void* data) {
+    Fl::remove_timeout(check, data);
+    auto& checks = pendingChecks();
+    checks.erase(std::remove(checks.begin(), checks.end(), std::make_pair(check, data)), checks.end());
+}
+
+void runPendingFieldChecks() {
+    if (Fl_Widget* focus = Fl::focus()) {
+        if (auto* field = dynamic_cast<KorvexValueInput*>(focus->parent())) field->commit();
+        else if (auto* kept = dynamic_cast<KeptValueInput*>(focus->parent())) kept->commit();
+        else if (auto* spinner = dynamic_cast<CheckedSpinner*>(focus->parent())) spinner->commit();
+        else if (auto* text = dynamic_cast<Fl_Input_*>(focus); text && text->changed() && (text->when() & FL_WHEN_RELEASE)) {
+            // A text field checked when its editing is finished.
+            text->clear_changed();
+            text->do_callback();
+        }
+    }
+    std::vector<std::pair<void (*)(void*), void*>> due;
+    due.swap(pendingChecks());
+    for (const auto& [check, data] : due) {
+        if (!Fl::has_timeout(check, data)) continue;
+        Fl::remove_timeout(check, data);
+        check(data);
+    }
+}
+
+// ---- Values kept in their ranges ----
+
+namespace {
+
+std::string numberText(double v) {
+    char text[64];
+    if (std::fabs(v) < 1e18 && v == std::trunc(v)) std::snprintf(text, sizeof text, "%.0f", v);
+    else std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+void clampOne(Fl_Widget* w, std::vector<std::string>& changed) {
+    double lo = 0, hi = 0, v = 0;
+    Fl_Spinner* spinner = dynamic_cast<Fl_Spinner*>(w);
+    Fl_Valuator* valuator = nullptr;
+    if (spinner != nullptr) {
+        lo = spinner->minimum(), hi = spinner->maximum(), v = spinner->value();
+    } else if ((valuator = dynamic_cast<Fl_Valuator*>(w)) != nullptr) {
+        // A plain value input takes any number; its bounds are the page's to check.
+        if (dynamic_cast<Fl_Value_Input*>(w) != nullptr && dynamic_cast<KorvexValueInput*>(w) == nullptr) return;
+        lo = valuator->minimum(), hi = valuator->maximum(), v = valuator->value();
+    } else {
+        return;
+    }
+    if (lo > hi) std::swap(lo, hi);
+    const double kept = std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    if (kept == v) return;
+    if (spinner != nullptr) spinner->value(kept);
+    else valuator->value(kept);
+    if (auto* field = dynamic_cast<KorvexValueInput*>(w)) field->previousValue(kept);
+    changed.push_back(fieldName(w) + ": " + numberText(v) + " is now " + numberText(kept));
+}
+
+void clampUnder(Fl_Widget* w, std::vector<std::string>& changed) {
+    clampOne(w, changed);
+    // A spinner's and a value input's own parts are no widgets of the page.
+    if (dynamic_cast<Fl_Spinner*>(w) != nullptr) return;
+    if (Fl_Group* g = w->as_group())
+        for (int i = 0; i < g->children(); ++i) clampUnder(g->child(i), changed);
+}
+
+}  // namespace
+
+std::vector<std::string> clampIntoRanges(Fl_Widget* root) {
+    std::vector<std::string> changed;
+    if (root != nullptr) clampUnder(root, changed);
+    return changed;
+}
+
+void LoadButton::loaded_cb(Fl_Widget*, void* data) {
+    auto* button = static_cast<LoadButton*>(data);
+    Fl_Widget_Tracker alive(button);
+    if (button->pageCallback_ != nullptr) button->pageCallback_(button, button->pageData_);
+    if (!alive.exists()) return;
+    Fl_Widget* page = iWizard != nullptr && iWizard->value() != nullptr ? iWizard->value() : button->window();
+    const std::vector<std::string> changed = clampIntoRanges(page);
+    if (changed.empty()) return;
+    std::string message = "Load: values outside the range of their fields were put into it:\n";
+    for (const std::string& line : changed) message += "\n" + line;
+    dialogs().alert(message);
+    if (iWindow) iWindow->redraw();
+}
+
+int LoadButton::handle(int event) {
+    // The page's callback runs through loaded_cb for this event, whatever the page bound.
+    if (callback() == loaded_cb) return Fl_Button::handle(event);
+    pageCallback_ = callback();
+    pageData_ = user_data();
+    Fl_Widget_Tracker alive(this);
+    callback(loaded_cb, this);
+    const int used = Fl_Button::handle(event);
+    // The page may have bound another load while its own ran: that one stays.
+    if (alive.exists() && callback() == loaded_cb) callback(pageCallback_, pageData_);
+    return used;
+}
+
+// ---- CheckedSpinner ----
+
+CheckedSpinner::CheckedSpinner(int x, int y, int w, int h, const char* label) : Fl_Spinner(x, y, w, h, label) {
+    // The first child is the spinner's text field (the toolkit's layout).
+    text_ = children() > 0 ? dynamic_cast<Fl_Input*>(child(0)) : nullptr;
+    if (text_ == nullptr) return;
+    taken_ = text_->callback();
+    takenData_ = text_->user_data();
+    text_->callback(typed_cb, this);
+    plainText();
+}
+
+bool CheckedSpinner::commit() {
+    if (text_ == nullptr) return true;
+    const char* text = text_->value();
+    const double s = step();
+    const bool integer = !((s - std::floor(s)) > 0.0 || s == 0.0);
+    if (text != nullptr && wholeNumberText(text, integer, std::min(minimum(), maximum()) < 0.0)) {
+        if (taken_ != nullptr) taken_(text_, takenData_);
+        return true;
+    }
+    const std::string typed = text != nullptr ? text : "";
+    value(value());   // the text of the value it holds
+    dialogs().alert(notANumberAlert(this, typed, text_->value()));
+    return false;
+}
+
+void CheckedSpinner::typed_cb(Fl_Widget*, void* data) { static_cast<CheckedSpinner*>(data)->commit(); }
+
+// A page's type(FL_INT_INPUT) would let the text field drop a comma or a blank unseen: the field
+// takes every key again before it is shown and after each event.
+void CheckedSpinner::plainText() {
+    if (text_ != nullptr) text_->type(static_cast<uchar>(text_->type() & ~FL_INPUT_TYPE));
+}
+
+void CheckedSpinner::draw() {
+    plainText();
+    Fl_Spinner::draw();
+}
+
+int CheckedSpinner::handle(int event) {
+    const int used = Fl_Spinner::handle(event);
+    plainText();
     return used;
 }
 
@@ -296,7 +642,7 @@ KorvexSpinner::KorvexSpinner(int x, int y, int w, int h, const char* label, int 
     box_ = new Fl_Box(x, y, w - spinnerWidth, h);
     box_->copy_label(label ? label : "");
     box_->align(FL_ALIGN_INSIDE | FL_ALIGN_RIGHT);
-    spinner_ = new Fl_Spinner(x + w - spinnerWidth, y, spinnerWidth, h);
+    spinner_ = new CheckedSpinner(x + w - spinnerWidth, y, spinnerWidth, h);
     end();
 }
 

@@ -77,8 +77,24 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request);
 // The toolkit's chooser while it is shown (tests answer it), else null.
 Fl_File_Chooser* shownFileChooser();
 
+// Whether `text` is, as a whole, one number of a field's kind: an optional sign (a minus only
+// where `negative` allows it), digits, and for a real (not `integer`) at most one decimal point
+// and an exponent ("1.5e-1"). A second point, a comma, blanks, a trailing letter, a second sign
+// or a hexadecimal form make no number.
+bool wholeNumberText(const char* text, bool integer, bool negative);
+// Whether a number field takes integers only (its step a whole number above 0).
+bool integerField(const Fl_Valuator* field);
+// The name a message gives a field: its own label, else that of the label on its left in its row.
+std::string fieldName(const Fl_Widget* field);
+// The alert for a field whose text is no number of its kind: the field's name, what it holds and
+// the value it keeps.
+std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept);
+
 // A numeric field that keeps its value in its range; on a drag or key release the second
-// callback runs, on leaving an empty field the previous value returns.
+// callback runs, on leaving an empty field the previous value returns. Its text is taken only
+// when the whole of it is one number of the field's kind; any other text (a comma, a second
+// point, a trailing letter) is refused when the field is left or Enter is pressed, with an alert,
+// and the field shows its last good value again.
 class KorvexValueInput : public Fl_Value_Input {
 public:
     KorvexValueInput(int x, int y, int w, int h, const char* label = nullptr);
@@ -95,11 +111,16 @@ public:
     void previousValue(double v) { previousValue_ = v; }
     static void setPreviousValue_cb(void* data);
     // The typed value checked: put into the range and passed on (the extra callback). Done when
-    // the field is left or Enter is pressed; while the user types, the text stays as typed.
-    void commit();
+    // the field is left or Enter is pressed; while the user types, the text stays as typed. False
+    // when the text was no number and the last good value came back.
+    bool commit();
+    // Whether the text is empty or one whole number of the field's kind.
+    bool textTakes() const;
 
 private:
+    static void typed_cb(Fl_Widget*, void* field);
     bool textEmpty() const;
+    bool refuseText();
     void runSecondCallback();
     double previousValue_ = 0.0;
     bool measuring_ = false;   // takes values picked in a display
@@ -116,6 +137,10 @@ public:
     ~KeptValueInput() override;
     int handle(int event) override;
 
+    // Refuses a text that is no number of the field's kind (with the alert of KorvexValueInput):
+    // the value held before the editing comes back. False when it was refused.
+    bool commit();
+
 private:
     static void typed_cb(Fl_Widget*, void* field);
     double previousValue_ = 0.0;   // the value when the editing began
@@ -124,6 +149,58 @@ private:
 
 // The measuring value input that last took a press or the focus (null when none).
 extern KorvexValueInput* theActiveKorvexValueInputWidget;
+
+// Checks of a field's value that run a moment after its editing (the box size snapped to an
+// allowed size): put off with deferFieldCheck, they run at once by runPendingFieldChecks, which a
+// run or store calls before it reads its fields, so that what it reads is what the field then
+// shows. runPendingFieldChecks commits the number field that has the focus as well (a typo is
+// refused before it is read).
+void deferFieldCheck(double seconds, void (*check)(void*), void* data);
+void cancelFieldCheck(void (*check)(void*), void* data);
+void runPendingFieldChecks();
+
+// Puts the number each widget under `root` (itself included) holds into the widget's range: the
+// spinners, counters, sliders and the value inputs that keep their range (not plain value inputs,
+// whose bounds are the page's). A line for each value changed: the field's name, the value it held
+// and the one it holds now.
+std::vector<std::string> clampIntoRanges(Fl_Widget* root);
+
+// The bottom bar's Load button. After the load the page bound to it, every number the page's
+// widgets were given is put into its widget's range (clampIntoRanges of the page the wizard shows,
+// else of the button's window), with an alert naming the values it changed: a hand-edited project
+// file never gives a widget a value a user could not type into it, whatever page it is.
+class LoadButton : public Fl_Button {
+public:
+    using Fl_Button::Fl_Button;
+    int handle(int event) override;
+
+private:
+    static void loaded_cb(Fl_Widget*, void* button);
+    Fl_Callback* pageCallback_ = nullptr;
+    void* pageData_ = nullptr;
+};
+
+// A spinner whose typed text is taken only when the whole of it is one number of the spinner's
+// kind (whole numbers for a whole step); any other text is refused with the alert of the number
+// fields, and the spinner shows its value again.
+class CheckedSpinner : public Fl_Spinner {
+public:
+    CheckedSpinner(int x, int y, int w, int h, const char* label = nullptr);
+    int handle(int event) override;
+    // The typed text checked and, when it is a number, taken as the toolkit's spinner takes it.
+    // False when it was refused.
+    bool commit();
+
+protected:
+    void draw() override;
+
+private:
+    static void typed_cb(Fl_Widget*, void* spinner);
+    void plainText();
+    Fl_Input* text_ = nullptr;
+    Fl_Callback* taken_ = nullptr;   // the toolkit's own reading of the text
+    void* takenData_ = nullptr;
+};
 
 // A label box with a spinner beside it.
 class KorvexSpinner : public Fl_Group {

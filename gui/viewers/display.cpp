@@ -171,7 +171,7 @@ Scroll_Box::~Scroll_Box() {
         Fl::remove_timeout(wait_click, pending_);
         delete pending_;
     }
-    Fl::remove_timeout(delayedAction, this);
+    cancelFieldCheck(delayedAction, this);
     delete tipWindow;
     delete data;
     image(nullptr);
@@ -349,14 +349,13 @@ void Scroll_Box::writePickedParticles(int location) {
     if (picksWritten) picksWritten();
 }
 
-void Scroll_Box::KorvexValueInput_cb(Fl_Widget*, void* view) {
-    Fl::remove_timeout(delayedAction);
-    Fl::add_timeout(1.0, delayedAction, view);
-}
+// The box size is snapped to an allowed size a moment after the typing; a run or store that comes
+// first runs the check at once (runPendingFieldChecks).
+void Scroll_Box::KorvexValueInput_cb(Fl_Widget*, void* view) { deferFieldCheck(1.0, delayedAction, view); }
 
 void Scroll_Box::delayedAction(void* v) {
     auto* view = static_cast<Scroll_Box*>(v);
-    Fl::remove_timeout(delayedAction);
+    cancelFieldCheck(delayedAction, view);
     auto* field = static_cast<Fl_Valuator*>(view->user_data());
     if (field == nullptr) return;
     std::string name = "Box size";
@@ -369,6 +368,7 @@ void Scroll_Box::delayedAction(void* v) {
     if (snapped != a && Fl::event() != FL_KEYUP) {
         dialogs().popup(boxSizeWarning(a, name), frontEnv().timers.popup);
         field->value(snapped);
+        if (auto* kept = dynamic_cast<KorvexValueInput*>(field)) kept->previousValue(snapped);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "shell/group_fill.h"
 #include "shell/utilities.h"
+#include "shell/widgets.h"
 #include "viewers/gallery.h"
 
 Fl_Box* paneTitle(int x, int y, int w, int h, const char* text, const char* tip) {
@@ -42,7 +43,7 @@ Fl_Round_Button* paneRadio(int x, int y, int w, const char* text, Fl_Callback* c
 }
 
 Fl_Spinner* wholeSpinner(int x, int y, int w, double lo, double hi, double value) {
-    auto* s = new Fl_Spinner(x, y, w, 25);
+    auto* s = new CheckedSpinner(x, y, w, 25);   // a typo is refused, not read as another number
     s->type(FL_INT_INPUT);
     s->format("%.0f");
     s->step(1);

@@ -497,6 +497,7 @@ void KorvexPickPrepareCorrelationMiddle::extractParticlesResetButton_cb(Fl_Widge
 }
 
 void KorvexPickPrepareCorrelationMiddle::extractParticlesRunButton_cb(Fl_Widget* button, void*) {
+    runPendingFieldChecks();   // the box size as its check leaves it
     KorvexPickPrepareCorrelationChoice2RunAll(button, false);
 }
 

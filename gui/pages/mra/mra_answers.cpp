@@ -5,6 +5,7 @@
 
 #include "pages/common/header_store.h"
 #include "pages/common/marker_file.h"
+#include "pages/common/page_keys.h"
 #include "shell/utilities.h"
 
 const char* const kMraNumberRaised =
@@ -80,7 +81,7 @@ std::vector<std::string> mraGenerationAnswers(const MraState& s, std::optional<l
     a.push_back(whole(s.numberOfReferences));
     if (random || triangle) {
         a.push_back(s.useMirrorViews ? "YES" : "NO");
-        a.push_back(real(s.randomSeed));
+        a.push_back(pageKeyWhole(s.randomSeed));
     } else if (tomography) {
         a.push_back(std::string(real(s.angularLimitMin)) + "," + real(s.angularLimitMax));
     }

@@ -433,12 +433,22 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
     return b;
 }
 
+// A labelled number field. A checked one is kept in its range and refuses a text that is no number;
+// its value is passed on (and corrected) when the editing is finished, not on every key.
 Fl_Value_Input* cell(int x, int y, int w, const char* label, double value, double step, double lo, double hi,
-                     const char* tip, void* pane, int labelWidth = 50) {
+                     const char* tip, void* pane, int labelWidth = 50, bool checked = false) {
     auto* g = new Fl_Group(x, y, labelWidth + w, 20, label);
     g->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     if (tip) g->tooltip(tip);
-    auto* v = new Fl_Value_Input(x + labelWidth, y, w, 20);
+    Fl_Value_Input* v = nullptr;
+    if (checked) {
+        auto* k = new KorvexValueInput(x + labelWidth, y, w, 20);
+        k->previousValue(value);
+        k->when(FL_WHEN_RELEASE);
+        v = k;
+    } else {
+        v = new Fl_Value_Input(x + labelWidth, y, w, 20);
+    }
     v->value(value);
     v->step(step);
     v->bounds(lo, hi);
@@ -565,7 +575,7 @@ Left::KorvexMultiReferenceAlignmentLeft(int X, int Y, int W, int H, const char* 
     mpiNodesGroup = new Fl_Group(X + 175, Y + 370, W - 180, 25);
     mpiNodesGroup->tooltip(nodesTip);
     auto* nodesLabel = heading(X + 175, Y + 370, 130, 25, "Number of nodes:", nodesTip, false);
-    mpiNodes = new Fl_Spinner(nodesLabel->x() + nodesLabel->w() + 10, Y + 370, 60, 25);
+    mpiNodes = new CheckedSpinner(nodesLabel->x() + nodesLabel->w() + 10, Y + 370, 60, 25);
     mpiNodes->type(FL_INT_INPUT);
     mpiNodes->step(1);
     mpiNodes->minimum(2);
@@ -686,7 +696,8 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
     heading(X + 5, Y + 10, W - 60, 20, "Give this alignment a number", numberTip);
     alignmentNumber = new Fl_Int_Input(X + W - 55, Y + 10, 50, 20);
     alignmentNumber->tooltip(numberTip);
-    alignmentNumber->when(FL_WHEN_CHANGED);
+    // Checked (and raised past the names in use) when the editing is finished, not on every key.
+    alignmentNumber->when(FL_WHEN_RELEASE | FL_WHEN_ENTER_KEY);
     alignmentNumber->callback(alignmentNumber_cb, this);
 
     const char* const autoTip = "All values will be reset to the values in automatic mode.";
@@ -708,7 +719,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "Please specify the number of references wanted.\n\nThe number depends on the point-group symmetry: the higher "
         "the symmetry the fewer references are needed.";
     heading(X + 5, Y + 145, W - 70, 20, "Number of references", refsTip, false);
-    numberOfReferences = new Fl_Spinner(X + W - 65, Y + 145, 60, 20);
+    numberOfReferences = new CheckedSpinner(X + W - 65, Y + 145, 60, 20);
     numberOfReferences->tooltip(refsTip);
     numberOfReferences->value(1);
     const char* const thresholdTip =
@@ -722,18 +733,22 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
     angularLimitGroup = new Fl_Group(X + 5, Y + 205, W - 10, 45);
     heading(X + 5, Y + 205, W - 10, 20, "Angular limit", angleTip, false);
     angularLimitMin = cell(X + 10, Y + 230, 50, "Min", 1, 0.1, -360, 360, "Please specify the tomographic start angle.",
-                           this, 35);
+                           this, 35, true);
     angularLimitMax = cell(X + 120, Y + 230, 50, "Max", 1, 0.1, -360, 360, "Please specify the tomographic stop angle.",
-                           this, 35);
+                           this, 35, true);
     angularLimitGroup->end();
     const char* const seedTip =
         "Please specify a random seed number.\n\n'0' gives a different random sequence of Euler angles every time, a "
         "positive number the same sequence every time.";
     randomSeedGroup = new Fl_Group(X + 5, Y + 205, W - 10, 20);
     heading(X + 5, Y + 205, W - 110, 20, "Random seed", seedTip, false);
-    randomSeed = new Fl_Value_Input(X + W - 105, Y + 205, 100, 20);
-    randomSeed->bounds(1, 2147483647);
-    randomSeed->value(1);
+    // A whole number, shown and typed in full (never as "1.23457e+06"); 0 stays a choice.
+    auto* seed = new KorvexValueInput(X + W - 105, Y + 205, 100, 20);
+    seed->bounds(0, 2147483647);
+    seed->step(1);
+    seed->value(1);
+    seed->previousValue(1);
+    randomSeed = seed;
     randomSeed->tooltip(seedTip);
     randomSeedGroup->end();
     useMirrorViews = new Fl_Check_Button(X + 10, Y + 205, W - 20, 20, "Also use mirror views");
@@ -802,7 +817,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "The alignment is an iterative procedure.\n\nPlease specify the number of iterations wanted.";
     iterationsGroup = new Fl_Group(X + 30, Y + 240, W - 35, 20);
     heading(X + 30, Y + 240, W - 110, 20, "How many iterations", iterTip, false);
-    alignIterations = new Fl_Spinner(X + W - 75, Y + 240, 70, 20);
+    alignIterations = new CheckedSpinner(X + W - 75, Y + 240, 70, 20);
     alignIterations->format("%.0f");
     alignIterations->type(FL_INT_INPUT);
     alignIterations->step(1);
@@ -919,6 +934,7 @@ void Middle::alignmentNumber_cb(Fl_Widget*, void* pane) {
     Left* l = multiReferenceAlignmentLeftBox;
     const std::string typed = m->alignmentNumber->value();
     if (mraLeadingInteger(typed) <= 0) return;
+    multiReferenceAlignmentState().numberTyped = true;
     const MraNumberCheck c = mraCheckNumber(typed, iPrefix, quorrinValues(), l->particlesFile->text(),
                                             l->referencesFile->text(), korvexFileExists);
     for (int i = 0; i < c.raised; ++i) dialogs().alert(kMraNumberRaised);
@@ -928,9 +944,13 @@ void Middle::alignmentNumber_cb(Fl_Widget*, void* pane) {
 
 void Middle::widget_cb(Fl_Widget* w, void* pane) {
     auto* m = static_cast<Middle*>(pane);
+    const bool press = w == m->generateReferences || w == m->extractButton || w == m->runButton;
+    // An edit not yet finished (the run pressed by its shortcut) is finished first: the run reads
+    // the fields as their checks leave them.
+    if (press) runPendingFieldChecks();
     MraState& s = multiReferenceAlignmentState();
     pull(s);
-    if (w == m->generateReferences || w == m->extractButton || w == m->runButton) {
+    if (press) {
         multiReferenceAlignmentPress(w);
         return;
     }

@@ -86,6 +86,8 @@ bool mraPresetReferences(MraState& s, const std::function<bool(const std::string
 
 bool mraProposeNumber(MraState& s) {
     if (projectFile.empty()) return false;
+    // A positive number the user typed since the last alignment stays as typed.
+    if (s.numberTyped && mraLeadingInteger(s.alignmentNumber) > 0) return false;
     const long long n = mraProposedNumber(readProjectFile(projectFile, "0330_LAST_NUMBER_MSA"),
                                           readProjectFile(projectFile, "0450_LAST_NUMBER_3D"),
                                           readProjectFile(projectFile, "0390_LAST_NUMBER_ALIGN"));
@@ -210,7 +212,11 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
             if (press.jobId != 0) return AfterRun::next;
             return alignmentResults(port) ? AfterRun::next : AfterRun::fail;
         };
-        steps.store = [&] { return store(port, s.alignmentRunName()); };
+        steps.store = [&] {
+            if (!store(port, s.alignmentRunName())) return false;
+            s.numberTyped = false;
+            return true;
+        };
         steps.show = [&] {
             if (loadOnly && !alignmentResults(port)) return false;
             if (!port.showAligned || !port.showAligned()) return false;
@@ -231,6 +237,7 @@ PageLoad mraPageLoad(const MraRunPort& port, const RunServices& services) {
     load.restore = [port, number](std::string& run) {
         MraState& s = *port.state;
         const bool ok = s.load(projectFile, false, &run, number.get());
+        s.numberTyped = false;
         // The source was restored: the panes follow it (the source's callback).
         if (s.loadStoppedAt() < 0 || s.loadStoppedAt() > 1) select(port, s.source);
         call(port.refresh);

@@ -43,6 +43,7 @@ struct MraState {
 
     // ---- parameter pane ----
     std::string alignmentNumber;
+    bool numberTyped = false;         // the user typed the number since the last alignment run
     bool modeRandom = false, modeAsymTriangle = true, modeTomography = false;
     double numberOfReferences = 1;    // 1 to 100
     double threshold = 0;

@@ -235,10 +235,12 @@ void KorvexPickParticlesInteractiveMiddle::extractParticlesResetButton_cb(Fl_Wid
 }
 
 void KorvexPickParticlesInteractiveMiddle::extractParticlesRunButton_cb(Fl_Widget* button, void*) {
+    runPendingFieldChecks();   // the box size as its check leaves it
     KorvexPickParticlesInteractiveRunAll(button, false, false);
 }
 
 void KorvexPickParticlesInteractiveMiddle::extractMicrographsButton_cb(Fl_Widget* button, void*) {
+    runPendingFieldChecks();
     KorvexPickParticlesInteractiveExtractParticlesRun(button, false);
 }
 

@@ -424,3 +424,34 @@ TEST_F(ProjectPageTest, EveryNumberFieldTakesWhatIsTypedAsAUserTypesIt) {
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
+
+namespace {
+
+// The pixel size typed over and Store pressed at once, as a user does.
+TEST_F(ProjectPageTest, StoreWritesNoTypoOfThePixelSize) {
+    pair_fixture::writePair("mic", fullPair(3, 0));
+    key("0030_MICROGRAPH_INPUT", "mic");
+    showPage();
+    ASSERT_NEAR(middle->pixelSize->value(), 1.25, 1e-6);
+    for (const char* typo : {"1..5", "2,5", "1.5.", " 1 5"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeOver(window_, &middle->pixelSize->input, typo));
+        click(middle->storeButton);
+        settle();
+        ASSERT_FALSE(dialogs_.alerts.empty());
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Pixel size: \"") + typo + "\" is not a number", 0), 0u)
+            << dialogs_.alerts[0];
+        EXPECT_STREQ(middle->pixelSize->input.value(), "1.25");
+        HeaderAccess header("mic.hed");
+        for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(header.realWord(k, kWordPixsize).value_or(0), 1.25f);
+    }
+    // A good value typed and stored at once is written.
+    ASSERT_TRUE(typeOver(window_, &middle->pixelSize->input, "1.5e0"));
+    click(middle->storeButton);
+    settle();
+    HeaderAccess header("mic.hed");
+    EXPECT_FLOAT_EQ(header.realWord(2, kWordPixsize).value_or(0), 1.5f);
+}
+
+}  // namespace

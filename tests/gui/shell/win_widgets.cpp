@@ -6,9 +6,12 @@
 #include "shell/globals.h"
 #include "shell/widgets.h"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
 
@@ -168,6 +171,108 @@ TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenEra
     EXPECT_EQ(kept->value(), 500);
     EXPECT_STREQ(kept->input.value(), "500");
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
+}
+
+// What a number field does with a typo, as a user types it and leaves the field: the text is taken
+// only when the whole of it is one number of the field's kind; any other text is refused with an
+// alert naming the field and what it holds, and the field keeps its last good value.
+TEST(NumberTexts, ATypoIsRefusedByNameAndTheLastGoodValueStays) {
+    RecordingDialogs dialogs;
+    setDialogLayer(&dialogs);
+    auto* window = new Fl_Double_Window(100, 100, 420, 160, "typos");
+    new Fl_Box(10, 10, 120, 25, "Pixel size");
+    auto* real = new KorvexValueInput(140, 10, 100, 25);
+    real->range(0, 100000);
+    real->step(0.01);
+    new Fl_Box(10, 45, 120, 25, "Box size");
+    auto* whole = new KorvexValueInput(140, 45, 100, 25);
+    whole->range(1, 100000);
+    whole->step(1);
+    new Fl_Box(10, 80, 120, 25, "Mask radius");
+    auto* kept = new KeptValueInput(140, 80, 100, 25);
+    kept->bounds(0, 1000);
+    kept->step(0.01);
+    auto* other = new Fl_Button(300, 10, 100, 25, "other");
+    window->end();
+    window->show();
+    settle();
+    const struct {
+        Fl_Value_Input* field;
+        const char* name;
+        const char* typed;
+        double taken;   // the value afterwards (the good one kept when refused)
+        bool refused;
+    } cases[] = {
+        {real, "Pixel size", "1..5", 1.5, true},    {real, "Pixel size", "2,5", 1.5, true},
+        {real, "Pixel size", "1.5.", 1.5, true},    {real, "Pixel size", "1e", 1.5, true},
+        {real, "Pixel size", "--3", 1.5, true},     {real, "Pixel size", " 1 5", 1.5, true},
+        {real, "Pixel size", "0x10", 1.5, true},    {real, "Pixel size", "-0", 1.5, true},
+        {real, "Pixel size", "1.5e-1", 0.15, false}, {real, "Pixel size", "2.", 2, false},
+        {whole, "Box size", "0x10", 64, true},      {whole, "Box size", "6.5", 64, true},
+        {whole, "Box size", "1e2", 64, true},       {whole, "Box size", "96", 96, false},
+        {kept, "Mask radius", "2,5", 1.5, true},    {kept, "Mask radius", "1..5", 1.5, true},
+        {kept, "Mask radius", "7.25", 7.25, false},
+    };
+    for (const auto& c : cases) {
+        for (bool enter : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + " \"" + c.typed + (enter ? "\" Enter" : "\" Tab"));
+            c.field->value(c.field == whole ? 64 : 1.5);
+            if (auto* k = dynamic_cast<KorvexValueInput*>(c.field)) k->previousValue(c.field->value());
+            dialogs.alerts.clear();
+            ASSERT_TRUE(typeOver(window, &c.field->input, c.typed));
+            if (enter) {
+                pressKey(window, FL_Enter);
+                settle();
+                click(other);
+            } else {
+                pressKey(window, FL_Tab);
+            }
+            settle();
+            EXPECT_DOUBLE_EQ(c.field->value(), c.taken);
+            if (c.refused) {
+                ASSERT_EQ(dialogs.alerts.size(), 1u);
+                EXPECT_EQ(dialogs.alerts[0].rfind(std::string(c.name) + ": \"" + c.typed + "\" is not", 0), 0u)
+                    << dialogs.alerts[0];
+                char shown[64] = {};
+                c.field->format(shown);
+                EXPECT_STREQ(c.field->input.value(), shown);
+            } else {
+                EXPECT_TRUE(dialogs.alerts.empty()) << dialogs.alerts.front();
+            }
+        }
+    }
+    // A labelled spinner of whole numbers, as the pages build theirs.
+    Fl_Group::current(window);
+    auto* row = new KorvexSpinner(10, 120, 300, 25, "Minimal number of 3Ds", 70);
+    row->end();
+    Fl_Group::current(nullptr);
+    Fl_Spinner* spinner = row->spinner();
+    spinner->type(FL_INT_INPUT);
+    spinner->range(1, 1000);
+    spinner->step(1);
+    window->redraw();
+    settle();
+    auto* text = static_cast<Fl_Input*>(spinner->child(0));
+    for (const char* typed : {"2,5", "1.5", "0x10", " 1 5", "12"}) {
+        SCOPED_TRACE(std::string("spinner \"") + typed + "\"");
+        spinner->value(5);
+        dialogs.alerts.clear();
+        ASSERT_TRUE(typeOver(window, text, typed));
+        pressKey(window, FL_Tab);
+        settle();
+        const bool good = std::string(typed) == "12";
+        EXPECT_EQ(spinner->value(), good ? 12 : 5);
+        EXPECT_STREQ(text->value(), good ? "12" : "5");
+        if (good) {
+            EXPECT_TRUE(dialogs.alerts.empty());
+        } else {
+            ASSERT_EQ(dialogs.alerts.size(), 1u);
+            EXPECT_EQ(dialogs.alerts[0].rfind(std::string("Minimal number of 3Ds: \"") + typed + "\" is not", 0), 0u)
+                << dialogs.alerts[0];
+        }
+    }
+    delete window;
+    setDialogLayer(nullptr);
 }
 
 class FileChooserTest : public ::testing::Test {

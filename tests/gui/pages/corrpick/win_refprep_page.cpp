@@ -669,3 +669,29 @@ TEST_F(RefPrepPage, ScriptModeRecordsThePretreatmentButCutsAtOnce) {
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 1);
     EXPECT_NE(gallery(right->extractedReferencesTab), nullptr);
 }
+
+// The box size retyped and Run pressed at once, without Tab: the allowed size the field's check
+// sets is the one kelvarn is given, the references are cut at and the page stores.
+TEST_F(RefPrepPage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
+    stack("mics", 1, 96, 20);
+    left->choose(RefSource::Micrograph);
+    left->input->text("mics");
+    KorvexDisplay* d = right->inputDisplay;
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
+    click(40, 40);
+    ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "62"));
+    clickThroughWindow(middle->extractParticlesRunButton);
+    ASSERT_TRUE(waitFor([&] { return pagetest::standinRunCount("kelvarn") == 1 && gallery(right->extractedReferencesTab); }));
+    settle();
+    const auto cut = pagetest::standinAnswers("kelvarn");
+    ASSERT_EQ(cut.size(), 1u);
+    ASSERT_FALSE(cut[0].empty());
+    EXPECT_EQ(cut[0].back(), "60,60");
+    EXPECT_EQ(gallery(right->extractedReferencesTab)->file.width, 60);
+    EXPECT_EQ(middle->boxSizeBox->value(), 60);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_11_020_boxSizeBox"), "60");
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_NE(dialogs_.popups[0].first.find("62"), std::string::npos) << dialogs_.popups[0].first;
+    EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction, d->pickingView));
+}

@@ -33,6 +33,7 @@
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Tabs.H>
 
+#include <algorithm>
 #include <csignal>
 #include <array>
 #include <cmath>
@@ -546,6 +547,98 @@ TEST_F(MraPageTest, SpawnRecordsTheAlignmentAndExtractsAtOnce) {
     text << in.rdbuf();
     for (const char* answer : {"REFERENCE_FILE\n", "refs\n", "moved\n", "orig\n", "-180,180\n"})
         EXPECT_NE(text.str().find(answer), std::string::npos) << answer;
+}
+
+}  // namespace
+
+namespace {
+
+bool holds(const Strings& answers, const std::string& answer) {
+    return std::find(answers.begin(), answers.end(), answer) != answers.end();
+}
+
+// The tomographic limits as a user types them: a pair is corrected when an edit is finished (Tab,
+// Enter, the run pressed), never on a key, and the run reads the corrected pair.
+TEST_F(MraPageTest, TheAngularLimitsAreCorrectedWhenAnEditIsFinished) {
+    stack("vols", 2 * 16, 16, 16, {{60, 5}});
+    source(left->referencesFrom3DVolume);
+    type(left->threeDVolumeFile, "vols");
+    number("3");
+    click(middle->modeOfProjectionTomography);
+    settle();
+    ASSERT_TRUE(middle->angularLimitGroup->visible());
+    ASSERT_TRUE(typeOver(window, &middle->angularLimitMax->input, "200"));
+    pressKey(window, FL_Tab);
+    ASSERT_TRUE(typeOver(window, &middle->angularLimitMin->input, "20"));
+    pressKey(window, FL_Tab);
+    ASSERT_TRUE(typeOver(window, &middle->angularLimitMax->input, "100"));
+    EXPECT_STREQ(middle->angularLimitMax->input.value(), "100") << "no correction while typing";
+    pressKey(window, FL_Tab);
+    settle();
+    EXPECT_EQ(middle->angularLimitMin->value(), 20);
+    EXPECT_EQ(middle->angularLimitMax->value(), 100);
+    // A Max below Min, finished with Enter: Max just above Min.
+    ASSERT_TRUE(typeOver(window, &middle->angularLimitMax->input, "10"));
+    pressKey(window, FL_Enter);
+    settle();
+    EXPECT_NEAR(middle->angularLimitMax->value(), 20.1, 1e-9);
+    // A Max below Min and the run pressed at once: quorrin gets the corrected pair.
+    ASSERT_TRUE(typeOver(window, &middle->angularLimitMax->input, "15"));
+    click(middle->generateReferences);
+    settle();
+    const auto runs = pagetest::standinAnswers("quorrin");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(holds(runs[0], "20,20.1")) << testing::PrintToString(runs[0]);
+    EXPECT_NEAR(middle->angularLimitMax->value(), 20.1, 1e-9);
+}
+
+// The random seed is a whole number: shown, typed to quorrin and stored in full.
+TEST_F(MraPageTest, TheRandomSeedIsTypedWhole) {
+    stack("vols", 2 * 16, 16, 16, {{60, 5}});
+    source(left->referencesFrom3DVolume);
+    type(left->threeDVolumeFile, "vols");
+    click(middle->modeOfProjectionRandom);
+    settle();
+    ASSERT_TRUE(middle->randomSeedGroup->visible());
+    int runs = 0;
+    for (const char* seed : {"1234567", "2147483647"}) {
+        SCOPED_TRACE(seed);
+        number("3");
+        ASSERT_TRUE(typeOver(window, &middle->randomSeed->input, seed));
+        pressKey(window, FL_Tab);
+        settle();
+        EXPECT_STREQ(middle->randomSeed->input.value(), seed);
+        click(middle->generateReferences);
+        settle();
+        const auto answers = pagetest::standinAnswers("quorrin");
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(++runs));
+        EXPECT_TRUE(holds(answers.back(), seed)) << testing::PrintToString(answers.back());
+        const std::vector<std::string> lines = pagetest::pageLines(projectFile, 19);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("_randomSeed: " + std::string(seed)) != std::string::npos;
+        })) << testing::PrintToString(lines);
+        source(left->referencesFrom3DVolume);
+    }
+}
+
+// A number the user typed is not replaced by the proposed one after an extraction.
+TEST_F(MraPageTest, ATypedAlignmentNumberStaysAfterTheExtraction) {
+    writeProjectFile(projectFile, "0390_LAST_NUMBER_ALIGN", "5");
+    stack("classes", 12, 16);
+    source(left->referencesFromClassAverages);
+    type(left->classAveragesFile, "classes");
+    EXPECT_STREQ(middle->alignmentNumber->value(), "6") << "the proposal";
+    ASSERT_TRUE(typeOver(window, middle->alignmentNumber, "2"));
+    pressKey(window, FL_Tab);
+    settle();
+    KorvexGallery* g = KorvexMultiReferenceAlignmentRight::gallery(right->classTab);
+    ASSERT_NE(g, nullptr);
+    g->markedLocations = {4};
+    click(middle->extractButton);
+    settle();
+    ASSERT_EQ(pagetest::standinRunCount("plintor"), 1);
+    EXPECT_EQ(left->referencesFile->text(), "P_mraref_2");
+    EXPECT_STREQ(middle->alignmentNumber->value(), "2");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -401,4 +402,32 @@ TEST_F(InteractivePage, ACutLeavesOutWithAWarningThePicksOfLocationsTheMicrograp
     EXPECT_EQ(slurp("p_int_picks.plt"), picks) << "the user's file is kept whole";
     ASSERT_NE(gallery(right->extractedParticlesTab), nullptr);
     EXPECT_EQ(gallery(right->extractedParticlesTab)->file.imageCount, 1);
+}
+
+// The box size retyped and Run pressed at once, without Tab: the allowed size the field's check
+// sets is the one kelvarn is given, the stack is cut at and the page stores.
+TEST_F(InteractivePage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
+    micrographs("mics", 1);
+    left->input->text("mics");
+    press(middle->automaticButton);
+    ASSERT_TRUE(loaded(1));
+    clickAt(40, 40);
+    ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "62"));
+    clickThroughWindow(middle->extractParticlesRunButton);
+    ASSERT_TRUE(waitFor([&] { return pagetest::standinRunCount("kelvarn") == 1 && gallery(right->extractedParticlesTab); }));
+    settle();
+    auto cut = pagetest::standinAnswers("kelvarn", true);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(body(cut[0]).back(), "BOX_SIZE: 60,60");
+    EXPECT_EQ(gallery(right->extractedParticlesTab)->file.width, 60);
+    EXPECT_EQ(middle->boxSizeBox->value(), 60);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_NE(dialogs_.popups[0].first.find("62"), std::string::npos) << dialogs_.popups[0].first;
+    // No check is left to change the field a moment later.
+    EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction, view()->pickingView));
+    const std::vector<std::string> lines = pagetest::pageLines(projectFile, kInteractivePage);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("boxSizeBox") != std::string::npos &&
+                                                             l.find("60") != std::string::npos; }),
+              lines.end());
 }

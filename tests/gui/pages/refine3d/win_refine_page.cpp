@@ -27,6 +27,7 @@
 #include "viewers/gallery.h"
 
 #include <FL/Fl.H>
+#include <algorithm>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -759,3 +760,49 @@ TEST_F(RefinePageTest, TheDumpKeepsFiftyEightKeysAndTheLoadsRestoreByType) {
     for (const int type : {kRefineLoadAll, kRefineLoadMultiple, kRefineLoadSingle, kRefineLoadFirstShow, 9})
         EXPECT_FALSE(middle->loadFromProjectFile(type)) << type;
 }
+
+namespace {
+
+using BarLoad = LoadButton;
+
+std::string keyOf(const std::vector<std::string>& lines, const std::string& name) {
+    for (const std::string& l : lines)
+        if (const auto colon = l.find(": "); colon != std::string::npos && colon >= name.size() && l.compare(colon - name.size(), name.size(), name) == 0)
+            return l.substr(0, colon);
+    return {};
+}
+
+// A hand-edited project file: the values a Load gives back are put into their widgets' ranges,
+// and the Load names what it changed.
+TEST_F(RefinePageTest, LoadPutsRestoredValuesIntoTheirWidgetsRanges) {
+    Fl_Group::current(nullptr);
+    auto* bar = new BarLoad(210, 860, 90, 25, "Load");
+    window->add(bar);
+    loadButton = bar;
+    showPage();
+    makeClassAverages("cls", 6, words());
+    makeVolumes("vols", 16, 3);
+    left->input->text("cls");
+    left->input3D->text("vols");
+    middle->dumpToProjectFile("threeDRunAllButton");
+    const std::vector<std::string> lines = pagetest::pageLines(projectFile, kRefinePage);
+    const std::string minimal = keyOf(lines, "MinimalNumberOf3Ds"), nodes = keyOf(lines, "mpiNodes");
+    ASSERT_FALSE(minimal.empty() || nodes.empty()) << testing::PrintToString(lines);
+    writeProjectFile(projectFile, minimal, "-7");
+    writeProjectFile(projectFile, nodes, "99999999999999");
+    dialogs_.alerts.clear();
+    click(bar);
+    settle();
+    loadButton = nullptr;
+    Fl_Spinner* minimalSpinner = middle->multiple3DRefine.minimalNumberOf3Ds->spinner();
+    EXPECT_EQ(minimalSpinner->value(), minimalSpinner->minimum());
+    EXPECT_EQ(left->mpiNodes->value(), left->mpiNodes->maximum());
+    const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
+        return a.rfind("Load: values outside the range", 0) == 0;
+    });
+    ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
+    EXPECT_NE(said->find("Minimal number of 3Ds: -7 is now 1"), std::string::npos) << *said;
+    EXPECT_NE(said->find("99999999999999 is now"), std::string::npos) << *said;
+}
+
+}  // namespace
