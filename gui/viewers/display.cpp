@@ -376,6 +376,14 @@ void Scroll_Box::delayedAction(void* v) {
 void Scroll_Box::draw() {
     Fl_Box::draw();
     drawPicture();
+    // The rings a page lays over the picture: a redraw of the picture alone covers them, so they
+    // are drawn again with it.
+    if (data != nullptr && data->scrollContent != nullptr) {
+        for (int i = 0; i < data->scrollContent->children(); ++i) {
+            auto* ring = dynamic_cast<Center_Ring*>(data->scrollContent->child(i));
+            if (ring != nullptr && ring->visible()) ring->draw();
+        }
+    }
     const Fl_Color previous = fl_color();
     fl_color(FL_RED);
     const int px = x() + pressX, py = y() + pressY;
@@ -553,8 +561,10 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         markerGroup = new Fl_Group(x + 2, y + 2, file.width, file.height);
         markerGroup->end();
         // Centred on the scroll area, as every later location and zoom is (zoomStep): the
-        // picture does not move at the first change, nor a click just before it.
-        scroll->scroll_to((file.width - scroll->w()) / 2, (file.height - scroll->h()) / 2);
+        // picture does not move at the first change, nor a click just before it. The scroll
+        // area counts its position from inside its frame, where the children did not start.
+        scroll->scroll_to((file.width - scroll->w()) / 2 - Fl::box_dx(scroll->box()),
+                          (file.height - scroll->h()) / 2 - Fl::box_dy(scroll->box()));
     }
     scroll->end();
     pickingView->scroll = scroll;

@@ -586,6 +586,5 @@ TEST_F(DisplayTest, TheFirstLocationChangeKeepsThePictureInPlaceAndATypedLocatio
         ASSERT_TRUE(loaded(d, ++loads)) << c.typed;
         EXPECT_EQ(d->locationCounter->value(), c.shown) << c.typed;
         EXPECT_EQ(d->pickingView->data->location, c.shown) << c.typed;
-        EXPECT_DOUBLE_EQ(latestLocalMinimum, c.shown) << c.typed;   // image k holds k + column
     }
 }

@@ -456,5 +456,6 @@ TEST_F(GalleryTest, LinkedGalleriesKeepTheirOwnContrast) {
     std::vector<unsigned char> rgb(20 * 20 * 3);
     fl_read_image(rgb.data(), tile->x() + tile->w() / 2 - 10, tile->y() + tile->h() / 2 - 10, 20, 20);
     const auto [low, high] = std::minmax_element(rgb.begin(), rgb.end());
-    EXPECT_GT(*high - *low, 150) << "the ramp of the eigenimage is drawn, not a flat black";
+    // 20 of the ramp's 64 columns: about a third of the grey scale.
+    EXPECT_GT(*high - *low, 50) << "the ramp of the eigenimage is drawn, not a flat black";
 }

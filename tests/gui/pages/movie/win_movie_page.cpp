@@ -361,7 +361,7 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
 // After a run the project holds the page's keys, whose test-run buttons the reset of a newly
 // chosen file replays: a file without movie frames still shows the message, not the picture.
 TEST_F(MoviePageTest, AFileWithoutMoviesAfterARunStillShowsTheMessage) {
-    movies("movies", 4, 4);
+    movies("movies", 20, 10);
     input("movies");
     middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
     click(middle->runAlignmentButton);

@@ -446,6 +446,9 @@ TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFi
     writeMicrographs("mics", 48, 64, 5);
     showPage();
     left->InputMicrograph->text("mics");
+    // Densities kept as they are, so that a prepared micrograph looks as its input does.
+    click(middle->invertDensitiesButton);
+    ASSERT_EQ(middle->invertDensitiesButton->value(), 0);
     struct Case {
         int first, last;
     };
