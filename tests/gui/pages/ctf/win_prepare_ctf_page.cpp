@@ -177,8 +177,9 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
         writeWindowPicture(window, std::string(shots) + "/prepare_ctf_results.ppm");
     }
     // A ring radius change redraws the rings at once.
-    middle->msaRingMaskInnerBox->value(0.3);
-    middle->msaRingMaskInnerBox->do_callback(middle->msaRingMaskInnerBox, middle);
+    ASSERT_TRUE(typeOver(window, &middle->msaRingMaskInnerBox->input, "0.3"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->msaRingMaskInnerBox->value(), 0.3);
     EXPECT_TRUE(ringSeen(0.3)) << "the inner ring drawn at its new radius";
     EXPECT_FALSE(ringSeen(0.6)) << "and nothing red left between the rings";
     EXPECT_FALSE(middle->msaOnlyButton->active());
