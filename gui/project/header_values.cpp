@@ -134,7 +134,8 @@ std::string suggestedValuesMessage(const std::string& suggested) {
            suggested + "\nCHECK THESE VALUES CAREFULLY AND MAKE SURE THEY ARE CORRECT.\n";
 }
 
-std::optional<PresetValues> presetProjectValues(const std::string& inputName) {
+std::optional<PresetValues> presetProjectValues(const std::string& inputName,
+                                                const std::function<void(const PresetValues&)>& show) {
     if (inputName.empty() || !korvexFileExists(inputName)) return std::nullopt;
     const ProjectValues fallback = presetFallbacks();
     PresetValues p;
@@ -176,6 +177,7 @@ std::optional<PresetValues> presetProjectValues(const std::string& inputName) {
 
     recordProjectInput(inputName);
     p.complete = p.suggested.empty();
+    if (show) show(p);
     if (p.complete) {
         disarmStoreRequest();
     } else {

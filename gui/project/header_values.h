@@ -4,6 +4,7 @@
 // hand their values in and take the preset's values out; these functions hold the rules.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,7 +58,10 @@ ProjectValues presetFallbacks();
 // The preset for `inputName`: none when the name is empty or its pair missing. Otherwise writes
 // "0030_MICROGRAPH_INPUT" into the project file and sorts it; when every value came from the
 // header disarms the store request, else alerts the suggested fields (the page arms the request).
-std::optional<PresetValues> presetProjectValues(const std::string& inputName);
+// `show`, when given, puts the values on the page before any message, so that the user reads the
+// suggested values behind it.
+std::optional<PresetValues> presetProjectValues(const std::string& inputName,
+                                                const std::function<void(const PresetValues&)>& show = {});
 
 // The alert of the suggested fields ("" when there are none).
 std::string suggestedValuesMessage(const std::string& suggested);

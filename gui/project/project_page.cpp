@@ -25,6 +25,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
 
 #include <algorithm>
@@ -506,7 +507,10 @@ void KorvexProjectPageMiddle::wizardBox_cb(Fl_Widget*, void* pane) {
 }
 
 void KorvexProjectPageMiddle::storeHeaderValuesButton_cb(Fl_Widget*, void* pane) {
-    if (KorvexProjectPageStoreProjectValues(pane)) KorvexProjectPageDeactivateStoreHeaderValuesRequest();
+    if (!KorvexProjectPageStoreProjectValues(pane)) return;
+    KorvexProjectPageDeactivateStoreHeaderValuesRequest();
+    // A store changes nothing on the page: say that it was done.
+    popup(("\nThe values are stored in the headers of " + inputName() + ".\n\n").c_str());
 }
 
 // ================================ the right pane ================================
@@ -574,35 +578,58 @@ void KorvexProjectPageDeactivateStoreHeaderValuesRequest() {
     wizardCtrlFunction = nullptr;
 }
 
+namespace {
+// Runs in the loop of an open message window: centres it over the pane `data`.
+void placeMessageOverPane(void* data) {
+    auto* pane = static_cast<Fl_Widget*>(data);
+    Fl_Window* message = Fl::modal();
+    Fl_Window* w = pane->window();
+    if (message == nullptr || w == nullptr || message == w) return;
+    message->position(w->x_root() + pane->x() + pane->w() / 2 - message->w() / 2,
+                      w->y_root() + pane->y() + pane->h() / 2 - message->h() / 2);
+}
+}  // namespace
+
 bool KorvexProjectPagePresetProjectValues(void*) {
     KorvexProjectPageMiddle* m = projectPageMiddleBox;
     if (!projectPageLeftBox || !m) return false;
-    const auto preset = presetProjectValues(inputName());
-    if (!preset) return false;
-    const ProjectValues& v = preset->values;
-    if (preset->movieFrames > 1) {
-        m->framesSpinner->value(preset->movieFrames);
-        m->singleButton->value(0);
-        m->movieButton->setonly();
-        KorvexProjectPageMiddle::infoPanelButton_cb(m->movieButton, m);
-    }
-    const auto set = [](KorvexValueInput* field, double value) {
-        field->value(value);
-        field->previousValue(value);
+    // The values go on the page, and are drawn, before the message about the suggested ones: the
+    // user checks them with the message open. The message stands over the middle pane, clear of
+    // Next (a message window opens under the mouse, which is on Next when the page was reached).
+    const auto show = [m](const PresetValues& preset) {
+        const ProjectValues& v = preset.values;
+        if (preset.movieFrames > 1) {
+            m->framesSpinner->value(preset.movieFrames);
+            m->singleButton->value(0);
+            m->movieButton->setonly();
+            KorvexProjectPageMiddle::infoPanelButton_cb(m->movieButton, m);
+        }
+        const auto set = [](KorvexValueInput* field, double value) {
+            field->value(value);
+            field->previousValue(value);
+        };
+        set(m->lowerSize, v.lowerSize);
+        set(m->upperSize, v.upperSize);
+        set(m->voltage, v.voltage);
+        set(m->sphericalAberration, v.sphericalAberration);
+        set(m->focalDistance, v.focalDistance);
+        set(m->objectiveAperture, v.objectiveAperture);
+        set(m->pixelSize, v.pixelSize);
+        if (const Fl_Menu_Item* item = m->pointGroup->find_item(preset.pointGroupItem.path.c_str())) {
+            m->pointGroup->value(item);
+            if (preset.pointGroupItem.nfold != 0) set(m->nfold, preset.pointGroupItem.nfold);
+            KorvexProjectPageMiddle::pointgroupSymmetryMenuButton_cb(m->pointGroup, m);
+        }
+        m->redraw();
+        if (preset.complete) return;
+        if (Fl_Window* w = m->window(); w && w->shown()) {
+            Fl::flush();
+            Fl::add_timeout(0.0, placeMessageOverPane, m);
+        }
     };
-    set(m->lowerSize, v.lowerSize);
-    set(m->upperSize, v.upperSize);
-    set(m->voltage, v.voltage);
-    set(m->sphericalAberration, v.sphericalAberration);
-    set(m->focalDistance, v.focalDistance);
-    set(m->objectiveAperture, v.objectiveAperture);
-    set(m->pixelSize, v.pixelSize);
-    if (const Fl_Menu_Item* item = m->pointGroup->find_item(preset->pointGroupItem.path.c_str())) {
-        m->pointGroup->value(item);
-        if (preset->pointGroupItem.nfold != 0) set(m->nfold, preset->pointGroupItem.nfold);
-        KorvexProjectPageMiddle::pointgroupSymmetryMenuButton_cb(m->pointGroup, m);
-    }
-    m->redraw();
+    const auto preset = presetProjectValues(inputName(), show);
+    Fl::remove_timeout(placeMessageOverPane, m);
+    if (!preset) return false;
     if (preset->complete) return true;
     KorvexProjectPageActivateStoreHeaderValuesRequest(m);
     return false;

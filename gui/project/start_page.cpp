@@ -5,6 +5,7 @@
 #include "project/project_lock.h"
 #include "project/start_cube.h"
 #include "shell/dialogs.h"
+#include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
@@ -400,10 +401,18 @@ void KorvexStartPageLeft::readGuiSettings() {
     if (cwdInput->visible() && !iCWD.empty()) cwdInput->value(iCWD.c_str());
 }
 
+namespace {
+// Whether the list holds a project (it starts as a row of unnamed entries).
+bool projectListed() {
+    return std::any_of(PP.begin(), PP.end(), [](const ProjectEntry& e) { return !e.name.empty(); });
+}
+}  // namespace
+
 void KorvexStartPageLeft::setSaveButtons() {
     if (!guided()) return;
     const bool both = !text(projectName).empty() && !text(prefixName).empty();
-    setActive(saveModifiedProject, both);
+    // Only a listed project can be modified.
+    setActive(saveModifiedProject, both && projectListed());
     setActive(saveAsNewProject, both);
 }
 
@@ -616,7 +625,10 @@ bool KorvexStartPageLeft::createProject() {
 
 void KorvexStartPageLeft::saveAsNewProject_cb(Fl_Widget*, void* data) {
     auto* pane = static_cast<KorvexStartPageLeft*>(data);
-    if (!pane->createProject()) {
+    if (pane->createProject()) {
+        // The new project is listed and current; say so, as the fields keep what was typed.
+        dialogs().popup("\nProject \"" + text(pane->projectName) + "\" created.\n\n", frontEnv().timers.popup);
+    } else {
         const std::string name = text(pane->projectName);
         if (name.empty()) {
             dialogs().alert("Please enter a project name.");
@@ -666,7 +678,8 @@ void KorvexStartPageLeft::saveModifiedProject_cb(Fl_Widget*, void* data) {
 void KorvexStartPageLeft::projectName_cb(Fl_Widget*, void* data) {
     auto* pane = static_cast<KorvexStartPageLeft*>(data);
     const bool all = !iCWD.empty() && !text(pane->projectName).empty() && !text(pane->prefixName).empty();
-    setActive(pane->saveModifiedProject, all);
+    // Only a listed project can be modified; the first one is made with "Save as new project".
+    setActive(pane->saveModifiedProject, all && projectListed());
     setActive(pane->saveAsNewProject, all);
     KorvexStartPageAddHandlerToWizard();
 }

@@ -25,6 +25,7 @@
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/contrast_menu.h"
+#include "viewers/location_counter.h"
 #include "viewers/file_checks.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
@@ -375,6 +376,14 @@ void Scroll_Box::delayedAction(void* v) {
 void Scroll_Box::draw() {
     Fl_Box::draw();
     drawPicture();
+    // The rings a page lays over the picture: a redraw of the picture alone covers them, so they
+    // are drawn again with it.
+    if (data != nullptr && data->scrollContent != nullptr) {
+        for (int i = 0; i < data->scrollContent->children(); ++i) {
+            auto* ring = dynamic_cast<Center_Ring*>(data->scrollContent->child(i));
+            if (ring != nullptr && ring->visible()) ring->draw();
+        }
+    }
     const Fl_Color previous = fl_color();
     fl_color(FL_RED);
     const int px = x() + pressX, py = y() + pressY;
@@ -511,6 +520,8 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     scrollContent = new Fl_Group(x + 2, y + 2, W, H);
     scrollContent->end();
     pickingView = new Scroll_Box(x + 2, y + 2, W, H);
+    // What pages lay into the scroll content (rings, outlines) is drawn over the picture.
+    scroll->add(scrollContent);
     scrollbarHook.display = this;
     scrollbarHook.vertical = scroll->scrollbar.callback();
     scrollbarHook.verticalData = scroll->scrollbar.user_data();
@@ -549,7 +560,11 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         scrollContent->resize(x + 2, y + 2, file.width, file.height);
         markerGroup = new Fl_Group(x + 2, y + 2, file.width, file.height);
         markerGroup->end();
-        scroll->scroll_to((file.width - w) / 2, (file.height - h) / 2);
+        // Centred on the scroll area, as every later location and zoom is (zoomStep): the
+        // picture does not move at the first change, nor a click just before it. The scroll
+        // area counts its position from inside its frame, where the children did not start.
+        scroll->scroll_to((file.width - scroll->w()) / 2 - Fl::box_dx(scroll->box()),
+                          (file.height - scroll->h()) / 2 - Fl::box_dy(scroll->box()));
     }
     scroll->end();
     pickingView->scroll = scroll;
@@ -618,7 +633,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         locationLabel->tooltip(
             "Here you can choose which image in the file is be displayed by specifying its location number.\n\nEither "
             "type in the wanted location numbers or use the arrows.");
-        locationCounter = new Fl_Counter(x + 2 + lw, Y, std::max(10, W / 3 - lw), 20);
+        locationCounter = new LocationCounter(x + 2 + lw, Y, std::max(10, W / 3 - lw), 20);
         locationCounter->box(FL_DOWN_BOX);
         locationCounter->tooltip(
             "Here you can choose the image to be displayed by specifying its location number.\n\nThe single arrows "
@@ -733,6 +748,9 @@ void KorvexDisplay::getImage(void* d) {
     self->image = img;
     self->showLocalLimits();
     Scroll_Box* view = self->pickingView;
+    // The location shown from the start (a counter that starts past 1): its pixel values and picks.
+    view->data->location = L;
+    self->previousLocation = L;
     if (!self->fitToWindow) {
         view->showPicture(img, img->w(), img->h());
     } else {

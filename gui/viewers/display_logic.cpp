@@ -310,7 +310,9 @@ bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, in
 // ---- picks ----
 
 bool addOrRemovePick(PickList& picks, int pressX, int pressY, double zoom, int boxSize, const imFile& file) {
-    const DataPixel at = dataPixelAt(pressX + 1, pressY + 1, zoom, file);
+    // The pressed pixel itself, 0-based as the drawing, the cutting programs and every other
+    // coordinates file take it.
+    const DataPixel at = dataPixelAt(pressX, pressY, zoom, file);
     const int x = at.column, y = at.row;
     const double half = boxSize / 2.0;
     for (std::size_t i = 0; i < picks.x.size(); ++i) {

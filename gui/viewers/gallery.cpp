@@ -23,6 +23,7 @@
 #include "shell/offscreen_draw.h"
 #include "shell/widgets.h"
 #include "viewers/contrast_menu.h"
+#include "viewers/location_counter.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/header_access.h"
@@ -223,7 +224,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     locationLabel->tooltip(
         "Here you can choose which image in the file is be displayed by specifying its location number.\n\nEither "
         "type in the wanted location numbers or use the arrows.");
-    locationCounter = new Fl_Counter(X0 + bar.labelWidth, barY, std::max(10, bar.locationWidth - bar.labelWidth), BH);
+    locationCounter = new LocationCounter(X0 + bar.labelWidth, barY, std::max(10, bar.locationWidth - bar.labelWidth), BH);
     locationCounter->tooltip(
         "Here you can choose the image to be displayed by specifying its location number.\n\nThe single arrows move "
         "by one image, the double arrows by 10 images.");
@@ -705,13 +706,9 @@ void KorvexGallery::mButtonThread(void* data) {
         }
         lower->do_callback(lower, static_cast<void*>(self));
     }
+    // Linked galleries follow this one's location and zoom, not its contrast: each keeps the
+    // grey limits chosen for its own images (eigenimages beside particles, say).
     self->loadImages(static_cast<int>(self->locationCounter->value()), self);
-    for (KorvexGallery* other : self->linkedGalleries) {
-        if (other->contrastMenu->value(index) != 0) {
-            selectItem(other->contrastMenu, index);
-            mButton_cb(other->contrastMenu, other);
-        }
-    }
     if (iWindow != nullptr) iWindow->redraw();
 }
 

@@ -930,6 +930,7 @@ void setPrepareCTFCorrectionMarkersAndRings(double inner, double outer) {
                 d->scrollContent->add(*ring);
             }
             Fl_Group::current(outerGroup);
+            d->scroll->redraw();   // the rings show at once, over the picture
         }
     }
     redrawMain();

@@ -1426,9 +1426,12 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
     if (!h) return;
     const FrameCheck check = frameCheckOf(*h);
     Fl_Group* g = r->tabOf(MovieTab::inputMicrograph);
-    g->clear();
-    GroupFill fill(g);
     if (!check.movies) {
+        // The reset first: restoring the page's stored values replays its test-run buttons, which
+        // show the input in this tab again. The message then takes the tab.
+        korvexMovieAlignmentResetValues(true, 3);
+        g->clear();
+        GroupFill fill(g);
         m->deactivate();
         auto* box = new Fl_Box(g->x() + g->w() / 2 - (g->w() / 2) / 2, g->y() + g->h() / 2 - (g->h() / 4) / 2, g->w() / 2,
                                g->h() / 4, kNotMoviesMessage);
@@ -1437,8 +1440,9 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
         box->show();
         KorvexMovieAlignmentAddHandlerToWizard();
         fill.end();
-        korvexMovieAlignmentResetValues(true, 3);
     } else {
+        g->clear();
+        GroupFill fill(g);
         m->activate();
         auto* d = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, l->inputMicrograph->text().c_str(), true, 0,
                                     0, 0, 0, 0, 0, 0, 1, true);

@@ -250,6 +250,12 @@ PrepareResultPlan prepareResultPlan(const PrepareValues& v, const std::optional<
     else if (v.testRun == PrepareTestRun::single) p.expected = 1;
     else if (input) p.expected = input->count;
     p.linked = input && p.expected == output.count && !v.patches;
+    if (p.linked && (v.testRun == PrepareTestRun::range || v.testRun == PrepareTestRun::single)) {
+        const bool range = v.testRun == PrepareTestRun::range;
+        p.firstLocation = static_cast<int>(range ? v.rangeFirst.value : v.testSingle.value);
+        p.lastLocation = static_cast<int>(range ? v.rangeLast.value : v.testSingle.value);
+        p.resultOffset = std::max(0, p.firstLocation - 1);
+    }
     if (input && !v.patches && (output.lines != input->lines || output.pixels != input->pixels)) {
         p.inputWidth = static_cast<int>(output.pixels);
         p.inputHeight = static_cast<int>(output.lines);

@@ -133,6 +133,9 @@ extern const char* const kPrepareEmptyInputPopup;
 struct PrepareResultPlan {
     std::int64_t expected = 0;        // the expected image count (0: not known)
     bool linked = false;              // the two displays follow each other
+    // Linked after a single or range test run: both counters run over the micrographs prepared
+    // (first to last), the result display reading location L - offset of its file.
+    int firstLocation = 0, lastLocation = 0, resultOffset = 0;
     int inputWidth = 0, inputHeight = 0;   // the input display's forced size (0, 0: its own)
     bool topControls = true;
     bool topZoomOne = false;          // patches: the top display's size slider set to 1

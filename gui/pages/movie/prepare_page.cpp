@@ -717,13 +717,14 @@ bool showPreparedResult() {
     const int x = g->x(), y = g->y(), w = g->w(), h = g->h();
     GroupFill fill(g);
     prepTopDisplay = new KorvexDisplay(x, y, w, h / 2, nullptr, v.input.c_str(), false, plan.inputWidth, plan.inputHeight, 0,
-                                   0, 0, 0, 0, 1, plan.topControls);
+                                   0, plan.firstLocation, plan.lastLocation, 0, 1, plan.topControls);
     prepTooltip(prepTopDisplay, plan.topTooltip);
     if (plan.topZoomOne && prepTopDisplay->zoomSlider) {
         prepTopDisplay->zoomSlider->value(1);
         prepTopDisplay->zoomSlider->do_callback();
     }
-    prepBottomDisplay = new KorvexDisplay(x, y + h / 2, w, h / 2, nullptr, output.c_str(), false, 0, 0, 0, 0, 0, 0, 0, 1, true);
+    prepBottomDisplay = new KorvexDisplay(x, y + h / 2, w, h / 2, nullptr, output.c_str(), false, 0, 0, 0, 0,
+                                      plan.firstLocation, plan.lastLocation, plan.resultOffset, 1, true);
     prepTooltip(prepBottomDisplay, plan.bottomTooltip);
     fill.end();
     if (plan.linked) {

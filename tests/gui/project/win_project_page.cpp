@@ -21,6 +21,8 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include <unistd.h>
 
@@ -455,3 +457,69 @@ TEST_F(ProjectPageTest, StoreWritesNoTypoOfThePixelSize) {
 }
 
 }  // namespace
+
+// A header without some of the values: while the message about the suggested values is open, the
+// page already shows them, and the message's Close button does not stand where the pointer was
+// (on Next, when the page was reached with it). A store then says that it was done.
+TEST_F(ProjectPageTest, SuggestedValuesStandBehindTheirMessageWhoseButtonKeepsClearOfNext) {
+    PairSpec spec = fullPair(2, 0);
+    spec.words.erase(kWordPixsize);
+    spec.words.erase(kWordVoltage);
+    pair_fixture::writePair("mic", spec);
+    std::ofstream("_project.dff") << "VOLTAGE: 200\nPIXEL_SIZE: 1.5\n";
+    key("0030_MICROGRAPH_INPUT", "mic");
+    ASSERT_TRUE(waitDrawn(window_));
+    // The pointer near the window's lower right corner, where the main window's Next is.
+    const int px = window_->x_root() + 1400, py = window_->y_root() + 830;
+    XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, px, py);
+    XSync(fl_display, False);
+
+    struct Seen {
+        bool open = false;
+        double voltage = 0, pixelSize = 0;
+        int x = 0, y = 0, w = 0, h = 0;   // the Close button on the screen
+    } seen;
+    struct Probe {
+        Seen* seen;
+        KorvexProjectPageMiddle* middle;
+        Fl_Window* page;
+    } probe{&seen, middle, window_};
+    // Runs while the message is open: what the page shows, where Close is; then closes it.
+    const auto look = [](void* data) {
+        auto* p = static_cast<Probe*>(data);
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+            if (w == p->page) continue;
+            for (int i = 0; i < w->children(); ++i) {
+                Fl_Widget* b = w->child(i);
+                if (!b->label() || std::string(b->label()) != fl_close) continue;
+                p->seen->open = true;
+                p->seen->voltage = p->middle->voltage->value();
+                p->seen->pixelSize = p->middle->pixelSize->value();
+                p->seen->x = w->x() + b->x();
+                p->seen->y = w->y() + b->y();
+                p->seen->w = b->w();
+                p->seen->h = b->h();
+                w->hide();
+                return;
+            }
+        }
+    };
+    setDialogLayer(nullptr);   // the front end's own message window
+    Fl::add_timeout(0.3, look, &probe);
+    showPage();
+    Fl::remove_timeout(look, &probe);
+    setDialogLayer(&dialogs_);
+    ASSERT_TRUE(seen.open) << "no message window";
+    EXPECT_EQ(seen.voltage, 200) << "the suggested voltage is on the page behind the message";
+    EXPECT_EQ(seen.pixelSize, 1.5) << "the suggested pixel size is on the page behind the message";
+    const bool underPointer = px >= seen.x && px < seen.x + seen.w && py >= seen.y && py < seen.y + seen.h;
+    EXPECT_FALSE(underPointer) << "Close at " << seen.x << "," << seen.y << " under the pointer at " << px << "," << py;
+    EXPECT_TRUE(wizardCtrlConfirm);
+
+    click(middle->storeButton);
+    EXPECT_FALSE(wizardCtrlConfirm);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
+    EXPECT_EQ(dialogs_.popups[0].first, "\nThe values are stored in the headers of mic.\n\n");
+    HeaderAccess header("mic.hed");
+    EXPECT_FLOAT_EQ(header.realWord(1, kWordPixsize).value_or(0), 1.5f);
+}

@@ -227,14 +227,17 @@ TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {
     set(pane_->projectName, "ribosome");
     set(pane_->prefixName, "rs");
     EXPECT_TRUE(pane_->saveAsNewProject->active());
-    EXPECT_TRUE(pane_->saveModifiedProject->active());
+    EXPECT_FALSE(pane_->saveModifiedProject->active()) << "no project yet to modify";
     // Unsaved edits hold Next on the page.
     Fl::focus(nextButton);
     nextButton->do_callback();
     EXPECT_EQ(WizardChild, 0);
     EXPECT_EQ(dialogs_.alerts.back(), "Save the new project parameters either as a new project or as a modified project.");
-    pane_->saveAsNewProject->do_callback();
+    click(pane_->saveAsNewProject);
     EXPECT_FALSE(wizardCtrlConfirm);
+    ASSERT_EQ(dialogs_.popups.size(), 1U) << "the creation is told";
+    EXPECT_EQ(dialogs_.popups[0].first, "\nProject \"ribosome\" created.\n\n");
+    EXPECT_TRUE(pane_->saveModifiedProject->active()) << "the new project can be modified";
     ASSERT_EQ(projectFiles().size(), 1U);
     EXPECT_EQ(slurp(projectFiles()[0]),
               "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_00_001_projectName: ribosome\nPAGE_00_002_prefixName: rs\n");

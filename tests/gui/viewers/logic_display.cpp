@@ -181,12 +181,12 @@ TEST(GuiDisplayLogic, PicksAddAndRemove) {
     EXPECT_TRUE(p.x.empty());
     // zoom 0.5, box 64: the square is drawn 32 image pixels either side, and a press inside it
     // removes the pick.
-    EXPECT_TRUE(addOrRemovePick(p, 99, 99, 0.5, 64, plain));  // (200, 200)
-    EXPECT_EQ(p.x[0], 200);
-    EXPECT_TRUE(addOrRemovePick(p, 116, 99, 0.5, 64, plain));  // (234, 200): 34 away, kept
-    EXPECT_FALSE(addOrRemovePick(p, 113, 113, 0.5, 64, plain));  // (228, 228): inside the first's square
+    EXPECT_TRUE(addOrRemovePick(p, 99, 99, 0.5, 64, plain));  // (198, 198)
+    EXPECT_EQ(p.x[0], 198);
+    EXPECT_TRUE(addOrRemovePick(p, 116, 99, 0.5, 64, plain));  // (232, 198): 34 away, kept
+    EXPECT_FALSE(addOrRemovePick(p, 113, 113, 0.5, 64, plain));  // (226, 226): inside the first's square
     ASSERT_EQ(p.x.size(), 1u);
-    EXPECT_EQ(p.x[0], 234);
+    EXPECT_EQ(p.x[0], 232);
 }
 
 // At a forced size the picks are kept in image pixels, drawn where they were made, and removed by
@@ -201,11 +201,11 @@ TEST(GuiDisplayLogic, PicksAtAForcedSizeInImagePixels) {
     PickList p;
     EXPECT_TRUE(addOrRemovePick(p, 99, 59, 0.5, 200, f));
     ASSERT_EQ(p.x.size(), 1u);
-    EXPECT_EQ(p.x[0], 800);   // (99 + 1) / 0.5 x 4
-    EXPECT_EQ(p.y[0], 480);
+    EXPECT_EQ(p.x[0], 792);   // 99 / 0.5 x 4: the pressed pixel
+    EXPECT_EQ(p.y[0], 472);
     const ShownPick s = shownPick(p.x[0], p.y[0], 200, 0.5, f);
-    EXPECT_EQ(s.x, 100);
-    EXPECT_EQ(s.y, 60);
+    EXPECT_EQ(s.x, 99);
+    EXPECT_EQ(s.y, 59);
     EXPECT_EQ(s.width, 25);   // 200 image pixels at a quarter, halved
     EXPECT_EQ(s.height, 25);
     // Just outside the drawn square: a second pick; just inside: the first goes.

@@ -256,12 +256,12 @@ TEST_F(DisplayTest, PicksAreSavedPerMicrograph) {
     std::ifstream in("mic.plt");
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, formatPickLine(1, 51, 1));
+    EXPECT_EQ(line, formatPickLine(0, 50, 1));
     d->locationCounter->value(1);
     d->locationCounter->do_callback();
     ASSERT_TRUE(loaded(d, 3));
-    EXPECT_EQ(v->data->picks.x, std::vector<int>{51});
-    EXPECT_EQ(v->data->picks.y, std::vector<int>{1});
+    EXPECT_EQ(v->data->picks.x, std::vector<int>{50});
+    EXPECT_EQ(v->data->picks.y, std::vector<int>{0});
 }
 
 TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
@@ -554,4 +554,37 @@ TEST_F(DisplayTest, GlobalStatisticsSayHowManyValuesWereNotFinite) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "2 values are not a finite number (NaN or infinite) and left out of the global statistics");
     EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// A picture larger than the display stays where it was first shown when the location changes:
+// it is centred on the scroll area from the start. A location typed into the Location counter
+// and Enter shows that location, as the arrows do; a number outside the file's range is held to it.
+TEST_F(DisplayTest, TheFirstLocationChangeKeepsThePictureInPlaceAndATypedLocationIsShown) {
+    stack("big", 12, 500, 400);
+    KorvexDisplay* d = display("big", 10, 10, 300, 200, false);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    ASSERT_TRUE(waitDrawn(window_));
+    const int x0 = d->pickingView->x(), y0 = d->pickingView->y();
+    click(d->locationCounter);
+    ASSERT_EQ(Fl::focus(), d->locationCounter);
+    pressKey(window_, FL_Right);
+    ASSERT_TRUE(loaded(d, 2));
+    EXPECT_EQ(d->pickingView->data->location, 2);
+    EXPECT_EQ(d->pickingView->x(), x0) << "the picture jumped sideways";
+    EXPECT_EQ(d->pickingView->y(), y0) << "the picture jumped up or down";
+
+    struct Case {
+        std::string typed;
+        int shown;
+    };
+    int loads = 2;
+    for (const Case& c : {Case{"7", 7}, Case{"11", 11}, Case{"40", 12}, Case{"0", 1}}) {
+        click(d->locationCounter);
+        typeText(window_, c.typed);
+        pressKey(window_, FL_Enter);
+        ASSERT_TRUE(loaded(d, ++loads)) << c.typed;
+        EXPECT_EQ(d->locationCounter->value(), c.shown) << c.typed;
+        EXPECT_EQ(d->pickingView->data->location, c.shown) << c.typed;
+    }
 }

@@ -9,7 +9,11 @@
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <FL/fl_draw.H>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 
 #include "pair_fixture.h"
@@ -412,4 +416,46 @@ TEST_F(GalleryTest, TileCountIsBounded) {
         << dialogs_.alerts[0];
     g->location(g->lastShown + 1);
     EXPECT_EQ(dialogs_.alerts.size(), 1u);
+}
+
+// Linked galleries follow one another's zoom and location, but each keeps its own contrast: an
+// eigenimage gallery shown with local limits, linked to galleries of global limits (as page 10
+// couples them), draws its small unit-vector images with their own range, not the mean image's.
+TEST_F(GalleryTest, LinkedGalleriesKeepTheirOwnContrast) {
+    PairSpec s;
+    s.width = s.height = 64;
+    s.count = 3;
+    std::vector<double> v;
+    for (int k = 0; k < 3; ++k)
+        for (int p = 0; p < 64 * 64; ++p) v.push_back(k == 0 ? 100.0 + p % 64 : 0.002 * ((p % 64) - 32));
+    writePair("eigen", s, v);
+    stack("input", 20, 64, 64);
+    KorvexGallery* input = gallery("input", 10, 10, 800, 290);
+    KorvexGallery* eigen = gallery("eigen", 10, 310, 800, 290);
+    window_->show();
+    settle();
+    input->setGlobal(false);
+    input->syncControls(eigen);
+    eigen->syncControls(input);
+    ASSERT_TRUE(waitFor([&] { return input->statistics != nullptr && !input->statisticsBusy; }));
+    settle();
+    ASSERT_TRUE(waitDrawn(window_));
+    EXPECT_NE(eigen->contrastMenu->menu()[0].value(), 0) << "the eigenimages keep Local Min/Max";
+    // The grey levels drawn in the middle of the second eigenimage's tile.
+    KorvexGalleryPatch* tile = nullptr;
+    std::function<void(Fl_Group*)> find = [&](Fl_Group* group) {
+        for (int i = 0; i < group->children(); ++i) {
+            if (auto* p = dynamic_cast<KorvexGalleryPatch*>(group->child(i)); p && p->location == 2) tile = p;
+            if (Fl_Group* inner = group->child(i)->as_group()) find(inner);
+        }
+    };
+    find(eigen->tileArea);
+    ASSERT_NE(tile, nullptr);
+    Fl::flush();
+    window_->make_current();
+    std::vector<unsigned char> rgb(20 * 20 * 3);
+    fl_read_image(rgb.data(), tile->x() + tile->w() / 2 - 10, tile->y() + tile->h() / 2 - 10, 20, 20);
+    const auto [low, high] = std::minmax_element(rgb.begin(), rgb.end());
+    // 20 of the ramp's 64 columns: about a third of the grey scale.
+    EXPECT_GT(*high - *low, 50) << "the ramp of the eigenimage is drawn, not a flat black";
 }

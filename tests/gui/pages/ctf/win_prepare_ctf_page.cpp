@@ -3,6 +3,7 @@
 // markers, the galleries), Load replaying a run without pellanor, and the refusals of bad input.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/red_pixels.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -82,6 +83,14 @@ protected:
                 for (int j = 0; j < 32; ++j) v.push_back(std::cos(std::hypot(i - 16, j - 16) * (0.5 + 0.03 * k)) + 0.01 * ((i * 7 + j * 3 + k) % 5));
         pair_fixture::writePair(name, s, v);
     }
+    // Whether red is drawn on the sum display at a ring of `fraction` of its width (diameter),
+    // to the right of and above the picture's centre.
+    bool ringSeen(double fraction) {
+        const Fl_Widget* area = right->sumDisplay->pickingView;
+        const int cx = area->x() + area->w() / 2, cy = area->y() + area->h() / 2;
+        const int r = static_cast<int>(std::lround(area->w() * fraction * 0.5));
+        return redNear(window, cx + r, cy) && redNear(window, cx, cy - r);
+    }
     std::string panelText() {
         char* t = panel->buffer()->text();
         std::string s = t ? t : "";
@@ -153,11 +162,10 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     // eigenimages and the class averages.
     ASSERT_NE(right->sumDisplay, nullptr);
     ASSERT_TRUE(waitFor([&] { return !right->sumDisplay->loadPending(); }));
-    ASSERT_NE(right->innerRing, nullptr);
-    ASSERT_NE(right->outerRing, nullptr);
-    EXPECT_EQ(right->innerRing->fraction, 0.45);
-    EXPECT_EQ(right->outerRing->fraction, 0.9);
-    EXPECT_EQ(right->innerRing->colour, static_cast<unsigned>(FL_RED));
+    ASSERT_TRUE(waitDrawn(window));
+    EXPECT_TRUE(ringSeen(0.45)) << "the inner ring drawn over the sum";
+    EXPECT_TRUE(ringSeen(0.9)) << "the outer ring drawn over the sum";
+    EXPECT_FALSE(ringSeen(0.65)) << "no red between the rings";
     EXPECT_NE(right->innerMarker, nullptr);
     EXPECT_NE(right->outerMarker, nullptr);
     EXPECT_EQ(left->classAveragesFile->text(), "p_class_averages");
@@ -169,10 +177,11 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
         writeWindowPicture(window, std::string(shots) + "/prepare_ctf_results.ppm");
     }
     // A ring radius change redraws the rings at once.
-    middle->msaRingMaskInnerBox->value(0.3);
-    middle->msaRingMaskInnerBox->do_callback(middle->msaRingMaskInnerBox, middle);
-    ASSERT_NE(right->innerRing, nullptr);
-    EXPECT_EQ(right->innerRing->fraction, 0.3);
+    ASSERT_TRUE(typeOver(window, &middle->msaRingMaskInnerBox->input, "0.3"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->msaRingMaskInnerBox->value(), 0.3);
+    EXPECT_TRUE(ringSeen(0.3)) << "the inner ring drawn at its new radius";
+    EXPECT_FALSE(ringSeen(0.6)) << "and nothing red left between the rings";
     EXPECT_FALSE(middle->msaOnlyButton->active());
 
     // Load through the bar's button: the run is replayed without pellanor.

@@ -357,3 +357,23 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
     middle->setParticleSizeButton->do_callback();
     EXPECT_EQ(upper->value(), 30);
 }
+
+// After a run the project holds the page's keys, whose test-run buttons the reset of a newly
+// chosen file replays: a file without movie frames still shows the message, not the picture.
+TEST_F(MoviePageTest, AFileWithoutMoviesAfterARunStillShowsTheMessage) {
+    movies("movies", 20, 10);
+    input("movies");
+    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
+    click(middle->runAlignmentButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    movies("singles", 4, 1);
+    input("singles");
+    EXPECT_FALSE(middle->active());
+    Fl_Group* tab = right->tabOf(MovieTab::inputMicrograph);
+    ASSERT_EQ(tab->children(), 1);
+    auto* box = dynamic_cast<Fl_Box*>(tab->child(0));
+    ASSERT_NE(box, nullptr) << "the tab shows a display, not the message";
+    EXPECT_STREQ(box->label(), kNotMoviesMessage);
+    EXPECT_EQ(wizardCtrlFunction, left->wizardBox);
+}

@@ -30,9 +30,11 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -186,9 +188,9 @@ TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
             EXPECT_FALSE(contrast_menu::menuItem(d->contrastMenu, contrast_menu::kInteractive)->active());
         EXPECT_NE(std::string(bottom->scroll->tooltip()).find("final manipulated selected micrograph is"), std::string::npos);
         EXPECT_TRUE(waitFor([&] { return bottom->loads >= 1 && !bottom->loadPending() && !top->loadPending(); }));
-        bottom->locationCounter->value(2);
+        bottom->locationCounter->value(4);
         bottom->locationCounter->do_callback();
-        EXPECT_TRUE(waitFor([&] { return top->locationCounter->value() == 2; }));
+        EXPECT_TRUE(waitFor([&] { return top->locationCounter->value() == 4; }));
     };
     linked();
 
@@ -422,3 +424,66 @@ TEST_F(PreparePageTest, InputPresetAndCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture a display draws, read back from the window (the image's own size at its place).
+std::vector<unsigned char> drawnPicture(Fl_Window* window, KorvexDisplay* d) {
+    Fl::flush();
+    settle();
+    window->make_current();
+    const int w = std::min(d->pickingView->w(), d->scroll->w() - 4), h = std::min(d->pickingView->h(), d->scroll->h() - 4);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    fl_read_image(rgb.data(), d->pickingView->x(), d->pickingView->y(), w, h);
+    return rgb;
+}
+
+}  // namespace
+
+// A range or test run that does not start at micrograph 1: the two linked displays show the same
+// micrograph at every location, from the first one on and after a location change.
+TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFirst) {
+    writeMicrographs("mics", 48, 64, 5);
+    showPage();
+    left->InputMicrograph->text("mics");
+    // Densities kept as they are, so that a prepared micrograph looks as its input does.
+    click(middle->invertDensitiesButton);
+    ASSERT_EQ(middle->invertDensitiesButton->value(), 0);
+    struct Case {
+        int first, last;
+    };
+    for (const Case c : {Case{3, 5}, Case{2, 2}}) {
+        SCOPED_TRACE("micrographs " + std::to_string(c.first) + " to " + std::to_string(c.last));
+        if (c.first == c.last) {
+            middle->testRunButton_1->setonly();
+            middle->testRunButton_1_Spinner_1->spinner()->value(c.first);
+        } else {
+            chooseRange(c.first, c.last);
+        }
+        ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+        KorvexDisplay* top = preparedInputDisplay();
+        KorvexDisplay* bottom = preparedOutputDisplay();
+        ASSERT_TRUE(top && bottom);
+        ASSERT_EQ(top->linkedDisplays, std::vector<KorvexDisplay*>{bottom});
+        ASSERT_TRUE(waitFor([&] { return bottom->loads >= 1 && !bottom->loadPending() && !top->loadPending(); }));
+        ASSERT_TRUE(waitDrawn(window));
+        EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first) << "the counter names the micrograph";
+        EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom)) << "at the first location";
+        if (c.first == c.last) continue;
+        // Steps with the keyboard in the bottom display's Location counter, then in the top's.
+        struct Step {
+            KorvexDisplay* display;
+            int key;
+        };
+        for (const Step step : {Step{bottom, FL_Right}, Step{bottom, FL_Left}, Step{bottom, FL_Right}, Step{top, FL_Right},
+                                Step{top, FL_Left}}) {
+            click(step.display->locationCounter);
+            pressKey(window, step.key);
+            ASSERT_TRUE(waitFor([&] { return !bottom->loadPending() && !top->loadPending(); }));
+            EXPECT_EQ(top->locationCounter->value(), bottom->locationCounter->value());
+            EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom))
+                << "at location " << bottom->locationCounter->value() << (step.display == top ? " (top)" : " (bottom)");
+        }
+        EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first + 1);
+    }
+}

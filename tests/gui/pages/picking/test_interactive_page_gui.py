@@ -77,5 +77,5 @@ def test_two_clicked_picks_are_drawn_and_written_when_the_page_is_left(tmp_path)
             to_page(8)
             picks = work / "m_int_picks.plt"
             kxgui.poll(picks.exists, 20, "the coordinates file")
-            assert picks.read_text() == pick_line(41, 31, 1) + pick_line(61, 71, 1)
+            assert picks.read_text() == pick_line(40, 30, 1) + pick_line(60, 70, 1)
             gui.stop()

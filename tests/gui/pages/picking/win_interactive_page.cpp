@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -173,8 +174,8 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
                                                       "BOX_SIZE: 24,24"}));
     // The picks of both micrographs: the first's written on the change of location, the second's
     // before the run (new picks go at the end).
-    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(31, 31, 1) + "\n" + formatPickLine(41, 61, 1) + "\n" +
-                                          formatPickLine(51, 51, 2) + "\n");
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(30, 30, 1) + "\n" + formatPickLine(40, 60, 1) + "\n" +
+                                          formatPickLine(50, 50, 2) + "\n");
     const std::string all = readProjectFile(projectFile, "0289_PICK_INTERACTIVE_PARTICLES_ALL");
     EXPECT_EQ(left->outputPicked->text(), all);
     KorvexGallery* g = gallery(right->extractedParticlesTab);
@@ -295,8 +296,8 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     Scroll_Box* v = view()->pickingView;
     clickAt(20, 20);
     ASSERT_EQ(v->data->picks.x.size(), 1u);
-    EXPECT_NEAR(v->data->picks.x[0], 41, 1) << "view pixels are halves of image pixels";
-    EXPECT_NEAR(v->data->picks.y[0], 41, 1);
+    EXPECT_EQ(v->data->picks.x[0], 40) << "view pixels are halves of image pixels";
+    EXPECT_EQ(v->data->picks.y[0], 40);
     EXPECT_TRUE(middle->extractParticlesGroup->active());
     clickAt(30, 26);   // inside the 64-pixel box (32 view pixels) of the pick
     EXPECT_TRUE(v->data->picks.x.empty());
@@ -310,7 +311,7 @@ TEST_F(InteractivePage, HidingThePageWritesTheShownPicks) {
     clickAt(10, 20);
     EXPECT_FALSE(fs::exists("p_int_picks.plt"));
     right->hide();
-    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(21, 11, 1) + "\n");
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(20, 10, 1) + "\n");
     right->show();
 }
 
@@ -321,7 +322,7 @@ TEST_F(InteractivePage, ANewNameKeepsTheShownPicksAndANameOfNothingEmptiesTheVie
     ASSERT_TRUE(loaded(1));
     clickAt(10, 20);
     left->input->text("other");
-    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(21, 11, 1) + "\n") << "the picks of mics are not lost";
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(20, 10, 1) + "\n") << "the picks of mics are not lost";
     ASSERT_TRUE(loaded(1));
     left->input->text("gone");
     EXPECT_EQ(view(), nullptr) << "no micrograph of that name: nothing is shown";
@@ -349,7 +350,7 @@ TEST_F(InteractivePage, LoadLeavesThePicksFileAsItWasAndAClickKeepsEveryLineItDo
     ASSERT_TRUE(loaded(1));
     clickAt(10, 80);
     right->hide();
-    EXPECT_EQ(slurp("p_int_picks.plt"), kept + formatPickLine(81, 11, 1) + "\n");
+    EXPECT_EQ(slurp("p_int_picks.plt"), kept + formatPickLine(80, 10, 1) + "\n");
     right->show();
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
@@ -378,7 +379,7 @@ TEST_F(InteractivePage, PicksStayWithTheMicrographFileTheyWereMadeOn) {
     clickAt(40, 40);
     click(middle->extractParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
-    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(41, 41, 1) + "\n");
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(40, 40, 1) + "\n");
     EXPECT_EQ(readProjectFile(projectFile, kInteractivePicksMicrographKey), "one");
     ASSERT_NE(gallery(right->extractedParticlesTab), nullptr);
     EXPECT_EQ(gallery(right->extractedParticlesTab)->file.imageCount, 1);
@@ -430,4 +431,70 @@ TEST_F(InteractivePage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
                            [](const std::string& l) { return l.find("boxSizeBox") != std::string::npos &&
                                                              l.find("60") != std::string::npos; }),
               lines.end());
+}
+
+// A click stores the pressed image pixel, 0-based as every other coordinates file of the suite,
+// and kelvarn's box is centred on it: at zoom 1 and at zoom 0.5 the cut particle is the crop of
+// the micrograph about the pixel under the pointer.
+TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
+    constexpr int kWidth = 256, kHeight = 128, kBox = 24;
+    PairSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.words = {{75, 20}};
+    std::vector<double> v;
+    for (int row = 0; row < kHeight; ++row)
+        for (int column = 0; column < kWidth; ++column) v.push_back(row * kWidth + column);
+    pair_fixture::writePair("mics", s, v);
+    left->input->text("mics");
+    ASSERT_TRUE(loaded(1));
+    ASSERT_EQ(view()->pickingView->zoom, 1.0);
+    Scroll_Box* box = view()->pickingView;
+    // A press and release at a pixel of the picture, handed to the window as the server does.
+    const auto clickOn = [&](int px, int py) {
+        Fl::e_x = box->x() + px;
+        Fl::e_y = box->y() + py;
+        Fl::e_x_root = Fl::e_x + window->x_root();
+        Fl::e_y_root = Fl::e_y + window->y_root();
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_clicks = 0;
+        Fl::e_state = FL_BUTTON1;
+        Fl::handle(FL_PUSH, window);
+        Fl::e_state = 0;
+        Fl::handle(FL_RELEASE, window);
+        settle();
+    };
+    clickOn(200, 60);
+    view()->zoomSlider->value(0.5);
+    view()->zoomSlider->do_callback();
+    settle();
+    clickOn(25, 20);   // image pixel (50, 40)
+    const std::vector<std::pair<int, int>> clicked = {{200, 60}, {50, 40}};   // column, row
+    ASSERT_EQ(box->data->picks.x, (std::vector<int>{200, 50}));
+    ASSERT_EQ(box->data->picks.y, (std::vector<int>{60, 40}));
+
+    // The shown boxes are centred on the clicks.
+    const ShownPick shown = shownPick(box->data->picks.x[1], box->data->picks.y[1], kBox, 0.5, box->data->file);
+    EXPECT_EQ(shown.x, 25);
+    EXPECT_EQ(shown.y, 20);
+
+    middle->boxSizeBox->value(kBox);
+    click(middle->extractParticlesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
+    EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(60, 200, 1) + "\n" + formatPickLine(40, 50, 1) + "\n");
+    const std::string all = readProjectFile(projectFile, "0289_PICK_INTERACTIVE_PARTICLES_ALL");
+    const std::string bytes = slurp(all + ".img");
+    ASSERT_EQ(bytes.size(), 2u * kBox * kBox * 4);
+    for (std::size_t k = 0; k < clicked.size(); ++k) {
+        const auto [column, row] = clicked[k];
+        int wrong = 0;
+        for (int i = 0; i < kBox; ++i)
+            for (int j = 0; j < kBox; ++j) {
+                float got = 0;
+                std::memcpy(&got, bytes.data() + ((k * kBox + i) * kBox + j) * 4, 4);
+                const int r = row - kBox / 2 + i, c = column - kBox / 2 + j;
+                if (got != static_cast<float>(r * kWidth + c)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "the cut about the click at column " << column << ", row " << row;
+    }
 }
