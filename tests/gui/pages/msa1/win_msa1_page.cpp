@@ -592,3 +592,85 @@ TEST_F(Msa1PageTest, AShowingWithTheResetBitTakesTheNamesFromTheKeysAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click of the left mouse button at window point (x, y), handed to the window as the server's.
+void clickAt(Fl_Window* window, int x, int y) {
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = x + window->x_root();
+    Fl::e_y_root = y + window->y_root();
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 0;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = 0;
+    Fl::e_is_click = 1;
+    Fl::handle(FL_RELEASE, window);
+}
+
+// The stretch of the tab row in which a click reaches `tab`: [first, last] window columns.
+std::pair<int, int> reachOf(Fl_Tabs* tabs, Fl_Widget* tab) {
+    const int y = tabs->y() + 4;
+    int first = -1, last = -1;
+    for (int x = tabs->x(); x < tabs->x() + tabs->w(); ++x) {
+        if (tabs->which(x, y) != tab) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// The result tabs after Run all (the removal and the band-pass on) and after "Use all", at the
+// default and the largest font: every tab is reached over at least its label's width, and a click
+// in the middle of that stretch selects it.
+TEST_F(Msa1PageTest, EveryResultTabIsReadableAndSelectedByAClickOnIt) {
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        FL_NORMAL_SIZE = size;
+        build();
+        showPage();
+        Fl_Tabs* tabs = right->galleryTabs;
+        const auto check = [&](const char* state) {
+            SCOPED_TRACE(state);
+            for (int i = 0; i < tabs->children(); ++i) {
+                Fl_Widget* tab = tabs->child(i);
+                const auto [first, last] = reachOf(tabs, tab);
+                ASSERT_GE(first, 0) << label(tab);
+                clickAt(window, (first + last) / 2, tabs->y() + 4);
+                settle();
+                ASSERT_EQ(tabs->value(), tab) << label(tab);
+                for (int j = 0; j < tabs->children(); ++j) {
+                    Fl_Widget* other = tabs->child(j);
+                    const auto [from, to] = reachOf(tabs, other);
+                    fl_font(other->labelfont(), other->labelsize());
+                    EXPECT_GE(to - from + 1, static_cast<int>(fl_width(label(other).c_str())))
+                        << label(other) << " with " << label(tab) << " selected";
+                }
+            }
+        };
+        // what Run all shows: the moved particles emptied by the removal, the filtered ones selected
+        for (Fl_Group* t : {right->msaEigenimagesTab, right->allClassAveragesTab, right->alignedClassAveragesTab,
+                            right->classAveragesAfterRemoveTab, right->filteredClassAveragesTab})
+            tabs->add(t);
+        right->sortTabs(tabs);
+        tabs->value(right->filteredClassAveragesTab);
+        tabs->do_callback(tabs, tabs->user_data());
+        settle();
+        check("after Run all");
+        tabs->add(right->finalClassAveragesTab);
+        right->sortTabs(tabs);
+        tabs->value(right->finalClassAveragesTab);
+        tabs->do_callback(tabs, tabs->user_data());
+        settle();
+        check("after Use all");
+    }
+}
