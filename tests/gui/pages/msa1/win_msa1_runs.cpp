@@ -96,11 +96,23 @@ public:
         resetInputFileName.reset();
         DialogTest::TearDown();
     }
-    void toggle(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        b->do_callback(b, static_cast<void*>(middle));
+    // A check button clicked as a user does when it does not show `on` yet.
+    static void toggle(Fl_Check_Button* b, bool on) {
+        if ((b->value() != 0) != on) clickThroughWindow(b);
     }
-    bool runAll() { return KorvexFirstMSAandClassificationRunAll(middle->msaClassificationRunAllButton, false); }
+    // "Run all" clicked as a user does; true when the page's run reported its results shown.
+    bool runAll() {
+        Msa1Runs& runs = firstMSAandClassificationRuns();
+        const Msa1Runs saved = runs;
+        bool shown = false;
+        runs.runAll = [&shown, run = saved.runAll](Fl_Widget* button, bool loadOnly) {
+            shown = run && run(button, loadOnly);
+            return shown;
+        };
+        clickThroughWindow(middle->msaClassificationRunAllButton);
+        runs = saved;
+        return shown;
+    }
     static KorvexGallery* galleryOf(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
