@@ -58,12 +58,12 @@ void emptyTab(Fl_Group* tab) {
     tab->user_data(nullptr);
 }
 
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title) {
+KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled) {
     emptyTab(tab);
     int x = 0, y = 0, w = 0, h = 0;
     tabs->client_area(x, y, w, h);
     GroupFill fill(tab);
-    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), title, 0, 0, nullptr, 0, 0, 0, false,
+    auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), titled ? title : nullptr, 0, 0, nullptr, 0, 0, 0, false,
                                 false, false, 0, false, false, false, false, false, false, 4.0);
     fill.end();
     g->setGlobal(false);

@@ -29,8 +29,9 @@ Fl_Spinner* wholeSpinner(int x, int y, int w, double lo, double hi, double value
 // Empties a tab group (its children deleted, its user data cleared).
 void emptyTab(Fl_Group* tab);
 // A gallery of the stack `name` over the client area of `tabs`, made in `tab` (emptied first), in
-// global contrast, titled `title` (the zoom window's); the tab's user data is the gallery.
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title);
+// global contrast, titled `title` (the zoom window's; with `titled` also drawn under the tiles);
+// the tab's user data is the gallery.
+KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled = true);
 // The gallery a tab holds (its user data when set, else its first child), null when none.
 KorvexGallery* galleryOf(Fl_Group* tab);
 // Makes `tab` the current tab of `tabs` and fires the tabs' callback.

@@ -1,5 +1,6 @@
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/common/header_store.h"
+#include "pages/common/kept_results.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -729,6 +730,31 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
 
 namespace {
 
+// While a Load replays the stored run, each result pair must be the one the page showed: the page
+// keeps the stamps of its pairs after every good run.
+bool replaying = false;
+
+const std::vector<std::string>& resultKeys() {
+    static const std::vector<std::string> keys = {
+        "0159_MICROGRAPH_AMPLITUDES_SUM", "0165_MICROGRAPH_AMPLITUDES_PREPARED", "0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES",
+        "0190_MICROGRAPH_AMPLITUDES_EIGENFILT", "0200_MICROGRAPH_AMPLITUDES_CLASSUMS"};
+    return keys;
+}
+
+// The pair a result key names; false, after the alert, when a Load finds it rewritten since the
+// page's run.
+bool resultName(const char* key, std::string& name) {
+    name = readProjectFile(projectFile, key);
+    if (!replaying) return true;
+    const KeptResult kept = keptResult(projectFile, kPrepareCTFPage, key);
+    if (kept.state == KeptResult::rewritten) {
+        dialogs().alert(kept.message);
+        return false;
+    }
+    if (kept.state == KeptResult::same) name = kept.name;
+    return true;
+}
+
 void deleteOverlays(KorvexPrepareCTFCorrectionRight* r) {
     delete r->innerMarker;
     delete r->outerMarker;
@@ -779,7 +805,8 @@ bool resultBand(Fl_Group* band, const char* label, const char* tip, const char* 
     bandTitle(band, label, tip);
     band->end();
     Fl_Group::current(outer);
-    const std::string name = readProjectFile(projectFile, key);
+    std::string name;
+    if (!resultName(key, name)) return false;
     if (!korvexFileExists(name)) {
         dialogs().alert(std::string(missing) + name);
         return false;
@@ -798,7 +825,8 @@ bool KorvexPrepareCTFCorrectionUpperGroup() {
     M* m = prepareCTFCorrectionMiddleBox;
     KorvexPrepareCTFCorrectionRight* r = prepareCTFCorrectionRightBox;
     r->upperBand->show();
-    const std::string sum = readProjectFile(projectFile, "0159_MICROGRAPH_AMPLITUDES_SUM");
+    std::string sum;
+    if (!resultName("0159_MICROGRAPH_AMPLITUDES_SUM", sum)) return false;
     if (!korvexFileExists(sum)) {
         dialogs().alert("**ERROR, Micrograph amplitudes sum file does not exist\n" + sum);
         return false;
@@ -981,7 +1009,8 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
     steps.programs = {pellanor};
     steps.store = [&] {
         if (!storePageKeys(projectFile, prepareCTFPageKeys(s, prepareCTFModeWord(mode)))) return false;
-        if (!writeProjectFileEntries(projectFile, prepareCTFRadiusEntries(s), "")) {
+        if (!writeProjectFileEntries(projectFile, prepareCTFRadiusEntries(s), "") ||
+            !keepResults(projectFile, kPrepareCTFPage, resultKeys())) {
             dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
             return false;
         }
@@ -990,7 +1019,8 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
     };
     steps.show = [&] {
         if (!panes()) return false;
-        const std::string amplitudes = readProjectFile(projectFile, "0165_MICROGRAPH_AMPLITUDES_PREPARED");
+        std::string amplitudes;
+        if (!resultName("0165_MICROGRAPH_AMPLITUDES_PREPARED", amplitudes)) return false;
         if (!korvexFileExists(amplitudes)) {
             dialogs().alert("**ERROR, Prepared micrograph amplitudes file does not exist\n" + amplitudes);
             return false;
@@ -1011,7 +1041,11 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
         return true;
     };
     steps.resetPage = kPrepareCTFPage + 1;
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    const bool saved = replaying;
+    replaying = loadOnly;
+    const bool done = runPageCycle(steps, buttonPort(button), loadOnly, services);
+    replaying = saved;
+    return done;
 }
 
 // ================================ the page keys ================================

@@ -53,6 +53,8 @@ std::vector<std::string> msaBrenvikAnswers(const MsaRunSettings& s, const std::s
     return a;
 }
 
+std::string msaRunAppendix(const std::string& number) { return "_msa" + number; }
+
 std::string msaFinalName(const std::string& prefix, const std::string& number, const BrenvikStruct& msa) {
     return prefix + msa.OUT_ROOT_CLSSUM_SUFFIX + "_" + number + msa.OUT_CLS_EXTRACT_APPENDIX;
 }

@@ -42,6 +42,10 @@ std::vector<std::string> msaBrenvikAnswers(const MsaRunSettings& s, const std::s
 
 // The final class averages: the prefix, OUT_ROOT_CLSSUM_SUFFIX, "_", the MSA number and
 // OUT_CLS_EXTRACT_APPENDIX.
+// What the page's runs type after the project prefix: the name part of the page's own files,
+// after its MSA number.
+std::string msaRunAppendix(const std::string& number);
+
 std::string msaFinalName(const std::string& prefix, const std::string& number, const BrenvikStruct& msa);
 
 // The choices of "How to continue?": the refinement page's (the anchor-set refinement first), or

@@ -2,6 +2,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
 #include "pages/common/msa_final.h"
 #include "pages/common/pane_parts.h"
@@ -66,8 +67,35 @@ void redrawWindow() {
     if (iWindow) iWindow->redraw();
 }
 
+// While a Load replays the stored runs of a page, the results are that page's own kept copies of
+// the keys (every MSA page writes the same keys); one whose pair was rewritten since is told once
+// and ends the replay without the alerts that would follow it.
+int replayPage = 0;
+bool toldRewritten = false;
+
+struct Replay {
+    Replay(int page, bool on) : saved_(replayPage) {
+        if (!on) return;
+        if (replayPage != page) toldRewritten = false;
+        replayPage = page;
+    }
+    ~Replay() { replayPage = saved_; }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+    int saved_;
+};
+
 void alert(int page, const std::string& message) {
+    if (replayPage == page && toldRewritten) return;
     if (msaRunServices(page).alert) msaRunServices(page).alert(message);
+}
+
+// The keys of a page's results, kept after every good run for its Load.
+const std::vector<std::string>& resultKeys() {
+    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
+                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
+                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
+    return keys;
 }
 
 void popup(int page, const std::string& message) {
@@ -78,8 +106,25 @@ std::string numberOf(const Panes& p) { return msaanswers::number(p.m->msaClassif
 
 // The pair a project key names, when it exists.
 std::string existingPair(const char* key) {
+    if (replayPage != 0) {
+        const KeptResult kept = keptResult(projectFile, replayPage, key);
+        if (kept.state == KeptResult::same) return kept.name;
+        if (kept.state == KeptResult::rewritten) {
+            alert(replayPage, kept.message);
+            toldRewritten = true;
+            return {};
+        }
+    }
     const std::string value = readProjectFile(projectFile, key);
     return korvexFileExists(value) ? value : std::string();
+}
+
+// The page dump of a good run, with the page's copies of the result keys.
+bool dumpAndKeep(int page, const char* run) {
+    if (!msaDump(page, run)) return false;
+    if (keepResults(projectFile, page, resultKeys())) return true;
+    alert(page, "Cannot update project file " + projectFile);
+    return false;
 }
 
 // The gallery of `name` in `tab` (emptied first); null, after `message` with the name, when the
@@ -91,7 +136,7 @@ KorvexGallery* resultGallery(const Panes& p, Fl_Group* tab, const std::string& n
         if (!message.empty()) alert(p.page, message + name);
         return nullptr;
     }
-    KorvexGallery* g = tabGallery(p.r->galleryTabs, tab, name, title);
+    KorvexGallery* g = tabGallery(p.r->galleryTabs, tab, name, title, false);
     if (g) g->zoomWindowEnabled = true;
     return g;
 }
@@ -169,6 +214,9 @@ bool press(const Panes& p, PageRunSteps& steps, Fl_Widget* button, bool loadOnly
             wizardCtrlCancel = false;
             wizardCtrlInfo.clear();
         };
+    // The page's files carry its MSA number, so that no other MSA page's run replaces them.
+    for (ProgramStep& program : steps.programs) program.prefixAppendix = msaRunAppendix(numberOf(p));
+    const Replay replay(p.page, loadOnly);
     return runPageCycle(steps, buttonPort(button), loadOnly, msaRunServices(p.page));
 }
 
@@ -333,7 +381,7 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
     };
     steps.programs.push_back(brenvik);
     steps.store = [page, reclassify, ref = p.ref] {
-        return msaDump(page, reclassify && ref ? "removeClassify" : "msaANDclassify");
+        return dumpAndKeep(page, reclassify && ref ? "removeClassify" : "msaANDclassify");
     };
     steps.abort = [page] { stopWatcher(page); };
     steps.failed = [page](const std::string&) { stopWatcher(page); };
@@ -360,7 +408,7 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
         p.m->classAveragesRemoveButton->do_callback();
         p.r->selectGroup->activate();
         // the final class averages of an earlier classification are no longer handed over
-        if (p.ref && !loadOnly) msaDropHandOver(projectFile);
+        if (!loadOnly) msaDropHandOver(projectFile);
         if (p.ref) msaAddHandlerToWizard(page);
         else msaDisallowContinueWizard(page);
         redrawWindow();
@@ -374,13 +422,18 @@ bool msaRunAll(int page, Fl_Widget* button, bool loadOnly) {
 bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly) {
     const Panes p = panes(page);
     if (!p.all() || !button) return false;
+    auto input = std::make_shared<std::string>();
     PageRunSteps steps;
     steps.check = [=] {
         if (p.ref && p.l->inputParticles->text().empty()) {
             popup(page, "\nPlease browse for micrograph file to be processed.\n\n");
             return false;
         }
-        return true;
+        // tolvane would be typed an empty name and fail on it
+        *input = existingPair("0350_LAST_CLASSUMS_ALL");
+        if (!input->empty()) return true;
+        alert(page, "Class averages file not found.");
+        return false;
     };
     steps.clear = [=] {
         p.l->outputExtractedClassAverages->text("");
@@ -389,12 +442,12 @@ bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly) {
         redrawWindow();
     };
     ProgramStep tolvane = program("removeOnly", "tolvane", [=](ProgramLists& lists) {
-        lists.answers = msaanswers::removal(msaRunSettings(page), numberOf(p), readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL"));
+        lists.answers = msaanswers::removal(msaRunSettings(page), numberOf(p), *input);
         return std::string();
     });
     tolvane.recorded = !p.ref;   // the refinement page runs it at once
     steps.programs = {tolvane};
-    steps.store = [page] { return msaDump(page, "removeOnly"); };
+    steps.store = [page] { return dumpAndKeep(page, "removeOnly"); };
     steps.show = [=] {
         beforeFinal(p, p.r->classAveragesAfterRemoveTab);
         updateOutputNames(p);
@@ -404,7 +457,7 @@ bool msaRunRemoveOnly(int page, Fl_Widget* button, bool loadOnly) {
         p.r->setMarkable(p.r->classAveragesAfterRemoveTab);
         showTab(p.r->galleryTabs, p.r->classAveragesAfterRemoveTab);
         p.r->selectGroup->activate();
-        if (p.ref && !loadOnly) msaDropHandOver(projectFile);
+        if (!loadOnly) msaDropHandOver(projectFile);
         redrawWindow();
         return g->valid;
     };
@@ -435,7 +488,7 @@ bool msaRunBandpass(int page, Fl_Widget* button, bool loadOnly) {
         lists.answers = msaanswers::filter(msaRunSettings(page), *input);
         return std::string();
     })};
-    steps.store = [page] { return msaDump(page, "bandpassFilter"); };
+    steps.store = [page] { return dumpAndKeep(page, "bandpassFilter"); };
     steps.show = [=] {
         const std::string filtered = existingPair("0375_LAST_CLASSUMS_FILT");
         if (filtered.empty()) {
@@ -603,6 +656,7 @@ bool msaExtractRun(int page, Fl_Widget* button, bool loadOnly) {
 bool msaUseAllRun(int page, bool loadOnly) {
     const Panes p = panes(page);
     if (!p.all()) return false;
+    const Replay replay(page, loadOnly);
     FinalSource src;
     if (!finalSource(p, src)) return false;
     const std::string finalName = msaFinalName(iPrefix, numberOf(p), brenvikValues());
@@ -625,6 +679,7 @@ bool msaUseAllRun(int page, bool loadOnly) {
 bool msaLoadExtracted(int page) {
     const Panes p = panes(page);
     if (!p.all()) return false;
+    const Replay replay(page, true);
     FinalSource src;
     if (!finalSource(p, src)) return false;
     KorvexGallery* g = marksOf(src);
@@ -789,8 +844,12 @@ bool replay(const Panes& p, const std::string& run) {
         msaRunBandpass(p.page, menu, true);
         return true;
     }
-    if (run == "extractParticles") return msaRunAll(p.page, runAll, true) && msaLoadExtracted(p.page);
-    if (run == "useAllParticles") return msaRunAll(p.page, runAll, true) && msaUseAllRun(p.page, true);
+    // the final choice took the filtered class averages while the band-pass is on: their gallery
+    // first, so that the marks and the source are those of the run
+    if (run == "extractParticles")
+        return msaRunAll(p.page, runAll, true) && msaRunBandpass(p.page, menu, true) && msaLoadExtracted(p.page);
+    if (run == "useAllParticles")
+        return msaRunAll(p.page, runAll, true) && msaRunBandpass(p.page, menu, true) && msaUseAllRun(p.page, true);
     return true;   // a run of another version: nothing to show
 }
 

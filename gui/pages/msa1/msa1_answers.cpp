@@ -120,6 +120,8 @@ Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align) {
     return {"0350_LAST_CLASSUMS_ALL", 3, "Class averages file not found."};
 }
 
+std::string msa1RunAppendix() { return "_first_msa"; }
+
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa) {
     return prefix + msa.OUT_ROOT_CLSSUM_SUFFIX + msa.OUT_CLS_EXTRACT_APPENDIX;
 }

@@ -51,6 +51,9 @@ Msa1Source msa1BandpassSource(bool remove, bool align);
 // The current class averages of the final choice.
 Msa1Source msa1FinalSource(bool bandpass, bool remove, bool align);
 
+// What the page's runs type after the project prefix: the name part of the page's own files.
+std::string msa1RunAppendix();
+
 // The final name: the prefix with OUT_ROOT_CLSSUM_SUFFIX and OUT_CLS_EXTRACT_APPENDIX.
 std::string msa1FinalName(const std::string& prefix, const BrenvikStruct& msa);
 

@@ -1259,6 +1259,8 @@ Right::KorvexFirstMSAandClassificationRight(int X, int Y, int W, int H, const ch
     galleryTabs_cb(galleryTabs, this);
     for (std::size_t i = 1; i < galleryTabList.size(); ++i) parkedTabs->add(galleryTabList[i]);
     galleryTabs->value(inputParticlesTab);
+    // the labels fitted again to the one tab left in the row (the first fit took all eight)
+    galleryTabs_cb(galleryTabs, this);
 
     const int sy = Y + tabsH + 5;
     selectGroup = new Fl_Group(X, sy, W, H / 4);
@@ -1310,6 +1312,8 @@ void Right::galleryTabs_cb(Fl_Widget* tabs, void* pane) {
         g->labelfont(current ? FL_HELVETICA_BOLD : FL_HELVETICA);
         g->labelsize(FL_NORMAL_SIZE);
     }
+    // the long label of the shown tab keeps the row inside the pane (a small window's pane too)
+    fitTabLabels(static_cast<Fl_Tabs*>(tabs));
     tabs->redraw();
 }
 

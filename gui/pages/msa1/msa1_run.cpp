@@ -2,6 +2,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
 #include "pages/common/msa_final.h"
 #include "pages/common/page_keys.h"
@@ -58,8 +59,42 @@ bool on(const Fl_Button* b) { return b && b->value() == 1; }
 
 const RunServices& services() { return firstMSAandClassificationServices(); }
 
+// While a Load replays the stored runs, the results are the page's own kept copies of the keys
+// (the later MSA pages write the same keys); one whose pair was rewritten since is told once and
+// ends the replay without the alerts that would follow it.
+int replaying = 0;
+bool toldRewritten = false;
+
+struct Replay {
+    explicit Replay(bool on) : on_(on) {
+        if (on_ && replaying++ == 0) toldRewritten = false;
+    }
+    ~Replay() {
+        if (on_) --replaying;
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+    bool on_;
+};
+
 void alert(const std::string& message) {
+    if (replaying > 0 && toldRewritten) return;
     if (services().alert) services().alert(message);
+}
+
+// The keys of the page's results, kept after every good run for its Load.
+const std::vector<std::string>& resultKeys() {
+    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
+                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
+                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
+    return keys;
+}
+
+bool dumpAndKeep(const char* run) {
+    if (!firstMSAandClassificationDump(run)) return false;
+    if (keepResults(projectFile, kPage, resultKeys())) return true;
+    alert("Cannot update project file");
+    return false;
 }
 
 void popup(const std::string& message) {
@@ -108,6 +143,15 @@ void tabsChanged() {
 
 // The names of the project-file key and of the pair it names, when that pair exists.
 std::string existingPair(const char* key) {
+    if (replaying > 0) {
+        const KeptResult kept = keptResult(projectFile, kPage, key);
+        if (kept.state == KeptResult::same) return kept.name;
+        if (kept.state == KeptResult::rewritten) {
+            alert(kept.message);
+            toldRewritten = true;
+            return {};
+        }
+    }
     const std::string value = readProjectFile(projectFile, key);
     return korvexFileExists(value) ? value : std::string();
 }
@@ -167,6 +211,9 @@ bool press(PageRunSteps& steps, Fl_Widget* button, bool loadOnly) {
     steps.emptied = [] {
         if (!rightPane()->selectGroup->active()) KorvexFirstMSAandClassificationDisableWarning();
     };
+    // The page's files carry its own name part, so that no later MSA page's run replaces them.
+    for (ProgramStep& program : steps.programs) program.prefixAppendix = msa1RunAppendix();
+    const Replay replay(loadOnly);
     return runPageCycle(steps, buttonPort(button), loadOnly, services());
 }
 
@@ -326,7 +373,7 @@ bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly) {
         return AfterRun::next;
     };
     steps.programs = {brenvik};
-    steps.store = [] { return firstMSAandClassificationDump("runAll"); };
+    steps.store = [] { return dumpAndKeep("runAll"); };
     steps.abort = stopWatcher;
     steps.failed = [](const std::string&) { stopWatcher(); };
     steps.show = [=] {
@@ -443,7 +490,7 @@ bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly) {
         return msa1RefineAnswers(firstMSAandClassificationSettings(), existingPair("0320_LAST_PARTICLES_MOVED"), *aligned,
                                  *ifol, brenvikValues());
     })};
-    steps.store = [] { return firstMSAandClassificationDump("refineOnly"); };
+    steps.store = [] { return dumpAndKeep("refineOnly"); };
     steps.show = [=] {
         bool read = true;
         const struct {
@@ -498,7 +545,7 @@ bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly) {
     };
     steps.programs = {program("removeOnly", "zuno", "tolvane",
                               [=] { return msa1RemovalAnswers(firstMSAandClassificationSettings(), *input); })};
-    steps.store = [] { return firstMSAandClassificationDump("removeOnly"); };
+    steps.store = [] { return dumpAndKeep("removeOnly"); };
     steps.show = [=] {
         const std::string good = existingPair("0370_LAST_CLASSUMS_GOOD");
         if (good.empty()) {
@@ -535,7 +582,7 @@ bool KorvexFirstMSAandClassificationBandpassFilter(Fl_Widget* button, bool loadO
     };
     steps.programs = {program("bandpassFilter", "zuno", "brenvik",
                               [=] { return msa1BandpassAnswers(firstMSAandClassificationSettings(), *input); })};
-    steps.store = [] { return firstMSAandClassificationDump("bandpassFilter"); };
+    steps.store = [] { return dumpAndKeep("bandpassFilter"); };
     steps.show = [=] {
         const std::string filtered = existingPair("0375_LAST_CLASSUMS_FILT");
         if (filtered.empty()) {
@@ -652,6 +699,7 @@ bool KorvexFirstMSAandClassificationExtractParticlesRun(Fl_Widget* button, bool 
     // No input check of its own: the class averages are its input.
     const PrepPage& page = *prepPage(kPage);
     applyPrepPage(page, steps, [=] { return std::string("class averages"); }, services());
+    const Replay replay(loadOnly);
     return runPageCycle(steps, buttonPort(button), loadOnly, services());
 }
 
@@ -660,6 +708,7 @@ bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly) {
     Left* l = leftPane();
     Middle* m = middlePane();
     Right* r = rightPane();
+    const Replay replay(loadOnly);
     setOutput(l->finalClassAveragesFile, "");
     firstMSAandClassificationClearTab(r->finalClassAveragesTab);
     std::string source;
@@ -683,6 +732,7 @@ bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly) {
 
 bool KorvexFirstMSAandClassificationLoadExtractedParticles(void*) {
     if (!panes()) return false;
+    const Replay replay(true);
     std::string source;
     KorvexGallery* g = nullptr;
     if (!currentClassAverages(source, g)) return false;

@@ -97,9 +97,9 @@ protected:
         m->classAveragesRemoveButton1Box->spinner()->value(1);
         return m;
     }
-    static void toggle(MsaParameterPane* m, Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        b->do_callback(b, static_cast<void*>(m));
+    // A check button clicked as a user does when it does not show `on` yet.
+    static void toggle(MsaParameterPane*, Fl_Check_Button* b, bool on) {
+        if ((b->value() != 0) != on) clickThroughWindow(b);
     }
     static KorvexGallery* galleryIn(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -114,6 +114,29 @@ protected:
         return t ? t : "";
     }
     std::string lastAlert() const { return dialogs_.alerts.empty() ? std::string() : dialogs_.alerts.back(); }
+    // A click on the page's "Run all", as the server delivers it.
+    static void clickRunAll(MsaParameterPane* m) { clickThroughWindow(m->msaClassificationRunAllButton); }
+    // Picks item `item` of a menu button as a user does: a click opens the menu, Down goes from
+    // item to item (past the inactive ones) and Enter takes the one reached.
+    static void pickWithKeys(Fl_Menu_Button* menu, int item) {
+        struct Keys {
+            int downs;
+            static void tick(void* data) {
+                Fl_Window* w = Fl::grab();
+                if (w == nullptr) {
+                    Fl::repeat_timeout(0.02, tick, data);
+                    return;
+                }
+                for (int i = 0; i < static_cast<Keys*>(data)->downs; ++i) pressKey(w, FL_Down);
+                pressKey(w, FL_Enter);
+            }
+        } keys{0};
+        for (int i = 0; i <= item; ++i)
+            if (menu->menu()[i].active()) ++keys.downs;
+        Fl::add_timeout(0.02, Keys::tick, &keys);
+        clickThroughWindow(menu);
+        Fl::remove_timeout(Keys::tick, &keys);
+    }
 
     std::optional<pagetest::PageWorkDir> work;
     TimerLengths savedTimers;
@@ -134,7 +157,7 @@ TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
     // an earlier page's final class averages
     writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "classes");
     writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "classes");
-    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    clickRunAll(m);
     ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(18);
     // not handed to the 3D pages before this run's final class averages are chosen
     EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "");
@@ -476,7 +499,7 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
     MsaGalleryPane* r = msaAndClassificationRightBox;
     toggle(m, m->classAveragesRemoveButton, true);
     toggle(m, m->bandpassFilterClassAveragesButton, true);
-    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    clickRunAll(m);
     ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
     ASSERT_TRUE(msaUseAllRun(18, false)) << lastAlert();
     const auto runs = [] {
@@ -594,7 +617,7 @@ TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
     Fl_Menu_Button* menu = m->msaClassificationReRunMenuButton;
     toggle(m, m->classAveragesRemoveButton, true);
     toggle(m, m->bandpassFilterClassAveragesButton, true);
-    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, static_cast<void*>(m));
+    clickRunAll(m);
     ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
     ASSERT_TRUE(menu->active());
     const auto pick = [&](int item) {
@@ -756,10 +779,12 @@ TEST_F(MsaRunsWindow, ScriptRemovalAndBandPassAreRecordedIntoTheirJobs) {
     setRunMode(RunMode::Interactive);
     EXPECT_TRUE(dialogs_.chosen.empty()) << "each job's script named";
     const std::string remove = script("remove.b"), filter = script("filter.b");
-    const std::size_t t = remove.find("zuno/tolvane.e <<'EOF'\nGUI_MODE\nrun\nproj\nCLASS_AVERAGES\n");
+    // the prefix with the page's MSA number, the name part of its files
+    const std::string prefix = "run_msa" + std::to_string(static_cast<int>(m->msaClassificationNumberBox->spinner()->value()));
+    const std::size_t t = remove.find("zuno/tolvane.e <<'EOF'\nGUI_MODE\n" + prefix + "\nproj\nCLASS_AVERAGES\n");
     EXPECT_NE(t, std::string::npos) << remove;
     EXPECT_NE(remove.find("\nEOF\n", t), std::string::npos) << remove;
-    EXPECT_NE(filter.find("zuno/brenvik.e <<'EOF'\nGUI_MODE\nrun\nproj\n"), std::string::npos) << filter;
+    EXPECT_NE(filter.find("zuno/brenvik.e <<'EOF'\nGUI_MODE\n" + prefix + "\nproj\n"), std::string::npos) << filter;
     EXPECT_EQ(readProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD"), good) << "recorded, not run";
     // the recording passes of the stand-in type the answers into the job only
     EXPECT_LE(pagetest::standinRunCount("tolvane") - tolvanes, 1);
@@ -814,5 +839,106 @@ TEST_F(MsaRunsWindow, AnErasedMaskRadiusKeepsItsValueForTheRun) {
         }
         ASSERT_FALSE(dialogs_.alerts.empty());
         EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    }
+}
+
+// Page 20's Run all, as page 18's: the final class averages of an earlier page are no longer
+// handed to the 3D pages once a classification ran (with and without the removal).
+TEST_F(MsaRunsWindow, AlignedPageRunAllStopsHandingOverEarlierFinalClassAverages) {
+    MsaParameterPane* m = show(20);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "with the removal" : "without the removal");
+        toggle(m, m->classAveragesRemoveButton, remove);
+        writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "classes");
+        writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "classes");
+        dialogs_.alerts.clear();
+        clickRunAll(m);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(20);
+        ASSERT_NE(galleryIn(msaAndClassification2RightBox->allClassAveragesTab), nullptr);
+        EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "");
+        EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "");
+    }
+}
+
+// The removal re-run from the menu when no class averages are there: told so, tolvane not
+// started. The result galleries have no title box text under their tiles.
+TEST_F(MsaRunsWindow, RemovalWithoutClassAveragesIsRefusedAndGalleriesHaveNoTitle) {
+    frontEnv().timers.reRunStart = 0;
+    for (const int page : {18, 20}) {
+        SCOPED_TRACE(page);
+        MsaParameterPane* m = show(page);
+        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
+                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
+        toggle(m, m->classAveragesRemoveButton, true);
+        toggle(m, m->bandpassFilterClassAveragesButton, false);
+        dialogs_.alerts.clear();
+        clickRunAll(m);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab, r->classAveragesAfterRemoveTab}) {
+            KorvexGallery* g = galleryIn(tab);
+            ASSERT_NE(g, nullptr) << tab->label();
+            EXPECT_STREQ(g->titleBox->label() ? g->titleBox->label() : "", "") << tab->label();
+            EXPECT_FALSE(g->title.empty()) << tab->label();   // the zoom window's name stays
+        }
+        const int tolvane = pagetest::standinRunCount("tolvane");
+        reduceProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
+        Fl_Menu_Button* menu = m->msaClassificationReRunMenuButton;
+        ASSERT_TRUE(menu->active());
+        pickWithKeys(menu, 1);
+        ASSERT_EQ(menu->value(), 1);
+        ASSERT_TRUE(waitFor([&] { return !dialogs_.alerts.empty(); })) << printOut(page);
+        EXPECT_EQ(lastAlert(), "Class averages file not found.");
+        EXPECT_EQ(pagetest::standinRunCount("tolvane"), tolvane);
+        EXPECT_STREQ(menu->label(), "Re-run starting with ...");
+    }
+}
+
+// The final class averages chosen from the filtered ones, then Load: the band-pass gallery is
+// shown again before the marks come back from the marker file, and a loaded "Use all" leaves the
+// filtered tab as the one it used.
+TEST_F(MsaRunsWindow, LoadOfAFinalChoiceFromTheFilteredClassAverages) {
+    for (const int page : {18, 20}) {
+        SCOPED_TRACE(page);
+        MsaParameterPane* m = show(page);
+        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
+                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
+        toggle(m, m->classAveragesRemoveButton, true);
+        toggle(m, m->bandpassFilterClassAveragesButton, true);
+        dialogs_.alerts.clear();
+        clickRunAll(m);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        KorvexGallery* filtered = galleryIn(r->filteredClassAveragesTab);
+        ASSERT_NE(filtered, nullptr);
+        ASSERT_EQ(r->filteredClassAveragesTab->user_data(), filtered);
+        filtered->markedLocations = {3, 1};
+        clickThroughWindow(r->selectButton);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+        const int plintor = pagetest::standinRunCount("plintor");
+        ASSERT_EQ(readProjectFile(projectFile, "PAGE_" + std::to_string(page) + "_0" + (page == 18 ? "47" : "42") + "_runButtonName"),
+                  "extractParticles");
+        for (Fl_Group* tab : {r->filteredClassAveragesTab, r->extractedClassAveragesTab}) emptyTabForTest(tab);
+        outputDisplay[page]->clear();
+        clickThroughWindow(loadButton);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+        EXPECT_NE(printOut(page).find("Successfully loaded previous results."), std::string::npos);
+        filtered = galleryIn(r->filteredClassAveragesTab);
+        ASSERT_NE(filtered, nullptr);
+        EXPECT_EQ(filtered->markedLocations, (std::vector<int>{1, 3}));
+        EXPECT_NE(galleryIn(r->extractedClassAveragesTab), nullptr);
+        EXPECT_EQ(pagetest::standinRunCount("plintor"), plintor);
+
+        clickThroughWindow(r->useAllButton);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+        for (Fl_Group* tab : {r->allClassAveragesTab, r->classAveragesAfterRemoveTab, r->filteredClassAveragesTab,
+                              r->extractedClassAveragesTab})
+            emptyTabForTest(tab);
+        outputDisplay[page]->clear();
+        clickThroughWindow(loadButton);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+        EXPECT_NE(printOut(page).find("Successfully loaded previous results."), std::string::npos);
+        ASSERT_NE(galleryIn(r->filteredClassAveragesTab), nullptr);
+        EXPECT_EQ(r->filteredClassAveragesTab->user_data(), galleryIn(r->filteredClassAveragesTab));
+        EXPECT_EQ(r->galleryTabs->value(), r->extractedClassAveragesTab);
     }
 }

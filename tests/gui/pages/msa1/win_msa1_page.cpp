@@ -123,6 +123,10 @@ protected:
     }
     // Whether a red pixel lies within two pixels of window point (x, y).
     static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
+    // A check button clicked as a user does when it does not show `on` yet.
+    static void setCheck(Fl_Button* b, bool on) {
+        if ((b->value() != 0) != on) clickThroughWindow(b);
+    }
 
     std::string base, root, oldRoot;
     fs::path old;
@@ -197,8 +201,7 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     EXPECT_STREQ(middle->msaCircularRadius->input.value(), "0.800");
 
     // the rectangle: Y corners across, X corners down
-    middle->msaRectangleButton->setonly();
-    middle->msaRectangleButton->do_callback();
+    clickThroughWindow(middle->msaRectangleButton);
     ASSERT_TRUE(g->rectangleMode);
     EXPECT_FALSE(g->circleMode);
     EXPECT_EQ(g->rectangleX1, middle->msaRectangleTopY);
@@ -240,8 +243,7 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     EXPECT_EQ(middle->msaParameterGroup->y(), maskBottom + 10);
     EXPECT_EQ(middle->msaParameterGroup->y() + middle->msaParameterGroup->h(), middle->automaticButton->y() - 10);
     const int firstRow = middle->msaEigenimagesBox->y() - middle->msaParameterGroup->y();
-    middle->hermitianImagesButton->value(1);
-    middle->hermitianImagesButton->do_callback();
+    setCheck(middle->hermitianImagesButton, true);
     EXPECT_TRUE(middle->msaRingMaskGroup->visible());
     EXPECT_FALSE(middle->msaMaskGroup->visible());
     EXPECT_EQ(middle->msaParameterGroup->y(), middle->msaRingMaskGroup->y() + middle->msaRingMaskGroup->h() + 10);
@@ -256,8 +258,7 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     EXPECT_TRUE(left->originalFileGroup->visible());
     EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() + 40);
     EXPECT_TRUE(middle->refineCheckButton->active());
-    middle->alignClassAveragesButton->value(0);
-    middle->alignClassAveragesButton->do_callback();
+    setCheck(middle->alignClassAveragesButton, false);
     EXPECT_FALSE(left->originalFileGroup->visible());
     EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() - 10);
     EXPECT_FALSE(middle->refineCheckButton->active());
@@ -268,8 +269,7 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     EXPECT_EQ(left->allClassAveragesFile->y() - top, 30);
     EXPECT_EQ(left->classAveragesAfterRemoveFile->y() - top, 60);
     EXPECT_EQ(left->finalClassAveragesFile->y() - top, 90);
-    middle->alignClassAveragesButton->value(1);
-    middle->alignClassAveragesButton->do_callback();
+    setCheck(middle->alignClassAveragesButton, true);
     EXPECT_EQ(left->movedParticlesFile->y() - left->outputFileGroup->y(), 90);
     EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 150);
 }
@@ -281,8 +281,7 @@ TEST_F(Msa1PageTest, ParameterRowsKeepToThePaneInASmallerWindowAndComeBackAsBuil
     showPage();
     window->resizable(window);
     const auto hermitian = [&](bool on) {
-        middle->hermitianImagesButton->value(on ? 1 : 0);
-        middle->hermitianImagesButton->do_callback();
+        setCheck(middle->hermitianImagesButton, on);
     };
     struct Case {
         bool hermitian;         // shown at the full size
@@ -321,8 +320,7 @@ TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
     EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
     EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->maximum(), 9);
     // the removal switch: its criteria and its output field
-    middle->finallyRemoveClassAveragesButton->value(0);
-    middle->finallyRemoveClassAveragesButton->do_callback();
+    setCheck(middle->finallyRemoveClassAveragesButton, false);
     EXPECT_FALSE(middle->finallyRemoveClassAveragesGroup->active());
     EXPECT_EQ(left->classAveragesAfterRemoveFile->parent(), left->hiddenOutputGroup);
     EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 120);
@@ -333,19 +331,16 @@ TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
     EXPECT_TRUE(middle->finallyRemoveClassAveragesSigmaGroup->active());
     EXPECT_TRUE(middle->finallyRemoveClassAveragesButton1Box->active());
     // automask and band-pass groups follow their buttons
-    middle->automaskButton->value(0);
-    middle->automaskButton->do_callback();
+    setCheck(middle->automaskButton, false);
     EXPECT_FALSE(middle->automaskThresholdGroup->active());
-    middle->bandpassFilterClassAveragesButton->value(0);
-    middle->bandpassFilterClassAveragesButton->do_callback();
+    setCheck(middle->bandpassFilterClassAveragesButton, false);
     EXPECT_FALSE(middle->bandpassFilterClassAveragesGroup->active());
     // a mask change makes the results stale: the menu closes whatever the switches say
     middle->msaClassificationDone = middle->alignmentDone = true;
     firstMSAandClassificationUpdateRunButtons(true, true, true, true);
     ASSERT_TRUE(middle->msaClassificationReRunMenuButton->active());
     EXPECT_FALSE(middle->msaClassificationReRunMenuButton->menu()[3].active());   // band-pass off
-    middle->msaCentreMaskButton->value(0);
-    middle->msaCentreMaskButton->do_callback();
+    setCheck(middle->msaCentreMaskButton, false);
     EXPECT_FALSE(middle->msaClassificationDone);
     EXPECT_FALSE(middle->msaClassificationReRunMenuButton->active());
     EXPECT_TRUE(middle->msaCircularCenterX->active());
@@ -512,22 +507,18 @@ TEST_F(Msa1PageTest, TheWarningKeepsTheUserOnThePage) {
 
 TEST_F(Msa1PageTest, ScratchNameFromTheLogicalNameFile) {
     showPage();
-    left->mpiParallelisation->setonly();
-    left->mpiParallelisation->do_callback();
+    clickThroughWindow(left->mpiParallelisation);
     EXPECT_TRUE(left->scratchGroup->active());
     EXPECT_TRUE(left->mpiNodes->active());
-    left->mpiUseLocalFile->setonly();
-    left->mpiUseLocalFile->do_callback();
+    clickThroughWindow(left->mpiUseLocalFile);
     const std::string proposed = root + "/Scratch/msa_scr_" + std::to_string(::getpid()) + "_";
     EXPECT_EQ(left->mpiLocalFileName->text(), proposed);
     EXPECT_FALSE(left->mpiLocalFileName->input->readonly());
-    left->scratchNo->setonly();
-    left->scratchNo->do_callback();
+    clickThroughWindow(left->scratchNo);
     EXPECT_TRUE(left->mpiLocalFileName->input->readonly());
     EXPECT_EQ(left->mpiLocalFileName->text(), proposed);
     left->mpiLocalFileName->text("/data/old");
-    left->mpiUseLocalFile->setonly();
-    left->mpiUseLocalFile->do_callback();
+    clickThroughWindow(left->mpiUseLocalFile);
     EXPECT_EQ(left->mpiLocalFileName->text(), "/data/old");
     // a logical-name file that cannot be read: an empty field stays empty, but editable
     fs::remove(root + "/lognames_unx.drv");
@@ -537,8 +528,7 @@ TEST_F(Msa1PageTest, ScratchNameFromTheLogicalNameFile) {
     EXPECT_EQ(left->mpiLocalFileName->text(), "");
     EXPECT_FALSE(left->mpiLocalFileName->input->readonly());
     // "No" of the parallel mode: both inactive, their values kept
-    left->parallelNo->setonly();
-    left->parallelNo->do_callback();
+    clickThroughWindow(left->parallelNo);
     EXPECT_FALSE(left->scratchGroup->active());
     EXPECT_FALSE(left->mpiNodes->active());
     EXPECT_EQ(left->mpiNodes->spinner()->value(), 3);
@@ -592,3 +582,85 @@ TEST_F(Msa1PageTest, AShowingWithTheResetBitTakesTheNamesFromTheKeysAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click of the left mouse button at window point (x, y), handed to the window as the server's.
+void clickAt(Fl_Window* window, int x, int y) {
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = x + window->x_root();
+    Fl::e_y_root = y + window->y_root();
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 0;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, window);
+    Fl::e_state = 0;
+    Fl::e_is_click = 1;
+    Fl::handle(FL_RELEASE, window);
+}
+
+// The stretch of the tab row in which a click reaches `tab`: [first, last] window columns.
+std::pair<int, int> reachOf(Fl_Tabs* tabs, Fl_Widget* tab) {
+    const int y = tabs->y() + 4;
+    int first = -1, last = -1;
+    for (int x = tabs->x(); x < tabs->x() + tabs->w(); ++x) {
+        if (tabs->which(x, y) != tab) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// The result tabs after Run all (the removal and the band-pass on) and after "Use all", at the
+// default and the largest font: every tab is reached over at least its label's width, and a click
+// in the middle of that stretch selects it.
+TEST_F(Msa1PageTest, EveryResultTabIsReadableAndSelectedByAClickOnIt) {
+    for (int size : {14, 18}) {
+        SCOPED_TRACE(size);
+        WizardChild = 0;
+        iWizard = nullptr;
+        delete window;
+        settle();
+        FL_NORMAL_SIZE = size;
+        build();
+        showPage();
+        Fl_Tabs* tabs = right->galleryTabs;
+        const auto check = [&](const char* state) {
+            SCOPED_TRACE(state);
+            for (int i = 0; i < tabs->children(); ++i) {
+                Fl_Widget* tab = tabs->child(i);
+                const auto [first, last] = reachOf(tabs, tab);
+                ASSERT_GE(first, 0) << label(tab);
+                clickAt(window, (first + last) / 2, tabs->y() + 4);
+                settle();
+                ASSERT_EQ(tabs->value(), tab) << label(tab);
+                for (int j = 0; j < tabs->children(); ++j) {
+                    Fl_Widget* other = tabs->child(j);
+                    const auto [from, to] = reachOf(tabs, other);
+                    fl_font(other->labelfont(), other->labelsize());
+                    EXPECT_GE(to - from + 1, static_cast<int>(fl_width(label(other).c_str())))
+                        << label(other) << " with " << label(tab) << " selected";
+                }
+            }
+        };
+        // what Run all shows: the moved particles emptied by the removal, the filtered ones selected
+        for (Fl_Group* t : {right->msaEigenimagesTab, right->allClassAveragesTab, right->alignedClassAveragesTab,
+                            right->classAveragesAfterRemoveTab, right->filteredClassAveragesTab})
+            tabs->add(t);
+        right->sortTabs(tabs);
+        tabs->value(right->filteredClassAveragesTab);
+        tabs->do_callback(tabs, tabs->user_data());
+        settle();
+        check("after Run all");
+        tabs->add(right->finalClassAveragesTab);
+        right->sortTabs(tabs);
+        tabs->value(right->finalClassAveragesTab);
+        tabs->do_callback(tabs, tabs->user_data());
+        settle();
+        check("after Use all");
+    }
+}

@@ -96,11 +96,23 @@ public:
         resetInputFileName.reset();
         DialogTest::TearDown();
     }
-    void toggle(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        b->do_callback(b, static_cast<void*>(middle));
+    // A check button clicked as a user does when it does not show `on` yet.
+    static void toggle(Fl_Check_Button* b, bool on) {
+        if ((b->value() != 0) != on) clickThroughWindow(b);
     }
-    bool runAll() { return KorvexFirstMSAandClassificationRunAll(middle->msaClassificationRunAllButton, false); }
+    // "Run all" clicked as a user does; true when the page's run reported its results shown.
+    bool runAll() {
+        Msa1Runs& runs = firstMSAandClassificationRuns();
+        const Msa1Runs saved = runs;
+        bool shown = false;
+        runs.runAll = [&shown, run = saved.runAll](Fl_Widget* button, bool loadOnly) {
+            shown = run && run(button, loadOnly);
+            return shown;
+        };
+        clickThroughWindow(middle->msaClassificationRunAllButton);
+        runs = saved;
+        return shown;
+    }
     static KorvexGallery* galleryOf(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
@@ -161,8 +173,8 @@ TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAverage
     EXPECT_TRUE(resetInputFileName.test(16));
     EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), "");
     EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), "");
-    EXPECT_EQ(left->allClassAveragesFile->text(), "run_classums_all");
-    EXPECT_EQ(left->classAveragesAfterRemoveFile->text(), "run_classums_good");
+    EXPECT_EQ(left->allClassAveragesFile->text(), "run_first_msa_classums_all");
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->text(), "run_first_msa_classums_good");
     EXPECT_EQ(pagetest::pageLines(projectFile, 14).size(), 46u);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "bandpassFilter");
 
@@ -171,8 +183,8 @@ TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAverage
     ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false)) << dialogs_.alerts.size();
     const std::string final = readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL");
     EXPECT_EQ(final, finalName());
-    EXPECT_TRUE(slurp(final + ".img") == slurp("run_classums_filt.img"));
-    EXPECT_TRUE(slurp(final + ".hed") == slurp("run_classums_filt.hed"));
+    EXPECT_TRUE(slurp(final + ".img") == slurp("run_first_msa_classums_filt.img"));
+    EXPECT_TRUE(slurp(final + ".hed") == slurp("run_first_msa_classums_filt.hed"));
     EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), final);
     EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), final);
     std::vector<std::string> lines;
@@ -211,15 +223,15 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
     // nothing marked: refused, no marker
     EXPECT_FALSE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false));
     EXPECT_EQ(dialogs_.alerts.back(), "No particles selected for extraction.\n");
-    EXPECT_FALSE(fs::exists("run_classums_all.plt"));
+    EXPECT_FALSE(fs::exists("run_first_msa_classums_all.plt"));
     all->markedLocations = {12, 3, 7};
     ASSERT_TRUE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false))
         << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
-    EXPECT_EQ(slurp("run_classums_all.plt"), "3\n7\n12\n");
+    EXPECT_EQ(slurp("run_first_msa_classums_all.plt"), "3\n7\n12\n");
     const auto plintor = pagetest::standinAnswers("plintor");
     ASSERT_EQ(plintor.size(), 1u);
-    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_classums_all", finalName(), "PLT_FILE",
-                                                    "run_classums_all.plt"}));
+    EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_first_msa_classums_all", finalName(), "PLT_FILE",
+                                                    "run_first_msa_classums_all.plt"}));
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), finalName());
     EXPECT_EQ(galleryOf(right->finalClassAveragesTab)->title, "Extracted references");
     EXPECT_FALSE(wizardCtrlCancel);
@@ -531,7 +543,7 @@ TEST_F(Msa1RunTest, FollowUpRunsHoldTheWizardAndTakeTheHandOverKeysExceptTheBand
     const auto tolvane = pagetest::standinAnswers("tolvane");
     ASSERT_EQ(tolvane.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(tolvane[2].begin() + 3, tolvane[2].end()),
-              (std::vector<std::string>{"CLASS_AVERAGES", "0", "run_classums_aligned", "YES", "1", "YES", "NO", "NO", "NO",
+              (std::vector<std::string>{"CLASS_AVERAGES", "0", "run_first_msa_classums_aligned", "YES", "1", "YES", "NO", "NO", "NO",
                                         "NO", "NO"}));
     // the band-pass leaves the keys as they are
     ASSERT_TRUE(KorvexFirstMSAandClassificationUseAllParticlesRun(false));
@@ -576,7 +588,7 @@ TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
     EXPECT_FALSE(wizardCtrlCancel);
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_14_777_jobStatus") == "completed"; }, 60))
         << readProjectFile(projectFile, "PAGE_14_777_jobStatus");
-    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "run_eigenimages");
+    EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "run_first_msa_eigenimages");
     load->do_callback();
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
     ASSERT_NE(galleryOf(right->allClassAveragesTab), nullptr);

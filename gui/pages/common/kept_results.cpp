@@ -1,0 +1,61 @@
+#include "pages/common/kept_results.h"
+
+#include "project/project_file.h"
+#include "viewers/file_checks.h"
+#include "viewers/image_header.h"
+
+#include <cstdio>
+#include <utility>
+
+std::string keptPairStamp(const std::string& pair) {
+    if (pair.empty() || !korvexFileExists(pair)) return {};
+    ReadHeader h(pair, 1);
+    if (!h.file || !h.file->valid) return {};
+    std::string stamp;
+    for (int word : {2, 13, 14, 5, 6, 7, 8, 9, 10}) {
+        if (!stamp.empty()) stamp += ' ';
+        stamp += std::to_string(headerInt(*h.file, 1, word));
+    }
+    return stamp;
+}
+
+std::string keptResultKey(int page, const std::string& key) {
+    char head[24];
+    std::snprintf(head, sizeof head, "RESULT_%02d_", page);
+    return head + key;
+}
+
+std::string keptStampKey(int page, const std::string& key) { return keptResultKey(page, key) + "_STAMP"; }
+
+bool keepResults(const std::string& projectFile, int page, const std::vector<std::string>& keys) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& key : keys) {
+        const std::string name = readProjectFile(projectFile, key);
+        const std::string stamp = keptPairStamp(name);
+        if (stamp.empty()) {
+            reduceProjectFile(projectFile, keptResultKey(page, key));
+            reduceProjectFile(projectFile, keptStampKey(page, key));
+            continue;
+        }
+        entries.emplace_back(keptResultKey(page, key), name);
+        entries.emplace_back(keptStampKey(page, key), stamp);
+    }
+    return entries.empty() || writeProjectFileEntries(projectFile, entries, nullptr);
+}
+
+KeptResult keptResult(const std::string& projectFile, int page, const std::string& key) {
+    KeptResult r;
+    r.name = readProjectFile(projectFile, keptResultKey(page, key));
+    if (r.name.empty()) return r;
+    const std::string stamp = readProjectFile(projectFile, keptStampKey(page, key));
+    if (!stamp.empty() && keptPairStamp(r.name) == stamp) {
+        r.state = KeptResult::same;
+        return r;
+    }
+    r.state = KeptResult::rewritten;
+    r.message = korvexFileExists(r.name)
+                    ? "The file " + r.name + " was rewritten by another run after this page stored its results.\n"
+                          "Please run the page again."
+                    : "The file " + r.name + " of this page's results no longer exists.\nPlease run the page again.";
+    return r;
+}

@@ -1,0 +1,29 @@
+// The result files a page showed, kept beside the project's keys so that its Load shows the same
+// files again: each page's own copy of a key's value ("RESULT_<page>_<key>") with the stamp of the
+// pair when the page stored it (its record count, image size and creation words). Several pages
+// write the same keys (the MSA pages the 0340 to 0375 keys); a Load takes the page's own copy,
+// and a pair whose stamp changed since (rewritten by another run) is reported, never shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The stamp of a pair: IFOL, the lines and pixels, then the creation date and time of header
+// record 1, as one line of whole numbers; empty when the header cannot be read.
+std::string keptPairStamp(const std::string& pair);
+
+// The project-file names of page `page`'s copy of `key` and of its stamp.
+std::string keptResultKey(int page, const std::string& key);
+std::string keptStampKey(int page, const std::string& key);
+
+// Keeps page `page`'s copy of each of `keys` that names an existing pair now, with its stamp; a
+// key naming none drops the page's copy. False when the project file cannot be written.
+bool keepResults(const std::string& projectFile, int page, const std::vector<std::string>& keys);
+
+// A Load's view of page `page`'s copy of `key`.
+struct KeptResult {
+    enum State { none, same, rewritten } state = none;   // none: the page kept no copy
+    std::string name;     // the pair the page showed
+    std::string message;  // for `rewritten`: what the page tells the user
+};
+KeptResult keptResult(const std::string& projectFile, int page, const std::string& key);

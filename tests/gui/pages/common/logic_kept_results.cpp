@@ -1,0 +1,89 @@
+// The result pairs a page keeps for its Load: their stamp (record count, size, creation words),
+// the page's own copy of a key that other pages write too, and a pair rewritten since.
+#include "../../shell/logic_utilities_support.h"
+#include "../../viewers/pair_fixture.h"
+#include "pages/common/kept_results.h"
+#include "project/project_file.h"
+
+using namespace gl_test;
+using pair_fixture::PairSpec;
+
+namespace {
+
+class KeptResults : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        spit("proj", "0000_SINGLE_PARTICLES_ANALYIS:\n");
+    }
+    // A pair of `count` images of `side` x `side`, created at second `second` of a fixed day.
+    static void pair(const std::string& name, int count, int side, int second = 1) {
+        PairSpec s;
+        s.width = s.height = side;
+        s.count = count;
+        s.words = {{5, 12u}, {6, 19u}, {7, 2026u}, {8, 20u}, {9, 30u}, {10, static_cast<std::uint32_t>(second)}};
+        pair_fixture::writePair(name, s);
+    }
+};
+
+TEST_F(KeptResults, TheStampHoldsTheRecordsTheSizeAndTheCreationWords) {
+    pair("a", 3, 8, 41);
+    EXPECT_EQ(keptPairStamp("a"), "2 8 8 12 19 2026 20 30 41");
+    EXPECT_EQ(keptPairStamp("a.hed"), keptPairStamp("a"));
+    EXPECT_EQ(keptPairStamp("missing"), "");
+    spit("bad.hed", "no header");
+    spit("bad.img", "");
+    EXPECT_EQ(keptPairStamp("bad"), "");
+    EXPECT_EQ(keptResultKey(6, "0170_X"), "RESULT_06_0170_X");
+    EXPECT_EQ(keptStampKey(14, "0350_Y"), "RESULT_14_0350_Y_STAMP");
+}
+
+TEST_F(KeptResults, ALoadSeesItsOwnPairUntilAnotherRunRewritesIt) {
+    pair("first_all", 4, 8);
+    writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "first_all");
+    writeProjectFile("proj", "0370_LAST_CLASSUMS_GOOD", "gone");
+    ASSERT_TRUE(keepResults("proj", 14, {"0350_LAST_CLASSUMS_ALL", "0370_LAST_CLASSUMS_GOOD"}));
+    EXPECT_EQ(readProjectFile("proj", "RESULT_14_0350_LAST_CLASSUMS_ALL"), "first_all");
+    EXPECT_EQ(readProjectFile("proj", "RESULT_14_0370_LAST_CLASSUMS_GOOD"), "");   // no pair: no copy
+    EXPECT_EQ(keptResult("proj", 14, "0370_LAST_CLASSUMS_GOOD").state, KeptResult::none);
+    EXPECT_EQ(keptResult("proj", 18, "0350_LAST_CLASSUMS_ALL").state, KeptResult::none);
+
+    // a later page takes the key over: page 14 still sees its own pair
+    pair("msa3_all", 5, 8);
+    writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "msa3_all");
+    ASSERT_TRUE(keepResults("proj", 18, {"0350_LAST_CLASSUMS_ALL"}));
+    KeptResult k = keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL");
+    EXPECT_EQ(k.state, KeptResult::same);
+    EXPECT_EQ(k.name, "first_all");
+    EXPECT_EQ(keptResult("proj", 18, "0350_LAST_CLASSUMS_ALL").name, "msa3_all");
+
+    // rewritten: another record count, another size, the same size made at another second
+    const struct {
+        int count, side, second;
+    } rewrites[] = {{6, 8, 1}, {4, 10, 1}, {4, 8, 2}};
+    for (const auto& w : rewrites) {
+        SCOPED_TRACE(w.count * 100 + w.side * 10 + w.second);
+        pair("first_all", w.count, w.side, w.second);
+        k = keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL");
+        EXPECT_EQ(k.state, KeptResult::rewritten);
+        EXPECT_EQ(k.name, "first_all");
+        EXPECT_EQ(k.message, "The file first_all was rewritten by another run after this page stored its results.\n"
+                             "Please run the page again.");
+    }
+    fs::remove("first_all.img");
+    k = keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL");
+    EXPECT_EQ(k.state, KeptResult::rewritten);
+    EXPECT_EQ(k.message, "The file first_all of this page's results no longer exists.\nPlease run the page again.");
+
+    // a new run of the page keeps the new pair; a key that names none any more drops the copy
+    pair("first_all", 2, 8);
+    writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "first_all");
+    ASSERT_TRUE(keepResults("proj", 14, {"0350_LAST_CLASSUMS_ALL"}));
+    EXPECT_EQ(keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL").state, KeptResult::same);
+    writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "none");
+    ASSERT_TRUE(keepResults("proj", 14, {"0350_LAST_CLASSUMS_ALL"}));
+    EXPECT_EQ(keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL").state, KeptResult::none);
+    EXPECT_EQ(readProjectFile("proj", "RESULT_14_0350_LAST_CLASSUMS_ALL_STAMP"), "");
+}
+
+}  // namespace
