@@ -20,6 +20,7 @@
 #include "viewers/file_fields.h"
 #include "viewers/header_access.h"
 #include "viewers/image_header.h"
+#include "viewers/image_stats.h"
 
 unsigned char KorvexCorrectCTFCompletionFlag = 0;
 KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow* prepareCTFRequiredValuesWindow = nullptr;
@@ -109,6 +110,8 @@ std::string fillFromProject(RequiredValuesFields& v) {
 // After "Store header values" the run the user pressed goes on: its button pressed again once the
 // window has gone (a button deleted meanwhile is left alone).
 void pressAgain(void* data) {
+    // as a user presses it: once the page is at rest (its views' statistics done)
+    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
     auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
     Fl_Widget* button = tracker->widget();
     delete tracker;
@@ -116,7 +119,7 @@ void pressAgain(void* data) {
 }
 
 void goOnWith(Fl_Widget* button) {
-    if (button != nullptr) Fl::add_timeout(0.0, pressAgain, new Fl_Widget_Tracker(button));
+    if (button != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(button));
 }
 
 // Placed at the event, moved inside the work area of the screen under the mouse.

@@ -8,6 +8,7 @@
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
+#include "viewers/image_stats.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -28,6 +29,8 @@ const char* const kGroupTip = "Pointgroup symmetry in international notation";
 const char* const kNfoldTip = "\"n\"-fold rotation axis";
 
 void pressAgain(void* data) {
+    // as a user presses it: once the page is at rest (its views' statistics done)
+    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
     auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
     Fl_Widget* button = tracker->widget();
     delete tracker;
@@ -185,7 +188,7 @@ void RequiredHeaderValuesWindow::store() {
     closeWindow();
     // The run the user pressed goes on once the window has gone (a button deleted meanwhile is
     // left alone).
-    if (again != nullptr) Fl::add_timeout(0.0, pressAgain, new Fl_Widget_Tracker(again));
+    if (again != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(again));
 }
 
 void RequiredHeaderValuesWindow::cancel() {
