@@ -155,7 +155,32 @@ Fl_Menu_Item browserItems[] = {
 Fl_cwdInput::Fl_cwdInput(int x, int y, int w, int h, const char* label) : Fl_Input(x, y, w, h, label) {}
 Fl_cwdInput::~Fl_cwdInput() = default;
 
+std::string cwdCreateQuestion(const std::string& directory) {
+    return "\nThe directory\n" + directory + "\ndoes not exist.\n\nCreate it as the working directory?\n";
+}
+
+// Return on a typed directory that is not there offers to make it (with the directories above it
+// that are missing too); once made, the field's callback adopts it as the working directory.
+bool Fl_cwdInput::offerToCreate() {
+    const std::string typed = value() ? value() : "";
+    if (typed.empty()) return false;
+    const std::string form = directoryForm(typed);
+    if (isDirectory(form)) return false;
+    if (dialogs().choice(cwdCreateQuestion(form), "No", "Yes", nullptr) != 1) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(form, ec);
+    if (ec || !isDirectory(form)) {
+        dialogs().alert("**ERROR: Cannot create the directory " + form + ": " +
+                        (ec ? ec.message() : std::string("a file of that name is in the way")));
+        return true;
+    }
+    do_callback();
+    return true;
+}
+
 int Fl_cwdInput::handle(int event) {
+    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) && offerToCreate())
+        return 1;
     if (event == FL_UNFOCUS && !takuMode) {
         const std::string typed = value() ? value() : "";
         if (!typed.empty() && !isDirectory(directoryForm(typed))) {
@@ -418,10 +443,13 @@ void KorvexStartPageLeft::setSaveButtons() {
 
 void KorvexStartPageLeft::cwdButton_cb(Fl_Widget*, void* data) {
     auto* pane = static_cast<KorvexStartPageLeft*>(data);
+    // The chooser opens where the user is: the typed directory, else the working directory, else
+    // the home folder; it can make new folders there.
     std::string start = text(pane->cwdInput);
+    if (!isDirectory(start)) start = iCWD;
     if (!isDirectory(start)) start = returnHomePath();
     if (start.empty() || start.back() != '/') start += '/';
-    KorvexFileBrowser chooser(start, "Image Directory Chooser", "", "", "", 1, false, false, "");
+    KorvexFileBrowser chooser(start, "Image Directory Chooser", "", "", "", 5, false, false, "");
     if (chooser.count < 1) return;
     std::string chosen = chooser.name;
     trim(chosen);

@@ -25,7 +25,13 @@ public:
     Fl_cwdInput(int x, int y, int w, int h, const char* label = nullptr);
     ~Fl_cwdInput() override;
     int handle(int event) override;
+
+private:
+    bool offerToCreate();
 };
+
+// The question Return on a directory that does not exist asks.
+std::string cwdCreateQuestion(const std::string& directory);
 
 // A window-size field: leaving it applies both fields to the main window.
 class startPageWindowSize : public Fl_Int_Input {

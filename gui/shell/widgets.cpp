@@ -112,7 +112,8 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
         if (request.type == 6) type = Fl_File_Chooser::DIRECTORY | Fl_File_Chooser::CREATE;
         else if (request.type == 1) type = Fl_File_Chooser::DIRECTORY;
         else if (request.type == 2 || request.type == 3) type = Fl_File_Chooser::MULTI;
-        else if (request.type == 4 || request.type == 5) type = Fl_File_Chooser::CREATE;
+        else if (request.type == 4) type = Fl_File_Chooser::CREATE;
+        else if (request.type == 5) type = Fl_File_Chooser::DIRECTORY | Fl_File_Chooser::CREATE;
         Fl_File_Chooser chooser(request.directory.c_str(), request.filter.c_str(), type, request.title.c_str());
         chooser.preview(request.preview ? 1 : 0);
         // A one-file chooser previews the suite's files in a panel of its own.

@@ -298,6 +298,8 @@ void ReadStats::abandon(const ReadHeader* h) {
         if (s->header == h) s->cancelled.store(true);
 }
 
+bool ReadStats::running() { return !runningStats().empty(); }
+
 ReadStats::ReadStats(ReadHeader* h, int volume, bool warnLargeFiles) : header(h) {
     ++readStatsRuns;
     cancelled.store(false);

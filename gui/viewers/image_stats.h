@@ -45,6 +45,9 @@ public:
     // when it is destroyed by an event handled inside the passes: they then touch neither the
     // header nor its file again, and the result is six zeros, as after Cancel.
     static void abandon(const ReadHeader* header);
+    // Whether a computation is running (its passes handle events meanwhile): work that a click
+    // would start only once the page is at rest waits for it.
+    static bool running();
 
     static void warnMessage(void* stats);
     static void ok_cb(Fl_Widget*, void* stats);

@@ -1,11 +1,14 @@
 #include "pages/common/header_store.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "project/header_values.h"
+#include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
+#include "viewers/header_access.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 
@@ -138,4 +141,25 @@ const imFile* inputFieldHeader(const KorvexInpFile& field) {
     const GetHeader* h = field.header;
     if (!h || !h->file.headerWords || h->file.headerFileName != headerFileOf(name)) return nullptr;
     return &h->file;
+}
+
+ProjectMicroscope projectMicroscope(const std::string& project) {
+    ProjectMicroscope p;
+    if (project.empty()) return p;
+    p.pair = readProjectFile(project, "0030_MICROGRAPH_INPUT");
+    if (p.pair.empty()) return p;
+    HeaderAccess h(headerFileOf(p.pair));
+    if (!h.isOpen()) return p;
+    const int words[] = {kWordVoltage, kWordSphaber, kWordFocdist, kWordPixsize, kWordAperture};
+    float* out[] = {&p.voltage, &p.sphericalAberration, &p.focalDistance, &p.pixelSize, &p.aperture};
+    for (int i = 0; i < 5; ++i) {
+        const auto r = h.realWord(1, words[i]);
+        if (!r) return ProjectMicroscope{p.pair};
+        *out[i] = std::isfinite(*r) && *r > 0 ? *r : 0.0F;
+    }
+    const auto group = h.intWord(1, kWordPgroup);
+    if (!group) return ProjectMicroscope{p.pair};
+    p.pointGroup = *group > 0 ? *group : 0;
+    p.read = true;
+    return p;
 }

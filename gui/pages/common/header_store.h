@@ -81,3 +81,18 @@ std::string headerFileOf(const std::string& imageName);
 class KorvexInpFile;
 struct imFile;
 const imFile* inputFieldHeader(const KorvexInpFile& field);
+
+// The microscope values the project holds: those the project page stored into every header
+// record of its micrographs (the pair named by "0030_MICROGRAPH_INPUT"), read from the first
+// record. The windows that ask for missing header values offer them where a file lacks them.
+struct ProjectMicroscope {
+    std::string pair;          // the project's micrographs, empty when the project names none
+    bool read = false;         // their first record was read
+    float voltage = 0;         // volts, as stored
+    float sphericalAberration = 0, focalDistance = 0, pixelSize = 0, aperture = 0;
+    std::int32_t pointGroup = 0;
+};
+
+// The values of the project file `project` (none for an empty name, a missing key or a pair whose
+// first record cannot be read; a value that is not a finite number above 0 counts as 0).
+ProjectMicroscope projectMicroscope(const std::string& project);

@@ -986,7 +986,8 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
             if (services.popup) services.popup("\nPlease browse for files to be prepared.\n\n");
             return false;
         }
-        if (!KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(prepareCTFCorrectionLeftBox->input))
+        if (!KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(prepareCTFCorrectionLeftBox->input,
+                                                                          loadOnly ? nullptr : button))
             return false;
         if (mode == PrepareCTFMode::eigenfilterAmplitudes) {
             eigenimages = readProjectFile(projectFile, "0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES");

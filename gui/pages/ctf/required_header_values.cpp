@@ -76,13 +76,12 @@ int requiredValuesFocusRow(const RequiredValuesFields& f) {
 }
 
 int requiredValuesWindowHeight(bool prepareMember, bool withDefocus) {
-    if (prepareMember) return 360;
-    return withDefocus ? 420 : 345;
+    if (prepareMember) return 360 + kRequiredHeaderExtra;
+    return (withDefocus ? 420 : 345) + kRequiredHeaderExtra;
 }
 
 void requiredValuesWindowPlace(int& x, int& y, int w, int h, int ax, int ay, int aw, int ah) {
-    if (x + w > ax + aw) x = ax + aw - w - 10;
-    if (y + h > ay + ah) y = ay + ah - h - 10;
+    placeRequiredWindow(x, y, w, h, ax, ay, aw, ah);
 }
 
 std::string requiredValuesCancelQuestion(bool prepareMember) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pages/startup3d/required_header.h"
 #include "project/header_values.h"
 
 // The values the checks read from the first header record (the voltage in volts, as stored).
@@ -60,12 +61,12 @@ int requiredValuesFocusRow(const RequiredValuesFields& f);
 // The angle row shows while defocus 2 is not 0.
 inline bool requiredAngleRowShown(double defocus2) { return defocus2 != 0; }
 
-// The window's height: 360 on the prepare-CTF page, 345 on the CTF-correction page (420 with the
+// The window's height: 410 on the prepare-CTF page, 395 on the CTF-correction page (470 with the
 // defocus rows).
 int requiredValuesWindowHeight(bool prepareMember, bool withDefocus);
 
-// Where a window of w x h placed at the event's (x, y) goes, moved to end 10 pixels inside the
-// work area (ax, ay, aw, ah) where it would pass its right or bottom edge.
+// Where a window of w x h placed at the event's (x, y) goes: inside the work area (ax, ay, aw,
+// ah) with room for the window manager's frame (placeRequiredWindow).
 void requiredValuesWindowPlace(int& x, int& y, int w, int h, int ax, int ay, int aw, int ah);
 
 // The cancel question of a member.

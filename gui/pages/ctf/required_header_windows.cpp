@@ -15,10 +15,12 @@
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "pages/common/header_store.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
 #include "viewers/header_access.h"
 #include "viewers/image_header.h"
+#include "viewers/image_stats.h"
 
 unsigned char KorvexCorrectCTFCompletionFlag = 0;
 KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow* prepareCTFRequiredValuesWindow = nullptr;
@@ -27,8 +29,6 @@ KorvexCTFCorrectionRequiredHeaderValuesWindow* correctCTFRequiredValuesWindow = 
 namespace {
 
 const char* const kTitle = "Add missing header values";
-const char* const kHeading =
-    "Some needed input header values are not specified.\nIf zero, please specify the following value(s):";
 const char* const kFillAll = "Please fill all required values";
 const char* const kFillAllAtClose =
     "Please fill all required values.\nThen use the \"Store header values\" button to close this window.";
@@ -49,9 +49,11 @@ struct Frame {
 };
 
 void buildFrame(Fl_Double_Window* win, Frame& f, const RequiredValuesFields& values, int rows, Fl_Callback* valueCb,
-                Fl_Callback* storeCb) {
+                Fl_Callback* storeCb, const std::string& headingText) {
     const int w = win->w(), h = win->h();
-    auto* heading = new Fl_Box(0, 0, w, 100, kHeading);
+    const int top = 100 + kRequiredHeaderExtra;
+    auto* heading = new Fl_Box(0, 0, w, top);
+    heading->copy_label(headingText.c_str());
     heading->box(FL_NO_BOX);
     heading->labelfont(FL_BOLD);
     heading->align(FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
@@ -59,7 +61,7 @@ void buildFrame(Fl_Double_Window* win, Frame& f, const RequiredValuesFields& val
                                                values.pixelSize, values.aperture,            values.defocus1,
                                                values.defocus2,  values.defocusAngle};
     for (int row = 0; row < rows; ++row) {
-        const int y = 100 + 30 * row;
+        const int y = top + 30 * row;
         if (row == 7) {
             f.angleGroup = new Fl_Group(0, y, w, 25);
         }
@@ -83,6 +85,41 @@ void buildFrame(Fl_Double_Window* win, Frame& f, const RequiredValuesFields& val
     f.store->tooltip("Write all values into the headers.");
     f.store->callback(storeCb, win);
     win->end();
+}
+
+// The microscope values a record lacks (0) taken from the project's micrographs where it holds
+// them; the pair they came from, empty when none was taken.
+std::string fillFromProject(RequiredValuesFields& v) {
+    const ProjectMicroscope p = projectMicroscope(projectFile);
+    if (!p.read) return "";
+    bool taken = false;
+    const auto take = [&](double& field, double value) {
+        if (field == 0 && value > 0) {
+            field = value;
+            taken = true;
+        }
+    };
+    take(v.voltage, p.voltage / 1000.0);
+    take(v.sphericalAberration, p.sphericalAberration);
+    take(v.focalDistance, p.focalDistance);
+    take(v.pixelSize, p.pixelSize);
+    take(v.aperture, p.aperture);
+    return taken ? p.pair : "";
+}
+
+// After "Store header values" the run the user pressed goes on: its button pressed again once the
+// window has gone (a button deleted meanwhile is left alone).
+void pressAgain(void* data) {
+    // as a user presses it: once the page is at rest (its views' statistics done)
+    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
+    auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
+    Fl_Widget* button = tracker->widget();
+    delete tracker;
+    if (button != nullptr && button->active_r()) button->do_callback();
+}
+
+void goOnWith(Fl_Widget* button) {
+    if (button != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(button));
 }
 
 // Placed at the event, moved inside the work area of the screen under the mouse.
@@ -145,6 +182,7 @@ Outcome cancelPressed(KorvexInpFile* field, bool prepareMember) {
 }
 
 Outcome storePressed(KorvexInpFile* field, const std::string& path, const RequiredValuesFields& values) {
+    if (field == nullptr) return Outcome::stays;
     if (!requiredValuesFilled(values)) {
         dialogs().alert(kFillAll);
         return Outcome::stays;
@@ -208,9 +246,11 @@ KorvexCTFCorrectionRequiredHeaderValuesWindow::KorvexCTFCorrectionRequiredHeader
                                                                                              bool defocus,
                                                                                              KorvexInpFile* input)
     : Fl_Double_Window(w, h, title), withDefocus(defocus), field(input) {
-    const RequiredValuesFields values = requiredValuesFieldsOf(korvexCTFCorrectionRequiredHeaderValues, defocus);
+    RequiredValuesFields values = requiredValuesFieldsOf(korvexCTFCorrectionRequiredHeaderValues, defocus);
+    const std::string fromProject = fillFromProject(values);
     Frame f;
-    buildFrame(this, f, values, defocus ? 8 : 5, value_cb, store_cb);
+    buildFrame(this, f, values, defocus ? 8 : 5, value_cb, store_cb,
+               requiredHeaderHeading(korvexCTFCorrectionRequiredHeaderValues.path, fromProject));
     voltageInput = f.inputs[0];
     sphericalAberrationInput = f.inputs[1];
     focalDistanceInput = f.inputs[2];
@@ -292,9 +332,11 @@ void KorvexCTFCorrectionRequiredHeaderValuesWindow::atCloseHandler(Fl_Widget* wi
 KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(
     int w, int h, const char* title, KorvexInpFile* input)
     : Fl_Double_Window(w, h, title), field(input) {
-    const RequiredValuesFields values = requiredValuesFieldsOf(korvexPrepareCTFCorrectionRequiredHeaderValues);
+    RequiredValuesFields values = requiredValuesFieldsOf(korvexPrepareCTFCorrectionRequiredHeaderValues);
+    const std::string fromProject = fillFromProject(values);
     Frame f;
-    buildFrame(this, f, values, 5, value_cb, store_cb);
+    buildFrame(this, f, values, 5, value_cb, store_cb,
+               requiredHeaderHeading(korvexPrepareCTFCorrectionRequiredHeaderValues.path, fromProject));
     voltageInput = f.inputs[0];
     sphericalAberrationInput = f.inputs[1];
     focalDistanceInput = f.inputs[2];
@@ -315,11 +357,14 @@ int KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::handle(int event) { re
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::store_cb(Fl_Widget* button, void* window) {
     auto* win = static_cast<KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow*>(window);
     if (win->field == nullptr) return;
-    const Outcome o = button != win->storeButton
-                          ? cancelPressed(win->field, true)
-                          : storePressed(win->field, korvexPrepareCTFCorrectionRequiredHeaderValues.path,
-                                         fieldsOf(win));
-    if (o == Outcome::closed) closeWindow(win, false);
+    const bool store = button == win->storeButton;
+    const Outcome o = !store ? cancelPressed(win->field, true)
+                             : storePressed(win->field, korvexPrepareCTFCorrectionRequiredHeaderValues.path,
+                                            fieldsOf(win));
+    if (o != Outcome::closed) return;
+    Fl_Widget* again = store ? win->pressed : nullptr;
+    closeWindow(win, false);
+    goOnWith(again);
 }
 
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::value_cb(Fl_Widget*, void*) {}
@@ -335,7 +380,7 @@ void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::atCloseHandler(Fl_Wid
 
 // ---- the checks -------------------------------------------------------------------------------
 
-bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile* input) {
+bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile* input, Fl_Widget* pressed) {
     std::string path;
     RecordValues r;
     if (!recordToCheck(input, path, r)) return true;
@@ -345,6 +390,7 @@ bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile*
     prepareCTFRequiredValuesWindow = new KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(
         400, requiredValuesWindowHeight(true, false), kTitle, input);
     prepareCTFRequiredValuesWindow->tooltip("Specify missing header values.");
+    prepareCTFRequiredValuesWindow->pressed = pressed;
     return false;
 }
 

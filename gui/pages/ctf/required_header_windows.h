@@ -1,7 +1,8 @@
 // The windows that complete missing microscope values in the header records of a CTF page's
 // input: one on the prepare-CTF page (the five microscope values), one on the CTF-correction page
-// (the same, and the defocus for phase flipping). Each window is modal, placed at the event that
-// opened it, writes every record of the input's ".hed" file when "Store header values" is pressed
+// (the same, and the defocus for phase flipping). Each window names the header file that lacks
+// values and fills in those the project's micrographs hold; it is modal, placed at the event that
+// opened it (whole inside the screen), writes every record of the input's ".hed" file when "Store header values" is pressed
 // and destroys itself when it closes; a close request of the window manager reaches its own
 // atCloseHandler (the window's callback), so it holds for this window only.
 #pragma once
@@ -67,6 +68,7 @@ public:
     Fl_Button* cancelButton = nullptr;
     Fl_Button* storeButton = nullptr;
     KorvexInpFile* field = nullptr;
+    Fl_Widget* pressed = nullptr;   // the run button pressed again once the values are stored
 };
 
 // The last window a check opened while it is open (tests drive it); null otherwise.
@@ -74,8 +76,9 @@ extern KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow* prepareCTFRequiredV
 extern KorvexCTFCorrectionRequiredHeaderValuesWindow* correctCTFRequiredValuesWindow;
 
 // The prepare-CTF check: true when the run may go on. With a value missing it opens the window
-// and returns false at once; the user stores the values and runs again.
-bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile* input);
+// and returns false at once; once the values are stored the window presses `pressed` (the run's
+// button, if given) again, so the run the user asked for goes on.
+bool KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(KorvexInpFile* input, Fl_Widget* pressed = nullptr);
 
 // The CTF-correction check for the run's mode word: true when the run may go on. With a value
 // missing it opens the window and waits, handling events, until the window has closed; then true

@@ -202,7 +202,11 @@ FscCrossings fscCrossings(const FscCurvePair& curves) {
     const auto& fy = curves.fscY;
     const auto& cx = curves.criterionX;
     const auto& cy = curves.criterionY;
-    if (fx.empty()) return c;   // axes 0 to 1, nothing crosses
+    // No curve: axes 0 to 1, nothing crosses, and nothing says the data reach the last shell.
+    if (fx.empty()) {
+        c.neverBelow = false;
+        return c;
+    }
     bool any = false;
     for (double x : fx) {
         if (!std::isfinite(x)) continue;
@@ -213,6 +217,7 @@ FscCrossings fscCrossings(const FscCurvePair& curves) {
     if (!any) {
         c.xMin = 0;
         c.xMax = 1;
+        c.neverBelow = false;
         return c;
     }
     c.span = std::fabs(c.xMax - c.xMin);
@@ -252,8 +257,10 @@ FscText fscHalfBitText(const FscCrossings& c, FscWording wording) {
     const char* undersampled = command ? "Data is undersampled. Redo the analysis with a smaller pixel size"
                                        : "Data is undersampled.\nRedo the analysis with a smaller pixel size";
     const bool criterion = c.criterionResolution != -1, fixed = c.resolution0143 != -1;
+    // A curve that stays above its threshold up to the end has no resolution to give: the data
+    // reach the last shell, so the pixel size limits them (on every page the same advice).
     if (!criterion && !fixed) {
-        t.text = command && c.neverBelow ? undersampled : "No resolution found";
+        t.text = c.neverBelow ? undersampled : "No resolution found";
         return t;
     }
     const bool criterionAbove = criterion && c.crossingFrequency > c.twoThirdsNyquist;
@@ -286,7 +293,7 @@ FscText fscSigmaText(const FscCrossings& c, FscWording wording) {
         command ? "Data is probably undersampled. In such a case redo the analysis with a smaller pixel size."
                 : "Data is probably undersampled.\nIn such a case redo the analysis with a smaller pixel size.";
     if (c.criterionResolution == -1) {
-        t.text = command && c.neverBelow ? undersampled : "Not enough information collected";
+        t.text = c.neverBelow ? undersampled : "Not enough information collected";
         return t;
     }
     if (c.crossingFrequency > c.twoThirdsNyquist) {

@@ -3,6 +3,8 @@
 #include "shell/utilities.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 const char* const kDifferentDmFormats = "**ERROR: Different Digital Micrograph formats detected";
@@ -110,7 +112,42 @@ std::string mrcVariant(const ImportSettings& s, const ImportClassifiers& c) {
 bool asksMrcPixelSize(const ImportSettings& s, const ImportClassifiers& c, const std::string& variant) {
     if (variant.rfind("FEI_EPU", 0) == 0) return false;
     if (s.multipleFiles || !c.headerPixelSize) return true;
-    return !c.headerPixelSize(s.inputText, variant.rfind("OLD_MRC", 0) == 0);
+    double size = 0.0;
+    return !c.headerPixelSize(s.inputText, variant.rfind("OLD_MRC", 0) == 0, size);
+}
+
+// The shortest text of a size that reads back as the same single-precision value (the header
+// word fx2fx writes).
+std::string sizeText(double size) {
+    for (int digits = 6; digits < 9; ++digits) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*g", digits, size);
+        if (static_cast<float>(std::strtod(text, nullptr)) == static_cast<float>(size)) return text;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", size);
+    return text;
+}
+
+// The pixel-size answer of an MRC set: fx2fx asks it once for every file and writes it into every
+// record, over what the files' headers state. When every file states the same size, that size;
+// otherwise "0" (no size: the project page asks for it) rather than one file's size for all.
+void mrcSetPixel(const ImportSettings& s, const ImportClassifiers& c, const std::string& variant, Answers& a) {
+    if (!s.multipleFiles || !c.headerPixelSize) return pixel(a);
+    const bool old = variant.rfind("OLD_MRC", 0) == 0;
+    double common = 0.0;
+    std::size_t at = 0;
+    while (at <= s.inputText.size()) {
+        std::size_t nl = s.inputText.find('\n', at);
+        if (nl == std::string::npos) nl = s.inputText.size();
+        double size = 0.0;
+        if (!c.headerPixelSize(s.inputText.substr(at, nl - at), old, size) || !(size > 0.0) ||
+            (common != 0.0 && static_cast<float>(size) != static_cast<float>(common)))
+            return pixel(a);
+        common = size;
+        at = nl + 1;
+    }
+    a.push_back(sizeText(common));
 }
 
 // A stack of a format whose file-name question takes the name without its extension.
@@ -238,7 +275,7 @@ std::string mrcConversion(const ImportSettings& s, const ImportClassifiers& c, A
     a.push_back(variant);
     stackOrSet(s, a);
     output(s, a);
-    if (asksMrcPixelSize(s, c, variant)) pixel(a);
+    if (asksMrcPixelSize(s, c, variant)) mrcSetPixel(s, c, variant, a);
     orientation(a);
     conflict(s, a);
     return "";
@@ -283,7 +320,7 @@ std::string feiConversion(const ImportSettings& s, const ImportClassifiers& c, A
     }
     stackOrSet(s, a);
     output(s, a);
-    if (asksMrcPixelSize(s, c, variant)) pixel(a);
+    if (asksMrcPixelSize(s, c, variant)) mrcSetPixel(s, c, variant, a);
     orientation(a);
     conflict(s, a);
     return "";

@@ -34,13 +34,14 @@ struct ImportSettings {
 // The classifiers of the first input file: the MRC variant line ("FEI_EPU\n", "IMOD_MRC\n",
 // "MRC_2000\n", "OLD_MRC\n", empty when none) and the TIFF colour kind ("GREYSCALE_IMAGE",
 // "COLOUR_IMAGE", anything else when neither).
-// headerPixelSize tells whether the header of an MRC file states one pixel size for its images
-// (the file's name, and whether it is read as the old MRC layout); fx2fx then takes that size and
-// asks for none.
+// headerPixelSize tells whether the header of an MRC file states one pixel size for its images,
+// and which (the file's name, and whether it is read as the old MRC layout); fx2fx then takes that
+// size of a single file and asks for none; a set is asked, and the page answers the size its
+// files state.
 struct ImportClassifiers {
     std::function<std::string(const std::string&)> mrc;
     std::function<std::string(const std::string&)> tiff;
-    std::function<bool(const std::string&, bool)> headerPixelSize;
+    std::function<bool(const std::string&, bool, double&)> headerPixelSize;
 };
 // The viewers' classifiers.
 ImportClassifiers viewerClassifiers();

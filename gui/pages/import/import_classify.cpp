@@ -13,8 +13,7 @@ ImportClassifiers viewerClassifiers() {
         const GetTiffInfo info(name.c_str());
         return std::string(info.kind ? info.kind : "");
     };
-    c.headerPixelSize = [](const std::string& name, bool oldLayout) {
-        double size = 0.0;
+    c.headerPixelSize = [](const std::string& name, bool oldLayout, double& size) {
         return mrcHeaderPixelSize(name.c_str(), oldLayout, size);
     };
     return c;

@@ -153,7 +153,9 @@ std::vector<std::string> summingAnswers(const MovieAlignmentSettings& s, const M
                                         const std::string& input) {
     std::vector<std::string> a = {input, "NO", "NO_NORMALISATION", "YES"};
     a.push_back(s.sumAllFrames ? std::string("0") : num(s.sumFirstFrame) + "," + num(s.sumLastFrame));
-    if (s.powerSpectraSums && !s.movieAlignment) {
+    // The power spectra of the frames summed, as ticked: of the input movies, or of the aligned
+    // frames when the alignment ran first.
+    if (s.powerSpectraSums) {
         spectraAnswers(a, d);
     } else {
         a.push_back("NO");
@@ -263,7 +265,7 @@ std::vector<ResultDisplay> resultDisplaysOf(MovieRun run, const MovieAlignmentSe
     } else {
         out.push_back({"0100_MICROGRAPH_MOVIE_SUMS", MovieOutput::movieSums, MovieTab::movieSums, 0, 0, 0, 0, 0,
                        kAlignedTooltip});
-        if (!s.movieAlignment && s.powerSpectraSums) {
+        if (s.powerSpectraSums) {
             ResultDisplay r{"0104_MICROGRAPH_MOVIE_SUMS_PSPECTRUM", MovieOutput::movieSumsPSpectra,
                             MovieTab::movieSumsPSpectra, lo, hi, 0, 0, 0, kSumSpectrumTooltip};
             r.followZoom = false;

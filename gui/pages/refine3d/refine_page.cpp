@@ -311,7 +311,8 @@ int Korvex3DReconstructionLeft::handle(int event) {
     const std::string classAverages =
         firstExistingPair({"0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "0360_LAST_CLASSUMS_ALIGNED", "0350_LAST_CLASSUMS_ALL"});
     if (!classAverages.empty()) input->text(classAverages);
-    const std::string volumes = firstExistingPair({kKeyLastVolumes});
+    // The last refined volumes, or before any refinement those the random start-up just made.
+    const std::string volumes = firstExistingPair({kKeyLastVolumes, "0460_LAST_3D_STARTUP"});
     if (!volumes.empty()) input3D->text(volumes);
     Fl_Group::handle(event);
     return 1;

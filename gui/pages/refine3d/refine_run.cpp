@@ -84,17 +84,17 @@ void armWatchers() {
 }
 
 // Both inputs checked in the order the run needs them; false once one tells the user why.
-bool checkInputs(Korvex3DReconstructionLeft* l) {
+bool checkInputs(Korvex3DReconstructionLeft* l, Fl_Widget* button) {
     if (l->input->text().empty()) {
         dialogs().popup("\nPlease browse for input file with (all) class averages to be processed.\n\n", 5.0);
         return false;
     }
-    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input)) return false;
+    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input, button)) return false;
     if (l->input3D->text().empty()) {
         dialogs().popup("\nPlease browse for input file with the last 3D volumes to be processed.\n\n", 5.0);
         return false;
     }
-    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input3D)) return false;
+    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input3D, button)) return false;
     // The comparison and the answers need both files' first header records.
     const imFile* classAverages = inputFieldHeader(*l->input);
     if (!classAverages) {
@@ -227,7 +227,8 @@ bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly) {
 
     PageRunSteps steps;
     steps.page = kRefinePage;
-    steps.check = [l] { return checkInputs(l); };
+    Fl_Widget* again = loadOnly ? nullptr : button;   // a replay starts no run
+    steps.check = [l, again] { return checkInputs(l, again); };
     steps.clear = [l, r] {
         if (KorvexOutput* o = outputDisplay[kRefinePage]) o->clear();
         for (KorvexOutFile* f : {l->outputReprojectionsFile, l->outputVolumeFile, l->outputSurfaceViewsFile}) {

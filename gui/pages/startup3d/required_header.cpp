@@ -16,6 +16,14 @@ RequiredHeaderValues korvex3DReconstructionRequiredHeaderValues;
 const char* const kRequiredSelect = "Select";
 const char* const kRequiredMissingText =
     "Some needed input header values are not specified.\nIf zero, please specify the following value(s):";
+std::string requiredHeaderHeading(const std::string& file, const std::string& projectPair) {
+    std::string t = "Some needed header values of\n" + file +
+                    "\nare not specified. If zero, please specify the following value(s):";
+    if (!projectPair.empty())
+        t += "\nThe values found in the project (" + projectPair + ") are filled in: please check them.";
+    return t;
+}
+
 const char* const kRequiredFillIn = "Please fill in all required values";
 const char* const kRequiredCloseRefused =
     "Please fill in all required values.\nThen use the \"Store header values\" button to close this window.";
@@ -112,6 +120,11 @@ bool storeRequiredHeaderValues(const std::string& name, float pixelSize, std::in
 }
 
 void placeRequiredWindow(int& x, int& y, int w, int h, int areaX, int areaY, int areaW, int areaH) {
-    if (x + w > areaX + areaW) x = areaX + areaW - w - 10;
-    if (y + h > areaY + areaH) y = areaY + areaH - h - 10;
+    // The window manager's frame adds a title bar above the window and a border around it: the
+    // window keeps kRequiredFrameTop above it and 10 pixels on the other sides inside the area;
+    // one larger than the area starts at its top left corner.
+    x = std::max(areaX + 10, std::min(x, areaX + areaW - w - 10));
+    y = std::max(areaY + kRequiredFrameTop, std::min(y, areaY + areaH - h - 10));
+    if (x + w > areaX + areaW) x = areaX;
+    if (y + h > areaY + areaH) y = areaY;
 }

@@ -64,6 +64,14 @@ extern const char* const kRequiredCancelQuestion;  // "Do you really want to can
 // back what it changed. False with the store's message in `error`.
 bool storeRequiredHeaderValues(const std::string& name, float pixelSize, std::int32_t code, std::string& error);
 
-// Where the window goes: its top-left at the event's place, moved so that it ends 10 pixels inside
-// the right and bottom edges of the work area when it would reach past them.
+// Where the window goes: its top-left at the event's place, moved inside the work area with room
+// for the window manager's frame (kRequiredFrameTop above it for the title bar, 10 pixels on the
+// other sides), so that it opens whole on the screen wherever the pointer is.
+constexpr int kRequiredFrameTop = 40;
 void placeRequiredWindow(int& x, int& y, int w, int h, int areaX, int areaY, int areaW, int areaH);
+
+// The heading extra height of the window for the file it names (see requiredHeaderHeading).
+constexpr int kRequiredHeaderExtra = 50;
+// The window's heading: the file whose header lacks the values and, when values were taken from
+// the project's micrographs, their pair.
+std::string requiredHeaderHeading(const std::string& file, const std::string& projectPair);

@@ -1,5 +1,6 @@
 #include "pages/startup3d/required_header_window.h"
 #include "pages/common/header_store.h"
+#include "shell/globals.h"
 
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -7,6 +8,7 @@
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
+#include "viewers/image_stats.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -26,6 +28,15 @@ const char* const kPixelTip =
 const char* const kGroupTip = "Pointgroup symmetry in international notation";
 const char* const kNfoldTip = "\"n\"-fold rotation axis";
 
+void pressAgain(void* data) {
+    // as a user presses it: once the page is at rest (its views' statistics done)
+    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
+    auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
+    Fl_Widget* button = tracker->widget();
+    delete tracker;
+    if (button != nullptr && button->active_r()) button->do_callback();
+}
+
 Fl_Box* labelBox(int x, int y, int w, const char* text, const char* tip) {
     auto* b = new Fl_Box(x, y, w, 25, text);
     b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
@@ -44,25 +55,40 @@ std::string lastPart(const std::string& path) {
 RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char* title, KorvexInpFile* f,
                                                        const RequiredHeaderValues& record)
     : Fl_Double_Window(W, H, title), field(f) {
-    auto* text = new Fl_Box(0, 0, W, 100, kRequiredMissingText);
+    // What the file lacks, from the project's micrographs where they hold it.
+    RequiredHeaderValues values = record;
+    std::string fromProject;
+    const ProjectMicroscope project = projectMicroscope(projectFile);
+    if (project.read && values.pixelSize == 0 && project.pixelSize > 0) {
+        values.pixelSize = project.pixelSize;
+        fromProject = project.pair;
+    }
+    if (project.read && values.pointGroup == 0 && requiredPointGroupPreset(project.pointGroup)) {
+        values.pointGroup = project.pointGroup;
+        fromProject = project.pair;
+    }
+    const int top = 100 + kRequiredHeaderExtra;
+    auto* text = new Fl_Box(0, 0, W, top);
+    text->copy_label(requiredHeaderHeading(requiredHeaderFile(f ? f->text() : "").value_or(f ? f->text() : ""),
+                                           fromProject).c_str());
     text->box(FL_NO_BOX);
     text->labelfont(FL_HELVETICA_BOLD);
     text->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    labelBox(0, 100, W - 110, "Pixel/voxel size (\xc3\x85)", kPixelTip);
-    pixelSize = new KorvexValueInput(W - 110, 100, 100, 25);
+    labelBox(0, top, W - 110, "Pixel/voxel size (\xc3\x85)", kPixelTip);
+    pixelSize = new KorvexValueInput(W - 110, top, 100, 25);
     pixelSize->bounds(0, FLT_MAX);
     pixelSize->step(0.1);
-    pixelSize->value(record.pixelSize);
+    pixelSize->value(values.pixelSize);
     pixelSize->tooltip(kPixelTip);
     pixelSize->callback(value_cb, this);
-    labelBox(0, 130, W - 110, "Pointgroup", kGroupTip);
-    pointGroup = new Fl_Menu_Button(W - 110, 130, 100, 25, kRequiredSelect);
+    labelBox(0, top + 30, W - 110, "Pointgroup", kGroupTip);
+    pointGroup = new Fl_Menu_Button(W - 110, top + 30, 100, 25, kRequiredSelect);
     pointGroup->tooltip(kGroupTip);
     for (const std::string& path : requiredPointGroupPaths())
         pointGroup->add(path.c_str(), 0, pgroup_cb, this, path == "No symmetry" ? FL_MENU_DIVIDER : 0);
-    nfoldLabel = labelBox(0, 160, W - 110, kNfoldTip, kNfoldTip);
+    nfoldLabel = labelBox(0, top + 60, W - 110, kNfoldTip, kNfoldTip);
     nfoldLabel->hide();
-    nfold = new KorvexValueInput(W - 110, 160, 100, 25);
+    nfold = new KorvexValueInput(W - 110, top + 60, 100, 25);
     nfold->bounds(1, 1000);
     nfold->step(1);
     nfold->value(1);
@@ -77,7 +103,7 @@ RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char*
     end();
     fitLabelsToBoxes(this);
 
-    if (const auto preset = requiredPointGroupPreset(record.pointGroup)) {
+    if (const auto preset = requiredPointGroupPreset(values.pointGroup)) {
         if (const Fl_Menu_Item* item = pointGroup->find_item(preset->c_str())) {
             pointGroup->value(item);
             pgroup_cb(pointGroup, this);
@@ -86,6 +112,13 @@ RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char*
     set_modal();
     callback(reinterpret_cast<Fl_Callback*>(atCloseHandler), this);
     shownWindow = this;
+    // At the event that opened it, whole inside the work area of its screen: placed before it is
+    // shown, so that the window manager maps it there.
+    int x = Fl::event_x_root(), y = Fl::event_y_root();
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    Fl::screen_work_area(ax, ay, aw, ah, x, y);
+    placeRequiredWindow(x, y, W, H, ax, ay, aw, ah);
+    position(x, y);
     show();
     focusRule();
     if (iWindow) iWindow->redraw();
@@ -151,7 +184,11 @@ void RequiredHeaderValuesWindow::store() {
         return;
     }
     field->readHeader();
+    Fl_Widget* again = pressed;
     closeWindow();
+    // The run the user pressed goes on once the window has gone (a button deleted meanwhile is
+    // left alone).
+    if (again != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(again));
 }
 
 void RequiredHeaderValuesWindow::cancel() {
@@ -188,7 +225,7 @@ Korvex3DReconstructionRequiredHeaderValuesWindow::Korvex3DReconstructionRequired
 namespace {
 
 template <class Window>
-bool checkField(KorvexInpFile* field, RequiredHeaderValues& record) {
+bool checkField(KorvexInpFile* field, RequiredHeaderValues& record, Fl_Widget* pressed) {
     if (field == nullptr) return true;
     const std::string name = field->text();
     std::string alert;
@@ -203,26 +240,23 @@ bool checkField(KorvexInpFile* field, RequiredHeaderValues& record) {
         shownWindow->show();
         return false;
     }
-    const int W = 400, H = 300;
-    int x = Fl::event_x_root(), y = Fl::event_y_root();
-    int ax = 0, ay = 0, aw = 0, ah = 0;
-    Fl::screen_work_area(ax, ay, aw, ah, x, y);
-    placeRequiredWindow(x, y, W, H, ax, ay, aw, ah);
+    const int W = 400, H = 300 + kRequiredHeaderExtra;
     auto* window = new Window(W, H, "Add missing header values", field);
-    window->position(x, y);
     window->tooltip("Specify the missing header values");
+    window->pressed = pressed;
     return false;
 }
 
 }  // namespace
 
-bool Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(KorvexInpFile* field) {
+bool Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(KorvexInpFile* field, Fl_Widget* pressed) {
     return checkField<Korvex3DReconstructionStartUpRequiredHeaderValuesWindow>(
-        field, korvex3DReconstructionStartUpRequiredHeaderValues);
+        field, korvex3DReconstructionStartUpRequiredHeaderValues, pressed);
 }
 
-bool Korvex3DReconstructionFileCheckRequiredHeaderValues(KorvexInpFile* field) {
-    return checkField<Korvex3DReconstructionRequiredHeaderValuesWindow>(field, korvex3DReconstructionRequiredHeaderValues);
+bool Korvex3DReconstructionFileCheckRequiredHeaderValues(KorvexInpFile* field, Fl_Widget* pressed) {
+    return checkField<Korvex3DReconstructionRequiredHeaderValuesWindow>(field, korvex3DReconstructionRequiredHeaderValues,
+                                                                         pressed);
 }
 
 RequiredHeaderValuesWindow* openRequiredHeaderValuesWindow() { return shownWindow; }

@@ -1,8 +1,9 @@
 // The windows of required header values of the random start-up and refinement pages: before a
 // run, each page checks the header of its input field; when the pixel size or the point group is
-// missing it opens this modal window, which stores both into every header record of the file,
-// and refuses the run (the user runs again once the values are stored). The window does not
-// block its caller.
+// missing it opens this modal window, which names the file, fills in what the project's
+// micrographs hold, stores both values into every header record of the file, and refuses the run
+// for now: once the values are stored it presses the run's button again, so the run goes on. The
+// window does not block its caller.
 #pragma once
 
 #include "pages/startup3d/required_header.h"
@@ -36,6 +37,7 @@ public:
     KorvexValueInput* nfold = nullptr;
     Fl_Button* cancelButton = nullptr;
     Fl_Return_Button* storeButton = nullptr;
+    Fl_Widget* pressed = nullptr;   // the run button pressed again once the values are stored
 
     // The menu's label ("Select" while nothing is chosen).
     std::string chosen() const;
@@ -59,8 +61,9 @@ public:
 
 // The checks of the two pages: true when the run may go on; false after opening the window (or
 // after the alert of a header file whose first record cannot be read).
-bool Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(KorvexInpFile* field);
-bool Korvex3DReconstructionFileCheckRequiredHeaderValues(KorvexInpFile* field);
+// `pressed` is the run's button, pressed again after the store.
+bool Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(KorvexInpFile* field, Fl_Widget* pressed = nullptr);
+bool Korvex3DReconstructionFileCheckRequiredHeaderValues(KorvexInpFile* field, Fl_Widget* pressed = nullptr);
 
 // The window the last check opened, while it is open (for the pages' tests).
 RequiredHeaderValuesWindow* openRequiredHeaderValuesWindow();

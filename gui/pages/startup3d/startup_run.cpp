@@ -193,12 +193,13 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
 
     PageRunSteps steps;
     steps.page = kRunPage;
-    steps.check = [field] {
+    Fl_Widget* again = loadOnly ? nullptr : button;   // a replay starts no run
+    steps.check = [field, again] {
         if (field->text().empty()) {
             dialogs().popup("\nPlease browse for the input file with selected class averages to be processed.\n\n", 5.0);
             return false;
         }
-        if (!Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(field)) return false;
+        if (!Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(field, again)) return false;
         // The point group comes from the first header record the field read for the name it holds
         // now (a record of an earlier name would give that file's point group): without one nothing
         // is typed.

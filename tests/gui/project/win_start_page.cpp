@@ -194,12 +194,70 @@ TEST_F(StartPageTest, BrowsedAndStoredDirectories) {
     pane_->cwdButton->do_callback();
     ASSERT_EQ(dialogs_.choosers.size(), 1U);
     EXPECT_EQ(dialogs_.choosers[0].title, "Image Directory Chooser");
-    EXPECT_EQ(dialogs_.choosers[0].type, 1);
+    EXPECT_EQ(dialogs_.choosers[0].type, 5);   // a directory, new folders allowed
     EXPECT_EQ(dialogs_.choosers[0].directory, iCWD);
     EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
     EXPECT_EQ(readValueFromGuiSettings("CWD: "), iCWD);
     pane_->cwdButton->do_callback();
     EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
+}
+
+// A typed directory that is not there, then Return: the page asks whether to make it; "Yes"
+// makes it (and the missing ones above it) and adopts it, "No" leaves everything as it was, and
+// what cannot be made says why. The chooser opens at the working directory meanwhile.
+TEST_F(StartPageTest, ReturnOnANewDirectoryOffersToMakeIt) {
+    fs::create_directories(base_ / "b1");
+    settings("CWD: " + (base_ / "b1").string() + "\n");
+    start();
+    const struct {
+        std::string typed;
+        int answer;          // "No" 0, "Yes" 1
+        bool made;
+        const char* alert;   // the start of the alert, or null
+    } cases[] = {
+        {(base_ / "new" / "deeper").string(), 0, false, nullptr},
+        {(base_ / "new" / "deeper").string(), 1, true, nullptr},
+        {(base_ / "afile" / "sub").string(), 1, false, "**ERROR: Cannot create the directory "},
+    };
+    std::ofstream(base_ / "afile") << "x";
+    for (const auto& c : cases) {
+        dialogs_.questions.clear();
+        dialogs_.alerts.clear();
+        dialogs_.answers = {c.answer};
+        ASSERT_TRUE(typeOver(iWindow, pane_->cwdInput, c.typed));
+        pressKey(iWindow, FL_Enter);
+        settle();
+        ASSERT_EQ(dialogs_.questions.size(), 1U) << c.typed;
+        EXPECT_EQ(dialogs_.questions[0].message, cwdCreateQuestion(c.typed + "/"));
+        EXPECT_EQ(dialogs_.questions[0].buttons[1], "Yes");
+        EXPECT_EQ(fs::is_directory(c.typed), c.made) << c.typed;
+        // (typing adopts every directory on the way: the one above the typed one stays)
+        EXPECT_EQ(iCWD == c.typed + "/", c.made) << c.typed;
+        if (c.made) {
+            EXPECT_EQ(fs::current_path().string() + "/", iCWD);
+            EXPECT_EQ(readValueFromGuiSettings("CWD: "), iCWD);
+            EXPECT_TRUE(pane_->projectName->active());
+        }
+        if (c.alert) {
+            ASSERT_EQ(dialogs_.alerts.size(), 1U);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(c.alert, 0), 0U) << dialogs_.alerts[0];
+        } else {
+            EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        }
+    }
+    // Return on a directory that is there asks nothing.
+    dialogs_.questions.clear();
+    ASSERT_TRUE(typeOver(iWindow, pane_->cwdInput, (base_ / "b1").string()));
+    pressKey(iWindow, FL_Enter);
+    settle();
+    EXPECT_TRUE(dialogs_.questions.empty());
+    // A typed name that is not there: the chooser opens at the working directory.
+    ASSERT_TRUE(typeOver(iWindow, pane_->cwdInput, (base_ / "nowhere").string()));
+    click(pane_->cwdButton);
+    settle();
+    ASSERT_EQ(dialogs_.choosers.size(), 1U);
+    EXPECT_EQ(dialogs_.choosers[0].directory, iCWD);
+    EXPECT_EQ(dialogs_.choosers[0].type, 5);
 }
 
 TEST_F(StartPageTest, ConversionFrontEndRestoresOrEmptiesTheField) {

@@ -28,11 +28,13 @@ PIXEL_SIZE = (653, 231)
 STORE_VALUES = (595, 811)
 
 MOVIES, FRAMES, SIZE = 3, 4, 256
+PIXEL_SIZE_A = 1.6         # the movies' pixel size, in their MRC header
 
 
 def make_movies(work, movies=MOVIES, frames=FRAMES, size=SIZE, seed=7):
     """The route's input: an MRC image stack (mrcfile) of movies x frames images of size²,
-    float32, the same blobs on noise in every frame of a movie. Returns the file's name."""
+    float32, the same blobs on noise in every frame of a movie, its header stating the pixel size
+    PIXEL_SIZE_A. Returns the file's name."""
     import mrcfile
     rng = np.random.default_rng(seed)
     stack = np.empty((movies * frames, size, size), np.float32)
@@ -46,6 +48,7 @@ def make_movies(work, movies=MOVIES, frames=FRAMES, size=SIZE, seed=7):
     with mrcfile.new(str(work / "movies.mrc")) as f:
         f.set_data(stack)
         f.header.ispg = 0      # an image stack, not a volume
+        f.voxel_size = PIXEL_SIZE_A
     return "movies.mrc"
 
 
@@ -56,11 +59,29 @@ def header_values(base, key):
 
 # ---- page 0 ----
 
-def start_page(w, name="ribo", prefix="r1"):
+def new_directory(w):
+    """A working directory that does not exist typed, then Return: the page asks whether to make
+    it, "Yes" makes it and the page works in it; then the walk's own directory typed again."""
+    made = w.work / "typed" / "new"
+    w.type_field(frame.CWD_FIELD, str(made))
+    w.key("Return")
+    w.answer(button="Yes", text="does not exist.")
+    kxgui.poll(made.is_dir, 10, "the typed working directory made")
+    kxgui.poll(lambda: "CWD: %s/" % made in w.home.settings(), 10, "the new working directory kept")
+    w.type_field(frame.CWD_FIELD, str(w.work))
+    w.key("Tab")
+    kxgui.poll(lambda: "CWD: %s/" % w.work in w.home.settings(), 10, "the walk's working directory again")
+    w.no_dialog()
+
+
+def start_page(w, name="ribo", prefix="r1", make_directory=False):
     """A name without a prefix: Next pops up the request for a prefix and the page stays; then
-    the project made with "Save as new project" and Next to page 1."""
+    the project made with "Save as new project" and Next to page 1. With make_directory, a new
+    working directory is typed and made first."""
     # the page's title drawn and at rest before it is taken (its cube turns: the page is never still)
     kxgui.poll(lambda: w.still(box=frame.TITLE_BOX), 20, "the start page's title at rest")
+    if make_directory:
+        new_directory(w)
     before = w.title()
     w.type_field(frame.NAME_FIELD, name)
     w.click(frame.NEXT)
@@ -158,14 +179,21 @@ def check_display(w, image):
 
 # ---- page 2 ----
 
-def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES):
+def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES, from_import=False):
     """The page presets from the imported pair and says which values it only suggests; the pixel
-    size typed, "Store values in header file": 0030 names the pair and every record holds the
-    microscope values."""
-    w.answer(key="Return", text="The printed values are only SUGGESTED.")
+    size typed (with from_import: the import's, which the page shows and does not suggest),
+    "Store values in header file": 0030 names the pair and every record holds the microscope
+    values."""
+    d = w.dialog()
+    kxgui.poll(lambda: w.shows_text(d, "The printed values are only SUGGESTED."), 20, "the suggested values")
+    assert w.shows_text(d, "Acceleration Voltage"), "the voltage is not among the suggested values"
+    if from_import:
+        assert not w.shows_text(d, "Pixel Size"), "the import's pixel size is only suggested"
+    w.answer(key="Return")
     w.shot("Project", "shown")
-    w.type_field(PIXEL_SIZE, "%g" % pixel_size)
-    w.key("Tab")
+    if not from_import:
+        w.type_field(PIXEL_SIZE, "%g" % pixel_size)
+        w.key("Tab")
     w.click(STORE_VALUES)
     kxgui.poll(lambda: w.keys().get("0030_MICROGRAPH_INPUT") == base, 10, "0030 in the project file")
     kxgui.poll(lambda: set(header_values(w.work / base, "PIXSIZE")) == {np.float32(pixel_size)}, 10,
@@ -240,6 +268,10 @@ def movie_page(w, movies=MOVIES, size=(SIZE, SIZE), lower=20, upper=40, next_pag
     frames = frame.check_pair(w.work / aligned, None, size)
     frame.check_pair(w.work / sums, movies, size)
     assert len(frames.headers) % movies == 0 and len(frames.headers) >= movies
+    # "Create Power-spectra to check results" of the sums is ticked as built: the summing after
+    # the alignment makes them too
+    assert w.transcript("serentil")[-1].answer("SUM_SPECTRA") == "YES"
+    frame.check_pair(w.work / w.keys()["0104_MICROGRAPH_MOVIE_SUMS_PSPECTRUM"])
     w.shot("Movie Alignment", "results")
     before = w.title()
     w.click(frame.NEXT)
@@ -267,10 +299,12 @@ def walk(w):
     began = time.monotonic()
     stack = make_movies(w.work, movies, frames, size)
     w.fixture_seconds += time.monotonic() - began
-    start_page(w)
+    start_page(w, make_directory=True)
     imported = import_page(w, "MRC", [stack], frames=frames, count=movies * frames, size=(size, size))
+    assert {h["PIXSIZE"] for h in kp.read_headers(str(w.work / imported))} == {np.float32(PIXEL_SIZE_A)}, \
+        "the import did not keep the movies' pixel size"
     w.next("the project page")
-    project_page(w, imported, records=movies * frames)
+    project_page(w, imported, pixel_size=PIXEL_SIZE_A, records=movies * frames, from_import=True)
     w.next("the camera page")
     camera_page(w, imported, movies * frames, size=(size, size))
     w.next("the movie page")

@@ -12,6 +12,7 @@ from pathlib import Path
 import numpy as np
 
 import korvex_pair as kp
+import kxgui
 import route_d
 import walk as frame
 
@@ -31,7 +32,6 @@ MSA1_USE_ALL = (1347, 813)
 # Page 15: "Run all" at the foot of the middle pane.
 SELECT_RUN_ALL = (805, 662)
 # Page 17: the field of the last 3D volumes in the left pane.
-REFINE_VOLUMES = (220, 172)
 
 
 def _particles(rng):
@@ -153,11 +153,11 @@ def page15(w):
 def page16(w):
     """The random start-up on the extracted class averages; "Results are okay" goes on."""
     w.shot("3D Reconstruction: Random Start-Up", "shown")
-    w.press("Run all")
-    # The run is refused until the missing header values are stored; then Run all again.
-    route_d.give_header_values(w, "before the start-up")
+    # the page shown at rest (its galleries' statistics done) before the run, as a user waits
+    kxgui.poll(lambda: w.still(), 30, "page 16 at rest")
     runs_before = len(w.transcript("darmesk"))
-    w.press("Run all")
+    # values the class averages lack are asked for first; once stored the run goes on
+    route_d.run_giving_header_values(w, "Run all", 16, "the start-up")
     w.wait_run("0460_LAST_3D_STARTUP")
     w.shot("3D Reconstruction: Random Start-Up", "results")
     k = w.keys()
@@ -176,11 +176,9 @@ def page17(w):
     """The refinement of the start-up volumes; Next asks how to continue."""
     w.shot("3D Reconstruction: Refinement using Anchor Set(s)", "shown")
     startup = w.keys()["0460_LAST_3D_STARTUP"]
-    # The volume field presets only from the refined volumes (0490), which no page before has
-    # written: the user types the start-up volumes' name.
-    w.type_field(REFINE_VOLUMES, startup)
-    # The class averages handed over from page 14 and the start-up volumes carry no pixel size or
-    # point group either: each input refused is given them, then Run all again.
+    # The volume field presets from the start-up's volumes on the first visit (no refinement has
+    # made any yet): the user types nothing. Values an input lacks are asked for, then the run
+    # goes on.
     runs_before = len(w.transcript("darmesk"))
     route_d.run_giving_header_values(w, "Run all", 17, "the refinement")
     assert "0490_LAST_3D" in w.keys()

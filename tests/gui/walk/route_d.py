@@ -127,12 +127,13 @@ def run_page(w, page, at, value):
     return before
 
 
-# "Add missing header values" (400 x 300): the pixel size, the point-group menu with "No symmetry"
-# first, and "Store header values".
-HEADER_PIXEL = (340, 112)
-HEADER_GROUP = (340, 142)
-HEADER_NO_SYMMETRY = (340, 167)
-HEADER_STORE = (268, 277)
+# "Add missing header values" (400 x 350): the heading naming the file, the pixel size, the
+# point-group menu with "No symmetry" first, and "Store header values".
+HEADER_TITLE = "^Add missing header values$"
+HEADER_PIXEL = (340, 162)
+HEADER_GROUP = (340, 192)
+HEADER_NO_SYMMETRY = (340, 217)
+HEADER_STORE = (268, 327)
 
 
 def route_pixel_size(w):
@@ -152,8 +153,8 @@ def give_header_values(w, when):
     """The window "Add missing header values" that has come up: the pixel size of the route's
     microscope values typed, "No symmetry" chosen (no page on the route stores a point group), the
     values stored."""
-    d = w.dialog()
-    assert w.x.title(d) == "Add missing header values", w.x.title(d)
+    d = kxgui.poll(lambda: (w.x.search(name=HEADER_TITLE) or [None])[-1], 20, "the header-values window")
+    w.x.wait_drawn(d)
     w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked " + when)
     w.type_field(HEADER_PIXEL, "%g" % route_pixel_size(w), win=d)
     box = (HEADER_GROUP[0] - 50, HEADER_GROUP[1] - 12, HEADER_GROUP[0] + 50, HEADER_GROUP[1] + 12)
@@ -168,27 +169,53 @@ def give_header_values(w, when):
 def run_giving_header_values(w, at, page, what):
     """A run button pressed (at a place, or by its label). While the page asks for missing header
     values first (once for each input that lacks them), they are given (the pixel size of the
-    route's microscope values, no symmetry) and the button is pressed again, as the window says.
+    route's microscope values, no symmetry) and the run goes on by itself once they are stored.
     Waits until the run has changed the project file and ended. Returns how many times the values
-    were asked for."""
+    were asked for; each ask is noted in w.header_windows."""
     text = w.project_file().read_bytes()
     asked = 0
+    if isinstance(at, str):
+        w.press(at)
+    else:
+        w.click(at)
     while True:
-        if isinstance(at, str):
-            w.press(at)
-        else:
-            w.click(at)
-        state = kxgui.poll(lambda: ("asked" if w.dialogs() else None) or
+        state = kxgui.poll(lambda: ("asked" if w.x.search(name=HEADER_TITLE) else None) or
                            ("ran" if w.project_file().read_bytes() != text else None),
                            frame.WALK_TIMEOUT, "%s or the question for header values" % what, every=0.2)
         if state == "ran":
             break
         asked += 1
         assert asked <= 2, "page %d asked for header values a third time" % page
+        header_windows(w).append((page, what, lacks_3d_values(w, page)))
         give_header_values(w, "before %s" % what)
     kxgui.poll(lambda: run_button_key(w, page), frame.WALK_TIMEOUT, "the run name of page %d" % page, every=0.2)
     w.wait_run(run_button_key(w, page))
     return asked
+
+
+# The inputs each 3D page checks for the pixel size and the point group, by their keys.
+INPUTS_3D = {16: ("0430_CLASSUMS_FOR_NEXT_3D_STARTUP",),
+             17: ("0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "0490_LAST_3D", "0460_LAST_3D_STARTUP"),
+             22: ("0520_LAST_CLASSUMS_USED_IN_3D",)}
+
+
+def lacks_3d_values(w, page):
+    """Whether an input the 3D page checks lacks the pixel size or the point group (0)."""
+    keys = w.keys()
+    for key in INPUTS_3D.get(page, ()):
+        if key in keys and (w.work / (keys[key] + ".hed")).exists():
+            head = kp.read_headers(str(w.work / keys[key]))[0]
+            if head["PIXSIZE"] == 0 or head["PGROUP"] == 0:
+                return True
+    return None
+
+
+def header_windows(w):
+    """The header-values windows the walk has met: (page, what, whether the input the page checked
+    lacks a microscope value, None where the walk does not look) each."""
+    if not hasattr(w, "header_windows"):
+        w.header_windows = []
+    return w.header_windows
 
 
 def particles_of(w):
@@ -348,10 +375,58 @@ def page22(w):
     frame.check_pair(w.work / keys["0540_FSC_3D_VOLUME_FILE"], 2 * box, (box, box, box))
     frame.check_pair(w.work / keys["0550_FSC_3D_REPRO_FILE"], size=(box, box))
     plt = keys["0560_FSC_PLT_FILE"]
-    assert (w.work / (plt if plt.endswith(".plt") else plt + ".plt")).stat().st_size > 0
+    plt = w.work / (plt if plt.endswith(".plt") else plt + ".plt")
+    assert plt.stat().st_size > 0
+    fsc_resolution_shown(w, plt, w.work / keys["0540_FSC_3D_VOLUME_FILE"], box)
     how_to_continue(w, 3, 24, "the end of the work flow")
     w.shot("Export from KORVEX", "shown")
     w.next("the End page", page=25)
+
+
+def numpy_fsc_resolution(volumes, box):
+    """The 0.143 resolution (A) of the FSC of the pair's two sub-volumes, computed here: shells
+    of one Fourier pixel (the nearest whole radius), the crossing interpolated between shells."""
+    pair = kp.read_pair(str(volumes))
+    voxel = float(pair.headers[0]["PIXSIZE"])
+    a, b = np.asarray(pair.stack(), np.float64).reshape(2, box, box, box)
+    fa, fb = np.fft.fftn(a), np.fft.fftn(b)
+    k = np.fft.fftfreq(box) * box
+    shell = np.rint(np.sqrt(k[:, None, None] ** 2 + k[None, :, None] ** 2 + k[None, None, :] ** 2)).astype(int)
+    n = box // 2
+    inside = shell <= n
+    cross = np.bincount(shell[inside], (fa * np.conj(fb)).real[inside], n + 1)
+    pa = np.bincount(shell[inside], (np.abs(fa) ** 2)[inside], n + 1)
+    pb = np.bincount(shell[inside], (np.abs(fb) ** 2)[inside], n + 1)
+    fsc = cross / np.sqrt(pa * pb)
+    for s in range(1, n + 1):
+        if fsc[s] < 0.143 <= fsc[s - 1]:
+            at = s - 1 + (fsc[s - 1] - 0.143) / (fsc[s - 1] - fsc[s])
+            return box * voxel / at, box * voxel
+    raise AssertionError("the sub-volumes' FSC (numpy) never falls below 0.143: %s" % np.round(fsc, 3))
+
+
+def fsc_resolution_shown(w, plt, volumes, box):
+    """The FSC page shows the resolution of its curve (the words of its plot, as the page's rules
+    give them for the PLT file), and that resolution agrees with the FSC numpy computes from the
+    two sub-volumes to within one Fourier shell."""
+    import sys
+    sys.path.insert(0, str(kxgui.SOURCE / "tests" / "gui" / "pages" / "fsc"))
+    import test_fsc_curve_oracle as oracle
+    read, _, fsc, criterion = oracle.read_section(str(plt), 1)
+    assert read and fsc, "no 1/2-bit section in %s" % plt
+    c = oracle.crossings(fsc, criterion)
+    page = c["resolutions"][1]
+    assert page > 0, "the page's curve never falls below 0.143"
+    _, text = oracle.half_bit_text(c, "pages")
+    line = [l for l in text.split("\n") if "0.143" in l][0]
+    kxgui.poll(lambda: w.shows_text(w.win, line, size=w.gui.font_size() + 4), 20, "the text %r on the FSC page" % line)
+    mine, extent = numpy_fsc_resolution(volumes, box)
+    shell = 1.0 / extent
+    w.fsc_figures = (page, mine)
+    with open(frame.ARTEFACTS / "walk" / "fsc_resolution.txt", "w") as f:
+        f.write("page %.4f A, numpy %.4f A, one shell %.5f 1/A\n" % (page, mine, shell))
+    assert abs(1.0 / page - 1.0 / mine) <= shell, \
+        "the FSC page shows %.3f A, numpy's FSC of the sub-volumes gives %.3f A" % (page, mine)
 
 
 def walk(w):

@@ -16,6 +16,7 @@ import numpy as np
 import korvex_pair as kp
 import kxgui
 import walk as wk
+import route_d
 
 FIRST = 5
 
@@ -31,8 +32,9 @@ PREP_RIGHT = (765, 55, 755, 785)
 # Page 6 (middle pane at 685, 55): the "Run" of "Create amplitude images".
 AMPL_RUN = (825, 374)
 AMPL_RIGHT = (975, 55, 545, 785)
-# The window asking for missing microscope values (400 wide; rows from y 100 in steps of 30,
-# their fields at x 290 to 390) with its "Store header values" button at the foot.
+# The window asking for missing microscope values (400 wide; the heading naming the file, rows
+# from y 150 in steps of 30, their fields at x 290 to 390) with its "Store header values" button
+# at the foot.
 MISSING_TITLE = "^Add missing header values$"
 MISSING_STORE_X = 271         # 23 above the window's bottom edge
 MICROSCOPE = ("300", "2.7", "3.5", "1.6", "100")   # kV, mm, mm, A, um
@@ -139,13 +141,19 @@ def missing_values_window(w, key, timeout=30):
     return None if found == "ended" else found
 
 
+def lacks_microscope_values(w, base):
+    """Whether the first record of a pair lacks one of the microscope values (0)."""
+    head = kp.read_headers(str(w.work / base))[0]
+    return any(head[k] == 0 for k in ("VOLTAGE", "SPHABER", "FOCDIST", "PIXSIZE", "APERTURE"))
+
+
 def type_missing_values(w, win, values=MICROSCOPE):
     """The microscope values typed into the window's rows as a user reads them off the
     microscope, then "Store header values"."""
     w.x.wait_drawn(win)
     w.shots.add(w.gui.screenshot(win), w.page, MISSING_TITLE.strip("^$"), "asked")
     for row, value in enumerate(values):
-        w.type_field((340, 112 + 30 * row), value, win=win)
+        w.type_field((340, 162 + 30 * row), value, win=win)
     w.click((MISSING_STORE_X, w.x.geometry(win)["height"] - 23), win=win)
     w.x.wait_no_window(name=MISSING_TITLE)
 
@@ -156,10 +164,10 @@ def create_amplitudes(w):
     w.click(AMPL_RUN)
     win = missing_values_window(w, "0166_MICROGRAPH_CTF_PREPARED")
     if win:
-        # the prepared micrographs hold no microscope values (dovrance does not carry them
-        # over): the user gives them; storing them does not start the run, a second press does
+        # values the prepared micrographs lack are asked for; once stored the run goes on
+        prepared = w.keys()["0110_MICROGRAPH_PREPARED"]
+        route_d.header_windows(w).append((6, "the amplitudes", lacks_microscope_values(w, prepared)))
         type_missing_values(w, win)
-        w.click(AMPL_RUN)
     w.wait_run("PAGE_06_025_runButtonName")
     keys = w.keys()
     assert keys["PAGE_06_025_runButtonName"] == "CREATE_AMPL"
@@ -180,7 +188,9 @@ def correct_ctf(w):
     w.click(CTF_RUN_ALL)
     win = missing_values_window(w, "0220_MICROGRAPH_FLIP_ALL")
     if win:
-        # nor does pellanor into the amplitude images; here the run goes on once they are stored
+        # values the amplitude images lack are asked for; once stored the run goes on
+        amplitudes = w.keys()["0165_MICROGRAPH_AMPLITUDES_PREPARED"]
+        route_d.header_windows(w).append((7, "the CTF correction", lacks_microscope_values(w, amplitudes)))
         type_missing_values(w, win)
     w.wait_run("PAGE_07_023_runButtonName")
     keys = w.keys()

@@ -1,7 +1,8 @@
 """The guided work flow walked as a user walks it, from imported movies to a resolution and the
 End page, in one korvex_gui on the stand-ins (fx2fx the only real program): each segment of the
 route (route_*.py) walks its pages, checks the keys each run leaves and the pairs they name, and
-shows the next segment's first page. Then korvex_gui is started again and Load on pages 1, 7, 14,
+shows the next segment's first page; after the project page has stored the microscope values no
+page asks for them again. Then korvex_gui is started again and Load on pages 1, 7, 14,
 17 and 22 shows the results the page showed when it was left, without starting any program. At the end no program run of
 the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
 with status 0."""
@@ -91,6 +92,14 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
                 walk.shot_on_failure(w)
                 raise
             assert w.page == 25
+            route_seconds = time.monotonic() - began - w.fixture_seconds
+            print("the guided route: %.1f s" % route_seconds)
+            # the project page stored the microscope values, the point group included: no page
+            # after it asks for them again, but for an input a stand-in wrote without them
+            asked = getattr(w, "header_windows", [])
+            print("header values asked for: %s" % asked)
+            unfounded = [a for a in asked if a[2] is not True]
+            assert not unfounded, "header values asked for after the project page stored them: %s" % unfounded
             if bench:
                 write_measures(w, bench, time.monotonic() - began)
                 return

@@ -106,9 +106,10 @@ TEST(PrepareCTFHeaderRules, MissingValuesFocusAndWindow) {
     v.voltage = 300000;
     EXPECT_EQ(requiredValuesFieldsOf(v).voltage, 300);
 
-    EXPECT_EQ(requiredValuesWindowHeight(true, false), 360);
-    EXPECT_EQ(requiredValuesWindowHeight(false, false), 345);
-    EXPECT_EQ(requiredValuesWindowHeight(false, true), 420);
+    // the heading names the file: 50 above the first layout's heights
+    EXPECT_EQ(requiredValuesWindowHeight(true, false), 410);
+    EXPECT_EQ(requiredValuesWindowHeight(false, false), 395);
+    EXPECT_EQ(requiredValuesWindowHeight(false, true), 470);
     int x = 1700, y = 900;
     requiredValuesWindowPlace(x, y, 400, 360, 0, 0, 1920, 1080);
     EXPECT_EQ(x, 1510);

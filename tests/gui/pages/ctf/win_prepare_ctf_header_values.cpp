@@ -5,6 +5,8 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/ctf/required_header_windows.h"
+#include "project/project_file.h"
+#include "shell/globals.h"
 #include "viewers/file_fields.h"
 #include "shell/widgets.h"
 
@@ -39,7 +41,7 @@ float storedReal(const std::string& bytes, std::size_t at) {
 void storeAngle(void* step) {
     auto* win = correctCTFRequiredValuesWindow;
     if (win == nullptr || !win->shown()) return Fl::repeat_timeout(0.05, storeAngle, step);
-    EXPECT_EQ(win->h(), 420);
+    EXPECT_EQ(win->h(), 470);
     EXPECT_STREQ(win->tooltip(), "Specify missing header values");
     EXPECT_TRUE(win->defocusAngleGroup->visible());
     EXPECT_EQ(Fl::focus(), &win->defocusAngleInput->input);
@@ -51,7 +53,7 @@ void storeAngle(void* step) {
 void dismissCancel(void*) {
     auto* win = correctCTFRequiredValuesWindow;
     if (win == nullptr || !win->shown()) return Fl::repeat_timeout(0.05, dismissCancel, nullptr);
-    EXPECT_EQ(win->h(), 345);
+    EXPECT_EQ(win->h(), 395);
     win->cancelButton->do_callback(win->cancelButton, win);
 }
 
@@ -106,7 +108,7 @@ TEST_F(RequiredValuesWindows, PrepareWindowStoresEveryRecordAndLetsTheNextRunGo)
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(waitDrawn(win));
     EXPECT_EQ(win->w(), 400);
-    EXPECT_EQ(win->h(), 360);
+    EXPECT_EQ(win->h(), 410);
     EXPECT_STREQ(win->label(), "Add missing header values");
     EXPECT_STREQ(win->tooltip(), "Specify missing header values.");
     EXPECT_TRUE(win->modal());
@@ -132,6 +134,56 @@ TEST_F(RequiredValuesWindows, PrepareWindowStoresEveryRecordAndLetsTheNextRunGo)
     EXPECT_TRUE(after == expected);
     // The field read the new record: the next press runs.
     EXPECT_TRUE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field));
+}
+
+// A run pressed with the pointer at the screen's lower right corner: the window opens whole on
+// the screen, names the file, fills in the values the project's micrographs hold, and once they
+// are stored the run the user pressed goes on.
+TEST_F(RequiredValuesWindows, TheWindowNamesTheFileTakesTheProjectsValuesAndTheRunGoesOn) {
+    micrographs("import", 2, 300000);                 // the project page stored its values here
+    micrographs("prepared", 3, 0);                    // a later page's output without the voltage
+    std::ofstream(".korvex_project_t") << "0030_MICROGRAPH_INPUT: import\n";
+    const std::string savedProject = projectFile;
+    projectFile = ".korvex_project_t";
+    field->text("prepared");
+    int pressed = 0;
+    auto* run = new Fl_Button(10, 60, 80, 25, "Run");   // the page's run button, the page owns it
+    page->add(run);
+    run->callback([](Fl_Widget*, void* n) { ++*static_cast<int*>(n); }, &pressed);
+    Fl::e_x_root = screenWidth() - 3;
+    Fl::e_y_root = screenHeight() - 3;
+    EXPECT_FALSE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field, run));
+    auto* win = prepareCTFRequiredValuesWindow;
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(waitDrawn(win));
+    EXPECT_GE(win->x(), 0);
+    EXPECT_GE(win->y(), 0);
+    EXPECT_LE(win->x() + win->w(), screenWidth());
+    EXPECT_LE(win->y() + win->h(), screenHeight());
+    const std::string heading = win->child(0)->label();
+    EXPECT_NE(heading.find("prepared.hed"), std::string::npos) << heading;
+    EXPECT_NE(heading.find("found in the project (import)"), std::string::npos) << heading;
+    EXPECT_EQ(win->voltageInput->value(), 300);       // from the project's micrographs
+    EXPECT_FLOAT_EQ(static_cast<float>(win->pixelSizeInput->value()), 1.1f);
+    EXPECT_TRUE(cutLabels(win, win->w(), win->h()).empty());
+    Fl_Widget_Tracker tracker(win);
+    click(win->storeButton);
+    ASSERT_TRUE(waitFor([&] { return tracker.deleted() && pressed == 1; }));
+    EXPECT_EQ(storedReal(slurp("prepared.hed"), 2 * 1024 + 400), 300000.0f);
+    EXPECT_TRUE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field));
+    // Cancel presses nothing.
+    micrographs("prepared2", 1, 0);
+    field->text("prepared2");
+    EXPECT_FALSE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field, run));
+    win = prepareCTFRequiredValuesWindow;
+    ASSERT_NE(win, nullptr);
+    dialogs_.answers = {1};
+    Fl_Widget_Tracker second(win);
+    click(win->cancelButton);
+    ASSERT_TRUE(waitFor([&] { return second.deleted(); }));
+    settle();
+    EXPECT_EQ(pressed, 1);
+    projectFile = savedProject;
 }
 
 TEST_F(RequiredValuesWindows, WhichInputsAreChecked) {

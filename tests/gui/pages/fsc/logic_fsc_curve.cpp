@@ -287,8 +287,9 @@ TEST(FscTexts, HalfBitAndSigmaTextsOfBothWordings) {
          "Data is probably undersampled. In such a case redo the analysis with a smaller pixel size.", false, false},
         {crossingsAt(-1, -1, false), W::CommandPage, "No resolution found", "Not enough information collected", false,
          false},
-        {crossingsAt(-1, -1, true), W::FscPages, "No resolution found", "Not enough information collected", false,
-         false},
+        // a curve that never falls below its threshold: the FSC pages give the same advice, in their layout
+        {crossingsAt(-1, -1, true), W::FscPages, "Data is undersampled.\nRedo the analysis with a smaller pixel size",
+         "Data is probably undersampled.\nIn such a case redo the analysis with a smaller pixel size.", false, false},
     };
     for (const auto& c : cases) {
         const FscText h = fscHalfBitText(c.c, c.wording), s = fscSigmaText(c.c, c.wording);

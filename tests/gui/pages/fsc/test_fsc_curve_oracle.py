@@ -80,7 +80,8 @@ def read_section(path, curve):
 
 
 def crossings(fsc, criterion):
-    c = {"range": (0.0, 1.0), "crossing": (-1.0, -1.0), "f0143": -1.0, "resolutions": (-1.0, -1.0), "never": 1}
+    c = {"range": (0.0, 1.0), "crossing": (-1.0, -1.0), "f0143": -1.0, "resolutions": (-1.0, -1.0),
+         "never": 1 if fsc else 0}
     if fsc:
         xs = [p[0] for p in fsc]
         c["range"] = (min(xs), max(xs))
@@ -119,7 +120,7 @@ def half_bit_text(c, wording):
     cf, f143 = c["crossing"][0], c["f0143"]
     res, res143 = c["resolutions"]
     if res == -1 and res143 == -1:
-        if wording == "command" and c["never"]:
+        if c["never"]:
             return 0, HALF_BIT_UNDERSAMPLED[wording]
         return 0, "No resolution found"
     marker = nyquist < cf or nyquist < f143
@@ -142,7 +143,7 @@ def sigma_text(c, wording):
     nyquist = 2 / 3 * abs(c["range"][1] - c["range"][0])
     cf, res = c["crossing"][0], c["resolutions"][0]
     if res == -1:
-        if wording == "command" and c["never"]:
+        if c["never"]:
             return 0, SIGMA_UNDERSAMPLED[wording]
         return 0, "Not enough information collected"
     if cf > nyquist:

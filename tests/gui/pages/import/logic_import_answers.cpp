@@ -378,13 +378,14 @@ TEST(ImportAnswers, DigitalMicrographPreselection) {
 }
 
 TEST(ImportAnswers, NoPixelAnswerWhenTheMrcHeaderStatesTheSize) {
-    // The header classifier: "sized.mrc" and "old.mrc" state one size, the latter only when read in
-    // the old layout it is classified as.
+    // The header classifier: "sized.mrc" and "old.mrc" state 1.6 A, the latter only when read in
+    // the old layout it is classified as; "other.mrc" states 2.5 A.
     ImportClassifiers c = fakeClassifiers();
     std::vector<std::pair<std::string, bool>> asked;
-    c.headerPixelSize = [&asked](const std::string& name, bool oldLayout) {
+    c.headerPixelSize = [&asked](const std::string& name, bool oldLayout, double& size) {
         asked.emplace_back(name, oldLayout);
-        return name == "sized.mrc" || (name == "old.mrc" && oldLayout);
+        size = name == "other.mrc" ? 2.5 : 409.6 / 256.0;   // a cell over the sampling, in double precision
+        return name == "sized.mrc" || name == "other.mrc" || (name == "old.mrc" && oldLayout);
     };
     const auto answers = [&c](const ImportSettings& s) {
         Answers a;
@@ -392,27 +393,33 @@ TEST(ImportAnswers, NoPixelAnswerWhenTheMrcHeaderStatesTheSize) {
         return a;
     };
     const Answers tail = {"KORVEX", "p_mic", "YES", "CHANGE_DATA_FORMAT"};
+    // the pixel answer typed: none (fx2fx takes the header's), or the text typed
     const struct {
         const char* format;
         const char* input;
         Files files;
-        bool pixelAnswer;
+        const char* pixel;
     } cases[] = {
-        {"MRC", "sized.mrc", Files::single, false}, {"MRC", "plain.mrc", Files::single, true},
-        {"MRC", "old.mrc", Files::single, false},   {"FEI", "sized.mrc", Files::single, false},
-        {"FEI", "plain.mrc", Files::single, true},  {"MRC", "sized.mrc\nb.mrc", Files::set, true},
-        {"FEI", "sized.mrc\nb.mrc", Files::set, true},
+        {"MRC", "sized.mrc", Files::single, nullptr}, {"MRC", "plain.mrc", Files::single, "0"},
+        {"MRC", "old.mrc", Files::single, nullptr},   {"FEI", "sized.mrc", Files::single, nullptr},
+        {"FEI", "plain.mrc", Files::single, "0"},
+        // a set is asked: the size every file states, else no size rather than one file's for all
+        {"MRC", "sized.mrc\nsized.mrc", Files::set, "1.6"}, {"FEI", "sized.mrc\nsized.mrc", Files::set, "1.6"},
+        {"MRC", "sized.mrc\nb.mrc", Files::set, "0"},       {"MRC", "sized.mrc\nother.mrc", Files::set, "0"},
+        {"MRC", "other.mrc\nother.mrc\nother.mrc", Files::set, "2.5"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.format) + " " + k.input);
         const Answers a = answers(settings(k.format, k.input, k.files));
-        const Answers want = k.pixelAnswer ? Answers{"KORVEX", "p_mic", "0", "YES", "CHANGE_DATA_FORMAT"} : tail;
+        const Answers want = k.pixel ? Answers{"KORVEX", "p_mic", k.pixel, "YES", "CHANGE_DATA_FORMAT"} : tail;
         EXPECT_EQ(Answers(a.end() - static_cast<long>(want.size()), a.end()), want);
     }
-    // The header is read in the layout of the file's classification; a set is not looked at.
-    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{
-                         {"sized.mrc", false}, {"plain.mrc", false}, {"old.mrc", true}, {"sized.mrc", false},
-                         {"plain.mrc", false}}));
+    // The header is read in the layout of the file's classification, every file of a set.
+    EXPECT_EQ(asked.size(), 5U + 2 + 2 + 2 + 2 + 3);
+    using Asked = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(Asked(asked.begin(), asked.begin() + 5),
+              (Asked{{"sized.mrc", false}, {"plain.mrc", false}, {"old.mrc", true}, {"sized.mrc", false},
+                     {"plain.mrc", false}}));
     // An EPU file is never asked; the other formats keep their pixel answer whatever the header says.
     asked.clear();
     EXPECT_EQ(answers(settings("MRC", "epu.mrc")).back(), "CHANGE_DATA_FORMAT");

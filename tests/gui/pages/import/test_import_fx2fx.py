@@ -258,15 +258,21 @@ def test_mrc_pixel_size_from_the_header(tmp_path, label, make, values, pixel):
     assert sizes == {np.float32(pixel)}
 
 
-def test_a_set_of_sized_mrc_files_is_asked_the_pixel_size(tmp_path):
-    # fx2fx looks at the header of a single file only: a set is asked, and "0" answers
+@pytest.mark.parametrize("cells, pixel", [
+    (((25.6, 19.2), (25.6, 19.2)), 1.6),       # the size both headers state
+    (((25.6, 19.2), (32.0, 24.0)), 0.0),       # two sizes: none rather than one for both
+], ids=["same", "different"])
+def test_a_set_of_sized_mrc_files_keeps_their_pixel_size(tmp_path, cells, pixel):
+    # fx2fx asks a set the pixel size and writes the answer into every record: the page answers
+    # the size the files' headers state
     work = new_project(tmp_path / "work")
-    names = [sized_mrc("a.mrc")(work), sized_mrc("b.mrc")(work)]
+    names = [sized_mrc(name, cell=cell)(work) for name, cell in zip(("a.mrc", "b.mrc"), cells)]
     text = "\n".join(names)
     out = run(work, input_text=text, format="MRC", multiple=1)
     assert_imported(work, out, text)
-    assert "0" in out.answers
-    assert len(kp.read_pair(str(work / OUTPUT)).headers) == 6
+    assert ("%g" % pixel) in out.answers, out.answers
+    sizes = [h["PIXSIZE"] for h in kp.read_pair(str(work / OUTPUT)).headers]
+    assert sizes == [np.float32(pixel)] * 6
 
 
 @pytest.mark.parametrize("label, make, message", [

@@ -108,9 +108,13 @@ TEST(MovieAnswers, SummingLists) {
     s.powerSpectraSums = true;
     EXPECT_EQ(summingAnswers(s, d, "movies"),
               (Answers{"movies", "NO", "NO_NORMALISATION", "YES", "2,9", "YES", "YES", "0.02", "0.02", "0.7", "*"}));
-    // after alignment: no spectra answer, whatever the check shows, and never a parallel answer
+    // after alignment: the spectra as ticked, of the aligned frames, and never a parallel answer
     s.movieAlignment = true;
     s.mpiParallelisation = true;
+    EXPECT_EQ(summingAnswers(s, d, "run_movie_aligned"),
+              (Answers{"run_movie_aligned", "NO", "NO_NORMALISATION", "YES", "2,9", "YES", "YES", "0.02", "0.02", "0.7",
+                       "*"}));
+    s.powerSpectraSums = false;
     EXPECT_EQ(summingAnswers(s, d, "run_movie_aligned"),
               (Answers{"run_movie_aligned", "NO", "NO_NORMALISATION", "YES", "2,9", "NO", "*"}));
 }
@@ -202,8 +206,9 @@ TEST(MovieTabs, WhatARunClearsAndShows) {
     s.pSpectra = false;
     EXPECT_EQ(tabsOf(resultDisplaysOf(MovieRun::alignment, s, d, {})), (std::vector<MovieTab>{MovieTab::alignedMicrograph}));
 
-    // "Movie Sums P-S" only for summing without alignment
-    EXPECT_EQ(tabsOf(resultDisplaysOf(MovieRun::summing, s, d, {})), (std::vector<MovieTab>{MovieTab::movieSums}));
+    // "Movie Sums P-S" whenever the power spectra of the sums are ticked, after an alignment too
+    EXPECT_EQ(tabsOf(resultDisplaysOf(MovieRun::summing, s, d, {})),
+              (std::vector<MovieTab>{MovieTab::movieSums, MovieTab::movieSumsPSpectra}));
     s.movieAlignment = false;
     const auto sums = resultDisplaysOf(MovieRun::summing, s, d, {});
     EXPECT_EQ(tabsOf(sums), (std::vector<MovieTab>{MovieTab::movieSums, MovieTab::movieSumsPSpectra}));

@@ -396,7 +396,8 @@ TEST_F(MovieRunTest, InputAnswersOfEveryRun) {
     p.alignedFrames.reset();
     ASSERT_TRUE(movieAlignmentRun(p.port(), MovieRun::summing, false, false, p.services()));
     EXPECT_EQ(dialog.alerts, (std::vector<std::string>{"Error reading KORVEX header file: run_movie_aligned"}));
-    EXPECT_NE(executes(p).at(0).find(kHead + "run_movie_aligned NO NO_NORMALISATION YES 0 NO *"), std::string::npos);
+    // (the power spectra of the sums are ticked: they are made of the aligned frames too)
+    EXPECT_NE(executes(p).at(0).find(kHead + "run_movie_aligned NO NO_NORMALISATION YES 0 YES "), std::string::npos);
 }
 
 TEST_F(MovieRunTest, RefusalsAndFailures) {

@@ -224,9 +224,12 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     middle->runSumMovieButton->do_callback();
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
-    EXPECT_EQ(offeredLabels(),
-              (std::vector<std::string>{"Input Micr.", "Aligned Micr.", "Movie Sums", "Input P-S", "Aligned P-S"}));
+    // "Create Power-spectra to check results" of the sums is ticked as built: made of the aligned
+    // frames, in their field and their tab
+    EXPECT_EQ(offeredLabels(), (std::vector<std::string>{"Input Micr.", "Aligned Micr.", "Movie Sums", "Input P-S",
+                                                         "Aligned P-S", "Movie Sums P-S"}));
     EXPECT_EQ(left->movieSumsOutFile->text(), "run_movie_sums");
+    EXPECT_FALSE(left->movieSumsPSpectraOutFile->text().empty());
 
     // Next is refused with the warning until the sizes are stored
     EXPECT_TRUE(middle->setParticleSizeGroup->active());

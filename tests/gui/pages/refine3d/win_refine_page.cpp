@@ -230,6 +230,24 @@ TEST_F(RefinePageTest, TheFirstShowPresetsTheInputsAndTheVolumesChooseTheMode) {
     EXPECT_EQ(left->input->text(), "aligned");
 }
 
+// The first visit after the random start-up: its volumes are the input until a refinement has
+// made volumes of its own.
+TEST_F(RefinePageTest, TheFirstShowAfterTheStartUpTakesItsVolumes) {
+    makeClassAverages("aligned", 4, words());
+    makeVolumes("startup", 64, 1);
+    makeVolumes("refined", 64, 3);
+    writeProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION", "aligned");
+    writeProjectFile(projectFile, "0460_LAST_3D_STARTUP", "startup");
+    showPage();
+    EXPECT_EQ(left->input3D->text(), "startup");
+    EXPECT_TRUE(middle->refineModeButton_2->value());
+    // a refinement's volumes come first at the next first show
+    writeProjectFile(projectFile, "0490_LAST_3D", "refined");
+    left->input->text("");
+    showPage();
+    EXPECT_EQ(left->input3D->text(), "refined");
+}
+
 // A window made smaller draws the parameter rows of either mode closer together inside the
 // pane's frame, the surface row 5 below the mode's group and above the buttons, also for a mode
 // chosen there; grown again it shows every row exactly where it was.

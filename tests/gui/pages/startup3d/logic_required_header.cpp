@@ -109,6 +109,29 @@ TEST(RequiredHeaderMenu, CodesAndPresets) {
     placeRequiredWindow(x, y, 400, 300, 0, 0, 1920, 1080);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 100);
+    // Whole inside the screens the front end is used on, wherever the pointer is: 10 pixels from
+    // the sides and the bottom, room for the title bar at the top; a window larger than the
+    // screen at its top left corner.
+    const struct {
+        int px, py, w, h, aw, ah, x, y;
+    } cases[] = {
+        {1535, 895, 400, 350, 1540, 900, 1130, 540},  {1530, 899, 400, 470, 1540, 900, 1130, 420},
+        {1915, 1195, 400, 470, 1920, 1200, 1510, 720}, {-50, -20, 400, 350, 1920, 1200, 10, 40},
+        {700, 500, 400, 950, 1540, 900, 700, 0},        {700, 5, 1600, 300, 1540, 900, 0, 40},
+    };
+    for (const auto& c : cases) {
+        x = c.px;
+        y = c.py;
+        placeRequiredWindow(x, y, c.w, c.h, 0, 0, c.aw, c.ah);
+        EXPECT_EQ(x, c.x) << c.px << "," << c.py << " " << c.aw << "x" << c.ah;
+        EXPECT_EQ(y, c.y) << c.px << "," << c.py << " " << c.aw << "x" << c.ah;
+        EXPECT_TRUE(c.w > c.aw || (x >= 0 && x + c.w <= c.aw));
+        EXPECT_TRUE(c.h > c.ah || (y >= 0 && y + c.h <= c.ah));
+    }
+    // the heading names the file, and the project's micrographs when values came from them
+    EXPECT_EQ(requiredHeaderHeading("r1_cls.hed", ""),
+              "Some needed header values of\nr1_cls.hed\nare not specified. If zero, please specify the following value(s):");
+    EXPECT_NE(requiredHeaderHeading("r1_cls.hed", "r1_import").find("found in the project (r1_import)"), std::string::npos);
 }
 
 TEST_F(RequiredHeader, TheStoreWritesEveryRecordAndNothingElse) {

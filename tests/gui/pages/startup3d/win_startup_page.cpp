@@ -549,10 +549,19 @@ TEST_F(StartupRunTest, TheHeaderWindowTakesATypedPixelSizeWholeAndStoresItWithTh
     // into the pixel size and types 2.5, which must not lose the focus after its first key.
     makeClassAverages("novalues", 3);
     left->inputMultiple3D->text("novalues");
+    // pressed with the pointer at the screen's lower right corner: the window opens whole on it
+    Fl::e_x_root = screenWidth() - 5;
+    Fl::e_y_root = screenHeight() - 5;
     EXPECT_FALSE(runAll());
     RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
     ASSERT_NE(w, nullptr);
     settle();
+    EXPECT_GE(w->x(), 0);
+    EXPECT_GE(w->y(), 0);
+    EXPECT_LE(w->x() + w->w(), screenWidth());
+    EXPECT_LE(w->y() + w->h(), screenHeight());
+    // it names the file that lacks the values
+    EXPECT_NE(std::string(w->child(0)->label()).find("novalues.hed"), std::string::npos) << w->child(0)->label();
     EXPECT_TRUE(w->pointGroup == Fl::focus());
     w->pixelSize->take_focus();
     typeText(w, "2.5");
@@ -562,9 +571,13 @@ TEST_F(StartupRunTest, TheHeaderWindowTakesATypedPixelSizeWholeAndStoresItWithTh
     ASSERT_NE(item, nullptr);
     w->pointGroup->value(item);
     RequiredHeaderValuesWindow::pgroup_cb(w->pointGroup, w);
-    w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+    const std::size_t runs = slurp(".standin_darmesk.log").size();
+    click(w->storeButton);
     settle();
     EXPECT_EQ(openRequiredHeaderValuesWindow(), nullptr);
+    // the run the user pressed goes on with the stored values
+    EXPECT_TRUE(waitFor([&] { return slurp(".standin_darmesk.log").size() > runs; }, 30));
+    EXPECT_TRUE(waitFor([&] { return middle->threeDReRunMenuButton->active() != 0; }, 30));
     const std::string hed = slurp("novalues.hed");
     ASSERT_GE(hed.size(), 3u * 1024u);
     for (std::size_t record = 0; record < 3; ++record) {
