@@ -201,6 +201,9 @@ def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES, from_import=F
     pair = frame.check_pair(w.work / base, records)
     for key, value in (("VOLTAGE", 300000.0), ("SPHABER", np.float32(2.7)), ("PIXSIZE", np.float32(pixel_size))):
         assert [h[key] for h in pair.headers] == [value] * records, key
+    # the page says that the values are stored, in a pop-up that goes by itself
+    d = w.dialog()
+    kxgui.poll(lambda: d not in w.dialogs(), 20, "the pop-up of the stored values to go")
     w.no_dialog()
     w.shot("Project", "values stored")
 
