@@ -117,11 +117,12 @@ inline double eraseLeaveAndClick(Fl_Window* window, Fl_Value_Input* field, Fl_Wi
 // top-level window as the server's events are: the press, then the release, each through the event
 // filter while one is installed (a program runs), so that what the filter drops does not reach the
 // widget.
-inline void clickThroughWindow(Fl_Widget* widget) {
+// `atX`, `atY` place the click from the widget's top-left corner instead of at its middle.
+inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1) {
     int dx = 0, dy = 0;
     Fl_Window* window = widget->top_window_offset(dx, dy);
-    Fl::e_x = dx + widget->w() / 2;
-    Fl::e_y = dy + widget->h() / 2;
+    Fl::e_x = dx + (atX >= 0 ? atX : widget->w() / 2);
+    Fl::e_y = dy + (atY >= 0 ? atY : widget->h() / 2);
     Fl::e_x_root = Fl::e_x + window->x_root();
     Fl::e_y_root = Fl::e_y + window->y_root();
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
@@ -132,6 +133,13 @@ inline void clickThroughWindow(Fl_Widget* widget) {
     Fl::e_state = 0;
     Fl::e_is_click = 1;
     Fl::handle(FL_RELEASE, window);
+}
+
+// A click on the single arrow of a counter of the normal type, through its window: the right one
+// (one step up) with `up`, else the left one.
+inline void clickCounterArrow(Fl_Widget* counter, bool up) {
+    const int arrow = counter->w() * 15 / 100;
+    clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.
