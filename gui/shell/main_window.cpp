@@ -72,8 +72,9 @@ mainWindowClass::mainWindowClass(int w, int h, const char* label) : Fl_Double_Wi
 
 int mainWindowClassDispatchHandler(int event, Fl_Window* window) {
     if (Fl::event_key() == FL_Escape) {
-        // The page menu's window takes its own Escape.
-        if (window && window == menuWindow) return Fl::handle_(event, window);
+        // A second Escape at the main window is swallowed while the question is open; the
+        // question's own window takes its Escape (it answers No), as the page menu's does.
+        if (window && window != iWindow) return Fl::handle_(event, window);
         return 0;
     }
     return Fl::handle_(event, window);
