@@ -606,6 +606,7 @@ void KorvexKorvexCommand::releasePassRecords() {
     // The help buffers go with their records (the rows that showed them are already gone).
     for (const auto& r : passRecords_) delete r->helpText;
     passRecords_.clear();
+    answerQuestions_.clear();
     ownedDisplays_.clear();
     ownedOutputFiles_.clear();
     displays.clear();
@@ -882,6 +883,7 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
         const int R = field->x() + field->w();
         field->tooltip("Please specify the name of the file you are asked for.\n\nUse the '?' button to get help.");
         answerWidgets.push_back(field);
+        answerQuestions_[field] = r.question;
         row->fileInput = field;
         auto* sep1 = new Fl_Box(R, y2, 5, 25, ",");
         sep1->box(FL_NO_BOX);
@@ -1062,7 +1064,10 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
             if (r.fieldActive[static_cast<std::size_t>(i)]) {
                 f->activate();
                 if (v != "_no_default_") f->value(v.c_str());
-                if (r.fieldRequired[static_cast<std::size_t>(i)]) answerWidgets.push_back(f);
+                if (r.fieldRequired[static_cast<std::size_t>(i)]) {
+                    answerWidgets.push_back(f);
+                    answerQuestions_[f] = r.question;
+                }
             }
             row->inputs.push_back(f);
             fx += fw + 5;
@@ -1074,7 +1079,10 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
     case RecordKind::InputTextNoBlank: {
         auto* f = new Fl_Input(ax, y, H, 25);
         f->tooltip("Type the needed answer here.\n\nUse the '?' button to get help.");
-        if (r.kind == RecordKind::InputTextNoBlank) answerWidgets.push_back(f);
+        if (r.kind == RecordKind::InputTextNoBlank) {
+            answerWidgets.push_back(f);
+            answerQuestions_[f] = r.question;
+        }
         if (r.current != "_no_default_") f->value(r.current.c_str());
         if (r.currentRead) f->callback(value_cb, row);
         break;

@@ -10,6 +10,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Scroll.H>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +239,8 @@ private:
     std::vector<std::unique_ptr<displayStruct>> ownedDisplays_;
     std::vector<std::unique_ptr<korvexOutputFile>> ownedOutputFiles_;
     std::vector<std::string> rowLabels_;   // labels of the rows' widgets, alive as long as the rows
+    // The question of each required answer widget, for the alert that names the empty ones.
+    std::map<const Fl_Widget*, std::string> answerQuestions_;
 };
 
 // The main window's command page (null when none is built).

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -141,13 +142,27 @@ void KorvexKorvexCommand::runCommand_cb2(Fl_Widget*, void*) {
         runAfterPass_ = true;
         return;
     }
+    // The alert names every question still without its answer; the first empty field takes the focus.
+    Fl_Input* firstEmpty = nullptr;
+    std::vector<std::string> empty;
     for (Fl_Widget* w : answerWidgets) {
         auto* field = dynamic_cast<Fl_Input*>(w);
-        if (field && (!field->value() || !*field->value())) {
-            dialogs().alert("Please fill all required fields.\n");
-            field->take_focus();
-            return;
+        if (!field || (field->value() && *field->value())) continue;
+        if (!firstEmpty) firstEmpty = field;
+        const auto named = answerQuestions_.find(field);
+        const std::string question = named != answerQuestions_.end() ? named->second : std::string();
+        if (!question.empty() && std::find(empty.begin(), empty.end(), question) == empty.end())
+            empty.push_back(question);
+    }
+    if (firstEmpty) {
+        std::string text = "Please fill all required fields.\n";
+        if (!empty.empty()) {
+            text += "\nStill without an answer:\n";
+            for (const std::string& q : empty) text += "    " + q + "\n";
         }
+        dialogs().alert(text);
+        firstEmpty->take_focus();
+        return;
     }
     questionStruct* run = preparedRun();
     if (!run || run->commandIndex < 0 || run->commandIndex >= static_cast<int>(commands.size())) return;

@@ -72,8 +72,11 @@ mainWindowClass::mainWindowClass(int w, int h, const char* label) : Fl_Double_Wi
 
 int mainWindowClassDispatchHandler(int event, Fl_Window* window) {
     if (Fl::event_key() == FL_Escape) {
-        // The page menu's window takes its own Escape.
-        if (window && window == menuWindow) return Fl::handle_(event, window);
+        // Escape at the main window (and at the other windows, which it would close) is
+        // swallowed; the page menu takes its own, and so does a modal question or message: in
+        // the quit question it answers No.
+        if (window && (window == menuWindow || (window != iWindow && window->modal())))
+            return Fl::handle_(event, window);
         return 0;
     }
     return Fl::handle_(event, window);

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -25,6 +27,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/pltlib.h"
@@ -674,6 +677,38 @@ int parallelRank() {
 
 namespace {
 
+// The environment entry by which a parallel run's ranks learn the program that started their
+// launcher: its process id.
+constexpr const char* kStarterVariable = "KORVEX_PARALLEL_STARTER";
+
+// A rank whose run was started by a stand-in watches that program from a thread of its own: when
+// it ends, the rank stops its launcher (which stops the other ranks) and ends.
+void endWithStarter(pid_t launcher) {
+  const char* text = std::getenv(kStarterVariable);
+  if (text == nullptr || *text == '\0') return;
+  char* end = nullptr;
+  errno = 0;
+  const long starter = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || starter <= 1 || starter > std::numeric_limits<pid_t>::max()) return;
+  const int watched = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(starter), 0));
+  const auto stop = [launcher] {
+    ::kill(launcher, SIGTERM);
+    ::_exit(1);
+  };
+  if (watched < 0) {
+    if (errno == ESRCH) stop();
+    return;
+  }
+  std::thread([watched, stop] {
+    struct pollfd p {};
+    p.fd = watched;
+    p.events = POLLIN;
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    stop();
+  }).detach();
+}
+
 // Writes the answers of the run to an answer file and runs the program's parallel form on it.
 [[noreturn]] void runParallel(Run& run, const StandinProgram& program, std::int64_t processes) {
   const std::string file = run.prefix() + run.name() + "_parallel.zuno";
@@ -696,6 +731,7 @@ namespace {
     }
   }
   run.log("@PARALLEL: " + std::to_string(processes));
+  ::setenv(kStarterVariable, std::to_string(::getpid()).c_str(), 1);
   std::fflush(nullptr);
   std::int64_t ierr = 0;
   kx::zuno_run_program_mpi(program.progname, file, true, processes, false, ierr);
@@ -744,11 +780,21 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
   }
 
   // A rank ends with its launcher, however the launcher ends (an Abort may kill it before it
-  // could stop its ranks): no rank is left working for a run that is gone.
-  if (parallelRank() >= 0) {
+  // could stop its ranks): no rank is left working for a run that is gone. The launcher in turn
+  // ends with the program that started it (ended by a signal, it cannot stop the launcher itself).
+  // Only rank 0 prints: the others' print-out would repeat its own, line for line.
+  if (const int rank = parallelRank(); rank >= 0) {
     const pid_t launcher = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != launcher) ::_exit(1);
+    endWithStarter(launcher);
+    if (rank > 0) {
+      const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::close(null);
+      }
+    }
   }
   run.log("@RUN: " + std::to_string(::getpid()));
   run.log("@ARGV0: " + escaped(argc > 0 ? argv[0] : ""));

@@ -12,6 +12,7 @@
 #include "shell/widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Shared_Image.H>
 
@@ -186,6 +187,19 @@ void KorvexShowPaperBox() {
     emptyDisplayGroup(group);
     KorvexLoadPapers(group->x(), group->y(), group->w(), group->h(), true);
     if (korvexPaperBox != nullptr) placePaperBox(group, 0);
+    // Without a paper the pane says where none was found instead of staying grey.
+    if (korvexPaperBox == nullptr || korvexPaperBox->tiles().empty()) {
+        std::string where = returnExecutablePath() + "/Papers";
+        for (const std::string& dir : extraPaperDirectories()) where += "\n" + dir;
+        Fl_Group* const saved = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        auto* none = new Fl_Box(group->x(), group->y(), group->w(), group->h());
+        Fl_Group::current(saved);
+        none->copy_label(("No papers found in\n" + where).c_str());
+        none->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+        none->labelsize(FL_NORMAL_SIZE + 2);
+        group->add(none);
+    }
     if (iWindow != nullptr) iWindow->redraw();
 }
 

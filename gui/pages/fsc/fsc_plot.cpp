@@ -16,6 +16,9 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr Fl_Color kFscRed = 88, kFscBlue = 216, kFscGrey = 49;
@@ -55,7 +58,55 @@ void fscSetUpAxis(Ca_Axis_* axis, double lo, double hi, const char* format) {
     axis->axis_align(CA_LINE);
 }
 
+constexpr int kLegendSample = 24, kLegendGap = 6, kLegendInset = 6;
+
+int legendRow() { return FL_NORMAL_SIZE + 6; }
+
 }  // namespace
+
+FscLegend::FscLegend(Fl_Widget& canvas, std::vector<Entry> entries)
+    : Fl_Widget(canvas.x(), canvas.y(), 1, 1), entries(std::move(entries)), canvas_(canvas) {
+    place();
+}
+
+void FscLegend::place() {
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int text = 0;
+    for (const Entry& e : entries) text = std::max(text, static_cast<int>(fl_width(e.text.c_str())) + 1);
+    const int w = 3 * kLegendGap + kLegendSample + text;
+    const int h = static_cast<int>(entries.size()) * legendRow() + kLegendGap;
+    Fl_Widget::resize(canvas_.x() + canvas_.w() - w - kLegendInset, canvas_.y() + kLegendInset, w, h);
+}
+
+void FscLegend::resize(int, int, int, int) { place(); }
+
+void FscLegend::sampleBox(std::size_t i, int& sx, int& sy, int& sw, int& sh) const {
+    sx = x() + kLegendGap;
+    sy = y() + kLegendGap / 2 + static_cast<int>(i) * legendRow() + 3;
+    sw = kLegendSample;
+    sh = legendRow() - 6;
+}
+
+void FscLegend::draw() {
+    fl_push_clip(x(), y(), w(), h());
+    fl_rectf(x(), y(), w(), h(), FL_BACKGROUND2_COLOR);
+    fl_rect(x(), y(), w(), h(), FL_DARK3);
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        sampleBox(i, sx, sy, sw, sh);
+        fl_color(entries[i].colour);
+        fl_line_style(FL_SOLID, 2);
+        if (entries[i].falling)
+            fl_line(sx, sy + 1, sx + sw / 2, sy + sh / 2, sx + sw, sy + sh - 1);
+        else
+            fl_line(sx, sy + sh / 2, sx + sw, sy + sh / 2);
+        fl_line_style(0);
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_draw(entries[i].text.c_str(), sx + sw + kLegendGap, sy - 3, w(), sh + 6, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    }
+    fl_pop_clip();
+}
 
 FSCPlot::FSCPlot(int x, int y, int w, int h, const char* label, const char* title, unsigned titleColour,
                  const char* xAxisLabel, const char* pltPath, const char* xFormat, const char* yFormat,
@@ -107,6 +158,16 @@ FSCPlot::FSCPlot(int x, int y, int w, int h, const char* label, const char* titl
     }
     criterionCurve = fscChain(kx, ky, kFscBlue);
 
+    // Which line is which: the two curves share the plot and the 0.143 line shares the blue.
+    std::vector<FscLegend::Entry> entries = {{"FSC", kFscRed, true}};
+    if (curveNumber % 2 == 1) {
+        entries.push_back({"\u00bd-bit curve", kFscBlue, true});
+        entries.push_back({"0.143 criterion", kFscBlue, false});
+    } else {
+        entries.push_back({"3 Sigma curve", kFscBlue, true});
+    }
+    legend = new FscLegend(*canvas, std::move(entries));
+
     saveButton = new Fl_Button(x + w - 50, y + h - 25, 50, 25, "Save");
     saveButton->tooltip(kFscSaveTooltip);
     saveButton->callback(save_cb, this);
@@ -135,6 +196,8 @@ void FSCPlot::showTwoThirdsNyquist() {
 }
 
 void FSCPlot::draw() {
+    // The legend lies on the canvas: a canvas drawn again covers it.
+    if (legend != nullptr && canvas != nullptr && canvas->damage() != 0) legend->damage(FL_DAMAGE_ALL);
     drawThroughOffscreen(*this, offscreen, offscreenWidth_, offscreenHeight_, false, [this] { Fl_Group::draw(); });
 }
 

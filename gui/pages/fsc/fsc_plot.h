@@ -18,6 +18,28 @@ class Ca_Canvas;
 class Ca_LinePoint;
 class Ca_Text;
 
+// The plot's legend, in the upper right corner of its canvas: a short sample of each line in its
+// colour with its name. It keeps its size and its corner when the plot is resized.
+class FscLegend : public Fl_Widget {
+public:
+    struct Entry {
+        std::string text;
+        Fl_Color colour;
+        bool falling;   // the sample falls from left to right (a curve), else it is level (a fixed value)
+    };
+    FscLegend(Fl_Widget& canvas, std::vector<Entry> entries);
+    void draw() override;
+    void resize(int x, int y, int w, int h) override;
+    // Where the sample of entry i is drawn, in window co-ordinates.
+    void sampleBox(std::size_t i, int& x, int& y, int& w, int& h) const;
+
+    std::vector<Entry> entries;
+
+private:
+    void place();
+    Fl_Widget& canvas_;
+};
+
 class FSCPlot : public Fl_Group {
 public:
     FSCPlot(int x, int y, int w, int h, const char* label, const char* title, unsigned titleColour,
@@ -48,6 +70,7 @@ public:
     Ca_LinePoint* dropLine0143 = nullptr;
     Ca_LinePoint* twoThirdsNyquistLine = nullptr;
     Ca_Text* twoThirdsNyquistText = nullptr;
+    FscLegend* legend = nullptr;
     Fl_Button* saveButton = nullptr;
     unsigned long offscreen = 0;
     FscCurvePair curves;

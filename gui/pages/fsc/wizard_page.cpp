@@ -490,8 +490,14 @@ void KorvexVolcmpCorrelationRight::galleryTabs_cb(Fl_Widget*, void* right) {
         r->resultTabs->child(i)->labelfont(r->resultTabs->child(i) == chosen ? 1 : 0);
 }
 
+namespace {
+constexpr int kEndPage = 25;
+}  // namespace
+
 void KorvexVolcmpCorrelationRight::wizardBox_cb(Fl_Widget*, void* targetPage) {
-    const int next = static_cast<int>(reinterpret_cast<std::intptr_t>(targetPage));
+    int next = static_cast<int>(reinterpret_cast<std::intptr_t>(targetPage));
+    // The export page between has no contents: the end of the analysis is the End page.
+    if (next == kEndPage - 1) next = kEndPage;
     const std::string nextLabel = next >= 0 && next < kWizardPages && pLabel[next] != nullptr ? pLabel[next] : "";
     int sx = 0, sy = 0, sw = 0, sh = 0;
     Fl::screen_work_area(sx, sy, sw, sh);

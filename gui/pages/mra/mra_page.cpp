@@ -3,6 +3,7 @@
 #include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
+#include "pages/common/volume_counter.h"
 #include "pages/mra/mra_run.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -1117,7 +1118,7 @@ void KorvexMultiReferenceAlignmentDisplay3DVolume() {
     r->volumeTab->user_data(first);
     if (volumes > 1) {
         GroupFill counterFill(r->volumeTab);
-        auto* c = new Fl_Counter(0, 0, 90, 20, "3D volume");
+        auto* c = new VolumeCounter(0, 0, 90, 20, "3D volume");
         counterFill.end();
         c->align(FL_ALIGN_LEFT);
         c->range(1, volumes);
@@ -1174,10 +1175,7 @@ void multiReferenceAlignment3DVolume_cb(Fl_Widget* counter, void*) {
             target->zoomSlider->do_callback();
         }
     }
-    if (multiReferenceAlignment3DVolumeGalleryCounter == c) {
-        c->callback(multiReferenceAlignment3DVolume_cb);
-        c->when(FL_WHEN_RELEASE);
-    }
+    if (multiReferenceAlignment3DVolumeGalleryCounter == c) c->callback(multiReferenceAlignment3DVolume_cb);
     redrawWindow();
 }
 

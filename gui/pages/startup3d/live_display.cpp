@@ -2,6 +2,7 @@
 
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
+#include "pages/common/volume_counter.h"
 #include "pages/startup3d/darmesk_defaults.h"
 #include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/startup_logic.h"
@@ -129,7 +130,7 @@ bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int s
     if (v > 1) {
         Fl_Group* current = Fl_Group::current();
         tab->begin();
-        counter = new Fl_Counter(0, 0, 100, 20, "3D Volume");
+        counter = new VolumeCounter(0, 0, 100, 20, "3D Volume");
         tab->end();
         Fl_Group::current(current);
         counter->align(FL_ALIGN_LEFT);
@@ -262,11 +263,9 @@ void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Cou
             else list[i]->hide();
         }
         KorvexGallery* g = list[chosen - 1];
-        counter->when(FL_WHEN_NEVER);
         g->contrastGroup->hide();
         g->spareGroup->show();
         g->spareGroup->add(counter);
-        counter->when(FL_WHEN_RELEASE);
     }
     if (other && other->value() != counter->value()) {
         other->value(counter->value());

@@ -41,6 +41,23 @@ namespace {
 
 using namespace runpage;
 
+// Run pressed with required answers missing names each question still without one; the first
+// empty field takes the focus and nothing runs.
+TEST_F(RunPageTest, RunWithEmptyRequiredFieldsNamesThem) {
+    write("records.txt", " READFIL:\n OUT:/x.hlp\n Output file\n \n !KX!\n \n \n KORVEX\n"
+                         " INPUTCH_NO_BLANK:\n TEXT:/x.hlp\n Title of the run\n \n"
+                         " INPUTCH_NO_BLANK:\n TEXT:/x.hlp\n Name of the operator\n Ann\n ENDUIB:\n 0\n");
+    ASSERT_TRUE(pass());
+    ASSERT_EQ(page_->answerWidgets.size(), 3u);
+    click(page_->runButton);
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0],
+              "Please fill all required fields.\n\nStill without an answer:\n    Output file\n    Title of the run\n");
+    EXPECT_EQ(Fl::focus(), page_->answerWidgets[0]);
+    EXPECT_EQ(transcript().size(), 1u);   // the pass only
+}
+
 TEST_F(RunPageTest, TheRunEnablesItsDisplaysAndTheSuggestion) {
     ASSERT_TRUE(pass());
     EXPECT_EQ(page_->preparedRun()->answers, (std::vector<std::string>{"outA", "hello", "*"}));
@@ -54,7 +71,7 @@ TEST_F(RunPageTest, TheRunEnablesItsDisplaysAndTheSuggestion) {
     field->value("");
     press(page_->runButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_EQ(dialogs_.alerts[0], "Please fill all required fields.\n");
+    EXPECT_EQ(dialogs_.alerts[0], "Please fill all required fields.\n\nStill without an answer:\n    Output file\n");
     EXPECT_EQ(Fl::focus(), field);
     EXPECT_EQ(transcript().size(), 1u);
     field->value("outA");

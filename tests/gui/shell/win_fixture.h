@@ -136,8 +136,10 @@ inline void clickAt(Fl_Widget* widget, int x, int y) {
     Fl::handle(FL_RELEASE, window);
 }
 
-// The same click at the middle of the widget.
-inline void clickThroughWindow(Fl_Widget* widget) { clickAt(widget, widget->w() / 2, widget->h() / 2); }
+// The same click at the middle of the widget, or with `atX`, `atY` from its top-left corner.
+inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1) {
+    clickAt(widget, atX >= 0 ? atX : widget->w() / 2, atY >= 0 ? atY : widget->h() / 2);
+}
 
 // Clicks the tab of `child` in the middle of the part of the tab row that selects it, as a user
 // clicks a tab's label; false (and no click) when no point of the row selects that child.
@@ -170,6 +172,13 @@ inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::s
     pressKey(window, FL_Tab);
     settle();
     return true;
+}
+
+// A click on the single arrow of a counter of the normal type, through its window: the right one
+// (one step up) with `up`, else the left one.
+inline void clickCounterArrow(Fl_Widget* counter, bool up) {
+    const int arrow = counter->w() * 15 / 100;
+    clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -296,6 +296,39 @@ TEST_F(MainWindowTest, EscapeAsksOnceAndNoKeepsTheWindow) {
     EXPECT_EQ(Fl::event_dispatch(), nullptr);
     EXPECT_TRUE(iWindow->shown());
 
+    // In the toolkit's own question, Escape answers No: the question closes, the window stays.
+    setDialogLayer(nullptr);
+    struct EscapeInQuestion {
+        bool pressed = false, stuck = false;
+        static Fl_Window* question() {
+            for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+                if (w != iWindow && w->modal() && w->shown()) return w;
+            return nullptr;
+        }
+        static void tick(void* data) {
+            auto* e = static_cast<EscapeInQuestion*>(data);
+            Fl_Window* q = question();
+            if (q == nullptr) {
+                Fl::repeat_timeout(0.02, tick, data);
+            } else if (!e->pressed) {
+                e->pressed = true;
+                pressKey(q, FL_Escape);
+                Fl::repeat_timeout(1.0, tick, data);
+            } else {
+                e->stuck = true;   // still open: closed here so that the test ends
+                q->hide();
+            }
+        }
+    } escape;
+    Fl::add_timeout(0.02, EscapeInQuestion::tick, &escape);
+    pressKey(iWindow, FL_Escape);
+    Fl::remove_timeout(EscapeInQuestion::tick, &escape);
+    setDialogLayer(&dialogs_);
+    EXPECT_TRUE(escape.pressed);
+    EXPECT_FALSE(escape.stuck);
+    EXPECT_TRUE(iWindow->shown());
+    EXPECT_EQ(Fl::event_dispatch(), nullptr);
+
     // "Yes" with no program running ends the front end with status 0, without a second question.
     dialogs_.onQuestion = nullptr;
     dialogs_.answers = {1};

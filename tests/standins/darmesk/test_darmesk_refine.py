@@ -60,6 +60,10 @@ def test_both_modes_ask_the_page_rows_and_leave_their_results(work):
     assert r.status == 0, r.out
     t = sr.transcript(work, "darmesk")[0]
     assert [a for _, a in t.answers] == HEAD + answers[:-1]
+    # the print-out holds darmesk's own dialogue and rank 0's answer table, once: the other ranks
+    # print nothing
+    assert sr.ranks(work, "darmesk") == [0, 1, 2]
+    assert r.out.count("welcomes you") == 2, r.out
     keys = sr.project_keys(work / "proj")
     vol = korvex_pair.read_pair(work / keys["0490_LAST_3D"])
     assert len(vol.locations) == 3 * 16 and vol.headers[0][61] == 16 and vol.headers[0][62] == 3
@@ -200,3 +204,31 @@ def test_ending_the_run_as_the_front_end_does_leaves_no_rank(work):
     assert not any(alive(p) for p in pids)
 
 
+
+
+def parent_of(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
+def test_the_launcher_and_its_ranks_end_with_the_program_that_started_them(work):
+    """darmesk alone ended by a signal (the front end gone: its terminal hung up) takes the launcher
+    and every rank with it."""
+    sr.MpiSite(work)
+    (work / ".standin_darmesk.ctl").write_text("ROUNDS: 100\nPAUSE: 1\n")
+    started, done = [], {}
+    t = threading.Thread(target=lambda: done.update(r=sr.typed(
+        [DARMESK], work, HEAD + refine(False, mpi=3), sr.env(), timeout=120, on_start=started.append)))
+    t.start()
+    deadline = time.monotonic() + 60
+    while sr.ranks(work, "darmesk") != [0, 1, 2] and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert sr.ranks(work, "darmesk") == [0, 1, 2]
+    ranks = [r.pid for r in sr.transcript(work, "darmesk")[1:]]
+    launcher = next(parent_of(p) for p in ranks if alive(p))
+    os.kill(started[0], signal.SIGKILL)
+    t.join(60)
+    deadline = time.monotonic() + 5
+    while any(alive(p) for p in ranks + [launcher]) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert not any(alive(p) for p in ranks + [launcher])

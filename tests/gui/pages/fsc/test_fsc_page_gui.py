@@ -13,6 +13,7 @@ from PIL import Image
 
 import korvex_pair as kp
 import kxgui
+import kxtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "standins" / "ostrevan"))
 from fsc_oracle import blob_volume, numpy_fsc, plt_sections  # noqa: E402
@@ -193,5 +194,14 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
         gui.stop()
     got = kp.read_pair(str(work / "vol"))
     assert (got.headers[0]["IZLP"], len(got.locations)) == (n, n)
-    np.testing.assert_array_equal(np.sort(got.stack().ravel()), np.sort(vol.ravel()))
+    # The same file converted by fx2fx on the command line with its defaults: voxel for voxel, in
+    # the same places (a mirrored volume holds the same values in another order).
+    answers = {"INP_2D_OR_3D": "3D", "FORMAT_INP": "MRC", "MRC_VERSION_IN": "MRC_2000/2014",
+               "SET_IMP_FORMAT_3D_MULT_GENERAL": "SINGLE_VOLUME_FILE", "IMP3D_WITH_EXTENSION": "vol.mrc",
+               "FORMAT_OUT": "KORVEX", "OUT3D_SINGLE3D_NO_EXTENSION": "cmd", "VOXEL_SIZE": "1",
+               "REVERSE_WANTED": "YES", "KEEP_TYPE": "THRESHOLD_DENSITIES", "SET_HEADER_VALUES_WANTED": "NO"}
+    (work / "cmd.txt").write_text("".join("%s: %s\n" % kv for kv in answers.items()))
+    r = kxtest.run([kxtest.program("fx2fx", "fx2fx"), "ZUNO_INP", "cmd.txt"], work, env={"KORVEX_BATCH": "1"})
+    assert r.status == 0 and "**ERROR" not in r.stdout, r.stdout[-2000:]
+    np.testing.assert_array_equal(got.stack(), kp.read_pair(str(work / "cmd")).stack())
     assert (work / "vol.mrc").read_bytes() == mrc_bytes

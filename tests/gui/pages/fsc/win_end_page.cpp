@@ -120,6 +120,18 @@ TEST_F(EndPageTest, APaperPanelReplacesThePictureAndLeavesForTheNextRun) {
     delete korvexPaperBox;
 }
 
+// An empty Papers folder: the pane says where no paper was found instead of staying grey.
+TEST_F(EndPageTest, WithoutPapersThePaneSaysWhereNoneWasFound) {
+    fs::create_directory(base + "/Papers");
+    click(middle->paperButton);
+    settle();
+    std::string shown;
+    for (int i = 0; i < display->children(); ++i)
+        if (display->child(i)->visible() && display->child(i)->label() != nullptr) shown += display->child(i)->label();
+    EXPECT_EQ(shown.rfind("No papers found in\n" + base + "/Papers", 0), 0u) << shown;
+    delete korvexPaperBox;
+}
+
 TEST_F(EndPageTest, AFailedRunShowsNothingAndPageZeroDoesNothing) {
     std::ofstream(base + "/.standin_pellwick.ctl") << "ERROR: no smile today\n";
     middle->killButton->do_callback();

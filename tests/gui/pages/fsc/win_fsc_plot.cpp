@@ -153,6 +153,56 @@ TEST_F(FscPlotWindow, TheCriterionLineLeavesOutItsZerosAndTheTextsFollowTheCross
     }
 }
 
+// Each plot names its lines in a legend on the canvas, drawn (and saved) in the lines' colours.
+TEST_F(FscPlotWindow, ALegendNamesTheCurvesAndThe0143Line) {
+    FSCPlotStruct plots;
+    ASSERT_TRUE(fillFscTabs(write(comparisons(1)), *halfBit_, *sigma_, FscWording::FscPages, plots));
+    struct Case {
+        Fl_Group* tab;
+        Fl_Group* group;
+        std::vector<std::string> texts;
+        std::vector<bool> red;
+    };
+    const std::vector<Case> cases = {
+        {halfBit_, plots.halfBit[0], {"FSC", "\u00bd-bit curve", "0.143 criterion"}, {true, false, false}},
+        {sigma_, plots.sigma[0], {"FSC", "3 Sigma curve"}, {true, false}}};
+    for (const Case& c : cases) {
+        halfBit_->hide();
+        sigma_->hide();
+        c.tab->show();
+        window_->redraw();
+        ASSERT_TRUE(waitDrawn(window_));
+        FSCPlot* plot = plotOf(c.group);
+        ASSERT_NE(plot, nullptr);
+        ASSERT_NE(plot->legend, nullptr);
+        FscLegend& legend = *plot->legend;
+        std::vector<std::string> texts;
+        for (const FscLegend::Entry& e : legend.entries) texts.push_back(e.text);
+        EXPECT_EQ(texts, c.texts);
+        // in the canvas's upper right corner, clear of the axes
+        EXPECT_GE(legend.x(), plot->canvas->x());
+        EXPECT_LE(legend.x() + legend.w(), plot->canvas->x() + plot->canvas->w());
+        EXPECT_GE(legend.y(), plot->canvas->y());
+        EXPECT_LT(legend.y() + legend.h(), plot->canvas->y() + plot->canvas->h() / 3);
+        int width = 0, height = 0;
+        const std::vector<unsigned char> rgb = plot->pixels(width, height);
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3);
+        for (std::size_t i = 0; i < legend.entries.size(); ++i) {
+            int sx = 0, sy = 0, sw = 0, sh = 0;
+            legend.sampleBox(i, sx, sy, sw, sh);
+            int red = 0, blue = 0;
+            for (int y = sy; y < sy + sh; ++y)
+                for (int x = sx; x < sx + sw; ++x) {
+                    const unsigned char* p = &rgb[(static_cast<std::size_t>(y - plot->y()) * width + (x - plot->x())) * 3];
+                    red += p[0] > 200 && p[1] < 60 && p[2] < 60;
+                    blue += p[2] > 200 && p[0] < 60 && p[1] < 60;
+                }
+            EXPECT_GT(c.red[i] ? red : blue, 10) << texts[i];
+            EXPECT_EQ(c.red[i] ? blue : red, 0) << texts[i];
+        }
+    }
+}
+
 TEST_F(FscPlotWindow, SaveWritesThePlotAsJpegAndReportsAFileNotMade) {
     iPrefix = "proj";
     iCWD = dir_.string();

@@ -282,8 +282,10 @@ TEST_F(WizardPage, ATextALoadCouldNotGiveBackIsNotStoredAndFailsTheRun) {
     EXPECT_EQ(wizardCtrlFunction, nullptr);
 }
 
+// In the guided work flow Next heads for the empty export page; the end of the analysis is the
+// End page all the same.
 TEST_F(WizardPage, NextOffersFourWaysToContinue) {
-    KorvexVolcmpCorrelationRight::wizardBox_cb(r->handOver, reinterpret_cast<void*>(static_cast<std::intptr_t>(25)));
+    KorvexVolcmpCorrelationRight::wizardBox_cb(r->handOver, reinterpret_cast<void*>(static_cast<std::intptr_t>(24)));
     continueWindowClass* win = nullptr;
     for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
         if (auto* c = dynamic_cast<continueWindowClass*>(w)) win = c;
@@ -291,6 +293,7 @@ TEST_F(WizardPage, NextOffersFourWaysToContinue) {
     ASSERT_EQ(win->choices.size(), 4u);
     EXPECT_EQ(win->chosenIndex(), 0);
     EXPECT_EQ(win->choices[3].tooltip, "End");
+    EXPECT_EQ(win->choices[3].targetPage, 25);
     win->hide();
     delete win;
 }

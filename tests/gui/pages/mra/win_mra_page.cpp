@@ -31,6 +31,7 @@
 #include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Slider.H>
+#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
@@ -198,9 +199,11 @@ TEST_F(MraPageTest, VolumeTabOfThreeVolumesWithItsCounter) {
     first->zoomSlider->value(0.5);
     first->zoomSlider->do_callback();
     settle();
-    c->value(2);
-    c->do_callback();
+    // One click on the right arrow steps one volume: the counter does not run on by itself (its
+    // repeat starts half a second after a press whose release it missed).
+    clickCounterArrow(c, true);
     settle();
+    EXPECT_FALSE(waitFor([&] { return c->value() != 2; }, 0.8)) << c->value();
     EXPECT_TRUE(second->visible() && !first->visible());
     EXPECT_EQ(c->parent(), second->spareGroup);
     EXPECT_EQ(second->firstLocation, 1);
@@ -211,6 +214,13 @@ TEST_F(MraPageTest, VolumeTabOfThreeVolumesWithItsCounter) {
     EXPECT_EQ(second->location(), 5);
     EXPECT_DOUBLE_EQ(second->zoomSlider->value(), 0.5);
     if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/page19_volumes.ppm");
+    // The arrow keys step it too, the gallery with it.
+    click(c);
+    ASSERT_EQ(Fl::focus(), c);
+    pressKey(window, FL_Right);
+    settle();
+    EXPECT_EQ(c->value(), 3);
+    EXPECT_TRUE(multiReferenceAlignment3DVolumeGallery[2]->visible() && !second->visible());
 
     // One volume: one gallery, no counter; a header that cannot be read: the alert, an empty tab.
     stack("one", 16, 16, 16);

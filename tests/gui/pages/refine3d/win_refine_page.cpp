@@ -382,8 +382,8 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
     ASSERT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
     EXPECT_EQ(threeDReconstruction3DVolumeGallery[1]->locationOffset, -16);
     ASSERT_NE(threeDReconstruction3DSurfaceGalleryCounter, nullptr);
-    threeDReconstruction3DVolumeGalleryCounter->value(2);
-    threeDReconstruction3DVolume_cb(threeDReconstruction3DVolumeGalleryCounter, nullptr);
+    clickCounterArrow(threeDReconstruction3DVolumeGalleryCounter, true);
+    EXPECT_FALSE(waitFor([] { return threeDReconstruction3DVolumeGalleryCounter->value() != 2; }, 0.8));
     EXPECT_EQ(threeDReconstruction3DSurfaceGalleryCounter->value(), 2);
     EXPECT_TRUE(threeDReconstruction3DSurfaceGallery[1]->visible());
     EXPECT_FALSE(threeDReconstruction3DVolumeGallery[0]->visible());

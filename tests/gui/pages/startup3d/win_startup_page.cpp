@@ -25,6 +25,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
@@ -360,8 +361,8 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     EXPECT_EQ(threeDReconstructionStartUp3DVolumeGallery[1]->locationOffset, -16);
     ASSERT_NE(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
     ASSERT_NE(threeDReconstructionStartUp3DSurfaceGalleryCounter, nullptr);
-    threeDReconstructionStartUp3DVolumeGalleryCounter->value(2);
-    threeDReconstructionStartUp3DVolume_cb(threeDReconstructionStartUp3DVolumeGalleryCounter, nullptr);
+    clickCounterArrow(threeDReconstructionStartUp3DVolumeGalleryCounter, true);
+    EXPECT_FALSE(waitFor([] { return threeDReconstructionStartUp3DVolumeGalleryCounter->value() != 2; }, 0.8));
     EXPECT_EQ(threeDReconstructionStartUp3DSurfaceGalleryCounter->value(), 2);
     EXPECT_TRUE(threeDReconstructionStartUp3DVolumeGallery[1]->visible());
     EXPECT_FALSE(threeDReconstructionStartUp3DVolumeGallery[0]->visible());
@@ -632,6 +633,21 @@ bool processAlive(long pid) {
     return close == std::string::npos || text.size() < close + 3 || text[close + 2] != 'Z';
 }
 
+// The first process found whose parent is `parent` (0 when there is none).
+long childOf(long parent) {
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        long ppid = 0;
+        if (close != std::string::npos && text.size() > close + 4) std::istringstream(text.substr(close + 4)) >> ppid;
+        if (ppid == parent) return std::stol(name);
+    }
+    return 0;
+}
+
 }  // namespace
 
 TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRank) {
@@ -664,9 +680,13 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
                 Fl::repeat_timeout(0.05, tick, data);
                 return;
             }
+            // The launcher: the child of the starting darmesk (the first run of the log).
+            const std::vector<standinlog::Run> runs = pagetest::standinRuns("darmesk");
+            if (!runs.empty()) p->launcher = childOf(runs.front().pid);
             p->pressed = true;
             p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
         }
+        long launcher = 0;
     } press{middle};
     Fl::add_timeout(0.05, Press::tick, &press);
     fire(middle->threeDRunAllButton);
@@ -676,6 +696,8 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
     std::vector<long> pids;
     for (const standinlog::Run& r : pagetest::standinRuns("darmesk")) pids.push_back(r.pid);
     EXPECT_EQ(pids.size(), 3u);
+    EXPECT_GT(press.launcher, 1);
+    pids.push_back(press.launcher);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::any_of(pids.begin(), pids.end(), processAlive) && std::chrono::steady_clock::now() < deadline)
         Fl::wait(0.05);
