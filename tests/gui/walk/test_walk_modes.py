@@ -32,13 +32,17 @@ def test_escape_asks_once_and_no_keeps_the_window(x, tmp_path):
         w.key("Escape")
         question = w.dialog()
         assert w.shows_text(question, "Do you really want to quit the program ?")
-        w.key("Escape", win=question)
-        # Escape went to the question's filter: still one question, korvex_gui still running
-        kxgui.poll(lambda: question in w.dialogs(), 10, "the question still open")
-        assert w.dialogs() == [question] and w.gui.process.poll() is None
         w.shot("Start", "the quit question")
+        # Escape in the question answers No: it closes, korvex_gui goes on, and a second question
+        # is answered with its No button
+        w.key("Escape", win=question)
+        kxgui.poll(lambda: not w.dialogs(), 10, "the question to close")
+        assert w.gui.process.poll() is None
+        w.key("Escape")
+        question = w.dialog()
         w.gui.click_button(question, "No")
         kxgui.poll(lambda: not w.dialogs(), 10, "the question to close")
+        assert w.gui.process.poll() is None
         # the window is as usable as before: a project is made and Next shows the import page
         w.new_project("walk", "wk")
         w.next("the import page", page=1)
