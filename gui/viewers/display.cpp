@@ -180,7 +180,7 @@ Scroll_Box::~Scroll_Box() {
 }
 
 void Scroll_Box::showPicture(Fl_Image* picture, int w, int h) {
-    Fl_Image* copy = picture != nullptr && w > 0 && h > 0 ? picture->copy(w, h) : nullptr;
+    Fl_Image* copy = picture != nullptr && pictureSizeFits(w, h) ? picture->copy(w, h) : nullptr;
     delete shown_;
     shown_ = copy;
     redraw();
@@ -536,12 +536,30 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         file.resized = false;
         file.dataWidth = file.width;
         file.dataHeight = file.height;
-        if (forcedWidth > 0 && forcedHeight > 0 && !fitToWindow) {
-            file.resized = true;
-            file.width = forcedWidth;
-            file.height = forcedHeight;
-        }
         headerRead = true;
+        // A data file short of its header's images: named once, and only the images it holds shown.
+        const PairHolding holding = pairHolding(file);
+        if (!holding.whole()) {
+            namePairShortfall(file, holding);
+            file.imageCount = static_cast<std::int32_t>(std::min<std::int64_t>(holding.held, file.imageCount));
+            header->file->imageCount = file.imageCount;
+            headerRead = holding.held > 0;
+        }
+        if (headerRead && (forcedWidth != 0 || forcedHeight != 0) && !fitToWindow) {
+            // A size from another pair's header: shown only when one picture can hold it.
+            if (pictureSizeFits(forcedWidth, forcedHeight)) {
+                file.resized = true;
+                file.width = forcedWidth;
+                file.height = forcedHeight;
+            } else {
+                char text[1400];
+                std::snprintf(text, sizeof text, "**ERROR: Can not show KORVEX file %s at %d x %d pixels",
+                              file.imageFileName.c_str(), forcedWidth, forcedHeight);
+                dialogs().alert(text);
+                headerRead = false;
+            }
+        }
+        if (!headerRead) file = imFile{};   // named once: the display reads nothing of it
     }
     file.greyMinimum = minimum;
     file.greyMaximum = maximum;

@@ -96,6 +96,21 @@ int KorvexGalleryZoomCtrl::handle(int event) {
 
 // ---- the gallery ----
 
+namespace {
+
+// The record's images cut to those the data file holds (a damaged pair is named, once, and shows
+// what it holds), in the gallery's copy and in its header's; false when the file holds none of the
+// images its header promises.
+bool keepToTheDataFile(imFile& file, ReadHeader* header) {
+    const PairHolding holding = pairHolding(file);
+    if (!holding.whole()) namePairShortfall(file, holding);
+    if (!holding.whole()) file.imageCount = static_cast<std::int32_t>(std::min<std::int64_t>(holding.held, file.imageCount));
+    if (header != nullptr && header->file != nullptr) header->file->imageCount = file.imageCount;
+    return holding.whole() || holding.held > 0;
+}
+
+}  // namespace
+
 KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, const char* fileName, const char* titleText,
                              double minimum, double maximum, Fl_Group* target, int first, int last, int offset,
                              bool fromHeader, bool euler, bool ref3d, int volume, bool alpha, bool beta, bool gamma,
@@ -124,7 +139,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     clickMessageBox->hide();
 
     header = new ReadHeader(fileName != nullptr ? fileName : "", 1, true);
-    if (header->file != nullptr && header->file->valid) {
+    if (header->file != nullptr && header->file->valid && keepToTheDataFile(*header->file, header)) {
         valid = true;
         file = *header->file;
         file.dataWidth = file.width;
@@ -338,6 +353,10 @@ void KorvexGallery::loadImages(int a, void* owner) {
         file.greyMinimum = greyMin;
         file.greyMaximum = greyMax;
         file.widgetValue = widgetValue;
+    }
+    if (!keepToTheDataFile(file, header)) {
+        redraw();
+        return;
     }
     valid = true;
     file.resized = false;

@@ -424,6 +424,14 @@ Fl_Image* get_image(imFile file, int location, double minimum, double maximum, i
         return nullptr;
     };
     if (n < 1) return noData();
+    // The picture and its copy at the shown size count their bytes in an int: a size from a
+    // damaged header (or another pair's) would overflow them.
+    if (!pictureSizeFits(W, H) || !pictureSizeFits(file.width, file.height)) {
+        dialogs().alert(format("**ERROR: Can not show KORVEX file %s at %ld x %ld pixels (data %ld x %ld)\n",
+                               file.imageFileName.c_str(), static_cast<long>(file.width),
+                               static_cast<long>(file.height), static_cast<long>(W), static_cast<long>(H)));
+        return nullptr;
+    }
     bool vax = false;
     std::vector<bool> reversed(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <set>
 
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
@@ -173,3 +175,71 @@ ReadHeader::ReadHeader(const std::string& fileName, int /*unused*/, bool firstRe
 }
 
 ReadHeader::~ReadHeader() { delete file; }
+
+namespace {
+
+PairHolding holdingOf(std::int64_t promised, std::int64_t bytesPerImage, const std::string& imageFile) {
+    PairHolding h;
+    h.promised = promised < 0 ? 0 : promised;
+    struct stat st {};
+    if (bytesPerImage <= 0 || imageFile.empty() || ::stat(imageFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return h;
+    h.held = std::min<std::int64_t>(h.promised, st.st_size / bytesPerImage);
+    return h;
+}
+
+}  // namespace
+
+PairHolding pairHolding(const imFile& file) {
+    return holdingOf(static_cast<std::int64_t>(headerInt(file, 1, 2)) + 1, file.bytesPerImage, file.imageFileName);
+}
+
+std::string pairShortfallMessage(const imFile& file, const PairHolding& h) {
+    return "**ERROR: The image file " + file.imageFileName + " holds " + std::to_string(h.held) + " of the " +
+           std::to_string(h.promised) + " images of " + std::to_string(file.width) + " x " +
+           std::to_string(file.height) + " pixels that its header " + file.headerFileName + " promises";
+}
+
+namespace {
+std::int64_t shortfallsNamed = 0;
+std::set<std::string>& namedShortfalls() {
+    static std::set<std::string> named;
+    return named;
+}
+}  // namespace
+
+void namePairShortfall(const imFile& file, const PairHolding& holding) {
+    ++shortfallsNamed;
+    const std::string message = pairShortfallMessage(file, holding);
+    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+}
+
+std::int64_t pairShortfallsNamed() { return shortfallsNamed; }
+
+void forgetNamedPairs() { namedShortfalls().clear(); }
+
+bool pairHoldsItsImages(const std::string& name) {
+    // Record 1 as it stands, also where its count does not fit the reader's record (IFOL + 1
+    // beyond 2^31 - 1).
+    const std::string base = cutExtension(name);
+    HeaderAccess header(base + ".hed");
+    HeaderAccess::RecordWords w{};
+    if (!header.isOpen() || !header.hasRecord(1) || !header.readRecord(1, w)) return true;
+    imFile f;
+    f.headerFileName = base + ".hed";
+    f.imageFileName = base + ".img";
+    f.height = static_cast<std::int32_t>(w[12]);
+    f.width = static_cast<std::int32_t>(w[13]);
+    std::memcpy(f.type, &w[14], 4);
+    f.bytesPerImage = imageBytes(f.width, f.height, elementSize(f.type));
+    if (f.width < 1 || f.height < 1 || f.bytesPerImage <= 0) return true;
+    const PairHolding h = holdingOf(static_cast<std::int64_t>(static_cast<std::int32_t>(w[1])) + 1, f.bytesPerImage,
+                                    f.imageFileName);
+    if (h.whole()) return true;
+    namePairShortfall(f, h);
+    return false;
+}
+
+bool pictureSizeFits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxPicturePixels / height;
+}

@@ -45,6 +45,35 @@ std::uint32_t headerWord(const imFile& file, std::int64_t k, int n);
 std::int32_t headerInt(const imFile& file, std::int64_t k, int n);
 float headerReal(const imFile& file, std::int64_t k, int n);
 
+// The images a pair's header promises against those its data file holds. A damaged pair (a data
+// file cut short, a header that promises more than any file holds) is shown for what it holds and
+// named once; a count or size from a header reaches no allocation, offset or picture unchecked.
+struct PairHolding {
+    std::int64_t promised = 0;   // IFOL + 1 of record 1, in 64 bits
+    std::int64_t held = 0;       // whole images in the data file, at most `promised`
+    bool whole() const { return held >= promised; }
+};
+// Of a record read by GetHeader or ReadHeader (an unreadable data file holds nothing).
+PairHolding pairHolding(const imFile& file);
+// The alert that names a pair whose data file holds fewer images than its header promises.
+std::string pairShortfallMessage(const imFile& file, const PairHolding& holding);
+// That alert, counted: a Load that met a damaged pair while showing its results reports failure.
+// A pair is named once for one damage (every viewer that opens it counts it again, silently),
+// until forgetNamedPairs: a Load names each damaged pair it meets once.
+void namePairShortfall(const imFile& file, const PairHolding& holding);
+std::int64_t pairShortfallsNamed();   // the pairs met so far
+void forgetNamedPairs();
+// Whether the data file of the pair `name` (any extension) holds every image its header promises;
+// false after one alert naming the pair when not. A header that cannot be read passes: the
+// readers of the pair name it.
+bool pairHoldsItsImages(const std::string& name);
+
+// The largest number of pixels one picture of the toolkit holds: its bytes (up to four a pixel)
+// are counted in an int.
+constexpr std::int64_t kMaxPicturePixels = (std::int64_t{1} << 31) / 4 - 1;
+// A picture size that is positive and within kMaxPicturePixels.
+bool pictureSizeFits(std::int64_t width, std::int64_t height);
+
 // Reads record 1 of the pair named by any name (its extension is replaced), with alerts on failure.
 class GetHeader {
 public:

@@ -5,17 +5,22 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "viewers/file_checks.h"
+#include "viewers/image_header.h"
 
 #include <FL/Fl_Wizard.H>
 
 #include <FL/Fl_Button.H>
 
 bool loadPage(const PageLoad& load) {
+    // A result pair whose data file holds less than its header promises is named by the viewer
+    // that opens it: the results are then not all shown.
+    forgetNamedPairs();
+    const std::int64_t named = pairShortfallsNamed();
     std::string run;
     if (!load.restore || !load.restore(run)) return false;
     const auto replay = load.replay.find(run);
     if (replay == load.replay.end() || !replay->second) return false;
-    return replay->second();
+    return replay->second() && pairShortfallsNamed() == named;
 }
 
 std::string pageLoadBanner(bool loaded) { return loaded ? loadProjectFileSuccess() : loadProjectFileFailure(); }

@@ -19,8 +19,9 @@ struct PageLoad {
     std::map<std::string, std::function<bool()>> replay;
 };
 
-// The restore, then the replay of the stored run; false when either fails or no replay has the
-// stored run's name.
+// The restore, then the replay of the stored run; false when either fails, no replay has the
+// stored run's name, or the replay named a result pair whose data file holds fewer images than
+// its header promises.
 bool loadPage(const PageLoad& load);
 
 // The banner a load appends to the print-out panel.

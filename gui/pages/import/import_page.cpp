@@ -730,11 +730,13 @@ bool showResult(const std::string& output) {
     Fl_Group* g = right->resultGroup;
     g->clear();
     GroupFill fill(g);
+    const std::int64_t named = pairShortfallsNamed();
     outDisp = new KorvexDisplay(g->x(), g->y(), g->w(), g->h(), nullptr, output.c_str(), false, 0, 0, 0, 0, 0, 0, 0, 1,
                                 true);
     fill.end();
     if (outDisp->pickingView) outDisp->pickingView->tooltip("The imported micrograph(s) are displayed here.");
-    if (!outDisp->headerRead) {
+    // A data file short of its header's images: the display named the pair.
+    if (!outDisp->headerRead && pairShortfallsNamed() == named) {
         // The display reads the header silently: say why the pair cannot be shown.
         const GetHeader reason(output.c_str(), 1);
         if (reason.file.valid) dialogs().alert("Error reading from file: " + reason.file.headerFileName);

@@ -296,19 +296,28 @@ void fireUnlessHidden(Fl_Widget* w) {
 
 }  // namespace
 
+namespace {
+
+// Whether the input's header is refused: unreadable, or promising more images than its data file
+// holds. The latter is named once while the pair stays the input.
+bool inputRefused(const std::string& name) {
+    static std::string named;
+    if (movieAlignmentInputHeader()) {
+        named.clear();
+        return false;
+    }
+    if (named != name && !pairHoldsItsImages(name)) named = name;
+    return true;
+}
+
+}  // namespace
+
 std::optional<InputHeader> movieAlignmentInputHeader() {
     KorvexMovieAlignmentLeft* l = L();
     const imFile* record = l ? inputFieldHeader(*l->inputMicrograph) : nullptr;
     if (!record) return std::nullopt;
     const imFile& f = *record;
-    InputHeader h;
-    h.images = headerInt(f, 1, 2) + 1;
-    h.lines = headerInt(f, 1, 13);
-    h.pixels = headerInt(f, 1, 14);
-    h.frames = headerInt(f, 1, 74);
-    h.upperSize = headerInt(f, 1, 75);
-    h.lowerSize = headerInt(f, 1, 76);
-    return h;
+    return inputHeaderOfWords([&f](int n) { return headerInt(f, 1, n); }, f.imageFileName);
 }
 
 // ================================ the left pane ================================
@@ -1192,6 +1201,8 @@ bool showRun(MovieRun run, const RunLocations& alignment) {
     KorvexMovieAlignmentMiddle* m = M();
     KorvexMovieAlignmentRight* r = R();
     if (!l || !m || !r) return false;
+    // An input whose header promises more movies than its data file holds shows no result.
+    if (inputRefused(l->inputMicrograph->text())) return false;
     const MovieAlignmentSettings s = movieAlignmentPageSettings();
     const MovieAlignmentStruct d = movieAlignmentDefaults();
     std::vector<KorvexDisplay*> built;
@@ -1422,6 +1433,11 @@ void korvexMovieAlignmentDisplayCheckIDAT_74() {
     KorvexMovieAlignmentMiddle* m = M();
     KorvexMovieAlignmentRight* r = R();
     if (!l || !m || !r || !korvexFileExists(l->inputMicrograph->text())) return;
+    if (inputRefused(l->inputMicrograph->text())) {
+        r->tabOf(MovieTab::inputMicrograph)->clear();   // nothing of a pair shown that is not shown now
+        redrawPage();
+        return;
+    }
     const auto h = movieAlignmentInputHeader();
     if (!h) return;
     const FrameCheck check = frameCheckOf(*h);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include "pages/common/header_store.h"
 #include "project/header_values.h"
 #include "project/project_file.h"
+#include "shell/utilities.h"
 #include "viewers/header_access.h"
+#include "viewers/image_header.h"
 
 const char* const kSizesZeroError = "**ERROR: The lower and upper particle size cannot be zero.\n";
 const char* const kSizesMissingWarning =
@@ -25,7 +28,7 @@ const char* const kSumSwitchWarning =
 namespace {
 
 // The image sides (IXLP, IYLP).
-constexpr int kWordImageLines = 13, kWordImagePixels = 14;
+constexpr int kWordImageLines = 13, kWordImagePixels = 14, kWordType = 15;
 
 std::int32_t sizeWord(double v) {
     return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
@@ -39,8 +42,23 @@ std::optional<InputHeader> inputHeaderOf(const std::string& imageName) {
     HeaderAccess::RecordWords w{};
     if (!h.readRecord(1, w)) return std::nullopt;
     const auto word = [&](int n) { return static_cast<std::int32_t>(w[static_cast<std::size_t>(n - 1)]); };
+    return inputHeaderOfWords(word, cutExtension(imageName) + ".img");
+}
+
+std::optional<InputHeader> inputHeaderOfWords(const std::function<std::int32_t(int)>& word, const std::string& imageFile) {
+    // The count in 64 bits, held to the whole images of the data file: a damaged header offers no
+    // movies the file does not hold.
+    const std::int64_t images = static_cast<std::int64_t>(word(kWordIfol)) + 1;
+    const std::uint32_t type = static_cast<std::uint32_t>(word(kWordType));
+    const std::int64_t bytes = imageBytes(word(kWordImagePixels), word(kWordImageLines),
+                                          elementSize(reinterpret_cast<const char*>(&type)));
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(imageFile, ec);
+    if (images < 0 || images > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    if (images > 0 && (ec || bytes <= 0 || static_cast<std::uintmax_t>(images) > size / static_cast<std::uintmax_t>(bytes)))
+        return std::nullopt;
     InputHeader r;
-    r.images = word(kWordIfol) + 1;
+    r.images = static_cast<int>(images);
     r.lines = word(kWordImageLines);
     r.pixels = word(kWordImagePixels);
     r.frames = word(kWordNumframe);

@@ -6,6 +6,8 @@
 
 #include "pages/movie/movie_rules.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +17,11 @@ extern const char* const kSizesMissingWarning;   // the size check turned off wi
 extern const char* const kSizesNotStoredWarning; // Next refused after a run until the sizes are stored
 extern const char* const kSumSwitchWarning;      // summing switched with no size in the input's header
 
-// Record 1 of the header of an image name (its ".hed"); none when the file holds no readable record.
+// Record 1 of the header of an image name (its ".hed"); none when the file holds no readable record,
+// or when its image count (IFOL + 1, taken in 64 bits) is more than the data file `imageFile` holds.
 std::optional<InputHeader> inputHeaderOf(const std::string& imageName);
+// Record 1's words (word(n) gives word n) as an input header, under the same rule.
+std::optional<InputHeader> inputHeaderOfWords(const std::function<std::int32_t(int)>& word, const std::string& imageFile);
 
 // The frame-count check: movies of at least 2 frames make the page active with the alignment's
 // test-run spinners for them; otherwise the page is inactive and Next hands over.

@@ -708,6 +708,14 @@ bool showPreparedResult() {
         out = {static_cast<std::int64_t>(headerInt(f, 1, 2)) + 1, headerInt(f, 1, 13), headerInt(f, 1, 14),
                headerInt(f, 1, 74)};
     }
+    // The prepared pair holds what its header promises, at a size one picture holds: the input is
+    // shown at that size.
+    if (!pairHoldsItsImages(output)) return false;
+    if (!pictureSizeFits(out.pixels, out.lines)) {
+        dialogs().alert("**ERROR: Can not show KORVEX file " + output + " at " + std::to_string(out.pixels) + " x " +
+                        std::to_string(out.lines) + " pixels");
+        return false;
+    }
     const PrepareValues v = prepareValuesOfPage();
     const PrepareResultPlan plan = prepareResultPlan(v, prepareInputRecord(), out);
 

@@ -1099,9 +1099,13 @@ void KorvexMultiReferenceAlignmentDisplay3DVolume() {
         return;
     }
     const int sections = headerInt(*h, 1, 61);
-    const int images = headerInt(*h, 1, 2) + 1;
+    // The images the data file holds of those the header promises (counted in 64 bits).
+    const std::int64_t images = pairHolding(*h).held;
     // Below 2 sections the file is one gallery of all its images; a volume count below 1 is one.
-    const int volumes = sections < 2 ? 1 : std::max(1, std::min(headerInt(*h, 1, 62), std::max(1, images / sections)));
+    const int volumes = sections < 2 ? 1
+                                     : static_cast<int>(std::max<std::int64_t>(
+                                           1, std::min<std::int64_t>(headerInt(*h, 1, 62),
+                                                                     std::max<std::int64_t>(1, images / sections))));
     // Location L of volume k's gallery shows image L + (k - 1) x sections (the gallery reads the
     // image of its location less its offset).
     GroupFill fill(r->volumeTab);

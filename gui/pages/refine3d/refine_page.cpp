@@ -914,7 +914,10 @@ bool Korvex3DReconstructionMiddle::loadFromProjectFile(int type) {
 }
 
 void Korvex3DReconstructionMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    const bool ok = static_cast<Korvex3DReconstructionMiddle*>(pane)->loadFromProjectFile(kRefineLoadAll);
+    forgetNamedPairs();
+    const std::int64_t named = pairShortfallsNamed();   // a damaged result pair named: not all shown
+    const bool ok = static_cast<Korvex3DReconstructionMiddle*>(pane)->loadFromProjectFile(kRefineLoadAll) &&
+                    pairShortfallsNamed() == named;
     if (KorvexOutput* o = WizardChild > 0 ? outputDisplay[WizardChild] : nullptr)
         o->append(ok ? loadProjectFileSuccess() : loadProjectFileFailure());
     redrawMain();

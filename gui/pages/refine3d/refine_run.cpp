@@ -116,9 +116,12 @@ bool checkInputs(Korvex3DReconstructionLeft* l, Fl_Widget* button) {
 }
 
 // The per-volume galleries of a result file from their tab up.
+// False with the alert naming the file (once).
 bool buildShownVolumes(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
                        const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb) {
-    if (!buildVolumeGalleries(tab, name, per, shiftPer, v, statistics, title, list, counter, cb)) return false;
+    bool alerted = false;
+    if (!buildVolumeGalleries(tab, name, per, shiftPer, v, statistics, title, list, counter, cb, &alerted))
+        return alerted ? false : alertMissing(name);
     selectTab(tab);
     return true;
 }
@@ -202,7 +205,7 @@ bool Korvex3DReconstructionShowResults() {
         if (!buildShownVolumes(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
                                threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
                                threeDReconstruction3DVolume_cb))
-            return alertMissing(volume);
+            return false;
     }
 
     const std::string surface = readProjectFile(projectFile, kKeyLastSurface);
@@ -212,7 +215,7 @@ bool Korvex3DReconstructionShowResults() {
     if (!buildShownVolumes(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
                            threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter,
                            threeDReconstruction3DSurface_cb))
-        return alertMissing(surface);
+        return false;
     redrawAll();
     if ((classAverages && !classAverages->valid) || (used && !used->valid)) return false;
     return reprojections ? reprojections->valid : true;

@@ -100,16 +100,56 @@ void coupleGalleries(KorvexGallery* a, KorvexGallery* b) {
     b->syncControls(a);
 }
 
+namespace {
+
+bool headerReadableHere(const std::string& name) {
+    ReadHeader h(name, 1);
+    return h.file && h.file->valid;
+}
+
+}  // namespace
+
+std::string volumeShapeProblem(const std::string& name, std::int64_t per, std::int64_t shiftPer, std::int64_t v) {
+    ReadHeader h(name, 1);
+    if (!h.file || !h.file->valid) return "Error opening file: " + name;
+    const imFile& f = *h.file;
+    if (v < 1 || v > kMaxShownVolumes)
+        return "**ERROR: The header " + f.headerFileName + " gives " + std::to_string(v) + " volumes; 1 to " +
+               std::to_string(kMaxShownVolumes) + " volumes can be shown";
+    // Counted in 64 bits: the last volume's images start after (v - 1) x shiftPer of them.
+    const PairHolding holding = pairHolding(f);
+    if (per < 1 || shiftPer < 0 || (v - 1) * shiftPer >= holding.held)
+        return "**ERROR: The image file " + f.imageFileName + " holds " + std::to_string(holding.held) +
+               " images, too few for the " + std::to_string(v) + " volumes of " + std::to_string(shiftPer) +
+               " images that its header " + f.headerFileName + " gives";
+    return "";
+}
+
 bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
-                          const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb) {
+                          const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb,
+                          bool* alerted) {
     tab->clear();
     list.clear();
     counter = nullptr;
+    if (alerted) *alerted = false;
+    // One gallery per volume: only as many volumes as the file holds and the tab shows, of a pair
+    // whose data file holds what its header promises (else named once).
+    const auto told = [alerted] {
+        if (alerted) *alerted = true;
+        return false;
+    };
+    if (!pairHoldsItsImages(name)) return told();
+    if (!headerReadableHere(name)) return false;   // the caller names it
+    const std::string problem = volumeShapeProblem(name, per, shiftPer, v);
+    if (!problem.empty()) {
+        dialogs().alert(problem);
+        return told();
+    }
     for (int i = 1; i <= v; ++i) {
         GalleryLook l;
         l.first = 1;
         l.last = per;
-        l.shift = -(i - 1) * shiftPer;
+        l.shift = -(i - 1) * shiftPer;   // within the file's image count: checked above
         l.grey = true;
         l.volume = statistics ? i : 0;
         l.title = title;

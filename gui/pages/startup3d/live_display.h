@@ -9,6 +9,7 @@
 
 #include <FL/Fl_Widget.H>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 
@@ -95,11 +96,19 @@ void uncoupleGallery(KorvexGallery* g);
 void coupleGalleries(KorvexGallery* a, KorvexGallery* b);
 int shownGalleryLocation(KorvexGallery* g);
 
+// The most volumes a result tab shows, one gallery each.
+constexpr int kMaxShownVolumes = 1000;
+// Why `v` volumes of up to `per` images, volume i from image (i-1)·shiftPer + 1 on, cannot be
+// shown from the pair `name`: its header unreadable, a volume count outside 1 ... kMaxShownVolumes,
+// or a data file that holds no image of the last volume; "" when they can.
+std::string volumeShapeProblem(const std::string& name, std::int64_t per, std::int64_t shiftPer, std::int64_t v);
 // `v` galleries of `per` images, one per volume (volume i shifted by (i-1)·shiftPer), the first
 // shown, with the "3D Volume" counter when there are several. False, the tab emptied, when a
-// gallery cannot read the file.
+// gallery cannot read the file, and after one alert (`alerted` set) when the data file holds
+// fewer images than its header promises or the volumes cannot be shown.
 bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
-                          const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb);
+                          const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb,
+                          bool* alerted = nullptr);
 
 // The file watchers' work: the key's file rebuilt into (or refreshed in) its tab.
 void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first);

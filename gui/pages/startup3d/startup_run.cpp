@@ -153,10 +153,11 @@ bool showResults() {
         int n = 1;
         liveVolumeShape(volume, n, v);
         if (n < 2) v = 1;
+        bool alerted = false;
         if (!buildVolumeGalleries(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
                           threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
-                          threeDReconstructionStartUp3DVolume_cb))
-            return alertMissing(volume);
+                          threeDReconstructionStartUp3DVolume_cb, &alerted))
+            return alerted ? false : alertMissing(volume);
         selectTab(r->sectionsTab);
     }
 
@@ -164,10 +165,11 @@ bool showResults() {
     if (!korvexFileExists(surface)) return alertMissing(surface);
     l->outputSurfaceViewsFile->text(surface);
     const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
+    bool alerted = false;
     if (!buildVolumeGalleries(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
                       threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter,
-                      threeDReconstructionStartUp3DSurface_cb))
-        return alertMissing(surface);
+                      threeDReconstructionStartUp3DSurface_cb, &alerted))
+        return alerted ? false : alertMissing(surface);
     selectTab(r->surfaceViewsTab);
 
     threeDReconstructionStartUpUpdateRunButtons(false, true, true);

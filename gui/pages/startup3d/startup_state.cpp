@@ -11,6 +11,7 @@
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
+#include "viewers/image_header.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -218,7 +219,10 @@ bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {
 }
 
 void Korvex3DReconstructionStartUpMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    const bool ok = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane)->loadFromProjectFile(0);
+    forgetNamedPairs();
+    const std::int64_t named = pairShortfallsNamed();   // a damaged result pair named: not all shown
+    const bool ok = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane)->loadFromProjectFile(0) &&
+                    pairShortfallsNamed() == named;
     if (KorvexOutput* o = WizardChild > 0 ? outputDisplay[WizardChild] : nullptr)
         o->append(ok ? loadProjectFileSuccess() : loadProjectFileFailure());
     if (iWindow) iWindow->redraw();

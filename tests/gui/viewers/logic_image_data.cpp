@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <numeric>
 
@@ -171,6 +172,74 @@ TEST_F(GuiImageData, ReadsWholeImagesOnlyAndAlertsOnBadRequests) {
     spitBytes("t.hed", std::string(1023, '\0'));
     spitBytes("t.img", std::string(64, '\0'));
     EXPECT_TRUE(load("t", 1, 0, 0, 1).empty());
+}
+
+// A shown size taken from another pair's header (2^30 x 256 pixels) overflows the toolkit's copy:
+// refused with one alert, as is a size of no pixels.
+TEST_F(GuiImageData, RefusesAShownSizeNoPictureHolds) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 2;
+    s.height = 2;
+    writePair("p", s, {0, 10, 20, 30});
+    const struct {
+        const char* label;
+        std::int32_t width, height;
+    } cases[] = {{"2^30 x 256", 1 << 30, 256}, {"256 x 2^30", 256, 1 << 30}, {"65536 x 65536", 65536, 65536},
+                 {"no width", 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReadHeader r("p", 1);
+        imFile f = *r.file;
+        f.resized = true;
+        f.dataWidth = f.width;
+        f.dataHeight = f.height;
+        f.width = c.width;
+        f.height = c.height;
+        dialog.alerts.clear();
+        EXPECT_EQ(get_image(f, 1, 0, 0, 1, false, false, false, 3), nullptr);
+        ASSERT_EQ(dialog.alerts.size(), 1u);
+        EXPECT_EQ(dialog.alerts[0].rfind("**ERROR: Can not show KORVEX file p.img at", 0), 0u) << dialog.alerts[0];
+    }
+    EXPECT_TRUE(pictureSizeFits(8192, 8192));
+    EXPECT_FALSE(pictureSizeFits(std::int64_t{1} << 30, 256));
+}
+
+// What a pair's data file holds of the images its header promises, in 64 bits.
+TEST_F(GuiImageData, PairHoldingCountsTheWholeImagesOfTheDataFile) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 2;
+    s.height = 2;
+    s.count = 3;
+    writePair("p", s, std::vector<double>(12, 1.0));
+    const auto holding = [] {
+        ReadHeader r("p", 1);
+        return pairHolding(*r.file);
+    };
+    EXPECT_EQ(holding().promised, 3);
+    EXPECT_EQ(holding().held, 3);
+    EXPECT_TRUE(pairHoldsItsImages("p.hed"));
+    fs::resize_file("p.img", 9);   // two whole images and a part
+    EXPECT_EQ(holding().held, 2);
+    fs::resize_file("p.img", 0);
+    EXPECT_EQ(holding().held, 0);
+    EXPECT_TRUE(dialog.alerts.empty());
+    EXPECT_FALSE(pairHoldsItsImages("p"));
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0], "**ERROR: The image file p.img holds 0 of the 3 images of 2 x 2 pixels that its header "
+                                "p.hed promises");
+    // IFOL 2^30 of a file of 2 images: the count in 64 bits.
+    writePair("p", s, std::vector<double>(12, 1.0));
+    fs::resize_file("p.img", 8);
+    {
+        std::fstream h("p.hed", std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint32_t ifol = 1u << 30;
+        h.seekp(4);
+        h.write(reinterpret_cast<const char*>(&ifol), 4);
+    }
+    EXPECT_EQ(holding().promised, (std::int64_t{1} << 30) + 1);
+    EXPECT_EQ(holding().held, 2);
 }
 
 TEST_F(GuiImageData, KeepsThePreviousPictureWhenALoadFails) {

@@ -15,11 +15,13 @@
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 
 #include "pair_fixture.h"
 #include "shell/widgets.h"
 #include "viewers/gallery.h"
 #include "viewers/gallery_layout.h"
+#include "viewers/image_header.h"
 #include "viewers/image_stats.h"
 
 using namespace wintest;
@@ -458,4 +460,53 @@ TEST_F(GalleryTest, LinkedGalleriesKeepTheirOwnContrast) {
     const auto [low, high] = std::minmax_element(rgb.begin(), rgb.end());
     // 20 of the ramp's 64 columns: about a third of the grey scale.
     EXPECT_GT(*high - *low, 50) << "the ramp of the eigenimage is drawn, not a flat black";
+}
+
+// A header that promises more images than its data file holds: one alert naming the pair when the
+// gallery opens it, the images the file holds shown and paged through without another alert, the
+// statistics of the images held; a data file that holds none shows nothing.
+TEST_F(GalleryTest, ADataFileShortOfItsHeaderIsNamedOnceAndShowsWhatItHolds) {
+    const struct {
+        const char* label;
+        std::uint32_t ifol;    // IFOL written over the header's
+        std::uintmax_t bytes;  // the data file cut to this size
+        int held;
+    } cases[] = {{"2^30 + 1 images, 2 held", 1u << 30, 2 * 32 * 24, 2},
+                 {"12 images, the data file cut to 0 bytes", 11, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        stack("d", 12);
+        {
+            std::fstream h("d.hed", std::ios::in | std::ios::out | std::ios::binary);
+            h.seekp(4);
+            h.write(reinterpret_cast<const char*>(&c.ifol), 4);
+        }
+        std::filesystem::resize_file("d.img", c.bytes);
+        forgetNamedPairs();   // as a Load does
+        dialogs_.alerts.clear();
+        window_->begin();
+        auto* g = new KorvexGallery(10, 10, 800, 300, nullptr, "d", "stack", 0, 0, nullptr, 0, 0, 0, true, false,
+                                    false, 1, false, false, false, false, false, false, 4);
+        window_->end();
+        window_->show();
+        settle();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file d.img holds " + std::to_string(c.held) + " of the ",
+                                           0),
+                  0u)
+            << dialogs_.alerts[0];
+        EXPECT_EQ(g->valid, c.held > 0);
+        if (c.held > 0) {
+            EXPECT_EQ(g->file.imageCount, c.held);
+            EXPECT_EQ(static_cast<int>(g->tiles.size()), c.held);
+            EXPECT_EQ(g->locationCounter->maximum(), c.held);
+            g->location(2);
+            g->location(1);
+            g->setGlobal(false);
+            settle();
+        }
+        EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+        window_->remove(g);
+        delete g;
+    }
 }

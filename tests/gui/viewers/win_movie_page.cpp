@@ -26,6 +26,7 @@
 #include "shell/pages.h"
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
+#include "viewers/image_header.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/movie_page.h"
 
@@ -334,23 +335,28 @@ TEST_F(MovieTest, ToggleSwitchesBetweenWizardAndPage) {
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease specify the working directory.\n\n");
 }
 
-// A data file shorter than its header says: the first image that cannot be read halts the movie
-// with one alert, at the highest speed too.
-TEST_F(MovieTest, AFailedLoadHaltsTheMovieWithOneAlert) {
+// A data file shorter than its header says: the pair is named in one alert when the movie opens
+// it, and the movie plays the images the file holds, at the highest speed too, with no other alert.
+TEST_F(MovieTest, AShortDataFileIsNamedOnceAndTheMoviePlaysTheImagesItHolds) {
     stack("short", 6);
     fs::resize_file(dir_ / "short.img", 2 * 32 * 24 * 4);
+    forgetNamedPairs();
+    dialogs_.alerts.clear();
     choose("short");
     KorvexDisplay* d = korvexFileMovieDisplay;
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
-    dialogs_.alerts.clear();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find("short.img holds 2 of the 6 images"), std::string::npos) << dialogs_.alerts[0];
+    EXPECT_LE(d->locationCounter->maximum(), 2);
     bottom_->speedControl->value(9.999);
     press(bottom_->startStopButton, 1);
     ASSERT_TRUE(playing());
-    ASSERT_TRUE(waitFor([&] { return bottom_->startStopButton->value() == 0; }, 5.0));
-    EXPECT_FALSE(playing());
-    EXPECT_STREQ(bottom_->startStopButton->label(), "Start movie");
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_NE(dialogs_.alerts[0].find("Can not read data"), std::string::npos) << dialogs_.alerts[0];
-    EXPECT_EQ(static_cast<int>(d->locationCounter->value()), 3);
+    const int loads = d->loads;
+    EXPECT_TRUE(waitFor([&] { return d->loads >= loads + 3; }, 5.0));
+    EXPECT_TRUE(playing());
+    press(bottom_->startStopButton, 0);
+    EXPECT_TRUE(waitFor([&] { return !playing(); }));
+    EXPECT_LE(static_cast<int>(d->locationCounter->value()), 2);
+    EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
 }

@@ -3,11 +3,14 @@ End page, in one korvex_gui on the stand-ins (fx2fx the only real program): each
 route (route_*.py) walks its pages, checks the keys each run leaves and the pairs they name, and
 shows the next segment's first page; after the project page has stored the microscope values no
 page asks for them again. Then korvex_gui is started again and Load on pages 1, 7, 14,
-17 and 22 shows the results the page showed when it was left, without starting any program. At the end no program run of
+17 and 22 shows the results the page showed when it was left, without starting any program and
+leaving every file of the working directory byte for byte as it was. At the end no program run of
 the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
 with status 0."""
+import hashlib
 import os
 import time
+from pathlib import Path
 
 import pytest
 
@@ -30,10 +33,28 @@ def route():
     return [route_a, route_e, route_b, route_c, route_d]
 
 
+def stored_files(work):
+    """The bytes of every file of the working directory and its folders, by path: the project
+    file, the picks and marker files and every pair the keys name among them."""
+    found = {}
+    for p in sorted(Path(work).rglob("*")):
+        if p.is_file() and not p.is_symlink():
+            found[str(p.relative_to(work))] = hashlib.sha256(p.read_bytes()).hexdigest()
+    return found
+
+
+def files_changed(before, work):
+    """The files of `before` that are gone or no longer hold the same bytes (new files may come:
+    a viewer's temporary curve file)."""
+    now = stored_files(work)
+    return sorted(name for name, digest in before.items() if now.get(name) != digest)
+
+
 def load_after_restart(w, pages):
     """korvex_gui started again; on each page Load shows the results and starts nothing."""
     keys = w.keys()
     runs = walk.program_runs(w.work)
+    files = stored_files(w.work)
     starts = len(w.fx2fx_starts())
     size = w.screenshot().size
     left = {page: walk.last_shot_of(w.shots, page, size) for page in pages}
@@ -56,6 +77,8 @@ def load_after_restart(w, pages):
         now = w.keys()
         changed = {k: (keys.get(k), now.get(k)) for k in set(keys) | set(now) if now.get(k) != keys.get(k)}
         assert not changed, "Load on page %d changed keys: %s" % (page, changed)
+        changed = files_changed(files, w.work)
+        assert not changed, "Load on page %d changed files: %s" % (page, changed)
 
 
 def write_measures(w, path, wall):

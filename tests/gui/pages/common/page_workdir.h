@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -68,6 +69,12 @@ inline std::vector<std::vector<std::string>> standinAnswers(const std::string& n
         for (const auto& [code, answer] : run.answers) lists.back().push_back(withCodes ? code + ": " + answer : answer);
     }
     return lists;
+}
+
+// The bytes of a file ("" when it cannot be read).
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline int standinRunCount(const std::string& name) { return static_cast<int>(standinRuns(name).size()); }

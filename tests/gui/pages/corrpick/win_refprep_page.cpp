@@ -37,6 +37,7 @@
 #include <FL/x.H>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -694,4 +695,33 @@ TEST_F(RefPrepPage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_NE(dialogs_.popups[0].first.find("62"), std::string::npos) << dialogs_.popups[0].first;
     EXPECT_FALSE(Fl::has_timeout(Scroll_Box::delayedAction, d->pickingView));
+}
+
+// The input references damaged after the pretreatment: a header of 2^30 + 1 images over a data
+// file of 2. Load names the pair in one alert (not one per tile and statistics pass), shows the
+// two images it holds, reports failure and changes no file.
+TEST_F(RefPrepPage, LoadOfAReferencePairShortOfItsHeaderAlertsOnceAndFails) {
+    otherFile();
+    press(middle->pretreatReferencesRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
+    std::string hed = pagetest::fileBytes("refs.hed");
+    const std::uint32_t ifol = 1u << 30;
+    std::memcpy(hed.data() + 4, &ifol, 4);
+    pair_fixture::spitBytes("refs.hed", hed);
+    fs::resize_file("refs.img", 2 * 32 * 32 * 4);
+    std::vector<std::string> files = {projectFile, "refs.hed", "refs.img"};
+    for (const char* key : {"0255_PICK_REFERENCE_CENTRED", "0258_PICK_REFERENCE_ALIGNED", "0260_PICK_REFERENCE_PREPARED"})
+        for (const char* ext : {".hed", ".img"}) files.push_back(readProjectFile(projectFile, key) + ext);
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(pagetest::fileBytes(f));
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(pressLoad());
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file refs.img holds 2 of the 1073741825 images", 0), 0u)
+        << dialogs_.alerts[0];
+    KorvexGallery* in = gallery(right->inputReferencesTab);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->file.imageCount, 2);
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(pagetest::fileBytes(files[i]) == before[i]) << files[i];
 }

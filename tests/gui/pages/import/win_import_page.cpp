@@ -342,6 +342,24 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
     std::free(out);
     expectPairShown();
+    // The data file cut to nothing under its sound header: the pair named in one alert, the
+    // failure banner, nothing read, and the files as they were.
+    const std::string hed = pagetest::fileBytes("p_mic.hed"), img = pagetest::fileBytes("p_mic.img");
+    std::filesystem::resize_file("p_mic.img", 0);
+    panel->buffer()->text("");
+    dialogs_.alerts.clear();
+    load.do_callback();
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0],
+              "**ERROR: The image file p_mic.img holds 0 of the 1 images of 8 x 6 pixels that its header p_mic.hed promises");
+    out = panel->buffer()->text();
+    EXPECT_EQ(std::string(out).find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_NE(std::string(out).find("Loading old results failed."), std::string::npos);
+    std::free(out);
+    EXPECT_TRUE(pagetest::fileBytes("p_mic.hed") == hed);
+    EXPECT_EQ(pagetest::fileBytes("p_mic.img"), "");
+    std::ofstream("p_mic.img", std::ios::binary) << img;
     // A damaged pair: the load fails with the reason, the display stays empty; a missing pair
     // leaves the pane empty.
     std::filesystem::resize_file("p_mic.hed", 100);

@@ -41,7 +41,7 @@ protected:
         for (std::size_t at = 1024; at < bytes.size(); at += 1024)
             if ((at / 1024) % static_cast<std::size_t>(blocks) != 0) std::memset(bytes.data() + at, 0x5a, 1024);
         spit(name + ".hed", bytes);
-        spit(name + ".img", "");
+        spit(name + ".img", std::string(static_cast<std::size_t>(count) * s.width * s.height * 4, '\0'));
         return bytes;
     }
     // Expects `got` to be `before` with the sizes of every record changed and nothing else.
@@ -143,6 +143,13 @@ TEST_F(MovieSizes, HeaderChecks) {
     EXPECT_DOUBLE_EQ(c.spinners.movie.maximum, 2);
     for (int frames : {0, 1}) EXPECT_FALSE(frameCheckOf(InputHeader{64, 64, 10, frames, 0, 0}).movies) << frames;
     EXPECT_FALSE(inputHeaderOf("nowhere"));
+    // an image count no int holds (IFOL 2^31 - 1), and one more than the data file holds: refused
+    for (const std::uint32_t ifol : {0x7fffffffu, 10u}) {
+        std::string hed = slurp("movies.hed");
+        std::memcpy(hed.data() + 4, &ifol, 4);
+        spit("movies.hed", hed);
+        EXPECT_FALSE(inputHeaderOf("movies")) << ifol;
+    }
     spit("short.hed", std::string(100, '\0'));
     EXPECT_FALSE(inputHeaderOf("short"));
     // sizes known only when both are set

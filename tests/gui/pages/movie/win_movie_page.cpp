@@ -380,3 +380,40 @@ TEST_F(MoviePageTest, AFileWithoutMoviesAfterARunStillShowsTheMessage) {
     EXPECT_STREQ(box->label(), kNotMoviesMessage);
     EXPECT_EQ(wizardCtrlFunction, left->wizardBox);
 }
+
+// A header whose image count (IFOL + 1 = 2^31) no int holds and no data file of 12 images holds:
+// the input is refused with one alert naming the pair, no movies are offered for it, and a Load of
+// an alignment stored before the damage fails, with no further alert and no file changed.
+TEST_F(MoviePageTest, AnInputHeaderPromisingMoreImagesThanItsFileHoldsIsRefusedOnce) {
+    movies("m", 12, 4);
+    input("m");
+    ASSERT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->maximum(), 3);
+    click(middle->runAlignmentButton);
+    ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_04_035_runButtonName") == "movieAlignment"; },
+                        30))
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_TRUE(waitFor([&] { return std::string(middle->runAlignmentButton->label()) == "Run"; }, 30));
+    std::string hed = slurpFile("m.hed");
+    const std::uint32_t ifol = 0x7fffffffu;
+    std::memcpy(hed.data() + 4, &ifol, 4);
+    pair_fixture::spitBytes("m.hed", hed);
+    const std::vector<std::string> files = {projectFile, "m.hed", "m.img", "run_movie_aligned.hed", "run_movie_aligned.img"};
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(slurpFile(f));
+
+    dialogs_.alerts.clear();
+    input("");
+    input("m");
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file m.img holds 12 of the 2147483648 images", 0), 0u)
+        << dialogs_.alerts[0];
+    EXPECT_EQ(right->displayOf(MovieTab::inputMicrograph), nullptr);
+    EXPECT_FALSE(movieAlignmentInputHeader());
+    EXPECT_FALSE(inputHeaderOf("m"));
+
+    const int runs = pagetest::standinRunCount("serentil");
+    EXPECT_FALSE(middle->loadFromProjectFile(0));
+    EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(slurpFile(files[i]) == before[i]) << files[i];
+}

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -307,6 +308,47 @@ TEST_F(PreparePageTest, RefusalsAndFailures) {
                                                          "Error reading KORVEX header file: run_prepared"}));
     EXPECT_EQ(right->displayGroup->children(), 0);
     EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
+}
+
+// A damaged prepared pair on Load: a header of 2^30 pixels a line (the input display would be
+// forced to that size and the toolkit's copy overflow), a data file cut to nothing. One alert
+// naming the pair, the failure banner, no display built and every file as it was.
+TEST_F(PreparePageTest, ADamagedResultEndsLoadWithOneAlertAndChangesNoFile) {
+    writeMicrographs("mics", 48, 64, 3);
+    showPage();
+    left->InputMicrograph->text("mics");
+    ASSERT_TRUE(run());
+    ASSERT_EQ(key(24, "runButtonName"), "prepareMicrographs");
+    const std::string hed = pagetest::fileBytes("run_prepared.hed"), img = pagetest::fileBytes("run_prepared.img");
+    const struct {
+        const char* label;
+        std::uint32_t width;   // IYLP written over record 1's
+        std::uintmax_t bytes;  // the data file cut to this size
+    } cases[] = {{"2^30 pixels a line", 1u << 30, img.size()}, {"the data file cut to 0 bytes", 64, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string damaged = hed;
+        std::memcpy(damaged.data() + 13 * 4, &c.width, 4);
+        pair_fixture::spitBytes("run_prepared.hed", damaged);
+        pair_fixture::spitBytes("run_prepared.img", img.substr(0, c.bytes));
+        const std::vector<std::string> files = {projectFile, "mics.hed", "mics.img", "run_prepared.hed",
+                                                "run_prepared.img"};
+        std::vector<std::string> before;
+        for (const std::string& f : files) before.push_back(pagetest::fileBytes(f));
+        restart();
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        click(load);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file run_prepared.img holds 0 of the 1 images", 0), 0u)
+            << dialogs_.alerts[0];
+        EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
+        EXPECT_EQ(panelText().find("Successfully loaded"), std::string::npos);
+        EXPECT_EQ(right->displayGroup->children(), 0);
+        settle();
+        EXPECT_EQ(dialogs_.alerts.size(), 1u);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(pagetest::fileBytes(files[i]) == before[i]) << files[i];
+    }
 }
 
 TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {

@@ -20,6 +20,7 @@
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
@@ -720,4 +721,48 @@ TEST_F(StartupRunTest, ChoosingAnotherSetOfClassAveragesShowsTheExtractionPageWi
     ASSERT_NE(threeDReconstructionExtractLeftBox, nullptr);
     EXPECT_EQ(threeDReconstructionExtractLeftBox->outputExtraction->text(), "runselected");
     EXPECT_EQ(WizardChild, 15);
+}
+
+// A volume file whose header promises 2^30 volumes, or volumes of 2^30 sections, that its data
+// file does not hold: Load names the pair in one alert and ends with the failure banner, builds no
+// gallery of it and changes no file.
+TEST_F(StartupRunTest, LoadOfAVolumeFileWhoseHeaderPromisesMoreThanItHoldsEndsWithOneAlert) {
+    ASSERT_TRUE(runAll()) << (panel->buffer()->text() ? panel->buffer()->text() : "");
+    const std::string volume = readProjectFile(projectFile, "0460_LAST_3D_STARTUP");
+    ASSERT_FALSE(volume.empty());
+    ASSERT_EQ(threeDReconstructionStartUp3DVolumeGallery.size(), 3u);
+    struct Unbind {
+        ~Unbind() { loadButton = nullptr; }
+    } unbind;
+    window->begin();
+    auto* load = new Fl_Button(10, 5, 60, 20, "Load");
+    window->end();
+    loadButton = load;
+    middle->handle(FL_SHOW);   // the page binds Load when shown
+    const std::string hed = slurp(volume + ".hed");
+    const struct {
+        const char* label;
+        int word;  // I4LP (volumes) or IZLP (sections per volume) of record 1
+    } cases[] = {{"2^30 volumes", 62}, {"volumes of 2^30 sections", 61}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string damaged = hed;
+        const std::uint32_t huge = 1u << 30;
+        std::memcpy(damaged.data() + (c.word - 1) * 4, &huge, 4);
+        pair_fixture::spitBytes(volume + ".hed", damaged);
+        const std::vector<std::string> files = {projectFile, volume + ".hed", volume + ".img"};
+        std::vector<std::string> before;
+        for (const std::string& f : files) before.push_back(slurp(f));
+        Korvex3DReconstructionStartUpClearGalleries();
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        click(load);
+        settle();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts[0];
+        EXPECT_NE(dialogs_.alerts[0].find(volume), std::string::npos) << dialogs_.alerts[0];
+        EXPECT_TRUE(threeDReconstructionStartUp3DVolumeGallery.empty());
+        const std::string text = panel->buffer()->text() ? panel->buffer()->text() : "";
+        EXPECT_NE(text.find("Loading old results failed."), std::string::npos) << text;
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(slurp(files[i]) == before[i]) << files[i];
+    }
 }
