@@ -223,7 +223,17 @@ std::string Run::answer(const std::string& code) const {
 void Run::log(const std::string& line) const { appendLine(log_path_, line); }
 
 void Run::fail(const std::string& text) const {
-  kx::uib_write_itout("**ERROR: " + text, 1, 1, "ERROR");
+  // A text of several lines: each after the first indented to the text after the prefix.
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  const auto n = static_cast<std::int64_t>(lines.size());
+  for (std::int64_t i = 0; i < n; ++i)
+    kx::uib_write_itout((i == 0 ? "**ERROR: " : "         ") + lines[static_cast<std::size_t>(i)], i + 1, n, "ERROR");
   kx::errline(name_);
   kx::stop_process(1);
 }
