@@ -29,6 +29,7 @@
 
 #include "base/pltlib.h"
 #include "base/system_clib.h"
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_number.h"
@@ -231,9 +232,30 @@ void Run::fail(const std::string& text) const {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  const auto n = static_cast<std::int64_t>(lines.size());
-  for (std::int64_t i = 0; i < n; ++i)
-    kx::uib_write_itout((i == 0 ? "**ERROR: " : "         ") + lines[static_cast<std::size_t>(i)], i + 1, n, "ERROR");
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].insert(0, i == 0 ? "**ERROR: " : "         ");
+  // On the terminal the whole message goes out in one write: the front end stops reading soon
+  // after the line with "**ERROR", and lines written one by one could be left unread.
+  std::int64_t in = 5, out = 6;
+  kx::getiolun(in, out);
+  bool gui = false;
+  kx::gui_wrapper_exist(gui);
+  if (!gui && out == 6 && !kx::uib3.first_pass) {
+    std::string box;
+    for (const std::string& l : lines) {
+      const std::string_view t = kx::uib_text::trimmed(l);
+      box.append(t.empty() ? std::string_view(" ") : t).push_back('\n');
+    }
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < box.size();) {
+      const ssize_t w = ::write(STDOUT_FILENO, box.data() + done, box.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+  } else {
+    const auto n = static_cast<std::int64_t>(lines.size());
+    for (std::int64_t i = 0; i < n; ++i) kx::uib_write_itout(lines[static_cast<std::size_t>(i)], i + 1, n, "ERROR");
+  }
   kx::errline(name_);
   kx::stop_process(1);
 }
