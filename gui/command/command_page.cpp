@@ -777,13 +777,33 @@ void KorvexKorvexCommand::presetConversionNames(int commandIndex) {
     }
     std::vector<FileQuestion> files;
     std::vector<questionStruct*> rows;
-    for (const auto& r : passRecords_)
+    questionStruct* formatOut = nullptr;
+    std::string outputCode;
+    for (const auto& r : passRecords_) {
+        if (r->code == "FORMAT_OUT") formatOut = r.get();
         if (r->fileInput) {
             files.push_back({r->code, r->value});
             rows.push_back(r.get());
+            if (outputCode.empty() && outputQuestion(r->code)) outputCode = r->code;
         }
-    const ConversionPresetStep step =
-        conversionPresetStep(files, cameraConversionNames(word, singleCommand.inputFile), conversionPreset_);
+    }
+    ConversionNames names = cameraConversionNames(word, singleCommand.inputFile);
+    if (word == "GUI_CAMERA_EXPORT") {
+        const ExportPreset exportPreset = cameraExportPreset(formatOut ? formatOut->value : "", outputCode, names.output);
+        // An export format left at the suite's own by an earlier import: the export's default
+        // format is stored first, and the pass shows its questions.
+        if (formatOut && !exportPreset.format.empty() && !exportFormatPreset_) {
+            exportFormatPreset_ = true;
+            if (!writeDefaultFile(defaultsFileOf(entry), formatOut->code, exportPreset.format)) {
+                conversionPreset_ = 2;
+                return;
+            }
+            Fl::add_timeout(0.001, reRunProgramModeGUI, formatOut);
+            return;
+        }
+        names.output = exportPreset.output;
+    }
+    const ConversionPresetStep step = conversionPresetStep(files, names, conversionPreset_);
     conversionPreset_ = step.nextStage;
     if (step.question < 0) return;
     questionStruct* row = rows[static_cast<std::size_t>(step.question)];

@@ -440,6 +440,31 @@ ConversionNames cameraConversionNames(const std::string& modeWord, const std::st
 
 bool outputQuestion(const std::string& code) { return startsWith(code, "OUT"); }
 
+ExportPreset cameraExportPreset(const std::string& formatOut, const std::string& outputCode, const std::string& output) {
+    ExportPreset p;
+    std::string format = formatOut;
+    trimText(format);
+    std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (startsWith(format, "KORVEX")) {
+        p.format = "MRC";
+        format = p.format;
+    }
+    p.output = output;
+    if (output.empty() || outputCode.find("WITH_EXT") == std::string::npos ||
+        recordNameStem(recordPathTail(output)) != recordPathTail(output))
+        return p;
+    // The usual extension of each export format that takes any extension.
+    static const std::pair<const char*, const char*> kExtensions[] = {
+        {"MRC", "mrc"}, {"CCP4", "map"}, {"EM", "em"}, {"TIFF", "tif"}, {"SPIDER", "spi"},
+        {"PGM", "pgm"}, {"FORMATTED", "txt"}, {"RAW_IMAGE", "raw"}, {"DATA_ONLY", "raw"}};
+    for (const auto& [name, ext] : kExtensions)
+        if (startsWith(format, name)) {
+            p.output += std::string(".") + ext;
+            break;
+        }
+    return p;
+}
+
 ConversionPresetStep conversionPresetStep(const std::vector<FileQuestion>& files, const ConversionNames& names,
                                           int stage) {
     ConversionPresetStep step;

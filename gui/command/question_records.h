@@ -138,6 +138,17 @@ struct ConversionNames {
 };
 ConversionNames cameraConversionNames(const std::string& modeWord, const std::string& requestFile);
 
+// A camera export's format and output name as fx2fx's stored answers may leave them. The
+// suite's own format, which an earlier import stores as the export format, is no export of the
+// camera page (fx2fx does not offer it there): `format` is then "MRC", fx2fx's default there, else
+// empty. `output` is the export's name for an output question that wants its extension (fx2fx's
+// code holds "WITH_EXT"): the name with the usual extension of `formatOut` added when it has none.
+struct ExportPreset {
+    std::string format;
+    std::string output;
+};
+ExportPreset cameraExportPreset(const std::string& formatOut, const std::string& outputCode, const std::string& output);
+
 // One file question of a pass: its question code and the name it holds.
 struct FileQuestion {
     std::string code, name;

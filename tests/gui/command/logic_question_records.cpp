@@ -319,6 +319,27 @@ TEST(CameraConversionNames, InputAndOutputOfEachWord) {
     EXPECT_EQ(conversionPresetStep(files, names, 2).question, -1);
 }
 
+// A camera export's stored format and its output name: the suite's own format (left by an import)
+// becomes MRC; a question that wants the extension gets the format's usual one.
+TEST(CameraConversionNames, TheExportFormatAndTheOutputExtension) {
+    const struct {
+        const char *format, *code, *output, *formatPreset, *outputPreset;
+    } cases[] = {
+        {"KORVEX", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "MRC", "c_exported.mrc"},
+        {"korvex ", "OUT2D_MULT_NO_EXTENSION", "c_exported", "MRC", "c_exported"},
+        {"MRC", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "", "c_exported.mrc"},
+        {"TIFF", "OUT2D_WITH_EXTENSION", "c_exported", "", "c_exported.tif"},
+        {"SPIDER", "OUT2D_MULT_WITH_EXTENSION", "c_exported.dat", "", "c_exported.dat"},   // has one
+        {"PROTOMO", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "", "c_exported"},          // no usual one
+        {"MRC", "OUT2D_MULT_WITH_EXTENSION", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ExportPreset p = cameraExportPreset(c.format, c.code, c.output);
+        EXPECT_EQ(p.format, c.formatPreset) << c.format << " " << c.code;
+        EXPECT_EQ(p.output, c.outputPreset) << c.format << " " << c.code;
+    }
+}
+
 TEST(CameraConversionNames, TheFilesAnOutputNameStandsFor) {
     EXPECT_EQ(outputFilesOf("x_exported", "mrc"), (std::vector<std::string>{"x_exported", "x_exported.mrc"}));
     EXPECT_EQ(outputFilesOf("x_exported.mrc", ".mrc"), (std::vector<std::string>{"x_exported.mrc"}));

@@ -159,9 +159,10 @@ TEST_F(CameraConversionTest, TheExportOfTheCorrectedMicrographsLeavesTheRawImpor
     ASSERT_EQ(std::rename("in.hed", "corr.hed"), 0);
     ASSERT_EQ(std::rename("in.img", "corr.img"), 0);
     const std::string rawHed = slurp("raw.hed"), rawImg = slurp("raw.img");
-    // What the import of the raw micrographs left as fx2fx's answers.
+    // What the import of the raw micrographs left as fx2fx's answers: its output names and the
+    // suite's own format, which the import always exports to.
     std::ofstream("_fx2fx.dff") << "FORMAT_INP:  MRC\nIMP2D_NO_EXTENSION:  raw.mrc\nOUT2D_NO_EXTENSION:  raw\n"
-                                   "OUT2D_MULT_NO_EXTENSION:  raw\nFORMAT_OUT:  MRC\n";
+                                   "OUT2D_MULT_NO_EXTENSION:  raw\nFORMAT_OUT:  KORVEX\n";
     buildPage(true);
     left->outputCameraCorrected->text("corr");   // as a run leaves it
     ASSERT_TRUE(left->exportCameraCorrectedButton->active());
@@ -171,7 +172,7 @@ TEST_F(CameraConversionTest, TheExportOfTheCorrectedMicrographsLeavesTheRawImpor
     KorvexKorvexCommand* page = korvexConvertViaFX2FX->page;
     const auto named = [page] {
         if (page->repeatPending() || !page->preparedRun()) return false;
-        return conversionNames(page) == std::make_pair(std::string("corr"), std::string("corr_exported"));
+        return conversionNames(page) == std::make_pair(std::string("corr"), std::string("corr_exported.mrc"));
     };
     ASSERT_TRUE(waitFor(named, 60)) << ::testing::PrintToString(fileRows(page));
     const std::vector<std::string>& answers = page->preparedRun()->answers;
@@ -185,26 +186,31 @@ TEST_F(CameraConversionTest, TheExportOfTheCorrectedMicrographsLeavesTheRawImpor
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     std::string listing;
     for (const auto& e : fs::directory_iterator(".")) listing += e.path().filename().string() + " ";
-    EXPECT_TRUE(fs::exists("corr_exported")) << listing;
+    // An MRC stack of the two corrected micrographs, named with its extension.
+    ASSERT_TRUE(fs::exists("corr_exported.mrc")) << listing;
+    EXPECT_EQ(std::system((python() + shellQuote("import mrcfile, sys; "
+                                                 "sys.exit(mrcfile.open(\"corr_exported.mrc\").data.shape != (2, 6, 5))"))
+                              .c_str()),
+              0);
     EXPECT_EQ(slurp("raw.hed"), rawHed);
     EXPECT_EQ(slurp("raw.img"), rawImg);
 
     // Again: the question; No keeps the export byte for byte, Yes converts.
-    const std::string exported = slurp("corr_exported");
-    std::ofstream("corr_exported", std::ios::app) << "mark";
+    const std::string exported = slurp("corr_exported.mrc");
+    std::ofstream("corr_exported.mrc", std::ios::app) << "mark";
     dialogs_.answers = {0};
     click(page->runButton);
     settle();
     ASSERT_EQ(dialogs_.questions.size(), 1u);
-    EXPECT_NE(dialogs_.questions[0].message.find("corr_exported"), std::string::npos);
+    EXPECT_NE(dialogs_.questions[0].message.find("corr_exported.mrc"), std::string::npos);
     EXPECT_EQ(dialogs_.questions[0].buttons[0], "No");
-    EXPECT_EQ(slurp("corr_exported"), exported + "mark");
+    EXPECT_EQ(slurp("corr_exported.mrc"), exported + "mark");
     dialogs_.answers = {1};
     click(page->runButton);
     ASSERT_TRUE(waitFor([] { return !korvexProgramRunning(); }, 60));
     settle();
     EXPECT_EQ(dialogs_.questions.size(), 2u);
-    EXPECT_EQ(slurp("corr_exported").size(), exported.size());   // converted anew (its header dates the run)
+    EXPECT_EQ(slurp("corr_exported.mrc").size(), exported.size());   // converted anew (its header dates the run)
     EXPECT_EQ(slurp("raw.hed"), rawHed);
     closeWindow();
 }
