@@ -121,6 +121,17 @@ protected:
     bool loaded(KorvexDisplay* d) const {
         return d && waitFor([d] { return d->loads >= 1 && !d->loadPending(); }, 10);
     }
+    // Each sigma field's text is its whole value and fits the field.
+    void expectWholeSigmaValues() const {
+        for (Fl_Spinner* s : {middle->findCameraStatisticsMinSigma, middle->findCameraStatisticsMaxSigma}) {
+            auto* in = dynamic_cast<Fl_Input*>(s->child(0));
+            ASSERT_NE(in, nullptr);
+            const std::string text = in->value();
+            EXPECT_NEAR(std::stod(text), s->value(), 1e-5 * s->value()) << text;
+            fl_font(in->textfont(), in->textsize());
+            EXPECT_LE(fl_width(text.c_str()), in->w() - Fl::box_dw(in->box()) - 6) << text;
+        }
+    }
     std::string printout() const {
         char* t = panel->buffer()->text();
         std::string s = t ? t : "";
@@ -521,6 +532,26 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
 }
 
+// Sigmas close together (1.15516 and up by 0.00004 a micrograph): the window's steps have many
+// decimals, and its fields still show their whole values.
+TEST_F(CameraPageTest, TheSigmaFieldsShowTheirWholeValues) {
+    constexpr int kCount = 12, kW = 16, kH = 12;
+    pair_fixture::PairSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    spec.count = kCount;
+    std::vector<double> v;
+    for (int i = 0; i < kCount; ++i)
+        for (int p = 0; p < kW * kH; ++p) v.push_back(10.0 + ((p + p / kW) % 2 ? 1 : -1) * (1.15516 + 0.00004 * i));
+    pair_fixture::writePair("p_close", spec, v);
+    ASSERT_TRUE(typeOver(window, left->inputMicrograph->input, "p_close"));
+    click(middle->measureAndCorrect1Button);
+    settle();
+    click(middle->calculateStatisticsButton);
+    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
+    expectWholeSigmaValues();
+}
+
 // Micrographs whose sigmas fall in two groups far apart (as of movies taken in two sessions): the
 // default window from the histogram keeps at most one of them. The window's fields show their whole
 // values, and the refusal of the measurement says what to do in lines that fit the print-out.
@@ -541,14 +572,7 @@ TEST_F(CameraPageTest, ANarrowDefaultWindowIsRefusedInLinesThatFit) {
     settle();
     click(middle->calculateStatisticsButton);
     ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
-    for (Fl_Spinner* s : {middle->findCameraStatisticsMinSigma, middle->findCameraStatisticsMaxSigma}) {
-        auto* in = dynamic_cast<Fl_Input*>(s->child(0));
-        ASSERT_NE(in, nullptr);
-        const std::string text = in->value();
-        EXPECT_NEAR(std::stod(text), s->value(), 1e-5 * s->value()) << text;
-        fl_font(in->textfont(), in->textsize());
-        EXPECT_LE(fl_width(text.c_str()), in->w() - Fl::box_dw(in->box()) - 6) << text;
-    }
+    expectWholeSigmaValues();
     dialogs_.answers = {1};   // the small-stack question: "Continue anyway"
     click(middle->cameraCorrectionRunButton);
     ASSERT_TRUE(waitFor([&] { return std::string(middle->cameraCorrectionRunButton->label()) != "Abort"; }, 30));
