@@ -762,8 +762,72 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
     }
     for (const std::string& f : {firstFile, guiFile, mpiFile, log}) removeIfExists(f);
     KorvexKorvexCompletionFlag = 1;
+    if (reading.ended) presetConversionNames(commandIndex);
     if (parent()) parent()->redraw();
     redraw();
+}
+
+void KorvexKorvexCommand::presetConversionNames(int commandIndex) {
+    if (conversionPreset_ >= 2) return;
+    const CommandEntry& entry = commands[static_cast<std::size_t>(commandIndex)];
+    const std::string& word = singleCommand.modeWord;
+    if (!embedded || !cameraCorrectionMode || entry.size() < 3 || entry[1] != "fx2fx" || entry[2] != "fx2fx" ||
+        (word != "GUI_CAMERA_IMPORT" && word != "GUI_CAMERA_EXPORT")) {
+        conversionPreset_ = 2;
+        return;
+    }
+    std::vector<FileQuestion> files;
+    std::vector<questionStruct*> rows;
+    questionStruct* formatOut = nullptr;
+    std::string outputCode;
+    for (const auto& r : passRecords_) {
+        if (r->code == "FORMAT_OUT") formatOut = r.get();
+        if (r->fileInput) {
+            files.push_back({r->code, r->value});
+            rows.push_back(r.get());
+            if (outputCode.empty() && outputQuestion(r->code)) outputCode = r->code;
+        }
+    }
+    ConversionNames names = cameraConversionNames(word, singleCommand.inputFile);
+    if (word == "GUI_CAMERA_EXPORT") {
+        const ExportPreset exportPreset = cameraExportPreset(formatOut ? formatOut->value : "", outputCode, names.output);
+        // An export format left at the suite's own by an earlier import: the export's default
+        // format is stored first, and the pass shows its questions.
+        if (formatOut && !exportPreset.format.empty() && !exportFormatPreset_) {
+            exportFormatPreset_ = true;
+            if (!writeDefaultFile(defaultsFileOf(entry), formatOut->code, exportPreset.format)) {
+                conversionPreset_ = 2;
+                return;
+            }
+            Fl::add_timeout(0.001, reRunProgramModeGUI, formatOut);
+            return;
+        }
+        names.output = exportPreset.output;
+    }
+    const ConversionPresetStep step = conversionPresetStep(files, names, conversionPreset_);
+    conversionPreset_ = step.nextStage;
+    if (step.question < 0) return;
+    questionStruct* row = rows[static_cast<std::size_t>(step.question)];
+    if (!writeDefaultFile(defaultsFileOf(entry), row->code, step.value)) {
+        conversionPreset_ = 2;
+        return;
+    }
+    Fl::add_timeout(0.001, reRunProgramModeGUI, row);
+}
+
+bool KorvexKorvexCommand::outputsMayBeReplaced() const {
+    std::vector<std::string> existing;
+    for (const auto& r : passRecords_) {
+        if (!r->fileInput || !outputQuestion(r->code)) continue;
+        for (const std::string& f : outputFilesOf(r->value, r->filterCode))
+            if (fileExists(f)) existing.push_back(f);
+    }
+    if (existing.empty()) return true;
+    std::string list;
+    for (const std::string& f : existing) list += "   " + f + "\n";
+    return dialogs().choice("\nThe output of this conversion exists already:\n" + list +
+                                "Converting replaces it.\n\nReplace it?\n",
+                            "No", "Yes", nullptr) == 1;
 }
 
 void KorvexKorvexCommand::reRunProgramModeGUI(void* data) {

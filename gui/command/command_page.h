@@ -234,6 +234,13 @@ private:
     bool specialCommand(const CommandEntry& entry);
     std::string runLookup(const std::string& text);
     void setWhen(bool enterToo);
+    // A camera import or export names its input and output in the first passes (one stored
+    // answer a pass, the pass then run again); the stage of conversionPresetStep.
+    int conversionPreset_ = 0;
+    bool exportFormatPreset_ = false;   // the export format was stored once (never again)
+    void presetConversionNames(int commandIndex);
+    // Asks before a conversion of the window replaces an existing output; true to run.
+    bool outputsMayBeReplaced() const;
 
     std::vector<std::unique_ptr<questionStruct>> passRecords_;
     std::vector<std::unique_ptr<displayStruct>> ownedDisplays_;

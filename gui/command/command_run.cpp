@@ -192,6 +192,8 @@ void KorvexKorvexCommand::runCommand_cb2(Fl_Widget*, void*) {
         return;
     }
 
+    // The conversion window asks before it replaces what exists, as the import page does.
+    if (embedded && fx2fx && !outputsMayBeReplaced()) return;
     std::vector<std::string> args = entryArguments(entry);
     if (parts.size() == 2) {
         const std::string word = runModeWord(parts[0], parts[1], currentModes(*this));

@@ -399,3 +399,114 @@ ModeWordDecision passModeWord(const std::string& directory, const std::string& p
     }
     return d;
 }
+
+namespace {
+
+bool recordNameEndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The last part of a path, and that part without its extension.
+std::string recordPathTail(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string recordNameStem(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot < slash)) return name;
+    return name.substr(0, dot);
+}
+
+}  // namespace
+
+ConversionNames cameraConversionNames(const std::string& modeWord, const std::string& requestFile) {
+    ConversionNames n;
+    std::string file = requestFile;
+    trimText(file);
+    if (file.empty()) return n;
+    if (modeWord == "GUI_CAMERA_EXPORT") {
+        n.input = recordNameEndsWith(file, ".hed") || recordNameEndsWith(file, ".img") ? file.substr(0, file.size() - 4) : file;
+        n.output = n.input + "_exported";
+    } else if (modeWord == "GUI_CAMERA_IMPORT") {
+        n.input = file;
+        n.output = recordNameStem(recordPathTail(file));
+        const std::string own = recordNameStem(file);
+        if (n.output.empty() || ((recordNameEndsWith(file, ".hed") || recordNameEndsWith(file, ".img")) && recordPathTail(own) == n.output))
+            n.output += "_imported";
+    }
+    return n;
+}
+
+bool outputQuestion(const std::string& code) { return startsWith(code, "OUT"); }
+
+ExportPreset cameraExportPreset(const std::string& formatOut, const std::string& outputCode, const std::string& output) {
+    ExportPreset p;
+    std::string format = formatOut;
+    trimText(format);
+    std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (startsWith(format, "KORVEX")) {
+        p.format = "MRC";
+        format = p.format;
+    }
+    p.output = output;
+    if (output.empty() || outputCode.find("WITH_EXT") == std::string::npos ||
+        recordNameStem(recordPathTail(output)) != recordPathTail(output))
+        return p;
+    // The usual extension of each export format that takes any extension.
+    static const std::pair<const char*, const char*> kExtensions[] = {
+        {"MRC", "mrc"}, {"CCP4", "map"}, {"EM", "em"}, {"TIFF", "tif"}, {"SPIDER", "spi"},
+        {"PGM", "pgm"}, {"FORMATTED", "txt"}, {"RAW_IMAGE", "raw"}, {"DATA_ONLY", "raw"}};
+    for (const auto& [name, ext] : kExtensions)
+        if (startsWith(format, name)) {
+            p.output += std::string(".") + ext;
+            break;
+        }
+    return p;
+}
+
+ConversionPresetStep conversionPresetStep(const std::vector<FileQuestion>& files, const ConversionNames& names,
+                                          int stage) {
+    ConversionPresetStep step;
+    if (names.input.empty() || stage >= 2) return step;
+    const auto first = [&files](bool output) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (outputQuestion(files[i].code) == output && !files[i].code.empty()) return static_cast<int>(i);
+        return -1;
+    };
+    if (stage == 0) {
+        const int in = first(false);
+        if (in < 0) return step;   // nothing to name: done
+        if (files[static_cast<std::size_t>(in)].name != names.input) {
+            step.question = in;
+            step.value = names.input;
+            step.nextStage = 1;
+            return step;
+        }
+    }
+    const int out = first(true);
+    if (out >= 0 && files[static_cast<std::size_t>(out)].name != names.output) {
+        step.question = out;
+        step.value = names.output;
+    }
+    return step;
+}
+
+std::vector<std::string> outputFilesOf(const std::string& name, const std::string& filterCode) {
+    std::string n = name, code = filterCode;
+    trimText(n);
+    trimText(code);
+    if (n.empty() || n == "_no_default_") return {};
+    std::string ext = code;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    if (code == "!KX!" || ext == "hed" || ext == "img" || code == "!NOEXT!" || code == "!NO!") {
+        const std::string pair = recordNameEndsWith(n, ".hed") || recordNameEndsWith(n, ".img") ? n.substr(0, n.size() - 4) : n;
+        return {pair + ".hed", pair + ".img"};
+    }
+    std::vector<std::string> files = {n};
+    const bool plainExtension = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
+    if (plainExtension && recordNameStem(recordPathTail(n)) == recordPathTail(n)) files.push_back(n + "." + ext);
+    return files;
+}

@@ -125,3 +125,47 @@ struct PassModes {
     std::string requestModeWord;   // the single-command request's mode word
 };
 ModeWordDecision passModeWord(const std::string& directory, const std::string& program, const PassModes& modes);
+
+// ---- the camera page's conversions ----
+
+// The names a camera import or export of the conversion window gives its file questions: the
+// input is the file the page's button stands beside (an export's pair without ".hed"), the output
+// a new name in the working directory (an export's "<input>_exported", an import's file name
+// without its directory and extension, "_imported" added where that would name the input's own
+// pair). Both empty for any other mode word.
+struct ConversionNames {
+    std::string input, output;
+};
+ConversionNames cameraConversionNames(const std::string& modeWord, const std::string& requestFile);
+
+// A camera export's format and output name as fx2fx's stored answers may leave them. The
+// suite's own format, which an earlier import stores as the export format, is no export of the
+// camera page (fx2fx does not offer it there): `format` is then "MRC", fx2fx's default there, else
+// empty. `output` is the export's name for an output question that wants its extension (fx2fx's
+// code holds "WITH_EXT"): the name with the usual extension of `formatOut` added when it has none.
+struct ExportPreset {
+    std::string format;
+    std::string output;
+};
+ExportPreset cameraExportPreset(const std::string& formatOut, const std::string& outputCode, const std::string& output);
+
+// One file question of a pass: its question code and the name it holds.
+struct FileQuestion {
+    std::string code, name;
+};
+// Whether a file question asks for an output (fx2fx's output codes begin with "OUT").
+bool outputQuestion(const std::string& code);
+// The next step of presetting a conversion's names, one typed answer a pass: stage 0 sets the
+// first input question, stage 1 the first output question (asked only once the input is known),
+// stage 2 is done. `question` is the index into `files` to answer with `value`, -1 for none.
+struct ConversionPresetStep {
+    int question = -1;
+    std::string value;
+    int nextStage = 2;
+};
+ConversionPresetStep conversionPresetStep(const std::vector<FileQuestion>& files, const ConversionNames& names,
+                                          int stage);
+// The files an output question's name stands for, given its filter code: a pair of ours
+// (name.hed and name.img) for the suite's own codes, else the name as given and, when it has no
+// extension, the name with the filter's extension.
+std::vector<std::string> outputFilesOf(const std::string& name, const std::string& filterCode);

@@ -267,10 +267,12 @@ void measure(standin::Run& run, bool correct) {
   }
   std::printf(" %lld of %lld micrographs measured\n", static_cast<long long>(kept), static_cast<long long>(in.images()));
   std::fflush(stdout);
-  if (kept == 0) run.fail("The sigma window " + decimal(lo) + " to " + decimal(hi) + " keeps no micrograph");
+  // Short lines, so that the refusal reads whole in the page's print-out.
   if (kept < 2)
-    run.fail("The sigma window " + decimal(lo) + " to " + decimal(hi) +
-             " keeps one micrograph; the camera statistics need at least two");
+    run.fail("The sigma window " + decimal(lo) + " to " + decimal(hi) + "\nkeeps " +
+             (kept == 0 ? std::string("no micrograph") : std::string("one micrograph")) + " of " +
+             std::to_string(in.images()) + " (at least two are needed).\n"
+             "Widen the window (Minimum and Maximum sigma)\nor choose \"Use all micrographs\".");
   for (double& v : m2) v = std::sqrt(std::max(0.0, v / static_cast<double>(kept)));
   const std::vector<double>& sigma = m2;
 

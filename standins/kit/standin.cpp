@@ -32,6 +32,7 @@
 
 #include "base/pltlib.h"
 #include "base/system_clib.h"
+#include "base/system_lib.h"
 #include "base/unx_io_lib.h"
 #include "base/utility_lib.h"
 #include "dialogue/uib_number.h"
@@ -226,7 +227,38 @@ std::string Run::answer(const std::string& code) const {
 void Run::log(const std::string& line) const { appendLine(log_path_, line); }
 
 void Run::fail(const std::string& text) const {
-  kx::uib_write_itout("**ERROR: " + text, 1, 1, "ERROR");
+  // A text of several lines: each after the first indented to the text after the prefix.
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) lines[i].insert(0, i == 0 ? "**ERROR: " : "         ");
+  // On the terminal the whole message goes out in one write: the front end stops reading soon
+  // after the line with "**ERROR", and lines written one by one could be left unread.
+  std::int64_t in = 5, out = 6;
+  kx::getiolun(in, out);
+  bool gui = false;
+  kx::gui_wrapper_exist(gui);
+  if (!gui && out == 6 && !kx::uib3.first_pass) {
+    std::string box;
+    for (const std::string& l : lines) {
+      const std::string_view t = kx::uib_text::trimmed(l);
+      box.append(t.empty() ? std::string_view(" ") : t).push_back('\n');
+    }
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < box.size();) {
+      const ssize_t w = ::write(STDOUT_FILENO, box.data() + done, box.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+  } else {
+    const auto n = static_cast<std::int64_t>(lines.size());
+    for (std::int64_t i = 0; i < n; ++i) kx::uib_write_itout(lines[static_cast<std::size_t>(i)], i + 1, n, "ERROR");
+  }
   kx::errline(name_);
   kx::stop_process(1);
 }

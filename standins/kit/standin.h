@@ -296,7 +296,8 @@ class Run {
 
   // Appends one line to the transcript.
   void log(const std::string& line) const;
-  // "**ERROR: text" on the terminal, then the end through errline (exit 1).
+  // "**ERROR: text" on the terminal (a text of several lines: the later ones indented to the text
+  // after the prefix), then the end through errline (exit 1).
   [[noreturn]] void fail(const std::string& text) const;
 
  private:

@@ -30,6 +30,7 @@ std::string cameraMissingInputPopup(const std::string& what, const std::string& 
 
 CameraPress statisticsPress(const std::string& inputText, const CameraPairInfo& input) {
     if (inputText.empty()) return CameraPress::alertNoInput;
+    if (input.unreadable) return CameraPress::stop;
     if (input.ifol <= 0) return CameraPress::alertSingleImage;
     return CameraPress::run;
 }
@@ -37,6 +38,7 @@ CameraPress statisticsPress(const std::string& inputText, const CameraPairInfo& 
 CameraPress cameraRunPress(const std::string& inputText, const CameraPairInfo& input, CameraMode mode) {
     if (inputText.empty()) return CameraPress::alertNoInput;
     if (mode == CameraMode::measure || mode == CameraMode::measureAndCorrect) {
+        if (input.unreadable) return CameraPress::stop;
         if (input.ifol <= 0) return CameraPress::alertSingleImage;
         if (input.ifol + 1 < kCameraSmallStack) return CameraPress::askSmallStack;
         return CameraPress::run;
@@ -94,18 +96,26 @@ std::string gainRunPopup(const std::string& inputText, const std::string& gainTe
 }
 
 void presetCameraInputs(CameraInputFields& fields, const std::function<std::string(const std::string&)>& readKey,
-                        const std::function<bool(const std::string&)>& pairExists, std::vector<std::string>* touched) {
+                        const std::function<bool(const std::string&)>& pairExists, std::vector<std::string>* touched,
+                        bool importFallback) {
     const struct {
         std::string* field;
         const char* key;
-    } presets[] = {{&fields.micrograph, "0030_MICROGRAPH_INPUT"},
-                   {&fields.average, "0050_MICROGRAPH_CAMERA_AVDENS"},
-                   {&fields.sigma, "0060_MICROGRAPH_CAMERA_SIGMA"}};
+        const char* fallback;
+    } presets[] = {{&fields.micrograph, "0030_MICROGRAPH_INPUT", importFallback ? "0020_MICROGRAPH_IMPORT" : nullptr},
+                   {&fields.average, "0050_MICROGRAPH_CAMERA_AVDENS", nullptr},
+                   {&fields.sigma, "0060_MICROGRAPH_CAMERA_SIGMA", nullptr}};
     for (const auto& p : presets) {
         if (!p.field->empty()) continue;
         if (touched) touched->push_back(p.key);
-        const std::string value = readKey(p.key);
-        if (!value.empty() && pairExists(value)) *p.field = value;
+        for (const char* key : {p.key, p.fallback}) {
+            if (!key) continue;
+            const std::string value = readKey(key);
+            if (!value.empty() && pairExists(value)) {
+                *p.field = value;
+                break;
+            }
+        }
     }
 }
 

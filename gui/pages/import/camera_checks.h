@@ -14,6 +14,7 @@
 struct CameraPairInfo {
     bool exists = false;
     long long ifol = 0, lines = 0, pixels = 0;
+    bool unreadable = false;   // a pair whose header could not be read (its reader has alerted)
 };
 
 // The number of images below which a measurement asks first.
@@ -34,11 +35,13 @@ extern const char* const kCameraSigmaSizeAlert;
 std::string cameraMissingInputPopup(const std::string& what, const std::string& fieldText);
 
 // A press of a statistics button or of the camera run button.
-enum class CameraPress { alertNoInput, alertSingleImage, askSmallStack, checkCorrection, run };
-// Statistics buttons: an empty input alerts, a single image alerts, else the run.
+enum class CameraPress { alertNoInput, alertSingleImage, askSmallStack, checkCorrection, run, stop };
+// Statistics buttons: an empty input alerts, an unreadable pair stops (its reader has said why), a
+// single image alerts, else the run.
 CameraPress statisticsPress(const std::string& inputText, const CameraPairInfo& input);
-// The run button: an empty input alerts; "Measure" and "Measure and Correct" alert for a single
-// image and ask below 500 images; "Correct" goes through the correction checks.
+// The run button: an empty input alerts; "Measure" and "Measure and Correct" stop for an
+// unreadable pair, alert for a single image and ask below 500 images; "Correct" goes through the
+// correction checks.
 CameraPress cameraRunPress(const std::string& inputText, const CameraPairInfo& input, CameraMode mode);
 
 // The correction checks before a "Correct" run.
@@ -71,11 +74,14 @@ struct CameraInputFields {
 };
 // Each empty field, in the order micrographs ("0030_MICROGRAPH_INPUT"), average
 // ("0050_MICROGRAPH_CAMERA_AVDENS"), sigma ("0060_MICROGRAPH_CAMERA_SIGMA"), takes the key's value
-// when it names an existing pair; a field that holds text stays. `touched` receives each field that
-// was empty (its change callback fires), in that order.
+// when it names an existing pair; a field that holds text stays. With `importFallback` (the
+// camera-correction front end, which has no project page to name the micrographs) the micrographs
+// field takes the import's result ("0020_MICROGRAPH_IMPORT") when the first key names no pair.
+// `touched` receives the first key of each field that was empty (its change callback fires), in
+// that order.
 void presetCameraInputs(CameraInputFields& fields, const std::function<std::string(const std::string&)>& readKey,
                         const std::function<bool(const std::string&)>& pairExists,
-                        std::vector<std::string>* touched = nullptr);
+                        std::vector<std::string>* touched = nullptr, bool importFallback = false);
 
 // What a file chosen with a Browse button of the camera-correction mode leads to: a name with the
 // extension ".hed" or ".img" (exactly) whose pair exists goes into the field without the extension;

@@ -1,6 +1,7 @@
 #include "pages/import/camera_page.h"
 
 #include "command/conversion_window.h"
+#include "pages/common/header_store.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
@@ -98,16 +99,33 @@ Fl_Round_Button* radio(int x, int y, int h, const char* label, const char* toolt
     return b;
 }
 
-// The image pair named by an input field as the checks see it.
-CameraPairInfo pairInfoOf(const std::string& name) {
+// The image pair named by an input field as the checks see it: the header the field read for its
+// name, else a new read. A header that cannot be read has its one alert from the reader: the
+// field's own read, or this read when `alert` is set (a press, which then stops there).
+CameraPairInfo pairInfoOf(const KorvexInpFile* field, bool alert) {
     CameraPairInfo info;
+    const std::string name = field ? field->text() : std::string();
     if (name.empty() || !korvexFileExists(name)) return info;
+    const auto fill = [&info](const imFile& f) {
+        info.exists = true;
+        info.ifol = static_cast<long long>(f.imageCount) - 1;
+        info.lines = f.height;
+        info.pixels = f.width;
+    };
+    if (const imFile* f = inputFieldHeader(*field); f && f->valid) {
+        fill(*f);
+        return info;
+    }
+    if (!alert && field->headerUnreadable()) {
+        info.unreadable = true;
+        return info;
+    }
     const GetHeader h(name.c_str(), 1);
-    if (!h.file.valid) return info;
-    info.exists = true;
-    info.ifol = static_cast<long long>(h.file.imageCount) - 1;
-    info.lines = h.file.height;
-    info.pixels = h.file.width;
+    if (!h.file.valid) {
+        info.unreadable = true;
+        return info;
+    }
+    fill(h.file);
     return info;
 }
 
@@ -157,8 +175,15 @@ void selectTab(CameraTab t) {
     KorvexCameraCorrectionRight::displayTabs_cb(r->displayTabs, r);
 }
 
+// A sigma spinner's text: six significant digits, as the answer halvorn is given, so that the
+// field shows the whole value (the step's decimals would make it wider than the field).
+void showSpinnerDigits(Fl_Spinner* s) {
+    if (s->type() == FL_FLOAT_INPUT) s->format("%g");
+}
+
 void setSpinner(Fl_Spinner* s, const SpinnerRange& r, bool decimals) {
     s->type(decimals ? FL_FLOAT_INPUT : FL_INT_INPUT);
+    showSpinnerDigits(s);
     s->range(r.minimum, r.maximum);
     s->step(r.step);
     s->value(r.value);
@@ -585,7 +610,7 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
     methodGroup->end();
 
     micrographStatisticsGroup = new Fl_Group(X + 5, Y + 150, W - 15, 65);
-    heading(X + 5, Y + 150, 100, 25, "Micrograph Statistics",
+    heading(X + 5, Y + 150, W - 25, 25, "Micrograph Statistics",
             "Parameters and buttons which deal with finding statistics of the input micrograph images.");
     calculateStatisticsButton = new FittedButton(X + 15, Y + 180, W / 2 - 20, 25, "Calculate Statistics");
     calculateStatisticsButton->tooltip("Calculate the statistics within each micrograph (minimum, maximum, average, "
@@ -598,7 +623,7 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
     micrographStatisticsGroup->end();
 
     findCameraStatisticsGroup = new Fl_Group(X + 5, Y + 210, W - 15, 125);
-    heading(X + 5, Y + 210, 100, 25, "Find Camera Statistics", "Parameters which deal with finding the camera statistics.");
+    heading(X + 5, Y + 210, W - 25, 25, "Find Camera Statistics", "Parameters which deal with finding the camera statistics.");
     findCameraStatistics1Button = radio(X + 15, Y + 240, 25, "Use all micrographs",
                                         "Click here to use all input micrograph images to find the camera statistics.",
                                         false);
@@ -638,6 +663,7 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
     findCameraStatisticsMaxSigma->tooltip(upperTip);
     for (Fl_Spinner* s : {findCameraStatisticsMinSigma, findCameraStatisticsMaxSigma}) {
         s->type(FL_FLOAT_INPUT);
+        showSpinnerDigits(s);
         s->range(0.0, 1.0);
         s->step(0.1);
         s->value(1.0);
@@ -748,7 +774,8 @@ void KorvexCameraCorrectionMiddle::micrographStatisticsButton_cb(Fl_Widget* w, v
         return;
     }
     const std::string input = l->inputMicrograph->text();
-    switch (statisticsPress(input, pairInfoOf(input))) {
+    switch (statisticsPress(input, pairInfoOf(l->inputMicrograph, true))) {
+        case CameraPress::stop: return;
         case CameraPress::alertNoInput: dialogs().alert(kCameraNoInputAlert); return;
         case CameraPress::alertSingleImage: dialogs().alert(kCameraSingleImageAlert); return;
         default: break;
@@ -770,7 +797,8 @@ void KorvexCameraCorrectionMiddle::cameraCorrectionRunButton_cb(Fl_Widget* w, vo
     }
     const std::string input = l->inputMicrograph->text();
     const CameraMode mode = m->Mode();
-    switch (cameraRunPress(input, pairInfoOf(input), mode)) {
+    switch (cameraRunPress(input, pairInfoOf(l->inputMicrograph, true), mode)) {
+        case CameraPress::stop: return;
         case CameraPress::alertNoInput: dialogs().alert(kCameraNoInputAlert); return;
         case CameraPress::alertSingleImage: dialogs().alert(kCameraSingleImageAlert); return;
         case CameraPress::askSmallStack:
@@ -908,9 +936,9 @@ bool cameraCorrectionPerformChecks(void*) {
     KorvexCameraCorrectionMiddle* m = cameraCorrectionMiddleBox;
     const std::string input = l ? l->inputMicrograph->text() : std::string();
     const CameraCorrectionChecks c =
-        cameraCorrectionChecks(!iPrefix.empty(), panesBuilt(), pairInfoOf(input),
-                               l ? pairInfoOf(l->inputCameraAverage->text()) : CameraPairInfo{},
-                               l ? pairInfoOf(l->inputCameraSigma->text()) : CameraPairInfo{});
+        cameraCorrectionChecks(!iPrefix.empty(), panesBuilt(), l ? pairInfoOf(l->inputMicrograph, false) : CameraPairInfo{},
+                               l ? pairInfoOf(l->inputCameraAverage, false) : CameraPairInfo{},
+                               l ? pairInfoOf(l->inputCameraSigma, false) : CameraPairInfo{});
     if (!l || !m) return c.ok;
     if (c.measureModes == 1) {
         m->measureAndCorrect1Button->activate();
@@ -975,7 +1003,7 @@ void getCameraCorrectionInputFileNames() {
     std::vector<std::string> touched;
     presetCameraInputs(
         fields, [](const std::string& key) { return readProjectFile(projectFile, key); },
-        [](const std::string& name) { return korvexFileExists(name); }, &touched);
+        [](const std::string& name) { return korvexFileExists(name); }, &touched, cameraCorrectionMode);
     const std::pair<std::string, std::pair<KorvexInpFile*, const std::string*>> byName[] = {
         {"0030_MICROGRAPH_INPUT", {l->inputMicrograph, &fields.micrograph}},
         {"0050_MICROGRAPH_CAMERA_AVDENS", {l->inputCameraAverage, &fields.average}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -279,6 +280,75 @@ TEST(CommandRecords, ProgramArgumentsAndModeWords) {
         }
         EXPECT_EQ(d.clearPreset, c.clearPreset);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The names the camera page's conversions give their file questions, one stored answer a pass.
+TEST(CameraConversionNames, InputAndOutputOfEachWord) {
+    const struct {
+        const char* word;
+        const char* file;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"GUI_CAMERA_EXPORT", "p_camera_corrected.hed", "p_camera_corrected", "p_camera_corrected_exported"},
+        {"GUI_CAMERA_IMPORT", "data/gain.mrc", "data/gain.mrc", "gain"},
+        {"GUI_CAMERA_IMPORT", "stats.hed", "stats.hed", "stats_imported"},   // never the input's own pair
+        {"GUI_FX2FX", "x.hed", "", ""},
+        {"GUI_CAMERA_EXPORT", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ConversionNames n = cameraConversionNames(c.word, c.file);
+        EXPECT_EQ(n.input, c.input) << c.word << " " << c.file;
+        EXPECT_EQ(n.output, c.output) << c.word << " " << c.file;
+    }
+    const ConversionNames names{"corr", "corr_exported"};
+    // The input first, then (in the next pass) the output; nothing once both hold the names.
+    std::vector<FileQuestion> files = {{"IMP2D_MULT_NO_EXTENSION", ""}, {"OUT2D_MULT_NO_EXTENSION", "raw"}};
+    ConversionPresetStep s = conversionPresetStep(files, names, 0);
+    EXPECT_EQ(std::make_tuple(s.question, s.value, s.nextStage), std::make_tuple(0, std::string("corr"), 1));
+    files[0].name = "corr";
+    s = conversionPresetStep(files, names, 1);
+    EXPECT_EQ(std::make_tuple(s.question, s.value, s.nextStage), std::make_tuple(1, std::string("corr_exported"), 2));
+    files[1].name = "corr_exported";
+    EXPECT_EQ(conversionPresetStep(files, names, 0).question, -1);
+    EXPECT_EQ(conversionPresetStep({{"OUT", "outA"}}, names, 0).question, -1);   // no input question
+    EXPECT_EQ(conversionPresetStep(files, names, 2).question, -1);
+}
+
+// A camera export's stored format and its output name: the suite's own format (left by an import)
+// becomes MRC; a question that wants the extension gets the format's usual one.
+TEST(CameraConversionNames, TheExportFormatAndTheOutputExtension) {
+    const struct {
+        const char *format, *code, *output, *formatPreset, *outputPreset;
+    } cases[] = {
+        {"KORVEX", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "MRC", "c_exported.mrc"},
+        {"korvex ", "OUT2D_MULT_NO_EXTENSION", "c_exported", "MRC", "c_exported"},
+        {"MRC", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "", "c_exported.mrc"},
+        {"TIFF", "OUT2D_WITH_EXTENSION", "c_exported", "", "c_exported.tif"},
+        {"SPIDER", "OUT2D_MULT_WITH_EXTENSION", "c_exported.dat", "", "c_exported.dat"},   // has one
+        {"PROTOMO", "OUT2D_MULT_WITH_EXTENSION", "c_exported", "", "c_exported"},          // no usual one
+        {"MRC", "OUT2D_MULT_WITH_EXTENSION", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ExportPreset p = cameraExportPreset(c.format, c.code, c.output);
+        EXPECT_EQ(p.format, c.formatPreset) << c.format << " " << c.code;
+        EXPECT_EQ(p.output, c.outputPreset) << c.format << " " << c.code;
+    }
+}
+
+TEST(CameraConversionNames, TheFilesAnOutputNameStandsFor) {
+    EXPECT_EQ(outputFilesOf("x_exported", "mrc"), (std::vector<std::string>{"x_exported", "x_exported.mrc"}));
+    EXPECT_EQ(outputFilesOf("x_exported.mrc", ".mrc"), (std::vector<std::string>{"x_exported.mrc"}));
+    EXPECT_EQ(outputFilesOf("gain", "!KX!"), (std::vector<std::string>{"gain.hed", "gain.img"}));
+    EXPECT_EQ(outputFilesOf("gain.hed", "hed"), (std::vector<std::string>{"gain.hed", "gain.img"}));
+    EXPECT_EQ(outputFilesOf("out", ".???"), (std::vector<std::string>{"out"}));
+    EXPECT_TRUE(outputFilesOf("_no_default_", "mrc").empty());
+    EXPECT_TRUE(outputQuestion("OUT2D_NO_EXTENSION"));
+    EXPECT_FALSE(outputQuestion("IMP2D_NO_EXTENSION"));
 }
 
 }  // namespace

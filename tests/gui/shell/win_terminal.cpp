@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ protected:
         fs::current_path(base_);
     }
     void TearDown() override {
-        if (term_) term_->closeNow();
+        // A window that closed itself (a missing program, "*") is gone: only a live one is closed.
+        if (term_ && !tracked_->deleted()) term_->closeNow();
         settle();
         fs::current_path(old_);
         fs::remove_all(base_);
@@ -48,10 +50,13 @@ protected:
     }
     KorvexTerminalEmulator* open(const std::string& dir = "", const std::string& program = "") {
         term_ = new KorvexTerminalEmulator(820, 520, "KORVEX Terminal", dir, program);
-        EXPECT_TRUE(waitFor([&] { return term_->shown() != 0; }));
+        tracked_ = std::make_unique<Fl_Widget_Tracker>(term_);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        EXPECT_TRUE(waitFor([&] { return tracked_->deleted() || term_->shown() != 0; }));
         return term_;
     }
     std::string text() const {
+        if (!term_ || tracked_->deleted()) return "";
         char* t = term_->terminal()->textBuffer()->text();
         std::string s = t;
         std::free(t);
@@ -70,6 +75,7 @@ protected:
     }
     fs::path base_, old_;
     KorvexTerminalEmulator* term_ = nullptr;
+    std::unique_ptr<Fl_Widget_Tracker> tracked_;
 };
 
 // No label of the terminal is cut or over a field, at the default and at the largest base font
@@ -138,16 +144,8 @@ TEST_F(TerminalTest, ADialogueProgramTakesTypedAnswersAndStarCloses) {
     ASSERT_TRUE(shows("Answer 2"));
     type("second");
     ASSERT_TRUE(shows("Answer 3"));
-    bool gone = false;
-    struct Watch : Fl_Widget {
-        bool* flag;
-        explicit Watch(bool* f) : Fl_Widget(0, 0, 0, 0), flag(f) {}
-        ~Watch() override { *flag = true; }
-        void draw() override {}
-    };
-    term_->add(new Watch(&gone));
     type("*");
-    ASSERT_TRUE(waitFor([&] { return gone; }));
+    ASSERT_TRUE(waitFor([&] { return tracked_->deleted(); }));
     term_ = nullptr;
     std::ifstream log(base_ / ".standin_kxt.log");
     std::stringstream s;

@@ -248,6 +248,18 @@ def test_refusals_write_nothing(work, answers, message):
     assert after == [n for n in before if not n.startswith((".", "_"))]
 
 
+@pytest.mark.parametrize("window,kept", [("20,30", "no micrograph of 8"), ("3.5,4.5", "one micrograph of 8")])
+def test_a_narrow_window_says_what_to_do_in_short_lines(work, window, kept):
+    r = run(work, ["CAMERA_STATISTICS_ONLY", "mics", "YES", "MINIMUM_MAXIMUM_SIGMA", window, "YES"])
+    assert r.status == 1, r.out
+    lines = r.out.splitlines()
+    at = next(i for i, l in enumerate(lines) if "**ERROR: The sigma window" in l)
+    refusal = lines[at:at + 4]
+    assert kept in refusal[1] and '"Use all micrographs"' in refusal[3], refusal
+    assert all(l.startswith("         ") for l in refusal[1:]), refusal   # indented to the text
+    assert max(len(l.rstrip()) for l in refusal) <= 64, refusal
+
+
 def test_start_no_does_nothing(work):
     r = run(work, ["GAIN_CORRECTION", "mics", "gain", "NO"])
     assert r.status == 0, r.out

@@ -119,6 +119,16 @@ TEST(CameraPageChecks, PresetsOnlyIntoEmptyFieldsAndForExistingPairs) {
     EXPECT_EQ(typed.average, "run_camera_average");
     EXPECT_EQ(typed.sigma, "my_sigma");
     EXPECT_EQ(touched, std::vector<std::string>{"0050_MICROGRAPH_CAMERA_AVDENS"});
+
+    // The camera-correction front end falls back on the import's result.
+    const auto readImport = [](const std::string& key) {
+        return key == "0020_MICROGRAPH_IMPORT" ? std::string("mics") : std::string("gone");
+    };
+    for (const bool fallback : {false, true}) {
+        CameraInputFields empty;
+        presetCameraInputs(empty, readImport, exists, nullptr, fallback);
+        EXPECT_EQ(empty.micrograph, fallback ? "mics" : "");
+    }
 }
 
 }  // namespace

@@ -127,6 +127,94 @@ TEST_F(CameraConversionTest, CameraModeImportsForeignFilesAndExportsResults) {
     EXPECT_FALSE(left->exportCameraCorrectedButton->active());
 }
 
+// The file questions of the conversion window's page, by question code.
+std::vector<std::pair<std::string, std::string>> fileRows(KorvexKorvexCommand* page) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& r : page->passRecords())
+        if (r->fileInput) rows.emplace_back(r->code, r->fileInput->value());
+    return rows;
+}
+// The names of the first input and the first output question ("" when there is none).
+std::pair<std::string, std::string> conversionNames(KorvexKorvexCommand* page) {
+    std::pair<std::string, std::string> names;
+    bool in = false, out = false;
+    for (const auto& [code, name] : fileRows(page)) {
+        const bool output = code.rfind("OUT", 0) == 0;
+        if (output && !out) names.second = name, out = true;
+        if (!output && !in) names.first = name, in = true;
+    }
+    return names;
+}
+
+// The camera export of the corrected micrographs through the real fx2fx: the window's input is the
+// file the button stands beside and its output a new name, not the raw import's name that the
+// import left as fx2fx's stored answer; the raw import stays byte for byte. A second run asks
+// before it replaces the export, and No leaves the export as it was.
+TEST_F(CameraConversionTest, TheExportOfTheCorrectedMicrographsLeavesTheRawImport) {
+    if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
+    ASSERT_TRUE(writePair("[np.full((6, 5), 3.0, np.float32), np.full((6, 5), 4.0, np.float32)]"));
+    ASSERT_EQ(std::rename("in.hed", "raw.hed"), 0);
+    ASSERT_EQ(std::rename("in.img", "raw.img"), 0);
+    ASSERT_TRUE(writePair("[np.arange(30, dtype=np.float32).reshape(6, 5), np.ones((6, 5), np.float32)]"));
+    ASSERT_EQ(std::rename("in.hed", "corr.hed"), 0);
+    ASSERT_EQ(std::rename("in.img", "corr.img"), 0);
+    const std::string rawHed = slurp("raw.hed"), rawImg = slurp("raw.img");
+    // What the import of the raw micrographs left as fx2fx's answers: its output names and the
+    // suite's own format, which the import always exports to.
+    std::ofstream("_fx2fx.dff") << "FORMAT_INP:  MRC\nIMP2D_NO_EXTENSION:  raw.mrc\nOUT2D_NO_EXTENSION:  raw\n"
+                                   "OUT2D_MULT_NO_EXTENSION:  raw\nFORMAT_OUT:  KORVEX\n";
+    buildPage(true);
+    left->outputCameraCorrected->text("corr");   // as a run leaves it
+    ASSERT_TRUE(left->exportCameraCorrectedButton->active());
+    click(left->exportCameraCorrectedButton);
+    settle();
+    ASSERT_NE(korvexConvertViaFX2FX, nullptr);
+    KorvexKorvexCommand* page = korvexConvertViaFX2FX->page;
+    const auto named = [page] {
+        if (page->repeatPending() || !page->preparedRun()) return false;
+        return conversionNames(page) == std::make_pair(std::string("corr"), std::string("corr_exported.mrc"));
+    };
+    ASSERT_TRUE(waitFor(named, 60)) << ::testing::PrintToString(fileRows(page));
+    const std::vector<std::string>& answers = page->preparedRun()->answers;
+    EXPECT_NE(std::find(answers.begin(), answers.end(), "corr"), answers.end());
+    EXPECT_EQ(std::find(answers.begin(), answers.end(), "raw"), answers.end());
+
+    click(page->runButton);
+    ASSERT_TRUE(waitFor([] { return !korvexProgramRunning(); }, 60));
+    settle();
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    std::string listing;
+    for (const auto& e : fs::directory_iterator(".")) listing += e.path().filename().string() + " ";
+    // An MRC stack of the two corrected micrographs, named with its extension.
+    ASSERT_TRUE(fs::exists("corr_exported.mrc")) << listing;
+    EXPECT_EQ(std::system((python() + shellQuote("import mrcfile, sys; "
+                                                 "sys.exit(mrcfile.open(\"corr_exported.mrc\").data.shape != (2, 6, 5))"))
+                              .c_str()),
+              0);
+    EXPECT_EQ(slurp("raw.hed"), rawHed);
+    EXPECT_EQ(slurp("raw.img"), rawImg);
+
+    // Again: the question; No keeps the export byte for byte, Yes converts.
+    const std::string exported = slurp("corr_exported.mrc");
+    std::ofstream("corr_exported.mrc", std::ios::app) << "mark";
+    dialogs_.answers = {0};
+    click(page->runButton);
+    settle();
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_NE(dialogs_.questions[0].message.find("corr_exported.mrc"), std::string::npos);
+    EXPECT_EQ(dialogs_.questions[0].buttons[0], "No");
+    EXPECT_EQ(slurp("corr_exported.mrc"), exported + "mark");
+    dialogs_.answers = {1};
+    click(page->runButton);
+    ASSERT_TRUE(waitFor([] { return !korvexProgramRunning(); }, 60));
+    settle();
+    EXPECT_EQ(dialogs_.questions.size(), 2u);
+    EXPECT_EQ(slurp("corr_exported.mrc").size(), exported.size());   // converted anew (its header dates the run)
+    EXPECT_EQ(slurp("raw.hed"), rawHed);
+    closeWindow();
+}
+
 // One camera import of an MRC file through the real fx2fx in the conversion window.
 TEST_F(CameraConversionTest, AnMrcFileImportedThroughTheRealFx2fx) {
     if (!useBuiltRoot("fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
@@ -140,9 +228,15 @@ TEST_F(CameraConversionTest, AnMrcFileImportedThroughTheRealFx2fx) {
     browse(left->inputGainReferenceFileButton, "gain.mrc");
     ASSERT_NE(korvexConvertViaFX2FX, nullptr);
     KorvexKorvexCommand* page = korvexConvertViaFX2FX->page;
-    ASSERT_TRUE(waitFor([page] { return page->preparedRun() != nullptr; }, 60));
-    ASSERT_TRUE(fillEmptyFileRow(page, "gain.mrc"));
-    press(page->runButton);
+    // The window names the chosen file and a pair of its name in the working directory.
+    const std::string chosen = "gain.mrc";   // the chooser gives names in the working directory so
+    ASSERT_TRUE(waitFor([page, chosen] {
+        if (page->repeatPending() || !page->preparedRun()) return false;
+        return conversionNames(page) == std::make_pair(chosen, std::string("gain"));
+    }, 60)) << ::testing::PrintToString(fileRows(page));
+    click(page->runButton);
+    ASSERT_TRUE(waitFor([] { return !korvexProgramRunning(); }, 60));
+    settle();
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const std::string check = python() + shellQuote("import numpy as np, mrcfile, korvex_pair as kp; "
                                                     "p = kp.read_pair(\"gain\"); m = mrcfile.open(\"gain.mrc\").data; "

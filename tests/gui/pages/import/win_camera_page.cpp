@@ -121,6 +121,17 @@ protected:
     bool loaded(KorvexDisplay* d) const {
         return d && waitFor([d] { return d->loads >= 1 && !d->loadPending(); }, 10);
     }
+    // Each sigma field's text is its whole value and fits the field.
+    void expectWholeSigmaValues() const {
+        for (Fl_Spinner* s : {middle->findCameraStatisticsMinSigma, middle->findCameraStatisticsMaxSigma}) {
+            auto* in = dynamic_cast<Fl_Input*>(s->child(0));
+            ASSERT_NE(in, nullptr);
+            const std::string text = in->value();
+            EXPECT_NEAR(std::stod(text), s->value(), 1e-5 * s->value()) << text;
+            fl_font(in->textfont(), in->textsize());
+            EXPECT_LE(fl_width(text.c_str()), in->w() - Fl::box_dw(in->box()) - 6) << text;
+        }
+    }
     std::string printout() const {
         char* t = panel->buffer()->text();
         std::string s = t ? t : "";
@@ -519,6 +530,143 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
               (std::vector<std::string>{"Error opening PLT file with histogram of sigmas from densities: " + plt}));
     EXPECT_EQ(printout(), loadProjectFileFailure());
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
+}
+
+// Sigmas close together (1.15516 and up by 0.00004 a micrograph): the window's steps have many
+// decimals, and its fields still show their whole values.
+TEST_F(CameraPageTest, TheSigmaFieldsShowTheirWholeValues) {
+    constexpr int kCount = 12, kW = 16, kH = 12;
+    pair_fixture::PairSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    spec.count = kCount;
+    std::vector<double> v;
+    for (int i = 0; i < kCount; ++i)
+        for (int p = 0; p < kW * kH; ++p) v.push_back(10.0 + ((p + p / kW) % 2 ? 1 : -1) * (1.15516 + 0.00004 * i));
+    pair_fixture::writePair("p_close", spec, v);
+    ASSERT_TRUE(typeOver(window, left->inputMicrograph->input, "p_close"));
+    click(middle->measureAndCorrect1Button);
+    settle();
+    click(middle->calculateStatisticsButton);
+    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
+    expectWholeSigmaValues();
+}
+
+// Micrographs whose sigmas fall in two groups far apart (as of movies taken in two sessions): the
+// default window from the histogram keeps at most one of them. The window's fields show their whole
+// values, and the refusal of the measurement says what to do in lines that fit the print-out.
+TEST_F(CameraPageTest, ANarrowDefaultWindowIsRefusedInLinesThatFit) {
+    constexpr int kCount = 18, kW = 16, kH = 12;
+    pair_fixture::PairSpec spec;
+    spec.width = kW;
+    spec.height = kH;
+    spec.count = kCount;
+    std::vector<double> v;
+    for (int i = 0; i < kCount; ++i) {
+        const double a = i < kCount / 2 ? 1.0 + 0.00731 * i : 2.31 + 0.00917 * (i - kCount / 2);
+        for (int p = 0; p < kW * kH; ++p) v.push_back(10.0 + ((p + p / kW) % 2 ? a : -a));
+    }
+    pair_fixture::writePair("p_two", spec, v);
+    ASSERT_TRUE(typeOver(window, left->inputMicrograph->input, "p_two"));
+    click(middle->measureAndCorrect1Button);
+    settle();
+    click(middle->calculateStatisticsButton);
+    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
+    expectWholeSigmaValues();
+    dialogs_.answers = {1};   // the small-stack question: "Continue anyway"
+    click(middle->cameraCorrectionRunButton);
+    ASSERT_TRUE(waitFor([&] { return std::string(middle->cameraCorrectionRunButton->label()) != "Abort"; }, 30));
+    settle();
+    const std::string out = printout();
+    const std::size_t at = out.find("**ERROR: The sigma window");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::istringstream lines(out.substr(at));
+    std::vector<std::string> refusal;
+    for (std::string l; refusal.size() < 4 && std::getline(lines, l);) refusal.push_back(l);
+    ASSERT_EQ(refusal.size(), 4u);
+    EXPECT_NE(refusal[1].find(" of 18 "), std::string::npos) << refusal[1];
+    EXPECT_NE(refusal[3].find("\"Use all micrographs\""), std::string::npos) << refusal[3];
+    KorvexTextDisplay* shown = panel->display();
+    fl_font(shown->textfont(), shown->textsize());
+    for (const std::string& l : refusal)
+        EXPECT_LE(fl_width(l.c_str()), shown->w() - shown->scrollbar_width() - 10) << l;
+}
+
+// A pair whose header is shorter than one record: typing its name and pressing a statistics
+// button each give the reader's one alert, and the press stops there (no single-image alert, no
+// halvorn).
+TEST_F(CameraPageTest, ADamagedPairGivesOneAlertAPress) {
+    writeMicrographs("p_cut", 12);
+    fs::resize_file("p_cut.hed", 512);
+    choose(middle->measureAndCorrect1Button);
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(window, left->inputMicrograph->input, "p_cut"));
+    settle();
+    EXPECT_EQ(dialogs_.alerts.size(), 1u) << ::testing::PrintToString(dialogs_.alerts);
+    dialogs_.alerts.clear();
+    click(middle->calculateStatisticsButton);
+    settle();
+    EXPECT_EQ(dialogs_.alerts.size(), 1u) << ::testing::PrintToString(dialogs_.alerts);
+    for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("single image"), std::string::npos) << a;
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 0);
+}
+
+// The camera-correction front end has no project page: its micrographs field takes the import's
+// result when the page lays itself out; the guided work flow keeps to the project page's key.
+TEST_F(CameraPageTest, TheCameraFrontEndTakesTheImportedMicrographs) {
+    writeMicrographs("p_import", 4);
+    writeProjectFile(projectFile, "0020_MICROGRAPH_IMPORT", "p_import");
+    click(middle->measureAndCorrect3Button);
+    settle();
+    EXPECT_EQ(left->inputMicrograph->text(), "");
+    cameraCorrectionMode = true;
+    click(middle->measureAndCorrect1Button);
+    settle();
+    cameraCorrectionMode = false;
+    EXPECT_EQ(left->inputMicrograph->text(), "p_import");
+}
+
+// The section titles of the middle pane read whole at the font size 14 on a large window (the
+// mode "Measure" before any statistics run, its camera statistics inactive).
+TEST_F(CameraPageTest, TheSectionTitlesReadWholeAtFont14) {
+    const int normal = FL_NORMAL_SIZE;
+    FL_NORMAL_SIZE = 14;
+    auto* big = new Fl_Double_Window(1920, 1200, "camera page at 14");
+    makeCameraCorrectionLeft(15, 55, 410, 380);
+    makeCameraCorrectionMiddle(435, 55, 320, 380);
+    makeCameraCorrectionRight(765, 55, 755, 785);
+    big->end();
+    fitLabelsToBoxes(big);
+    KorvexCameraCorrectionMiddle* m = cameraCorrectionMiddleBox;
+    m->measureAndCorrect1Button->do_callback();   // the first show's layout
+    big->show();
+    settle();
+    click(m->measureAndCorrect1Button);
+    settle();
+    EXPECT_FALSE(m->findCameraStatisticsGroup->active());
+    ASSERT_TRUE(waitDrawn(big));
+    std::string cut;
+    for (const auto& l : cutLabels(m, big->w(), big->h())) cut += l + "\n";
+    EXPECT_TRUE(cut.empty()) << cut;
+    for (const char* title : {"Find Camera Statistics", "Micrograph Statistics"}) {
+        bool found = false;
+        std::vector<Shown> all;
+        shownWidgets(m, m, all);
+        for (const Shown& w : all)
+            if (w.widget->label() && std::string(w.widget->label()) == title) {
+                found = true;
+                EXPECT_GE(w.widget->labelsize(), 14) << title;
+                EXPECT_LE(w.lx + w.lw, w.x + w.w) << title;
+            }
+        EXPECT_TRUE(found) << title;
+    }
+    delete big;
+    settle();
+    FL_NORMAL_SIZE = normal;
+    // The fixture's panes again.
+    cameraCorrectionLeftBox = left;
+    cameraCorrectionMiddleBox = middle;
+    cameraCorrectionRightBox = right;
 }
 
 // Presses the button once its label reads "Abort".
