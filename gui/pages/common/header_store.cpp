@@ -1,5 +1,8 @@
 #include "pages/common/header_store.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Widget.H>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +12,7 @@
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
 #include "viewers/header_access.h"
+#include "viewers/image_stats.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 
@@ -162,4 +166,20 @@ ProjectMicroscope projectMicroscope(const std::string& project) {
     p.pointGroup = *group > 0 ? *group : 0;
     p.read = true;
     return p;
+}
+
+namespace {
+
+void pressAgainAtRest(void* data) {
+    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgainAtRest, data);
+    auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
+    Fl_Widget* button = tracker->widget();
+    delete tracker;
+    if (button != nullptr && button->active_r()) button->do_callback();
+}
+
+}  // namespace
+
+void pressAgainOnceAtRest(Fl_Widget* button) {
+    if (button != nullptr) Fl::add_timeout(0.2, pressAgainAtRest, new Fl_Widget_Tracker(button));
 }

@@ -96,3 +96,10 @@ struct ProjectMicroscope {
 // The values of the project file `project` (none for an empty name, a missing key or a pair whose
 // first record cannot be read; a value that is not a finite number above 0 counts as 0).
 ProjectMicroscope projectMicroscope(const std::string& project);
+
+class Fl_Widget;
+
+// After "Store header values" the run the user pressed goes on: its button is pressed again as a
+// user presses it, once the window has gone and the page's views are at rest (their statistics
+// done); a button deleted meanwhile is left alone.
+void pressAgainOnceAtRest(Fl_Widget* button);

@@ -107,21 +107,6 @@ std::string fillFromProject(RequiredValuesFields& v) {
     return taken ? p.pair : "";
 }
 
-// After "Store header values" the run the user pressed goes on: its button pressed again once the
-// window has gone (a button deleted meanwhile is left alone).
-void pressAgain(void* data) {
-    // as a user presses it: once the page is at rest (its views' statistics done)
-    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
-    auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
-    Fl_Widget* button = tracker->widget();
-    delete tracker;
-    if (button != nullptr && button->active_r()) button->do_callback();
-}
-
-void goOnWith(Fl_Widget* button) {
-    if (button != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(button));
-}
-
 // Placed at the event, moved inside the work area of the screen under the mouse.
 void placeAtEvent(Fl_Double_Window* win) {
     int x = Fl::e_x_root != 0 || Fl::e_y_root != 0 ? Fl::e_x_root : Fl::e_x;
@@ -364,7 +349,7 @@ void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::store_cb(Fl_Widget* b
     if (o != Outcome::closed) return;
     Fl_Widget* again = store ? win->pressed : nullptr;
     closeWindow(win, false);
-    goOnWith(again);
+    pressAgainOnceAtRest(again);
 }
 
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::value_cb(Fl_Widget*, void*) {}

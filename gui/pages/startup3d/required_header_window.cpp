@@ -28,15 +28,6 @@ const char* const kPixelTip =
 const char* const kGroupTip = "Pointgroup symmetry in international notation";
 const char* const kNfoldTip = "\"n\"-fold rotation axis";
 
-void pressAgain(void* data) {
-    // as a user presses it: once the page is at rest (its views' statistics done)
-    if (ReadStats::running()) return Fl::repeat_timeout(0.1, pressAgain, data);
-    auto* tracker = static_cast<Fl_Widget_Tracker*>(data);
-    Fl_Widget* button = tracker->widget();
-    delete tracker;
-    if (button != nullptr && button->active_r()) button->do_callback();
-}
-
 Fl_Box* labelBox(int x, int y, int w, const char* text, const char* tip) {
     auto* b = new Fl_Box(x, y, w, 25, text);
     b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
@@ -188,7 +179,7 @@ void RequiredHeaderValuesWindow::store() {
     closeWindow();
     // The run the user pressed goes on once the window has gone (a button deleted meanwhile is
     // left alone).
-    if (again != nullptr) Fl::add_timeout(0.2, pressAgain, new Fl_Widget_Tracker(again));
+    pressAgainOnceAtRest(again);
 }
 
 void RequiredHeaderValuesWindow::cancel() {
