@@ -72,7 +72,8 @@ bool storeProjectValues(const std::string& inputName, const ProjectValues& v) {
     if (!storable(v.focalDistance)) return dialogs().alert("Please specify the focal distance"), false;
     if (!storable(v.objectiveAperture)) return dialogs().alert("Please specify the objective aperture"), false;
     if (!storable(v.pixelSize)) return dialogs().alert("Please specify the pixel size"), false;
-    if (v.pointGroup < 0) return dialogs().alert("Please select the point-group"), false;
+    // 0 is no point group to every reader of the headers ("No symmetry" is 1).
+    if (v.pointGroup <= 0) return dialogs().alert("Please select the point-group"), false;
     if (v.movieFrames <= 1 && (wholeNumber(v.lowerSize) == 0 || wholeNumber(v.upperSize) == 0))
         return dialogs().alert("Please select the lower and upper particle size"), false;
 

@@ -29,7 +29,7 @@ struct ProjectValues {
     double focalDistance = 0;        // mm
     double objectiveAperture = 0;    // µm
     double pixelSize = 0;            // Å
-    int pointGroup = -1;             // the choice's code, -1 when nothing is chosen
+    int pointGroup = -1;             // the choice's code, -1 when nothing is chosen (0 is no group)
     int movieFrames = 0;             // frames per movie, 0 for single images
     double lowerSize = 0;            // pixels
     double upperSize = 0;

@@ -29,7 +29,6 @@ int dihedralCode(int n) { return n % 2 != 0 ? 10 * n + 2 : 100 * n + 22; }
 
 // The label a listed code shows; empty when no item has the code.
 std::string listedLabel(int code) {
-    if (code == 0) return "No symmetry";
     if (code >= 1 && code <= 22) return "C" + std::to_string(code);
     if (code == 23) return "Tetrahedral";
     if (code == 532) return "Icosahedral";
@@ -42,7 +41,7 @@ std::string listedLabel(int code) {
 PointGroupSelection select(const std::string& label, int nfold, bool given) {
     for (const std::string& path : pointgroupMenuPaths())
         if (labelOf(path) == label) return {path, label, nfold, given};
-    return {"No symmetry", "No symmetry", 0, false};
+    return {"", "", 0, false};
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ int pointgroupCode(const std::string& chosen, int nfold) {
     if (label == "CN") label = std::string("C") + ToString(nfold);
     else if (label == "DN") label = std::string("D") + ToString(nfold);
     else if (label == "N") label = ToString(nfold);
-    if (label == "No symmetry") return 0;
+    if (label == "No symmetry") return 1;
     if (label == "Octahedral" || label == "Cubic") return 432;
     if (label == "Icosahedral") return 532;
     if (label == "Tetrahedral") return 23;
@@ -86,6 +85,6 @@ PointGroupSelection pointgroupSelection(int code) {
     } else {
         n = code;
     }
-    if (n < kNFoldLeast || n > kNFoldMost) return select("No symmetry", 0, false);
+    if (n < kNFoldLeast || n > kNFoldMost) return {"", "", 0, false};
     return select(dihedral ? "DN" : "CN", n, true);
 }

@@ -1,6 +1,7 @@
 // Point groups of the project page: the items of its choice, the code of a chosen item and the
 // item a stored code selects. A code is the group's international symbol read as a number
-// ("No symmetry" 0, C_n n, D_n 10n + 2 for odd n and 100n + 22 for even n, T 23, O 432, I 532).
+// ("No symmetry" 1, as C1, C_n n, D_n 10n + 2 for odd n and 100n + 22 for even n, T 23, O 432,
+// I 532). 0 is no point group: every reader of the headers takes it for a value not given.
 #pragma once
 
 #include <string>
@@ -20,8 +21,8 @@ int pointgroupCode(const std::string& label, int nfold);
 
 // What a stored code selects: the item's menu path and label, the n-fold value to set (0: leave
 // the field as it is) and whether the code names a group the choice can show. A code no item has
-// selects "DN" or "CN" with its n; an n outside the n-fold field's range selects "No symmetry"
-// and counts as not given.
+// selects "DN" or "CN" with its n; 0 (no group), a negative code and an n outside the n-fold
+// field's range select nothing (an empty path and label) and count as not given.
 struct PointGroupSelection {
     std::string path;
     std::string label;

@@ -336,7 +336,7 @@ KorvexProjectPageMiddle::KorvexProjectPageMiddle(int X, int Y, int W, int H, con
     for (const std::string& path : pointgroupMenuPaths())
         pointGroup->add(path.c_str(), 0, pointgroupSymmetryMenuButton_cb, this,
                         pointgroupDividerAfter(path) ? FL_MENU_DIVIDER : 0);
-    if (const Fl_Menu_Item* none = pointGroup->find_item("No symmetry")) pointGroup->value(none);
+    pointGroup->value(nullptr);   // no group until the header gives one or the user chooses one
     nfoldGroup = new Fl_Group(X + 5, Y + 600, W - 10, 25);
     labelBox(X + 5, Y + 600, W - 155, 25, "\"n\"-fold rotation axis");
     nfold = new KorvexValueInput(X + W - 145, Y + 600, 90, 25);
@@ -393,9 +393,10 @@ void KorvexProjectPageMiddle::showNfoldFor(const char* label) {
 }
 
 void KorvexProjectPageMiddle::pointgroupSymmetry(int code) {
-    if (const Fl_Menu_Item* none = pointGroup->find_item("No symmetry")) pointGroup->value(none);
+    pointGroup->value(nullptr);
     const PointGroupSelection s = pointgroupSelection(code);
-    if (const Fl_Menu_Item* item = pointGroup->find_item(s.path.c_str())) pointGroup->value(item);
+    if (!s.path.empty())
+        if (const Fl_Menu_Item* item = pointGroup->find_item(s.path.c_str())) pointGroup->value(item);
     if (s.nfold != 0) {
         nfold->value(s.nfold);
         nfold->previousValue(s.nfold);
@@ -615,11 +616,14 @@ bool KorvexProjectPagePresetProjectValues(void*) {
         set(m->focalDistance, v.focalDistance);
         set(m->objectiveAperture, v.objectiveAperture);
         set(m->pixelSize, v.pixelSize);
-        if (const Fl_Menu_Item* item = m->pointGroup->find_item(preset.pointGroupItem.path.c_str())) {
-            m->pointGroup->value(item);
-            if (preset.pointGroupItem.nfold != 0) set(m->nfold, preset.pointGroupItem.nfold);
-            KorvexProjectPageMiddle::pointgroupSymmetryMenuButton_cb(m->pointGroup, m);
-        }
+        // A header without a point group (and no stored default) leaves the choice empty: the
+        // user chooses one before the store.
+        const Fl_Menu_Item* item = preset.pointGroupItem.path.empty()
+                                       ? nullptr
+                                       : m->pointGroup->find_item(preset.pointGroupItem.path.c_str());
+        m->pointGroup->value(item);
+        if (item && preset.pointGroupItem.nfold != 0) set(m->nfold, preset.pointGroupItem.nfold);
+        KorvexProjectPageMiddle::pointgroupSymmetryMenuButton_cb(m->pointGroup, m);
         m->redraw();
         if (preset.complete) return;
         if (Fl_Window* w = m->window(); w && w->shown()) {

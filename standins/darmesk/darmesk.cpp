@@ -393,9 +393,10 @@ void setVolumeShape(Run& run, const std::string& name, std::int64_t n, std::int6
   const auto shape = [n, v, head](kx::Idat& h) {
     h.idat(kWordSections) = n;
     h.idat(kWordVolumes) = v;
+    for (const auto& [w, raw] : head.microscope) h.idat(w) = raw;
+    // the point group the volumes were made with, over that of the class averages
     if (head.group != 0) h.idat(kWordPointGroup) = static_cast<std::int32_t>(head.group);
     if (head.pixel != 0) h.set_dat(kWordPixelSize, head.pixel);
-    for (const auto& [w, raw] : head.microscope) h.idat(w) = raw;
   };
   patchHeaders(run, name, [&](std::int64_t, kx::Idat& h) { shape(h); }, shape);
 }

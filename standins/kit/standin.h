@@ -81,8 +81,9 @@
 //                             scale, the pixel size (word 123) is multiplied by it (an output
 //                             binned by 2 has twice the input's pixel size)
 //   standin::kMicroscopeWords the words every image made from images carries from its source:
-//                             the defocus (25 to 27), voltage, spherical aberration and focal
-//                             distance (101 to 103), pixel size (123) and objective aperture (124)
+//                             the defocus (25 to 27), the point group (60), voltage, spherical
+//                             aberration and focal distance (101 to 103), pixel size (123) and
+//                             objective aperture (124)
 //   run.autoValues()          the program's defaults file <KORVEX_ROOT>/zuno/<name>.auto, read
 //                             once by the front end's line rule (gui/shell/auto_line.h, the one
 //                             source of both): the key is the text before the
@@ -349,9 +350,11 @@ class InputPair {
 };
 
 // The microscope values of an image: defocus (two values and the astigmatism angle), voltage,
-// spherical aberration, focal distance, pixel size and objective aperture.
-constexpr std::int64_t kWordPixsize = 123;
-inline const std::vector<std::int64_t> kMicroscopeWords = {25, 26, 27, 101, 102, 103, kWordPixsize, 124};
+// spherical aberration, focal distance, pixel size and objective aperture; with them the point
+// group of the particles (PGROUP), which the project page stores beside them and the 3D pages
+// need in the class averages and volumes made from the micrographs.
+constexpr std::int64_t kWordPgroup = 60, kWordPixsize = 123;
+inline const std::vector<std::int64_t> kMicroscopeWords = {25, 26, 27, kWordPgroup, 101, 102, 103, kWordPixsize, 124};
 
 // The header words of an image's statistics.
 constexpr std::int64_t kWordAverage = 18, kWordSigma = 19, kWordMax = 22, kWordMin = 23;

@@ -51,7 +51,7 @@
 namespace {
 
 constexpr std::int64_t kMinSide = 4, kMaxSide = 256;
-constexpr std::int64_t kWordSymmetry = 60, kWordPixelSize = 123, kWordSections = 61;
+constexpr std::int64_t kWordPixelSize = 123, kWordSections = 61;
 constexpr double kSigmaFactor = 3.0;
 
 std::string pairName(const std::string& answer) {
@@ -333,10 +333,8 @@ void outputs(standin::Run& run) {
     subVolumes(run, in, volumes, a, b);
     writeVolumes(run, volumes, a, b);
     reprojections(run, in, repro, a, b);
-    std::vector<std::int64_t> words = standin::kMicroscopeWords;
-    words.push_back(kWordSymmetry);
-    run.copyHeaderWords(in, volumes, words, [](std::int64_t) { return 1; });
-    run.copyHeaderWords(in, repro, words);
+    run.copyHeaderWords(in, volumes, standin::kMicroscopeWords, [](std::int64_t) { return 1; });
+    run.copyHeaderWords(in, repro, standin::kMicroscopeWords);
   } else {
     checkSides(run, in.name(), in.lines(), in.pixels(), static_cast<std::int64_t>(in.word(kWordSections)));
     readVolumes(run, in, a, b);

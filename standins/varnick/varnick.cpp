@@ -65,9 +65,10 @@ const char* const kMovieSums = "0100_MICROGRAPH_MOVIE_SUMS";
 
 constexpr std::int64_t kWordFrames = 74, kWordVoltage = 101, kWordCs = 102, kWordPixel = 123;
 constexpr std::int64_t kWordDefocus1 = 25, kWordDefocus2 = 26, kWordAngle = 27;
-// What the corrected micrographs take over from their input: the microscope (voltage, Cs, focal
-// distance, pixel size, aperture) and the particle sizes and edge limits the picking pages read.
-const std::vector<std::int64_t> kCarriedWords = {kWordVoltage, kWordCs, 103, kWordPixel, 124, 75, 76, 77, 78};
+// What the corrected micrographs take over from their input: the particles' point group, the
+// microscope (voltage, Cs, focal distance, pixel size, aperture) and the particle sizes and edge
+// limits the picking pages read.
+const std::vector<std::int64_t> kCarriedWords = {60, kWordVoltage, kWordCs, 103, kWordPixel, 124, 75, 76, 77, 78};
 constexpr std::int64_t kMaxSteps = 100000;
 constexpr std::int64_t kMaxSide = 1 << 15;
 

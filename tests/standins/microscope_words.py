@@ -1,18 +1,19 @@
 """The microscope values an input pair's headers hold and what the stand-ins' outputs must carry
-of them: defocus (25 to 27), voltage, spherical aberration, focal distance (101 to 103), pixel
-size (123) and objective aperture (124). Location k's defocus is distinct, so that an output
+of them: defocus (25 to 27), the particles' point group (60, which the project page stores beside
+the microscope values; 52 here, D5), voltage, spherical aberration, focal distance (101 to 103),
+pixel size (123) and objective aperture (124). Location k's defocus is distinct, so that an output
 image shows which input image it came from."""
 import numpy as np
 
 import korvex_pair
 
-WORDS = (25, 26, 27, 101, 102, 103, 123, 124)
+WORDS = (25, 26, 27, 60, 101, 102, 103, 123, 124)
 
 
 def values(loc, pixel=1.5):
     """The header words of input location loc (from 1)."""
-    return {25: 10000.0 + 100 * loc, 26: 11000.0 + 100 * loc, 27: 5.0 * loc, 101: 300000.0, 102: 2.7,
-            103: 3.4, 123: pixel, 124: 120.0}
+    return {25: 10000.0 + 100 * loc, 26: 11000.0 + 100 * loc, 27: 5.0 * loc, 60: 52, 101: 300000.0,
+            102: 2.7, 103: 3.4, 123: pixel, 124: 120.0}
 
 
 def headers(count, pixel=1.5, extra=None):

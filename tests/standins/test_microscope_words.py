@@ -1,8 +1,8 @@
-"""The microscope values, defocus and pixel size that the stand-ins carry from the images they read
-into the images they make: one table of runs, each with the outputs it leaves and, for every output
-location, the input location whose words it must hold (the pixel size scaled where the output is of
-another size). The inputs' words are read back after the run, since a CTF search writes the defocus
-it finds into its inputs."""
+"""The microscope values, defocus, pixel size and point group that the stand-ins carry from the
+images they read into the images they make: one table of runs, each with the outputs it leaves and,
+for every output location, the input location whose words it must hold (the pixel size scaled where
+the output is of another size). The inputs' words are read back after the run, since a CTF search
+writes the defocus it finds into its inputs."""
 import numpy as np
 import pytest
 
@@ -116,8 +116,9 @@ def first_members(cls_file):
 
 
 def startup():
-    """darmesk's multiple random start-up (three 3Ds, surface views of 32^2) as the page types it."""
-    return (["MULTIPLE_3D_RANDOM_STARTUP", "NO", "NO", "cls", "0", "NO", "1", "3", "5", "YES", "0.1", "0", "0.75", "NO",
+    """darmesk's multiple random start-up (three 3Ds, surface views of 32^2) as the page types it:
+    the class averages' point group (52), and so a beta stay-away."""
+    return (["MULTIPLE_3D_RANDOM_STARTUP", "NO", "NO", "cls", "0", "NO", "52", "3", "5", "10", "YES", "0.1", "0", "0.75", "NO",
              "4", "YES", "0.8", "0.75", "0.8", "NO", "AUTO_MASKING", "0.05", "0.25", "0.05", "12", "YES", "0.15", "32"])
 
 

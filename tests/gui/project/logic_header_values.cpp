@@ -165,6 +165,8 @@ TEST_F(GuiHeaderValues, StoreChecksTheFieldsInOrder) {
         {[](ProjectValues& v) { v.objectiveAperture = 0; }, "Please specify the objective aperture"},
         {[](ProjectValues& v) { v.pixelSize = 0; v.lowerSize = 0; }, "Please specify the pixel size"},
         {[](ProjectValues& v) { v.pointGroup = -1; v.lowerSize = 0; }, "Please select the point-group"},
+        // 0 is no point group to the readers of the headers
+        {[](ProjectValues& v) { v.pointGroup = 0; }, "Please select the point-group"},
         {[](ProjectValues& v) { v.lowerSize = 0.5; }, "Please select the lower and upper particle size"},
         {[](ProjectValues& v) { v.upperSize = 0; v.movieFrames = 1; }, "Please select the lower and upper particle size"},
         // values that are not values are refused as 0 is
@@ -192,13 +194,13 @@ TEST_F(GuiHeaderValues, StoreOfAMovieFileTakesSizesOfZeroAndRecordsTheInput) {
     ProjectValues v = goodValues();
     v.movieFrames = 2;
     v.lowerSize = v.upperSize = 0;
-    v.pointGroup = 0;  // "No symmetry"
+    v.pointGroup = 1;  // "No symmetry"
     ASSERT_TRUE(storeProjectValues("mic.hed", v));
     EXPECT_TRUE(dialog.alerts.empty());
     const std::string after = slurp("mic.hed");
     EXPECT_EQ(wordAt(after, 3072 + 292, false), 2u);
     EXPECT_EQ(wordAt(after, 3072 + 296, false), 0u);
-    EXPECT_EQ(wordAt(after, 3072 + 236, false), 0u);
+    EXPECT_EQ(wordAt(after, 3072 + 236, false), 1u);
     EXPECT_FALSE(wizardCtrlConfirm);
     EXPECT_EQ(wizardCtrlFunction, nullptr);
     EXPECT_EQ(slurp("project.kx"), "0010_FIRST: y\n0030_MICROGRAPH_INPUT: mic.hed\n0040_LAST: x\n");
@@ -263,7 +265,7 @@ TEST_F(GuiHeaderValues, PresetSuggestsTheFallbacksOfMissingValues) {
          nullptr,
          "The value in the following field is not specified in the input headers.\nThe printed value is only SUGGESTED.\n\n"
          "Point Group\n\nCHECK THIS VALUE CAREFULLY AND MAKE SURE THE VALUE IS CORRECT.\n",
-         {300, 2.0, 2.5, 100, 1.0, 0}},
+         {300, 2.0, 2.5, 100, 1.0, -1}},
         {"a damaged record: NaN, infinity and negative values count as missing",
          {{60, 5}, {101, 0x7fc00000u}, {102, realBits(-1e30f)}, {103, realBits(2.5f)}, {123, 0x7f800000u},
           {124, realBits(100.0f)}},
@@ -304,7 +306,8 @@ TEST_F(GuiHeaderValues, PresetWithoutAReadableHeaderSuggestsEveryValue) {
     EXPECT_FALSE(p->headerRead);
     EXPECT_EQ(p->suggested, "Acceleration Voltage\nSpherical Aberration\nFocal Distance\nObjective Aperture\nPixel Size\nPoint Group\n");
     EXPECT_EQ(p->values.voltage, 300.0);
-    EXPECT_EQ(p->pointGroupItem.path, "No symmetry");
+    EXPECT_EQ(p->pointGroupItem.path, "");   // no group chosen
+    EXPECT_EQ(p->values.pointGroup, -1);
     EXPECT_EQ(dialog.alerts.size(), 1u);
     EXPECT_EQ(slurp("mic.hed"), "short");
     // No pair: nothing to preset, no message.

@@ -22,7 +22,7 @@ struct SelectRow {
 
 TEST(GuiPointGroups, ChosenItemsGiveTheirCodes) {
     const CodeRow rows[] = {
-        {"", 1, -1},          {"No symmetry", 1, 0}, {"Octahedral", 1, 432}, {"Cubic", 1, 432},
+        {"", 1, -1},          {"No symmetry", 1, 1}, {"Octahedral", 1, 432}, {"Cubic", 1, 432},
         {"Icosahedral", 1, 532}, {"Tetrahedral", 1, 23}, {"C1", 1, 1},      {"C22", 1, 22},
         {"CN", 5, 5},         {"DN", 5, 52},         {"DN", 6, 622},       {"D2", 1, 222},
         {"D3", 1, 32},        {"D9", 1, 92},         {"22", 1, 22},        {"222", 1, 222},
@@ -33,13 +33,13 @@ TEST(GuiPointGroups, ChosenItemsGiveTheirCodes) {
 
 TEST(GuiPointGroups, CodesSelectTheirItems) {
     const SelectRow rows[] = {
-        {0, "No symmetry", 0, true},     {432, "Octahedral", 0, true},     {532, "Icosahedral", 0, true},
+        {0, "", 0, false},               {1, "Cyclic/C1", 0, true},        {432, "Octahedral", 0, true},     {532, "Icosahedral", 0, true},
         {23, "Tetrahedral", 0, true},    {222, "Dihedral/D2", 0, true},    {92, "Dihedral/D9", 0, true},
         {5, "Cyclic/C5", 0, true},       {22, "Cyclic/C22", 0, true},      // "Intl"/"22" shares C22's code
         {24, "Cyclic/CN", 24, true},     {30, "Cyclic/CN", 30, true},      {40, "Cyclic/CN", 40, true},
         {112, "Dihedral/DN", 11, true},  {1022, "Dihedral/DN", 10, true},  {1000, "Cyclic/CN", 1000, true},
-        {1001, "No symmetry", 0, false}, {-3, "No symmetry", 0, false},    {100022, "Dihedral/DN", 1000, true},
-        {100222, "No symmetry", 0, false},
+        {1001, "", 0, false},            {-3, "", 0, false},               {100022, "Dihedral/DN", 1000, true},
+        {100222, "", 0, false},   // "": nothing chosen
     };
     for (const SelectRow& r : rows) {
         const PointGroupSelection s = pointgroupSelection(r.code);

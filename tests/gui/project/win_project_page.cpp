@@ -54,6 +54,27 @@ PairSpec fullPair(int count, int frames) {
 
 class ProjectPageTest : public DialogTest {
 protected:
+    // Chooses the item `downs` steps down the point-group choice as a user does: a click opens the
+    // menu, Down goes from item to item and Enter takes the one reached.
+    static void chooseWithKeys(Fl_Choice* choice, int downs) {
+        struct Keys {
+            int downs;
+            static void tick(void* data) {
+                Fl_Window* w = Fl::grab();
+                if (w == nullptr) {
+                    Fl::repeat_timeout(0.02, tick, data);
+                    return;
+                }
+                for (int i = 0; i < static_cast<Keys*>(data)->downs; ++i) pressKey(w, FL_Down);
+                pressKey(w, FL_Enter);
+            }
+        } keys{downs};
+        Fl::add_timeout(0.02, Keys::tick, &keys);
+        clickThroughWindow(choice);
+        Fl::remove_timeout(Keys::tick, &keys);
+        settle();
+    }
+
     void SetUp() override {
         DialogTest::SetUp();
         old_ = fs::current_path();
@@ -242,17 +263,22 @@ TEST_F(ProjectPageTest, ThePointGroupChoiceBothWays) {
         const char* label;
         int nfold;   // 0: the n-fold field stays hidden
     } cases[] = {{432, "Octahedral", 0}, {222, "D2", 0}, {5, "C5", 0}, {24, "CN", 24},
-                 {30, "CN", 30},         {112, "DN", 11}, {40, "CN", 40}, {1001, "No symmetry", 0}};
+                 {30, "CN", 30},         {112, "DN", 11}, {40, "CN", 40}, {1, "C1", 0},
+                 {1001, nullptr, 0},     {0, nullptr, 0}};   // nullptr: no group the choice can show
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         middle->pointgroupSymmetry(c.code);
-        ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
-        EXPECT_STREQ(middle->pointGroup->mvalue()->label(), c.label);
+        if (c.label) {
+            ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
+            EXPECT_STREQ(middle->pointGroup->mvalue()->label(), c.label);
+        } else {
+            EXPECT_EQ(middle->pointGroup->mvalue(), nullptr);
+        }
         EXPECT_EQ(middle->nfoldGroup->visible() != 0, c.nfold != 0);
         if (c.nfold) {
             EXPECT_EQ(middle->nfold->value(), c.nfold);
         }
-        EXPECT_EQ(middle->pointgroupSymmetryIntl(), c.code == 1001 ? 0 : c.code);
+        EXPECT_EQ(middle->pointgroupSymmetryIntl(), c.label ? c.code : -1);
     }
     // "DN" with 6 and "Intl"/"22" chosen as the user does.
     middle->pointGroup->picked(middle->pointGroup->find_item("Dihedral/DN"));
@@ -322,7 +348,10 @@ TEST_F(ProjectPageTest, LeavingWithUnstoredValuesAsks) {
     EXPECT_FLOAT_EQ(header.realWord(1, kWordVoltage).value_or(0), 200000.0f);
 }
 
-TEST_F(ProjectPageTest, AHeaderMissingValuesArmsTheRequestAndTheButtonStores) {
+// A header without the pixel size and the point group: the request is armed, the choice holds no
+// group, and Store refuses until one is chosen; "No symmetry" is stored as 1, the code every
+// reader of the headers takes for it (0 is no point group at all).
+TEST_F(ProjectPageTest, AHeaderMissingValuesArmsTheRequestAndStoreWantsAPointGroup) {
     PairSpec spec = fullPair(2, 0);
     spec.words.erase(kWordPixsize);
     spec.words.erase(kWordPgroup);
@@ -333,12 +362,34 @@ TEST_F(ProjectPageTest, AHeaderMissingValuesArmsTheRequestAndTheButtonStores) {
     EXPECT_NE(dialogs_.alerts[0].find("Pixel Size\nPoint Group\n"), std::string::npos);
     EXPECT_TRUE(wizardCtrlConfirm);
     EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
-    middle->pixelSize->value(2.0);
-    middle->storeButton->do_callback();
+    EXPECT_EQ(middle->pointGroup->mvalue(), nullptr) << middle->pointGroup->mvalue()->label();
+    ASSERT_TRUE(typeOver(window_, &middle->pixelSize->input, "2"));
+    pressKey(window_, FL_Tab);
+    dialogs_.alerts.clear();
+    click(middle->storeButton);
+    settle();
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Please select the point-group"});
+    EXPECT_TRUE(wizardCtrlConfirm);
+    {
+        HeaderAccess header("mic.hed");
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_EQ(header.intWord(k, kWordPgroup).value_or(-1), 0);
+            EXPECT_FLOAT_EQ(header.realWord(k, kWordPixsize).value_or(-1), 0.0f);
+        }
+    }
+    chooseWithKeys(middle->pointGroup, 1);
+    ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
+    EXPECT_STREQ(middle->pointGroup->mvalue()->label(), "No symmetry");
+    dialogs_.alerts.clear();
+    click(middle->storeButton);
+    settle();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_FALSE(wizardCtrlConfirm);
     HeaderAccess header("mic.hed");
-    EXPECT_FLOAT_EQ(header.realWord(2, kWordPixsize).value_or(0), 2.0f);
-    EXPECT_EQ(header.intWord(2, kWordPgroup).value_or(-1), 0);   // "No symmetry"
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_FLOAT_EQ(header.realWord(k, kWordPixsize).value_or(0), 2.0f);
+        EXPECT_EQ(header.intWord(k, kWordPgroup).value_or(-1), 1);
+    }
 }
 
 TEST_F(ProjectPageTest, IdentificationNumbersFromAFileAreNotThereYet) {

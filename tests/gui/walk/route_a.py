@@ -23,8 +23,10 @@ IMPORT_VIEW = (765, 55, 1520, 815)        # the right pane above the display's c
 # Entries of the format menu, counted from the first.
 FORMAT_INDEX = {"MRC": 11, "TIFF": 21}
 
-# The project page (page 2).
+# The project page (page 2): the point-group choice where a movie file puts it (below the number
+# of movies), "No symmetry" its first item.
 PIXEL_SIZE = (653, 231)
+POINT_GROUP = (672, 667)
 STORE_VALUES = (595, 811)
 
 MOVIES, FRAMES, SIZE = 3, 4, 256
@@ -181,12 +183,14 @@ def check_display(w, image):
 
 def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES, from_import=False):
     """The page presets from the imported pair and says which values it only suggests; the pixel
-    size typed (with from_import: the import's, which the page shows and does not suggest),
-    "Store values in header file": 0030 names the pair and every record holds the microscope
-    values."""
+    size typed (with from_import: the import's, which the page shows and does not suggest), "No
+    symmetry" chosen from the point-group choice, which a pair without a point group leaves empty,
+    "Store values in header file": 0030 names the pair, every record holds the microscope values
+    and the point group (1, no symmetry), and a pop-up tells of the store."""
     d = w.dialog()
     kxgui.poll(lambda: w.shows_text(d, "The printed values are only SUGGESTED."), 20, "the suggested values")
     assert w.shows_text(d, "Acceleration Voltage"), "the voltage is not among the suggested values"
+    assert w.shows_text(d, "Point Group"), "the point group is not among the values to check"
     if from_import:
         assert not w.shows_text(d, "Pixel Size"), "the import's pixel size is only suggested"
     w.answer(key="Return")
@@ -194,16 +198,23 @@ def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES, from_import=F
     if not from_import:
         w.type_field(PIXEL_SIZE, "%g" % pixel_size)
         w.key("Tab")
+    box = (POINT_GROUP[0] - 70, POINT_GROUP[1] - 10, POINT_GROUP[0] + 70, POINT_GROUP[1] + 10)
+    empty = w.screenshot().crop(box).tobytes()
+    w.click(POINT_GROUP)
+    w.key("Down", "Return")
+    kxgui.poll(lambda: w.screenshot().crop(box).tobytes() != empty, 20, "the point group chosen")
     w.click(STORE_VALUES)
     kxgui.poll(lambda: w.keys().get("0030_MICROGRAPH_INPUT") == base, 10, "0030 in the project file")
     kxgui.poll(lambda: set(header_values(w.work / base, "PIXSIZE")) == {np.float32(pixel_size)}, 10,
                "the pixel size in every record")
     pair = frame.check_pair(w.work / base, records)
-    for key, value in (("VOLTAGE", 300000.0), ("SPHABER", np.float32(2.7)), ("PIXSIZE", np.float32(pixel_size))):
+    for key, value in (("VOLTAGE", 300000.0), ("SPHABER", np.float32(2.7)), ("PIXSIZE", np.float32(pixel_size)),
+                       ("PGROUP", 1)):
         assert [h[key] for h in pair.headers] == [value] * records, key
-    # the page says that the values are stored, in a pop-up that goes by itself
-    d = w.dialog()
-    kxgui.poll(lambda: d not in w.dialogs(), 20, "the pop-up of the stored values to go")
+    # the page says that the store was done, in a pop-up that goes by itself
+    told = w.dialog()
+    kxgui.poll(lambda: w.shows_text(told, "The values are stored in the headers of"), 10, "the pop-up of the store")
+    kxgui.poll(lambda: told not in w.dialogs(), 20, "the pop-up to go")
     w.no_dialog()
     w.shot("Project", "values stored")
 

@@ -30,7 +30,7 @@ def seed(work):
     sums = frame.blobs(np.random.default_rng(7), COUNT, SIDE)
     prepared = -(sums - sums.mean(axis=(1, 2), keepdims=True))       # dark particles
     head = {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.6, "APERTURE": 100.0,
-            "NUMFRAME": 1, "PUPSIZE": UPPER, "PLOWSIZE": LOWER}
+            "NUMFRAME": 1, "PUPSIZE": UPPER, "PLOWSIZE": LOWER, "PGROUP": 1}
     ctf = [dict(head, DEFOCUS1=15000.0 + 500 * k, DEFOCUS2=15400.0 + 500 * k, DEFANGLE=30.0)
            for k in range(COUNT)]
     spectra = np.abs(np.fft.fftshift(np.fft.fft2(prepared), axes=(1, 2))).astype(np.float32)

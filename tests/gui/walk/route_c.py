@@ -67,7 +67,7 @@ def seed(work):
     work.mkdir(parents=True, exist_ok=True)
     rng = np.random.default_rng(14)
     values = {"PIXSIZE": PIXEL_SIZE, "VOLTAGE": 300.0, "SPHABER": 2.7, "DEFOCUS1": 18000.0,
-              "DEFOCUS2": 17500.0, "DEFANGLE": 30.0}
+              "DEFOCUS2": 17500.0, "DEFANGLE": 30.0, "PGROUP": 1}
     p = PREFIX
     mics = _micrographs(rng)
     for name in ("%s_import" % p, "%s_sums" % p, "%s_prepared" % p, "%s_flipped" % p):

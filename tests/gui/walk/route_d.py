@@ -25,7 +25,7 @@ PARTICLES = 24          # eight from each of the three micrographs
 CLASSES = 6
 PIXEL = 2.0             # Angstrom per pixel, as the microscope values of page 2 give it
 # What page 2 and page 4 store in every header record the particles inherit.
-MICROSCOPE = {"VOLTAGE": 300.0, "PIXSIZE": PIXEL, "PUPSIZE": 16, "PLOWSIZE": 12}
+MICROSCOPE = {"VOLTAGE": 300.0, "PIXSIZE": PIXEL, "PUPSIZE": 16, "PLOWSIZE": 12, "PGROUP": 1}
 
 
 def _blob(n, cy, cx, sigma):
@@ -64,7 +64,7 @@ def seed(work):
     kp.write_pair(work / (PREFIX + "_particles_prep"), parts, headers=dict(MICROSCOPE))
     # the final class averages of the first MSA (page 14): the mean of each orientation
     classes = np.array([parts[k::CLASSES].mean(axis=0) for k in range(CLASSES)], dtype=np.float32)
-    head = dict(MICROSCOPE, PGROUP=1)
+    head = dict(MICROSCOPE)
     kp.write_pair(work / (PREFIX + "_classums_1"), classes, headers=head)
     # the random start-up (page 16) and the first refinement (page 17): volumes of BOX^3 and the
     # class averages used, with their Euler angles and the reference volume they belong to
@@ -151,8 +151,7 @@ def route_pixel_size(w):
 
 def give_header_values(w, when):
     """The window "Add missing header values" that has come up: the pixel size of the route's
-    microscope values typed, "No symmetry" chosen (no page on the route stores a point group), the
-    values stored."""
+    microscope values typed, "No symmetry" chosen (as on the project page), the values stored."""
     d = kxgui.poll(lambda: (w.x.search(name=HEADER_TITLE) or [None])[-1], 20, "the header-values window")
     w.x.wait_drawn(d)
     w.shots.add(w.gui.screenshot(d), w.page, "Add missing header values", "asked " + when)

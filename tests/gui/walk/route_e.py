@@ -61,7 +61,7 @@ PARTICLES_VIEW = (960, 80, 1515, 800)
 
 def _headers(frames):
     return {"VOLTAGE": 300000.0, "SPHABER": 2.7, "FOCDIST": 3.5, "PIXSIZE": 1.6, "APERTURE": 100.0,
-            "NUMFRAME": frames, "PUPSIZE": UPPER, "PLOWSIZE": LOWER}
+            "NUMFRAME": frames, "PUPSIZE": UPPER, "PLOWSIZE": LOWER, "PGROUP": 1}
 
 
 def seed(work):

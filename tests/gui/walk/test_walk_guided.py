@@ -117,12 +117,10 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
             assert w.page == 25
             route_seconds = time.monotonic() - began - w.fixture_seconds
             print("the guided route: %.1f s" % route_seconds)
-            # the project page stored the microscope values, the point group included: no page
-            # after it asks for them again, but for an input a stand-in wrote without them
+            # the project page stored the microscope values and the point group, and every image
+            # made from the micrographs carries them: no page after it asks for them again
             asked = getattr(w, "header_windows", [])
-            print("header values asked for: %s" % asked)
-            unfounded = [a for a in asked if a[2] is not True]
-            assert not unfounded, "header values asked for after the project page stored them: %s" % unfounded
+            assert not asked, "header values asked for after the project page stored them: %s" % asked
             if bench:
                 write_measures(w, bench, time.monotonic() - began)
                 return

@@ -161,7 +161,7 @@ def test_sub_volumes_part_at_a_resolution_inside_nyquist_and_carry_the_microscop
     rng = np.random.default_rng(8)
     vol = blob_volume(N, rng, 0.0)
     averages = np.stack([vol.sum(axis=0), vol.sum(axis=1)]) + 0.1 * rng.normal(size=(2, N, N))
-    korvex_pair.write_pair(tmp_path / "cls", averages.astype(np.float32), headers=mw.headers(2, extra={60: 1}))
+    korvex_pair.write_pair(tmp_path / "cls", averages.astype(np.float32), headers=mw.headers(2))
     r = run(tmp_path, ["1", "3D_SUBVOLUMES_AND_FSC", "cls", "1", "0.8", "0.66", "NO"])
     assert r.status == 0, r.out
     (a, b), h = volumes_of(tmp_path / "run_3d1_sub3d")
