@@ -4,6 +4,7 @@
 #include "../../shell/win_fixture.h"
 #include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
+#include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/movie/alignment_page.h"
@@ -114,6 +115,16 @@ protected:
     KorvexMovieAlignmentMiddle* middle = nullptr;
     KorvexMovieAlignmentRight* right = nullptr;
 };
+
+// The resize factor takes a typed text only when the whole of it is one whole number: a typo is
+// refused by the field's name when the field is left, and the factor stays the last good one.
+TEST_F(MoviePageTest, ATypoInTheResizeFactorIsRefusedAndTheLastGoodValueStays) {
+    if (!middle->resizeButton->value()) clickThroughWindow(middle->resizeButton);
+    Fl_Spinner* s = middle->summingParameterBox;
+    expectTyposRefused({window, static_cast<Fl_Input_*>(s->child(0)), [s] { return s->value(); },
+                        [s](double v) { s->value(v); }, "Resize parameter"},
+                       dialogs_, 3, "5", 5);
+}
 
 TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     movies("singles", 4, 1);
