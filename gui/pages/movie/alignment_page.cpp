@@ -669,7 +669,11 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
     sumMovieSumsLast->tooltip(
         "Only a range of frames within each movie will be used to create the movie sums.\n\nHere please specify the "
         "number of the last frame to be used for summing.");
+    // Names for the messages about the fields, not drawn.
+    sumMovieSumsFirst->label("First frame to sum");
+    sumMovieSumsLast->label("Last frame to sum");
     for (Fl_Value_Input* v : {sumMovieSumsFirst, sumMovieSumsLast}) {
+        v->labeltype(FL_NO_LABEL);
         v->value(1);
         v->minimum(1);
         v->maximum(1);

@@ -464,7 +464,11 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
     extractRangeMax = new KeptValueInput(x + w - 65, y + 380, 60, 20);
     extractRangeMin->tooltip(kTipRangeMin);
     extractRangeMax->tooltip(kTipRangeMax);
+    // Names for the messages about the fields, not drawn: the row's label is "Use input loc#".
+    extractRangeMin->label("First input location");
+    extractRangeMax->label("Last input location");
     for (Fl_Value_Input* f : {extractRangeMin, extractRangeMax}) {
+        f->labeltype(FL_NO_LABEL);
         f->bounds(1, 1e9);
         f->step(1);
         f->value(0);

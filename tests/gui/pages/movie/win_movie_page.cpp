@@ -138,7 +138,7 @@ TEST_F(MoviePageTest, ATypoInANumberFieldIsRefusedAndTheLastGoodValueStays) {
                             first->value(v);
                             last->value(9);
                         },
-                        "Use frames"},
+                        "First frame to sum"},
                        dialogs_, 3, "5", 5);
 }
 

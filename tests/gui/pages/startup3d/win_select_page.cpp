@@ -121,9 +121,9 @@ protected:
 
 }  // namespace
 
-// The first location of the range to extract takes a typed text only when the whole of it is one
-// whole number: a typo is refused by the field's name when the field is left, and the location
-// stays the last good one.
+// The first and the last location of the range to extract take a typed text only when the whole
+// of it is one whole number: a typo is refused by the field's name when the field is left, and the
+// location stays the last good one.
 TEST_F(SelectPageTest, ATypoInTheRangeIsRefusedAndTheLastGoodValueStays) {
     Fl_Value_Input* first = middle->extractRangeMin;
     Fl_Value_Input* last = middle->extractRangeMax;
@@ -132,8 +132,15 @@ TEST_F(SelectPageTest, ATypoInTheRangeIsRefusedAndTheLastGoodValueStays) {
                             first->value(v);
                             last->value(9);
                         },
-                        "Use input loc#"},
+                        "First input location"},
                        dialogs_, 3, "5", 5);
+    expectTyposRefused({window, &last->input, [last] { return last->value(); },
+                        [first, last](double v) {
+                            first->value(1);
+                            last->value(v);
+                        },
+                        "Last input location"},
+                       dialogs_, 7, "8", 8);
 }
 
 TEST_F(SelectPageTest, SelfSearchShowsTheBetaAnglesItWrote) {
