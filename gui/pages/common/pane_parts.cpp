@@ -58,7 +58,8 @@ void emptyTab(Fl_Group* tab) {
     tab->user_data(nullptr);
 }
 
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled) {
+KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled,
+                          TabContrast contrast) {
     emptyTab(tab);
     int x = 0, y = 0, w = 0, h = 0;
     tabs->client_area(x, y, w, h);
@@ -66,7 +67,7 @@ KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name,
     auto* g = new KorvexGallery(x, y, w, h, nullptr, cutExtension(name).c_str(), titled ? title : nullptr, 0, 0, nullptr, 0, 0, 0, false,
                                 false, false, 0, false, false, false, false, false, false, 4.0);
     fill.end();
-    g->setGlobal(false);
+    if (contrast == TabContrast::global) g->setGlobal(false);   // else the gallery's own Local Min/Max
     g->title = title;
     tab->user_data(g);
     return g;

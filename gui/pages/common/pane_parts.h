@@ -28,10 +28,16 @@ Fl_Spinner* wholeSpinner(int x, int y, int w, double lo, double hi, double value
 
 // Empties a tab group (its children deleted, its user data cleared).
 void emptyTab(Fl_Group* tab);
+// How a result gallery sets its grey limits: over all its images (particles, class averages), or
+// each image in its own range (eigenimages: the first is the mean image, the others unit vectors
+// of small values, which one range for all draws flat).
+enum class TabContrast { global, eachImage };
+
 // A gallery of the stack `name` over the client area of `tabs`, made in `tab` (emptied first), in
-// global contrast, titled `title` (the zoom window's; with `titled` also drawn under the tiles);
-// the tab's user data is the gallery.
-KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled = true);
+// the contrast asked for, titled `title` (the zoom window's; with `titled` also drawn under the
+// tiles); the tab's user data is the gallery.
+KorvexGallery* tabGallery(Fl_Tabs* tabs, Fl_Group* tab, const std::string& name, const char* title, bool titled = true,
+                          TabContrast contrast = TabContrast::global);
 // The gallery a tab holds (its user data when set, else its first child), null when none.
 KorvexGallery* galleryOf(Fl_Group* tab);
 // Makes `tab` the current tab of `tabs` and fires the tabs' callback.

@@ -335,15 +335,8 @@ Fl_Group* oneRow(const MiddleGrid& g, const char* label, const char* tooltip, in
     return group;
 }
 
-Fl_Spinner* wholeSpinner(int x, int y, double value, double low, double high) {
-    auto* s = new Fl_Spinner(x, y, 100, 25);
-    s->type(FL_INT_INPUT);
-    s->range(low, high);
-    s->step(1);
-    s->format("%.0f");
-    s->value(value);
-    return s;
-}
+// A whole-number spinner of the rows, 100 wide; a typo is refused, not read as another number.
+Fl_Spinner* rowSpinner(int x, int y, double value, double low, double high) { return wholeSpinner(x, y, 100, low, high, value); }
 
 Fl_Round_Button* radio(const MiddleGrid& g, int column, int row, const char* label, const char* tooltip) {
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
@@ -374,22 +367,22 @@ KorvexImportMicrographMiddle::KorvexImportMicrographMiddle(int X, int Y, int W, 
 
     numberOfImagesGroup = oneRow(g, "Images per file:", "Please specify the number of images stored in each input file.",
                                  half - 15);
-    numberOfImages = wholeSpinner(X + half + 5, Y, 1, 1, 2147483647);
+    numberOfImages = rowSpinner(X + half + 5, Y, 1, 1, 2147483647);
     numberOfImagesGroup->end();
     imageLengthGroup = oneRow(g, "Vertical size:",
                               "Please specify the vertical size of the images to be imported.\n This is the X "
                               "coordinate in KORVEX",
                               half - 15);
-    imageLength = wholeSpinner(X + half + 5, Y, 512, 1, 2147483647);
+    imageLength = rowSpinner(X + half + 5, Y, 512, 1, 2147483647);
     imageLengthGroup->end();
     imageWidthGroup = oneRow(g, "Horizontal size:",
                              "Please specify the horizontal size of the images to be imported.\n This is the Y "
                              "coordinate in KORVEX",
                              half - 15);
-    imageWidth = wholeSpinner(X + half + 5, Y, 512, 1, 2147483647);
+    imageWidth = rowSpinner(X + half + 5, Y, 512, 1, 2147483647);
     imageWidthGroup->end();
     imageHeightGroup = oneRow(g, "Image height:", "Please specify the height of the images to be imported.", half - 15);
-    imageHeight = wholeSpinner(X + half + 5, Y, 1, 1, 2147483647);
+    imageHeight = rowSpinner(X + half + 5, Y, 1, 1, 2147483647);
     imageHeightGroup->end();
     formatStringGroup = oneRow(g, "Format string",
                                "You have to specify the format to be used when reading the input file (FORTRAN syntax, "
@@ -469,7 +462,7 @@ KorvexImportMicrographMiddle::KorvexImportMicrographMiddle(int X, int Y, int W, 
                          "Offset = 0 means: start with the first byte (the input file is a 'raw' image without any "
                          "header information).",
                          half - 15);
-    offset = wholeSpinner(X + half + 5, Y, 0, 0, 2147483647);
+    offset = rowSpinner(X + half + 5, Y, 0, 0, 2147483647);
     offsetGroup->end();
 
     inCaseOfTypeConflictsGroup =
@@ -506,7 +499,7 @@ KorvexImportMicrographMiddle::KorvexImportMicrographMiddle(int X, int Y, int W, 
     auto* framesLabel = new Fl_Box(X + 15, Y + 55, half - 15, 25, "Frames per movie:");
     framesLabel->box(FL_NO_BOX);
     framesLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    movieFramesSpinner = wholeSpinner(X + half + 5, Y + 55, 10, 2, 100);
+    movieFramesSpinner = rowSpinner(X + half + 5, Y + 55, 10, 2, 100);
     movieFramesSpinner->deactivate();
     framesRow->tooltip("Please specify the number of frames per movie.");
     framesRow->end();

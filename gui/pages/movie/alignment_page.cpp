@@ -518,7 +518,7 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
         "dimension / coarse factor.");
     auto* rl = new Fl_Box(X + 45, Y + 55, w - 110, 20, "Resize parameter");
     rl->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    summingParameterBox = new Fl_Spinner(X + w - 65, Y + 55, 60, 20);
+    summingParameterBox = new CheckedSpinner(X + w - 65, Y + 55, 60, 20);   // a typo is refused
     summingParameterBox->type(FL_INT_INPUT);
     summingParameterBox->format("%.0f");
     summingParameterBox->range(1, 101);
@@ -668,17 +668,21 @@ KorvexMovieAlignmentMiddle::KorvexMovieAlignmentMiddle(int X, int Y, int W, int 
     sumMovieSumsButton_2->tooltip("Only a range of frames within each movie will be used to create the movie sums.");
     sumMovieSumsButton_2->callback(sumMovieSumsButtons_cb, this);
     sumMovieSumsButton_1->setonly();
-    sumMovieSumsFirst = new Fl_Value_Input(X + 215, Y + 440, 40, 20);
+    sumMovieSumsFirst = new KeptValueInput(X + 215, Y + 440, 40, 20);   // a typo is refused
     sumMovieSumsFirst->tooltip(
         "Only a range of frames within each movie will be used to create the movie sums.\n\nHere please specify the "
         "number of the first frame to be used for summing.");
     auto* to3 = new Fl_Box(X + 255, Y + 440, 20, 20, "to");
     to3->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
-    sumMovieSumsLast = new Fl_Value_Input(X + 275, Y + 440, 40, 20);
+    sumMovieSumsLast = new KeptValueInput(X + 275, Y + 440, 40, 20);
     sumMovieSumsLast->tooltip(
         "Only a range of frames within each movie will be used to create the movie sums.\n\nHere please specify the "
         "number of the last frame to be used for summing.");
+    // Names for the messages about the fields, not drawn.
+    sumMovieSumsFirst->label("First frame to sum");
+    sumMovieSumsLast->label("Last frame to sum");
     for (Fl_Value_Input* v : {sumMovieSumsFirst, sumMovieSumsLast}) {
+        v->labeltype(FL_NO_LABEL);
         v->value(1);
         v->minimum(1);
         v->maximum(1);

@@ -136,7 +136,9 @@ KorvexGallery* resultGallery(const Panes& p, Fl_Group* tab, const std::string& n
         if (!message.empty()) alert(p.page, message + name);
         return nullptr;
     }
-    KorvexGallery* g = tabGallery(p.r->galleryTabs, tab, name, title, false);
+    // The eigenimages are drawn each in its own range: with the mean image's, the others are flat.
+    const TabContrast contrast = tab == p.r->eigenimagesTab ? TabContrast::eachImage : TabContrast::global;
+    KorvexGallery* g = tabGallery(p.r->galleryTabs, tab, name, title, false, contrast);
     if (g) g->zoomWindowEnabled = true;
     return g;
 }

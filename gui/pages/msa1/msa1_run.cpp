@@ -107,9 +107,9 @@ KorvexGallery* firstChildGallery(Fl_Group* tab) {
     return tab && tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
 }
 
-// A result tab: emptied, then the gallery of `file` over it (global statistics, the title), the
-// tab back among the shown ones in the fixed order. Null, after the message with the name, when
-// the pair does not exist.
+// A result tab: emptied, then the gallery of `file` over it (global statistics, but the eigenimages
+// each in its own range; the title), the tab back among the shown ones in the fixed order. Null,
+// after the message with the name, when the pair does not exist.
 KorvexGallery* showTab(Fl_Group* tab, const std::string& file, const char* title, const std::string& message) {
     Right* r = rightPane();
     firstMSAandClassificationClearTab(tab);
@@ -121,7 +121,9 @@ KorvexGallery* showTab(Fl_Group* tab, const std::string& file, const char* title
     tab->begin();
     auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, file.c_str(), nullptr, 0.0, 0.0,
                                 nullptr, 0, 0, 0, false, false, false, 0, false, false, false, false, false, false, 4.0);
-    g->setGlobal(false);
+    // The eigenimages keep the gallery's Local Min/Max: with the mean image's range the others,
+    // unit vectors of small values, are drawn flat.
+    if (tab != r->msaEigenimagesTab) g->setGlobal(false);
     g->title = title;
     tab->end();
     Fl_Group::current(current);

@@ -457,13 +457,18 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
     useAllButton = radio(y + 330, "Use all", kTipUseAll);
     extractRangeButton = radio(y + 355, "Extract a range", kTipRange);
     leftLabel(x + 25, y + 380, 20, "Use input loc#", kTipRangeLabel, false, w - 175);
-    extractRangeMin = new Fl_Value_Input(x + w - 145, y + 380, 60, 20);
+    // The page keeps the range within the input itself; a typo is refused, not read as another number.
+    extractRangeMin = new KeptValueInput(x + w - 145, y + 380, 60, 20);
     auto* to = new Fl_Box(x + w - 85, y + 380, 20, 20, "to");
     to->tooltip(kTipRangeLabel);
-    extractRangeMax = new Fl_Value_Input(x + w - 65, y + 380, 60, 20);
+    extractRangeMax = new KeptValueInput(x + w - 65, y + 380, 60, 20);
     extractRangeMin->tooltip(kTipRangeMin);
     extractRangeMax->tooltip(kTipRangeMax);
+    // Names for the messages about the fields, not drawn: the row's label is "Use input loc#".
+    extractRangeMin->label("First input location");
+    extractRangeMax->label("Last input location");
     for (Fl_Value_Input* f : {extractRangeMin, extractRangeMax}) {
+        f->labeltype(FL_NO_LABEL);
         f->bounds(1, 1e9);
         f->step(1);
         f->value(0);

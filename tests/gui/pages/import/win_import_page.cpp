@@ -3,6 +3,7 @@
 // presses of the run button.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/number_typos.h"
 
 #include "pages/common/page_load.h"
 #include "pages/import/import_page.h"
@@ -111,6 +112,17 @@ TEST_F(ImportPageTest, StartStateAndTheFirstFormatChoice) {
     list("");
     EXPECT_FALSE(left->multipleFiles);
     EXPECT_FALSE(middle->returnButton->active());
+}
+
+// The whole-number spinners of a raw import take a typed text only when the whole of it is one
+// whole number: a typo is refused by the field's name when the field is left, and the number of
+// images stays the last good one.
+TEST_F(ImportPageTest, ATypoInASpinnerIsRefusedAndTheLastGoodValueStays) {
+    choose("Raw Image");
+    Fl_Spinner* s = middle->numberOfImages;
+    expectTyposRefused({window, static_cast<Fl_Input_*>(s->child(0)), [s] { return s->value(); },
+                        [s](double v) { s->value(v); }, "Images per file"},
+                       dialogs_, 3, "12", 12);
 }
 
 TEST_F(ImportPageTest, LayoutPerFormat) {

@@ -4,6 +4,7 @@
 #include "../../shell/win_fixture.h"
 #include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
+#include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/movie/alignment_page.h"
@@ -114,6 +115,32 @@ protected:
     KorvexMovieAlignmentMiddle* middle = nullptr;
     KorvexMovieAlignmentRight* right = nullptr;
 };
+
+// The resize factor and the frames of the sums take a typed text only when the whole of it is one
+// whole number: a typo is refused by the field's name when the field is left, and the field keeps
+// its last good value.
+TEST_F(MoviePageTest, ATypoInANumberFieldIsRefusedAndTheLastGoodValueStays) {
+    if (!middle->resizeButton->value()) clickThroughWindow(middle->resizeButton);
+    Fl_Spinner* s = middle->summingParameterBox;
+    expectTyposRefused({window, static_cast<Fl_Input_*>(s->child(0)), [s] { return s->value(); },
+                        [s](double v) { s->value(v); }, "Resize parameter"},
+                       dialogs_, 3, "5", 5);
+    // The first frame of the sums, when a range of frames of the movies is summed.
+    movies("frames", 2, 10);
+    input("frames");
+    if (!middle->sumMovieSumsCheck->value()) clickThroughWindow(middle->sumMovieSumsCheck);
+    clickThroughWindow(middle->sumMovieSumsButton_2);
+    dialogs_.alerts.clear();
+    Fl_Value_Input* first = middle->sumMovieSumsFirst;
+    Fl_Value_Input* last = middle->sumMovieSumsLast;
+    expectTyposRefused({window, &first->input, [first] { return first->value(); },
+                        [first, last](double v) {
+                            first->value(v);
+                            last->value(9);
+                        },
+                        "First frame to sum"},
+                       dialogs_, 3, "5", 5);
+}
 
 TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     movies("singles", 4, 1);

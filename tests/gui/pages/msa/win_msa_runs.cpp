@@ -5,6 +5,7 @@
 #include "../../shell/win_fixture.h"
 #include "msa_window.h"
 #include "../common/page_workdir.h"
+#include "../common/tile_greys.h"
 #include "../common/particle_stack.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -239,6 +240,31 @@ TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
     std::remove(".standin_brenvik.ctl");
     EXPECT_FALSE(wizardCtrlCancel);
     EXPECT_EQ(pagetest::pageLines(projectFile, 20).size(), 43u);
+}
+
+// The eigenimages differ in range by orders of magnitude (the first is the mean image, the others
+// unit vectors of small values): on both pages each is drawn in its own range, the second no flat
+// tile beside the first.
+TEST_F(MsaRunsWindow, EveryEigenimageIsDrawnInItsOwnRange) {
+    pagetest::blobParticles("parts", 30, 64, 200.0);   // particles on a background density, as measured
+    for (const int page : {18, 20}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        MsaParameterPane* m = show(page);
+        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
+                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
+        toggle(m, m->classAveragesRemoveButton, false);
+        toggle(m, m->bandpassFilterClassAveragesButton, false);
+        clickRunAll(m);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        KorvexGallery* g = galleryIn(r->eigenimagesTab);
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(clickTab(r->galleryTabs, r->eigenimagesTab));
+        ASSERT_TRUE(galleryAtRest(g));
+        ASSERT_TRUE(waitDrawn(window));
+        EXPECT_GT(tileSpread(g, 1), 40) << "the mean image";
+        EXPECT_GT(tileSpread(g, 2), 40) << "the second eigenimage is drawn, not a flat tile";
+        EXPECT_GT(tileSpread(g, 3), 40) << "the third eigenimage";
+    }
 }
 
 TEST_F(MsaRunsWindow, RefusalsAndFailures) {

@@ -5,6 +5,7 @@
 #include "msa1_window.h"
 #include "../common/page_workdir.h"
 #include "../common/particle_stack.h"
+#include "../common/tile_greys.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/brenvik_struct.h"
@@ -209,6 +210,24 @@ TEST_F(Msa1RunTest, RunAllChainsRemovalAndBandPassThenUseAllHandsTheClassAverage
     // the replayed removal hands nothing back: the 3D pages keep the final class averages
     EXPECT_EQ(readProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP"), final);
     EXPECT_EQ(readProjectFile(projectFile, "0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION"), final);
+}
+
+// The eigenimages differ in range by orders of magnitude (the first is the mean image, the others
+// unit vectors of small values): each is drawn in its own range, the second no flat tile beside
+// the first.
+TEST_F(Msa1RunTest, EveryEigenimageIsDrawnInItsOwnRange) {
+    for (const char* stack : {"parts", "orig"})
+        pagetest::blobParticles(stack, 30, 64, 200.0);   // particles on a background density, as measured
+    toggle(middle->finallyRemoveClassAveragesButton, false);
+    ASSERT_TRUE(runAll()) << printOut() << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    KorvexGallery* g = galleryOf(right->msaEigenimagesTab);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(clickTab(right->galleryTabs, right->msaEigenimagesTab));
+    ASSERT_TRUE(galleryAtRest(g));
+    ASSERT_TRUE(waitDrawn(window));
+    EXPECT_GT(tileSpread(g, 1), 40) << "the mean image";
+    EXPECT_GT(tileSpread(g, 2), 40) << "the second eigenimage is drawn, not a flat tile";
+    EXPECT_GT(tileSpread(g, 3), 40) << "the third eigenimage";
 }
 
 TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks) {

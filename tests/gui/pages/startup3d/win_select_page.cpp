@@ -4,6 +4,7 @@
 // darmesk's failures; then the window of required header values.
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
+#include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 #include "startup3d_fixture.h"
 
@@ -119,6 +120,28 @@ protected:
 };
 
 }  // namespace
+
+// The first and the last location of the range to extract take a typed text only when the whole
+// of it is one whole number: a typo is refused by the field's name when the field is left, and the
+// location stays the last good one.
+TEST_F(SelectPageTest, ATypoInTheRangeIsRefusedAndTheLastGoodValueStays) {
+    Fl_Value_Input* first = middle->extractRangeMin;
+    Fl_Value_Input* last = middle->extractRangeMax;
+    expectTyposRefused({window, &first->input, [first] { return first->value(); },
+                        [first, last](double v) {
+                            first->value(v);
+                            last->value(9);
+                        },
+                        "First input location"},
+                       dialogs_, 3, "5", 5);
+    expectTyposRefused({window, &last->input, [last] { return last->value(); },
+                        [first, last](double v) {
+                            first->value(1);
+                            last->value(v);
+                        },
+                        "Last input location"},
+                       dialogs_, 7, "8", 8);
+}
 
 TEST_F(SelectPageTest, SelfSearchShowsTheBetaAnglesItWrote) {
     makeClassAverages("cls", 6, {{60, 1}, {123, pair_fixture::realBits(2.5f)}});
