@@ -148,11 +148,10 @@ void sortLines(std::vector<std::string>& lines, const std::string& prefix) {
             second.push_back(std::move(l));
         }
     }
-    // Stable, and lines of one key are never reordered: the first of them stays the one every
-    // reader takes. Lines of different keys keep the order of their whole text.
-    std::stable_sort(second.begin(), second.end(), [](const std::string& a, const std::string& b) {
-        return lineKey(a) != lineKey(b) && sortByName(a, b);
-    });
+    // Stable on the key alone: lines of one key are never reordered, so the first of them stays
+    // the one every reader takes (a line cut short of its colon has its whole text for its key).
+    std::stable_sort(second.begin(), second.end(),
+                     [](const std::string& a, const std::string& b) { return lineKey(a) < lineKey(b); });
     lines = std::move(first);
     lines.insert(lines.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
 }

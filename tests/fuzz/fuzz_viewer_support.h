@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setDialogLayer(&silent);
     std::atexit([] {
         const std::string d = kx_fuzz_viewer::directory();
-        for (const char* name : {"in.hed", "in.img", "in.mrc", "in.tif", "in.plt"}) ::unlink((d + "/" + name).c_str());
+        for (const char* name : {"in.hed", "in.img", "in.mrc", "in.tif", "in.plt", "in.prj", "sorted.prj", ".korvex_gui_settings", "in.pic"}) ::unlink((d + "/" + name).c_str());
         ::rmdir(d.c_str());
     });
     return 0;

@@ -119,10 +119,27 @@ def plt_seeds():
     yield "texts", b"1 2 3\n\n\n1\t2\t3\n-1 +2 100000\n"
 
 
+def project_seeds():
+    yield "pages", (b"0000_SINGLE_PARTICLES_ANALYIS:\n0020_MICROGRAPH_IMPORT: mics\n"
+                    b"0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION: later\n0440_CLASSUMS_FOR_NEXT_3D_RECONSTRUCTION: earlier\n"
+                    b"PAGE_07_023_runButtonName: findCTF\nPAGE_07_000_title: Correct CTF\n")
+    yield "crlf", b"0000_SINGLE_PARTICLES_ANALYIS:\r\n0212_CTF_CORRECT_INPUT_MICROGRAPH: m\r\nPAGE_15_001_outputExtraction: x\r\n"
+    yield "damaged", b"0300_LAST: 99999999999999999999999\n: no key\nPAGE_06_\n0250_PICK_REFERENCE: \x01\xff\n0330"
+
+
+def settings_seeds():
+    yield "sizes", b"FONTSIZE: 14\nPDF_ICON_SIZE: 200,300\nSTARTPAGE: Cube=/nonexistent.png\n"
+    yield "huge", b"FONTSIZE: 99999999999\nPDF_ICON_SIZE: 43696,43696\n"
+    # a BMP header promising 100000 x 100000 pixels
+    yield "bmp", (b"BM" + (70).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") + (40).to_bytes(4, "little")
+                  + (100000).to_bytes(4, "little") + (100000).to_bytes(4, "little") + (1).to_bytes(2, "little")
+                  + (24).to_bytes(2, "little") + bytes(24))
+
+
 SEEDS = {"fuzz_mrc": mrc_seeds, "fuzz_tiff": tiff_seeds, "fuzz_jpeg": jpeg_seeds, "fuzz_pgm": pgm_seeds,
          "fuzz_smv": smv_seeds, "fuzz_spider": spider_seeds, "fuzz_dm": dm_seeds, "fuzz_tia": tia_seeds,
          "fuzz_viewer_header": viewer_header_seeds, "fuzz_viewer_mrcinfo": mrc_seeds, "fuzz_viewer_tiff": tiff_seeds,
-         "fuzz_viewer_plt": plt_seeds}
+         "fuzz_viewer_plt": plt_seeds, "fuzz_viewer_project": project_seeds, "fuzz_viewer_settings": settings_seeds}
 
 
 def main(out):

@@ -188,6 +188,12 @@ TEST_F(GuiProjectFile, Sorting) {
     ASSERT_TRUE(sortProjectFile(kFile, ""));
     EXPECT_EQ(now(), text({"0010_A: a", "0020_B: b\r", "0440_NEXT: first", "0440_NEXT: earlier"}));
     EXPECT_EQ(readProjectFile(kFile, "0440_NEXT"), "first");
+    // A line cut short of its colon has its whole text for its key and keeps its place behind the
+    // lines of that key (ordered by whole texts, it once rose before them and the reader took "").
+    put({"0440_NEXT: first", "0440_NEXT0: other", "0440_NEXT"});
+    ASSERT_TRUE(sortProjectFile(kFile, ""));
+    EXPECT_EQ(now(), text({"0440_NEXT: first", "0440_NEXT", "0440_NEXT0: other"}));
+    EXPECT_EQ(readProjectFile(kFile, "0440_NEXT"), "first");
     // A sorted file is left alone (same inode: not rewritten).
     const auto inode = [] {
         struct stat st {};
