@@ -109,6 +109,13 @@ bool keepToTheDataFile(imFile& file, ReadHeader* header) {
     return holding.whole() || holding.held > 0;
 }
 
+// The galleries that exist: a gallery going takes itself out of the lists of the galleries that
+// follow it, so that none steps a gallery deleted before it (a Load or a new run rebuilds them).
+std::vector<KorvexGallery*>& liveGalleries() {
+    static std::vector<KorvexGallery*> live;
+    return live;
+}
+
 }  // namespace
 
 KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, const char* fileName, const char* titleText,
@@ -135,6 +142,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
       showBeta(beta),
       showGamma(gamma),
       title(titleText != nullptr ? titleText : "") {
+    liveGalleries().push_back(this);
     clickMessageBox = new Fl_Box(x, y, 0, 0);
     clickMessageBox->hide();
 
@@ -299,6 +307,8 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
 
 KorvexGallery::~KorvexGallery() {
     *alive = false;
+    std::erase(liveGalleries(), this);
+    for (KorvexGallery* g : liveGalleries()) std::erase(g->linkedGalleries, this);
     ReadStats::abandon(header);
     Fl::remove_timeout(setGlobalThread, this);
     Fl::remove_timeout(mButtonThread, this);
@@ -323,7 +333,12 @@ void KorvexGallery::showLimits(double minimum, double maximum) {
 int KorvexGallery::location() const { return locationCounter->visible() ? static_cast<int>(locationCounter->value()) : 1; }
 
 void KorvexGallery::location(int n) {
-    while (!ready) Fl::wait(0.01);
+    // The wait runs the event loop: a Load or a new run may delete the gallery meanwhile.
+    Fl_Widget_Tracker alive(this);
+    while (!ready) {
+        Fl::wait(0.01);
+        if (alive.deleted()) return;
+    }
     if (!locationCounter->visible()) {
         loadImages(n, this);
     } else {
@@ -588,14 +603,22 @@ std::vector<unsigned char> KorvexGallery::tilePixels(int& width, int& height) {
 void KorvexGallery::counter_cb(Fl_Widget*, void* data) {
     auto* self = static_cast<KorvexGallery*>(data);
     const int n = static_cast<int>(self->locationCounter->value());
+    Fl_Widget_Tracker alive(self);
     self->loadImages(n, self);
-    if (!self->syncLocation) return;
-    for (KorvexGallery* other : self->linkedGalleries) {
+    if (alive.deleted() || !self->syncLocation) return;
+    // Waiting for a gallery still reading runs the event loop, where a Load or a new run may delete
+    // this gallery or the ones it leads: each is watched, and one deleted meanwhile is left out.
+    std::vector<std::pair<KorvexGallery*, std::unique_ptr<Fl_Widget_Tracker>>> others;
+    for (KorvexGallery* other : self->linkedGalleries) others.emplace_back(other, std::make_unique<Fl_Widget_Tracker>(other));
+    for (auto& [other, tracker] : others) {
+        if (tracker->deleted()) continue;
         if (!other->ready) {
             if (n == 1) continue;
-            while (!other->ready) Fl::wait(0.01);
+            while (!tracker->deleted() && !other->ready) Fl::wait(0.01);
+            if (tracker->deleted()) continue;
         }
         if (other->location() != n) other->location(n);
+        if (alive.deleted()) return;
     }
 }
 

@@ -462,6 +462,28 @@ TEST_F(GalleryTest, LinkedGalleriesKeepTheirOwnContrast) {
     EXPECT_GT(*high - *low, 50) << "the ramp of the eigenimage is drawn, not a flat black";
 }
 
+// A gallery deleted while another follows it (a Load or a new run rebuilds the galleries): the
+// other's location counter, clicked, steps itself and no longer the deleted one (it stepped freed
+// memory before).
+TEST_F(GalleryTest, AFollowedGalleryDeletedLeavesTheLeaderSteppingAlone) {
+    stack("input", 20, 64, 64);
+    stack("other", 20, 64, 64);
+    KorvexGallery* input = gallery("input", 10, 10, 800, 290);
+    KorvexGallery* other = gallery("other", 10, 310, 800, 290);
+    window_->show();
+    settle();
+    input->syncControls(other);
+    other->syncControls(input);
+    ASSERT_TRUE(waitFor([&] { return input->ready && other->ready; }));
+    ASSERT_TRUE(waitDrawn(window_));
+    window_->remove(other);
+    delete other;
+    EXPECT_TRUE(input->linkedGalleries.empty());
+    const int before = input->location();
+    clickCounterArrow(input->locationCounter, true);
+    ASSERT_TRUE(waitFor([&] { return input->location() != before; }));
+}
+
 // A header that promises more images than its data file holds: one alert naming the pair when the
 // gallery opens it, the images the file holds shown and paged through without another alert, the
 // statistics of the images held; a data file that holds none shows nothing.
