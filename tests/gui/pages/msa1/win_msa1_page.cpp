@@ -585,22 +585,6 @@ TEST_F(Msa1PageTest, AShowingWithTheResetBitTakesTheNamesFromTheKeysAgain) {
 
 namespace {
 
-// A click of the left mouse button at window point (x, y), handed to the window as the server's.
-void clickAt(Fl_Window* window, int x, int y) {
-    Fl::e_x = x;
-    Fl::e_y = y;
-    Fl::e_x_root = x + window->x_root();
-    Fl::e_y_root = y + window->y_root();
-    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-    Fl::e_clicks = 0;
-    Fl::e_is_click = 0;
-    Fl::e_state = FL_BUTTON1;
-    Fl::handle(FL_PUSH, window);
-    Fl::e_state = 0;
-    Fl::e_is_click = 1;
-    Fl::handle(FL_RELEASE, window);
-}
-
 // The stretch of the tab row in which a click reaches `tab`: [first, last] window columns.
 std::pair<int, int> reachOf(Fl_Tabs* tabs, Fl_Widget* tab) {
     const int y = tabs->y() + 4;
