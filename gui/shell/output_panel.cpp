@@ -200,7 +200,9 @@ void KorvexOutput::append(const std::string& text) {
         buffer->appendPiece(kept.c_str());
     }
     if (autoScroll_) {
-        display_->insert_position(buffer_->length());
+        // The last line is shown from its start: a long last line (a program's question waiting
+        // for its answer) would otherwise scroll every line of the view out to its left.
+        display_->insert_position(buffer_->line_start(buffer_->length()));
         display_->show_insert_position();
     }
     redrawMainWindow(this);

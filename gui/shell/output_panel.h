@@ -21,8 +21,8 @@ public:
     ~KorvexOutput() override;
     int handle(int event) override;
 
-    // Inserts the text at the end, scrolls to the last line while auto-scroll is on and redraws
-    // the main window.
+    // Inserts the text at the end, scrolls to the start of the last line while auto-scroll is on
+    // and redraws the main window.
     void append(const std::string& text);
     void clear();
 

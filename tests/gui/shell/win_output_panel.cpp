@@ -68,6 +68,27 @@ TEST_F(OutputPanelTest, FollowsThePrintOutUntilTheUserReadsBack) {
     EXPECT_NE(panel_->buffer()->text(), nullptr);
 }
 
+TEST_F(OutputPanelTest, ALongLastLineIsShownFromItsStartWithTheLinesAboveIt) {
+    // A program's question ends the print-out while it waits for its answer; its line is padded
+    // far wider than the panel.
+    panel_->append(lines(0, 40));
+    // It comes in pieces, as a program's output does: the line's start, then the rest of it.
+    panel_->append(" stack [r1_ctf_final] : ");
+    settle();
+    panel_->append("Images to extract [USE_ALL]" + std::string(200, ' ') + ":");
+    settle();
+    auto* display = panel_->display();
+    const int end = panel_->buffer()->length();
+    int lastX = 0, lastY = 0, aboveX = 0, aboveY = 0;
+    ASSERT_TRUE(display->position_to_xy(panel_->buffer()->line_start(end), &lastX, &lastY));
+    ASSERT_TRUE(display->position_to_xy(panel_->buffer()->line_start(end) - 8, &aboveX, &aboveY));
+    // Both lines start at the text's left edge, not scrolled out of the view to the left.
+    EXPECT_EQ(lastX, aboveX);
+    EXPECT_GE(lastX, display->x());
+    EXPECT_LT(lastX, display->x() + 20);
+    EXPECT_GT(lastY, aboveY);
+}
+
 TEST_F(OutputPanelTest, ZeroBytesAreDroppedNotTheRest) {
     panel_->append(std::string("before\0after\n", 13));
     char* text = panel_->buffer()->text();
