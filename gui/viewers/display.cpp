@@ -531,6 +531,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     scroll->hscrollbar.callback(hscrollbar_cb, &scrollbarHook);
 
     header = new ReadHeader(cutExtension(fileName), 1);
+    if (header->file == nullptr || !header->file->valid) nameUnreadableHeader(fileName);
     if (header->file != nullptr && header->file->valid) {
         file = *header->file;
         file.resized = false;

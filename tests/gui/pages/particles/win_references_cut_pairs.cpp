@@ -21,6 +21,7 @@
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -117,6 +118,17 @@ TEST_F(ReferencesCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
             EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
             pagetest::putBack(pair, kept);
         }
+        // a header too short for its first record
+        const std::string header = pagetest::fileBytes(pair + ".hed");
+        std::filesystem::resize_file(pair + ".hed", 300);
+        const auto before = pagetest::workFiles();
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad()) << pair << ".hed cut";
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed cut";
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);

@@ -13,7 +13,8 @@
 // default) is shown in turn in the one window and its Load pressed on WORK as it is, one "ROW"
 // line each (the load table of the guided walk). Before each press the driver prints "MUT <page> <n> <what>",
 // after it "RES <page> <n> ok" or "RES <page> <n> FINDING <what>"; a press that takes longer than
-// KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" and ends the driver with status 124.
+// KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" and ends the driver with status 124. The
+// settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
 #include "../load_press.h"
 
 #include "project/start_page.h"
@@ -373,7 +374,8 @@ int main(int argc, char** argv) {
     std::signal(SIGALRM, onAlarm);
     setDialogLayer(&dialogsLayer);
     setExitRoutine(exitRoutine);
-    const fs::path home = work.parent_path() / "home";
+    const char* homeText = std::getenv("KX_LOAD_HOME");
+    const fs::path home = homeText ? fs::path(homeText) : work.parent_path() / "home";
     fs::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
     const fs::path settings = home / ".korvex_gui_settings";
