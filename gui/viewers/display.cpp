@@ -488,10 +488,22 @@ void Scroll_Box::handleClicks() {
 
 // ---- the display ----
 
+namespace {
+
+// The displays that exist: one going is taken out of every other's partners, also of a display
+// that lists it without being listed by it (a page recoupling some of its displays).
+std::vector<KorvexDisplay*>& liveDisplays() {
+    static std::vector<KorvexDisplay*> live;
+    return live;
+}
+
+}  // namespace
+
 KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, const char* fileName, bool fit,
                              int forcedWidth, int forcedHeight, double minimum, double maximum, int firstLocation,
                              int lastLocation, int offset, int frames, bool controls)
     : Fl_Group(x, y, w, h, label) {
+    liveDisplays().push_back(this);
     showControls = controls;
     fitToWindow = fit;
     givenMinimum = minimum;
@@ -531,6 +543,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     scroll->hscrollbar.callback(hscrollbar_cb, &scrollbarHook);
 
     header = new ReadHeader(cutExtension(fileName), 1);
+    if (header->file == nullptr || !header->file->valid) nameUnreadableHeader(fileName);
     if (header->file != nullptr && header->file->valid) {
         file = *header->file;
         file.resized = false;
@@ -721,9 +734,10 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
 
 KorvexDisplay::~KorvexDisplay() {
     *alive = false;
-    // A partner keeps no pointer to a display that is gone.
-    for (KorvexDisplay* other : linkedDisplays) {
-        if (other == nullptr || other == this) continue;
+    // No display keeps a pointer to a display that is gone.
+    auto& live = liveDisplays();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (KorvexDisplay* other : live) {
         auto& list = other->linkedDisplays;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }

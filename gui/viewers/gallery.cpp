@@ -147,6 +147,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     clickMessageBox->hide();
 
     header = new ReadHeader(fileName != nullptr ? fileName : "", 1, true);
+    if (header->file == nullptr || !header->file->valid) nameUnreadableHeader(fileName != nullptr ? fileName : "");
     if (header->file != nullptr && header->file->valid && keepToTheDataFile(*header->file, header)) {
         valid = true;
         file = *header->file;
@@ -355,6 +356,7 @@ void KorvexGallery::loadImages(int a, void* owner) {
     delete header;
     header = new ReadHeader(file.headerFileName, 1, true);
     if (header->file == nullptr || !header->file->valid) {
+        nameUnreadableHeader(file.headerFileName);
         redraw();
         return;
     }

@@ -109,6 +109,12 @@ void decodeRecordOne(imFile& f) {
 
 }  // namespace
 
+namespace {
+// A damaged header met: counted with the damaged pairs, its message kept so that the viewers
+// that open the pair after the field do not name it again.
+void countDamagedHeader(const std::string& message);
+}  // namespace
+
 GetHeader::GetHeader(const char* fileName, int /*unused*/) {
     const std::string base = cutExtension(fileName != nullptr ? fileName : "");
     file.headerFileName = base + ".hed";
@@ -124,9 +130,11 @@ GetHeader::GetHeader(const char* fileName, int /*unused*/) {
         dialogs().alert("Error opening file: " + file.headerFileName);
         return;
     case Load::TooSmall:
+        countDamagedHeader("Too small file: " + file.headerFileName);
         dialogs().alert("Too small file: " + file.headerFileName);
         return;
     case Load::Read:
+        countDamagedHeader("Error reading from file: " + file.headerFileName);
         dialogs().alert("Error reading from file: " + file.headerFileName);
         return;
     case Load::Vax:
@@ -215,6 +223,28 @@ void namePairShortfall(const imFile& file, const PairHolding& holding) {
 }
 
 std::int64_t pairShortfallsNamed() { return shortfallsNamed; }
+
+namespace {
+void countDamagedHeader(const std::string& message) {
+    ++shortfallsNamed;
+    namedShortfalls().insert(message);
+}
+}  // namespace
+
+bool nameUnreadableHeader(const std::string& name) {
+    const std::string base = cutExtension(name);
+    if (base.empty()) return false;
+    const std::string hed = base + ".hed";
+    struct stat st {};
+    if (::stat(hed.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    imFile f;
+    const Load load = loadWords(hed, f, true);
+    if (load != Load::TooSmall && load != Load::Read) return false;
+    const std::string message = (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;
+    ++shortfallsNamed;
+    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+    return true;
+}
 
 void forgetNamedPairs() { namedShortfalls().clear(); }
 

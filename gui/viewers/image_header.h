@@ -62,6 +62,11 @@ std::string pairShortfallMessage(const imFile& file, const PairHolding& holding)
 // until forgetNamedPairs: a Load names each damaged pair it meets once.
 void namePairShortfall(const imFile& file, const PairHolding& holding);
 std::int64_t pairShortfallsNamed();   // the pairs met so far
+// A viewer given the pair `name` whose header file is there but too short for one record, or
+// unreadable: named once ("Too small file: ..." or "Error reading from file: ...") and counted
+// as a damaged pair met; true then. False when the header reads, or is not there at all (the
+// page that names the pair reports a missing one).
+bool nameUnreadableHeader(const std::string& name);
 void forgetNamedPairs();
 // Whether the data file of the pair `name` (any extension) holds every image its header promises;
 // false after one alert naming the pair when not. A header that cannot be read passes: the

@@ -1035,10 +1035,12 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
         const PrepareCTFFollowUps f = prepareCTFFollowUps(mode);
         setActive(m->msaRunButton, f.msaRunActive);
         setActive(m->msaOnlyButton, f.msaOnlyActive);
+        // The option for the CTF page; a Load that finds it stored leaves the file alone (any
+        // write puts the file's lines into their sorted order).
         const std::string option = prepareCTFInputOption(mode, s.msaEigenfilter, s.msaClassify);
-        std::vector<std::pair<std::string, std::string>> entries;
-        if (!option.empty()) entries.emplace_back("0210_CTF_CORRECT_INPUT_OPTION", option);
-        writeProjectFileEntries(projectFile, entries, "");
+        const char* const optionKey = "0210_CTF_CORRECT_INPUT_OPTION";
+        if (!option.empty() && readProjectFile(projectFile, optionKey) != option)
+            writeProjectFileEntries(projectFile, {{optionKey, option}}, "");
         return true;
     };
     steps.resetPage = kPrepareCTFPage + 1;

@@ -841,11 +841,7 @@ bool replay(const Panes& p, const std::string& run) {
         // a run without the removal has no good class averages to show
         return !remove || msaRunRemoveOnly(p.page, menu, true);
     }
-    if (run == "bandpassFilter") {
-        if (!msaRunAll(p.page, runAll, true)) return false;
-        msaRunBandpass(p.page, menu, true);
-        return true;
-    }
+    if (run == "bandpassFilter") return msaRunAll(p.page, runAll, true) && msaRunBandpass(p.page, menu, true);
     // the final choice took the filtered class averages while the band-pass is on: their gallery
     // first, so that the marks and the source are those of the run
     if (run == "extractParticles")

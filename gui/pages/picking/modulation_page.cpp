@@ -721,9 +721,10 @@ bool KorvexPickParticlesRight::finalCoordinates(const std::string& finalStack, d
     return true;
 }
 
+// Both are steps of the page's Load, which reports the whole load in one banner once its replays
+// have shown (or failed to show) the results.
 bool KorvexPickParticlesRight::loadExtraction() {
     const bool ok = loadExtractParticlesValuesFromProjectFile();
-    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
     redrawMain();
     return ok;
 }
@@ -732,7 +733,6 @@ bool KorvexPickParticlesRight::loadPolishing() {
     const bool ok = restorePolishingBlock(projectFile, column.page, [this](int which, double v) {
         (which == 1 ? furtherPolishingFirstImages : furtherPolishingLastImages)->value(v);
     });
-    if (outputDisplay[column.page] != nullptr) outputDisplay[column.page]->append(pageLoadBanner(ok));
     redrawMain();
     return ok;
 }

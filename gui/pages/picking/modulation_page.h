@@ -166,8 +166,8 @@ public:
     // "Remove Particles": lines first to last of the kept particles' coordinates into those of the
     // final stack (`fin`), then its key; false (alerted) when they cannot be.
     bool finalCoordinates(const std::string& finalStack, double first, double last, std::string& fin);
-    // Load: the extraction options and the polishing spinners, each with its banner in the page's
-    // print-out panel.
+    // Load: the extraction options and the polishing spinners (steps of the page's Load, whose one
+    // banner reports the whole load).
     bool loadExtraction();
     bool loadPolishing();
 

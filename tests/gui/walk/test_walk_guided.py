@@ -4,11 +4,13 @@ route (route_*.py) walks its pages, checks the keys each run leaves and the pair
 shows the next segment's first page; after the project page has stored the microscope values no
 page asks for them again. Then korvex_gui is started again and Load on pages 1, 7, 14,
 17 and 22 shows the results the page showed when it was left, without starting any program and
-leaving every file of the working directory byte for byte as it was. At the end no program run of
+leaving every file of the working directory byte for byte as it was; then every page with a Load
+loads its results in one main window built in process, one row a page. At the end no program run of
 the walk failed but the one the walk made fail, no core file was left, and Exit ends korvex_gui
 with status 0."""
 import hashlib
 import os
+import subprocess
 import time
 from pathlib import Path
 
@@ -81,6 +83,35 @@ def load_after_restart(w, pages):
         assert not changed, "Load on page %d changed files: %s" % (page, changed)
 
 
+# The pages with a Load; the MRA page's Load meets its loop one last time and asks how to continue.
+TABLE_PAGES = (1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22)
+TABLE_CHOOSERS = {19: 1}
+
+
+def load_table(x, work, tmp):
+    """Every page with a Load, one row each, in one main window built in process on the walk's
+    working directory (kx_load_campaign table): the page shown, Load clicked, a how-to-continue
+    window answered with Continue, the success banner, every file byte for byte as it was."""
+    home = Path(tmp) / "table home"
+    env = dict(os.environ, DISPLAY=x.display, KORVEX_ROOT=str(kxgui.ROOT), FLTK_HOME=str(kxgui.ROOT / "gui"),
+               KX_LOAD_HOME=str(home))
+    run = subprocess.run([str(kxgui.DRIVERS / "kx_load_campaign"), str(work), str(work), "table",
+                          ",".join(map(str, TABLE_PAGES))],
+                         cwd=str(tmp), env=env, capture_output=True, text=True, errors="replace", timeout=300)
+    assert run.returncode == 0, "the load table ended with %d\n%s\n%s" % (run.returncode, run.stdout, run.stderr[-3000:])
+    rows = {}
+    for line in run.stdout.splitlines():
+        if line.startswith("ROW "):
+            fields = line.split(" ")
+            rows[int(fields[1])] = dict(f.split("=", 1) for f in fields[2:])
+    assert sorted(rows) == list(TABLE_PAGES), run.stdout
+    for page, row in rows.items():
+        what = "page %d: %s" % (page, row)
+        assert row["shown"] == "1" and row["loaded"] == "1" and row["failed"] == "0", what
+        assert row["changed"] == "", what
+        assert int(row["choosers"]) == TABLE_CHOOSERS.get(page, 0), what
+
+
 def write_measures(w, path, wall):
     """The walk's measures for tools/bench-walk: the whole time (less the time the walk took to
     make its input files, which it gives apart), each run and page switch, and
@@ -126,6 +157,7 @@ def test_the_guided_route_from_import_to_resolution(tmp_path):
                 return
             load_after_restart(w, LOAD_PAGES)
             w.exit()
+            load_table(x, w.work, tmp_path)
         # every pair a result key names is sound
         for key, value in w.keys().items():
             name = value.split(",")[0].strip()

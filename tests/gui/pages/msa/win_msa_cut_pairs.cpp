@@ -1,0 +1,117 @@
+// The refinement page's MSA Load over result pairs whose data file was cut short of what the header
+// promises: each is named in one alert, the press reports the failure, and no file changes.
+#include "../../shell/win_fixture.h"
+#include "../common/load_files.h"
+#include "../common/page_workdir.h"
+#include "../common/particle_stack.h"
+#include "msa_window.h"
+
+#include "pages/msa/msa_page.h"
+#include "project/project_file.h"
+#include "shell/continue_window.h"
+#include "shell/environment.h"
+#include "shell/globals.h"
+#include "shell/navigation.h"
+
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Spinner.H>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace wintest;
+
+class MsaCutPairs : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        savedTimers = frontEnv().timers;
+        work.emplace("msa_cut", "run", "proj",
+                     "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
+                     "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
+        pagetest::blobParticles("parts", 30, 24);
+        pagetest::blobParticles("vol", 24, 24);
+        pagetest::blobParticles("classes", 4, 24);
+        window = msatest::buildPagesWindow("MSA cut pairs");
+    }
+    void TearDown() override {
+        setRunMode(RunMode::Interactive);
+        frontEnv().timers = savedTimers;
+        wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
+        wizardCtrlInfo.clear();
+        wizardCtrlFunction = nullptr;
+        msatest::unbindPagesWindow();
+        delete window;
+        settle();
+        work.reset();
+        resetInputFileName.reset();
+        DialogTest::TearDown();
+    }
+    bool pressLoad() {
+        outputDisplay[18]->buffer()->text("");
+        click(loadButton);
+        settle();
+        return pagetest::reportsLoaded(outputDisplay[18]);
+    }
+
+    std::optional<pagetest::PageWorkDir> work;
+    TimerLengths savedTimers;
+    Fl_Double_Window* window = nullptr;
+};
+
+TEST_F(MsaCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
+    WizardChild = 18;
+    iWizard->value(iWizard->child(18));
+    settle();
+    MsaParameterPane* m = msaAndClassificationMiddleBox;
+    m->msaEigenimagesBox->spinner()->value(3);
+    m->classificationEigenimagesBox->spinner()->value(3);
+    m->classificationClassesBox->spinner()->value(4);
+    m->classAveragesRemoveButton1Box->spinner()->value(1);
+    if (!m->classAveragesRemoveButton->value()) clickThroughWindow(m->classAveragesRemoveButton);
+    if (!m->bandpassFilterClassAveragesButton->value()) clickThroughWindow(m->bandpassFilterClassAveragesButton);
+    clickThroughWindow(m->msaClassificationRunAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // the pairs the Load shows: the moved particles, the eigenimages and the class averages: all, good and filtered
+    const std::vector<std::string> shown = {"run_msa1_images_move", "run_msa1_eigenimages", "run_msa1_classums_all", "run_msa1_classums_good", "run_msa1_classums_filt"};
+    const auto named = pagetest::namedPairs(projectFile, {"parts", "vol", "classes"});
+    for (const std::string& pair : shown) {
+        ASSERT_NE(std::find(named.begin(), named.end(), pair), named.end()) << pair;
+        const std::uintmax_t record = pagetest::imageBytesOf(pair);
+        const std::uintmax_t size = std::filesystem::file_size(pair + ".img");
+        // nothing, half an image, all but half of the last image
+        for (const std::uintmax_t cut : {std::uintmax_t{0}, record / 2, size - record / 2}) {
+            SCOPED_TRACE(pair + ".img cut to " + std::to_string(cut));
+            const std::string kept = pagetest::cutData(pair, cut);
+            const auto before = pagetest::workFiles();
+            dialogs_.alerts.clear();
+            EXPECT_FALSE(pressLoad());
+            EXPECT_TRUE(pagetest::reportsLoadFailed(outputDisplay[18])) << pagetest::panelText(outputDisplay[18]);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+            EXPECT_NE(dialogs_.alerts[0].find(pair + ".img"), std::string::npos) << dialogs_.alerts[0];
+            EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+            pagetest::putBack(pair, kept);
+        }
+        // a header too short for its first record
+        const std::string header = pagetest::fileBytes(pair + ".hed");
+        std::filesystem::resize_file(pair + ".hed", 300);
+        const auto before = pagetest::workFiles();
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad()) << pair << ".hed cut";
+        EXPECT_TRUE(pagetest::reportsLoadFailed(outputDisplay[18])) << pair << ".hed cut";
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+    }
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
+}
+
+}  // namespace

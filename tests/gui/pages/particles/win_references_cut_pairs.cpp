@@ -1,0 +1,137 @@
+// The get-references page's Load over result pairs whose data file was cut short of what the header
+// promises: each is named in one alert, the press reports the failure, and no file changes.
+#include "../../shell/win_fixture.h"
+#include "../common/load_files.h"
+#include "../common/page_workdir.h"
+#include "../../viewers/pair_fixture.h"
+
+#include "pages/common/page_load.h"
+#include "pages/particles/references_page.h"
+#include "project/project_file.h"
+#include "shell/auto_values.h"
+#include "shell/globals.h"
+#include "shell/job_scripts.h"
+#include "shell/output_panel.h"
+#include "viewers/file_fields.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Round_Button.H>
+
+#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace wintest;
+
+class ReferencesCutPairs : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        dir.emplace("references_cut", "rf", ".korvex_project_references");
+        loadModulationAutoValues();
+        loadMSAAutoValues();
+        loadTolvaneAutoValues();
+        pair_fixture::PairSpec spec;
+        spec.width = spec.height = 48;
+        spec.count = 24;
+        spec.words[75] = 30;
+        std::vector<double> values;
+        for (int k = 0; k < 24; ++k)
+            for (int x = 1; x <= 48; ++x)
+                for (int y = 1; y <= 48; ++y) {
+                    const double dx = x - 20 - k % 7, dy = y - 26 + k % 5;
+                    values.push_back(5 + 0.05 * y + (k % 3 + 1) * 40 * std::exp(-(dx * dx + dy * dy) / 30.0));
+                }
+        pair_fixture::writePair("mods", spec, values);
+        window = new Fl_Double_Window(1530, 880, "get references");
+        makePickParticlesPretreatLeft(15, 55, 640, 380);
+        makePickParticlesPretreatMiddle(665, 55, 280, 785);
+        panel = new KorvexOutput(15, 440, 640, 400);
+        makePickParticlesPretreatRight(955, 55, 565, 785);
+        bar = new Fl_Button(15, 850, 90, 25, "Load");
+        window->end();
+        outputDisplay[10] = panel;
+        WizardChild = 10;
+        window->show();
+        settle();
+        saved = loadButton;
+        loadButton = bar;
+        bindPageLoad(pickParticlesPretreatLoad());
+    }
+    void TearDown() override {
+        loadButton = saved;
+        setRunMode(RunMode::Interactive);
+        outputDisplay[10] = nullptr;
+        WizardChild = 0;
+        delete window;
+        dir.reset();
+        DialogTest::TearDown();
+    }
+    bool pressLoad() {
+        panel->buffer()->text("");
+        click(bar);
+        settle();
+        return pagetest::reportsLoaded(panel);
+    }
+
+    std::optional<pagetest::PageWorkDir> dir;
+    Fl_Double_Window* window = nullptr;
+    KorvexOutput* panel = nullptr;
+    Fl_Button* bar = nullptr;
+    Fl_Button* saved = nullptr;
+};
+
+TEST_F(ReferencesCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
+    auto* left = pickParticlesPretreatLeftBox;
+    auto* middle = pickParticlesPretreatMiddleBox;
+    left->input->text("mods");
+    settle();
+    if (!middle->centerParticlesTestButton2->value()) clickThroughWindow(middle->centerParticlesTestButton2);
+    middle->msaClassificationMSANumberBox->value(4);
+    clickThroughWindow(middle->runAllButton);
+    settle();
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_TRUE(pressLoad()) << pagetest::panelText(panel);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // the pairs the Load shows: the centred particles, the eigenimages and the good class averages
+    const std::vector<std::string> shown = {"rf_mod_centred", "rf_mod_eigenimages", "rf_mod_classums_good"};
+    const auto named = pagetest::namedPairs(projectFile, {"mods"});
+    for (const std::string& pair : shown) {
+        ASSERT_NE(std::find(named.begin(), named.end(), pair), named.end()) << pair;
+        const std::uintmax_t record = pagetest::imageBytesOf(pair);
+        const std::uintmax_t size = std::filesystem::file_size(pair + ".img");
+        // nothing, half an image, all but half of the last image
+        for (const std::uintmax_t cut : {std::uintmax_t{0}, record / 2, size - record / 2}) {
+            SCOPED_TRACE(pair + ".img cut to " + std::to_string(cut));
+            const std::string kept = pagetest::cutData(pair, cut);
+            const auto before = pagetest::workFiles();
+            dialogs_.alerts.clear();
+            EXPECT_FALSE(pressLoad());
+            EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+            EXPECT_NE(dialogs_.alerts[0].find(pair + ".img"), std::string::npos) << dialogs_.alerts[0];
+            EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+            pagetest::putBack(pair, kept);
+        }
+        // a header too short for its first record
+        const std::string header = pagetest::fileBytes(pair + ".hed");
+        std::filesystem::resize_file(pair + ".hed", 300);
+        const auto before = pagetest::workFiles();
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad()) << pair << ".hed cut";
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed cut";
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+    }
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
+}
+
+}  // namespace
