@@ -308,6 +308,22 @@ void KorvexValueInput::typed_cb(Fl_Widget*, void* data) {
     }
 }
 
+namespace {
+
+bool enterKey() { return Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter; }
+
+// A key press that goes on to the shortcuts when the focused field leaves it unused: Enter (a
+// Return button) or a key held with Alt, Ctrl or Meta (a button's label letter), not a modifier
+// key pressed alone.
+bool shortcutKey(int event) {
+    if (event != FL_KEYBOARD) return false;
+    const int key = Fl::event_key();
+    if (key >= FL_Shift_L && key <= FL_Alt_R) return false;
+    return enterKey() || (Fl::event_state() & (FL_ALT | FL_CTRL | FL_META)) != 0;
+}
+
+}  // namespace
+
 void KorvexValueInput::runSecondCallback() {
     if (secondCallback_) secondCallback_(this, secondData_);
 }
@@ -346,7 +362,8 @@ int KorvexValueInput::handle(int event) {
         }
         break;
     case FL_KEYBOARD:
-        if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) commit();
+        // A typo refused goes no further: no Return button stores the value the field kept.
+        if (enterKey() && !commit()) return 1;
         break;
     case FL_UNFOCUS:
         if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
@@ -363,6 +380,9 @@ int KorvexValueInput::handle(int event) {
     }
     const int used = Fl_Value_Input::handle(event);
     input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
+    // A shortcut pressed while the cursor is still here (a run or a store by its key) acts on the
+    // value as leaving the field would check it: a typo is refused before the shortcut is tried.
+    if (!used && shortcutKey(event) && !enterKey() && !commit()) return 1;
     return used;
 }
 
@@ -450,11 +470,12 @@ bool KeptValueInput::commit() {
 }
 
 int KeptValueInput::handle(int event) {
-    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) && !commit())
-        return 1;
+    if (event == FL_KEYBOARD && enterKey() && !commit()) return 1;
     if (event == FL_UNFOCUS) commit();
     const int used = Fl_Value_Input::handle(event);
     input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
+    // A shortcut pressed while the cursor is still here: a typo is refused before it is tried.
+    if (!used && shortcutKey(event) && !enterKey() && !commit()) return 1;
     if (event == FL_UNFOCUS) {
         editing_ = false;
         const char* text = input.value();
@@ -632,6 +653,13 @@ void CheckedSpinner::draw() {
 int CheckedSpinner::handle(int event) {
     const int used = Fl_Spinner::handle(event);
     plainText();
+    // A shortcut pressed while the cursor is still in the text (a run or a store by its key): the
+    // text is taken first, as leaving it would take it, and a typo is refused before the shortcut
+    // is tried. (Enter is the text's own: it takes the text itself.)
+    if (!used && shortcutKey(event) && text_ != nullptr && text_->changed() && contains(Fl::focus())) {
+        text_->clear_changed();
+        if (!commit()) return 1;
+    }
     return used;
 }
 
