@@ -723,6 +723,41 @@ TEST_F(RefineRunTest, NextAfterARunOffersFourWaysOnAndBackDropsTheHandOver) {
     EXPECT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
 }
 
+// Next pressed by its key (Alt+N) after a run, while the cursor is still in a field: a typo there
+// is refused by name and the hand-over does not open; a good value is taken and then it does.
+TEST_F(RefineRunTest, NextByItsKeyRefusesATypoStillInAFieldBeforeTheHandOver) {
+    ASSERT_TRUE(runAll());
+    const auto chooser = [] {
+        for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+            if (auto* c = dynamic_cast<continueWindowClass*>(w)) return c;
+        return static_cast<continueWindowClass*>(nullptr);
+    };
+    next->label("&Next");
+    next->callback([](Fl_Widget*, void*) { WizardCtrl(WizardChild + 1); });
+    Fl_Spinner* minimal = middle->multiple3DRefine.minimalNumberOf3Ds->spinner();
+    ASSERT_TRUE(minimal->visible_r() && minimal->active_r());
+    auto* text = static_cast<Fl_Input*>(minimal->child(0));
+    const double before = minimal->value();
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(window, text, "2,5"));
+    pressWith(window, FL_ALT, 'n', "n");
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("Minimal number of 3Ds: \"2,5\" is not", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(chooser(), nullptr);
+    EXPECT_EQ(WizardChild, kRefinePage);
+    EXPECT_EQ(minimal->value(), before);
+    // A good value: taken, and Next hands over to the chooser.
+    ASSERT_TRUE(typeOver(window, text, "3"));
+    pressWith(window, FL_ALT, 'n', "n");
+    settle();
+    EXPECT_EQ(minimal->value(), 3);
+    continueWindowClass* w = chooser();
+    ASSERT_NE(w, nullptr);
+    delete w;
+    settle();
+}
+
 TEST_F(RefinePageTest, TheRefineItAllPanesHoldTheirTabs) {
     Fl_Group::current(nullptr);
     KorvexRefineItAllLeft leftPane(15, 55, 640, 360);
