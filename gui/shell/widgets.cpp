@@ -308,6 +308,22 @@ void KorvexValueInput::typed_cb(Fl_Widget*, void* data) {
     }
 }
 
+namespace {
+
+bool enterKey() { return Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter; }
+
+// A key press that goes on to the shortcuts when the focused field leaves it unused: Enter (a
+// Return button) or a key held with Alt, Ctrl or Meta (a button's label letter), not a modifier
+// key pressed alone.
+bool shortcutKey(int event) {
+    if (event != FL_KEYBOARD) return false;
+    const int key = Fl::event_key();
+    if (key >= FL_Shift_L && key <= FL_Alt_R) return false;
+    return enterKey() || (Fl::event_state() & (FL_ALT | FL_CTRL | FL_META)) != 0;
+}
+
+}  // namespace
+
 void KorvexValueInput::runSecondCallback() {
     if (secondCallback_) secondCallback_(this, secondData_);
 }
@@ -346,7 +362,8 @@ int KorvexValueInput::handle(int event) {
         }
         break;
     case FL_KEYBOARD:
-        if (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) commit();
+        // A typo refused goes no further: no Return button stores the value the field kept.
+        if (enterKey() && !commit()) return 1;
         break;
     case FL_UNFOCUS:
         if (theActiveKorvexValueInputWidget == this) theActiveKorvexValueInputWidget = nullptr;
@@ -363,6 +380,9 @@ int KorvexValueInput::handle(int event) {
     }
     const int used = Fl_Value_Input::handle(event);
     input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
+    // A shortcut pressed while the cursor is still here (a run or a store by its key) acts on the
+    // value as leaving the field would check it: a typo is refused before the shortcut is tried.
+    if (!used && shortcutKey(event) && !enterKey() && !commit()) return 1;
     return used;
 }
 
@@ -450,11 +470,12 @@ bool KeptValueInput::commit() {
 }
 
 int KeptValueInput::handle(int event) {
-    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) && !commit())
-        return 1;
+    if (event == FL_KEYBOARD && enterKey() && !commit()) return 1;
     if (event == FL_UNFOCUS) commit();
     const int used = Fl_Value_Input::handle(event);
     input.type(FL_NORMAL_INPUT);   // the base class sets the numeric kind on each event
+    // A shortcut pressed while the cursor is still here: a typo is refused before it is tried.
+    if (!used && shortcutKey(event) && !enterKey() && !commit()) return 1;
     if (event == FL_UNFOCUS) {
         editing_ = false;
         const char* text = input.value();
@@ -524,42 +545,72 @@ std::string numberText(double v) {
     return text;
 }
 
-void clampOne(Fl_Widget* w, std::vector<std::string>& changed) {
-    double lo = 0, hi = 0, v = 0;
-    Fl_Spinner* spinner = dynamic_cast<Fl_Spinner*>(w);
-    Fl_Valuator* valuator = nullptr;
-    if (spinner != nullptr) {
+// The range and the number of a widget that is kept in its range; false for any other widget.
+bool rangedNumber(Fl_Widget* w, double& lo, double& hi, double& v) {
+    if (auto* spinner = dynamic_cast<Fl_Spinner*>(w)) {
         lo = spinner->minimum(), hi = spinner->maximum(), v = spinner->value();
-    } else if ((valuator = dynamic_cast<Fl_Valuator*>(w)) != nullptr) {
+    } else if (auto* valuator = dynamic_cast<Fl_Valuator*>(w)) {
         // A plain value input takes any number; its bounds are the page's to check.
-        if (dynamic_cast<Fl_Value_Input*>(w) != nullptr && dynamic_cast<KorvexValueInput*>(w) == nullptr) return;
+        if (dynamic_cast<Fl_Value_Input*>(w) != nullptr && dynamic_cast<KorvexValueInput*>(w) == nullptr) return false;
         lo = valuator->minimum(), hi = valuator->maximum(), v = valuator->value();
     } else {
-        return;
+        return false;
     }
     if (lo > hi) std::swap(lo, hi);
+    return true;
+}
+
+void clampOne(Fl_Widget* w, std::vector<std::string>& changed,
+              const std::function<bool(const Fl_Widget*, double)>* take) {
+    double lo = 0, hi = 0, v = 0;
+    if (!rangedNumber(w, lo, hi, v)) return;
+    if (take != nullptr && !(*take)(w, v)) return;
     const double kept = std::isnan(v) ? lo : std::clamp(v, lo, hi);
     if (kept == v) return;
-    if (spinner != nullptr) spinner->value(kept);
-    else valuator->value(kept);
+    if (auto* spinner = dynamic_cast<Fl_Spinner*>(w)) spinner->value(kept);
+    else static_cast<Fl_Valuator*>(w)->value(kept);
     if (auto* field = dynamic_cast<KorvexValueInput*>(w)) field->previousValue(kept);
     changed.push_back(fieldName(w) + ": " + numberText(v) + " is now " + numberText(kept));
 }
 
-void clampUnder(Fl_Widget* w, std::vector<std::string>& changed) {
-    clampOne(w, changed);
+// Each widget under `w` (itself included) that is kept in its range.
+template <class Visit>
+void eachRanged(Fl_Widget* w, const Visit& visit) {
+    visit(w);
     // A spinner's and a value input's own parts are no widgets of the page.
     if (dynamic_cast<Fl_Spinner*>(w) != nullptr) return;
     if (Fl_Group* g = w->as_group())
-        for (int i = 0; i < g->children(); ++i) clampUnder(g->child(i), changed);
+        for (int i = 0; i < g->children(); ++i) eachRanged(g->child(i), visit);
 }
 
 }  // namespace
 
 std::vector<std::string> clampIntoRanges(Fl_Widget* root) {
     std::vector<std::string> changed;
-    if (root != nullptr) clampUnder(root, changed);
+    if (root != nullptr) eachRanged(root, [&](Fl_Widget* w) { clampOne(w, changed, nullptr); });
     return changed;
+}
+
+RangedValues rangedValues(Fl_Widget* root) {
+    RangedValues values;
+    if (root != nullptr)
+        eachRanged(root, [&](Fl_Widget* w) {
+            double lo = 0, hi = 0, v = 0;
+            if (rangedNumber(w, lo, hi, v)) values[w] = v;
+        });
+    return values;
+}
+
+std::vector<std::string> clampIntoRanges(Fl_Widget* root, const std::function<bool(const Fl_Widget*, double)>& take) {
+    std::vector<std::string> changed;
+    if (root != nullptr) eachRanged(root, [&](Fl_Widget* w) { clampOne(w, changed, &take); });
+    return changed;
+}
+
+std::string clampedValuesAlert(const std::vector<std::string>& changed) {
+    std::string message = "Load: values outside the range of their fields were put into it:\n";
+    for (const std::string& line : changed) message += "\n" + line;
+    return message;
 }
 
 void LoadButton::loaded_cb(Fl_Widget*, void* data) {
@@ -570,9 +621,7 @@ void LoadButton::loaded_cb(Fl_Widget*, void* data) {
     Fl_Widget* page = iWizard != nullptr && iWizard->value() != nullptr ? iWizard->value() : button->window();
     const std::vector<std::string> changed = clampIntoRanges(page);
     if (changed.empty()) return;
-    std::string message = "Load: values outside the range of their fields were put into it:\n";
-    for (const std::string& line : changed) message += "\n" + line;
-    dialogs().alert(message);
+    dialogs().alert(clampedValuesAlert(changed));
     if (iWindow) iWindow->redraw();
 }
 
@@ -632,6 +681,13 @@ void CheckedSpinner::draw() {
 int CheckedSpinner::handle(int event) {
     const int used = Fl_Spinner::handle(event);
     plainText();
+    // A shortcut pressed while the cursor is still in the text (a run or a store by its key): the
+    // text is taken first, as leaving it would take it, and a typo is refused before the shortcut
+    // is tried. (Enter is the text's own: it takes the text itself.)
+    if (!used && shortcutKey(event) && text_ != nullptr && text_->changed() && contains(Fl::focus())) {
+        text_->clear_changed();
+        if (!commit()) return 1;
+    }
     return used;
 }
 

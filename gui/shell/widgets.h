@@ -16,6 +16,8 @@ class Fl_Tabs;
 #include <FL/Fl_Text_Editor.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,13 @@ void runPendingFieldChecks();
 // whose bounds are the page's). A line for each value changed: the field's name, the value it held
 // and the one it holds now.
 std::vector<std::string> clampIntoRanges(Fl_Widget* root);
+// The numbers the widgets that clampIntoRanges keeps in range hold now under `root`, by widget.
+using RangedValues = std::map<const Fl_Widget*, double>;
+RangedValues rangedValues(Fl_Widget* root);
+// clampIntoRanges for the widgets that `take` picks, told the widget and the number it holds.
+std::vector<std::string> clampIntoRanges(Fl_Widget* root, const std::function<bool(const Fl_Widget*, double)>& take);
+// The alert naming the values put into their ranges after a load (the lines of clampIntoRanges).
+std::string clampedValuesAlert(const std::vector<std::string>& changed);
 
 // The bottom bar's Load button. After the load the page bound to it, every number the page's
 // widgets were given is put into its widget's range (clampIntoRanges of the page the wizard shows,

@@ -1,5 +1,6 @@
 #include "pages/common/page_keys.h"
 
+#include "pages/common/page_load.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
@@ -40,6 +41,7 @@ std::optional<long long> pageKeyReadWhole(const std::string& value) {
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
     if (errno == ERANGE) return std::nullopt;
+    restoredNumber(static_cast<double>(v));   // a widget given it is kept in its range
     return v;
 }
 
@@ -51,6 +53,7 @@ std::optional<double> pageKeyReadReal(const std::string& value) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    restoredNumber(v);   // a widget given it is kept in its range
     return v;
 }
 
@@ -127,6 +130,7 @@ const std::string kNoValue;
 }  // namespace
 
 PageKeyReader::PageKeyReader(const std::string& projectFile, const PageKeyEntries& layout) {
+    restoreStarts();   // the numbers the widgets hold before the restore gives them any
     std::vector<std::string> keys;
     std::vector<int> ordinals;
     int top = -1;

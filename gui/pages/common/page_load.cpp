@@ -1,13 +1,21 @@
 #include "pages/common/page_load.h"
 
 #include "project/project_file.h"
+#include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
+#include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Wizard.H>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <FL/Fl_Button.H>
 
@@ -17,7 +25,11 @@ bool loadPage(const PageLoad& load) {
     forgetNamedPairs();
     const std::int64_t named = pairShortfallsNamed();
     std::string run;
-    if (!load.restore || !load.restore(run)) return false;
+    restoreStarts();
+    const bool restored = load.restore && load.restore(run);
+    // The replay reads the widgets as a user could have set them.
+    clampRestoredValues();
+    if (!restored) return false;
     const auto replay = load.replay.find(run);
     if (replay == load.replay.end() || !replay->second) return false;
     return replay->second() && pairShortfallsNamed() == named;
@@ -61,4 +73,62 @@ std::string firstExistingPair(std::initializer_list<const char*> keys) {
 bool currentPageShown() {
     return WizardChild != 0 && iWizard && WizardChild < iWizard->children() &&
            iWizard->value() == iWizard->child(WizardChild);
+}
+
+// ---- the restore's clamp ----
+
+namespace {
+
+struct RestoredPage {
+    std::unique_ptr<Fl_Widget_Tracker> page;
+    RangedValues before;   // the numbers its widgets held when the restore started
+};
+
+struct RestoreInProgress {
+    std::vector<RestoredPage> pages;
+    std::set<double> numbers;   // read from the page keys since
+};
+
+RestoreInProgress& restoreInProgress() {
+    static RestoreInProgress r;
+    return r;
+}
+
+void clampRestored_cb(void*) { clampRestoredValues(); }
+
+}  // namespace
+
+void restoreStarts() {
+    Fl_Widget* page = iWizard != nullptr ? iWizard->value() : nullptr;
+    if (page == nullptr) return;
+    RestoreInProgress& r = restoreInProgress();
+    for (const RestoredPage& p : r.pages)
+        if (p.page->widget() == page) return;
+    r.pages.push_back({std::make_unique<Fl_Widget_Tracker>(page), rangedValues(page)});
+    if (!Fl::has_timeout(clampRestored_cb)) Fl::add_timeout(0.0, clampRestored_cb);
+}
+
+void restoredNumber(double value) {
+    restoreStarts();
+    RestoreInProgress& r = restoreInProgress();
+    if (!r.pages.empty()) r.numbers.insert(value);
+}
+
+void clampRestoredValues() {
+    Fl::remove_timeout(clampRestored_cb);
+    RestoreInProgress due;
+    std::swap(due, restoreInProgress());
+    std::vector<std::string> changed;
+    for (const RestoredPage& p : due.pages) {
+        if (p.page->deleted()) continue;
+        const auto restored = [&](const Fl_Widget* w, double v) {
+            const auto was = p.before.find(w);
+            return (was == p.before.end() || was->second != v) && due.numbers.count(v) != 0;
+        };
+        const std::vector<std::string> lines = clampIntoRanges(p.page->widget(), restored);
+        changed.insert(changed.end(), lines.begin(), lines.end());
+    }
+    if (changed.empty()) return;
+    dialogs().alert(clampedValuesAlert(changed));
+    if (iWindow) iWindow->redraw();
 }

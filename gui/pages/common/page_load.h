@@ -44,3 +44,16 @@ bool takeInputReset(int page);
 // The first of `keys` whose project-file value names an existing pair; "" when none does (or no
 // project file is open). A page presets an empty input field with it when shown.
 std::string firstExistingPair(std::initializer_list<const char*> keys);
+
+// The numbers a restore reads from the page keys are put into their widgets' ranges, with the
+// alert of the bar's Load button naming each value changed, whichever way the restore came (the
+// bar's Load, a page's first show, a "How to continue?" choice): a hand-edited project file never
+// leaves a widget holding a number a user could not type into it. restoreStarts notes the numbers
+// the widgets of the page the wizard shows hold (the page keys' reader and a page's load call it);
+// restoredNumber notes a number read from a page key (the page keys' typed reads call it). A widget
+// whose number changed since to one read that way and lies outside its range is put into it once
+// the event that restored it is handled, or at once by clampRestoredValues. What the page's own
+// rules give a widget is left as it is.
+void restoreStarts();
+void restoredNumber(double value);
+void clampRestoredValues();

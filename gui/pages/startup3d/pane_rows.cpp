@@ -133,7 +133,7 @@ ParallelRows parallelRows(int x, int y, int w, double nodes, Fl_Callback* cb, vo
     const int lw = textWidth("Number of nodes:") + 4;
     auto* nodesLabel = new Fl_Box(x + 5, y + 60, lw, 25, "Number of nodes:");
     nodesLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    r.nodes = new Fl_Spinner(x + 5 + lw + 10, y + 60, 50, 25);
+    r.nodes = new CheckedSpinner(x + 5 + lw + 10, y + 60, 50, 25);   // a typo is refused by name
     r.nodes->type(FL_INT_INPUT);
     r.nodes->step(1);
     r.nodes->range(2, 100);

@@ -15,6 +15,7 @@
 #include "viewers/header_access.h"
 
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Output.H>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace wintest;
 using pair_fixture::PairSpec;
@@ -505,6 +507,43 @@ TEST_F(ProjectPageTest, StoreWritesNoTypoOfThePixelSize) {
     settle();
     HeaderAccess header("mic.hed");
     EXPECT_FLOAT_EQ(header.realWord(2, kWordPixsize).value_or(0), 1.5f);
+}
+
+// Next pressed by its key (Alt+N) while the cursor is still in a field: a typo there is refused by
+// name and Next does nothing (no question, no store, the page stays); a good value typed and
+// stored through Next's question at once is the one written.
+TEST_F(ProjectPageTest, NextByItsKeyChecksTheFieldTheCursorIsIn) {
+    pair_fixture::writePair("mic", fullPair(3, 0));
+    key("0030_MICROGRAPH_INPUT", "mic");
+    showPage();
+    Fl_Group::current(nullptr);
+    auto* next = new Fl_Button(1400, 820, 100, 25, "&Next");
+    window_->add(next);
+    next->callback([](Fl_Widget*, void*) { WizardCtrl(WizardChild + 1); });
+    nextButton = next;
+    const auto slurpFile = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = slurpFile("mic.hed");
+    ASSERT_TRUE(typeOver(window_, &middle->pixelSize->input, "1..5"));
+    pressWith(window_, FL_ALT, 'n', "n");
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("Pixel size: \"1..5\" is not", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_EQ(WizardChild, 2);
+    EXPECT_EQ(slurpFile("mic.hed"), before);
+    // 200 kV typed and Next pressed at once: Yes stores it and moves on.
+    ASSERT_TRUE(typeOver(window_, &middle->voltage->input, "200"));
+    dialogs_.answers = {1};
+    pressWith(window_, FL_ALT, 'n', "n");
+    settle();
+    nextButton = nullptr;
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(WizardChild, 3);
+    HeaderAccess header("mic.hed");
+    for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(header.realWord(k, kWordVoltage).value_or(0), 200000.0f) << k;
 }
 
 }  // namespace

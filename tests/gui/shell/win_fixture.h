@@ -50,6 +50,14 @@ inline void pressKey(Fl_Window* window, int key, const std::string& text = std::
     Fl::handle(FL_KEYUP, window);
 }
 
+// A key pressed with modifiers held (FL_ALT, FL_CTRL), as a user presses a shortcut: the key goes
+// to the focused widget first, as from the server.
+inline void pressWith(Fl_Window* window, int state, int key, const std::string& text = std::string()) {
+    Fl::e_state = state;
+    pressKey(window, key, text);
+    Fl::e_state = 0;
+}
+
 inline void typeText(Fl_Window* window, const std::string& text) {
     for (char c : text) pressKey(window, static_cast<unsigned char>(c), std::string(1, c));
 }

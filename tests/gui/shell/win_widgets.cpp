@@ -11,6 +11,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
@@ -269,6 +270,92 @@ TEST(NumberTexts, ATypoIsRefusedByNameAndTheLastGoodValueStays) {
             ASSERT_EQ(dialogs.alerts.size(), 1u);
             EXPECT_EQ(dialogs.alerts[0].rfind(std::string("Minimal number of 3Ds: \"") + typed + "\" is not", 0), 0u)
                 << dialogs.alerts[0];
+        }
+    }
+    delete window;
+    setDialogLayer(nullptr);
+}
+
+// A press by a key while the cursor is still in a number field (Alt and a label's letter, Enter for
+// a Return button) checks the field first, as leaving it would: a typo is refused with its alert
+// and the button does nothing; a good value is the one the button's callback reads.
+TEST(NumberTexts, AShortcutPressedInAFieldChecksItBeforeTheButtonActs) {
+    RecordingDialogs dialogs;
+    setDialogLayer(&dialogs);
+    auto* window = new Fl_Double_Window(100, 100, 420, 200, "shortcuts");
+    new Fl_Box(10, 10, 120, 25, "Pixel size");
+    auto* real = new KorvexValueInput(140, 10, 100, 25);
+    real->range(0, 100000);
+    real->step(0.01);
+    new Fl_Box(10, 45, 120, 25, "Mask radius");
+    auto* kept = new KeptValueInput(140, 45, 100, 25);
+    kept->bounds(0, 1000);
+    kept->step(0.01);
+    auto* row = new KorvexSpinner(10, 80, 240, 25, "Number of nodes", 70);
+    row->end();
+    Fl_Spinner* spinner = row->spinner();
+    spinner->type(FL_INT_INPUT);
+    spinner->range(2, 100);
+    spinner->step(1);
+    struct Press {
+        std::vector<double> seen;   // the values the button's callback read, in field order
+    } press;
+    const auto read = [](Fl_Widget* b, void* data) {
+        auto* p = static_cast<Press*>(data);
+        Fl_Window* w = b->window();
+        p->seen = {static_cast<Fl_Value_Input*>(w->child(1))->value(), static_cast<Fl_Value_Input*>(w->child(3))->value(),
+                   static_cast<KorvexSpinner*>(w->child(4))->spinner()->value()};
+    };
+    auto* run = new Fl_Button(300, 10, 100, 25, "&Run");
+    run->callback(read, &press);
+    auto* store = new Fl_Return_Button(300, 45, 100, 25, "Store");
+    store->callback(read, &press);
+    window->end();
+    window->show();
+    settle();
+    Fl_Input_* texts[] = {&real->input, &kept->input, static_cast<Fl_Input_*>(spinner->child(0))};
+    const char* const names[] = {"Pixel size", "Mask radius", "Number of nodes"};
+    const char* const typos[] = {"1..5", "2,5", "1e"};
+    const char* const goods[] = {"2.5", "7.25", "12"};
+    const double taken[] = {2.5, 7.25, 12};
+    for (int f = 0; f < 3; ++f) {
+        for (bool enter : {false, true}) {
+            SCOPED_TRACE(std::string(names[f]) + (enter ? ", Enter" : ", Alt+R"));
+            real->value(1.5);
+            real->previousValue(1.5);
+            kept->value(1.5);
+            spinner->value(5);
+            const auto shortcut = [&] {
+                if (enter) pressKey(window, FL_Enter);
+                else pressWith(window, FL_ALT, 'r', "r");
+                settle();
+            };
+            // The typo: refused by name, the button does nothing, the field keeps its value.
+            dialogs.alerts.clear();
+            press.seen.clear();
+            ASSERT_TRUE(typeOver(window, texts[f], typos[f]));
+            shortcut();
+            ASSERT_EQ(dialogs.alerts.size(), 1u);
+            EXPECT_EQ(dialogs.alerts[0].rfind(std::string(names[f]) + ": \"" + typos[f] + "\" is not", 0), 0u)
+                << dialogs.alerts[0];
+            EXPECT_TRUE(press.seen.empty()) << "the button acted on a refused typo";
+            char shown[64] = "5";
+            if (f == 0) real->format(shown);
+            if (f == 1) kept->format(shown);
+            EXPECT_STREQ(texts[f]->value(), shown);
+            // A good value typed and pressed at once is the one the button reads.
+            dialogs.alerts.clear();
+            ASSERT_TRUE(typeOver(window, texts[f], goods[f]));
+            shortcut();
+            EXPECT_TRUE(dialogs.alerts.empty()) << dialogs.alerts.front();
+            if (enter && f == 2) {
+                // A spinner's Enter is its own: it takes the text, and no button acts.
+                EXPECT_TRUE(press.seen.empty());
+                EXPECT_EQ(spinner->value(), taken[f]);
+                continue;
+            }
+            ASSERT_EQ(press.seen.size(), 3u);
+            EXPECT_DOUBLE_EQ(press.seen[static_cast<std::size_t>(f)], taken[f]);
         }
     }
     delete window;

@@ -136,6 +136,40 @@ TEST_F(RequiredValuesWindows, PrepareWindowStoresEveryRecordAndLetsTheNextRunGo)
     EXPECT_TRUE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field));
 }
 
+// Enter in a value field presses "Store header values" (the window's Return button): a typo still
+// in the field is refused by name and nothing is stored, the window stays open; a good value typed
+// and stored with Enter at once is the one written.
+TEST_F(RequiredValuesWindows, EnterInAFieldStoresNoTypo) {
+    micrographs("mics", 3, 0);
+    field->text("mics");
+    const std::string before = slurp("mics.hed");
+    EXPECT_FALSE(KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(field));
+    auto* win = prepareCTFRequiredValuesWindow;
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(waitDrawn(win));
+    ASSERT_TRUE(typeOver(win, &win->voltageInput->input, "300"));
+    pressKey(win, FL_Tab);
+    settle();
+    Fl_Widget_Tracker tracker(win);
+    ASSERT_TRUE(typeOver(win, &win->sphericalAberrationInput->input, "2,9"));
+    pressKey(win, FL_Enter);
+    settle();
+    ASSERT_FALSE(tracker.deleted()) << "the typo was stored";
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("Spherical aberration (mm): \"2,9\" is not", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_TRUE(win->shown());
+    EXPECT_TRUE(slurp("mics.hed") == before);
+    ASSERT_TRUE(typeOver(win, &win->sphericalAberrationInput->input, "2.9"));
+    pressKey(win, FL_Enter);
+    ASSERT_TRUE(waitFor([&] { return tracker.deleted(); }));
+    EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    const std::string after = slurp("mics.hed");
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(storedReal(after, (k - 1) * 1024 + 400), 300000.0f) << k;
+        EXPECT_EQ(storedReal(after, (k - 1) * 1024 + 404), 2.9f) << k;
+    }
+}
+
 // A run pressed with the pointer at the screen's lower right corner: the window opens whole on
 // the screen, names the file, fills in the values the project's micrographs hold, and once they
 // are stored the run the user pressed goes on.

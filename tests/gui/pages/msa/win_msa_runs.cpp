@@ -44,7 +44,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -967,4 +969,40 @@ TEST_F(MsaRunsWindow, LoadOfAFinalChoiceFromTheFilteredClassAverages) {
         EXPECT_EQ(r->filteredClassAveragesTab->user_data(), galleryIn(r->filteredClassAveragesTab));
         EXPECT_EQ(r->galleryTabs->value(), r->extractedClassAveragesTab);
     }
+}
+
+// The FSC page's "How to continue?" choice that goes back to the MSA of the refinement loads its
+// values: a hand-edited one outside its widget's range is put into it with the Load's alert, and
+// the project file stays as it was.
+TEST_F(MsaRunsWindow, AHowToContinueChoiceThatLoadsThePagePutsHandEditedValuesIntoRange) {
+    MsaParameterPane* m = show(18);
+    ASSERT_TRUE(msaDump(18, "msaClassificationRunAllButton"));
+    std::string key;
+    for (const std::string& line : pagetest::pageLines(projectFile, 18))
+        if (line.find("_classificationClassesBox: ") != std::string::npos) key = line.substr(0, line.find(':'));
+    ASSERT_FALSE(key.empty());
+    writeProjectFile(projectFile, key, "-7");
+    std::ifstream in(projectFile);
+    const std::string project((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    show(20);
+    Fl_Spinner* classes = m->classificationClassesBox->spinner();
+    dialogs_.alerts.clear();
+    Fl_Group::current(nullptr);
+    auto* w = new continueWindowClass(400, 300);
+    w->build({{"MSA and classification of the refinement", "tip", 18, true, "", "", {"KorvexVolcmpCorrelation"}}});
+    w->set_modal();
+    w->show();
+    ASSERT_TRUE(waitDrawn(w));
+    Fl_Widget_Tracker gone(w);
+    click(w->continueButton);
+    ASSERT_TRUE(waitFor([&] { return gone.deleted() && WizardChild == 18; }));
+    settle();
+    EXPECT_EQ(classes->value(), classes->minimum());
+    const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
+        return a.rfind("Load: values outside the range", 0) == 0;
+    });
+    ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
+    EXPECT_NE(said->find(": -7 is now"), std::string::npos) << *said;
+    std::ifstream again(projectFile);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == project);
 }

@@ -723,6 +723,41 @@ TEST_F(RefineRunTest, NextAfterARunOffersFourWaysOnAndBackDropsTheHandOver) {
     EXPECT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
 }
 
+// Next pressed by its key (Alt+N) after a run, while the cursor is still in a field: a typo there
+// is refused by name and the hand-over does not open; a good value is taken and then it does.
+TEST_F(RefineRunTest, NextByItsKeyRefusesATypoStillInAFieldBeforeTheHandOver) {
+    ASSERT_TRUE(runAll());
+    const auto chooser = [] {
+        for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+            if (auto* c = dynamic_cast<continueWindowClass*>(w)) return c;
+        return static_cast<continueWindowClass*>(nullptr);
+    };
+    next->label("&Next");
+    next->callback([](Fl_Widget*, void*) { WizardCtrl(WizardChild + 1); });
+    Fl_Spinner* minimal = middle->multiple3DRefine.minimalNumberOf3Ds->spinner();
+    ASSERT_TRUE(minimal->visible_r() && minimal->active_r());
+    auto* text = static_cast<Fl_Input*>(minimal->child(0));
+    const double before = minimal->value();
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(window, text, "2,5"));
+    pressWith(window, FL_ALT, 'n', "n");
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("Minimal number of 3Ds: \"2,5\" is not", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(chooser(), nullptr);
+    EXPECT_EQ(WizardChild, kRefinePage);
+    EXPECT_EQ(minimal->value(), before);
+    // A good value: taken, and Next hands over to the chooser.
+    ASSERT_TRUE(typeOver(window, text, "3"));
+    pressWith(window, FL_ALT, 'n', "n");
+    settle();
+    EXPECT_EQ(minimal->value(), 3);
+    continueWindowClass* w = chooser();
+    ASSERT_NE(w, nullptr);
+    delete w;
+    settle();
+}
+
 TEST_F(RefinePageTest, TheRefineItAllPanesHoldTheirTabs) {
     Fl_Group::current(nullptr);
     KorvexRefineItAllLeft leftPane(15, 55, 640, 360);
@@ -821,6 +856,69 @@ TEST_F(RefinePageTest, LoadPutsRestoredValuesIntoTheirWidgetsRanges) {
     ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
     EXPECT_NE(said->find("Minimal number of 3Ds: -7 is now 1"), std::string::npos) << *said;
     EXPECT_NE(said->find("99999999999999 is now"), std::string::npos) << *said;
+}
+
+
+// A restore that does not start from the bar's Load (the page's first show, a "How to continue?"
+// choice that loads the page) puts what a hand-edited project file holds into the widgets' ranges
+// as the Load does, with its alert; the show leaves the project file as it was.
+TEST_F(RefinePageTest, TheFirstShowAndAHowToContinueChoicePutRestoredValuesIntoRange) {
+    showPage();
+    makeClassAverages("cls", 6, words());
+    makeVolumes("vols", 16, 3);
+    left->input->text("cls");
+    left->input3D->text("vols");
+    middle->dumpToProjectFile("threeDRunAllButton");
+    const std::vector<std::string> lines = pagetest::pageLines(projectFile, kRefinePage);
+    const std::string minimal = keyOf(lines, "MinimalNumberOf3Ds"), nodes = keyOf(lines, "mpiNodes");
+    ASSERT_FALSE(minimal.empty() || nodes.empty()) << testing::PrintToString(lines);
+    writeProjectFile(projectFile, minimal, "-7");
+    writeProjectFile(projectFile, nodes, "99999999999999");
+    const std::string project = slurp(projectFile);
+    Fl_Spinner* minimalSpinner = middle->multiple3DRefine.minimalNumberOf3Ds->spinner();
+    const auto clampedAndSaid = [&] {
+        EXPECT_EQ(minimalSpinner->value(), minimalSpinner->minimum());
+        EXPECT_EQ(left->mpiNodes->value(), left->mpiNodes->maximum());
+        const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
+            return a.rfind("Load: values outside the range", 0) == 0;
+        });
+        ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(said->find("Minimal number of 3Ds: -7 is now 1"), std::string::npos) << *said;
+        EXPECT_NE(said->find("99999999999999 is now"), std::string::npos) << *said;
+        EXPECT_TRUE(slurp(projectFile) == project) << "the restore changed the project file";
+    };
+    // The first show of the page (the wizard comes to it from another page).
+    wizard->value(wizard->child(0));
+    settle();
+    minimalSpinner->value(5);
+    left->mpiNodes->value(10);
+    middle->resetOnFirstShow = true;
+    dialogs_.alerts.clear();
+    wizard->value(wizard->child(kRefinePage));
+    settle();
+    {
+        SCOPED_TRACE("first show");
+        clampedAndSaid();
+    }
+    // The choice of a "How to continue?" window that goes back to the page and loads it.
+    WizardChild = 22;
+    wizard->value(wizard->child(22));
+    settle();
+    minimalSpinner->value(5);
+    left->mpiNodes->value(10);
+    dialogs_.alerts.clear();
+    Fl_Group::current(nullptr);
+    auto* chooser = new continueWindowClass(400, 300);
+    chooser->build({{"Refine the volumes again", "tip", kRefinePage, true, "", "", {"KorvexVolcmpCorrelation"}}});
+    chooser->set_modal();
+    chooser->show();
+    ASSERT_TRUE(waitDrawn(chooser));
+    Fl_Widget_Tracker gone(chooser);
+    click(chooser->continueButton);
+    ASSERT_TRUE(waitFor([&] { return gone.deleted() && WizardChild == kRefinePage; }));
+    settle();
+    SCOPED_TRACE("how to continue");
+    clampedAndSaid();
 }
 
 }  // namespace

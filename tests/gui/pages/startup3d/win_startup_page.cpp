@@ -249,6 +249,30 @@ TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
     EXPECT_EQ(middle->single3DStartup.hamming->value(), 0.5);
 }
 
+// The number of nodes takes a whole number only: a typo typed with keys and left with Tab is
+// refused by the field's name and the spinner keeps its value; a good one is taken.
+TEST_F(StartupPageTest, TheNumberOfNodesRefusesATypoByName) {
+    showPage();
+    click(left->mpiParallelisation);
+    settle();
+    ASSERT_TRUE(left->mpiNodesGroup->active());
+    left->mpiNodes->value(7);
+    for (const char* typo : {"1e", "2,5", "1..5", "0x10"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, typo));
+        EXPECT_EQ(left->mpiNodes->value(), 7);
+        EXPECT_STREQ(static_cast<Fl_Input*>(left->mpiNodes->child(0))->value(), "7");
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Number of nodes: \"") + typo + "\" is not", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "12"));
+    EXPECT_EQ(left->mpiNodes->value(), 12);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChosenOne) {
     makeClassAverages("ext", 4, kClassAverageWords);
     writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "gone");
