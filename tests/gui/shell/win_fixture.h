@@ -181,6 +181,34 @@ inline void clickCounterArrow(Fl_Widget* counter, bool up) {
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
 }
 
+// Opens the pop-up menu of a menu button with a click, as a user does, and picks its item `index`
+// (0 the first) with the keys: Down to the item, then Return. False when no pop-up opened.
+struct MenuKeys {
+    static int& steps() {
+        static int n = 0;
+        return n;
+    }
+    static bool& opened() {
+        static bool b = false;
+        return b;
+    }
+    static void press(void*) {
+        Fl_Window* popup = Fl::grab();
+        if (!popup) return;
+        opened() = true;
+        for (int i = 0; i < steps(); ++i) pressKey(popup, FL_Down);
+        pressKey(popup, FL_Enter, "\r");
+    }
+};
+inline bool pickMenuItem(Fl_Widget* menuButton, int index) {
+    MenuKeys::steps() = index + 1;
+    MenuKeys::opened() = false;
+    Fl::add_timeout(0.0, MenuKeys::press);
+    clickThroughWindow(menuButton);
+    Fl::remove_timeout(MenuKeys::press);
+    return MenuKeys::opened();
+}
+
 // A dialog layer that records every dialog and answers the questions from a queue.
 class RecordingDialogs : public DialogLayer {
 public:
