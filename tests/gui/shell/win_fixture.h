@@ -5,6 +5,7 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Spinner.H>
@@ -174,9 +175,15 @@ inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::s
     return true;
 }
 
-// A click on the single arrow of a counter of the normal type, through its window: the right one
-// (one step up) with `up`, else the left one.
+// A click on the single arrow of a counter, through its window: the right one (one step up) with
+// `up`, else the left one. A counter of the normal type has its double arrows outside them; a
+// simple counter has only the single ones, a fifth of its width each.
 inline void clickCounterArrow(Fl_Widget* counter, bool up) {
+    if (counter->type() == FL_SIMPLE_COUNTER) {
+        const int arrow = counter->w() * 20 / 100;
+        clickThroughWindow(counter, up ? counter->w() - arrow / 2 : arrow / 2);
+        return;
+    }
     const int arrow = counter->w() * 15 / 100;
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
 }
