@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 volatile unsigned char KorvexKorvexCompletionFlag = 1;
@@ -290,6 +291,8 @@ KorvexKorvexCommand::KorvexKorvexCommand(int x, int y, int w, int h, const char*
 
 KorvexKorvexCommand::~KorvexKorvexCommand() {
     releasePassRecords();   // pending repeats go with their records
+    Fl::remove_timeout(passAgain_cb, this);
+    Fl::remove_timeout(runAfterPass_cb, this);
     Fl::remove_timeout(loadCommands, this);
     Fl::remove_timeout(runSingleCommand, this);
     const int slot = outputSlotOffset + 30;
@@ -614,6 +617,7 @@ void KorvexKorvexCommand::releasePassRecords() {
 }
 
 bool KorvexKorvexCommand::repeatPending() const {
+    if (passAgain_ || Fl::has_timeout(passAgain_cb, const_cast<KorvexKorvexCommand*>(this))) return true;
     for (const auto& r : passRecords_)
         if (Fl::has_timeout(reRunProgramModeGUI, r.get())) return true;
     return false;
@@ -655,15 +659,53 @@ bool KorvexKorvexCommand::specialCommand(const CommandEntry& entry) {
 }
 
 void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
+    // One pass at a time: the program of a pass keeps the event loop turning, and a pass asked for
+    // meanwhile (an answer stored while the user goes on typing) follows the one that runs.
+    if (passRunning_) {
+        passAgain_ = true;
+        passAgainIndex_ = commandIndex;
+        passAgainFirst_ = firstPass;
+        return;
+    }
+    passRunning_ = true;
+    runPass(commandIndex, firstPass);
+    passRunning_ = false;
+    if (passAgain_) {
+        if (!Fl::has_timeout(passAgain_cb, this)) Fl::add_timeout(0.001, passAgain_cb, this);
+        return;
+    }
+    // A Run pressed meanwhile follows now, unless another pass is still to come or this one
+    // left nothing to run (its failure was told).
+    if (runAfterPass_ && !repeatPending()) {
+        runAfterPass_ = false;
+        if (preparedRun() && runButton->active()) Fl::add_timeout(0.0, runAfterPass_cb, this);
+    }
+}
+
+void KorvexKorvexCommand::passAgain_cb(void* data) {
+    auto* page = static_cast<KorvexKorvexCommand*>(data);
+    if (!page->passAgain_) return;
+    page->passAgain_ = false;
+    page->runProgramModeGUI(page->passAgainIndex_, page->passAgainFirst_);
+}
+
+void KorvexKorvexCommand::runPass(int commandIndex, bool firstPass) {
     clearButton->deactivate();
     if (commandIndex < 0 || commandIndex >= static_cast<int>(commands.size())) return;
     const CommandEntry entry = commands[static_cast<std::size_t>(commandIndex)];
     if (entry.size() < 3) return;
     if (specialCommand(entry)) return;
 
-    // A pass's records live until the next pass starts.
-    answerWidgets.clear();
-    releasePassRecords();
+    // The answers stored so far are in the defaults this pass reads: the repeats they asked for
+    // are this pass. A pass's rows and records stay while its program runs, so that the user may
+    // go on typing into them (an answer stored meanwhile asks for the next pass); they go when its
+    // print-out is read.
+    for (const auto& r : passRecords_) Fl::remove_timeout(reRunProgramModeGUI, r.get());
+    const auto releaseRows = [this] {
+        answerWidgets.clear();
+        releasePassRecords();
+        resetViews();
+    };
     titleBox->copy_label(entry[0].c_str());
     std::vector<std::string> parts = {entry[1], entry[2]};
     std::vector<std::string> arguments = entryArguments(entry);
@@ -690,7 +732,7 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
         const int fd = id > 0 ? createJobFile(path, 0644) : -1;
         if (fd < 0) {
             const std::string why = id > 0 ? std::strerror(errno) : "no free job id";
-            resetViews();
+            releaseRows();
             failPass(created);
             dialogs().alert("**ERROR, The KORVEX tag file " + path + "\ncannot be created: " + why +
                             "\nThe command's questions cannot be shown.");
@@ -702,8 +744,6 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
     };
     if (firstPass && !makeTag(firstFile)) return;
     if (!makeTag(guiFile)) return;
-
-    resetViews();
 
     PassModes modes;
     modes.fscFX2FXMode = fscFX2FXMode;
@@ -723,10 +763,15 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
                       printOut.descriptor());
     if (!otherRunning) Fl::event_dispatch(nullptr);
     if (!ok) {
+        releaseRows();
         failPass({firstFile, guiFile, mpiFile, log});
         return;
     }
 
+    // What the user typed meanwhile goes into the new rows where the program left the field as
+    // it was.
+    const std::vector<TypedText> typed = typedTexts();
+    releaseRows();
     KorvexKorvexCompletionFlag = 0;
     const PassReading reading = readQuestionRecords(printOut.text(), presetPending, showProgramInfo);
     presetPending = reading.presetPending;
@@ -744,6 +789,7 @@ void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
         }
     }
     buildRows(reading, commandIndex);
+    restoreTypedTexts(typed);
     if (reading.redo) {
         runButton->deactivate();
         questionStruct* again = newRecord(commandIndex);
@@ -833,18 +879,7 @@ bool KorvexKorvexCommand::outputsMayBeReplaced() const {
 void KorvexKorvexCommand::reRunProgramModeGUI(void* data) {
     auto* row = static_cast<questionStruct*>(data);
     if (!recordAlive(row)) return;
-    KorvexKorvexCommand* page = row->owner;
-    const int index = row->commandIndex;
-    const bool first = row->firstPass;
-    page->passRunning_ = true;
-    page->runProgramModeGUI(index, first);
-    page->passRunning_ = false;
-    // A Run pressed meanwhile follows now, unless another pass is still to come or this one
-    // left nothing to run (its failure was told).
-    if (page->runAfterPass_ && !page->repeatPending()) {
-        page->runAfterPass_ = false;
-        if (page->preparedRun() && page->runButton->active()) Fl::add_timeout(0.0, runAfterPass_cb, page);
-    }
+    row->owner->runProgramModeGUI(row->commandIndex, row->firstPass);
 }
 
 void KorvexKorvexCommand::runAfterPass_cb(void* data) {
@@ -867,7 +902,65 @@ void KorvexKorvexCommand::buildRows(const PassReading& reading, int commandIndex
     int rowY = 0;
     for (const QuestionRecord& r : reading.rows) buildQuestionRow(r, commandIndex, rowY);
     fitLabelsToBoxes(questionScroll);
+    noteShownTexts();
     questionScroll->redraw();
+}
+
+void KorvexKorvexCommand::noteShownTexts() {
+    std::map<std::string, int> seen;
+    for (const auto& r : passRecords_) {
+        if (r->fields.empty()) continue;
+        r->rowKey += "\n" + std::to_string(seen[r->rowKey]++);
+        r->shownTexts.clear();
+        for (Fl_Input* f : r->fields) r->shownTexts.emplace_back(f->value() ? f->value() : "");
+    }
+}
+
+std::vector<KorvexKorvexCommand::TypedText> KorvexKorvexCommand::typedTexts() const {
+    // Only fields still on the page are read (a new command meanwhile has deleted the rows).
+    std::set<const Fl_Widget*> live;
+    std::vector<const Fl_Group*> groups = {questionScroll};
+    while (!groups.empty()) {
+        const Fl_Group* g = groups.back();
+        groups.pop_back();
+        for (int i = 0; i < g->children(); ++i) {
+            const Fl_Widget* w = g->child(i);
+            live.insert(w);
+            if (const Fl_Group* inner = const_cast<Fl_Widget*>(w)->as_group()) groups.push_back(inner);
+        }
+    }
+    std::vector<TypedText> typed;
+    for (const auto& r : passRecords_) {
+        for (std::size_t i = 0; i < r->fields.size() && i < r->shownTexts.size(); ++i) {
+            Fl_Input* f = r->fields[i];
+            if (!live.count(f)) continue;
+            const std::string text = f->value() ? f->value() : "";
+            const bool focused = Fl::focus() == f;
+            if (text == r->shownTexts[i] && !focused) continue;
+            typed.push_back({r->rowKey, i, r->fields.size(), r->shownTexts[i], text, focused, f->position()});
+        }
+    }
+    return typed;
+}
+
+void KorvexKorvexCommand::restoreTypedTexts(const std::vector<TypedText>& typed) {
+    for (const TypedText& t : typed) {
+        for (const auto& r : passRecords_) {
+            if (r->rowKey != t.rowKey || r->fields.size() != t.fieldCount) continue;
+            Fl_Input* f = r->fields[t.field];
+            if (t.text != t.shown && t.shown == (f->value() ? f->value() : "")) {
+                f->value(t.text.c_str());
+                f->set_changed();   // leaving the field stores it, as typed
+            }
+            if (t.focused && f->visible_r() && f->active_r()) {
+                // The focus goes back without a focus event: the field's callback sees no leave.
+                Fl::focus(f);
+                f->position(std::min(t.position, f->size()));
+                f->redraw();
+            }
+            break;
+        }
+    }
 }
 
 void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandIndex, int& rowY) {
@@ -949,6 +1042,7 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
         answerWidgets.push_back(field);
         answerQuestions_[field] = r.question;
         row->fileInput = field;
+        row->rowKey = "file\n" + r.question;
         auto* sep1 = new Fl_Box(R, y2, 5, 25, ",");
         sep1->box(FL_NO_BOX);
         sep1->align(FL_ALIGN_BOTTOM | FL_ALIGN_INSIDE);
@@ -1055,6 +1149,7 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
         row->firstLocation = locationValue(r.firstLocation);
         lastField->value(r.lastLocation.c_str());
         row->lastLocation = locationValue(r.lastLocation);
+        row->fields = {field, firstField, lastField};
 
         if (r.fileKind != "KORVEX" && (fscMode || fscFX2FXMode)) {
             if (r.fileKind == "IMPORT") {
@@ -1137,6 +1232,8 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
             fx += fw + 5;
         }
         row->valueCount = r.valueCount;
+        row->rowKey = (integers ? "integers\n" : "reals\n") + r.question;
+        row->fields = row->inputs;
         break;
     }
     case RecordKind::InputText:
@@ -1149,6 +1246,8 @@ void KorvexKorvexCommand::buildQuestionRow(const QuestionRecord& r, int commandI
         }
         if (r.current != "_no_default_") f->value(r.current.c_str());
         if (r.currentRead) f->callback(value_cb, row);
+        row->rowKey = "text\n" + r.question;
+        row->fields = {f};
         break;
     }
     case RecordKind::InputOption: {
@@ -1189,6 +1288,12 @@ void KorvexKorvexCommand::storeAnswer(questionStruct* row, const std::string& va
         // A pass still reading its print-out finishes first (it may replace this row's record).
         while (KorvexKorvexCompletionFlag != 1) Fl::check();
         if (!recordAlive(row)) return;
+    }
+    if (page->passRunning_) {
+        page->passAgain_ = true;
+        page->passAgainIndex_ = row->commandIndex;
+        page->passAgainFirst_ = row->firstPass;
+        return;
     }
     Fl::add_timeout(0.001, reRunProgramModeGUI, row);
 }

@@ -67,6 +67,11 @@ struct questionStruct {
     Fl_Button* actionButton = nullptr;
     int firstLocation = 0;
     int lastLocation = 0;
+    // The row's text fields, the texts they showed when built and the row's name among the rows
+    // (its question and kind): what the user typed is carried to the same field of the next rows.
+    std::string rowKey;
+    std::vector<Fl_Input*> fields;
+    std::vector<std::string> shownTexts;
 };
 
 // Set to 0 while a pass reads its print-out, 1 otherwise.
@@ -223,6 +228,26 @@ private:
     bool passRunning_ = false;
     bool runAfterPass_ = false;
     static void runAfterPass_cb(void* page);
+    // A pass asked for while one runs (an answer stored meanwhile) follows it, one at a time.
+    bool passAgain_ = false;
+    int passAgainIndex_ = 0;
+    bool passAgainFirst_ = false;
+    static void passAgain_cb(void* page);
+    void runPass(int commandIndex, bool firstPass);
+    // What the user typed into the rows that a pass is about to replace, and its return into the
+    // new rows (the focus and the cursor with it).
+    struct TypedText {
+        std::string rowKey;
+        std::size_t field = 0;
+        std::size_t fieldCount = 0;
+        std::string shown;
+        std::string text;
+        bool focused = false;
+        int position = 0;
+    };
+    std::vector<TypedText> typedTexts() const;
+    void restoreTypedTexts(const std::vector<TypedText>& typed);
+    void noteShownTexts();
     questionStruct* newRecord(int commandIndex);
     void releasePassRecords();
     void resetViews();

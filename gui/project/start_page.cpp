@@ -560,6 +560,8 @@ void KorvexStartPageLeft::selectProject(const std::string& name) {
         ProjectInfoPrefix = e.prefix;
         iPrefix = e.prefix;
         projectFile = projectFileWithName(".", e.name);
+        // The fields show a stored project now: edits typed before the choice hold Next no more.
+        KorvexStartPageRemoveHandlerFromWizard();
         break;
     }
     resetInputFileName.set();

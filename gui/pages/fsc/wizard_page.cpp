@@ -645,8 +645,10 @@ void FSCVolumeCounter_cb(Fl_Widget* counter, void* otherCounter) {
 
 namespace {
 
-// The first header record of the input: the one the field read, or, for a name the field reads no
-// header of (the data file's name, "vol.img"), the record of the header file that name names.
+// The first header record of the input as its header file holds it now. The record the field
+// read may be older than values stored since: a name typed letter by letter read the header of
+// "vol" before it named the data file "vol.img", which the field reads no header of, and that
+// record stays with the field.
 struct FscInputRecord {
     std::unique_ptr<GetHeader> own;
     const imFile* file = nullptr;
@@ -654,14 +656,9 @@ struct FscInputRecord {
 
 FscInputRecord fscInputRecord(KorvexInpFile* field) {
     FscInputRecord r;
-    if (field == nullptr) return r;
-    // The record the field read, only while it is that of the name the field holds now.
-    if (const imFile* kept = inputFieldHeader(*field)) {
-        r.file = kept;
-        return r;
-    }
+    if (field == nullptr || field->text().empty()) return r;
     const std::string hed = headerFileOf(field->text());
-    if (field->text().empty() || !checkHeader(hed)) return r;
+    if (!checkHeader(hed)) return r;
     r.own = std::make_unique<GetHeader>(hed.c_str(), 1);
     if (r.own->file.headerWords != nullptr) r.file = &r.own->file;
     return r;

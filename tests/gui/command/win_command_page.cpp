@@ -126,7 +126,7 @@ protected:
         for (Fl_Widget* row : page_->commandScroll->rows()) {
             Fl_Widget* b = row->as_group()->child(0);
             if (name == b->label()) {
-                b->do_callback();
+                clickThroughWindow(b);
                 settle();
                 return;
             }
@@ -152,6 +152,16 @@ protected:
         page_->commandInput->take_focus();
         typeText(window_, text);
         settle();
+    }
+    // The bottom bar's "&Command" toggle in a shown window of its own (the window is the caller's).
+    Fl_Toggle_Button* commandToggle(Fl_Window*& bar) {
+        bar = new Fl_Double_Window(20, 840, 200, 40, "bar");
+        auto* toggle = new Fl_Toggle_Button(10, 5, 150, 30, "&Command");
+        toggle->callback(korvexButton_cb);
+        bar->end();
+        bar->show();
+        EXPECT_TRUE(waitDrawn(bar));
+        return toggle;
     }
     std::vector<std::string> rowLabels() const {
         std::vector<std::string> labels;
@@ -193,16 +203,21 @@ TEST_F(CommandPageTest, LayoutNewCommandAndTabs) {
     EXPECT_EQ(outputDisplay[30], page_->printout());
     EXPECT_EQ(page_->helpOutput->logFileName(), "_helpFile.txt");
 
-    page_->resultTabs->add(page_->helpTab);
-    page_->resultTabs->value(page_->helpTab);
-    KorvexKorvexCommand::tabs_cb(page_->resultTabs, page_);
-    EXPECT_EQ(page_->helpTab->labelfont(), FL_HELVETICA_BOLD);
+    // A chosen command whose file row names a text file offers the display tab; a click on it
+    // shows it with its label in bold. New command shows once a command is chosen; its choice
+    // wrote the description.
+    loadList();
+    write("records_A.txt", "READFIL:\nFILE:/x.hlp\nNotes\nnotes.txt\n!ALL!\n\n\nKORVEX\nENDUIB:\n0\n");
+    choose("A-B");
+    ASSERT_EQ(page_->displayTab->parent(), page_->resultTabs);
+    ASSERT_TRUE(clickTab(page_->resultTabs, page_->displayTab));
+    EXPECT_EQ(page_->resultTabs->value(), page_->displayTab);
+    EXPECT_EQ(page_->displayTab->labelfont(), FL_HELVETICA_BOLD);
     EXPECT_EQ(page_->printoutTab->labelfont(), FL_HELVETICA);
 
     page_->selectedName = "KEPT";
-    page_->commandInput->value("x");
-    page_->printout()->append("old");
-    page_->newCommandButton->do_callback();
+    EXPECT_GT(page_->printout()->buffer()->length(), 0);
+    clickThroughWindow(page_->newCommandButton);
     settle();
     EXPECT_EQ(page_->resultTabs->children(), 1);
     EXPECT_EQ(page_->resultTabs->value(), page_->printoutTab);
@@ -221,6 +236,8 @@ TEST_F(CommandPageTest, LayoutNewCommandAndTabs) {
     EXPECT_EQ(camera->runButton->x(), 400 / 2 - 75);
     EXPECT_TRUE(camera->closeButton->visible());
     EXPECT_FALSE(camera->accumulateButton->visible());
+    // No user reaches this button (no command is chosen on the unshown page): the call checks the
+    // guard of a page without a host window.
     camera->closeButton->do_callback();
     EXPECT_TRUE(dialogs_.alerts.empty());
     EXPECT_EQ(outputDisplay[31], camera->printout());
@@ -252,7 +269,7 @@ TEST_F(CommandPageTest, TheListAndTheLookUp) {
     EXPECT_STREQ(page_->commandInput->value(), "FX");
     EXPECT_EQ(page_->listOffset(), 2 * 25);
     EXPECT_FALSE(page_->commandInput->when() & FL_WHEN_ENTER_KEY);
-    page_->clearButton->do_callback();
+    clickThroughWindow(page_->clearButton);
     EXPECT_STREQ(page_->commandInput->value(), "");
     EXPECT_EQ(page_->listOffset(), 0);
     EXPECT_FALSE(page_->clearButton->active());
@@ -271,9 +288,10 @@ TEST_F(CommandPageTest, TheListAndTheLookUp) {
     EXPECT_EQ(page_->commandInput->when(), FL_WHEN_CHANGED);
     ASSERT_EQ(transcript().size(), 1u);
 
-    page_->newCommandButton->do_callback();
+    clickThroughWindow(page_->newCommandButton);
+    settle();
+    EXPECT_STREQ(page_->commandInput->value(), "");
     page_->selectedName.clear();
-    page_->commandInput->value("");
     type("Q");
     EXPECT_STREQ(page_->commandInput->value(), "");
     EXPECT_TRUE(tagFiles().empty());
@@ -282,11 +300,14 @@ TEST_F(CommandPageTest, TheListAndTheLookUp) {
 TEST_F(CommandPageTest, ExactNamesChooseTheirOwnCommand) {
     loadList();
     write("records_A.txt", "ENDUIB:\n0\n");
-    for (const char* name : {"A-B-C", "A-B"}) {
-        page_->newCommandButton->do_callback();
-        page_->commandInput->value(name);
-        page_->commandInput->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_ENTER_KEY);
-        page_->commandInput->take_focus();
+    // Down selects a row into the field (A-B, then the row below it); Enter chooses the command
+    // whose name the field holds, not the first one whose name begins it.
+    for (const auto& [name, downs] : {std::pair<const char*, int>{"A-B-C", 2}, {"A-B", 1}}) {
+        if (page_->newCommandButton->visible_r()) clickThroughWindow(page_->newCommandButton);
+        settle();
+        click(page_->commandInput);
+        for (int i = 0; i < downs; ++i) pressKey(window_, FL_Down);
+        EXPECT_STREQ(page_->commandInput->value(), name);
         pressKey(window_, FL_Enter, "\r");
         settle();
         EXPECT_STREQ(page_->titleBox->label(), name);
@@ -328,44 +349,41 @@ TEST_F(CommandPageTest, AMissingOpslistLeavesAnEmptyListTriedAgain) {
     ASSERT_FALSE(dialogs_.alerts.empty());   // the runner's own alert
     EXPECT_TRUE(tagFiles().empty());
     // The toggle schedules the list again while it is empty.
-    auto* toggle = new Fl_Toggle_Button(0, 0, 10, 10);
+    Fl_Window* bar = nullptr;
+    Fl_Toggle_Button* toggle = commandToggle(bar);
     korvexKorvexCommand = page_;
-    toggle->value(1);
-    korvexButton_cb(toggle, nullptr);
+    clickThroughWindow(toggle);
     EXPECT_TRUE(Fl::has_timeout(KorvexKorvexCommand::loadCommands, page_));
     Fl::remove_timeout(KorvexKorvexCommand::loadCommands, page_);
-    toggle->value(0);
-    korvexButton_cb(toggle, nullptr);
+    clickThroughWindow(toggle);
     EXPECT_STREQ(toggle->label(), "&Command");
     korvexKorvexCommand = nullptr;
-    delete toggle;
+    delete bar;
 }
 
 TEST_F(CommandPageTest, TheToggleRefusesWithoutProjectOrDirectory) {
-    auto* toggle = new Fl_Toggle_Button(0, 0, 10, 10, "&Command");
+    Fl_Window* bar = nullptr;
+    Fl_Toggle_Button* toggle = commandToggle(bar);
     korvexKorvexCommand = page_;
     iCWD.clear();
-    toggle->value(1);
-    korvexButton_cb(toggle, nullptr);
+    clickThroughWindow(toggle);
     EXPECT_EQ(toggle->value(), 0);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease specify the working directory.\n\n");
     iCWD = work_ + "/";
     takuMode = true;
-    toggle->value(1);
-    korvexButton_cb(toggle, nullptr);
+    clickThroughWindow(toggle);
     EXPECT_EQ(toggle->value(), 0);
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease specify a project name.\n\n");
     // With the directory (and outside the guided work flow) the page opens.
     takuMode = false;
-    toggle->value(1);
-    korvexButton_cb(toggle, nullptr);
+    clickThroughWindow(toggle);
     EXPECT_EQ(toggle->value(), 1);
     EXPECT_STREQ(toggle->label(), "Exit &Command");
     EXPECT_TRUE(Fl::has_timeout(KorvexKorvexCommand::loadCommands, page_));
     Fl::remove_timeout(KorvexKorvexCommand::loadCommands, page_);
     korvexKorvexCommand = nullptr;
-    delete toggle;
+    delete bar;
 }
 
 TEST_F(CommandPageTest, APassBuildsRowsAnswersAndThePreparedRun) {
@@ -407,8 +425,7 @@ TEST_F(CommandPageTest, ChangedAnswersAreStoredAndTheRowsFollow) {
     Fl_Group* answerRow = page_->questionScroll->rows()[0]->as_group();
     Fl_Group* radio = answerRow->child(1)->as_group();
     auto* no = static_cast<Fl_Button*>(radio->child(1));
-    no->setonly();
-    no->do_callback();
+    clickThroughWindow(no);
     EXPECT_EQ(slurp(work_ + "/_rec.dff"), "ASK: NO\n");
     ASSERT_TRUE(waitFor([&] { return transcript().size() == 2; }));
     settle();
@@ -420,12 +437,11 @@ TEST_F(CommandPageTest, ChangedAnswersAreStoredAndTheRowsFollow) {
     page_->runProgramModeGUI(0, false);
     Fl_Group* sizeRow = page_->questionScroll->rows()[1]->as_group();
     auto* size = static_cast<Fl_Input*>(sizeRow->child(1));
-    size->value("7");
-    size->do_callback();
+    ASSERT_TRUE(typeOver(window_, size, "7"));
     Fl_Group* textRow = page_->questionScroll->rows()[5]->as_group();
     auto* text = static_cast<Fl_Input*>(textRow->child(1));
-    text->value("new title");
-    text->do_callback();
+    ASSERT_TRUE(typeOver(window_, text, "new title"));   // the click into it left the size field
+    pressKey(window_, FL_Tab);
     const std::string dff = slurp(work_ + "/_rec.dff");
     EXPECT_NE(dff.find("SIZE: 7\n"), std::string::npos);
     EXPECT_NE(dff.find("TEXT: new title\n"), std::string::npos);
@@ -441,8 +457,7 @@ TEST_F(CommandPageTest, ChangedAnswersAreStoredAndTheRowsFollow) {
     Fl_Group* optionRow = page_->questionScroll->rows()[2]->as_group();
     auto* menu = static_cast<Fl_Menu_Button*>(optionRow->child(1));
     EXPECT_STREQ(menu->label(), "TWO");
-    menu->value(0);
-    menu->picked(menu->mvalue());
+    ASSERT_TRUE(pickMenuItem(menu, 0));
     EXPECT_NE(slurp(work_ + "/_rec.dff").find("OPT: ONE\n"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return transcript().size() == before + 2; }));
     settle();
@@ -452,14 +467,11 @@ TEST_F(CommandPageTest, ChangedAnswersAreStoredAndTheRowsFollow) {
     Fl_Group* inner = fileRow->child(0)->as_group();
     auto* field = static_cast<Fl_Input*>(inner->child(0));
     auto* last = static_cast<Fl_Input*>(inner->child(4));
-    last->value("3");
-    field->value("pic");
-    last->do_callback();   // first 0 -> 1, last 3; the store waits for the focus loss
-    EXPECT_EQ(slurp(work_ + "/_rec.dff").find("FILE:"), std::string::npos);
-    field->take_focus();
-    text = static_cast<Fl_Input*>(page_->questionScroll->rows()[5]->as_group()->child(1));
-    text->take_focus();
-    settle();
+    ASSERT_TRUE(typeOver(window_, field, "pic"));
+    EXPECT_EQ(slurp(work_ + "/_rec.dff").find("FILE:"), std::string::npos);   // stored when left
+    ASSERT_TRUE(typeOver(window_, last, "3"));   // first 0 -> 1, last 3
+    EXPECT_NE(slurp(work_ + "/_rec.dff").find("FILE: pic"), std::string::npos);
+    pressKey(window_, FL_Tab);
     EXPECT_NE(slurp(work_ + "/_rec.dff").find("FILE: pic,1,3\n"), std::string::npos);
     ASSERT_TRUE(waitFor([&] { return transcript().size() == before + 3; }));
     settle();
@@ -474,8 +486,8 @@ TEST_F(CommandPageTest, ADefaultsFileThatCannotBeWrittenAlertsAndRepeatsNothing)
     fs::create_directories(work_ + "/_rec.dff");   // a directory where the file would be
     Fl_Group* textRow = page_->questionScroll->rows()[5]->as_group();
     auto* text = static_cast<Fl_Input*>(textRow->child(1));
-    text->value("x");
-    text->do_callback();
+    ASSERT_TRUE(typeOver(window_, text, "x"));
+    pressKey(window_, FL_Tab);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error writing to KORVEX .dff file.\n");
     Fl::wait(0.05);
@@ -609,13 +621,13 @@ TEST_F(CommandPageTest, CommandHelpFromTheProgramsDirectory) {
     std::ofstream(root_ + "/test/b10.icm") << "C-A-B-HELP\nC from b10\nC-END\n";
     std::ofstream(root_ + "/test/b9.icm") << "C-A-B-HELP\nC  from b9\nC\nC again\nC-END\n";
     Fl_Group* row = page_->commandScroll->rows()[0]->as_group();
-    row->child(1)->do_callback();
+    clickThroughWindow(row->child(1));
     char* text = page_->helpOutput->buffer()->text();
     EXPECT_STREQ(text, "\n\n   KORVEX HELP - A-B\n\n   from b9\n   \n   again\n");
     std::free(text);
     EXPECT_EQ(page_->resultTabs->value(), page_->helpTab);
     // A command without help.
-    page_->commandScroll->rows()[2]->as_group()->child(1)->do_callback();
+    clickThroughWindow(page_->commandScroll->rows()[2]->as_group()->child(1));
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "No help available for this KORVEX command");
 }
@@ -686,9 +698,8 @@ TEST_F(Fx2fxPageTest, FromAnEmptyDirectoryToAPreparedConversion) {
     const auto fill = [&](const std::string& question, const std::string& name) {
         Fl_Input* field = fileFieldOf(page_, question);
         if (!field) return false;
-        field->value(name.c_str());
-        field->take_focus();
-        page_->newCommandButton->take_focus();   // the focus leaves the field: its answer is stored
+        if (!typeOver(window_, field, name)) return false;
+        pressKey(window_, FL_Tab);   // the focus leaves the field: its answer is stored
         return passesSettle(page_);
     };
     ASSERT_TRUE(fill("Input file, image loc#s", "in"));
@@ -863,7 +874,7 @@ TEST_F(Fx2fxPageTest, TheInstalledListAndLookUp) {
     type("X");
     EXPECT_STREQ(page_->commandInput->value(), "FX");
     // Unknown text while nothing was selected empties the field.
-    page_->clearButton->do_callback();
+    clickThroughWindow(page_->clearButton);
     type("Z");
     type("Z");
     type("Z");

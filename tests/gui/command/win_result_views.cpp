@@ -153,6 +153,22 @@ protected:
         page_->display_cb2(&button, r);
         settle();
     }
+    // The button of a file row with the label (Browse, Create, Display, ...), or null.
+    static Fl_Widget* rowButton(questionStruct* r, const char* label) {
+        if (!r || !r->fileInput) return nullptr;
+        std::vector<Fl_Group*> groups = {r->fileInput->parent()->parent()};
+        while (!groups.empty()) {
+            Fl_Group* g = groups.back();
+            groups.pop_back();
+            for (int i = 0; i < g->children(); ++i) {
+                Fl_Widget* w = g->child(i);
+                if (w->label() && std::string(w->label()) == label) return w;
+                if (Fl_Group* inner = w->as_group()) groups.push_back(inner);
+            }
+        }
+        ADD_FAILURE() << "no button " << label;
+        return nullptr;
+    }
     Fl_Widget* child(int i) const {
         return page_->displayTab->children() > i ? page_->displayTab->child(i) : nullptr;
     }
@@ -296,7 +312,7 @@ TEST_F(ResultViewsTest, ADataRowShowsItsLinesReadOnly) {
     questionStruct* r = row("DAT");
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->actionButton->active());
-    r->actionButton->do_callback();   // the row's own Display (data_cb)
+    clickThroughWindow(r->actionButton);   // the row's own Display (data_cb)
     settle();
     EXPECT_TRUE(displayShown());
     EXPECT_STREQ(page_->displayTab->label(), "KORVEX display");
@@ -310,7 +326,8 @@ TEST_F(ResultViewsTest, ADataRowShowsItsLinesReadOnly) {
     char* all = text->buffer()->text();
     EXPECT_STREQ(all, "1 2 3\n4 5 6\n");
     std::free(all);
-    // The row's value counts, not the field's text; a missing file leaves the tab as it was.
+    // The row's value counts, not the field's text; a missing file leaves the tab as it was. (The
+    // routine by name: the row of a missing file offers no active button.)
     r->fileInput->value("gone.dat");
     questionStruct* gone = row("GONE");
     page_->data_cb2(nullptr, gone);
@@ -347,9 +364,9 @@ TEST_F(ResultViewsTest, CurvesOfOneLineImagesWithTheirCounter) {
     ASSERT_NE(plot(), nullptr);
     EXPECT_EQ(plot()->plotGroups.size(), 24u);
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
-    counter->value(6);
-    counter->do_callback();
+    for (int i = 0; i < 5; ++i) clickCounterArrow(counter, true);
     settle();
+    EXPECT_EQ(counter->value(), 6);
     ASSERT_NE(plot(), nullptr);
     EXPECT_EQ(plot()->plotGroups.size(), 4u);
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
@@ -412,13 +429,13 @@ TEST_F(ResultViewsTest, SuggestedCommandFillsTheFieldAndScrollsTheList) {
     rows({fileRecord("A", "!KX!", "a")});
     page_->runButton->activate();
 
-    // Inactive: nothing happens.
+    // Inactive: nothing happens (the routine by name: a click on an inactive button reaches no one).
     page_->suggestedCommand_cb2(page_->suggestedButton, page_);
     EXPECT_TRUE(page_->questionGroup->visible());
     EXPECT_TRUE(page_->runButton->active());
 
     page_->suggestedButton->activate();
-    KorvexKorvexCommand::suggestedCommand_cb(page_->suggestedButton, page_);
+    clickThroughWindow(page_->suggestedButton);
     settle();
     EXPECT_FALSE(page_->suggestedButton->active());
     EXPECT_FALSE(page_->runButton->active());
@@ -469,7 +486,7 @@ TEST_F(ResultViewsTest, BrowseStoresTheNameAndRepeatsThePass) {
         r->lastLocation = 7;
         dialogs_.choosers.clear();
         dialogs_.chosen = {{c.chosen}};
-        KorvexKorvexCommand::browse_cb(nullptr, r);
+        clickThroughWindow(rowButton(r, "Browse"));
         ASSERT_EQ(dialogs_.choosers.size(), 1u);
         EXPECT_EQ(dialogs_.choosers[0].title, "Import File Chooser");
         EXPECT_EQ(dialogs_.choosers[0].type, 0);
@@ -488,7 +505,7 @@ TEST_F(ResultViewsTest, BrowseStoresTheNameAndRepeatsThePass) {
     }
     // A cancelled chooser changes nothing.
     rows({fileRecord("FILE", "!KX!", "kept")});
-    KorvexKorvexCommand::browse_cb(nullptr, row("FILE"));
+    clickThroughWindow(rowButton(row("FILE"), "Browse"));
     EXPECT_STREQ(row("FILE")->fileInput->value(), "kept");
     EXPECT_FALSE(page_->repeatPending());
 }
@@ -499,7 +516,7 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     questionStruct* r = row("FILE");
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->actionButton->active());
-    KorvexKorvexCommand::createFile_cb(nullptr, r);
+    clickThroughWindow(rowButton(r, "Create"));
     settle();
     EXPECT_TRUE(displayShown());
     EXPECT_STREQ(page_->displayTab->label(), "KORVEX editor");
@@ -513,7 +530,7 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
 
     // A name that cannot be opened for writing: the alert, nothing else changes.
     dialogs_.chosen = {{work_ + "/no such dir/new.txt"}};
-    save->do_callback();
+    clickThroughWindow(save);
     EXPECT_EQ(dialogs_.alerts,
               std::vector<std::string>{"Error opening file " + work_ + "/no such dir/new.txt for writing"});
     EXPECT_STREQ(r->fileInput->value(), "");
@@ -525,7 +542,7 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     dialogs_.alerts.clear();
     dialogs_.choosers.clear();
     dialogs_.chosen = {{work_ + "/new.txt"}};
-    save->do_callback();
+    clickThroughWindow(save);
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(dialogs_.choosers[0].type, 4);
     EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
@@ -542,9 +559,9 @@ TEST_F(ResultViewsTest, CreateAndSaveAFile) {
     editor->buffer()->text("a\nb");
     dialogs_.chosen = {{work_ + "/new.txt"}, {work_ + "/new.txt"}};
     dialogs_.answers = {1, 0};
-    save->do_callback();
+    clickThroughWindow(save);
     EXPECT_EQ(slurp("new.txt"), "");
-    save->do_callback();
+    clickThroughWindow(save);
     ASSERT_EQ(dialogs_.questions.size(), 2u);
     EXPECT_EQ(dialogs_.questions[0].message, "The chosen file already exists");
     EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Overwrite", "Cancel", ""}));
@@ -567,14 +584,14 @@ TEST_F(ResultViewsTest, CreateAndSaveAFileOfFilenames) {
     questionStruct* r = row("FOF");
     ASSERT_NE(r, nullptr);
     // Cancelled: the display tab is not touched.
-    KorvexKorvexCommand::createFOF_cb(nullptr, r);
+    clickThroughWindow(rowButton(r, "Create"));
     EXPECT_FALSE(displayShown());
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(dialogs_.choosers[0].type, 2);
     EXPECT_NE(dialogs_.choosers[0].filter.find("Files to be added to the file-of-filenames"), std::string::npos);
 
     dialogs_.chosen = {{work_ + "/a.hed", "", "/data/c.hed"}};
-    KorvexKorvexCommand::createFOF_cb(nullptr, r);
+    clickThroughWindow(rowButton(r, "Create"));
     settle();
     EXPECT_TRUE(displayShown());
     auto* editor = dynamic_cast<KorvexResultEditor*>(child(0));
@@ -586,14 +603,14 @@ TEST_F(ResultViewsTest, CreateAndSaveAFileOfFilenames) {
 
     // An unwritable name: the alert, no default, no pass.
     dialogs_.chosen = {{"/proc/no/list.txt"}};
-    dynamic_cast<Fl_Button*>(child(1))->do_callback();
+    clickThroughWindow(child(1));
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening file /proc/no/list.txt for writing"});
     EXPECT_FALSE(fs::exists("_rec.dff"));
     EXPECT_FALSE(page_->repeatPending());
     EXPECT_STREQ(r->fileInput->value(), "");
 
     dialogs_.chosen = {{work_ + "/list.txt"}};
-    dynamic_cast<Fl_Button*>(child(1))->do_callback();
+    clickThroughWindow(child(1));
     EXPECT_EQ(slurp("list.txt"), "a.hed\n/data/c.hed");
     EXPECT_STREQ(r->fileInput->value(), "list.txt");
     EXPECT_TRUE(r->actionButton->active());
@@ -615,7 +632,7 @@ TEST_F(ResultViewsTest, SaveChangesWritesTheFileTheEditorOpened) {
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->actionButton->active());
     ASSERT_STREQ(r->actionButton->label(), "Edit");
-    r->actionButton->do_callback();
+    clickThroughWindow(r->actionButton);
     settle();
     auto* editor = dynamic_cast<KorvexResultEditor*>(child(0));
     ASSERT_NE(editor, nullptr);
@@ -624,7 +641,7 @@ TEST_F(ResultViewsTest, SaveChangesWritesTheFileTheEditorOpened) {
     editor->buffer()->insert(0, "zero\n");
     auto* save = dynamic_cast<Fl_Button*>(child(1));
     ASSERT_TRUE(save->active());
-    save->do_callback();
+    clickThroughWindow(save);
     EXPECT_EQ(slurp("opened.txt"), "zero\none\ntwo\n");
     EXPECT_EQ(slurp("other.txt"), "untouched");
     EXPECT_TRUE(save->active());
@@ -633,7 +650,7 @@ TEST_F(ResultViewsTest, SaveChangesWritesTheFileTheEditorOpened) {
     // The opened file has become unwritable: the alert, the file unchanged.
     ::chmod("opened.txt", 0444);
     if (::access("opened.txt", W_OK) != 0) {
-        save->do_callback();
+        clickThroughWindow(save);
         EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening file opened.txt for writing"});
         EXPECT_EQ(slurp("opened.txt"), "zero\none\ntwo\n");
     }

@@ -13,6 +13,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Multi_Browser.H>
 #include <FL/Fl_Toggle_Button.H>
+#include <FL/fl_draw.H>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,9 +129,28 @@ protected:
         window_->show();
         settle();
     }
+    // A click on line `line` (1 the first) of a browser, with the modifier keys `state` held.
+    static void clickLine(Fl_Browser* browser, int line, int state = 0) {
+        fl_font(browser->textfont(), browser->textsize());
+        const int height = fl_height() + 2;   // a line: the text's height and its spacing
+        Fl_Window* window = browser->window();
+        Fl::e_x = browser->x() + browser->w() / 2;
+        Fl::e_y = browser->y() + Fl::box_dy(browser->box()) + (line - 1) * height + height / 2;
+        Fl::e_x_root = Fl::e_x + window->x_root();
+        Fl::e_y_root = Fl::e_y + window->y_root();
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_clicks = 0;
+        Fl::e_is_click = 0;
+        Fl::e_state = state | FL_BUTTON1;
+        Fl::handle(FL_PUSH, window);
+        Fl::e_state = state;
+        Fl::e_is_click = 1;
+        Fl::handle(FL_RELEASE, window);
+        Fl::e_state = 0;
+        settle();
+    }
     void read() {
-        bottom_->readButton->value(1);
-        bottom_->readButton->do_callback();
+        click(bottom_->readButton);
         ASSERT_TRUE(waitFor([] { return korvexPaperBox && korvexPaperBox->parent() == startPagePapersGroup; }));
         settle();
     }
@@ -195,20 +215,20 @@ TEST_F(PapersTest, IconSizesAndTheirLimits) {
     read();
     EXPECT_EQ(korvexPaperBox->tiles()[0]->w(), 210);
     EXPECT_EQ(korvexPaperBox->tiles()[0]->h(), 180);
-    bottom_->decreaseButton->do_callback();
+    click(bottom_->decreaseButton);
     EXPECT_EQ(korvexPaperBox->tiles()[0]->w(), 160);
     EXPECT_TRUE(bottom_->decreaseButton->active());
     EXPECT_EQ(settingsText(), "FONTSIZE: 14\nPDF_ICON_SIZE: 160,130\n");
-    bottom_->increaseButton->do_callback();
-    bottom_->decreaseButton->do_callback();   // 210 -> 160 ... and 200 -> 150 below
+    click(bottom_->increaseButton);
+    click(bottom_->decreaseButton);   // 210 -> 160 ... and 200 -> 150 below
     for (Thumbnail* t : korvexPaperBox->tiles()) t->resize(t->x(), t->y(), 200, 200);
-    bottom_->decreaseButton->do_callback();
+    click(bottom_->decreaseButton);
     EXPECT_EQ(korvexPaperBox->tiles()[0]->w(), 150);
     EXPECT_FALSE(bottom_->decreaseButton->active());
     EXPECT_TRUE(bottom_->increaseButton->active());
     // "+" stops once two tiles and 200 pixels no longer fit the viewer's 1046.
     for (Thumbnail* t : korvexPaperBox->tiles()) t->resize(t->x(), t->y(), 400, 400);
-    bottom_->increaseButton->do_callback();
+    click(bottom_->increaseButton);
     EXPECT_EQ(korvexPaperBox->tiles()[0]->w(), 450);
     EXPECT_FALSE(bottom_->increaseButton->active());
     EXPECT_TRUE(bottom_->decreaseButton->active());
@@ -280,7 +300,7 @@ TEST_F(PapersTest, ExtraFoldersAreShownAndAddedUnderTheFirstFreeNumber) {
     fs::create_directories(added);
     pdf(added / "y.pdf");
     dialogs_.chosen.push_back({added.string()});
-    bottom_->addDirButton->do_callback();
+    click(bottom_->addDirButton);
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(dialogs_.choosers[0].type, 6);
     EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX Directory Chooser");
@@ -295,15 +315,16 @@ TEST_F(PapersTest, ExtraFoldersAreShownAndAddedUnderTheFirstFreeNumber) {
 
     // A cancelled chooser changes nothing.
     const std::string before = settingsText();
-    bottom_->addDirButton->do_callback();
+    click(bottom_->addDirButton);
     EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(PapersTest, TheRemovalWindowRewritesTheSettings) {
     settings("FONTSIZE: 14\nPAPERS_DIR: /a\nCWD: /w\nPAPERS_DIR1: /b\nPAPERS_DIR2: /c\n");
     build();
-    bottom_->removeDirButton->activate();
-    bottom_->removeDirButton->do_callback();
+    read();   // the papers read, the extra folders can be removed
+    ASSERT_TRUE(bottom_->removeDirButton->active());
+    click(bottom_->removeDirButton);
     KorvexStartPageRemoveExtraPDFDirectory* w = removeExtraPDFDirectoryWindow;
     ASSERT_NE(w, nullptr);
     settle();
@@ -316,22 +337,21 @@ TEST_F(PapersTest, TheRemovalWindowRewritesTheSettings) {
     settle();
     EXPECT_TRUE(w->shown());
 
-    w->dirList->select(1);
-    w->dirList->do_callback();
+    clickLine(w->dirList, 1);
     EXPECT_TRUE(w->removeButton->active());
-    w->removeButton->do_callback();
+    click(w->removeButton);
     EXPECT_EQ(settingsText(), "FONTSIZE: 14\nCWD: /w\nPAPERS_DIR: /b\nPAPERS_DIR1: /c\n");
     EXPECT_FALSE(w->removeButton->active());
     ASSERT_EQ(w->dirList->size(), 2);
     EXPECT_STREQ(w->dirList->text(1), "/b");
 
     // Removing the rest leaves no key.
-    w->dirList->select(1);
-    w->dirList->select(2);
-    w->dirList->do_callback();
-    w->removeButton->do_callback();
+    clickLine(w->dirList, 1);
+    clickLine(w->dirList, 2, FL_CTRL);   // Ctrl adds the line to the selection
+    EXPECT_EQ(w->dirList->selected(1) + w->dirList->selected(2), 2);
+    click(w->removeButton);
     EXPECT_EQ(settingsText(), "FONTSIZE: 14\nCWD: /w\n");
-    w->closeButton->do_callback();
+    click(w->closeButton);
     settle();
     EXPECT_EQ(removeExtraPDFDirectoryWindow, nullptr);
 }

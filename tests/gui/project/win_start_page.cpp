@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -95,17 +96,33 @@ protected:
         pane_ = startPageLeft();
         ASSERT_NE(pane_, nullptr);
     }
+    // Text typed over what a field holds, as a user types it.
     static void set(Fl_Input* field, const std::string& text) {
-        field->value(text.c_str());
-        field->do_callback();
+        EXPECT_TRUE(typeOver(field->window(), field, text)) << "the field takes no typing";
+        settle();
     }
-    // Chooses the item of a project menu as a click does.
+    // Text pasted over what a field holds (a middle click or Ctrl+V): the field's text erased,
+    // then the whole text handed to it in one paste event.
+    static void paste(Fl_Input* field, const std::string& text) {
+        click(field);
+        ASSERT_EQ(Fl::focus(), field) << "the field takes no typing";
+        Fl::e_state = FL_CTRL;   // Ctrl+A selects the whole text, which the paste replaces
+        pressKey(field->window(), 'a', "\x01");
+        Fl::e_state = 0;
+        static std::string held;
+        held = text;
+        Fl::e_text = held.data();
+        Fl::e_length = static_cast<int>(held.size());
+        field->handle(FL_PASTE);
+        settle();
+    }
+    // Chooses the item of a project menu from its pop-up, as a user does.
     void pick(Fl_Menu_Button* menu, const std::string& name) {
         const Fl_Menu_Item* items = menu->menu();
         for (int i = 0; items && items[i].label(); ++i) {
             if (name == items[i].label()) {
-                menu->value(i);
-                KorvexStartPageLeft::projectMenu_cb(menu, pane_);
+                EXPECT_TRUE(pickMenuItem(menu, i)) << "the menu did not open";
+                settle();
                 return;
             }
         }
@@ -124,7 +141,7 @@ protected:
     void create(const std::string& name, const std::string& prefix) {
         set(pane_->projectName, name);
         set(pane_->prefixName, prefix);
-        pane_->saveAsNewProject->do_callback();
+        click(pane_->saveAsNewProject);
     }
     fs::path work() const { return base_ / "work"; }
     std::vector<fs::path> projectFiles() {
@@ -191,14 +208,14 @@ TEST_F(StartPageTest, BrowsedAndStoredDirectories) {
     std::string back = base_.string() + "/b1";
     std::replace(back.begin(), back.end(), '/', '\\');
     dialogs_.chosen.push_back({back});
-    pane_->cwdButton->do_callback();
+    click(pane_->cwdButton);
     ASSERT_EQ(dialogs_.choosers.size(), 1U);
     EXPECT_EQ(dialogs_.choosers[0].title, "Image Directory Chooser");
     EXPECT_EQ(dialogs_.choosers[0].type, 5);   // a directory, new folders allowed
     EXPECT_EQ(dialogs_.choosers[0].directory, iCWD);
     EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
     EXPECT_EQ(readValueFromGuiSettings("CWD: "), iCWD);
-    pane_->cwdButton->do_callback();
+    click(pane_->cwdButton);
     EXPECT_EQ(iCWD, (base_ / "b1").string() + "/");
 }
 
@@ -288,7 +305,7 @@ TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {
     EXPECT_FALSE(pane_->saveModifiedProject->active()) << "no project yet to modify";
     // Unsaved edits hold Next on the page.
     Fl::focus(nextButton);
-    nextButton->do_callback();
+    click(nextButton);
     EXPECT_EQ(WizardChild, 0);
     EXPECT_EQ(dialogs_.alerts.back(), "Save the new project parameters either as a new project or as a modified project.");
     click(pane_->saveAsNewProject);
@@ -304,13 +321,12 @@ TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {
     create("ribo", "r");
     create("ribosome", "again");
     EXPECT_EQ(dialogs_.alerts.back(), "Project \"ribosome\" already exists.");
+    // Without a name or a prefix the button cannot be pressed.
     set(pane_->projectName, "");
-    pane_->saveAsNewProject->do_callback();
-    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a project name.");
+    EXPECT_FALSE(pane_->saveAsNewProject->active());
     set(pane_->projectName, "x");
     set(pane_->prefixName, "");
-    pane_->saveAsNewProject->do_callback();
-    EXPECT_EQ(dialogs_.alerts.back(), "Please enter a prefix name.");
+    EXPECT_FALSE(pane_->saveAsNewProject->active());
     ASSERT_EQ(projectFiles().size(), 2U);
     EXPECT_EQ(items(pane_->selectProjectMenu), (std::vector<std::string>{"ribo", "ribosome"}));
     EXPECT_EQ(items(pane_->removeProjectMenu), (std::vector<std::string>{"ribo", "ribosome"}));
@@ -325,7 +341,7 @@ TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {
 
     // Next takes the prefix and goes on to the next page.
     Fl::focus(nextButton);
-    nextButton->do_callback();
+    click(nextButton);
     EXPECT_EQ(WizardChild, 1);
     EXPECT_EQ(ProjectInfoPrefix, "rs");
 }
@@ -334,7 +350,7 @@ TEST_F(StartPageTest, PrefixLosesForbiddenCharactersWithOneAlert) {
     start();
     useWork();
     set(pane_->projectName, "p");
-    set(pane_->prefixName, "a/b.c");
+    paste(pane_->prefixName, "a/b.c");
     EXPECT_STREQ(pane_->prefixName->value(), "abc");
     ASSERT_EQ(dialogs_.alerts.size(), 1U);
     EXPECT_EQ(dialogs_.alerts[0], prefixCharactersMessage());
@@ -367,7 +383,7 @@ TEST_F(StartPageTest, ANameWithALineEndBecomesNoProjectFileLine) {
     // back is refused all the same.
     pane_->projectName->value("demo");
     pane_->prefixName->value("p\r");
-    pane_->saveAsNewProject->do_callback();
+    click(pane_->saveAsNewProject);
     EXPECT_EQ(dialogs_.alerts.back(), "Please enter a prefix name without line ends or other control characters.");
     EXPECT_TRUE(projectFiles().empty());
 
@@ -376,7 +392,7 @@ TEST_F(StartPageTest, ANameWithALineEndBecomesNoProjectFileLine) {
     const std::string before = slurp(projectFiles()[0]);
     dialogs_.alerts.clear();
     set(pane_->projectName, "demo\n9000_DELETE: victim.hed");
-    pane_->saveModifiedProject->do_callback();
+    click(pane_->saveModifiedProject);
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Please enter a project name without line ends or other "
                                                         "control characters."});
     ASSERT_EQ(projectFiles().size(), 1U);
@@ -400,7 +416,7 @@ TEST_F(StartPageTest, ADirectoryThatCannotBeEnteredIsNotAdopted) {
     };
     const std::string kept = iCWD, keptProject = projectFile;
     dialogs_.alerts.clear();
-    set(pane_->cwdInput, locked);
+    paste(pane_->cwdInput, locked);
     EXPECT_EQ(iCWD, kept);
     EXPECT_EQ(fs::current_path().string() + "/", kept);
     EXPECT_EQ(projectFile, keptProject);
@@ -410,7 +426,7 @@ TEST_F(StartPageTest, ADirectoryThatCannotBeEnteredIsNotAdopted) {
                                       "\nThe working directory stays " + kept);
     // Browsing to it changes nothing either.
     dialogs_.chosen.push_back({locked});
-    pane_->cwdButton->do_callback();
+    click(pane_->cwdButton);
     EXPECT_EQ(iCWD, kept);
     EXPECT_EQ(fs::current_path().string() + "/", kept);
     EXPECT_EQ(dialogs_.alerts.size(), 2U);
@@ -434,7 +450,7 @@ TEST_F(StartPageTest, RenamingKeepsTheFileAndItsRunningJob) {
     ASSERT_TRUE(spawnJobScript(script, reason)) << reason;
 
     set(pane_->projectName, "ribo2");
-    pane_->saveModifiedProject->do_callback();
+    click(pane_->saveModifiedProject);
     EXPECT_EQ(projectFile, file);
     EXPECT_EQ(projectFiles().size(), 1U);
     EXPECT_EQ(items(pane_->selectProjectMenu), std::vector<std::string>{"ribo2"});
@@ -479,8 +495,7 @@ TEST_F(StartPageTest, RemovalAsksAndSparesAProjectWithAPendingJob) {
 TEST_F(StartPageTest, SettingsAreCheckedAndSaved) {
     start();
     EXPECT_FALSE(pane_->saveButton->active());   // the start-up's own choices are no change
-    pane_->settingsButton->value(1);
-    pane_->settingsButton->do_callback();
+    click(pane_->settingsButton);
     EXPECT_TRUE(pane_->settingsGroup->visible());
     EXPECT_STREQ(pane_->settingsButton->label(), "Click to close the program settings menu");
 
@@ -519,10 +534,9 @@ TEST_F(StartPageTest, SettingsAreCheckedAndSaved) {
     pane_->chooseBrowser("Standard");
     EXPECT_TRUE(useStandardFileBrowser);
 
-    pane_->defaultFontSpinner->value(16);
-    pane_->defaultFontSpinner->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(iWindow, pane_->defaultFontSpinner, "16"));
     dialogs_.answers = {0};   // Cancel: no font size
-    pane_->saveButton->do_callback();
+    click(pane_->saveButton);
     EXPECT_FALSE(pane_->saveButton->active());
     EXPECT_EQ(readValueFromGuiSettings("WINDOWSIZE: "), "X=1000 Y=700");
     EXPECT_EQ(readValueFromGuiSettings("FILE_BROWSER: "), "STANDARD");
@@ -532,12 +546,12 @@ TEST_F(StartPageTest, SettingsAreCheckedAndSaved) {
     EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "No", "Yes"}));
     EXPECT_NE(dialogs_.questions[0].message.find("The new font site is NOT yet active."), std::string::npos);
     dialogs_.answers = {1};   // No: stored, no restart
-    pane_->saveButton->do_callback();
+    click(pane_->saveButton);
     EXPECT_EQ(readValueFromGuiSettings("FONTSIZE: "), "16");
 
     // Reset writes at once and asks about the font that differs.
     dialogs_.answers = {1};
-    pane_->resetButton->do_callback();
+    click(pane_->resetButton);
     EXPECT_EQ(readValueFromGuiSettings("STARTPAGE: "), "Cube");
     EXPECT_EQ(readValueFromGuiSettings("FILE_BROWSER: "), "STANDARD");
     EXPECT_EQ(iWindow->w(), windowSizeX);
@@ -545,7 +559,7 @@ TEST_F(StartPageTest, SettingsAreCheckedAndSaved) {
     EXPECT_EQ(dialogs_.questions.size(), 3U);
     EXPECT_TRUE(startPageCubeGroup->visible());
     EXPECT_FALSE(startPageImageGroup->visible());
-    pane_->resetButton->do_callback();
+    click(pane_->resetButton);
     EXPECT_EQ(dialogs_.questions.size(), 3U);   // the same font: no question
     EXPECT_FALSE(pane_->saveButton->active());
 }
@@ -557,7 +571,7 @@ TEST_F(StartPageTest, ResizingInBothDirectionsMarksTheWindowSize) {
     EXPECT_EQ(std::string(pane_->windowWidth->value()), std::to_string(windowSizeX - 100));
     iWindow->resize(iWindow->x(), iWindow->y(), windowSizeX - 100, windowSizeY - 50);
     EXPECT_TRUE(pane_->saveButton->active());
-    pane_->saveButton->do_callback();
+    click(pane_->saveButton);
     EXPECT_EQ(readValueFromGuiSettings("WINDOWSIZE: "),
               "X=" + std::to_string(windowSizeX - 100) + " Y=" + std::to_string(windowSizeY - 50));
 }

@@ -5,6 +5,7 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Spinner.H>
@@ -182,11 +183,45 @@ inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::s
     return true;
 }
 
-// A click on the single arrow of a counter of the normal type, through its window: the right one
-// (one step up) with `up`, else the left one.
+// A click on the single arrow of a counter, through its window: the right one (one step up) with
+// `up`, else the left one. A counter of the normal type has its double arrows outside them; a
+// simple counter has only the single ones, a fifth of its width each.
 inline void clickCounterArrow(Fl_Widget* counter, bool up) {
+    if (counter->type() == FL_SIMPLE_COUNTER) {
+        const int arrow = counter->w() * 20 / 100;
+        clickThroughWindow(counter, up ? counter->w() - arrow / 2 : arrow / 2);
+        return;
+    }
     const int arrow = counter->w() * 15 / 100;
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
+}
+
+// Opens the pop-up menu of a menu button with a click, as a user does, and picks its item `index`
+// (0 the first) with the keys: Down to the item, then Return. False when no pop-up opened.
+struct MenuKeys {
+    static int& steps() {
+        static int n = 0;
+        return n;
+    }
+    static bool& opened() {
+        static bool b = false;
+        return b;
+    }
+    static void press(void*) {
+        Fl_Window* popup = Fl::grab();
+        if (!popup) return;
+        opened() = true;
+        for (int i = 0; i < steps(); ++i) pressKey(popup, FL_Down);
+        pressKey(popup, FL_Enter, "\r");
+    }
+};
+inline bool pickMenuItem(Fl_Widget* menuButton, int index) {
+    MenuKeys::steps() = index + 1;
+    MenuKeys::opened() = false;
+    Fl::add_timeout(0.0, MenuKeys::press);
+    clickThroughWindow(menuButton);
+    Fl::remove_timeout(MenuKeys::press);
+    return MenuKeys::opened();
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -56,10 +56,10 @@ protected:
         iCWD.clear();
         wintest::DialogTest::TearDown();
     }
-    // A name put into a file field as typing it would.
-    static void set(KorvexInpFile* field, const std::string& name) {
-        field->text(name);
-        field->input->do_callback();
+    // A name typed into a file field over what it held, as a user types it.
+    void set(KorvexInpFile* field, const std::string& name) {
+        EXPECT_TRUE(wintest::typeOver(field->input->window(), field->input, name)) << "the field takes no typing";
+        wintest::settle();
     }
     std::string base;
     fs::path old;

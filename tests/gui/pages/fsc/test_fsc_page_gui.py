@@ -3,6 +3,7 @@ typed in, the point group chosen from its menu, the voxel size typed, Run presse
 runs. Its stored answers, the PLT file against a numpy FSC, the curves on screen, and Save of the
 plot read back with PIL against the screen. And Import: an MRC volume converted by the real fx2fx
 in the conversion window, its result put into the page's field."""
+import shlex
 import sys
 from pathlib import Path
 
@@ -135,6 +136,16 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
     mrc_bytes = (work / "vol.mrc").read_bytes()
     home = kxgui.Home(tmp_path / "home", {"CWD": str(work)})
     root = kxgui.TestRoot(tmp_path / "root")
+    # fx2fx behind a wrapper that logs each start and holds it while the file `hold` exists.
+    hold, starts = tmp_path / "hold", tmp_path / "fx2fx.starts"
+    starts.touch()
+    real = (root / "fx2fx" / "fx2fx.e").resolve()
+    root.add_file("fx2fx/fx2fx.e", "#!/bin/sh\necho start >> %s\nwhile [ -e %s ]; do sleep 0.02; done\nexec %s \"$@\"\n"
+                  % (shlex.quote(str(starts)), shlex.quote(str(hold)), shlex.quote(str(real))), mode=0o755)
+
+    def fx2fx_starts():
+        return starts.read_text().splitlines()
+
     with kxgui.Gui(x, home, root, work, args=["-fsc"]) as gui:
         win = gui.wait_window(cls="^(tamsel|Tamsel)$")
         x.wait_drawn(win)
@@ -151,40 +162,30 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
             return found[-1]
 
         x.wait_drawn(conversion())
-        def blank(place):
-            """Whether the field at `place` of the conversion window shows no text."""
+
+        def shows_text(place):
+            """Whether the field at `place` of the conversion window shows text."""
             px, py = place
             field = np.asarray(gui.screenshot(conversion()).convert("L").crop((px - 212, py - 7, px + 200, py + 7)))
-            return int((field < 80).sum()) < 5
-
-        def fill():
-            # Tab out of each field: the page rebuilds its rows while a field of them has the focus.
-            # A pass of the page that was still under way rebuilds them from its own answers: an
-            # emptied field is typed again.
-            for place, text in ((CONVERT_INPUT, "vol.mrc"), (CONVERT_OUTPUT, "vol")):
-                kxgui.poll(lambda: bool(x.search(name="^F-S-C import via FX2FX$")), 20, "the conversion window")
-                if blank(place):
-                    gui.click(conversion(), *place)
-                    gui.type(conversion(), text)
-                    gui.key(conversion(), "Tab")
-                assert gui.process.poll() is None, "korvex_gui ended after a Tab"
+            return int((field < 80).sum()) >= 5
 
         pane = gui.screenshot(win).crop(RIGHT_PANE).tobytes()
-        # Run with a field emptied meanwhile alerts "Please fill all required fields.": the alert is
-        # closed and the fields filled again.
-        for attempt in range(3):
-            fill()
-            gui.click(conversion(), *CONVERT_RUN)
-            try:
-                kxgui.poll(lambda: (work / "vol.img").exists(), 20, "fx2fx to start")
-                break
-            except kxgui.GuiError:
-                if attempt == 2:
-                    raise
-                try:
-                    gui.answer_dialog(cls="^TAKU$", exclude=(win, conversion()), key="Return", timeout=2)
-                except kxgui.GuiError:
-                    pass
+        # Leaving a field stores its answer and starts a question pass of fx2fx. The pass of the
+        # input field is held until the output field has been typed: the rows take typing while a
+        # pass runs, and what was typed stays when the pass rebuilds them.
+        gui.click(conversion(), *CONVERT_INPUT)
+        gui.type(conversion(), "vol.mrc")
+        hold.touch()
+        started = len(fx2fx_starts())
+        gui.key(conversion(), "Tab")
+        kxgui.poll(lambda: len(fx2fx_starts()) > started, 20, "the question pass of the input field")
+        gui.click(conversion(), *CONVERT_OUTPUT)
+        gui.type(conversion(), "vol")
+        kxgui.poll(lambda: shows_text(CONVERT_OUTPUT), 20, "the output name typed while the pass is held")
+        gui.key(conversion(), "Tab")
+        hold.unlink()
+        gui.click(conversion(), *CONVERT_RUN)
+        kxgui.poll(lambda: (work / "vol.img").exists(), 60, "fx2fx to start")
         kxgui.poll(lambda: (work / "vol.img").exists() and (work / "vol.img").stat().st_size == vol.nbytes, 60,
                    "fx2fx's vol.img")
         gui.click(conversion(), *CONVERT_CLOSE)

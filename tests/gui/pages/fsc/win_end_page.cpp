@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(EndPageTest, KillShowsThePictureScaledWithItsQuotation) {
-    middle->killButton->do_callback();
+    clickThroughWindow(middle->killButton);
     EXPECT_NE(transcript().find("OPTION: KILL\n"), std::string::npos) << transcript();
     EXPECT_NE(transcript().find("@EXIT: 0"), std::string::npos);
     KorvexFinalImageBox* box = picture();
@@ -101,20 +101,20 @@ TEST_F(EndPageTest, KillShowsThePictureScaledWithItsQuotation) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 
     // no smile.jpg: pellwick runs, nothing is shown, nothing is said
-    middle->smileButton->do_callback();
+    clickThroughWindow(middle->smileButton);
     EXPECT_NE(transcript().find("OPTION: SMILE\n"), std::string::npos);
     EXPECT_EQ(picture(), nullptr);
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
 TEST_F(EndPageTest, APaperPanelReplacesThePictureAndLeavesForTheNextRun) {
-    middle->killButton->do_callback();
+    clickThroughWindow(middle->killButton);
     ASSERT_NE(picture(), nullptr);
-    middle->paperButton->do_callback();
+    clickThroughWindow(middle->paperButton);
     EXPECT_EQ(picture(), nullptr);
     ASSERT_NE(korvexPaperBox, nullptr);
     EXPECT_EQ(korvexPaperBox->parent(), display);
-    middle->killButton->do_callback();
+    clickThroughWindow(middle->killButton);
     EXPECT_NE(korvexPaperBox->parent(), display);   // taken out, not deleted
     EXPECT_NE(picture(), nullptr);
     delete korvexPaperBox;
@@ -134,13 +134,13 @@ TEST_F(EndPageTest, WithoutPapersThePaneSaysWhereNoneWasFound) {
 
 TEST_F(EndPageTest, AFailedRunShowsNothingAndPageZeroDoesNothing) {
     std::ofstream(base + "/.standin_pellwick.ctl") << "ERROR: no smile today\n";
-    middle->killButton->do_callback();
+    clickThroughWindow(middle->killButton);
     EXPECT_EQ(picture(), nullptr);
     std::ofstream(base + "/.standin_pellwick.ctl", std::ios::trunc) << "";
     WizardChild = 0;
     outputDisplay[0] = panel;
     const std::string before = transcript();
-    middle->killButton->do_callback();
+    clickThroughWindow(middle->killButton);
     EXPECT_EQ(transcript(), before);
     EXPECT_EQ(picture(), nullptr);
     outputDisplay[0] = nullptr;

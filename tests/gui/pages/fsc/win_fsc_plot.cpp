@@ -92,13 +92,17 @@ TEST_F(FscPlotWindow, TwoComparisonsStepBothTabsTogether) {
     EXPECT_GT(plotOf(plots.halfBit[0])->crossings.crossingFrequency, plotOf(plots.halfBit[1])->crossings.crossingFrequency);
     EXPECT_TRUE(plots.halfBit[0]->visible() && !plots.halfBit[1]->visible());
 
-    plots.sigmaCounter->value(2);
-    plots.sigmaCounter->do_callback();
+    // The sigma tab shown (as its tab's click shows it), its counter one step up.
+    halfBit_->hide();
+    sigma_->show();
+    clickCounterArrow(plots.sigmaCounter, true);
+    EXPECT_EQ(plots.sigmaCounter->value(), 2);
     EXPECT_EQ(plots.halfBitCounter->value(), 2);
     EXPECT_TRUE(!plots.halfBit[0]->visible() && plots.halfBit[1]->visible());
     EXPECT_TRUE(!plots.sigma[0]->visible() && plots.sigma[1]->visible());
-    plots.halfBitCounter->value(1);
-    plots.halfBitCounter->do_callback();
+    sigma_->hide();
+    halfBit_->show();
+    clickCounterArrow(plots.halfBitCounter, false);
     EXPECT_EQ(plots.sigmaCounter->value(), 1);
     EXPECT_TRUE(plots.sigma[0]->visible() && !plots.sigma[1]->visible());
     EXPECT_TRUE(dialogs_.alerts.empty());

@@ -132,8 +132,8 @@ TEST_F(StandalonePage, FiveVolumesFiveGalleriesAndOneCounter) {
     ASSERT_EQ(g.galleries.size(), 5u);
     ASSERT_NE(g.counter, nullptr);
     EXPECT_EQ(g.counter->maximum(), 5);
-    g.counter->value(4);
-    g.counter->do_callback();
+    for (int i = 0; i < 3; ++i) clickCounterArrow(g.counter, true);
+    EXPECT_EQ(g.counter->value(), 4);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(g.galleries[static_cast<std::size_t>(i)]->visible() != 0, i == 3) << i;
     writeVolumes("one", 8, 1, 3);
     set(left->subVolumes.field, "one");
@@ -155,7 +155,8 @@ TEST_F(StandalonePage, RunsOfTheRealVolcmpAndTheirRefusals) {
     EXPECT_EQ(dialogs_.popups.back().first, "\nPlease specify the voxel size.\n\n");
     EXPECT_FALSE(fs::exists("_volcmp.dff"));
 
-    middle->voxelSize->value(1.2);
+    ASSERT_TRUE(typeOver(window, &middle->voxelSize->input, "1.2"));
+    pressKey(window, FL_Tab);
     press(FscMode::SequentialPairs);
     set(left->subVolumes.field, "halves.hed");
     ASSERT_TRUE(run()) << panel->buffer()->text() << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
@@ -177,23 +178,24 @@ TEST_F(StandalonePage, RunsOfTheRealVolcmpAndTheirRefusals) {
     FSCPlotStruct& plots = right->twoVolumes.plots;
     ASSERT_EQ(plots.halfBit.size(), 3u);
     ASSERT_NE(plots.sigmaCounter, nullptr);
-    plots.sigmaCounter->value(3);
-    plots.sigmaCounter->do_callback();
+    ASSERT_TRUE(clickTab(right->twoVolumes.tabs, right->twoVolumes.sigmaTab));
+    for (int i = 0; i < 2; ++i) clickCounterArrow(plots.sigmaCounter, true);
+    EXPECT_EQ(plots.sigmaCounter->value(), 3);
     EXPECT_EQ(plots.halfBitCounter->value(), 3);
     EXPECT_TRUE(plots.halfBit[2]->visible() && !plots.halfBit[0]->visible());
     EXPECT_EQ(right->twoVolumes.galleries[0].galleries.size(), 3u);
-    right->twoVolumes.galleries[0].counter->value(2);
-    right->twoVolumes.galleries[0].counter->do_callback();
+    ASSERT_TRUE(clickTab(right->twoVolumes.tabs, right->twoVolumes.galleryTabs[0]));
+    clickCounterArrow(right->twoVolumes.galleries[0].counter, true);
     EXPECT_EQ(right->twoVolumes.galleries[1].counter->value(), 2);
 
     // three volumes beside two: the galleries step alone
     writeVolumes("pc", 32, 2, 8);
     set(left->second.field, "pc");
     ASSERT_EQ(right->twoVolumes.galleries[1].galleries.size(), 2u);
-    right->twoVolumes.galleries[1].counter->value(1);
-    right->twoVolumes.galleries[1].counter->do_callback();
-    right->twoVolumes.galleries[0].counter->value(3);
-    right->twoVolumes.galleries[0].counter->do_callback();
+    ASSERT_EQ(right->twoVolumes.galleries[1].counter->value(), 1);   // the new file's first volume
+    ASSERT_TRUE(clickTab(right->twoVolumes.tabs, right->twoVolumes.galleryTabs[0]));
+    clickCounterArrow(right->twoVolumes.galleries[0].counter, true);
+    EXPECT_EQ(right->twoVolumes.galleries[0].counter->value(), 3);
     EXPECT_EQ(right->twoVolumes.galleries[1].counter->value(), 1);
     EXPECT_TRUE(right->twoVolumes.galleries[0].galleries[2]->visible());
     EXPECT_TRUE(right->twoVolumes.galleries[1].galleries[0]->visible());

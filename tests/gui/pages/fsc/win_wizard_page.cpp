@@ -116,10 +116,10 @@ protected:
 TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     EXPECT_DOUBLE_EQ(m->hammingWindow->value(), 0.8);   // from ostrevan.auto
     set(l->classAverages, "cls");
-    m->numberOf3D->value(2);
-    l->parallelYes->setonly();
-    l->parallelYes->do_callback();
-    l->nodes->value(4);
+    ASSERT_TRUE(typeOver(window, &m->numberOf3D->input, "2"));
+    pressKey(window, FL_Tab);
+    clickThroughWindow(l->parallelYes);
+    ASSERT_TRUE(typeIntoSpinner(window, l->nodes, "4"));
     ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << panel->buffer()->text()
                                                      << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
     EXPECT_EQ(answersOfRun(0), (std::vector<std::string>{"GUI_MODE: GUI_MODE", "FILE_PREFIX: run",
@@ -140,8 +140,7 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     EXPECT_STREQ(m->reconstructionRun->label(), "Run");
 
     // FSC only: the sub-volumes of that run; the class-average tabs are parked
-    m->fromFile->setonly();
-    m->fromFile->do_callback();
+    clickThroughWindow(m->fromFile);
     EXPECT_EQ(l->pltOutputGroup->y(), l->slots[0][1]);
     set(l->subVolumes, "run_3d2_sub3d");
     EXPECT_EQ(l->pltOutput->text(), "run_3d2_sub3d.plt");
@@ -153,8 +152,7 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
 
     // Load replays the FSC-only run without ostrevan
     const std::size_t before = runs();
-    m->fromClassAverages->setonly();
-    m->fromClassAverages->do_callback();
+    clickThroughWindow(m->fromClassAverages);
     std::string run;
     WizardFscValues v = wizardFscPageValues();
     ASSERT_TRUE(loadWizardFscValues(projectFile, false, [](const std::string&) { return true; }, v, run));
@@ -165,8 +163,7 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     EXPECT_EQ(runs(), before);
 
     // the reconstruction brings the two tabs back in front
-    m->fromClassAverages->setonly();
-    m->fromClassAverages->do_callback();
+    clickThroughWindow(m->fromClassAverages);
     ASSERT_TRUE(FSCRun(m->reconstructionRun, false));
     EXPECT_EQ(r->resultTabs->children(), 4);
     EXPECT_EQ(r->resultTabs->child(0), r->resultClassAverages);
@@ -188,7 +185,8 @@ TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
     loadButton = &load;
     m->handle(FL_SHOW);
     l->volumesOutput->text("");
-    // a press from another depth of the stack than the show's
+    // a press from another depth of the stack than the show's (the button's callback is called
+    // from a deeper frame on purpose: the bar's button stands in for it outside any window)
     [&] {
         volatile char other[4096];
         for (std::size_t k = 0; k < sizeof other; ++k) other[k] = static_cast<char>(0xa5);
@@ -207,10 +205,13 @@ TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {
     EXPECT_EQ(runs(), 0u);
     ASSERT_NE(requiredHeaderValuesWindow, nullptr);
     EXPECT_DOUBLE_EQ(requiredHeaderValuesWindow->pixelSize->value(), 1.5);
-    requiredHeaderValuesWindow->storeButton->do_callback();
+    ASSERT_TRUE(waitDrawn(requiredHeaderValuesWindow));
+    clickThroughWindow(requiredHeaderValuesWindow->storeButton);
     EXPECT_EQ(dialogs_.alerts.back(), "Please fill in all required values");
-    requiredHeaderValuesWindow->pointGroup->picked(requiredHeaderValuesWindow->pointGroup->find_item("Icosahedral"));
-    requiredHeaderValuesWindow->storeButton->do_callback();
+    Fl_Menu_Button* pointGroup = requiredHeaderValuesWindow->pointGroup;
+    ASSERT_TRUE(pickMenuItem(pointGroup, pointGroup->find_index("Icosahedral")));
+    EXPECT_STREQ(pointGroup->label(), "Icosahedral");
+    clickThroughWindow(requiredHeaderValuesWindow->storeButton);
     settle();
     EXPECT_EQ(requiredHeaderValuesWindow, nullptr);
     const std::string hed = slurpFile("nosym.hed");
@@ -228,7 +229,8 @@ TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {
     EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
     ASSERT_NE(requiredHeaderValuesWindow, nullptr);
     dialogs_.answers.push_back(1);
-    requiredHeaderValuesWindow->cancelButton->do_callback();
+    ASSERT_TRUE(waitDrawn(requiredHeaderValuesWindow));
+    clickThroughWindow(requiredHeaderValuesWindow->cancelButton);
     settle();
     EXPECT_EQ(requiredHeaderValuesWindow, nullptr);
     EXPECT_EQ(l->classAverages->text(), "");

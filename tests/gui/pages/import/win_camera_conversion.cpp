@@ -9,6 +9,7 @@
 #include "viewers/file_fields.h"
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Round_Button.H>
 
 namespace {
 
@@ -36,9 +37,17 @@ protected:
         left = cameraCorrectionLeftBox;
         settle();
     }
+    // A Browse button pressed with the chooser giving `chosen`; the button must show (the method
+    // and mode chosen show its row).
     void browse(Fl_Button* button, const std::string& chosen) {
+        ASSERT_TRUE(button->visible_r() && button->active_r()) << "the Browse button does not show";
         dialogs_.chosen = {{work_ + "/" + chosen}};
-        button->do_callback();
+        clickThroughWindow(button);
+        settle();
+    }
+    // A method or mode of the middle pane clicked, as a user chooses it.
+    static void choose(Fl_Button* radio) {
+        clickThroughWindow(radio);
         settle();
     }
     static void touch(const std::string& name) { std::ofstream{name}; }
@@ -51,7 +60,10 @@ protected:
     }
     void closeWindow() {
         ASSERT_NE(korvexConvertViaFX2FX, nullptr);
-        press(korvexConvertViaFX2FX->page->closeButton);
+        // "Close window" shows with the command's questions, once the window's first pass ran.
+        Fl_Button* close = korvexConvertViaFX2FX->page->closeButton;
+        ASSERT_TRUE(waitFor([&] { return close->visible_r() && waitDrawn(korvexConvertViaFX2FX); }, 20));
+        clickThroughWindow(close);
         settle();
         ASSERT_EQ(korvexConvertViaFX2FX, nullptr);
     }
@@ -88,12 +100,16 @@ TEST_F(CameraConversionTest, CameraModeImportsForeignFilesAndExportsResults) {
     EXPECT_EQ(dialogs_.choosers[0].title, "Import File Chooser");
     EXPECT_NE(dialogs_.choosers[0].filter.find("KORVEX files"), std::string::npos);
     EXPECT_EQ(left->inputMicrograph->text(), "run1");
+    // "Correct" asks for the statistics (outside the wizard the pane is laid out by the user's choice).
+    choose(cameraCorrectionMiddleBox->measureAndCorrect1Button);
+    choose(cameraCorrectionMiddleBox->measureAndCorrect2Button);
     browse(left->inputCameraSigmaFileButton, "run1.img");
     EXPECT_EQ(left->inputCameraSigma->text(), "run1");
     EXPECT_NE(dialogs_.choosers[1].filter.find("All files"), std::string::npos);
     EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
 
     // Any other file is imported: the window on fx2fx with the camera word, the field unchanged.
+    choose(cameraCorrectionMiddleBox->gainCorrection);
     browse(left->inputGainReferenceFileButton, "gain.mrc");
     ASSERT_NE(korvexConvertViaFX2FX, nullptr);
     EXPECT_STREQ(korvexConvertViaFX2FX->label(), "Camera correction import via FX2FX");
@@ -104,6 +120,7 @@ TEST_F(CameraConversionTest, CameraModeImportsForeignFilesAndExportsResults) {
     EXPECT_EQ(fx2fxRuns(), (std::vector<std::string>{"args=GUI_CAMERA_IMPORT"}));
     closeWindow();
     // A header whose data file is missing is a file to import too.
+    choose(cameraCorrectionMiddleBox->cameraNormalization);
     browse(left->inputCameraAverageFileButton, "stats.hed");
     ASSERT_NE(korvexConvertViaFX2FX, nullptr);
     EXPECT_EQ(singleCommand.inputFile, "stats.hed");
@@ -115,7 +132,8 @@ TEST_F(CameraConversionTest, CameraModeImportsForeignFilesAndExportsResults) {
     EXPECT_FALSE(left->exportCameraCorrectedButton->active());
     left->outputCameraCorrected->text("run1");
     EXPECT_TRUE(left->exportCameraCorrectedButton->active());
-    press(left->exportCameraCorrectedButton);
+    clickThroughWindow(left->exportCameraCorrectedButton);
+    settle();
     ASSERT_NE(korvexConvertViaFX2FX, nullptr);
     EXPECT_STREQ(korvexConvertViaFX2FX->label(), "Camera correction export via FX2FX");
     EXPECT_EQ(singleCommand.inputFile, "run1.hed");
@@ -225,6 +243,7 @@ TEST_F(CameraConversionTest, AnMrcFileImportedThroughTheRealFx2fx) {
                                    "SET_IMP_FORMAT_2D_MULT_GENERAL:  SINGLE_IMAGE_FILE\n"
                                    "OUT2D_NO_EXTENSION:  gain\n";
     buildPage(true);
+    choose(cameraCorrectionMiddleBox->gainCorrection);
     browse(left->inputGainReferenceFileButton, "gain.mrc");
     ASSERT_NE(korvexConvertViaFX2FX, nullptr);
     KorvexKorvexCommand* page = korvexConvertViaFX2FX->page;
