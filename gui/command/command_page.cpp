@@ -108,6 +108,16 @@ void disarmRows(Fl_Group* group) {
     }
 }
 
+// Whether every text field of a row shows what the row was built with.
+bool rowUnchanged(const questionStruct& row) {
+    if (row.fields.empty() || row.fields.size() != row.shownTexts.size()) return false;
+    for (std::size_t i = 0; i < row.fields.size(); ++i) {
+        const char* now = row.fields[i]->value();
+        if (row.shownTexts[i] != (now ? now : "")) return false;
+    }
+    return true;
+}
+
 // The page that a row's record belongs to, while the record is still one of its pass's.
 bool recordAlive(questionStruct* row) {
     if (!row || !row->owner) return false;
@@ -1352,7 +1362,9 @@ void KorvexKorvexCommand::file_cb2(Fl_Widget* field, void* data) {
             else row->actionButton->deactivate();
         }
     }
-    if (Fl::event() == FL_UNFOCUS)
+    // Leaving the field stores its answer and asks for a pass, unless the row shows what it was
+    // built with: a pass then would only rebuild the rows and empty the views.
+    if (Fl::event() == FL_UNFOCUS && !rowUnchanged(*row))
         storeAnswer(row, fileAnswer(text, row->firstLocation, row->lastLocation), false, false);
 }
 

@@ -364,6 +364,10 @@ TEST_F(ResultViewsTest, CurvesOfOneLineImagesWithTheirCounter) {
     ASSERT_NE(plot(), nullptr);
     EXPECT_EQ(plot()->plotGroups.size(), 24u);
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    // The cursor left in a file row's field, unchanged: the clicks on the counter take the focus
+    // from it and the curves stay.
+    click(row("LINES")->fileInput);
+    ASSERT_EQ(Fl::focus(), row("LINES")->fileInput);
     for (int i = 0; i < 5; ++i) clickCounterArrow(counter, true);
     settle();
     EXPECT_EQ(counter->value(), 6);

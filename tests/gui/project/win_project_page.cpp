@@ -218,8 +218,7 @@ TEST_F(ProjectPageTest, FramesThatDoNotDivideTheImagesWarn) {
     key("0030_MICROGRAPH_INPUT", "movie");
     showPage();
     const int warningBottom = middle->framesWarning->y() + middle->framesWarning->h();
-    middle->framesSpinner->value(3);
-    middle->framesSpinner->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window_, middle->framesSpinner, "3"));
     EXPECT_TRUE(middle->framesWarning->visible());
     EXPECT_FALSE(middle->moviesBox->visible());
     EXPECT_FALSE(middle->moviesLabel->visible());
@@ -227,17 +226,14 @@ TEST_F(ProjectPageTest, FramesThatDoNotDivideTheImagesWarn) {
     EXPECT_EQ(middle->particlesGroup->y(), warningBottom + 10);
     EXPECT_TRUE(wizardCtrlConfirm);
 
-    middle->framesSpinner->value(2);
-    middle->framesSpinner->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window_, middle->framesSpinner, "2"));
     EXPECT_FALSE(middle->framesWarning->visible());
     EXPECT_EQ(label(middle->moviesBox), "4");
     EXPECT_EQ(middle->movieFrames(), 2);
 
     // Single images hide the warning even when the frames did not fit.
-    middle->framesSpinner->value(3);
-    middle->framesSpinner->do_callback();
-    middle->singleButton->setonly();
-    middle->singleButton->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window_, middle->framesSpinner, "3"));
+    clickThroughWindow(middle->singleButton);
     EXPECT_FALSE(middle->framesWarning->visible());
     EXPECT_FALSE(middle->framesGroup->active());
     EXPECT_EQ(middle->movieFrames(), 0);
@@ -301,8 +297,8 @@ TEST_F(ProjectPageTest, LeavingWithUnstoredValuesAsks) {
     showPage();
     ASSERT_FALSE(wizardCtrlConfirm);
 
-    middle->voltage->value(200);
-    middle->voltage->do_callback();
+    ASSERT_TRUE(typeOver(window_, &middle->voltage->input, "200"));
+    pressKey(window_, FL_Tab);
     ASSERT_TRUE(wizardCtrlConfirm);
     EXPECT_TRUE(resetInputFileName[3]);
 
@@ -340,8 +336,8 @@ TEST_F(ProjectPageTest, LeavingWithUnstoredValuesAsks) {
     // No moves on without storing and disarms the request.
     ASSERT_EQ(WizardCtrl(2), 1);
     settle();
-    middle->voltage->value(100);
-    middle->voltage->do_callback();
+    ASSERT_TRUE(typeOver(window_, &middle->voltage->input, "100"));
+    pressKey(window_, FL_Tab);
     dialogs_.answers = {2};
     EXPECT_EQ(WizardCtrl(1), 1);
     EXPECT_EQ(WizardChild, 1);
@@ -395,7 +391,8 @@ TEST_F(ProjectPageTest, AHeaderMissingValuesArmsTheRequestAndStoreWantsAPointGro
 }
 
 TEST_F(ProjectPageTest, IdentificationNumbersFromAFileAreNotThereYet) {
-    left->numbersButton->do_callback();
+    showPage();
+    clickThroughWindow(left->numbersButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nSorry. This option is not yet implemented.\n\n");
 }
