@@ -336,8 +336,7 @@ TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
             p->armed = p->test->watcherArmed();
             p->eigenimages = readProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
             p->pressed = true;
-            p->middle->msaClassificationRunAllButton->do_callback(p->middle->msaClassificationRunAllButton,
-                                                                  static_cast<void*>(p->middle));
+            clickThroughWindow(p->middle->msaClassificationRunAllButton);   // labelled "Abort"
         }
     } press{middle, false, false, this, "unread"};
     Fl::add_timeout(0.05, Press::tick, &press);
@@ -503,8 +502,12 @@ TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
     writeProjectFile(projectFile, "PAGE_14_005_mpiUseLocalFile", "1");
     writeProjectFile(projectFile, "PAGE_14_006_mpiLocalFileName", "");
     EXPECT_FALSE(firstMSAandClassificationLoad(true));
-    left->scratchNo->setonly();
-    left->scratchNo->do_callback(left->scratchNo, static_cast<void*>(left));
+    // the scratch choice is reached through the parallel mode, as a user reaches it
+    const bool parallel = left->mpiParallelisation->value() != 0;
+    if (!parallel) clickThroughWindow(left->mpiParallelisation);
+    clickThroughWindow(left->scratchNo);
+    ASSERT_TRUE(left->scratchNo->value());
+    if (!parallel) clickThroughWindow(left->parallelNo);
     // a run name of another page loads the job's print-out and succeeds; no program starts
     ASSERT_TRUE(firstMSAandClassificationDump("centerParticlesRun"));
     EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad()));
@@ -608,7 +611,9 @@ TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_14_777_jobStatus") == "completed"; }, 60))
         << readProjectFile(projectFile, "PAGE_14_777_jobStatus");
     EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "run_first_msa_eigenimages");
-    load->do_callback();
+    // the job's end is seen by the shell's job tracker, which gives Load back
+    ASSERT_TRUE(waitFor([&] { return load->active_r() != 0; }, 30));
+    clickThroughWindow(load);
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
     ASSERT_NE(galleryOf(right->allClassAveragesTab), nullptr);
     EXPECT_TRUE(galleryOf(right->allClassAveragesTab)->valid);
