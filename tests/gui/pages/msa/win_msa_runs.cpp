@@ -308,7 +308,7 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
     // the hybrid start count needs the input's header
     std::remove(".standin_brenvik.ctl");
     l->inputParticles->text("nothere");   // a new input resets the page: the method after it
-    m->classificationKmeansButton->setonly();
+    clickThroughWindow(m->classificationKmeansButton);
     EXPECT_FALSE(msaRunAll(18, run, false));
     EXPECT_EQ(lastAlert(), "Error reading KORVEX header file: nothere");
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 5);

@@ -394,14 +394,14 @@ TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite)
 
 TEST_F(Msa1RunTest, BadInputIsRefusedBeforeAnythingIsTyped) {
     // hybrid classification without the input's header record
-    middle->classificationKmeansButton->setonly();
+    clickThroughWindow(middle->classificationKmeansButton);
     left->inputFile->text("gone");
     EXPECT_FALSE(runAll());
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: gone");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
     // the non-moved images missing while aligning
-    middle->classificationHACButton->setonly();
+    clickThroughWindow(middle->classificationHACButton);
     left->inputFile->text("parts");
     left->inputOriginalFile->text("none");
     EXPECT_FALSE(runAll());
