@@ -92,11 +92,22 @@ protected:
         settle();
         MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
                                          : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
-        m->msaEigenimagesBox->spinner()->value(3);
-        m->classificationEigenimagesBox->spinner()->value(3);
-        m->classificationClassesBox->spinner()->value(4);
-        m->classAveragesRemoveButton1Box->spinner()->value(1);
+        type(m->msaEigenimagesBox->spinner(), "3");
+        type(m->classificationEigenimagesBox->spinner(), "3");
+        type(m->classificationClassesBox->spinner(), "4");
+        type(m->classAveragesRemoveButton1Box->spinner(), "1");
         return m;
+    }
+    // A number typed over a spinner's or a field's text and left with Tab, as a user types it.
+    void type(Fl_Spinner* spinner, const char* text) {
+        EXPECT_TRUE(spinner->visible_r() && spinner->active_r()) << "no spinner to type " << text << " into";
+        EXPECT_TRUE(typeIntoSpinner(window, spinner, text)) << text;
+    }
+    void type(Fl_Value_Input* field, const char* text) {
+        EXPECT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        EXPECT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
     }
     // A check button clicked as a user does when it does not show `on` yet.
     static void toggle(MsaParameterPane*, Fl_Check_Button* b, bool on) {
@@ -143,8 +154,8 @@ TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
     MsaGalleryPane* r = msaAndClassificationRightBox;
     ASSERT_EQ(l->inputParticles->text(), "parts");
     ASSERT_EQ(l->input3D->text(), "vol");
-    m->msaClassificationNumberBox->spinner()->value(4);
-    m->alignClassAveragesAngleBox->value(15);
+    type(m->msaClassificationNumberBox->spinner(), "4");
+    type(m->alignClassAveragesAngleBox, "15");
     toggle(m, m->classAveragesRemoveButton, true);
     toggle(m, m->bandpassFilterClassAveragesButton, true);
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
@@ -209,7 +220,7 @@ TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
     MsaGalleryPane* r = msaAndClassification2RightBox;
     toggle(m, m->classAveragesRemoveButton, false);
     toggle(m, m->bandpassFilterClassAveragesButton, false);
-    m->msaClassificationNumberBox->spinner()->value(2);
+    type(m->msaClassificationNumberBox->spinner(), "2");
     ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert() << printOut(20);
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
     const auto brenvik = pagetest::standinAnswers("brenvik");
@@ -430,8 +441,8 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     MsaGalleryPane* r = msaAndClassificationRightBox;
     toggle(m, m->classAveragesRemoveButton, false);
     toggle(m, m->bandpassFilterClassAveragesButton, false);
-    m->classificationClassesBox->spinner()->value(16);
-    m->msaClassificationNumberBox->spinner()->value(3);
+    type(m->classificationClassesBox->spinner(), "16");
+    type(m->msaClassificationNumberBox->spinner(), "3");
     ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
     const std::string all = readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
     const std::string finalName = "run" + brenvikValues().OUT_ROOT_CLSSUM_SUFFIX + "_3" + brenvikValues().OUT_CLS_EXTRACT_APPENDIX;

@@ -78,11 +78,22 @@ public:
         iWizard->value(iWizard->child(14));
         settle();
         // a small run: 3 eigenimages, 4 classes, one refinement
-        middle->msaEigenimagesBox->spinner()->value(3);
-        middle->classificationEigenimagesBox->spinner()->value(3);
-        middle->classificationClassesBox->spinner()->value(4);
-        middle->refineIterationsBox->spinner()->value(1);
-        middle->finallyRemoveClassAveragesButton1Box->spinner()->value(1);
+        type(middle->msaEigenimagesBox->spinner(), "3");
+        type(middle->classificationEigenimagesBox->spinner(), "3");
+        type(middle->classificationClassesBox->spinner(), "4");
+        type(middle->refineIterationsBox->spinner(), "1");
+        type(middle->finallyRemoveClassAveragesButton1Box->spinner(), "1");
+    }
+    // A number typed over a spinner's or a field's text and left with Tab, as a user types it.
+    void type(Fl_Spinner* spinner, const char* text) {
+        EXPECT_TRUE(spinner->visible_r() && spinner->active_r()) << "no spinner to type " << text << " into";
+        EXPECT_TRUE(typeIntoSpinner(window, spinner, text)) << text;
+    }
+    void type(Fl_Value_Input* field, const char* text) {
+        EXPECT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        EXPECT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
@@ -234,7 +245,7 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
     toggle(middle->alignClassAveragesButton, false);
     toggle(middle->finallyRemoveClassAveragesButton, false);
     toggle(middle->bandpassFilterClassAveragesButton, false);
-    middle->classificationClassesBox->spinner()->value(12);
+    type(middle->classificationClassesBox->spinner(), "12");
     ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
     KorvexGallery* all = galleryOf(right->allClassAveragesTab);
     ASSERT_NE(all, nullptr);
@@ -277,12 +288,17 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
 TEST_F(Msa1RunTest, FailingProgramsForgetTheRunButKeepTheParametersAndFreeTheWizard) {
     toggle(middle->alignClassAveragesButton, false);
     toggle(middle->bandpassFilterClassAveragesButton, false);
-    middle->msaInnerRadius->value(2);
+    // the ring's radii (fractions of the image radius) are shown with the Hermitian images: on,
+    // the radius typed, off again
+    const bool hermitian = middle->hermitianImagesButton->value() != 0;
+    toggle(middle->hermitianImagesButton, true);
+    type(middle->msaInnerRadius, "0.5");
+    toggle(middle->hermitianImagesButton, hermitian);
     const auto forgotten = [&](const char* what) {
         const std::vector<std::string> lines = pagetest::pageLines(projectFile, 14);
         EXPECT_EQ(lines.size(), 45u) << what;   // every entry but the run name
         EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "") << what;
-        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_008_msaInnerRadius"), "2") << what;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_008_msaInnerRadius"), "0.5") << what;
     };
     for (const char* ctl : {"ERROR: no MSA today\n", "EXIT: 3\n"}) {
         // after a good run the page is held until the final class averages are chosen
