@@ -73,26 +73,35 @@ continueWindowClass* chooserShown() {
     return nullptr;
 }
 
-// Answers the next chooser from a timer: radio `index` set and "&Continue" pressed; -1: closed by
-// the window manager.
+// Answers the next chooser from a timer: radio `index` and "&Continue" clicked; -1: closed by the
+// window manager.
 struct ChooserAnswer {
     int index = 0;
     bool answered = false;
+    int tries = 0;
 };
 void answerChooser(void* data) {
     auto* a = static_cast<ChooserAnswer*>(data);
     continueWindowClass* w = chooserShown();
-    if (!w) {
+    if (!w || !w->visible()) {
         Fl::repeat_timeout(0.02, answerChooser, data);
         return;
     }
-    a->answered = true;
     if (a->index < 0) {
+        a->answered = true;
         sendDeleteWindow(w);
         return;
     }
     clickThroughWindow(w->buttons[static_cast<std::size_t>(a->index)]);
     clickThroughWindow(w->continueButton);
+    // a window the clicks reached before it took them is clicked again; one that never takes
+    // them is closed, so that the test fails instead of waiting for ever
+    if (chooserShown() == w) {
+        if (++a->tries < 50) Fl::repeat_timeout(0.05, answerChooser, data);
+        else w->hide();
+        return;
+    }
+    a->answered = true;
 }
 
 class MraPageTest : public DialogTest {
@@ -146,8 +155,10 @@ protected:
         f->text(name);
         settle();
     }
+    // The alignment number typed over the field's text and left with Tab.
     void number(const std::string& n) {
-        middle->alignmentNumber->value(n.c_str());
+        ASSERT_TRUE(typeOver(window, middle->alignmentNumber, n)) << n;
+        pressKey(window, FL_Tab);
         settle();
     }
     bool press(Fl_Button* b) {

@@ -326,8 +326,8 @@ protected:
         showPage();
         makeClassAverages("runsel", 6, kClassAverageWords);
         left->inputMultiple3D->text("runsel");
-        middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
-        middle->multiple3DStartup.autoMaskingButton->value(0);
+        EXPECT_TRUE(typeIntoSpinner(window, middle->multiple3DStartup.numberOf3Ds->spinner(), "3"));
+        toggle(middle->multiple3DStartup.autoMaskingButton, false);
     }
     void TearDown() override {
         frontEnv().timers = saved;
