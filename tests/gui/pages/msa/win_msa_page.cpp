@@ -97,16 +97,18 @@ protected:
     static KorvexGallery* galleryIn(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
-    // Types into a field as the user does: focused, all selected, the text, then the focus moved on.
-    void typeInto(Fl_Value_Input* field, const std::string& text, Fl_Widget* next) {
-        Fl::focus(nullptr);
-        field->take_focus();
+    // Types over a field's selected text as the user does: a click into it, all of it selected,
+    // the text (BackSpace for none), then Tab to leave it.
+    void typeInto(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        clickThroughWindow(field);
         settle();
+        ASSERT_TRUE(field->contains(Fl::focus()));
         field->input.position(0, field->input.size());
         if (text.empty()) pressKey(window, FL_BackSpace);
         else typeText(window, text);
         settle();
-        next->take_focus();
+        pressKey(window, FL_Tab);
         settle();
     }
     // Types over a number field, as typeOver does, and leaves it with Tab.
@@ -269,20 +271,20 @@ TEST_F(MsaPage18Test, ClampedFieldsHoldTheirRangeWhenTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        typeInto(c.field, c.typed, m->msaInnerRadius);
+        typeInto(c.field, c.typed);
         EXPECT_EQ(c.field->value(), c.left);
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
     // an emptied field, clamped or of the mask: the alert and its value back
     m->automaskThreshold->value(40);
-    typeInto(m->automaskThreshold, "", m->msaInnerRadius);
+    typeInto(m->automaskThreshold, "");
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
     EXPECT_TRUE(waitFor([&] { return m->automaskThreshold->value() == 40; }, 2.0));
     clickToState(m->hermitianImagesButton, false);
     settle();
     const double radius = m->msaCircularRadius->value();
-    typeInto(m->msaCircularRadius, "", m->msaCentreMaskButton);
+    typeInto(m->msaCircularRadius, "");
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
     EXPECT_EQ(dialogs_.alerts[1], dialogs_.alerts[0]);
     EXPECT_EQ(m->msaCircularRadius->value(), radius);
@@ -478,14 +480,10 @@ TEST_F(MsaPage18Test, TheMaskIsPresetFromTheParticleHeader) {
     ASSERT_TRUE(m->msaRectangleBottomX->visible_r());
     EXPECT_TRUE(m->msaCircularCenterX->active());
     const double minimum = m->msaRectangleBottomX->minimum();
-    Fl::focus(nullptr);
-    m->msaRectangleBottomX->take_focus();
-    settle();
-    m->msaRectangleBottomX->input.position(0, m->msaRectangleBottomX->input.size());
-    typeText(window, "3");
+    ASSERT_TRUE(typeOver(window, &m->msaRectangleBottomX->input, "3"));
     settle();
     EXPECT_STREQ(m->msaRectangleBottomX->input.value(), "3");
-    m->msaRectangleTopY->take_focus();
+    pressKey(window, FL_Tab);
     settle();
     EXPECT_EQ(m->msaRectangleBottomX->value(), minimum);
 }
