@@ -617,7 +617,8 @@ TEST_F(RefineRunTest, AScriptRunRecordsTheAnswersAndShowsNothing) {
     for (Fl_Check_Button* b : {g.restrictEulerAnglesButton, g.excludeClassAveragesButton, g.withinEachButton,
                                g.filterHFCutButton, g.alignToReprojections})
         toggle(b, true);
-    left->mpi(true);
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(left->mpiParallelisation->value());
     setRunMode(RunMode::Script);
     EXPECT_TRUE(runAll()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(currentRunMode(), RunMode::Interactive);
