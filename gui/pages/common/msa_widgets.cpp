@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <string>
 
@@ -77,13 +78,27 @@ void MsaMaskFields::write(const MsaMask& mask) const {
         }
 }
 
+std::string msaRadiusText(double radius) {
+    if (msaRadiusPrecision(radius) == 0) return std::to_string(static_cast<long long>(radius));
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%.*f", msaRadiusPrecision(radius), radius);
+    return text;
+}
+
 void showMsaRadius(Fl_Value_Input* radius) {
     if (radius == nullptr) return;
-    const double v = radius->value();
-    radius->precision(msaRadiusPrecision(v));
-    char text[128] = {};
-    radius->format(text);
-    radius->input.value(v > 1 ? std::to_string(static_cast<long long>(v)).c_str() : text);
+    radius->input.value(msaRadiusText(radius->value()).c_str());
+}
+
+int MsaRadiusInput::format(char* buffer) {
+    // the toolkit's buffers for a valuator's text hold 128 characters
+    return std::snprintf(buffer, 128, "%s", msaRadiusText(value()).c_str());
+}
+
+int MsaRadiusInput::handle(int event) {
+    const int used = KeptValueInput::handle(event);
+    if (event == FL_UNFOCUS) showMsaRadius(this);
+    return used;
 }
 
 bool typedIntoField(const Fl_Widget* w) {

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "pages/common/msa_mask.h"
+#include "shell/widgets.h"
 
 #include <FL/Enumerations.H>
+
+#include <string>
 
 class Fl_Check_Button;
 class Fl_Value_Input;
@@ -38,7 +41,18 @@ struct MsaMaskFields {
 
 // The radius field's text: a radius in pixels without decimals (the field keeps its value), a
 // fraction with three.
+std::string msaRadiusText(double radius);
 void showMsaRadius(Fl_Value_Input* radius);
+
+// The mask's radius field: shown as msaRadiusText says whatever set its value, and what was typed
+// once the field is left, while its step stays fine enough that a fraction can be typed into it
+// after a radius in pixels was shown.
+class MsaRadiusInput : public KeptValueInput {
+public:
+    using KeptValueInput::KeptValueInput;
+    int format(char* buffer) override;
+    int handle(int event) override;
+};
 
 // A key press typed into `w` itself (or into its own input).
 bool typedIntoField(const Fl_Widget* w);

@@ -523,8 +523,8 @@ KorvexValueInput* clamped(int x, int y, int w, double value, double min, double 
 }
 
 Fl_Value_Input* maskField(int x, int y, const char* label, double value, double min, double max, double step,
-                          const char* tip, void* pane) {
-    auto* v = new KeptValueInput(x, y, 50, 20, label);
+                          const char* tip, void* pane, bool radius = false) {
+    auto* v = radius ? new MsaRadiusInput(x, y, 50, 20, label) : new KeptValueInput(x, y, 50, 20, label);
     v->align(FL_ALIGN_LEFT);
     v->labelsize(FL_NORMAL_SIZE);
     v->textsize(FL_NORMAL_SIZE);
@@ -662,7 +662,7 @@ MsaParameterPane::MsaParameterPane(int pageNumber, int X, int Y, int W, int H, c
         up(tipped(caption(halfX, Y + fy, 65, 20, "Center Y"), cy), fy);
         msaCircularCenterY = up(maskField(halfX + 65, Y + fy, nullptr, 0, 0, 1, 1, cy, this), fy);
         up(tipped(caption(X + 15, Y + fy + 25, 100, 20, "Radius"), r), fy + 25);
-        msaCircularRadius = up(maskField(X + 115, Y + fy + 25, nullptr, 1, 0, FLT_MAX, 0.001, r, this), fy + 25);
+        msaCircularRadius = up(maskField(X + 115, Y + fy + 25, nullptr, 1, 0, FLT_MAX, 0.001, r, this, true), fy + 25);
     }
     circleGroup->end();
     rectangleGroup = group(X + 5, fy, W - 10, 45);

@@ -1,6 +1,7 @@
 #include "pages/msa1/msa1_page.h"
 
 #include "pages/common/header_store.h"
+#include "pages/common/msa_widgets.h"
 #include "pages/common/page_load.h"
 #include "pages/common/scratch_file.h"
 #include "pages/msa1/msa1_logic.h"
@@ -122,15 +123,6 @@ MsaMask readMask(const Middle* m) {
 
 void writeMask(Middle* m, MsaMask& mask) {
     for (const MaskWidgets& w : kMaskWidgets) setBounded(m->*w.member, mask.field(w.field));
-}
-
-// A radius above 1 is shown without decimals (the field keeps its value), a fraction with three.
-void showRadius(Fl_Value_Input* radius) {
-    const double v = radius->value();
-    radius->precision(msaRadiusPrecision(v));
-    char text[128] = {};
-    radius->format(text);
-    radius->input.value(v > 1 ? std::to_string(static_cast<long long>(v)).c_str() : text);
 }
 
 // The closing steps of every mask change: stale, the re-run menu refreshed, the selection closed.
@@ -330,9 +322,10 @@ KorvexValueInput* valueRow(int x, int y, int labelWidth, int fieldWidth, int h, 
 }
 
 Fl_Value_Input* maskField(int x, int y, int labelWidth, const char* label, double value, double min, double max,
-                          double step, int type, const char* tip, void* pane) {
+                          double step, int type, const char* tip, void* pane, bool radius = false) {
     if (labelWidth > 0) caption(x, y, labelWidth, 20, label, tip);
-    auto* v = new KeptValueInput(x + labelWidth, y, 50, 20, labelWidth > 0 ? nullptr : label);
+    Fl_Value_Input* v = radius ? new MsaRadiusInput(x + labelWidth, y, 50, 20, labelWidth > 0 ? nullptr : label)
+                               : new KeptValueInput(x + labelWidth, y, 50, 20, labelWidth > 0 ? nullptr : label);
     v->bounds(min, max);
     v->step(step);
     v->value(value);
@@ -713,7 +706,7 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     msaCircularCenterX = maskField(X + 10, Y + 115, 70, "Center X", 0, 0, 1, 1, 2, cxTip, this);
     msaCircularCenterY = maskField(X + 140, Y + 115, 70, "Center Y", 0, 0, 1, 1, 2, cyTip, this);
     msaCircularRadius = maskField(X + 10, Y + 140, 70, "Radius", 1, 0, FLT_MAX, 0.001, 1,
-                                  "The radius of the circular mask.", this);
+                                  "The radius of the circular mask.", this, true);
     msaCircularGroup->end();
 
     msaRectangleGroup = new Fl_Group(X + 5, Y + 115, W - 10, 45);
@@ -989,7 +982,7 @@ void Middle::msaMaskUpdate_cb(Fl_Widget* w, void* pane) {
     const bool go = updateMsaMask(mask, field, typedInto(w));
     writeMask(m, mask);   // while typing below the minimum only the limits follow
     if (!go) return;
-    if (w == m->msaCircularRadius && !typedInto(w)) showRadius(m->msaCircularRadius);
+    if (w == m->msaCircularRadius && !typedInto(w)) showMsaRadius(m->msaCircularRadius);
     firstMSAandClassificationDrawMSAMask();
     stale(m);
 }
@@ -1180,7 +1173,7 @@ bool firstMSAandClassificationPresetMSAMaskValues(void*) {
     MsaMask mask = readMask(m);
     if (!presetMsaMask(inputOf(l->inputFile), mask)) return false;
     writeMask(m, mask);
-    showRadius(m->msaCircularRadius);
+    showMsaRadius(m->msaCircularRadius);
     if (!drawingMask) firstMSAandClassificationDrawMSAMask();
     stale(m);
     return true;

@@ -59,21 +59,7 @@ protected:
     // Chooses the item `downs` steps down the point-group choice as a user does: a click opens the
     // menu, Down goes from item to item and Enter takes the one reached.
     static void chooseWithKeys(Fl_Choice* choice, int downs) {
-        struct Keys {
-            int downs;
-            static void tick(void* data) {
-                Fl_Window* w = Fl::grab();
-                if (w == nullptr) {
-                    Fl::repeat_timeout(0.02, tick, data);
-                    return;
-                }
-                for (int i = 0; i < static_cast<Keys*>(data)->downs; ++i) pressKey(w, FL_Down);
-                pressKey(w, FL_Enter);
-            }
-        } keys{downs};
-        Fl::add_timeout(0.02, Keys::tick, &keys);
-        clickThroughWindow(choice);
-        Fl::remove_timeout(Keys::tick, &keys);
+        pickWithKeys(choice, downs);
         settle();
     }
 

@@ -5,9 +5,14 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Menu_.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
@@ -16,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -150,6 +157,12 @@ inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1) {
     clickAt(widget, atX >= 0 ? atX : widget->w() / 2, atY >= 0 ? atY : widget->h() / 2);
 }
 
+// Clicks a check or toggle button through its window when it does not show `on` already, as a user
+// who wants it on (or off) does.
+inline void clickToState(Fl_Button* button, bool on) {
+    if ((button->value() != 0) != on) clickThroughWindow(button);
+}
+
 // Clicks the tab of `child` in the middle of the part of the tab row that selects it, as a user
 // clicks a tab's label; false (and no click) when no point of the row selects that child.
 inline bool clickTab(Fl_Tabs* tabs, Fl_Widget* child) {
@@ -196,32 +209,102 @@ inline void clickCounterArrow(Fl_Widget* counter, bool up) {
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
 }
 
-// Opens the pop-up menu of a menu button with a click, as a user does, and picks its item `index`
-// (0 the first) with the keys: Down to the item, then Return. False when no pop-up opened.
+// Opens a menu button or a choice with a click through its window and presses keys in the menu's
+// own loop, as a user picks with the keys: the keys come from a timer inside that loop, each group
+// of them at a tick of its own (a submenu opens between two ticks). False when the click opened no
+// menu (the button inactive, hidden or covered).
 struct MenuKeys {
-    static int& steps() {
-        static int n = 0;
-        return n;
-    }
-    static bool& opened() {
-        static bool b = false;
-        return b;
-    }
-    static void press(void*) {
-        Fl_Window* popup = Fl::grab();
-        if (!popup) return;
-        opened() = true;
-        for (int i = 0; i < steps(); ++i) pressKey(popup, FL_Down);
-        pressKey(popup, FL_Enter, "\r");
-    }
+    std::vector<std::vector<int>> groups;
+    std::size_t sent = 0;
 };
-inline bool pickMenuItem(Fl_Widget* menuButton, int index) {
-    MenuKeys::steps() = index + 1;
-    MenuKeys::opened() = false;
-    Fl::add_timeout(0.0, MenuKeys::press);
-    clickThroughWindow(menuButton);
-    Fl::remove_timeout(MenuKeys::press);
-    return MenuKeys::opened();
+inline void sendMenuKeys(void* data) {
+    auto* keys = static_cast<MenuKeys*>(data);
+    Fl_Window* open = Fl::grab();
+    if (open) {
+        Fl::e_state = 0;
+        for (int key : keys->groups[keys->sent]) pressKey(open, key);
+        ++keys->sent;
+    }
+    if (keys->sent < keys->groups.size()) Fl::repeat_timeout(open ? 0.05 : 0.01, sendMenuKeys, data);
+}
+inline bool pickWithKeyGroups(Fl_Menu_* menu, std::vector<std::vector<int>> groups) {
+    MenuKeys keys;
+    keys.groups = std::move(groups);
+    Fl::add_timeout(0.0, sendMenuKeys, &keys);
+    clickThroughWindow(menu);
+    Fl::remove_timeout(sendMenuKeys, &keys);
+    return keys.sent == keys.groups.size();
+}
+
+// The menu opened with a click, Down pressed `downs` times (Up for a negative count), then Enter.
+inline bool pickWithKeys(Fl_Menu_* menu, int downs) {
+    std::vector<int> keys(static_cast<std::size_t>(std::abs(downs)), downs > 0 ? FL_Down : FL_Up);
+    keys.push_back(FL_Enter);
+    return pickWithKeyGroups(menu, {keys});
+}
+
+// The offered (shown and active) items of the level that starts at `level` up to `target`, one
+// count for each level down to it (`target` in a submenu: the count up to the submenu's title,
+// then the count inside the submenu); false when `target` is not on that level or below it.
+inline bool menuItemPath(const Fl_Menu_Item* level, const Fl_Menu_Item* target, std::vector<int>& path) {
+    int offered = 0;
+    for (const Fl_Menu_Item* i = level; i->label();) {
+        offered += i->activevisible() ? 1 : 0;
+        if (i == target) {
+            path.push_back(offered);
+            return i->activevisible();
+        }
+        if (!(i->flags & FL_SUBMENU)) {
+            ++i;
+            continue;
+        }
+        path.push_back(offered);
+        if (i->activevisible() && menuItemPath(i + 1, target, path)) return true;
+        path.pop_back();
+        int depth = 1;   // past the submenu's items and its end
+        for (++i; depth > 0; ++i) depth += (i->flags & FL_SUBMENU) ? 1 : (i->label() ? 0 : -1);
+    }
+    return false;
+}
+
+// Picks `item` of a menu button or a choice with the keys: Down to it (from the item the menu
+// opens on: a choice's and a pop-up's chosen one, none for a pull-down), Right into a submenu and
+// Down in it, Enter on the item; false (and nothing picked) when the item is not offered or no
+// menu opened.
+inline bool pickMenuItem(Fl_Menu_* menu, const Fl_Menu_Item* item) {
+    const Fl_Menu_Item* items = menu->menu();
+    std::vector<int> path;
+    if (!items || !item || !menuItemPath(items, item, path)) return false;
+    int from = 0;
+    auto* button = dynamic_cast<Fl_Menu_Button*>(menu);
+    if ((dynamic_cast<Fl_Choice*>(menu) || (button && (!button->box() || button->type()))) && menu->mvalue()) {
+        std::vector<int> at;
+        if (menuItemPath(items, menu->mvalue(), at) && at.size() == 1) from = at[0];
+    }
+    std::vector<std::vector<int>> groups;
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        std::vector<int> keys;
+        int steps = path[level] - (level == 0 ? from : 1);
+        if (level > 0) keys.push_back(FL_Right);   // the submenu's first offered item
+        for (; steps > 0; --steps) keys.push_back(FL_Down);
+        for (; steps < 0; ++steps) keys.push_back(FL_Up);
+        groups.push_back(keys);
+    }
+    groups.back().push_back(FL_Enter);
+    return pickWithKeyGroups(menu, groups);
+}
+
+// Picks the item at `index` of the menu's item array (as `find_index` counts them) with the keys.
+inline bool pickMenuItem(Fl_Menu_* menu, int index) {
+    if (!menu->menu() || index < 0 || index >= menu->size()) return false;
+    return pickMenuItem(menu, &menu->menu()[index]);
+}
+
+// Picks the shown and active item labelled `label` of the menu's top level with the keys.
+inline bool pickMenuItem(Fl_Menu_* menu, const std::string& label) {
+    for (const Fl_Menu_Item* m = menu->menu(); m && m->text; m = m->next())
+        if (m->activevisible() && label == m->label()) return pickMenuItem(menu, m);
+    return false;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -73,26 +73,35 @@ continueWindowClass* chooserShown() {
     return nullptr;
 }
 
-// Answers the next chooser from a timer: radio `index` set and "&Continue" pressed; -1: closed by
-// the window manager.
+// Answers the next chooser from a timer: radio `index` and "&Continue" clicked; -1: closed by the
+// window manager.
 struct ChooserAnswer {
     int index = 0;
     bool answered = false;
+    int tries = 0;
 };
 void answerChooser(void* data) {
     auto* a = static_cast<ChooserAnswer*>(data);
     continueWindowClass* w = chooserShown();
-    if (!w) {
+    if (!w || !w->visible()) {
         Fl::repeat_timeout(0.02, answerChooser, data);
         return;
     }
-    a->answered = true;
     if (a->index < 0) {
+        a->answered = true;
         sendDeleteWindow(w);
         return;
     }
-    w->buttons[static_cast<std::size_t>(a->index)]->setonly();
-    w->continueButton->do_callback();
+    clickThroughWindow(w->buttons[static_cast<std::size_t>(a->index)]);
+    clickThroughWindow(w->continueButton);
+    // a window the clicks reached before it took them is clicked again; one that never takes
+    // them is closed, so that the test fails instead of waiting for ever
+    if (chooserShown() == w) {
+        if (++a->tries < 50) Fl::repeat_timeout(0.05, answerChooser, data);
+        else w->hide();
+        return;
+    }
+    a->answered = true;
 }
 
 class MraPageTest : public DialogTest {
@@ -127,9 +136,18 @@ protected:
         resetInputFileName.reset();
         DialogTest::TearDown();
     }
+    // A source of the references chosen: one chosen already is left for another and chosen again,
+    // as a user does to have the page take it up anew.
     void source(Fl_Round_Button* b) {
-        b->setonly();
-        b->do_callback();
+        if (b->value()) clickThroughWindow(b == left->referencesFromFile ? left->referencesFromClassAverages : left->referencesFromFile);
+        clickThroughWindow(b);
+        settle();
+    }
+    // Types over a number field and leaves it with Tab.
+    void typeAndLeave(Fl_Input_* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        ASSERT_TRUE(typeOver(window, field, text)) << text;
+        pressKey(window, FL_Tab);
         settle();
     }
     void type(KorvexInpFile* f, const std::string& name) {
@@ -137,8 +155,10 @@ protected:
         f->text(name);
         settle();
     }
+    // The alignment number typed over the field's text and left with Tab.
     void number(const std::string& n) {
-        middle->alignmentNumber->value(n.c_str());
+        ASSERT_TRUE(typeOver(window, middle->alignmentNumber, n)) << n;
+        pressKey(window, FL_Tab);
         settle();
     }
     bool press(Fl_Button* b) {
@@ -193,12 +213,17 @@ TEST_F(MraPageTest, VolumeTabOfThreeVolumesWithItsCounter) {
     EXPECT_TRUE(first->visible() && !second->visible());
     EXPECT_EQ(c->parent(), first->spareGroup);
     ASSERT_TRUE(waitFor([&] { return first->ready; }));
-    // The first volume at location 5 and a smaller size; the second then shows its own sections there.
-    first->locationCounter->value(5);
-    first->locationCounter->do_callback();
-    first->zoomSlider->value(0.5);
-    first->zoomSlider->do_callback();
+    // The first volume a page of tiles on and at a smaller size; the second then shows its own
+    // sections there.
+    clickCounterArrow(first->locationCounter, true);
     settle();
+    const int at = first->location();
+    ASSERT_GT(at, 1);
+    const double zoom = first->zoomSlider->value();
+    clickThroughWindow(first->zoomSlider, first->zoomSlider->w() / 4);
+    settle();
+    const double zoomed = first->zoomSlider->value();
+    ASSERT_NE(zoomed, zoom);
     // One click on the right arrow steps one volume: the counter does not run on by itself (its
     // repeat starts half a second after a press whose release it missed).
     clickCounterArrow(c, true);
@@ -210,9 +235,9 @@ TEST_F(MraPageTest, VolumeTabOfThreeVolumesWithItsCounter) {
     EXPECT_EQ(second->lastLocation, 64);
     EXPECT_EQ(second->locationOffset, -64);   // images 65 to 128
     ASSERT_FALSE(second->tiles.empty());
-    EXPECT_EQ(second->tiles.front()->location - second->locationOffset, 65 + 4);
-    EXPECT_EQ(second->location(), 5);
-    EXPECT_DOUBLE_EQ(second->zoomSlider->value(), 0.5);
+    EXPECT_EQ(second->tiles.front()->location - second->locationOffset, 64 + at);
+    EXPECT_EQ(second->location(), at);
+    EXPECT_DOUBLE_EQ(second->zoomSlider->value(), zoomed);
     if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/page19_volumes.ppm");
     // The arrow keys step it too, the gallery with it.
     click(c);
@@ -244,8 +269,7 @@ TEST_F(MraPageTest, ParameterPaneFollowsItsRules) {
     EXPECT_TRUE(middle->useMirrorViews->visible());
     const int triangleRow = middle->useMirrorViews->y();
     const auto pick = [this](Fl_Round_Button* b) {
-        b->setonly();
-        b->do_callback();
+        clickThroughWindow(b);
         settle();
     };
     pick(middle->modeOfProjectionRandom);
@@ -253,10 +277,10 @@ TEST_F(MraPageTest, ParameterPaneFollowsItsRules) {
     EXPECT_EQ(middle->useMirrorViews->y(), triangleRow + 30);
     pick(middle->modeOfProjectionTomography);
     EXPECT_TRUE(middle->angularLimitGroup->visible() && !middle->useMirrorViews->visible());
-    middle->angularLimitMin->value(10);
-    middle->angularLimitMax->value(20);
-    middle->angularLimitMin->value(25);
-    middle->angularLimitMin->do_callback();
+    typeAndLeave(&middle->angularLimitMax->input, "20");
+    typeAndLeave(&middle->angularLimitMin->input, "10");
+    ASSERT_EQ(middle->angularLimitMin->value(), 10);
+    typeAndLeave(&middle->angularLimitMin->input, "25");
     EXPECT_NEAR(middle->angularLimitMin->value(), 19.9, 1e-9);
 
     source(left->referencesFromFile);
@@ -266,8 +290,7 @@ TEST_F(MraPageTest, ParameterPaneFollowsItsRules) {
     EXPECT_TRUE(middle->radiusGroup->active());
     pick(middle->filterReferencesHPFilter);
     EXPECT_TRUE(middle->filterReferencesHPFilter_DropOff->active() && !middle->filterReferencesLPFilter_HFCutOff->active());
-    middle->filterReferencesButton->value(0);
-    middle->filterReferencesButton->do_callback();
+    clickToState(middle->filterReferencesButton, false);
     EXPECT_FALSE(middle->filterGroup->active());
     source(left->referencesFromClassAverages);
     EXPECT_TRUE(middle->selectionGroup->visible() && !middle->alignmentGroup->visible());
@@ -278,7 +301,7 @@ TEST_F(MraPageTest, GenerationThroughQuorrinEndsOnGetFromFile) {
     source(left->referencesFrom3DVolume);
     type(left->threeDVolumeFile, "vols");
     number("3");
-    middle->generationAutomatic->do_callback();   // quorrin's defaults
+    clickThroughWindow(middle->generationAutomatic);   // quorrin's defaults
     middle->numberOfReferences->value(4);
     ASSERT_TRUE(press(middle->generateReferences));
     const auto runs = pagetest::standinAnswers("quorrin");
@@ -348,13 +371,18 @@ TEST_F(MraPageTest, AlignmentShowsItsParticlesAndNextOpensTheChooser) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "MRA-RUN");
     EXPECT_EQ(wizardCtrlFunction, right->wizardBox);
     // Next: the chooser with page 20 preselected; "&Continue" goes there.
-    wizardCtrlFunction->do_callback();
+    // (the start page that names the project is not built here: Next checks the working directory only)
+    const bool taku = takuMode;
+    takuMode = false;
+    wizard.next->callback(nextButton_cb);
+    click(wizard.next);
+    takuMode = taku;
     continueWindowClass* w = chooserShown();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->buttons.size(), 2u);
     EXPECT_TRUE(w->buttons[0]->value());
     EXPECT_STREQ(w->buttons[0]->label(), "MSA and Classification of Aligned Particle Images");
-    w->continueButton->do_callback();
+    clickThroughWindow(w->continueButton);
     EXPECT_TRUE(waitFor([&] { return iWizard->value() == iWizard->child(20); }));
 
     // quorrin failing: by an error in its print-out, and by its exit status alone.
@@ -426,8 +454,7 @@ TEST_F(MraPageTest, ChecksPopUpAndMoveTheFocus) {
     // The number that would name the moved particles as the input: one alert, then raised.
     left->particlesFile->text("P_mra_3");
     dialogs_.alerts.clear();
-    middle->alignmentNumber->value("3");
-    middle->alignmentNumber->do_callback();
+    typeAndLeave(middle->alignmentNumber, "3");
     EXPECT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(std::string(middle->alignmentNumber->value()), "4");
 }
@@ -461,6 +488,7 @@ TEST_F(MraPageTest, FirstShowingPresetsInputsDefaultsAndTheNumber) {
                                      {"0330_LAST_NUMBER_MSA", "2"}, {"0390_LAST_NUMBER_ALIGN", "5"}})
         writeProjectFile(projectFile, key, value);
     Fl_Button load(0, 0, 10, 10, "Load");
+    window->add(load);
     loadButton = &load;
     iWizard->value(iWizard->child(19));
     window->hide();
@@ -474,9 +502,10 @@ TEST_F(MraPageTest, FirstShowingPresetsInputsDefaultsAndTheNumber) {
     EXPECT_EQ(middle->numberOfReferences->value(), 50);   // quorrin's defaults
     EXPECT_DOUBLE_EQ(middle->threshold->value(), 0.01);
     // Load without any entry of the page: the failure banner.
-    load.do_callback();
+    clickThroughWindow(&load);
     settle();
     EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos);
+    window->remove(load);
     loadButton = nullptr;
 }
 
@@ -508,7 +537,7 @@ TEST_F(MraPageTest, AbortStopsQuorrinAndItsChildren) {
             }
             p->refused = !multiReferenceAlignmentPress(p->middle->generateReferences) &&
                          std::string(p->middle->generateReferences->label()) == "Generate references";
-            p->middle->runButton->do_callback();   // labelled "Abort"
+            clickThroughWindow(p->middle->runButton);   // labelled "Abort"
             p->aborted = true;
         }
     } presses;

@@ -1,12 +1,13 @@
 // The window of the MSA and classification pages' window tests: a wizard with the three panes
 // and the print-out panel of the refinement page (18) and of the aligned-particles page (20), and
-// the bottom bar's Load button bound to the shell's global; the wizard shows page 0.
+// the bottom bar's Load and Next buttons bound to the shell's globals; the wizard shows page 0.
 #pragma once
 
 #include "../../shell/win_fixture.h"
 
 #include "pages/msa/msa_page.h"
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 
@@ -15,9 +16,12 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Wizard.H>
 
+#include <functional>
+
 namespace msatest {
 
-inline Fl_Double_Window* buildPagesWindow(const char* title) {
+// `otherPage`, when given, builds the panes of another page n into its group and says whether it did.
+inline Fl_Double_Window* buildPagesWindow(const char* title, const std::function<bool(int)>& otherPage = {}) {
     auto* window = new Fl_Double_Window(1530, 850, title);
     iWizard = new Fl_Wizard(10, 30, 1520, 820);
     for (int n = 0; n < kWizardPages; ++n) {
@@ -32,13 +36,15 @@ inline Fl_Double_Window* buildPagesWindow(const char* title) {
             makeMSAandClassification2Middle(665, 55, 280, 785);
             makeMSAandClassification2Right(955, 55, 565, 785);
             outputDisplay[20] = new KorvexOutput(15, 420, 640, 420);
-        } else {
+        } else if (!otherPage || !otherPage(n)) {
             new Fl_Box(10, 30, 100, 20, "page");
         }
         page->end();
     }
     iWizard->end();
     loadButton = new Fl_Button(10, 825, 60, 20, "Load");
+    nextButton = new Fl_Button(80, 825, 60, 20, "Next");
+    nextButton->callback(nextButton_cb);
     window->end();
     iWizard->value(iWizard->child(0));
     window->show();
@@ -50,6 +56,7 @@ inline Fl_Double_Window* buildPagesWindow(const char* title) {
 inline void unbindPagesWindow() {
     outputDisplay[18] = outputDisplay[20] = nullptr;
     loadButton = nullptr;
+    nextButton = nullptr;
     WizardChild = 0;
     iWizard = nullptr;
 }

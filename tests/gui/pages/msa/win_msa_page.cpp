@@ -97,16 +97,25 @@ protected:
     static KorvexGallery* galleryIn(Fl_Group* tab) {
         return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
-    // Types into a field as the user does: focused, all selected, the text, then the focus moved on.
-    void typeInto(Fl_Value_Input* field, const std::string& text, Fl_Widget* next) {
-        Fl::focus(nullptr);
-        field->take_focus();
+    // Types over a field's selected text as the user does: a click into it, all of it selected,
+    // the text (BackSpace for none), then Tab to leave it.
+    void typeInto(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        clickThroughWindow(field);
         settle();
+        ASSERT_TRUE(field->contains(Fl::focus()));
         field->input.position(0, field->input.size());
         if (text.empty()) pressKey(window, FL_BackSpace);
         else typeText(window, text);
         settle();
-        next->take_focus();
+        pressKey(window, FL_Tab);
+        settle();
+    }
+    // Types over a number field, as typeOver does, and leaves it with Tab.
+    void typeAndLeave(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        ASSERT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
         settle();
     }
     static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
@@ -192,8 +201,8 @@ TEST_F(MsaPage18Test, FreshPanesShowTheRingMaskTheSectionsAndTheFirstTabInBold) 
     EXPECT_EQ(label(r->classAveragesAfterRemoveTab), "Removed");
     // "All" then "Input": one bold tab
     for (Fl_Group* tab : {r->allClassAveragesTab, r->inputParticlesTab}) {
-        r->galleryTabs->value(tab);
-        r->galleryTabs->do_callback();
+        ASSERT_TRUE(clickTab(r->galleryTabs, tab));
+        settle();
     }
     int bold = 0;
     for (int i = 0; i < r->galleryTabs->children(); ++i) bold += r->galleryTabs->child(i)->labelfont() == FL_HELVETICA_BOLD;
@@ -216,8 +225,8 @@ TEST_F(MsaPage20Test, FreshPanesDifferFromTheRefinementPage) {
     EXPECT_EQ(r->galleryTabs->children(), 5);   // "Removed" parked
     EXPECT_EQ(label(r->inputParticlesTab), "Input particle images");
     EXPECT_EQ(std::string(r->inputParticlesTab->tooltip()), "The moved particle images are shown here.");
-    r->galleryTabs->value(r->eigenimagesTab);
-    r->galleryTabs->do_callback();
+    ASSERT_TRUE(clickTab(r->galleryTabs, r->eigenimagesTab));
+    settle();
     EXPECT_EQ(label(r->inputParticlesTab), "Input");
     EXPECT_EQ(label(r->eigenimagesTab), "MSA eigenimages");
     auto* l = left();
@@ -235,8 +244,7 @@ TEST_F(MsaPage18Test, EveryLabelKeepsToItsPlace) {
         show(page);
         for (int hermitian : {1, 0}) {
             MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(middle()) : msaAndClassification2MiddleBox;
-            m->hermitianImagesButton->value(hermitian);
-            m->hermitianImagesButton->do_callback();
+            clickToState(m->hermitianImagesButton, hermitian);
             settle();
             fitLabelsToBoxes(window);
             std::string cut;
@@ -263,21 +271,20 @@ TEST_F(MsaPage18Test, ClampedFieldsHoldTheirRangeWhenTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        typeInto(c.field, c.typed, m->msaInnerRadius);
+        typeInto(c.field, c.typed);
         EXPECT_EQ(c.field->value(), c.left);
     }
     EXPECT_TRUE(dialogs_.alerts.empty());
     // an emptied field, clamped or of the mask: the alert and its value back
     m->automaskThreshold->value(40);
-    typeInto(m->automaskThreshold, "", m->msaInnerRadius);
+    typeInto(m->automaskThreshold, "");
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
     EXPECT_TRUE(waitFor([&] { return m->automaskThreshold->value() == 40; }, 2.0));
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     settle();
     const double radius = m->msaCircularRadius->value();
-    typeInto(m->msaCircularRadius, "", m->msaCentreMaskButton);
+    typeInto(m->msaCircularRadius, "");
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
     EXPECT_EQ(dialogs_.alerts[1], dialogs_.alerts[0]);
     EXPECT_EQ(m->msaCircularRadius->value(), radius);
@@ -364,8 +371,7 @@ TEST_F(MsaPage18Test, ParallelModeAndTheScratchFile) {
     EXPECT_TRUE(l->mpiSingle->value());
     EXPECT_FALSE(l->mpiNodes->active());
     EXPECT_FALSE(l->mpiUseLocalFile->active());
-    l->mpiParallelisation->setonly();
-    l->mpiParallelisation->do_callback();
+    clickThroughWindow(l->mpiParallelisation);
     EXPECT_TRUE(l->mpiNodes->active());
     EXPECT_TRUE(l->mpiUseLocalFile->active());
     const std::string pid = std::to_string(::getpid());
@@ -386,29 +392,29 @@ TEST_F(MsaPage18Test, ParallelModeAndTheScratchFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         lognames(c.lines);
+        clickThroughWindow(l->mpiNoLocalFile);
         l->mpiLocalFileName->text(c.before);
-        l->mpiNoLocalFile->setonly();
-        l->mpiUseLocalFile->setonly();
-        l->mpiUseLocalFile->do_callback();
+        clickThroughWindow(l->mpiUseLocalFile);
         EXPECT_EQ(l->mpiLocalFileName->text(), c.after);
         EXPECT_FALSE(l->mpiLocalFileName->input->readonly());
     }
     // a logical-name file that cannot be opened: nothing filled in, but editable
     fs::remove(root + "/lognames_unx.drv");
     fs::create_directories(root + "/lognames_unx.drv");
+    clickThroughWindow(l->mpiNoLocalFile);
     l->mpiLocalFileName->text("");
-    l->mpiUseLocalFile->do_callback();
+    clickThroughWindow(l->mpiUseLocalFile);
     EXPECT_EQ(l->mpiLocalFileName->text(), "");
     EXPECT_FALSE(l->mpiLocalFileName->input->readonly());
     // "No" of the parallel mode: the scratch radios inactive, "Yes" kept there, the name editable
-    l->mpiSingle->setonly();
-    l->mpiSingle->do_callback();
+    clickThroughWindow(l->mpiSingle);
     EXPECT_FALSE(l->mpiUseLocalFile->active());
     EXPECT_FALSE(l->mpiNodes->active());
     EXPECT_TRUE(l->mpiUseLocalFile->value());
     EXPECT_FALSE(l->mpiLocalFileName->input->readonly());
-    l->mpiNoLocalFile->setonly();
-    l->mpiNoLocalFile->do_callback();
+    // the scratch radios are reached again through the parallel mode
+    clickThroughWindow(l->mpiParallelisation);
+    clickThroughWindow(l->mpiNoLocalFile);
     EXPECT_TRUE(l->mpiLocalFileName->input->readonly());
 }
 
@@ -417,8 +423,7 @@ TEST_F(MsaPage18Test, ParallelModeAndTheScratchFile) {
 TEST_F(MsaPage18Test, TheMaskIsPresetFromTheParticleHeader) {
     show(18);
     auto* m = middle();
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     const struct {
         int lines, pixels, particle;
         double cx, cxMax, cy, cyMax, radius, radiusMax, width, topX, bottomX, topY, bottomY;
@@ -451,37 +456,34 @@ TEST_F(MsaPage18Test, TheMaskIsPresetFromTheParticleHeader) {
     // width 31 and 32 of a maximum of 100
     pair("sq", 2, 100, 100, 64);
     left()->inputParticles->text("sq");
+    settle();
+    clickToState(m->hermitianImagesButton, false);   // a new input resets the parameters
+    clickThroughWindow(m->msaRectangleButton);
+    settle();
     for (const auto& [width, top, bottom] : {std::tuple{31, 35, 67}, std::tuple{32, 34, 68}}) {
-        m->msaRectangleWidth->value(width);
-        m->msaRectangleWidth->do_callback();
+        typeAndLeave(m->msaRectangleWidth, std::to_string(width));
         EXPECT_EQ(m->msaRectangleTopY->value(), top) << width;
         EXPECT_EQ(m->msaRectangleBottomY->value(), bottom) << width;
     }
     // a radius of 0.5 shows three decimals, one of 12 none
-    for (const auto& [value, text] : {std::pair{0.5, "0.500"}, std::pair{12.0, "12"}}) {
-        m->msaCircularRadius->value(value);
-        m->msaCircularRadius->do_callback();
+    clickThroughWindow(m->msaCircularButton);
+    settle();
+    for (const auto& [typed, text] : {std::pair{"0.5", "0.500"}, std::pair{"12", "12"}}) {
+        typeAndLeave(m->msaCircularRadius, typed);
         EXPECT_STREQ(m->msaCircularRadius->input.value(), text);
     }
     // a bottom X typed below its minimum stays while typed and is raised on leaving
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
-    m->msaCentreMaskButton->value(0);
-    m->msaCentreMaskButton->do_callback();
-    m->msaRectangleButton->setonly();
-    m->msaRectangleButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
+    clickToState(m->msaCentreMaskButton, false);
+    clickThroughWindow(m->msaRectangleButton);
     settle();
     ASSERT_TRUE(m->msaRectangleBottomX->visible_r());
     EXPECT_TRUE(m->msaCircularCenterX->active());
     const double minimum = m->msaRectangleBottomX->minimum();
-    Fl::focus(nullptr);
-    m->msaRectangleBottomX->take_focus();
-    settle();
-    m->msaRectangleBottomX->input.position(0, m->msaRectangleBottomX->input.size());
-    typeText(window, "3");
+    ASSERT_TRUE(typeOver(window, &m->msaRectangleBottomX->input, "3"));
     settle();
     EXPECT_STREQ(m->msaRectangleBottomX->input.value(), "3");
-    m->msaRectangleTopY->take_focus();
+    pressKey(window, FL_Tab);
     settle();
     EXPECT_EQ(m->msaRectangleBottomX->value(), minimum);
 }
@@ -495,8 +497,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->title, "Input particles");
     EXPECT_FALSE(g->circleMode || g->rectangleMode) << "hermitian images: no outline";
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     ASSERT_TRUE(g->circleMode);
     ASSERT_FALSE(g->tiles.empty());
     KorvexGalleryPatch* p = g->tiles[0]->patch;
@@ -510,8 +511,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     EXPECT_TRUE(at(51, 51 - 32));
     EXPECT_FALSE(at(51, 51));
     // the rectangle from 34 to 66 either way
-    m->msaRectangleButton->setonly();
-    m->msaRectangleButton->do_callback();
+    clickThroughWindow(m->msaRectangleButton);
     ASSERT_TRUE(g->rectangleMode);
     p = g->tiles[0]->patch;
     EXPECT_TRUE(appears(34, 50));
@@ -520,15 +520,13 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     EXPECT_FALSE(at(50, 50));
     if (const char* shots = std::getenv("KX_SHOTS")) writeWindowPicture(window, std::string(shots) + "/msa_mask.ppm");
     // hermitian images again: no outline anywhere
-    m->hermitianImagesButton->value(1);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, true);
     p = g->tiles[0]->patch;
     EXPECT_TRUE(waitFor([&] { return !at(34, 50); }, 5.0));
     EXPECT_FALSE(at(66, 50));
 
     // drags: the fields change, no callback runs (the selection group stays open)
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     right()->selectGroup->activate();
     const auto drag = [&](double fromAcross, double fromDown, double toAcross, double toDown) {
         p = g->tiles[0]->patch;
@@ -559,8 +557,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     EXPECT_LT(m->msaRectangleHeight->value(), m->msaRectangleWidth->value());
     EXPECT_TRUE(right()->selectGroup->active());
     // a free rectangle: the press point and the pointer
-    m->msaCentreMaskButton->value(0);
-    m->msaCentreMaskButton->do_callback();
+    clickToState(m->msaCentreMaskButton, false);
     right()->selectGroup->activate();
     drag(20, 30, 40, 70);
     EXPECT_NEAR(m->msaRectangleTopY->value(), 20, 1.5);
@@ -569,8 +566,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
     EXPECT_NEAR(m->msaRectangleBottomX->value(), 70, 1.5);
     EXPECT_TRUE(right()->selectGroup->active());
     // the circle: the radius is the pointer's distance from the centre
-    m->msaCircularButton->setonly();
-    m->msaCircularButton->do_callback();
+    clickThroughWindow(m->msaCircularButton);
     right()->selectGroup->activate();
     const double before = m->msaCircularRadius->value();
     drag(50, 50, 50 + 20, 50);
@@ -583,12 +579,12 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
 // limit (16); the drawing presets once and holds the radius at the limit.
 TEST_F(MsaPage20Test, AMaskThatDoesNotFitIsPresetOnceAndHeld) {
     pair("wide", 2, 32, 64, 32);
+    show(20);
     left()->inputAlignedParticles->text("wide");
     settle();
     auto* m = middle();
-    m->hermitianImagesButton->value(0);
     const long before = msaPresetCount(20);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     EXPECT_EQ(m->msaCircularRadius->value(), 16);
     EXPECT_LE(msaPresetCount(20) - before, 1);
     KorvexGallery* g = galleryIn(right()->inputParticlesTab);
@@ -630,33 +626,36 @@ TEST_F(MsaPage18Test, ParameterChangesNarrowTheReRunMenuAndCloseTheSelection) {
     // each change closes the selection; a classification change offers the classification
     const struct {
         Fl_Widget* widget;
+        const char* typed;
         const char* shown;
     } changes[] = {
-        {m->msaClassificationNumberBox->spinner(), "-*-- off"},
-        {m->alignClassAveragesAngleBox, "-*-- off"},
-        {m->msaInnerRadius, "-*-- off"},
-        {m->classificationClassesBox->spinner(), "a*-- on"},
-        {m->classAveragesFractionBox, "a*-- on"},
+        {m->msaClassificationNumberBox->spinner(), "2", "-*-- off"},
+        {m->alignClassAveragesAngleBox, "90", "-*-- off"},
+        {m->msaInnerRadius, "1", "-*-- off"},
+        {m->classificationClassesBox->spinner(), "3", "a*-- on"},
+        {m->classAveragesFractionBox, "0.5", "a*-- on"},
     };
     for (const auto& c : changes) {
         msaAndClassificationUpdateRunButtons(true, true, true);
         right()->selectGroup->activate();
-        c.widget->do_callback();
+        if (auto* spinner = dynamic_cast<Fl_Spinner*>(c.widget)) {
+            ASSERT_TRUE(typeIntoSpinner(window, spinner, c.typed)) << c.typed;
+        } else {
+            typeAndLeave(static_cast<Fl_Value_Input*>(c.widget), c.typed);
+        }
         EXPECT_FALSE(right()->selectGroup->active()) << label(c.widget);
         EXPECT_EQ(items(), c.shown) << c.widget->parent()->label();
     }
     // the eigenimage clamp: 20 drops to 10 and cannot pass it; more MSA eigenimages raise only the maximum
     Fl_Spinner* msa = m->msaEigenimagesBox->spinner();
     Fl_Spinner* cls = m->classificationEigenimagesBox->spinner();
-    msa->value(30);
-    msa->do_callback();
-    cls->value(20);
-    msa->value(10);
-    msa->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, msa, "30"));
+    ASSERT_TRUE(typeIntoSpinner(window, cls, "20"));
+    ASSERT_EQ(cls->value(), 20);
+    ASSERT_TRUE(typeIntoSpinner(window, msa, "10"));
     EXPECT_EQ(cls->value(), 10);
     EXPECT_EQ(cls->maximum(), 10);
-    msa->value(15);
-    m->msaIterationsBox->spinner()->do_callback();   // the same callback
+    ASSERT_TRUE(typeIntoSpinner(window, msa, "15"));
     EXPECT_EQ(cls->value(), 10);
     EXPECT_EQ(cls->maximum(), 15);
     // two hermitian layouts leave one filler box; off removes it
@@ -665,34 +664,31 @@ TEST_F(MsaPage18Test, ParameterChangesNarrowTheReRunMenuAndCloseTheSelection) {
         for (int i = 0; i < m->contentGroup->children(); ++i) n += m->contentGroup->child(i) == m->fillerBox;
         return n;
     };
-    m->hermitianImagesButton->do_callback();
-    m->hermitianImagesButton->do_callback();
+    ASSERT_TRUE(m->hermitianImagesButton->value());
+    for (int i = 0; i < 4; ++i) clickThroughWindow(m->hermitianImagesButton);
     EXPECT_EQ(fillers(), 1);
     EXPECT_EQ(m->contentGroup->h(), 730);
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     EXPECT_EQ(m->fillerBox, nullptr);
     EXPECT_EQ(m->contentGroup->h(), 680);
     EXPECT_TRUE(m->spatialMaskGroup->visible_r());
     EXPECT_LT(m->bandpassFilterClassAveragesLow->y() + m->bandpassFilterClassAveragesLow->h(), m->automaticButton->y());
     // the removal rule: off greys every criterion; on again gives the sigma field its own state back
-    m->classAveragesRemoveButton3->value(1);
-    m->classAveragesRemoveButton->value(0);
-    m->classAveragesRemoveButton->do_callback();
+    clickToState(m->classAveragesRemoveButton, false);   // the table above set it without a click
+    clickToState(m->classAveragesRemoveButton, true);
+    clickToState(m->classAveragesRemoveButton3, true);
+    ASSERT_TRUE(m->classAveragesRemoveButton3->value());
+    clickToState(m->classAveragesRemoveButton, false);
     EXPECT_FALSE(m->classAveragesRemoveButton3Box->active_r());
-    m->classAveragesRemoveButton->value(1);
-    m->classAveragesRemoveButton->do_callback();
+    clickToState(m->classAveragesRemoveButton, true);
     EXPECT_TRUE(m->classAveragesRemoveButton3Box->active_r());
-    m->classAveragesRemoveButton3->value(0);
-    m->classAveragesRemoveButton3->do_callback();
+    clickToState(m->classAveragesRemoveButton3, false);
     EXPECT_FALSE(m->classAveragesRemoveButton3Box->active_r());
     EXPECT_TRUE(m->classAveragesRemoveButton1Box->active_r());
     // automask and band-pass follow their buttons
-    m->automaskButton->value(0);
-    m->automaskButton->do_callback();
+    clickToState(m->automaskButton, false);
     EXPECT_FALSE(m->automaskThreshold->active_r());
-    m->bandpassFilterClassAveragesButton->value(1);
-    m->bandpassFilterClassAveragesButton->do_callback();
+    clickToState(m->bandpassFilterClassAveragesButton, true);
     EXPECT_TRUE(m->bandpassFilterClassAveragesLow->active_r());
 }
 
@@ -702,7 +698,7 @@ TEST_F(MsaPage20Test, RingRadiiNarrowTheMenuAsOnTheRefinementPage) {
     msaAndClassification2UpdateRunButtons(true, false, false);
     ASSERT_TRUE(m->msaClassificationReRunMenuButton->active());
     right()->selectGroup->activate();
-    m->msaOuterRadius->do_callback();
+    typeAndLeave(m->msaOuterRadius, std::to_string(static_cast<int>(m->msaOuterRadius->value()) + 1));
     EXPECT_FALSE(m->msaClassificationReRunMenuButton->active());
     EXPECT_FALSE(right()->selectGroup->active());
 }
@@ -734,7 +730,7 @@ TEST_F(MsaPage18Test, ResetsTakeTheResultNumbersAndTheImageCount) {
         SCOPED_TRACE(std::string(c.keys) + c.particles);
         project(c.keys);
         left()->inputParticles->text(c.particles);
-        m->automaticButton->do_callback();
+        clickThroughWindow(m->automaticButton);
         EXPECT_EQ(m->msaClassificationNumberBox->spinner()->value(), c.number);
         EXPECT_EQ(m->msaEigenimagesBox->spinner()->value(), c.eigen);
         if (c.eigenMax > 0) {
@@ -758,19 +754,18 @@ TEST_F(MsaPage18Test, ResetsTakeTheResultNumbersAndTheImageCount) {
     EXPECT_TRUE(m->msaClassificationReRunMenuButton->menu()[1].active());
     EXPECT_FALSE(right()->selectGroup->active());
     // "Centred mask" comes back on, and with it the size fields
-    m->msaCentreMaskButton->value(0);
-    m->msaCentreMaskButton->do_callback();
-    m->automaticButton->do_callback();
+    clickToState(m->msaCentreMaskButton, false);
+    clickThroughWindow(m->automaticButton);
     EXPECT_TRUE(m->msaCentreMaskButton->value());
     EXPECT_FALSE(m->cornerGroup->visible());
     EXPECT_FALSE(m->msaCircularCenterX->active());
     // "Default" puts the stored values over the reset, only with a project file
     int loads = 0;
     msaAndClassificationRuns().loadParameters = [&] { return ++loads > 0; };
-    m->defaultButton->do_callback();
+    clickThroughWindow(m->defaultButton);
     EXPECT_EQ(loads, 1);
     projectFile.clear();
-    m->defaultButton->do_callback();
+    clickThroughWindow(m->defaultButton);
     EXPECT_EQ(loads, 1);
     iPrefix.clear();
     EXPECT_FALSE(resetMSAAndClassificationValues(false));
@@ -781,8 +776,7 @@ TEST_F(MsaPage18Test, ResetsTakeTheResultNumbersAndTheImageCount) {
 TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     show(18);
     auto* m = middle();
-    m->hermitianImagesButton->value(0);
-    m->hermitianImagesButton->do_callback();
+    clickToState(m->hermitianImagesButton, false);
     const double radius = m->msaCircularRadius->value();
     // a pair whose header cannot be read: a message, no preset, the counts of no input
     std::ofstream("bare.hed") << "short";
@@ -824,7 +818,7 @@ TEST_F(MsaPage18Test, RunAllGoesThroughTheRunsTable) {
         ran.push_back(b == m->msaClassificationReRunMenuButton ? "band-pass" : "?");
         return true;
     };
-    m->msaClassificationRunAllButton->do_callback();
+    clickThroughWindow(m->msaClassificationRunAllButton);
     EXPECT_EQ(ran, (std::vector<std::string>{"run all", "band-pass"}));
     EXPECT_TRUE(m->msaClassificationReRunMenuButton->active());
 }

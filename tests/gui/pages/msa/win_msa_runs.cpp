@@ -94,11 +94,22 @@ protected:
         settle();
         MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
                                          : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
-        m->msaEigenimagesBox->spinner()->value(3);
-        m->classificationEigenimagesBox->spinner()->value(3);
-        m->classificationClassesBox->spinner()->value(4);
-        m->classAveragesRemoveButton1Box->spinner()->value(1);
+        type(m->msaEigenimagesBox->spinner(), "3");
+        type(m->classificationEigenimagesBox->spinner(), "3");
+        type(m->classificationClassesBox->spinner(), "4");
+        type(m->classAveragesRemoveButton1Box->spinner(), "1");
         return m;
+    }
+    // A number typed over a spinner's or a field's text and left with Tab, as a user types it.
+    void type(Fl_Spinner* spinner, const char* text) {
+        EXPECT_TRUE(spinner->visible_r() && spinner->active_r()) << "no spinner to type " << text << " into";
+        EXPECT_TRUE(typeIntoSpinner(window, spinner, text)) << text;
+    }
+    void type(Fl_Value_Input* field, const char* text) {
+        EXPECT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        EXPECT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
     }
     // A check button clicked as a user does when it does not show `on` yet.
     static void toggle(MsaParameterPane*, Fl_Check_Button* b, bool on) {
@@ -119,28 +130,21 @@ protected:
     std::string lastAlert() const { return dialogs_.alerts.empty() ? std::string() : dialogs_.alerts.back(); }
     // A click on the page's "Run all", as the server delivers it.
     static void clickRunAll(MsaParameterPane* m) { clickThroughWindow(m->msaClassificationRunAllButton); }
-    // Picks item `item` of a menu button as a user does: a click opens the menu, Down goes from
-    // item to item (past the inactive ones) and Enter takes the one reached.
-    static void pickWithKeys(Fl_Menu_Button* menu, int item) {
-        struct Keys {
-            int downs;
-            static void tick(void* data) {
-                Fl_Window* w = Fl::grab();
-                if (w == nullptr) {
-                    Fl::repeat_timeout(0.02, tick, data);
-                    return;
-                }
-                for (int i = 0; i < static_cast<Keys*>(data)->downs; ++i) pressKey(w, FL_Down);
-                pressKey(w, FL_Enter);
-            }
-        } keys{0};
-        for (int i = 0; i <= item; ++i)
-            if (menu->menu()[i].active()) ++keys.downs;
-        Fl::add_timeout(0.02, Keys::tick, &keys);
-        clickThroughWindow(menu);
-        Fl::remove_timeout(Keys::tick, &keys);
+    static MsaGalleryPane* galleryPane(int page) {
+        return page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
+                          : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
     }
-
+    // The page shown and its Run all clicked with the removal and the band-pass switched as asked;
+    // the page's gallery pane, or null (a failure) when the run gave an alert.
+    MsaGalleryPane* runAllOn(int page, bool removal, bool bandpass) {
+        MsaParameterPane* m = show(page);
+        toggle(m, m->classAveragesRemoveButton, removal);
+        toggle(m, m->bandpassFilterClassAveragesButton, bandpass);
+        dialogs_.alerts.clear();
+        clickRunAll(m);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        return dialogs_.alerts.empty() ? galleryPane(page) : nullptr;
+    }
     std::optional<pagetest::PageWorkDir> work;
     TimerLengths savedTimers;
     Fl_Double_Window* window = nullptr;
@@ -152,8 +156,8 @@ TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
     MsaGalleryPane* r = msaAndClassificationRightBox;
     ASSERT_EQ(l->inputParticles->text(), "parts");
     ASSERT_EQ(l->input3D->text(), "vol");
-    m->msaClassificationNumberBox->spinner()->value(4);
-    m->alignClassAveragesAngleBox->value(15);
+    type(m->msaClassificationNumberBox->spinner(), "4");
+    type(m->alignClassAveragesAngleBox, "15");
     toggle(m, m->classAveragesRemoveButton, true);
     toggle(m, m->bandpassFilterClassAveragesButton, true);
     writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "old");
@@ -218,7 +222,7 @@ TEST_F(MsaRunsWindow, AlignedPageRunAllClassifiesTheAlignedParticles) {
     MsaGalleryPane* r = msaAndClassification2RightBox;
     toggle(m, m->classAveragesRemoveButton, false);
     toggle(m, m->bandpassFilterClassAveragesButton, false);
-    m->msaClassificationNumberBox->spinner()->value(2);
+    type(m->msaClassificationNumberBox->spinner(), "2");
     ASSERT_TRUE(msaRunAll(20, m->msaClassificationRunAllButton, false)) << lastAlert() << printOut(20);
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 0);
     const auto brenvik = pagetest::standinAnswers("brenvik");
@@ -251,13 +255,8 @@ TEST_F(MsaRunsWindow, EveryEigenimageIsDrawnInItsOwnRange) {
     pagetest::blobParticles("parts", 30, 64, 200.0);   // particles on a background density, as measured
     for (const int page : {18, 20}) {
         SCOPED_TRACE("page " + std::to_string(page));
-        MsaParameterPane* m = show(page);
-        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
-                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
-        toggle(m, m->classAveragesRemoveButton, false);
-        toggle(m, m->bandpassFilterClassAveragesButton, false);
-        clickRunAll(m);
-        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        MsaGalleryPane* r = runAllOn(page, false, false);
+        ASSERT_NE(r, nullptr);
         KorvexGallery* g = galleryIn(r->eigenimagesTab);
         ASSERT_NE(g, nullptr);
         ASSERT_TRUE(clickTab(r->galleryTabs, r->eigenimagesTab));
@@ -322,7 +321,7 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
     // the hybrid start count needs the input's header
     std::remove(".standin_brenvik.ctl");
     l->inputParticles->text("nothere");   // a new input resets the page: the method after it
-    m->classificationKmeansButton->setonly();
+    clickThroughWindow(m->classificationKmeansButton);
     EXPECT_FALSE(msaRunAll(18, run, false));
     EXPECT_EQ(lastAlert(), "Error reading KORVEX header file: nothere");
     EXPECT_EQ(pagetest::standinRunCount("velquist"), 5);
@@ -367,7 +366,9 @@ TEST_F(MsaRunsWindow, SpawnRunWritesTheJobAndLoadShowsItsResults) {
         << readProjectFile(projectFile, "PAGE_20_777_jobStatus");
     setRunMode(RunMode::Interactive);
     EXPECT_NE(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "old");
-    loadButton->do_callback();
+    // the job's end is seen by the shell's job tracker, which gives Load back
+    ASSERT_TRUE(waitFor([] { return loadButton->active(); }, 30));
+    clickThroughWindow(loadButton);
     EXPECT_NE(printOut(20).find("Successfully loaded previous results."), std::string::npos) << lastAlert();
     ASSERT_NE(galleryIn(r->allClassAveragesTab), nullptr);
     EXPECT_TRUE(wizardCtrlCancel);   // held until the final class averages exist
@@ -442,8 +443,8 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     MsaGalleryPane* r = msaAndClassificationRightBox;
     toggle(m, m->classAveragesRemoveButton, false);
     toggle(m, m->bandpassFilterClassAveragesButton, false);
-    m->classificationClassesBox->spinner()->value(16);
-    m->msaClassificationNumberBox->spinner()->value(3);
+    type(m->classificationClassesBox->spinner(), "16");
+    type(m->msaClassificationNumberBox->spinner(), "3");
     ASSERT_TRUE(msaRunAll(18, m->msaClassificationRunAllButton, false)) << lastAlert();
     const std::string all = readProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
     const std::string finalName = "run" + brenvikValues().OUT_ROOT_CLSSUM_SUFFIX + "_3" + brenvikValues().OUT_CLS_EXTRACT_APPENDIX;
@@ -558,7 +559,7 @@ TEST_F(MsaRunsWindow, LoadRestoresTheWidgetsAndShowsEveryStoredRunWithoutAProgra
     reduceProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD");
     EXPECT_TRUE(msaLoadFromProjectFile(18, false)) << lastAlert();
     // the Load button: the banner; a missing required entry fails
-    loadButton->do_callback();
+    clickThroughWindow(loadButton);
     EXPECT_NE(printOut(18).find("Successfully loaded previous results."), std::string::npos);
     reduceProjectFile(projectFile, "PAGE_18_010_hermitianImagesButton");
     EXPECT_FALSE(msaLoadFromProjectFile(18, false));
@@ -648,10 +649,7 @@ TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
     clickRunAll(m);
     ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert();
     ASSERT_TRUE(menu->active());
-    const auto pick = [&](int item) {
-        menu->value(item);
-        menu->do_callback(menu, menu->user_data());
-    };
+    const auto pick = [&](int item) { ASSERT_TRUE(pickMenuItem(menu, &menu->menu()[item])) << item; };
     // the removal, then the band-pass, from the menu after its start time
     pick(1);
     EXPECT_STREQ(menu->label(), "Re-run starting with ...");
@@ -683,7 +681,7 @@ TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
             }
             p->label = p->menu->label();
             p->pressed = true;
-            p->menu->do_callback(p->menu, p->menu->user_data());
+            clickThroughWindow(p->menu);   // labelled "Abort"
         }
     } press{menu, "", false};
     Fl::add_timeout(0.05, Press::tick, &press);
@@ -707,16 +705,24 @@ continueWindowClass* chooser() {
     return found;
 }
 
-// Next while the hand-off is in force, as the shell runs it: the hand-off box's callback with the
-// page Next was heading for as its data.
-void pressNext(Fl_Widget* box, int target) { box->do_callback(box, reinterpret_cast<void*>(static_cast<long>(target))); }
+// A click on the bar's Next while the hand-off is in force: the shell hands the page Next was
+// heading for to the hand-off box.
+void pressNext(Fl_Widget* box, int target) {
+    ASSERT_EQ(wizardCtrlFunction, box);
+    ASSERT_EQ(WizardChild + 1, target);
+    // (the start page that names the project is not built here: Next checks the working directory only)
+    const bool taku = takuMode;
+    takuMode = false;
+    click(nextButton);
+    takuMode = taku;
+}
 
 // The choice `option` of the open "How to continue?" taken with "&Continue".
 void choose(int option) {
     continueWindowClass* w = chooser();
     ASSERT_NE(w, nullptr);
-    w->buttons[static_cast<std::size_t>(option)]->setonly();
-    w->continueButton->do_callback(w->continueButton, w->continueButton->user_data());
+    clickThroughWindow(w->buttons[static_cast<std::size_t>(option)]);
+    clickThroughWindow(w->continueButton);
     settle();
     waitFor([] { return chooser() == nullptr; });
 }
@@ -833,7 +839,7 @@ TEST_F(MsaRunsWindow, RunAllIntoAJobLeavesTheBandPassToTheResults) {
     const int brenviks = pagetest::standinRunCount("brenvik");
     dialogs_.alerts.clear();
     setRunMode(RunMode::Spawn);
-    m->msaClassificationRunAllButton->do_callback(m->msaClassificationRunAllButton, m->msaClassificationRunAllButton->user_data());
+    clickRunAll(m);
     setRunMode(RunMode::Interactive);
     ASSERT_TRUE(waitFor([] { return readProjectFile(projectFile, "PAGE_20_777_jobStatus") == "completed"; }, 60))
         << readProjectFile(projectFile, "PAGE_20_777_jobStatus");
@@ -895,14 +901,10 @@ TEST_F(MsaRunsWindow, RemovalWithoutClassAveragesIsRefusedAndGalleriesHaveNoTitl
     frontEnv().timers.reRunStart = 0;
     for (const int page : {18, 20}) {
         SCOPED_TRACE(page);
-        MsaParameterPane* m = show(page);
-        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
-                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
-        toggle(m, m->classAveragesRemoveButton, true);
-        toggle(m, m->bandpassFilterClassAveragesButton, false);
-        dialogs_.alerts.clear();
-        clickRunAll(m);
-        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        MsaGalleryPane* r = runAllOn(page, true, false);
+        ASSERT_NE(r, nullptr);
+        MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
+                                         : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
         for (Fl_Group* tab : {r->eigenimagesTab, r->allClassAveragesTab, r->classAveragesAfterRemoveTab}) {
             KorvexGallery* g = galleryIn(tab);
             ASSERT_NE(g, nullptr) << tab->label();
@@ -913,7 +915,7 @@ TEST_F(MsaRunsWindow, RemovalWithoutClassAveragesIsRefusedAndGalleriesHaveNoTitl
         reduceProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL");
         Fl_Menu_Button* menu = m->msaClassificationReRunMenuButton;
         ASSERT_TRUE(menu->active());
-        pickWithKeys(menu, 1);
+        EXPECT_TRUE(pickMenuItem(menu, &menu->menu()[1]));
         ASSERT_EQ(menu->value(), 1);
         ASSERT_TRUE(waitFor([&] { return !dialogs_.alerts.empty(); })) << printOut(page);
         EXPECT_EQ(lastAlert(), "Class averages file not found.");
@@ -928,14 +930,8 @@ TEST_F(MsaRunsWindow, RemovalWithoutClassAveragesIsRefusedAndGalleriesHaveNoTitl
 TEST_F(MsaRunsWindow, LoadOfAFinalChoiceFromTheFilteredClassAverages) {
     for (const int page : {18, 20}) {
         SCOPED_TRACE(page);
-        MsaParameterPane* m = show(page);
-        MsaGalleryPane* r = page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
-                                       : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
-        toggle(m, m->classAveragesRemoveButton, true);
-        toggle(m, m->bandpassFilterClassAveragesButton, true);
-        dialogs_.alerts.clear();
-        clickRunAll(m);
-        ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
+        MsaGalleryPane* r = runAllOn(page, true, true);
+        ASSERT_NE(r, nullptr);
         KorvexGallery* filtered = galleryIn(r->filteredClassAveragesTab);
         ASSERT_NE(filtered, nullptr);
         ASSERT_EQ(r->filteredClassAveragesTab->user_data(), filtered);

@@ -4,6 +4,7 @@
 // own name part, so that afterwards every page's Load shows its own results; a result pair
 // rewritten behind a page's back is reported by its Load instead of shown.
 #include "../../shell/win_fixture.h"
+#include "msa_window.h"
 #include "../common/page_workdir.h"
 #include "../common/particle_stack.h"
 #include "../../viewers/pair_fixture.h"
@@ -59,51 +60,32 @@ protected:
         pagetest::blobParticles("parts", 30, 24);
         pagetest::blobParticles("vol", 24, 24);
         pagetest::blobParticles("classes", 4, 24);
-        window = new Fl_Double_Window(1540, 850, "MSA walk");
-        iWizard = new Fl_Wizard(10, 30, 1530, 790);
-        for (int n = 0; n < kWizardPages; ++n) {
-            auto* page = new Fl_Group(10, 30, 1530, 790);
+        // the pages 6 and 14 besides the two MSA pages
+        window = msatest::buildPagesWindow("MSA walk", [](int n) {
             if (n == 6) {
                 makePrepareCTFCorrectionLeft(15, 55, 660, 380);
                 makePrepareCTFCorrectionMiddle(685, 55, 280, 760);
                 outputDisplay[6] = new KorvexOutput(15, 440, 660, 370);
                 makePrepareCTFCorrectionRight(975, 55, 545, 760);
-            } else if (n == 14) {
+                return true;
+            }
+            if (n == 14) {
                 makeFirstMSAandClassificationLeft(15, 55, 640, 420);
                 makeFirstMSAandClassificationMiddle(665, 55, 280, 760);
                 makeFirstMSAandClassificationRight(955, 55, 565, 760);
                 outputDisplay[14] = new KorvexOutput(15, 480, 640, 330);
-            } else if (n == 18) {
-                makeMSAandClassificationLeft(15, 55, 640, 480);
-                makeMSAandClassificationMiddle(665, 55, 280, 760);
-                makeMSAandClassificationRight(955, 55, 565, 760);
-                outputDisplay[18] = new KorvexOutput(15, 540, 640, 270);
-            } else if (n == 20) {
-                makeMSAandClassification2Left(15, 55, 640, 360);
-                makeMSAandClassification2Middle(665, 55, 280, 760);
-                makeMSAandClassification2Right(955, 55, 565, 760);
-                outputDisplay[20] = new KorvexOutput(15, 420, 640, 390);
-            } else {
-                new Fl_Box(10, 30, 100, 20, "page");
+                return true;
             }
-            page->end();
-        }
-        iWizard->end();
-        loadButton = new Fl_Button(10, 825, 60, 20, "Load");
-        window->end();
-        iWizard->value(iWizard->child(0));
-        window->show();
-        settle();
+            return false;
+        });
     }
     void TearDown() override {
         frontEnv().timers = savedTimers;
         wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
         wizardCtrlInfo.clear();
         wizardCtrlFunction = nullptr;
-        for (int page : {6, 14, 18, 20}) outputDisplay[page] = nullptr;
-        loadButton = nullptr;
-        WizardChild = 0;
-        iWizard = nullptr;
+        outputDisplay[6] = outputDisplay[14] = nullptr;
+        msatest::unbindPagesWindow();
         delete window;
         settle();
         work.reset();

@@ -123,6 +123,13 @@ protected:
     }
     // Whether a red pixel lies within two pixels of window point (x, y).
     static std::string label(const Fl_Widget* w) { return w->label() ? w->label() : ""; }
+    // Types over a number field and leaves it with Tab.
+    void typeAndLeave(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        ASSERT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
+    }
     // A check button clicked as a user does when it does not show `on` yet.
     static void setCheck(Fl_Button* b, bool on) {
         if ((b->value() != 0) != on) clickThroughWindow(b);
@@ -182,22 +189,23 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     EXPECT_TRUE(waitFor([&] { return at(51 + 33, 51); })) << "scale " << p->scale;
     EXPECT_TRUE(at(51, 51 - 33));
     EXPECT_FALSE(at(51, 51));
-    // a radius typed in: one new loading and the circle follows
+    // a radius typed in: the circle follows each key, one new loading a key
+    ASSERT_TRUE(typeOver(window, &middle->msaCircularRadius->input, "2"));
     const int loadings = g->loadings;
-    middle->msaCircularRadius->value(20);
-    middle->msaCircularRadius->do_callback();
+    typeText(window, "0");
+    pressKey(window, FL_Tab);
+    settle();
+    EXPECT_EQ(middle->msaCircularRadius->value(), 20);
     EXPECT_EQ(g->loadings, loadings + 1);
     p = g->tiles[0]->patch;
     EXPECT_TRUE(at(51 + 20, 51));
     EXPECT_FALSE(at(51 + 33, 51));
 
     // a radius in pixels is shown without its fraction, which the field keeps; a fraction with three decimals
-    middle->msaCircularRadius->value(12.7);
-    middle->msaCircularRadius->do_callback();
+    typeAndLeave(middle->msaCircularRadius, "12.7");
     EXPECT_EQ(middle->msaCircularRadius->value(), 12.7);
     EXPECT_STREQ(middle->msaCircularRadius->input.value(), "12");
-    middle->msaCircularRadius->value(0.8);
-    middle->msaCircularRadius->do_callback();
+    typeAndLeave(middle->msaCircularRadius, "0.8");
     EXPECT_STREQ(middle->msaCircularRadius->input.value(), "0.800");
 
     // the rectangle: Y corners across, X corners down
@@ -206,8 +214,7 @@ TEST_F(Msa1PageTest, FirstShowingPresetsAndDrawsTheMaskInRedOverTheInput) {
     EXPECT_FALSE(g->circleMode);
     EXPECT_EQ(g->rectangleX1, middle->msaRectangleTopY);
     EXPECT_EQ(g->rectangleY1, middle->msaRectangleTopX);
-    middle->msaRectangleWidth->value(40);   // across: top Y 31, bottom Y 71
-    middle->msaRectangleWidth->do_callback();
+    typeAndLeave(middle->msaRectangleWidth, "40");   // across: top Y 31, bottom Y 71
     EXPECT_EQ(middle->msaRectangleTopY->value(), 30);
     EXPECT_EQ(middle->msaRectangleBottomY->value(), 72);
     p = g->tiles[0]->patch;
@@ -311,12 +318,11 @@ TEST_F(Msa1PageTest, ParameterRowsKeepToThePaneInASmallerWindowAndComeBackAsBuil
 TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
     showPage();
     // fewer MSA eigenimages pull the classification's down; more raise only its maximum
-    middle->classificationEigenimagesBox->spinner()->value(10);
-    middle->msaEigenimagesBox->spinner()->value(6);
-    middle->msaEigenimagesBox->spinner()->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->classificationEigenimagesBox->spinner(), "10"));
+    ASSERT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 10);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->msaEigenimagesBox->spinner(), "6"));
     EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
-    middle->msaEigenimagesBox->spinner()->value(9);
-    middle->msaEigenimagesBox->spinner()->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->msaEigenimagesBox->spinner(), "9"));
     EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 6);
     EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->maximum(), 9);
     // the removal switch: its criteria and its output field
@@ -324,9 +330,8 @@ TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
     EXPECT_FALSE(middle->finallyRemoveClassAveragesGroup->active());
     EXPECT_EQ(left->classAveragesAfterRemoveFile->parent(), left->hiddenOutputGroup);
     EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 120);
-    middle->finallyRemoveClassAveragesButton->value(1);
-    middle->finallyRemoveClassAveragesButton3->value(1);
-    middle->finallyRemoveClassAveragesButton->do_callback();
+    setCheck(middle->finallyRemoveClassAveragesButton, true);
+    setCheck(middle->finallyRemoveClassAveragesButton3, true);
     EXPECT_TRUE(middle->finallyRemoveClassAveragesGroup->active());
     EXPECT_TRUE(middle->finallyRemoveClassAveragesSigmaGroup->active());
     EXPECT_TRUE(middle->finallyRemoveClassAveragesButton1Box->active());
@@ -417,19 +422,19 @@ TEST_F(Msa1PageTest, ReRunMenuStartsPickedRunsAfterTheDelayAndAbortsOnOnePress) 
     ASSERT_TRUE(menu->active());
     ASSERT_TRUE(menu->menu()[2].active());
 
-    menu->picked(&menu->menu()[2]);
+    ASSERT_TRUE(pickMenuItem(menu, &menu->menu()[2]));
     EXPECT_TRUE(ran.empty()) << "the run starts on the timer, not inside the pick";
     ASSERT_TRUE(waitFor([&] { return !ran.empty(); }));
     settle();
     EXPECT_EQ(ran, std::vector<std::string>{"removal menu"}) << "a failed removal is not band-pass filtered";
     removalWorks = true;
     ran.clear();
-    menu->picked(&menu->menu()[2]);
+    ASSERT_TRUE(pickMenuItem(menu, &menu->menu()[2]));
     ASSERT_TRUE(waitFor([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (std::vector<std::string>{"removal menu", "bandpass"}));
 
     // the align switch off: its item goes and the mark moves to "Classification"
-    menu->picked(&menu->menu()[1]);
+    ASSERT_TRUE(pickMenuItem(menu, &menu->menu()[1]));
     settle();
     middle->alignClassAveragesButton->value(0);
     middle->msaClassificationDone = true;
@@ -475,8 +480,9 @@ TEST_F(Msa1PageTest, DefaultPutsTheStoredValuesOverTheResetOnlyWithAProjectFile)
         ++loads;
         return false;
     };
-    middle->msaIterationsBox->spinner()->value(7);
-    middle->automaticButton->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->msaIterationsBox->spinner(), "7"));
+    ASSERT_EQ(middle->msaIterationsBox->spinner()->value(), 7);
+    clickThroughWindow(middle->automaticButton);
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(middle->msaIterationsBox->spinner()->value(), 50);
     EXPECT_FALSE(resetFirstMSAandClassificationValues(true));   // the stored values' result
@@ -523,8 +529,9 @@ TEST_F(Msa1PageTest, ScratchNameFromTheLogicalNameFile) {
     // a logical-name file that cannot be read: an empty field stays empty, but editable
     fs::remove(root + "/lognames_unx.drv");
     fs::create_directories(root + "/lognames_unx.drv");
+    clickThroughWindow(left->scratchNo);
     left->mpiLocalFileName->text("");
-    left->mpiUseLocalFile->do_callback();
+    clickThroughWindow(left->mpiUseLocalFile);
     EXPECT_EQ(left->mpiLocalFileName->text(), "");
     EXPECT_FALSE(left->mpiLocalFileName->input->readonly());
     // "No" of the parallel mode: both inactive, their values kept
@@ -636,14 +643,12 @@ TEST_F(Msa1PageTest, EveryResultTabIsReadableAndSelectedByAClickOnIt) {
                             right->classAveragesAfterRemoveTab, right->filteredClassAveragesTab})
             tabs->add(t);
         right->sortTabs(tabs);
-        tabs->value(right->filteredClassAveragesTab);
-        tabs->do_callback(tabs, tabs->user_data());
+        ASSERT_TRUE(clickTab(tabs, right->filteredClassAveragesTab));
         settle();
         check("after Run all");
         tabs->add(right->finalClassAveragesTab);
         right->sortTabs(tabs);
-        tabs->value(right->finalClassAveragesTab);
-        tabs->do_callback(tabs, tabs->user_data());
+        ASSERT_TRUE(clickTab(tabs, right->finalClassAveragesTab));
         settle();
         check("after Use all");
     }

@@ -78,11 +78,22 @@ public:
         iWizard->value(iWizard->child(14));
         settle();
         // a small run: 3 eigenimages, 4 classes, one refinement
-        middle->msaEigenimagesBox->spinner()->value(3);
-        middle->classificationEigenimagesBox->spinner()->value(3);
-        middle->classificationClassesBox->spinner()->value(4);
-        middle->refineIterationsBox->spinner()->value(1);
-        middle->finallyRemoveClassAveragesButton1Box->spinner()->value(1);
+        type(middle->msaEigenimagesBox->spinner(), "3");
+        type(middle->classificationEigenimagesBox->spinner(), "3");
+        type(middle->classificationClassesBox->spinner(), "4");
+        type(middle->refineIterationsBox->spinner(), "1");
+        type(middle->finallyRemoveClassAveragesButton1Box->spinner(), "1");
+    }
+    // A number typed over a spinner's or a field's text and left with Tab, as a user types it.
+    void type(Fl_Spinner* spinner, const char* text) {
+        EXPECT_TRUE(spinner->visible_r() && spinner->active_r()) << "no spinner to type " << text << " into";
+        EXPECT_TRUE(typeIntoSpinner(window, spinner, text)) << text;
+    }
+    void type(Fl_Value_Input* field, const char* text) {
+        EXPECT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        EXPECT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
@@ -234,7 +245,7 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
     toggle(middle->alignClassAveragesButton, false);
     toggle(middle->finallyRemoveClassAveragesButton, false);
     toggle(middle->bandpassFilterClassAveragesButton, false);
-    middle->classificationClassesBox->spinner()->value(12);
+    type(middle->classificationClassesBox->spinner(), "12");
     ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
     KorvexGallery* all = galleryOf(right->allClassAveragesTab);
     ASSERT_NE(all, nullptr);
@@ -277,12 +288,17 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
 TEST_F(Msa1RunTest, FailingProgramsForgetTheRunButKeepTheParametersAndFreeTheWizard) {
     toggle(middle->alignClassAveragesButton, false);
     toggle(middle->bandpassFilterClassAveragesButton, false);
-    middle->msaInnerRadius->value(2);
+    // the ring's radii (fractions of the image radius) are shown with the Hermitian images: on,
+    // the radius typed, off again
+    const bool hermitian = middle->hermitianImagesButton->value() != 0;
+    toggle(middle->hermitianImagesButton, true);
+    type(middle->msaInnerRadius, "0.5");
+    toggle(middle->hermitianImagesButton, hermitian);
     const auto forgotten = [&](const char* what) {
         const std::vector<std::string> lines = pagetest::pageLines(projectFile, 14);
         EXPECT_EQ(lines.size(), 45u) << what;   // every entry but the run name
         EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_045_runButtonName"), "") << what;
-        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_008_msaInnerRadius"), "2") << what;
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_008_msaInnerRadius"), "0.5") << what;
     };
     for (const char* ctl : {"ERROR: no MSA today\n", "EXIT: 3\n"}) {
         // after a good run the page is held until the final class averages are chosen
@@ -336,8 +352,7 @@ TEST_F(Msa1RunTest, AbortStopsBrenvikAndTheWatcher) {
             p->armed = p->test->watcherArmed();
             p->eigenimages = readProjectFile(projectFile, "0340_LAST_EIGENIMAGES");
             p->pressed = true;
-            p->middle->msaClassificationRunAllButton->do_callback(p->middle->msaClassificationRunAllButton,
-                                                                  static_cast<void*>(p->middle));
+            clickThroughWindow(p->middle->msaClassificationRunAllButton);   // labelled "Abort"
         }
     } press{middle, false, false, this, "unread"};
     Fl::add_timeout(0.05, Press::tick, &press);
@@ -395,14 +410,14 @@ TEST_F(Msa1RunTest, TheWatcherShowsTheEigenimagesAtTheFirstLookAndAtEachRewrite)
 
 TEST_F(Msa1RunTest, BadInputIsRefusedBeforeAnythingIsTyped) {
     // hybrid classification without the input's header record
-    middle->classificationKmeansButton->setonly();
+    clickThroughWindow(middle->classificationKmeansButton);
     left->inputFile->text("gone");
     EXPECT_FALSE(runAll());
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error reading KORVEX header file: gone");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
     // the non-moved images missing while aligning
-    middle->classificationHACButton->setonly();
+    clickThroughWindow(middle->classificationHACButton);
     left->inputFile->text("parts");
     left->inputOriginalFile->text("none");
     EXPECT_FALSE(runAll());
@@ -503,8 +518,12 @@ TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
     writeProjectFile(projectFile, "PAGE_14_005_mpiUseLocalFile", "1");
     writeProjectFile(projectFile, "PAGE_14_006_mpiLocalFileName", "");
     EXPECT_FALSE(firstMSAandClassificationLoad(true));
-    left->scratchNo->setonly();
-    left->scratchNo->do_callback(left->scratchNo, static_cast<void*>(left));
+    // the scratch choice is reached through the parallel mode, as a user reaches it
+    const bool parallel = left->mpiParallelisation->value() != 0;
+    if (!parallel) clickThroughWindow(left->mpiParallelisation);
+    clickThroughWindow(left->scratchNo);
+    ASSERT_TRUE(left->scratchNo->value());
+    if (!parallel) clickThroughWindow(left->parallelNo);
     // a run name of another page loads the job's print-out and succeeds; no program starts
     ASSERT_TRUE(firstMSAandClassificationDump("centerParticlesRun"));
     EXPECT_TRUE(loadPage(firstMSAandClassificationPageLoad()));
@@ -608,7 +627,9 @@ TEST_F(Msa1RunTest, SpawnRunWritesTheJobAndLoadShowsItsResults) {
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, "PAGE_14_777_jobStatus") == "completed"; }, 60))
         << readProjectFile(projectFile, "PAGE_14_777_jobStatus");
     EXPECT_EQ(readProjectFile(projectFile, "0340_LAST_EIGENIMAGES"), "run_first_msa_eigenimages");
-    load->do_callback();
+    // the job's end is seen by the shell's job tracker, which gives Load back
+    ASSERT_TRUE(waitFor([&] { return load->active_r() != 0; }, 30));
+    clickThroughWindow(load);
     EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
     ASSERT_NE(galleryOf(right->allClassAveragesTab), nullptr);
     EXPECT_TRUE(galleryOf(right->allClassAveragesTab)->valid);

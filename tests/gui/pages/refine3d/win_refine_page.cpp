@@ -126,10 +126,30 @@ protected:
         middle->handle(FL_SHOW);
         settle();
     }
-    void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
     void toggle(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        fire(b);
+        clickToState(b, on);
+        settle();
+    }
+    // Types over a number field and leaves it with Tab.
+    void typeAndLeave(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        ASSERT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
+    }
+    // A click on the bottom bar's Load as the page binds it when it is shown.
+    void pressLoad() {
+        Fl_Group* current = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        Fl_Button load(210, 860, 90, 25, "Load");
+        Fl_Group::current(current);
+        window->add(load);
+        Fl_Button* bar = loadButton;
+        loadButton = &load;
+        middle->handle(FL_SHOW);   // the page binds Load when shown
+        clickThroughWindow(&load);
+        window->remove(load);
+        loadButton = bar;
     }
     KorvexGallery* gallery(Fl_Group* tab) {
         return tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
@@ -255,9 +275,8 @@ TEST_F(RefinePageTest, TheRowsKeepToThePaneInASmallerWindowAndComeBackAsBuilt) {
     showPage();
     window->resizable(window);
     const auto mode = [&](bool single) {
-        Fl_Round_Button* b = single ? middle->refineModeButton_2 : middle->refineModeButton_1;
-        b->setonly();
-        fire(b);
+        clickThroughWindow(single ? middle->refineModeButton_2 : middle->refineModeButton_1);
+        settle();
     };
     struct Case {
         bool single;            // chosen at the full size
@@ -304,11 +323,13 @@ TEST_F(RefinePageTest, TheExclusionRowsClampsAndReRunOffersFollowTheirBoxes) {
     // The angles keep to their ranges.
     toggle(g.restrictEulerAnglesButton, true);
     EXPECT_TRUE(g.restrictEulerAnglesGroup->active());
-    for (const auto& [field, typed, kept] : {std::tuple{g.alpha, -200.0, -180.0}, std::tuple{g.alpha, 400.0, 360.0},
-                                             std::tuple{g.betaPlusMinus, 200.0, 180.0}, std::tuple{g.betaPlusMinus, -1.0, 0.0}}) {
-        field->value(typed);
-        fire(field);
+    for (const auto& [field, typed, kept] : {std::tuple{g.alpha, "-200", -180.0}, std::tuple{g.alpha, "400", 360.0},
+                                             std::tuple{g.betaPlusMinus, "200", 180.0}, std::tuple{g.betaPlusMinus, "-1", 180.0}}) {
+        dialogs_.alerts.clear();
+        typeAndLeave(field, typed);
         EXPECT_EQ(field->value(), kept) << typed;
+        // a minus sign where no value below 0 is allowed: refused with its alert, the value kept
+        EXPECT_EQ(dialogs_.alerts.size(), typed[0] == '-' && field->minimum() >= 0 ? 1u : 0u) << typed;
     }
     // After a run of the mode the low-pass box offers the low-pass or the masking re-run.
     middle->multiple3DRunDone = true;
@@ -321,12 +342,13 @@ TEST_F(RefinePageTest, TheExclusionRowsClampsAndReRunOffersFollowTheirBoxes) {
     EXPECT_FALSE(pane_rows::rerunMenuOf(middle->threeDReRunMenuButton).usable[kRerunLowPass]);
     EXPECT_FALSE(g.filterHFCutGroup->active());
     middle->multiple3DRunDone = false;
+    toggle(g.withinEachButton, false);
     toggle(g.withinEachButton, true);
     EXPECT_FALSE(middle->threeDReRunMenuButton->active());
     EXPECT_TRUE(g.withinEachIterations->active());
     // "Automatic" resets the shown group without the project file.
     g.hamming->value(0.123);
-    fire(middle->automaticButton);
+    clickThroughWindow(middle->automaticButton);
     EXPECT_EQ(g.hamming->value(), 0.75);
 }
 
@@ -406,7 +428,7 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
     // Load replays the stored run without darmesk.
     const int runs = pagetest::standinRunCount("darmesk");
     Korvex3DReconstructionClearGalleries();
-    Korvex3DReconstructionMiddle::loadFromProjectFile_cb(nullptr, middle);
+    pressLoad();
     EXPECT_EQ(pagetest::standinRunCount("darmesk"), runs);
     EXPECT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
     EXPECT_NE(text(panel).find("Successfully loaded previous results."), std::string::npos);
@@ -531,9 +553,8 @@ TEST_F(RefineRunTest, AbortStopsDarmeskDisarmsTheWatchersAndDropsTheRunName) {
             }
             p->armed = Fl::has_timeout(KorvexWatchDog2::watch_dog_2_init_cb, &threeDReconstructionRightBox->threeDWatchDog2);
             p->pressed = true;
-            fire(p->middle->threeDRunAllButton);
+            clickThroughWindow(p->middle->threeDRunAllButton);   // labelled "Abort"
         }
-        static void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
     } press{middle, pagetest::standinRunCount("darmesk")};
     Fl::add_timeout(0.05, Press::tick, &press);
     const auto start = std::chrono::steady_clock::now();
@@ -549,7 +570,7 @@ TEST_F(RefineRunTest, AbortStopsDarmeskDisarmsTheWatchersAndDropsTheRunName) {
     // The widgets come back, no run is replayed, and the banner says so.
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_057_runButtonName"), "");
     EXPECT_NE(readProjectFile(projectFile, "PAGE_17_001_input"), "");
-    Korvex3DReconstructionMiddle::loadFromProjectFile_cb(nullptr, middle);
+    pressLoad();
     EXPECT_NE(text(panel).find("Loading old results failed. Appropriate information is missing."), std::string::npos);
 }
 
@@ -596,7 +617,8 @@ TEST_F(RefineRunTest, AScriptRunRecordsTheAnswersAndShowsNothing) {
     for (Fl_Check_Button* b : {g.restrictEulerAnglesButton, g.excludeClassAveragesButton, g.withinEachButton,
                                g.filterHFCutButton, g.alignToReprojections})
         toggle(b, true);
-    left->mpi(true);
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(left->mpiParallelisation->value());
     setRunMode(RunMode::Script);
     EXPECT_TRUE(runAll()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(currentRunMode(), RunMode::Interactive);
@@ -639,7 +661,7 @@ TEST_F(RefineRunTest, ASpawnRunCompletesAsAJobAndLoadShowsItsResult) {
     ASSERT_TRUE(waitFor([&] { return readProjectFile(projectFile, jobStatusKey(kRefinePage)) == "completed"; }, 60))
         << readProjectFile(projectFile, jobStatusKey(kRefinePage));
     EXPECT_FALSE(readProjectFile(projectFile, "0490_LAST_3D").empty());
-    Korvex3DReconstructionMiddle::loadFromProjectFile_cb(nullptr, middle);
+    pressLoad();
     EXPECT_NE(text(panel).find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
     EXPECT_FALSE(anyWatcherArmed(right));
@@ -674,8 +696,8 @@ TEST_F(RefineRunTest, NextAfterARunOffersFourWaysOnAndBackDropsTheHandOver) {
         EXPECT_EQ(w->choices.size(), 4u);
         EXPECT_EQ(w->chosenIndex(), 0);
         EXPECT_TRUE(w->modal());
-        w->buttons[static_cast<std::size_t>(option)]->setonly();
-        w->continueButton->do_callback(w->continueButton, w->continueButton->user_data());
+        clickThroughWindow(w->buttons[static_cast<std::size_t>(option)]);
+        clickThroughWindow(w->continueButton);
         settle();
         waitFor([&] { return chooser() == nullptr; });
     };

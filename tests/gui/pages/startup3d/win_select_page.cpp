@@ -89,9 +89,28 @@ protected:
         if (g) waitFor([g] { return g->ready && !g->tiles.empty(); });
         return g;
     }
+    // A click on the tile of `location` as a user clicks it: the gallery's tab clicked first when
+    // another one is shown, then the tile through the window. A tile takes a click once the time of
+    // a double click has passed: its mark or its alert is waited for (nothing comes where the page
+    // takes no marks).
     void click(KorvexGallery* g, int location) {
+        Fl_Widget* tab = g;
+        while (tab && tab->parent() != right->galleryTabs) tab = tab->parent();
+        ASSERT_NE(tab, nullptr);
+        if (right->galleryTabs->value() != tab) {
+            ASSERT_TRUE(clickTab(right->galleryTabs, tab));
+        }
+        settle();
         for (auto* t : g->tiles)
-            if (t->location == location) KorvexGallery::gallery_mark_cb(nullptr, t);
+            if (t->location == location) {
+                const std::vector<int> marks = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                ASSERT_TRUE(t->patch->visible_r());
+                clickThroughWindow(t->patch);
+                waitFor([&] { return g->markedLocations != marks || dialogs_.alerts.size() != alerts; }, 0.6);
+                return;
+            }
+        ADD_FAILURE() << "no tile at " << location;
     }
     bool press(Fl_Button* b) {
         clickThroughWindow(b);
@@ -104,10 +123,12 @@ protected:
         Fl_Group::current(nullptr);
         Fl_Button load(0, 0, 10, 10, "Load");
         Fl_Group::current(current);
+        window->add(load);   // on top of the panes: the click reaches it
         Fl_Button* barLoad = loadButton;
         loadButton = &load;
         bindPageLoad(selectPageLoad());
-        load.do_callback();
+        clickThroughWindow(&load);
+        window->remove(load);
         loadButton = barLoad;
     }
 
@@ -417,8 +438,8 @@ protected:
     void choose(RequiredHeaderValuesWindow* w, const char* path) {
         const Fl_Menu_Item* item = w->pointGroup->find_item(path);
         ASSERT_NE(item, nullptr) << path;
-        w->pointGroup->value(item);
-        RequiredHeaderValuesWindow::pgroup_cb(w->pointGroup, w);
+        ASSERT_TRUE(pickMenuItem(w->pointGroup, item)) << path;
+        settle();
     }
     std::uint32_t word(const std::string& bytes, std::size_t at) {
         std::uint32_t v = 0;
@@ -440,8 +461,8 @@ TEST_F(RequiredHeaderWindowTest, StoresThePixelSizeAndTheCodeIntoEveryRecord) {
     EXPECT_EQ(w->chosen(), "5");
     EXPECT_TRUE(Fl::focus() == w->pixelSize || Fl::focus() == &w->pixelSize->input);
     EXPECT_FALSE(w->nfold->visible());
-    w->pixelSize->value(2.1);
-    w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+    ASSERT_TRUE(typeOver(w, &w->pixelSize->input, "2.1"));
+    clickThroughWindow(w->storeButton);
     settle();
     EXPECT_EQ(openRequiredHeaderValuesWindow(), nullptr);
     const std::string after = slurp("stack.hed");
@@ -466,8 +487,10 @@ TEST_F(RequiredHeaderWindowTest, TheChoicesAndTheirCodes) {
         EXPECT_EQ(w->chosen(), "Select");
         choose(w, c.path);
         EXPECT_EQ(w->nfold->visible() != 0, std::string(c.path) == "Intl/N");
-        w->nfold->value(c.nfold);
-        w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+        if (w->nfold->visible()) {
+            ASSERT_TRUE(typeOver(w, &w->nfold->input, std::to_string(static_cast<int>(c.nfold))));
+        }
+        clickThroughWindow(w->storeButton);
         settle();
         EXPECT_EQ(word(slurp("stack.hed"), 236 + 1024), c.code) << c.path;
     }
@@ -477,7 +500,7 @@ TEST_F(RequiredHeaderWindowTest, MissingValuesKeepTheWindowOpen) {
     const std::string before = make(3, 0.0f, 0);
     RequiredHeaderValuesWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+    clickThroughWindow(w->storeButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Please fill in all required values"}));
     // The window manager's close while a value is missing: the alert, the window stays.
     ASSERT_TRUE(sendDeleteWindow(w));
@@ -487,9 +510,9 @@ TEST_F(RequiredHeaderWindowTest, MissingValuesKeepTheWindowOpen) {
     EXPECT_EQ(openRequiredHeaderValuesWindow(), w);
     // Cancel answered No keeps it; Yes empties the field; nothing was written.
     dialogs_.answers = {2, 1};
-    w->cancelButton->do_callback(w->cancelButton, static_cast<void*>(w));
+    clickThroughWindow(w->cancelButton);
     EXPECT_EQ(openRequiredHeaderValuesWindow(), w);
-    w->cancelButton->do_callback(w->cancelButton, static_cast<void*>(w));
+    clickThroughWindow(w->cancelButton);
     settle();
     EXPECT_EQ(openRequiredHeaderValuesWindow(), nullptr);
     EXPECT_EQ(field->text(), "");
@@ -505,8 +528,8 @@ TEST_F(RequiredHeaderWindowTest, ARefusedStoreAlertsAndKeepsTheFile) {
     pair_fixture::spitBytes("stack.hed", bytes);
     RequiredHeaderValuesWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->pixelSize->value(2);
-    w->storeButton->do_callback(w->storeButton, static_cast<void*>(w));
+    ASSERT_TRUE(typeOver(w, &w->pixelSize->input, "2"));
+    clickThroughWindow(w->storeButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Too small file: stack.hed"}));
     EXPECT_EQ(openRequiredHeaderValuesWindow(), w);
     EXPECT_EQ(slurp("stack.hed"), bytes);

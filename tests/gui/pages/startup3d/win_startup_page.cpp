@@ -109,14 +109,21 @@ protected:
         middle->handle(FL_SHOW);
         settle();
     }
-    void fire(Fl_Widget* w) { w->do_callback(w, static_cast<void*>(middle)); }
     void toggle(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        fire(b);
+        EXPECT_TRUE(b->visible_r() && b->active_r()) << "no switch to click";
+        clickToState(b, on);
+        settle();
     }
     void mode(bool single) {
-        (single ? middle->startupModeSingle3DButton : middle->startupModeMultiple3DButton)->setonly();
-        fire(single ? middle->startupModeSingle3DButton : middle->startupModeMultiple3DButton);
+        clickThroughWindow(single ? middle->startupModeSingle3DButton : middle->startupModeMultiple3DButton);
+        settle();
+    }
+    // Types over a number field and leaves it with Tab.
+    void typeAndLeave(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
+        ASSERT_TRUE(typeOver(window, &field->input, text)) << text;
+        pressKey(window, FL_Tab);
+        settle();
     }
 
     std::optional<pagetest::PageWorkDir> scratch;
@@ -143,11 +150,11 @@ TEST_F(StartupPageTest, TheFirstShowResetsOnceAndTheModeSwitchFollowsTheMode) {
     EXPECT_TRUE(left->inputMultiple3DGroup->visible());
     EXPECT_FALSE(left->inputSingle3DGroup->visible());
     // Yes, 8 nodes, No, Yes: the row is active again and keeps 8.
-    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
-    left->mpiNodes->value(8);
-    left->mpiSingleProcessorButton->do_callback(left->mpiSingleProcessorButton, static_cast<void*>(left));
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "8"));
+    clickThroughWindow(left->mpiSingleProcessorButton);
     EXPECT_FALSE(left->mpiNodesGroup->active());
-    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
+    clickThroughWindow(left->mpiParallelisation);
     EXPECT_TRUE(left->mpiNodesGroup->active());
     EXPECT_EQ(left->mpiNodes->value(), 8);
     middle->handle(FL_SHOW);  // a second show resets nothing
@@ -164,6 +171,7 @@ TEST_F(StartupPageTest, TheFirstShowResetsOnceAndTheModeSwitchFollowsTheMode) {
     EXPECT_TRUE(left->mpiSingleProcessorButton->value());
     EXPECT_STREQ(left->outputVolumeFile->label(), "3D volume");
     EXPECT_STREQ(left->outputSurfaceViewsFile->label(), "Surface views of 3D volume");
+    toggle(middle->single3DStartup.refinementOptionsButton, true);   // the align switch is in its group
     toggle(middle->single3DStartup.alignToReprojections, true);
     EXPECT_STREQ(left->outputVolumeFile->label(), "Refined 3D volume");
     toggle(middle->single3DStartup.alignToReprojections, false);
@@ -209,14 +217,25 @@ TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
     EXPECT_FALSE(g.restrictEulerAnglesButton->value());
     EXPECT_FALSE(g.restrictEulerAnglesGroup->active());
     EXPECT_TRUE(g.betaStayAway->active());
+    // The angle fields stay greyed out with their switch: no user types into them, their values
+    // come from a load; their clamps are run as a change of the field runs them.
     const struct {
         KorvexValueInput* field;
-        double typed, kept;
-    } clamps[] = {{g.alpha, 400, 360},           {g.alpha, -200, -180},           {g.alphaPlusMinus, 200, 180},
-                  {g.angularIncrement, 0, 0.00001}, {g.threshold, 50, 50}};
+        double value, kept;
+    } unreachable[] = {{g.alpha, 400, 360}, {g.alpha, -200, -180}, {g.alphaPlusMinus, 200, 180}};
+    for (const auto& c : unreachable) {
+        ASSERT_FALSE(c.field->active_r());
+        c.field->value(c.value);
+        c.field->do_callback(c.field, static_cast<void*>(middle));
+        EXPECT_DOUBLE_EQ(c.field->value(), c.kept) << c.value;
+    }
+    const struct {
+        KorvexValueInput* field;
+        const char* typed;
+        double kept;
+    } clamps[] = {{g.angularIncrement, "0", 0.00001}, {g.threshold, "50", 50}};
     for (const auto& c : clamps) {
-        c.field->value(c.typed);
-        fire(c.field);
+        typeAndLeave(c.field, c.typed);
         EXPECT_DOUBLE_EQ(c.field->value(), c.kept) << c.typed;
     }
     EXPECT_EQ(g.objectSize->minimum(), 0.001);
@@ -244,7 +263,7 @@ TEST_F(StartupPageTest, TheGroupsSwitchesClampsAndTheRerunMenu) {
     // Automatic with the Multiple 3Ds group shown resets only that group.
     g.hamming->value(0.5);
     middle->single3DStartup.hamming->value(0.5);
-    fire(middle->automaticButton);
+    clickThroughWindow(middle->automaticButton);
     EXPECT_EQ(g.hamming->value(), 0.75);
     EXPECT_EQ(middle->single3DStartup.hamming->value(), 0.5);
 }
@@ -286,8 +305,8 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
     EXPECT_EQ(left->inputSingle3D->text(), "ext");   // emptied by the request, then preset
     ASSERT_EQ(right->classAveragesTab->children(), 1);
     EXPECT_EQ(right->classAveragesUsedTab->parent(), right->hiddenTabsGroup);
-    right->galleryTabs->value(right->surfaceViewsTab);
-    Korvex3DReconstructionStartUpRight::galleryTabs_cb(right->galleryTabs, right);
+    ASSERT_TRUE(clickTab(right->galleryTabs, right->surfaceViewsTab));
+    settle();
     EXPECT_EQ(right->surfaceViewsTab->labelfont(), FL_HELVETICA_BOLD);
     EXPECT_EQ(right->classAveragesTab->labelfont(), FL_HELVETICA);
     EXPECT_EQ(right->classAveragesUsedTab->labelfont(), FL_HELVETICA);
@@ -331,15 +350,15 @@ protected:
         showPage();
         makeClassAverages("runsel", 6, kClassAverageWords);
         left->inputMultiple3D->text("runsel");
-        middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
-        middle->multiple3DStartup.autoMaskingButton->value(0);
+        EXPECT_TRUE(typeIntoSpinner(window, middle->multiple3DStartup.numberOf3Ds->spinner(), "3"));
+        toggle(middle->multiple3DStartup.autoMaskingButton, false);
     }
     void TearDown() override {
         frontEnv().timers = saved;
         StartupPageTest::TearDown();
     }
     bool runAll() {
-        fire(middle->threeDRunAllButton);
+        clickThroughWindow(middle->threeDRunAllButton);
         return middle->threeDReRunMenuButton->active();
     }
     TimerLengths saved;
@@ -501,8 +520,8 @@ TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
     showPage();
     makeClassAverages("cls", 4, kClassAverageWords);
     left->inputMultiple3D->text("cls");
-    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
-    left->mpiNodes->value(7);
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "7"));
     middle->multiple3DStartup.anchorSets->spinner()->value(9);
     middle->single3DStartup.ignoreErrar->value(1);
     middle->surfaceViewsThresholdValue->value(0.3);
@@ -536,8 +555,8 @@ TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
 
     // A full load goes through the mode's reset and still ends with the stored parallel run; with
     // no replay possible (no results) it reports false.
-    left->mpiSingleProcessorButton->do_callback(left->mpiSingleProcessorButton, static_cast<void*>(left));
-    left->mpiNodes->value(3);
+    clickThroughWindow(left->mpiSingleProcessorButton);
+    left->mpiNodes->value(3);   // greyed out now: the load must bring back the stored 7
     writeProjectFile(projectFile, "PAGE_16_040_single3DStartupAlpha", "0");
     EXPECT_FALSE(middle->loadFromProjectFile(0));
     EXPECT_TRUE(left->mpiParallelisation->value());
@@ -556,7 +575,7 @@ TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWind
     ASSERT_TRUE(runAll());
     ASSERT_TRUE(right->multiple3DCheckGroup->active());
     const std::size_t runs = slurp(".standin_darmesk.log").size();
-    right->multiple3DRedoButton->do_callback(right->multiple3DRedoButton, static_cast<void*>(right));
+    clickThroughWindow(right->multiple3DRedoButton);
     EXPECT_GT(slurp(".standin_darmesk.log").size(), runs);
     EXPECT_TRUE(right->multiple3DCheckGroup->active());   // the new run's results on display
     // Class averages without a pixel size: the window that asks for it, and no run.
@@ -595,8 +614,8 @@ TEST_F(StartupRunTest, TheHeaderWindowTakesATypedPixelSizeWholeAndStoresItWithTh
     EXPECT_DOUBLE_EQ(w->pixelSize->value(), 2.5);
     const Fl_Menu_Item* item = w->pointGroup->find_item("No symmetry");
     ASSERT_NE(item, nullptr);
-    w->pointGroup->value(item);
-    RequiredHeaderValuesWindow::pgroup_cb(w->pointGroup, w);
+    ASSERT_TRUE(pickMenuItem(w->pointGroup, item));
+    settle();
     const std::size_t runs = slurp(".standin_darmesk.log").size();
     click(w->storeButton);
     settle();
@@ -631,7 +650,7 @@ TEST_F(StartupRunTest, AbortStopsDarmeskAndDisarmsTheWatchers) {
                        Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog) ||
                        Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, &threeDReconstructionStartUpRightBox->threeDWatchDog);
             p->pressed = true;
-            p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
+            clickThroughWindow(p->middle->threeDRunAllButton);
         }
     } press{middle};
     Fl::add_timeout(0.05, Press::tick, &press);
@@ -678,9 +697,8 @@ long childOf(long parent) {
 TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRank) {
     pagetest::MpiLauncher launcher;
     toggle(middle->multiple3DStartup.refinementOptionsButton, true);
-    left->mpiParallelisation->setonly();
-    left->mpiParallelisation->do_callback(left->mpiParallelisation, static_cast<void*>(left));
-    left->mpiNodes->value(3);
+    clickThroughWindow(left->mpiParallelisation);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "3"));
     ASSERT_TRUE(runAll()) << (panel->buffer()->text() ? panel->buffer()->text() : "");
     const std::vector<std::vector<std::string>> calls = launcher.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -695,7 +713,7 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
     // Abort once every rank runs: the launcher, the ranks and darmesk itself all end.
     fs::remove(".standin_darmesk.log");
     std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 200\nPAUSE: 1\n";
-    left->mpiNodes->value(2);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "2"));
     struct Press {
         Korvex3DReconstructionStartUpMiddle* middle;
         bool pressed = false;
@@ -709,12 +727,12 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
             const std::vector<standinlog::Run> runs = pagetest::standinRuns("darmesk");
             if (!runs.empty()) p->launcher = childOf(runs.front().pid);
             p->pressed = true;
-            p->middle->threeDRunAllButton->do_callback(p->middle->threeDRunAllButton, static_cast<void*>(p->middle));
+            clickThroughWindow(p->middle->threeDRunAllButton);
         }
         long launcher = 0;
     } press{middle};
     Fl::add_timeout(0.05, Press::tick, &press);
-    fire(middle->threeDRunAllButton);
+    clickThroughWindow(middle->threeDRunAllButton);
     Fl::remove_timeout(Press::tick, &press);
     ASSERT_TRUE(press.pressed);
     EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
@@ -736,8 +754,7 @@ TEST_F(StartupRunTest, ChoosingAnotherSetOfClassAveragesShowsTheExtractionPageWi
     makeClassAverages("runselected", 4, kClassAverageWords);
     writeProjectFile(projectFile, "0427_CLASSUMS_3D_STARTUP", "runselected");
     ASSERT_TRUE(right->multiple3DCheckGroup->active());
-    right->multiple3DOtherClassAveragesButton->do_callback(right->multiple3DOtherClassAveragesButton,
-                                                           static_cast<void*>(right));
+    clickThroughWindow(right->multiple3DOtherClassAveragesButton);
     Fl_Widget* extraction = wizard->child(15);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (wizard->value() != extraction && std::chrono::steady_clock::now() < deadline) Fl::wait(0.05);
