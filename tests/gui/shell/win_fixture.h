@@ -7,6 +7,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Menu_.H>
+#include <FL/Fl_Slider.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -179,6 +183,56 @@ inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::s
 inline void clickCounterArrow(Fl_Widget* counter, bool up) {
     const int arrow = counter->w() * 15 / 100;
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
+}
+
+// Sets a horizontal slider to `value` as a user does: a click on it takes the focus (and may
+// move the knob), then the arrow keys move it a step at a time. False when it did not get there.
+inline bool slideTo(Fl_Window* window, Fl_Slider* slider, double value) {
+    clickThroughWindow(slider);
+    settle();
+    if (Fl::focus() != slider || slider->step() <= 0) return false;
+    const int steps = static_cast<int>(std::lround((value - slider->value()) / slider->step()));
+    for (int i = 0; i < std::abs(steps); ++i) pressKey(window, steps > 0 ? FL_Right : FL_Left);
+    settle();
+    return std::abs(slider->value() - value) < slider->step() / 2;
+}
+
+// Opens a menu button's menu with a click and picks the item labelled `label` of its top level
+// as a user does with the keyboard while the menu is open: Up to its first item, Down to the one
+// wanted, Enter. False, the menu closed with Escape, when no shown and active item has the label.
+struct MenuPick {
+    int ups = 0;
+    int downs = -1;
+    bool opened = false;
+    static void keys(void* data) {
+        auto* p = static_cast<MenuPick*>(data);
+        Fl_Window* menu = Fl::grab();
+        if (menu == nullptr) {
+            Fl::repeat_timeout(0.01, keys, data);
+            return;
+        }
+        p->opened = true;
+        if (p->downs < 0) {
+            pressKey(menu, FL_Escape);
+            return;
+        }
+        for (int i = 0; i < p->ups; ++i) pressKey(menu, FL_Up);
+        for (int i = 0; i < p->downs; ++i) pressKey(menu, FL_Down);
+        pressKey(menu, FL_Enter);
+    }
+};
+inline bool pickMenuItem(Fl_Menu_* button, const std::string& label) {
+    MenuPick pick;
+    for (const Fl_Menu_Item* m = button->menu(); m && m->text; m = m->next()) {
+        if (!m->activevisible()) continue;
+        if (pick.downs < 0 && label == m->label()) pick.downs = pick.ups;
+        ++pick.ups;
+    }
+    Fl::add_timeout(0.0, MenuPick::keys, &pick);
+    clickThroughWindow(button);
+    Fl::remove_timeout(MenuPick::keys, &pick);
+    settle();
+    return pick.opened && pick.downs >= 0;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.
