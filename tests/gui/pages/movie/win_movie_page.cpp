@@ -100,6 +100,16 @@ protected:
         left->inputMicrograph->text(name);
         settle();
     }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // A number typed over a field's text and the field left with Tab.
+    void typeValue(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(typeOver(window, &field->input, text));
+        pressKey(window, FL_Tab);
+        settle();
+    }
     std::vector<std::string> offeredLabels() const {
         std::vector<std::string> out;
         for (int i = 0; i < right->resultTabs->children(); ++i) {
@@ -157,6 +167,8 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     std::ofstream(projectFile) << "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
                                   "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
                                   "0100_MICROGRAPH_MOVIE_SUMS: d\n";
+    // The shell's hand-over on Next calls the page's function so (the Next press through the
+    // shell is the next test's).
     left->wizardBox->do_callback(left->wizardBox, reinterpret_cast<void*>(static_cast<long>(5)));
     EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");
     EXPECT_TRUE(dialogs_.alerts.empty());
@@ -219,8 +231,8 @@ TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
 TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     movies("movies", 30, 10);
     input("movies");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
-    middle->runAlignmentButton->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "2"));
+    press(middle->runAlignmentButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_NE(slurpFile(".standin_serentil.log").find("MOVIES: movies,11,20"), std::string::npos);
@@ -242,13 +254,15 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_EQ(left->alignedMoviesOutFile->text(), "run_movie_aligned");
     EXPECT_TRUE(middle->runSumMovieButton->active());
 
-    // summing the aligned frames: no size in the input's header, so the warning and summing on
-    middle->sumMovieSumsCheck->value(1);
-    middle->sumMovieSumsCheck->do_callback();
+    // summing the aligned frames, on after the alignment: no size in the input's header, so a
+    // click to switch it off gives the warning and summing stays on
+    ASSERT_TRUE(middle->sumMovieSumsCheck->value());
+    press(middle->sumMovieSumsCheck);
+    EXPECT_TRUE(middle->sumMovieSumsCheck->value());
     EXPECT_FALSE(dialogs_.alerts.empty());
     dialogs_.alerts.clear();
     EXPECT_STREQ(middle->movieAlignmentReturnButton->label(), "Run all");
-    middle->runSumMovieButton->do_callback();
+    press(middle->runSumMovieButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     // "Create Power-spectra to check results" of the sums is ticked as built: made of the aligned
@@ -262,13 +276,11 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_TRUE(middle->setParticleSizeGroup->active());
     EXPECT_TRUE(wizardCtrlCancel);
     EXPECT_EQ(wizardCtrlInfo, kSizesNotStoredWarning);
-    middle->setParticleSizeLower->value(30);
-    middle->setParticleSizeLower->do_callback();
-    middle->setParticleSizeUpper->value(20);
-    middle->setParticleSizeUpper->do_callback();
+    typeValue(middle->setParticleSizeLower, "30");
+    typeValue(middle->setParticleSizeUpper, "20");
     EXPECT_EQ(middle->setParticleSizeUpper->value(), 30);
     dialogs_.alerts.clear();
-    middle->setParticleSizeButton->do_callback();
+    press(middle->setParticleSizeButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_FALSE(wizardCtrlCancel);
     for (const char* name : {"movies", "run_movie_aligned", "run_movie_sums"}) {
@@ -295,26 +307,28 @@ TEST_F(MoviePageTest, SerentilFailingStoresNothing) {
     movies("movies", 20, 10);
     input("movies");
     std::ofstream(".standin_serentil.ctl") << "ERROR: text\n";
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
     EXPECT_EQ(offeredLabels(), std::vector<std::string>{"Input Micr."});
     std::ofstream(".standin_serentil.ctl") << "EXIT: 3\n";
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
     // a result key naming no pair: its alert
     fs::remove(".standin_serentil.ctl");
     std::ofstream(".standin_serentil.ctl") << "KEY: 0080_MICROGRAPH_MOVIE_ALIGNED nowhere\n";
     dialogs_.alerts.clear();
-    middle->pSpectraMovieAlignmentButton->value(0);
-    middle->runAlignmentButton->do_callback();
+    ASSERT_TRUE(middle->pSpectraMovieAlignmentButton->value());
+    press(middle->pSpectraMovieAlignmentButton);
+    ASSERT_FALSE(middle->pSpectraMovieAlignmentButton->value());
+    press(middle->runAlignmentButton);
     EXPECT_NE(std::find(dialogs_.alerts.begin(), dialogs_.alerts.end(), "Error opening KORVEX file: nowhere"),
               dialogs_.alerts.end());
 }
 
 TEST_F(MoviePageTest, EmptyInputPopUp) {
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, kEmptyInputMessage);
 }
@@ -384,7 +398,7 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
     EXPECT_EQ(upper->value(), 30);
     // the store button pressed with the field still typed in stores the settled sizes
     retype(upper, "12");
-    middle->setParticleSizeButton->do_callback();
+    clickThroughWindow(middle->setParticleSizeButton);
     EXPECT_EQ(upper->value(), 30);
 }
 
@@ -393,7 +407,7 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
 TEST_F(MoviePageTest, AFileWithoutMoviesAfterARunStillShowsTheMessage) {
     movies("movies", 20, 10);
     input("movies");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "2"));
     click(middle->runAlignmentButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
