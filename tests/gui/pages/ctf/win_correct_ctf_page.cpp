@@ -66,6 +66,7 @@ public:
         makeCorrectCTFMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 460, 640, 380);
         makeCorrectCTFRight(955, 55, 565, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[7] = panel;
         WizardChild = 7;
@@ -80,7 +81,6 @@ public:
         wizard->end();
         wizard->value(wizard->child(7));
         iWizard = wizard;
-        load = new Fl_Button(0, 0, 10, 10, "Load");
         barLoad = loadButton;
         loadButton = load;
         window->show();
@@ -88,7 +88,6 @@ public:
     }
     void TearDown() override {
         loadButton = barLoad;
-        delete load;
         iWizard = nullptr;
         delete wizard;
         outputDisplay[7] = nullptr;
@@ -281,8 +280,10 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
 
     // Load: the marks come back in the gallery and nothing starts.
     g->markedLocations.clear();
-    right->selectGoodMicrographsButton->setonly();
-    load->do_callback();
+    press(right->selectGoodMicrographsButton);
+    ASSERT_TRUE(right->selectGoodMicrographsButton->value());
+    press(load);
+    settle();
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 3u);
     g = shownGallery();
@@ -292,7 +293,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
 
     // A marker file deleted before Load: alert, selection inactive.
     fs::remove("p_ctf_half_half.plt");
-    load->do_callback();
+    press(load);
+    settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "The marker PLT file does not exist:\np_ctf_half_half.plt");
     EXPECT_FALSE(right->selectionGroup->active());
@@ -462,9 +464,12 @@ TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
 
     // A stored run the Load does not know: every widget restored, then the failure banner.
     writeProjectFile(projectFile, "PAGE_07_023_runButtonName", "unknown");
-    middle->stepSizeBox->value(77);
-    middle->testRunLocation_2->value(3);
-    load->do_callback();
+    ASSERT_TRUE(typeOver(window, &middle->stepSizeBox->input, "77"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->stepSizeBox->value(), 77);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_2, "3"));
+    press(load);
+    settle();
     EXPECT_NE(panelText().find("Loading old results failed. Appropriate information is missing."), std::string::npos);
     EXPECT_EQ(middle->stepSizeBox->value(), 500);
     EXPECT_EQ(middle->testRunLocation_2->value(), 1);
