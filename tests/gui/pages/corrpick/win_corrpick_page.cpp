@@ -77,6 +77,7 @@ protected:
         makeCorrelationPickingMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makeCorrelationPickingRight(955, 55, 565, 785);
+        loadBar = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         fitLabelsToBoxes(window);
         outputDisplay[12] = panel;
@@ -124,18 +125,27 @@ protected:
         left->inputMicrograph->text("mics");
         left->inputReferences->text("refs");
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // A check button clicked when it does not show `on` yet.
     void check(Fl_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        press(b);
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
     }
+    // A number typed over the field's text, the field left with Tab.
     void set(KorvexValueInput* v, double value) {
-        v->value(value);
-        press(v);
+        std::ostringstream text;
+        text << value;
+        ASSERT_TRUE(typeOver(window, &v->input, text.str()));
+        pressKey(window, FL_Tab);
+        settle();
     }
+    // A radio button clicked (one already chosen stays as it is).
     void choose(Fl_Round_Button* b) {
-        b->setonly();
         press(b);
+        ASSERT_TRUE(b->value());
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -152,19 +162,16 @@ protected:
     KorvexDisplay* view(int i) { return KorvexPickParticlesRight::displayOf(right->viewTabs[i]); }
     // Load pressed on a Load button of the bar.
     bool load() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button button(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         Fl_Button* bar = loadButton;
-        loadButton = &button;
+        loadButton = loadBar;
         bindPageLoad(correlationPageLoad());
-        button.do_callback();
+        press(loadBar);
         loadButton = bar;
         return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* loadBar = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexCorrelationPickingLeft* left = nullptr;
     KorvexCorrelationPickingMiddle* middle = nullptr;
@@ -225,19 +232,23 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
     check(middle->resizeMicrographsButton, true);
     EXPECT_FALSE(middle->findParticlesRunButton->active());
     EXPECT_FALSE(middle->filterMicrographsRunButton->active());
-    // The filter group's resets leave "Find particles" inactive, the resize group's activate it.
+    // The filter group's resets (pressed while filtering is on) leave "Find particles" inactive;
+    // the resize group's, whose automatic values need no resizing here, activate it.
     check(middle->resizeMicrographsButton, false);
+    check(middle->filterMicrographsButton, true);
     press(middle->filterMicrographsAutomaticButton);
     EXPECT_TRUE(middle->filterMicrographsButton->value());
-    check(middle->filterMicrographsButton, false);
+    EXPECT_FALSE(middle->findParticlesRunButton->active());
     press(middle->filterMicrographsDefaultButton);   // no page keys: the automatic values
     EXPECT_FALSE(middle->findParticlesRunButton->active());
-    check(middle->filterMicrographsButton, false);
-    press(middle->resizeMicrographsAutomaticButton);
-    EXPECT_TRUE(middle->findParticlesRunButton->active());
     // A cut-off of 1.5 is clamped to 1.
     set(middle->filterMicrographsCutOffValue, 1.5);
     EXPECT_EQ(middle->filterMicrographsCutOffValue->value(), 1);
+    check(middle->filterMicrographsButton, false);
+    check(middle->resizeMicrographsButton, true);
+    press(middle->resizeMicrographsAutomaticButton);
+    EXPECT_FALSE(middle->resizeMicrographsButton->value());
+    EXPECT_TRUE(middle->findParticlesRunButton->active());
     // "Run All" on a test location only tells why.
     press(middle->runAllButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -630,7 +641,7 @@ struct AbortWhenStarted {
             return;
         }
         a->pressed = true;
-        a->running->do_callback(a->running, a->running->user_data());
+        clickThroughWindow(a->running);
     }
 };
 

@@ -84,8 +84,8 @@ void actOnContinueWindow(void* data) {
         Fl::repeat_timeout(0.5, actOnContinueWindow, data);   // again, should the first message come too early
         return;
     }
-    w->buttons[static_cast<std::size_t>(a->index)]->setonly();
-    w->continueButton->do_callback();
+    clickThroughWindow(w->buttons[static_cast<std::size_t>(a->index)]);
+    clickThroughWindow(w->continueButton);
 }
 
 class RefPrepPage : public DialogTest {
@@ -137,10 +137,14 @@ protected:
             }
         pair_fixture::writePair(name, s, v);
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // A check button clicked when it does not show `on` yet.
     void setCheckValue(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        press(b);
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -187,8 +191,8 @@ protected:
         middle->boxSizeBox->value(24);   // the picks' boxes apart
         click(30, 30);
         click(60, 40);
-        d->locationCounter->value(2);
-        d->locationCounter->do_callback();
+        clickCounterArrow(d->locationCounter, true);
+        ASSERT_EQ(d->locationCounter->value(), 2);
         ASSERT_TRUE(waitFor([&] { return d->loads >= 2 && !d->loadPending(); }));
         click(50, 50);
         EXPECT_TRUE(middle->extractParticlesGroup->active());
@@ -431,6 +435,10 @@ TEST_F(RefPrepPage, StoredBoxSizeIsSnappedWithAPassingWarning) {
     left->choose(RefSource::Micrograph);
     left->input->text("mics");
     ASSERT_TRUE(storePageKeys(projectFile, refPrepPageKeys(middle->settings(), kExtractReferencesRun)));
+    // A pick makes the extraction's buttons usable.
+    ASSERT_TRUE(waitFor([&] { return right->inputDisplay->loads >= 1 && !right->inputDisplay->loadPending(); }));
+    click(30, 30);
+    ASSERT_TRUE(middle->extractParticlesGroup->active());
     const struct {
         const char* stored;
         int restored;
@@ -439,7 +447,9 @@ TEST_F(RefPrepPage, StoredBoxSizeIsSnappedWithAPassingWarning) {
     frontEnv().timers.messageLine = 0.2;
     for (const auto& c : cases) {
         writeProjectFile(projectFile, "PAGE_11_020_boxSizeBox", c.stored);
-        middle->boxSizeBox->value(64);
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "64"));
+        pressKey(window, FL_Tab);
+        settle();
         press(middle->extractDefaultButton);
         EXPECT_EQ(middle->boxSizeBox->value(), c.restored) << c.stored;
         EXPECT_EQ(std::string(middle->warningLabel->label()), c.warning ? kBoxSupersededWarning : "") << c.stored;
@@ -470,24 +480,29 @@ TEST_F(RefPrepPage, OtherPagesChoicesPresetTheSourceAndInput) {
 }
 
 TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
-    // Nothing to work on.
+    // Nothing to work on, no source chosen (as at the page's start): the pretreatment asks for
+    // the references, then, with references named, for their source.
     press(middle->pretreatReferencesRunButton);
-    left->choose(RefSource::Micrograph);
-    press(middle->extractParticlesRunButton);
-    ASSERT_EQ(dialogs_.popups.size(), 2u);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for references file to be processed.\n\n");
-    EXPECT_EQ(dialogs_.popups[1].first, "\nPlease browse for micrograph file to be processed.\n\n");
-    left->input->text("gone");
-    press(middle->extractParticlesRunButton);
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_EQ(dialogs_.alerts[0], "\nMicrograph gone\nfile does not exist.\n\n");
-    // No source chosen.
     stack("refs", 2, 32);
-    left->choose(RefSource::Unset);
     left->input->text("refs");
     press(middle->pretreatReferencesRunButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "\nPlease choose the source of references first\n\n");
+    // The micrograph as the source (without picks the cut's button is off: its run's own checks,
+    // called as the button would).
+    left->choose(RefSource::Micrograph);
+    left->input->text("");
+    Fl_Button* cut = middle->extractParticlesRunButton;
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    cut->do_callback(cut, cut->user_data());
+    ASSERT_EQ(dialogs_.popups.size(), 2u);
+    EXPECT_EQ(dialogs_.popups[1].first, "\nPlease browse for micrograph file to be processed.\n\n");
+    left->input->text("gone");
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
-    EXPECT_EQ(dialogs_.alerts[1], "\nPlease choose the source of references first\n\n");
+    EXPECT_EQ(dialogs_.alerts[1], "\nMicrograph gone\nfile does not exist.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("aldrevin"), 0);
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
 
@@ -600,7 +615,7 @@ struct AbortWhenStarted {
         a->otherIgnored = !KorvexPickPrepareCorrelationChoice2RunAll(a->other, false) && childPID[kRefPrepPage] != 0 &&
                           std::string(a->other->label()) == "Run";
         a->pressed = true;
-        a->running->do_callback(a->running, a->running->user_data());
+        clickThroughWindow(a->running);
     }
 };
 

@@ -75,6 +75,7 @@ protected:
         makePickParticlesPretreatMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makePickParticlesPretreatRight(955, 55, 565, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[10] = panel;
         WizardChild = 10;
@@ -121,15 +122,11 @@ protected:
     }
     // The bar's Load button pressed, bound as the page binds it when shown.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
+        loadButton = load;
         bindPageLoad(pickParticlesPretreatLoad());
         panel->buffer()->text("");
-        load.do_callback();
+        press(load);
         loadButton = barLoad;
         return printOut().find("Successfully loaded previous results.") != std::string::npos;
     }
@@ -171,6 +168,7 @@ protected:
 
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickParticlesPretreatLeft* left = nullptr;
     KorvexPickParticlesPretreatMiddle* middle = nullptr;
@@ -701,7 +699,7 @@ TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
             }
             p->refused = !KorvexPickParticlesPretreatRunMSAandClassification(p->middle->msaRunButton, false) &&
                          std::string(p->middle->msaRunButton->label()) == "MSA Classify\n&& Remove";
-            p->middle->centerParticlesRunButton->do_callback();   // labelled "Abort"
+            clickThroughWindow(p->middle->centerParticlesRunButton);   // labelled "Abort"
             p->aborted = true;
         }
     } presses;
@@ -741,7 +739,7 @@ TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
                 return;
             }
             a->marker = fs::exists("rf_mod_centref.plt");
-            a->button->do_callback();   // labelled "Abort"
+            clickThroughWindow(a->button);   // labelled "Abort"
             a->done = true;
         }
     } abort;

@@ -106,7 +106,10 @@ protected:
         std::free(t);
         return s;
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
     KorvexDisplay* view() { return right->inputDisplay; }
     // The view has loaded `loads` times and nothing is pending.
     bool loaded(int loads) {
@@ -121,22 +124,29 @@ protected:
         v->handle(FL_PUSH);
         v->handle(FL_RELEASE);
     }
+    // The view's location counter stepped there with its single arrows.
     void goTo(int location) {
-        view()->locationCounter->value(location);
-        view()->locationCounter->do_callback();
+        Fl_Counter* c = view()->locationCounter;
+        for (int i = 0; i < 20 && c->value() != location; ++i) clickCounterArrow(c, c->value() < location);
+        ASSERT_EQ(c->value(), location);
     }
-    // Three picks on micrographs 1 and 2, then the cut.
+    // Three picks on micrographs 1 and 2, the automatic box size, then the cut.
     void pickAndCut() {
         micrographs("mics", 2);
         left->input->text("mics");
-        press(middle->automaticButton);
         ASSERT_TRUE(loaded(1));
+        // Boxes of 24 keep the picks apart (the 200 at start would take the second click as
+        // one on the first pick).
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "24"));
+        pressKey(window, FL_Tab);
+        settle();
         clickAt(30, 30);
         clickAt(60, 40);
         goTo(2);
         ASSERT_TRUE(loaded(2));
         clickAt(50, 50);
         EXPECT_TRUE(middle->extractParticlesGroup->active()) << "a pick makes the cut possible";
+        press(middle->automaticButton);   // the box for particle size 20: 24 again
         press(middle->extractParticlesRunButton);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
     }
@@ -207,7 +217,8 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
 
     // Load: the values and both stacks back, kelvarn not started.
     middle->boxSizeBox->value(100);
-    middle->selectGoodMicrographsButton->setonly();
+    press(middle->selectGoodMicrographsButton);
+    ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
     emptyTab(right->finalParticlesTab);
     ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
     EXPECT_EQ(middle->boxSizeBox->value(), 24);
@@ -228,7 +239,8 @@ TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
     EXPECT_EQ(gallery(right->finalParticlesTab)->file.imageCount, 3);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "useAllFinalParticlesRun");
     // "Mark good particles": only the marked images are kept.
-    middle->selectGoodMicrographsButton->setonly();
+    press(middle->selectGoodMicrographsButton);
+    ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
     gallery(right->extractedParticlesTab)->markedLocations = {3, 1};
     press(middle->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -239,11 +251,15 @@ TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
 }
 
 TEST_F(InteractivePage, RefusalsBeforeARunAndAFailingKelvarn) {
-    press(middle->extractParticlesRunButton);
+    // Without picks the cut's button is off: its run's own checks, called as the button would.
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    Fl_Button* cut = middle->extractParticlesRunButton;
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     left->input->text("gone");
-    press(middle->extractParticlesRunButton);
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "\nMicrograph gone\nfile does not exist.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
@@ -291,8 +307,7 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     ASSERT_TRUE(loaded(1));
     EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
     middle->boxSizeBox->value(64);
-    view()->zoomSlider->value(0.5);
-    view()->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     Scroll_Box* v = view()->pickingView;
     clickAt(20, 20);
     ASSERT_EQ(v->data->picks.x.size(), 1u);
@@ -465,8 +480,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
         settle();
     };
     clickOn(200, 60);
-    view()->zoomSlider->value(0.5);
-    view()->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     settle();
     clickOn(25, 20);   // image pixel (50, 40)
     const std::vector<std::pair<int, int>> clicked = {{200, 60}, {50, 40}};   // column, row
