@@ -467,6 +467,8 @@ TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
     ASSERT_TRUE(typeOver(window, &middle->stepSizeBox->input, "77"));
     pressKey(window, FL_Tab);
     ASSERT_EQ(middle->stepSizeBox->value(), 77);
+    if (!middle->testRunButton->value()) press(middle->testRunButton);
+    ASSERT_TRUE(middle->testRunLocation_2->active_r());
     ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_2, "3"));
     press(load);
     settle();

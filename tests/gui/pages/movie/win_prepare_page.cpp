@@ -522,19 +522,16 @@ TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFi
         EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first) << "the counter names the micrograph";
         EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom)) << "at the first location";
         if (c.first == c.last) continue;
-        // Steps with the keyboard in the bottom display's Location counter, then in the top's.
-        struct Step {
-            KorvexDisplay* display;
-            int key;
-        };
-        for (const Step step : {Step{bottom, FL_Right}, Step{bottom, FL_Left}, Step{bottom, FL_Right}, Step{top, FL_Right},
-                                Step{top, FL_Left}}) {
-            click(step.display->locationCounter);
-            pressKey(window, step.key);
+        // Steps with the keyboard in the bottom display's Location counter (the top display shows
+        // no controls: the bottom one steers both).
+        EXPECT_FALSE(top->locationCounter->visible_r());
+        for (const int key : {FL_Right, FL_Left, FL_Right}) {
+            click(bottom->locationCounter);
+            pressKey(window, key);
             ASSERT_TRUE(waitFor([&] { return !bottom->loadPending() && !top->loadPending(); }));
             EXPECT_EQ(top->locationCounter->value(), bottom->locationCounter->value());
             EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom))
-                << "at location " << bottom->locationCounter->value() << (step.display == top ? " (top)" : " (bottom)");
+                << "at location " << bottom->locationCounter->value();
         }
         EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first + 1);
     }

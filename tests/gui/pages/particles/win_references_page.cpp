@@ -204,9 +204,12 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     EXPECT_TRUE(left->eigenimagesField->visible());
     EXPECT_TRUE(left->goodClassAveragesField->visible());
     EXPECT_EQ(left->goodClassAveragesField->y(), left->slotY[2]);
-    // the coupled test range
+    // the coupled test range, typed with the test location chosen again
+    set(middle->centerParticlesTestButton1, true);
     ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "22"));
     EXPECT_EQ(middle->centerParticlesTestBox2->spinner()->value(), 23);
+    set(middle->centerParticlesTestButton2, true);
+    EXPECT_TRUE(middle->msaBlock->active());
     // "MSA classification" off with "Centre particles" off: refused with its alert
     set(middle->centerParticlesButton, false);
     EXPECT_TRUE(middle->msaRunButton->active());
