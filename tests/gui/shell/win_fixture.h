@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wintest {
@@ -166,6 +167,18 @@ inline bool clickTab(Fl_Tabs* tabs, Fl_Widget* child) {
     if (from < 0) return false;
     clickAt(tabs, (from + to) / 2 - tabs->x(), y - tabs->y());
     return true;
+}
+
+// Clicks the tabs that hold `widget`, the outermost first, so that it is shown; false when one
+// could not be clicked or the widget is still not shown.
+inline bool clickTabsTo(Fl_Widget* widget) {
+    std::vector<std::pair<Fl_Tabs*, Fl_Widget*>> path;
+    for (Fl_Widget* w = widget; w != nullptr && w->parent() != nullptr; w = w->parent())
+        if (auto* tabs = dynamic_cast<Fl_Tabs*>(w->parent())) path.emplace_back(tabs, w);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (it->first->value() != it->second && !clickTab(it->first, it->second)) return false;
+    settle();
+    return widget->visible_r() != 0;
 }
 
 // Types `text` over a spinner's field and leaves it with Tab, as a user does; false when the

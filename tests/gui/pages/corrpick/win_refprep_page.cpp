@@ -254,8 +254,8 @@ TEST_F(RefPrepPage, PretreatmentTypesTheDefaultsLineShowsItsStepsAndLoadReplaysI
         ASSERT_NE(one, nullptr);
         EXPECT_EQ(one->linkedGalleries.size(), 3u);
     }
-    g[2]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
+    ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
 
     // Load: the widgets and the steps back, aldrevin not started again.
@@ -553,8 +553,8 @@ TEST_F(RefPrepPage, SixCoupledGalleriesFollowAZoomAndCouplingAgainAddsNoLink) {
         ASSERT_TRUE(one->valid);
         EXPECT_EQ(one->linkedGalleries.size(), 5u) << "the micrograph tabs' gallery stays apart";
     }
-    g[4]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[4]->zoomSlider, g[4]);
+    ASSERT_TRUE(clickTabsTo(g[4]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[4]->zoomSlider, 0.5)) << g[4]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
     EXPECT_DOUBLE_EQ(galleryOf(right->extractedReferencesTab)->zoom, 1.0);
 }

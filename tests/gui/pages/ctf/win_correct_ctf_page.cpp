@@ -126,9 +126,20 @@ public:
         if (g != nullptr) waitFor([&] { return g->ready && !g->tiles.empty(); });
         return g;
     }
+    // A click on the tile of shown location `location`, as a user clicks it: the mark (or the
+    // gallery's alert) follows once the tile has told it from a double click.
     void click(KorvexGallery* g, int location) {
         for (KorvexGallery::data* t : g->tiles)
-            if (t->location == location) KorvexGallery::gallery_mark_cb(nullptr, t);
+            if (t->location == location) {
+                EXPECT_TRUE(clickTabsTo(t->patch)) << "the tile of location " << location;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(t->patch);
+                EXPECT_TRUE(waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2))
+                    << "the tile of location " << location;
+                return;
+            }
+        ADD_FAILURE() << "no tile of location " << location;
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -379,6 +390,7 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
 }
 
 TEST_F(CorrectCTFPage, HowToContinueWindow) {
+    // The shell's hand-over on Next calls the page's function so.
     KorvexCorrectCTFMiddle::wizardBox_cb(middle->wizardBox, nullptr);
     continueWindowClass* w = nullptr;
     for (Fl_Window* x = Fl::first_window(); x != nullptr; x = Fl::next_window(x))

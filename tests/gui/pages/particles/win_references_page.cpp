@@ -139,12 +139,17 @@ protected:
     void set(Fl_Button* b, bool on) {
         if ((b->value() != 0) != on) clickThroughWindow(b);
     }
-    // A click on the tile of shown location `loc`.
-    static bool click(KorvexGallery* g, int loc) {
+    // A click on the tile of shown location `loc`, as a user clicks it (the gallery's tab shown
+    // first): true once the tile has told it from a double click and marked (or unmarked) the
+    // image, or the gallery said why not.
+    bool click(KorvexGallery* g, int loc) {
         for (KorvexGallery::data* d : g->tiles)
             if (d->location == loc) {
-                KorvexGallery::gallery_mark_cb(nullptr, d);
-                return true;
+                if (!clickTabsTo(d->patch)) return false;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(d->patch);
+                return waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2);
             }
         return false;
     }
@@ -419,8 +424,8 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
         writeWindowPicture(window, std::string(shots) + "/references_runall.ppm");
     }
     // a zoom in one gallery is followed by the other three
-    g[2]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
+    ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* x : g) EXPECT_EQ(x->zoom, 0.5);
     // picking a tab makes its label bold, the others plain
     ASSERT_TRUE(clickTab(right->tabs, right->eigenTab));

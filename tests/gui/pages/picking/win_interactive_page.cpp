@@ -150,6 +150,20 @@ protected:
         press(middle->extractParticlesRunButton);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
     }
+    // A click on the tile of shown location `loc`, as a user clicks it (the gallery's tab shown
+    // first): true once the tile has told it from a double click and marked (or unmarked) the
+    // image, or the gallery said why not.
+    bool clickTile(KorvexGallery* g, int loc) {
+        for (KorvexGallery::data* d : g->tiles)
+            if (d->location == loc) {
+                if (!clickTabsTo(d->patch)) return false;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(d->patch);
+                return waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2);
+            }
+        return false;
+    }
     KorvexGallery* gallery(Fl_Group* tab) {
         return tab->children() == 1 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
@@ -197,7 +211,8 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractParticlesRun");
 
     // "Extract good" with the second image marked bad: the marked list, then the final stack.
-    g->markedLocations = {2};
+    ASSERT_TRUE(clickTile(g, 2));
+    EXPECT_EQ(g->markedLocations, std::vector<int>{2});
     press(middle->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_int_marked.plt"), "2\n");
@@ -241,7 +256,10 @@ TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
     // "Mark good particles": only the marked images are kept.
     press(middle->selectGoodMicrographsButton);
     ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
-    gallery(right->extractedParticlesTab)->markedLocations = {3, 1};
+    KorvexGallery* extracted = gallery(right->extractedParticlesTab);
+    ASSERT_TRUE(extracted->markedLocations.empty());
+    ASSERT_TRUE(clickTile(extracted, 3));
+    ASSERT_TRUE(clickTile(extracted, 1));
     press(middle->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_int_marked.plt"), "1\n3\n");
