@@ -141,6 +141,15 @@ protected:
         clickThroughWindow(w);
         settle();
     }
+    // The source of the references clicked among the left pane's radio buttons.
+    void chooseSource(RefSource source) {
+        Fl_Round_Button* b = source == RefSource::Particles       ? left->choiceOfReferencesParticles
+                             : source == RefSource::ClassAverages ? left->choiceOfReferencesClassAverages
+                             : source == RefSource::OtherFile     ? left->choiceOfReferencesOtherFile
+                                                                  : left->choiceOfReferencesMicrograph;
+        press(b);
+        ASSERT_EQ(left->source(), source);
+    }
     // A check button clicked when it does not show `on` yet.
     void setCheckValue(Fl_Check_Button* b, bool on) {
         if ((b->value() != 0) != on) press(b);
@@ -164,7 +173,7 @@ protected:
     void otherFile() {
         stack("refs", 3, 32);
         writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
-        left->choose(RefSource::OtherFile);
+        chooseSource(RefSource::OtherFile);
         ASSERT_EQ(left->input->text(), "refs");
         middle->setValues(PretreatValues());
     }
@@ -182,7 +191,7 @@ protected:
     // Three picks on the two micrographs of "mics", then the cut with the box 200.7.
     void pickAndCut() {
         stack("mics", 2, 96, 20);
-        left->choose(RefSource::Micrograph);
+        chooseSource(RefSource::Micrograph);
         left->input->text("mics");
         KorvexDisplay* d = right->inputDisplay;
         ASSERT_NE(d, nullptr);
@@ -337,7 +346,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
     stack("mics", 1, 96, 100);
     writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "MODULATION_CLASSUMS"},
                                           {"0220_MICROGRAPH_FLIP_ALL", "gone"}, {"0110_MICROGRAPH_PREPARED", "mics"}}, "");
-    left->choose(RefSource::ClassAverages);
+    chooseSource(RefSource::ClassAverages);
     EXPECT_EQ(left->input->text(), "refs");
     EXPECT_TRUE(middle->pretreatReferencesGroup->visible());
     EXPECT_FALSE(middle->selectReferencesGroup->visible());
@@ -350,7 +359,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
                         right->symmetrisedReferencesTab, right->finalReferencesTab})
         tabGallery(right->referencesTabs, t, "refs", "step");
 
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     EXPECT_EQ(left->input->text(), "mics") << "the first micrograph key naming a pair";
     EXPECT_FALSE(middle->pretreatReferencesGroup->visible());
     EXPECT_TRUE(middle->selectReferencesGroup->visible());
@@ -363,7 +372,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
     EXPECT_EQ(middle->boxSizeBox->value(), 200) << "the default box: 4 x 100 / 3 is not below 96 lines";
 
     // With "Other image file" while the type says class averages, nothing is preset.
-    left->choose(RefSource::OtherFile);
+    chooseSource(RefSource::OtherFile);
     EXPECT_EQ(left->input->text(), "");
     for (Fl_Group* t : {right->centredReferencesTab, right->alignedReferencesTab, right->symmetrisedReferencesTab})
         EXPECT_EQ(t->children(), 0) << t->label();
@@ -432,7 +441,7 @@ TEST_F(RefPrepPage, CutOfPicksThenLoadAsksHowToContinue) {
 
 TEST_F(RefPrepPage, StoredBoxSizeIsSnappedWithAPassingWarning) {
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     ASSERT_TRUE(storePageKeys(projectFile, refPrepPageKeys(middle->settings(), kExtractReferencesRun)));
     // A pick makes the extraction's buttons usable.
@@ -492,7 +501,7 @@ TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
     EXPECT_EQ(dialogs_.alerts[0], "\nPlease choose the source of references first\n\n");
     // The micrograph as the source (without picks the cut's button is off: its run's own checks,
     // called as the button would).
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("");
     Fl_Button* cut = middle->extractParticlesRunButton;
     EXPECT_FALSE(middle->extractParticlesGroup->active());
@@ -508,7 +517,7 @@ TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
 
     // aldrevin failing, with a message or with a status alone: the runner tells, nothing is stored.
     writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
-    left->choose(RefSource::OtherFile);
+    chooseSource(RefSource::OtherFile);
     for (const char* control : {"ERROR: the references are broken\n", "EXIT: 2\n"}) {
         dialogs_.alerts.clear();
         std::ofstream(".standin_aldrevin.ctl") << control;
@@ -523,7 +532,7 @@ TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
 
     // kelvarn failing the cut.
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     ASSERT_TRUE(waitFor([&] { return right->inputDisplay != nullptr && !right->inputDisplay->loadPending(); }));
     click(40, 40);
@@ -648,7 +657,7 @@ TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
                  {RefSource::OtherFile, "OTHER_IMAGE_FILE"}};
     for (const auto& c : cases) {
         writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", c.type}}, "");
-        left->choose(c.source);
+        chooseSource(c.source);
         ASSERT_EQ(left->input->text(), "refs") << c.type;
         writeProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE", "NONE");
         ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false)) << c.type;
@@ -656,7 +665,7 @@ TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
     }
     // Picking on a micrograph records the references themselves.
     writeProjectFile(projectFile, "0250_PICK_REFERENCE", "");
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("refs");
     ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false));
     EXPECT_EQ(readProjectFile(projectFile, "0250_PICK_REFERENCE"), "refs");
@@ -690,7 +699,7 @@ TEST_F(RefPrepPage, ScriptModeRecordsThePretreatmentButCutsAtOnce) {
 // sets is the one kelvarn is given, the references are cut at and the page stores.
 TEST_F(RefPrepPage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     KorvexDisplay* d = right->inputDisplay;
     ASSERT_NE(d, nullptr);
