@@ -29,6 +29,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
@@ -100,6 +101,7 @@ protected:
         makePickPrepareCorrelationMiddle(445, 55, 345, 430);
         panel = new KorvexOutput(15, 490, 775, 350);
         makePickPrepareCorrelationRight(800, 55, 720, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[kRefPrepPage] = panel;
         WizardChild = kRefPrepPage;
@@ -177,16 +179,26 @@ protected:
         ASSERT_EQ(left->input->text(), "refs");
         middle->setValues(PretreatValues());
     }
+    // The bar's Load pressed as a user presses it on the shown page: the page, shown by a wizard
+    // at its place, binds the button; true when the print-out says the results were loaded.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
+        auto* shown = new Fl_Wizard(0, 0, 5, 5);
+        for (int p = 0; p <= kRefPrepPage; ++p) (new Fl_Group(0, 0, 5, 5))->end();
+        shown->end();
+        shown->value(shown->child(kRefPrepPage));
+        Fl_Wizard* was = iWizard;
+        iWizard = shown;
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
-        const bool ok = middle->loadFromProjectFile(0);
+        loadButton = load;
+        middle->hide();
+        middle->show();   // the page's show binds the Load button
+        iWizard = was;
+        delete shown;
+        panel->buffer()->text("");
+        clickThroughWindow(load);
+        settle();
         loadButton = barLoad;
-        return ok;
+        return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     // Three picks on the two micrographs of "mics", then the cut with the box 200.7.
     void pickAndCut() {
@@ -219,6 +231,7 @@ protected:
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickPrepareCorrelationLeft* left = nullptr;
     KorvexPickPrepareCorrelationMiddle* middle = nullptr;

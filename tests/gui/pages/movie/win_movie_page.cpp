@@ -7,6 +7,7 @@
 #include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 
+#include "pages/common/page_load.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/movie_sizes.h"
 #include "project/project_file.h"
@@ -28,6 +29,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Wizard.H>
 
 #include <sys/stat.h>
@@ -63,6 +65,7 @@ protected:
         makeMovieAlignmentMiddle(535, 55, 320, 785);
         makeMovieAlignmentRight(865, 55, 655, 785);
         panel = new KorvexOutput(15, 535, 510, 305);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[4] = panel;
         window->show();
@@ -110,6 +113,20 @@ protected:
         pressKey(window, FL_Tab);
         settle();
     }
+    // The bar's Load button pressed, bound as the page binds it when shown; true when the
+    // print-out says the results were loaded.
+    bool pressLoad() {
+        Fl_Button* barLoad = loadButton;
+        loadButton = load;
+        bindPageLoad(movieAlignmentPageLoad());
+        panel->buffer()->text("");
+        press(load);
+        loadButton = barLoad;
+        char* t = panel->buffer()->text();
+        const std::string out = t ? t : "";
+        std::free(t);
+        return out.find("Successfully loaded previous results.") != std::string::npos;
+    }
     std::vector<std::string> offeredLabels() const {
         std::vector<std::string> out;
         for (int i = 0; i < right->resultTabs->children(); ++i) {
@@ -121,6 +138,7 @@ protected:
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
     KorvexMovieAlignmentLeft* left = nullptr;
     KorvexMovieAlignmentMiddle* middle = nullptr;
     KorvexMovieAlignmentRight* right = nullptr;
@@ -294,9 +312,10 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
 
     // Load: the widgets back and every stored run shown again, serentil not started
     const int runs = pagetest::standinRunCount("serentil");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(1);
-    middle->setParticleSizeLower->value(5);
-    EXPECT_TRUE(middle->loadFromProjectFile(0)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "1"));
+    typeValue(middle->setParticleSizeLower, "5");
+    ASSERT_EQ(middle->setParticleSizeLower->value(), 5);
+    EXPECT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
     EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(), 2);
     EXPECT_EQ(middle->setParticleSizeLower->value(), 30);
@@ -453,7 +472,7 @@ TEST_F(MoviePageTest, AnInputHeaderPromisingMoreImagesThanItsFileHoldsIsRefusedO
     EXPECT_FALSE(inputHeaderOf("m"));
 
     const int runs = pagetest::standinRunCount("serentil");
-    EXPECT_FALSE(middle->loadFromProjectFile(0));
+    EXPECT_FALSE(pressLoad());
     EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
     EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(slurpFile(files[i]) == before[i]) << files[i];

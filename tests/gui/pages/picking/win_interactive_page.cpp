@@ -26,6 +26,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
@@ -68,6 +69,7 @@ protected:
         makePickParticlesInteractiveMiddle(445, 55, 345, 430);
         panel = new KorvexOutput(15, 490, 775, 350);
         makePickParticlesInteractiveRight(800, 55, 720, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[kInteractivePage] = panel;
         WizardChild = kInteractivePage;
@@ -167,19 +169,30 @@ protected:
     KorvexGallery* gallery(Fl_Group* tab) {
         return tab->children() == 1 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
+    // The bar's Load pressed as a user presses it on the shown page: the page, shown by a wizard
+    // at its place, binds the button; true when the print-out says the results were loaded.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
+        auto* shown = new Fl_Wizard(0, 0, 5, 5);
+        for (int p = 0; p <= kInteractivePage; ++p) (new Fl_Group(0, 0, 5, 5))->end();
+        shown->end();
+        shown->value(shown->child(kInteractivePage));
+        Fl_Wizard* was = iWizard;
+        iWizard = shown;
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
-        const bool ok = middle->loadFromProjectFile(true);
+        loadButton = load;
+        middle->hide();
+        middle->show();   // the page's show binds the Load button
+        iWizard = was;
+        delete shown;
+        panel->buffer()->text("");
+        clickThroughWindow(load);
+        settle();
         loadButton = barLoad;
-        return ok;
+        return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickParticlesInteractiveLeft* left = nullptr;
     KorvexPickParticlesInteractiveMiddle* middle = nullptr;
