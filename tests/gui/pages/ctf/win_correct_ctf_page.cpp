@@ -267,7 +267,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     ASSERT_NE(g, nullptr);
     for (int loc : {7, 2, 5}) click(g, loc);
     EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 2, 5}));
-    right->selectGoodMicrographsButton->setonly();
+    press(right->selectGoodMicrographsButton);
+    ASSERT_TRUE(right->selectGoodMicrographsButton->value());
     press(right->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         2\n         5\n         7\n");
@@ -279,7 +280,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     EXPECT_EQ(left->outputGoodMicrographs->text(), "p_ctf_final");
     // A second extraction replaces the file and the sub-form keys; one runButtonName stays.
     click(g, 2);
-    right->selectBadMicrographsButton->setonly();
+    press(right->selectBadMicrographsButton);
+    ASSERT_TRUE(right->selectBadMicrographsButton->value());
     press(right->extractMicrographsButton);
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         5\n         7\n");
     EXPECT_EQ(pagetest::standinAnswers("varnick", true).back()[5], "SELECTION: EXCLUDE");

@@ -302,10 +302,8 @@ TEST_F(PrepareCTFPage, LargeAmplitudeGalleriesAskBeforeTheirStatistics) {
         ASSERT_EQ(right->middleBand->children(), 2);
         auto* gallery = dynamic_cast<KorvexGallery*>(right->middleBand->child(1));
         ASSERT_NE(gallery, nullptr);
-        // The user's choice of the global contrast.
-        const Fl_Menu_Item* global = gallery->contrastMenu->find_item("Global Min/Max");
-        ASSERT_NE(global, nullptr);
-        gallery->contrastMenu->picked(global);
+        // The user's choice of the global contrast, picked from the gallery's menu.
+        ASSERT_TRUE(pickMenuItem(gallery->contrastMenu, "Global Min/Max"));
         ASSERT_TRUE(waitFor([&] { return gallery->statistics != nullptr && !gallery->statisticsBusy; }, 30.0));
         EXPECT_EQ(warned, question) << count << " images";
     }
