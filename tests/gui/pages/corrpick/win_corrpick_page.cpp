@@ -272,11 +272,11 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
 TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThenLoadReplays) {
     files(2, 192);
     check(middle->resizeMicrographsButton, true);
-    middle->resizeMicrographsSummingParameterValue->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "3"));
     check(middle->filterMicrographsButton, true);
     set(middle->filterMicrographsCutOffValue, 0.8);
-    left->mpi(true);
-    left->mpiNodes->value(5);
+    choose(left->mpiParallelisation);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "5"));
 
     press(middle->resizeMicrographsRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -336,7 +336,7 @@ TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThen
     }
 
     // "Default" of a group gives back that group's values of the last run, and no other.
-    middle->resizeMicrographsSummingParameterValue->value(5);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "5"));
     set(middle->filterMicrographsCutOffValue, 0.5);
     press(middle->resizeMicrographsDefaultButton);
     EXPECT_EQ(middle->resizeMicrographsSummingParameterValue->value(), 3);
@@ -360,7 +360,7 @@ TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThen
 TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLoadReplays) {
     files(3, 192);
     check(middle->resizeMicrographsButton, true);
-    middle->resizeMicrographsSummingParameterValue->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "3"));
     check(middle->filterMicrographsButton, true);
     set(middle->filterMicrographsCutOffValue, 0.8);
     set(middle->objectParameters_1, 80);
@@ -385,9 +385,9 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_TRUE(middle->filterMicrographsRunButton->active());
 
     // Extraction, "too small peak height" alone: kelvarn on the input micrographs, then tolvane.
-    right->extractParticlesOption_1->value(1);
-    right->extractParticlesOption_2->value(0);
-    right->extractParticlesOption_3->value(0);
+    check(right->extractParticlesOption_1, true);
+    check(right->extractParticlesOption_2, false);
+    check(right->extractParticlesOption_3, false);
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const auto cut = pagetest::standinAnswers("kelvarn");
@@ -416,8 +416,8 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_EQ(right->furtherPolishingLastImages->value(), images);
 
     // "Remove Particles" 2 to 3: the final stack, its coordinates and a markable final gallery.
-    right->furtherPolishingFirstImages->value(2);
-    right->furtherPolishingLastImages->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "2"));
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingLastImages, "3"));
     press(right->removeParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const auto polish = pagetest::standinAnswers("kelvarn");
@@ -434,7 +434,7 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_EQ(left->outputFinalParticles->text(), "p_corr_particles_final");
 
     // Load: the search, the extraction and the polishing replayed, no program started.
-    right->furtherPolishingFirstImages->value(1);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "1"));
     set(middle->objectParameters_4, 7);
     EXPECT_TRUE(load()) << panelText();
     EXPECT_EQ(middle->objectParameters_4->value(), 100);
@@ -452,7 +452,8 @@ TEST_F(CorrelationPickingPage, TestOnLocationFiveOfResizedMicrographs) {
     check(middle->resizeMicrographsButton, true);
     press(middle->resizeMicrographsRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    middle->locParticles_1->value(5);
+    ASSERT_TRUE(middle->findParticlesButton_1->value());
+    ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_1, "5"));
     press(middle->findParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(pagetest::standinAnswers("trammelon").back()[6], "p_corr_coarse_mic,5");

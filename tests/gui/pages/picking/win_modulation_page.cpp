@@ -107,6 +107,11 @@ protected:
         return s;
     }
     void press(Fl_Button* b) { clickThroughWindow(b); }
+    // A check button clicked when it does not show `on` yet.
+    void check(Fl_Button* b, bool on) {
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
+    }
     void searchAll() {
         micrographs("mics", 3);
         left->inputMicrographFile->text("mics");
@@ -185,9 +190,9 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     }
 
     // Extraction with the peak height alone: kelvarn, then tolvane.
-    right->extractParticlesOption_1->value(1);
-    right->extractParticlesOption_2->value(0);
-    right->extractParticlesOption_3->value(0);
+    check(right->extractParticlesOption_1, true);
+    check(right->extractParticlesOption_2, false);
+    check(right->extractParticlesOption_3, false);
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     auto cut = pagetest::standinAnswers("kelvarn", true);
@@ -230,8 +235,8 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_EQ(right->furtherPolishingFirstImages->maximum(), images - 1);
 
     // "Remove Particles" 2 to 4: the final stack and lines 2 to 4 of the kept coordinates.
-    right->furtherPolishingFirstImages->value(2);
-    right->furtherPolishingLastImages->value(4);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "2"));
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingLastImages, "4"));
     press(right->removeParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     auto polish = pagetest::standinAnswers("kelvarn", true);
