@@ -209,7 +209,10 @@ protected:
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
         EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no picks, no cut";
-        middle->boxSizeBox->value(24);   // the picks' boxes apart
+        // boxes of 24 keep the picks apart
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "24"));
+        pressKey(window, FL_Tab);
+        settle();
         click(30, 30);
         click(60, 40);
         clickCounterArrow(d->locationCounter, true);
@@ -217,6 +220,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return d->loads >= 2 && !d->loadPending(); }));
         click(50, 50);
         EXPECT_TRUE(middle->extractParticlesGroup->active());
+        // A box of 200.7, which no user can type (the field takes whole numbers), as a value
+        // the field may hold from elsewhere.
         middle->boxSizeBox->value(200.7);
         press(middle->extractParticlesRunButton);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();

@@ -456,7 +456,8 @@ TEST_F(PreparePageTest, InputPresetAndCheck) {
     }
     // every change of the name resets the values: typed letter by letter into "raw"
     left->InputMicrograph->text("");
-    middle->createPatchesSizeBox->value(7);
+    typeValue(middle->createPatchesSizeBox, "7");
+    ASSERT_EQ(middle->createPatchesSizeBox->value(), 7);
     left->InputMicrograph->input->take_focus();
     typeText(window, "raw");
     EXPECT_EQ(left->InputMicrograph->text(), "raw");

@@ -134,6 +134,13 @@ protected:
         clickThroughWindow(b);
         settle();
     }
+    // A number typed over a field's text, the field left with Tab.
+    void typeValue(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->active_r());
+        ASSERT_TRUE(typeOver(window, &field->input, text));
+        pressKey(window, FL_Tab);
+        settle();
+    }
     // A check or radio button clicked as a user does when it does not show `on` yet (the page may
     // refuse the change).
     void set(Fl_Button* b, bool on) {
@@ -165,7 +172,7 @@ protected:
         left->input->text("mods");
         settle();
         set(middle->centerParticlesTestButton2, true);
-        middle->msaClassificationMSANumberBox->value(4);
+        typeValue(middle->msaClassificationMSANumberBox, "4");
         press(middle->runAllButton);
         ASSERT_EQ(std::string(middle->runAllButton->label()), "Run All");
         ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
@@ -362,7 +369,7 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     // Load: the marks back on shown location 7, no program, no key written
     reduceProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE");
     ce->markedLocations.clear();
-    middle->centerParticlesTestBox2->spinner()->value(9);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox2->spinner(), "9"));
     ASSERT_TRUE(pressLoad()) << alerts();
     EXPECT_EQ(middle->centerParticlesTestBox2->spinner()->value(), 20);
     ASSERT_NE(gallery(right->centredTab), nullptr);
@@ -520,10 +527,10 @@ TEST_F(ReferencesPageTest, MsaRunThenAFailedRemovalStopsTheClassification) {
     left->input->text("mods");
     settle();
     set(middle->centerParticlesButton, false);
-    middle->msaClassificationMSANumberBox->value(3);
+    typeValue(middle->msaClassificationMSANumberBox, "3");
     // in parallel, with a scratch file of the user's
     set(left->mpiParallelisation, true);
-    left->mpiNodes->spinner()->value(4);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes->spinner(), "4"));
     set(left->mpiUseLocalFile, true);
     left->mpiLocalFileName->text("scratch_msa");
     press(middle->msaRunButton);
@@ -664,7 +671,7 @@ TEST_F(ReferencesPageTest, SpawnRunAllRecordsBrenvikAlone) {
     left->input->text("mods");
     settle();
     set(middle->centerParticlesTestButton2, true);
-    middle->msaClassificationMSANumberBox->value(4);
+    typeValue(middle->msaClassificationMSANumberBox, "4");
     setRunMode(RunMode::Spawn);
     press(middle->runAllButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();

@@ -112,6 +112,12 @@ protected:
         clickThroughWindow(w);
         settle();
     }
+    // The box size typed over the field's text, the field left with Tab.
+    void typeBox(int size) {
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, std::to_string(size)));
+        pressKey(window, FL_Tab);
+        settle();
+    }
     KorvexDisplay* view() { return right->inputDisplay; }
     // The view has loaded `loads` times and nothing is pending.
     bool loaded(int loads) {
@@ -244,7 +250,7 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractFinalParticlesRun");
 
     // Load: the values and both stacks back, kelvarn not started.
-    middle->boxSizeBox->value(100);
+    typeBox(100);
     press(middle->selectGoodMicrographsButton);
     ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
     emptyTab(right->finalParticlesTab);
@@ -337,7 +343,7 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     left->input->text("mics");
     ASSERT_TRUE(loaded(1));
     EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
-    middle->boxSizeBox->value(64);
+    typeBox(64);
     ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     Scroll_Box* v = view()->pickingView;
     clickAt(20, 20);
@@ -523,7 +529,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
     EXPECT_EQ(shown.x, 25);
     EXPECT_EQ(shown.y, 20);
 
-    middle->boxSizeBox->value(kBox);
+    typeBox(kBox);
     click(middle->extractParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
     EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(60, 200, 1) + "\n" + formatPickLine(40, 50, 1) + "\n");
