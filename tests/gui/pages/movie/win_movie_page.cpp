@@ -355,31 +355,47 @@ TEST_F(MoviePageTest, EmptyInputPopUp) {
 TEST_F(MoviePageTest, ADragInTheDisplayGivesTheFocusedSizeFieldTheDiameter) {
     movies("movies", 20, 10);
     input("movies");
+    // The sizes are set once the movies are aligned and summed.
+    press(middle->runAlignmentButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment");
+    press(middle->runSumMovieButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames");
+    ASSERT_TRUE(middle->setParticleSizeGroup->active_r());
+    dialogs_.alerts.clear();
     KorvexDisplay* d = right->displayOf(MovieTab::inputMicrograph);
     ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(clickTabsTo(d));
     ASSERT_TRUE(waitFor([d] { return d->loads >= 1 && !d->loadPending(); }));
     Scroll_Box* view = d->pickingView;
     ASSERT_NE(view, nullptr);
-    middle->setParticleSizeGroup->activate();
-    theActiveKorvexValueInputWidget = middle->setParticleSizeLower;
-    const auto at = [&](int dx) {
-        Fl::e_x = view->x() + 10 + dx;
-        Fl::e_y = view->y() + 10;
-        Fl::e_x_root = Fl::e_x + window->x_root();
-        Fl::e_y_root = Fl::e_y + window->y_root();
+    // A click into the lower size field, then a drag of 12 pixels in the display, through the window.
+    clickThroughWindow(middle->setParticleSizeLower);
+    settle();
+    ASSERT_EQ(theActiveKorvexValueInputWidget, middle->setParticleSizeLower);
+    int dx = 0, dy = 0;
+    Fl_Window* top = view->top_window_offset(dx, dy);
+    const auto at = [&](int px) {
+        Fl::e_x = dx + 10 + px;
+        Fl::e_y = dy + 10;
+        Fl::e_x_root = Fl::e_x + top->x_root();
+        Fl::e_y_root = Fl::e_y + top->y_root();
         Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_clicks = 0;
     };
     at(0);
-    view->handle(FL_PUSH);
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, top);
     at(12);
-    view->handle(FL_DRAG);
-    at(12);
-    view->handle(FL_RELEASE);
-    theActiveKorvexValueInputWidget = nullptr;
+    Fl::handle(FL_DRAG, top);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, top);
+    settle();
+    EXPECT_EQ(Fl::focus(), &middle->setParticleSizeLower->input) << "the field keeps the focus";
     const double want = 2.0 * std::round(dataLength(12, view->zoom, d->file));
     EXPECT_GT(want, 0);
     EXPECT_EQ(middle->setParticleSizeLower->value(), want);
     EXPECT_EQ(middle->setParticleSizeUpper->value(), want);   // the upper follows the lower
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
 
 }  // namespace
