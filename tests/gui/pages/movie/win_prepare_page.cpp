@@ -456,6 +456,7 @@ TEST_F(PreparePageTest, InputPresetAndCheck) {
     }
     // every change of the name resets the values: typed letter by letter into "raw"
     left->InputMicrograph->text("");
+    if (!middle->createPatchesButton->value()) press(middle->createPatchesButton);   // the size field usable
     typeValue(middle->createPatchesSizeBox, "7");
     ASSERT_EQ(middle->createPatchesSizeBox->value(), 7);
     left->InputMicrograph->input->take_focus();
