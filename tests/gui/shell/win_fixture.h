@@ -13,6 +13,7 @@
 #include <FL/Fl_Menu_.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Slider.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
@@ -23,10 +24,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wintest {
@@ -92,10 +95,14 @@ inline void click(Fl_Widget* widget) {
     mouseAt(widget, FL_RELEASE);
 }
 
-// Types `text` over what a text field holds, as a user does: a click into the field, End, a
-// BackSpace for each character, then the text. False when the click gave the field no focus.
+inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1);
+
+// Types `text` over what a text field holds, as a user does: a click into the field through its
+// window (so that a field inactive, hidden or covered gets none, and a value field around the text
+// sees the press), End, a BackSpace for each character, then the text. False when the click gave
+// the field no focus.
 inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& text) {
-    click(input);
+    clickThroughWindow(input);
     for (int i = 0; i < 5 && Fl::focus() != input; ++i) Fl::wait(0.0);
     if (Fl::focus() != input) return false;
     pressKey(window, FL_End);
@@ -153,7 +160,7 @@ inline void clickAt(Fl_Widget* widget, int x, int y) {
 }
 
 // The same click at the middle of the widget, or with `atX`, `atY` from its top-left corner.
-inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1) {
+inline void clickThroughWindow(Fl_Widget* widget, int atX, int atY) {
     clickAt(widget, atX >= 0 ? atX : widget->w() / 2, atY >= 0 ? atY : widget->h() / 2);
 }
 
@@ -184,6 +191,18 @@ inline bool clickTab(Fl_Tabs* tabs, Fl_Widget* child) {
     if (from < 0) return false;
     clickAt(tabs, (from + to) / 2 - tabs->x(), y - tabs->y());
     return true;
+}
+
+// Clicks the tabs that hold `widget`, the outermost first, so that it is shown; false when one
+// could not be clicked or the widget is still not shown.
+inline bool clickTabsTo(Fl_Widget* widget) {
+    std::vector<std::pair<Fl_Tabs*, Fl_Widget*>> path;
+    for (Fl_Widget* w = widget; w != nullptr && w->parent() != nullptr; w = w->parent())
+        if (auto* tabs = dynamic_cast<Fl_Tabs*>(w->parent())) path.emplace_back(tabs, w);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (it->first->value() != it->second && !clickTab(it->first, it->second)) return false;
+    settle();
+    return widget->visible_r() != 0;
 }
 
 // Types `text` over a spinner's field and leaves it with Tab, as a user does; false when the
@@ -233,6 +252,7 @@ inline bool pickWithKeyGroups(Fl_Menu_* menu, std::vector<std::vector<int>> grou
     Fl::add_timeout(0.0, sendMenuKeys, &keys);
     clickThroughWindow(menu);
     Fl::remove_timeout(sendMenuKeys, &keys);
+    settle();
     return keys.sent == keys.groups.size();
 }
 
@@ -305,6 +325,18 @@ inline bool pickMenuItem(Fl_Menu_* menu, const std::string& label) {
     for (const Fl_Menu_Item* m = menu->menu(); m && m->text; m = m->next())
         if (m->activevisible() && label == m->label()) return pickMenuItem(menu, m);
     return false;
+}
+
+// Sets a horizontal slider to `value` as a user does: a click on it takes the focus (and may
+// move the knob), then the arrow keys move it a step at a time. False when it did not get there.
+inline bool slideTo(Fl_Window* window, Fl_Slider* slider, double value) {
+    clickThroughWindow(slider);
+    settle();
+    if (Fl::focus() != slider || slider->step() <= 0) return false;
+    const int steps = static_cast<int>(std::lround((value - slider->value()) / slider->step()));
+    for (int i = 0; i < std::abs(steps); ++i) pressKey(window, steps > 0 ? FL_Right : FL_Left);
+    settle();
+    return std::abs(slider->value() - value) < slider->step() / 2;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -77,6 +77,7 @@ protected:
         makeCorrelationPickingMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makeCorrelationPickingRight(955, 55, 565, 785);
+        loadBar = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         fitLabelsToBoxes(window);
         outputDisplay[12] = panel;
@@ -124,18 +125,27 @@ protected:
         left->inputMicrograph->text("mics");
         left->inputReferences->text("refs");
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // A check button clicked when it does not show `on` yet.
     void check(Fl_Button* b, bool on) {
-        b->value(on ? 1 : 0);
-        press(b);
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
     }
+    // A number typed over the field's text, the field left with Tab.
     void set(KorvexValueInput* v, double value) {
-        v->value(value);
-        press(v);
+        std::ostringstream text;
+        text << value;
+        ASSERT_TRUE(typeOver(window, &v->input, text.str()));
+        pressKey(window, FL_Tab);
+        settle();
     }
+    // A radio button clicked (one already chosen stays as it is).
     void choose(Fl_Round_Button* b) {
-        b->setonly();
         press(b);
+        ASSERT_TRUE(b->value());
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -152,19 +162,16 @@ protected:
     KorvexDisplay* view(int i) { return KorvexPickParticlesRight::displayOf(right->viewTabs[i]); }
     // Load pressed on a Load button of the bar.
     bool load() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button button(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         Fl_Button* bar = loadButton;
-        loadButton = &button;
+        loadButton = loadBar;
         bindPageLoad(correlationPageLoad());
-        button.do_callback();
+        press(loadBar);
         loadButton = bar;
         return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* loadBar = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexCorrelationPickingLeft* left = nullptr;
     KorvexCorrelationPickingMiddle* middle = nullptr;
@@ -225,19 +232,23 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
     check(middle->resizeMicrographsButton, true);
     EXPECT_FALSE(middle->findParticlesRunButton->active());
     EXPECT_FALSE(middle->filterMicrographsRunButton->active());
-    // The filter group's resets leave "Find particles" inactive, the resize group's activate it.
+    // The filter group's resets (pressed while filtering is on) leave "Find particles" inactive;
+    // the resize group's, whose automatic values need no resizing here, activate it.
     check(middle->resizeMicrographsButton, false);
+    check(middle->filterMicrographsButton, true);
     press(middle->filterMicrographsAutomaticButton);
     EXPECT_TRUE(middle->filterMicrographsButton->value());
-    check(middle->filterMicrographsButton, false);
+    EXPECT_FALSE(middle->findParticlesRunButton->active());
     press(middle->filterMicrographsDefaultButton);   // no page keys: the automatic values
     EXPECT_FALSE(middle->findParticlesRunButton->active());
-    check(middle->filterMicrographsButton, false);
-    press(middle->resizeMicrographsAutomaticButton);
-    EXPECT_TRUE(middle->findParticlesRunButton->active());
     // A cut-off of 1.5 is clamped to 1.
     set(middle->filterMicrographsCutOffValue, 1.5);
     EXPECT_EQ(middle->filterMicrographsCutOffValue->value(), 1);
+    check(middle->filterMicrographsButton, false);
+    check(middle->resizeMicrographsButton, true);
+    press(middle->resizeMicrographsAutomaticButton);
+    EXPECT_FALSE(middle->resizeMicrographsButton->value());
+    EXPECT_TRUE(middle->findParticlesRunButton->active());
     // "Run All" on a test location only tells why.
     press(middle->runAllButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -261,11 +272,11 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
 TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThenLoadReplays) {
     files(2, 192);
     check(middle->resizeMicrographsButton, true);
-    middle->resizeMicrographsSummingParameterValue->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "3"));
     check(middle->filterMicrographsButton, true);
     set(middle->filterMicrographsCutOffValue, 0.8);
-    left->mpi(true);
-    left->mpiNodes->value(5);
+    choose(left->mpiParallelisation);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "5"));
 
     press(middle->resizeMicrographsRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -325,7 +336,7 @@ TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThen
     }
 
     // "Default" of a group gives back that group's values of the last run, and no other.
-    middle->resizeMicrographsSummingParameterValue->value(5);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "5"));
     set(middle->filterMicrographsCutOffValue, 0.5);
     press(middle->resizeMicrographsDefaultButton);
     EXPECT_EQ(middle->resizeMicrographsSummingParameterValue->value(), 3);
@@ -349,7 +360,7 @@ TEST_F(CorrelationPickingPage, ResizeFilterThenFindParticlesRescalesThePeaksThen
 TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLoadReplays) {
     files(3, 192);
     check(middle->resizeMicrographsButton, true);
-    middle->resizeMicrographsSummingParameterValue->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->resizeMicrographsSummingParameterValue, "3"));
     check(middle->filterMicrographsButton, true);
     set(middle->filterMicrographsCutOffValue, 0.8);
     set(middle->objectParameters_1, 80);
@@ -374,9 +385,9 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_TRUE(middle->filterMicrographsRunButton->active());
 
     // Extraction, "too small peak height" alone: kelvarn on the input micrographs, then tolvane.
-    right->extractParticlesOption_1->value(1);
-    right->extractParticlesOption_2->value(0);
-    right->extractParticlesOption_3->value(0);
+    check(right->extractParticlesOption_1, true);
+    check(right->extractParticlesOption_2, false);
+    check(right->extractParticlesOption_3, false);
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const auto cut = pagetest::standinAnswers("kelvarn");
@@ -405,8 +416,8 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_EQ(right->furtherPolishingLastImages->value(), images);
 
     // "Remove Particles" 2 to 3: the final stack, its coordinates and a markable final gallery.
-    right->furtherPolishingFirstImages->value(2);
-    right->furtherPolishingLastImages->value(3);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "2"));
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingLastImages, "3"));
     press(right->removeParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     const auto polish = pagetest::standinAnswers("kelvarn");
@@ -423,7 +434,7 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_EQ(left->outputFinalParticles->text(), "p_corr_particles_final");
 
     // Load: the search, the extraction and the polishing replayed, no program started.
-    right->furtherPolishingFirstImages->value(1);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "1"));
     set(middle->objectParameters_4, 7);
     EXPECT_TRUE(load()) << panelText();
     EXPECT_EQ(middle->objectParameters_4->value(), 100);
@@ -441,7 +452,8 @@ TEST_F(CorrelationPickingPage, TestOnLocationFiveOfResizedMicrographs) {
     check(middle->resizeMicrographsButton, true);
     press(middle->resizeMicrographsRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    middle->locParticles_1->value(5);
+    ASSERT_TRUE(middle->findParticlesButton_1->value());
+    ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_1, "5"));
     press(middle->findParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(pagetest::standinAnswers("trammelon").back()[6], "p_corr_coarse_mic,5");
@@ -630,7 +642,7 @@ struct AbortWhenStarted {
             return;
         }
         a->pressed = true;
-        a->running->do_callback(a->running, a->running->user_data());
+        clickThroughWindow(a->running);
     }
 };
 

@@ -29,6 +29,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/Fl_Radio_Round_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
@@ -84,8 +85,8 @@ void actOnContinueWindow(void* data) {
         Fl::repeat_timeout(0.5, actOnContinueWindow, data);   // again, should the first message come too early
         return;
     }
-    w->buttons[static_cast<std::size_t>(a->index)]->setonly();
-    w->continueButton->do_callback();
+    clickThroughWindow(w->buttons[static_cast<std::size_t>(a->index)]);
+    clickThroughWindow(w->continueButton);
 }
 
 class RefPrepPage : public DialogTest {
@@ -100,6 +101,7 @@ protected:
         makePickPrepareCorrelationMiddle(445, 55, 345, 430);
         panel = new KorvexOutput(15, 490, 775, 350);
         makePickPrepareCorrelationRight(800, 55, 720, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[kRefPrepPage] = panel;
         WizardChild = kRefPrepPage;
@@ -137,10 +139,23 @@ protected:
             }
         pair_fixture::writePair(name, s, v);
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
-    void setCheckValue(Fl_Check_Button* b, bool on) {
-        b->value(on ? 1 : 0);
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // The source of the references clicked among the left pane's radio buttons.
+    void chooseSource(RefSource source) {
+        Fl_Round_Button* b = source == RefSource::Particles       ? left->choiceOfReferencesParticles
+                             : source == RefSource::ClassAverages ? left->choiceOfReferencesClassAverages
+                             : source == RefSource::OtherFile     ? left->choiceOfReferencesOtherFile
+                                                                  : left->choiceOfReferencesMicrograph;
         press(b);
+        ASSERT_EQ(left->source(), source);
+    }
+    // A check button clicked when it does not show `on` yet.
+    void setCheckValue(Fl_Check_Button* b, bool on) {
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -160,38 +175,53 @@ protected:
     void otherFile() {
         stack("refs", 3, 32);
         writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
-        left->choose(RefSource::OtherFile);
+        chooseSource(RefSource::OtherFile);
         ASSERT_EQ(left->input->text(), "refs");
         middle->setValues(PretreatValues());
     }
+    // The bar's Load pressed as a user presses it on the shown page: the page, shown by a wizard
+    // at its place, binds the button; true when the print-out says the results were loaded.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
+        auto* shown = new Fl_Wizard(0, 0, 5, 5);
+        for (int p = 0; p <= kRefPrepPage; ++p) (new Fl_Group(0, 0, 5, 5))->end();
+        shown->end();
+        shown->value(shown->child(kRefPrepPage));
+        Fl_Wizard* was = iWizard;
+        iWizard = shown;
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
-        const bool ok = middle->loadFromProjectFile(0);
+        loadButton = load;
+        middle->hide();
+        middle->show();   // the page's show binds the Load button
+        iWizard = was;
+        delete shown;
+        panel->buffer()->text("");
+        clickThroughWindow(load);
+        settle();
         loadButton = barLoad;
-        return ok;
+        return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     // Three picks on the two micrographs of "mics", then the cut with the box 200.7.
     void pickAndCut() {
         stack("mics", 2, 96, 20);
-        left->choose(RefSource::Micrograph);
+        chooseSource(RefSource::Micrograph);
         left->input->text("mics");
         KorvexDisplay* d = right->inputDisplay;
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(waitFor([&] { return d->loads >= 1 && !d->loadPending(); }));
         EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no picks, no cut";
-        middle->boxSizeBox->value(24);   // the picks' boxes apart
+        // boxes of 24 keep the picks apart
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "24"));
+        pressKey(window, FL_Tab);
+        settle();
         click(30, 30);
         click(60, 40);
-        d->locationCounter->value(2);
-        d->locationCounter->do_callback();
+        clickCounterArrow(d->locationCounter, true);
+        ASSERT_EQ(d->locationCounter->value(), 2);
         ASSERT_TRUE(waitFor([&] { return d->loads >= 2 && !d->loadPending(); }));
         click(50, 50);
         EXPECT_TRUE(middle->extractParticlesGroup->active());
+        // A box of 200.7, which no user can type (the field takes whole numbers), as a value
+        // the field may hold from elsewhere.
         middle->boxSizeBox->value(200.7);
         press(middle->extractParticlesRunButton);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
@@ -206,6 +236,7 @@ protected:
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickPrepareCorrelationLeft* left = nullptr;
     KorvexPickPrepareCorrelationMiddle* middle = nullptr;
@@ -250,8 +281,8 @@ TEST_F(RefPrepPage, PretreatmentTypesTheDefaultsLineShowsItsStepsAndLoadReplaysI
         ASSERT_NE(one, nullptr);
         EXPECT_EQ(one->linkedGalleries.size(), 3u);
     }
-    g[2]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
+    ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
 
     // Load: the widgets and the steps back, aldrevin not started again.
@@ -333,7 +364,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
     stack("mics", 1, 96, 100);
     writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "MODULATION_CLASSUMS"},
                                           {"0220_MICROGRAPH_FLIP_ALL", "gone"}, {"0110_MICROGRAPH_PREPARED", "mics"}}, "");
-    left->choose(RefSource::ClassAverages);
+    chooseSource(RefSource::ClassAverages);
     EXPECT_EQ(left->input->text(), "refs");
     EXPECT_TRUE(middle->pretreatReferencesGroup->visible());
     EXPECT_FALSE(middle->selectReferencesGroup->visible());
@@ -346,7 +377,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
                         right->symmetrisedReferencesTab, right->finalReferencesTab})
         tabGallery(right->referencesTabs, t, "refs", "step");
 
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     EXPECT_EQ(left->input->text(), "mics") << "the first micrograph key naming a pair";
     EXPECT_FALSE(middle->pretreatReferencesGroup->visible());
     EXPECT_TRUE(middle->selectReferencesGroup->visible());
@@ -359,7 +390,7 @@ TEST_F(RefPrepPage, ModesSwitchPanesAndTabsKeepingMirroredAndFinal) {
     EXPECT_EQ(middle->boxSizeBox->value(), 200) << "the default box: 4 x 100 / 3 is not below 96 lines";
 
     // With "Other image file" while the type says class averages, nothing is preset.
-    left->choose(RefSource::OtherFile);
+    chooseSource(RefSource::OtherFile);
     EXPECT_EQ(left->input->text(), "");
     for (Fl_Group* t : {right->centredReferencesTab, right->alignedReferencesTab, right->symmetrisedReferencesTab})
         EXPECT_EQ(t->children(), 0) << t->label();
@@ -428,9 +459,13 @@ TEST_F(RefPrepPage, CutOfPicksThenLoadAsksHowToContinue) {
 
 TEST_F(RefPrepPage, StoredBoxSizeIsSnappedWithAPassingWarning) {
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     ASSERT_TRUE(storePageKeys(projectFile, refPrepPageKeys(middle->settings(), kExtractReferencesRun)));
+    // A pick makes the extraction's buttons usable.
+    ASSERT_TRUE(waitFor([&] { return right->inputDisplay->loads >= 1 && !right->inputDisplay->loadPending(); }));
+    click(30, 30);
+    ASSERT_TRUE(middle->extractParticlesGroup->active());
     const struct {
         const char* stored;
         int restored;
@@ -439,7 +474,9 @@ TEST_F(RefPrepPage, StoredBoxSizeIsSnappedWithAPassingWarning) {
     frontEnv().timers.messageLine = 0.2;
     for (const auto& c : cases) {
         writeProjectFile(projectFile, "PAGE_11_020_boxSizeBox", c.stored);
-        middle->boxSizeBox->value(64);
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "64"));
+        pressKey(window, FL_Tab);
+        settle();
         press(middle->extractDefaultButton);
         EXPECT_EQ(middle->boxSizeBox->value(), c.restored) << c.stored;
         EXPECT_EQ(std::string(middle->warningLabel->label()), c.warning ? kBoxSupersededWarning : "") << c.stored;
@@ -470,30 +507,35 @@ TEST_F(RefPrepPage, OtherPagesChoicesPresetTheSourceAndInput) {
 }
 
 TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
-    // Nothing to work on.
+    // Nothing to work on, no source chosen (as at the page's start): the pretreatment asks for
+    // the references, then, with references named, for their source.
     press(middle->pretreatReferencesRunButton);
-    left->choose(RefSource::Micrograph);
-    press(middle->extractParticlesRunButton);
-    ASSERT_EQ(dialogs_.popups.size(), 2u);
+    ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for references file to be processed.\n\n");
-    EXPECT_EQ(dialogs_.popups[1].first, "\nPlease browse for micrograph file to be processed.\n\n");
-    left->input->text("gone");
-    press(middle->extractParticlesRunButton);
-    ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_EQ(dialogs_.alerts[0], "\nMicrograph gone\nfile does not exist.\n\n");
-    // No source chosen.
     stack("refs", 2, 32);
-    left->choose(RefSource::Unset);
     left->input->text("refs");
     press(middle->pretreatReferencesRunButton);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0], "\nPlease choose the source of references first\n\n");
+    // The micrograph as the source (without picks the cut's button is off: its run's own checks,
+    // called as the button would).
+    chooseSource(RefSource::Micrograph);
+    left->input->text("");
+    Fl_Button* cut = middle->extractParticlesRunButton;
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    cut->do_callback(cut, cut->user_data());
+    ASSERT_EQ(dialogs_.popups.size(), 2u);
+    EXPECT_EQ(dialogs_.popups[1].first, "\nPlease browse for micrograph file to be processed.\n\n");
+    left->input->text("gone");
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
-    EXPECT_EQ(dialogs_.alerts[1], "\nPlease choose the source of references first\n\n");
+    EXPECT_EQ(dialogs_.alerts[1], "\nMicrograph gone\nfile does not exist.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("aldrevin"), 0);
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
 
     // aldrevin failing, with a message or with a status alone: the runner tells, nothing is stored.
     writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
-    left->choose(RefSource::OtherFile);
+    chooseSource(RefSource::OtherFile);
     for (const char* control : {"ERROR: the references are broken\n", "EXIT: 2\n"}) {
         dialogs_.alerts.clear();
         std::ofstream(".standin_aldrevin.ctl") << control;
@@ -508,7 +550,7 @@ TEST_F(RefPrepPage, RefusalsAndFailingPrograms) {
 
     // kelvarn failing the cut.
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     ASSERT_TRUE(waitFor([&] { return right->inputDisplay != nullptr && !right->inputDisplay->loadPending(); }));
     click(40, 40);
@@ -538,8 +580,8 @@ TEST_F(RefPrepPage, SixCoupledGalleriesFollowAZoomAndCouplingAgainAddsNoLink) {
         ASSERT_TRUE(one->valid);
         EXPECT_EQ(one->linkedGalleries.size(), 5u) << "the micrograph tabs' gallery stays apart";
     }
-    g[4]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[4]->zoomSlider, g[4]);
+    ASSERT_TRUE(clickTabsTo(g[4]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[4]->zoomSlider, 0.5)) << g[4]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
     EXPECT_DOUBLE_EQ(galleryOf(right->extractedReferencesTab)->zoom, 1.0);
 }
@@ -600,7 +642,7 @@ struct AbortWhenStarted {
         a->otherIgnored = !KorvexPickPrepareCorrelationChoice2RunAll(a->other, false) && childPID[kRefPrepPage] != 0 &&
                           std::string(a->other->label()) == "Run";
         a->pressed = true;
-        a->running->do_callback(a->running, a->running->user_data());
+        clickThroughWindow(a->running);
     }
 };
 
@@ -633,7 +675,7 @@ TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
                  {RefSource::OtherFile, "OTHER_IMAGE_FILE"}};
     for (const auto& c : cases) {
         writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "refs"}, {"0270_PICK_REFERENCE_TYPE", c.type}}, "");
-        left->choose(c.source);
+        chooseSource(c.source);
         ASSERT_EQ(left->input->text(), "refs") << c.type;
         writeProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE", "NONE");
         ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false)) << c.type;
@@ -641,7 +683,7 @@ TEST_F(RefPrepPage, PretreatmentRecordsItsSource) {
     }
     // Picking on a micrograph records the references themselves.
     writeProjectFile(projectFile, "0250_PICK_REFERENCE", "");
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("refs");
     ASSERT_TRUE(KorvexPickPrepareCorrelationChoice1RunAll(middle->pretreatReferencesRunButton, false));
     EXPECT_EQ(readProjectFile(projectFile, "0250_PICK_REFERENCE"), "refs");
@@ -675,7 +717,7 @@ TEST_F(RefPrepPage, ScriptModeRecordsThePretreatmentButCutsAtOnce) {
 // sets is the one kelvarn is given, the references are cut at and the page stores.
 TEST_F(RefPrepPage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
     stack("mics", 1, 96, 20);
-    left->choose(RefSource::Micrograph);
+    chooseSource(RefSource::Micrograph);
     left->input->text("mics");
     KorvexDisplay* d = right->inputDisplay;
     ASSERT_NE(d, nullptr);

@@ -66,6 +66,7 @@ public:
         makeCorrectCTFMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 460, 640, 380);
         makeCorrectCTFRight(955, 55, 565, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[7] = panel;
         WizardChild = 7;
@@ -80,7 +81,6 @@ public:
         wizard->end();
         wizard->value(wizard->child(7));
         iWizard = wizard;
-        load = new Fl_Button(0, 0, 10, 10, "Load");
         barLoad = loadButton;
         loadButton = load;
         window->show();
@@ -88,7 +88,6 @@ public:
     }
     void TearDown() override {
         loadButton = barLoad;
-        delete load;
         iWizard = nullptr;
         delete wizard;
         outputDisplay[7] = nullptr;
@@ -127,9 +126,20 @@ public:
         if (g != nullptr) waitFor([&] { return g->ready && !g->tiles.empty(); });
         return g;
     }
+    // A click on the tile of shown location `location`, as a user clicks it: the mark (or the
+    // gallery's alert) follows once the tile has told it from a double click.
     void click(KorvexGallery* g, int location) {
         for (KorvexGallery::data* t : g->tiles)
-            if (t->location == location) KorvexGallery::gallery_mark_cb(nullptr, t);
+            if (t->location == location) {
+                EXPECT_TRUE(clickTabsTo(t->patch)) << "the tile of location " << location;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(t->patch);
+                EXPECT_TRUE(waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2))
+                    << "the tile of location " << location;
+                return;
+            }
+        ADD_FAILURE() << "no tile of location " << location;
     }
     std::string panelText() {
         char* t = panel->buffer()->text();
@@ -257,7 +267,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     ASSERT_NE(g, nullptr);
     for (int loc : {7, 2, 5}) click(g, loc);
     EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 2, 5}));
-    right->selectGoodMicrographsButton->setonly();
+    press(right->selectGoodMicrographsButton);
+    ASSERT_TRUE(right->selectGoodMicrographsButton->value());
     press(right->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         2\n         5\n         7\n");
@@ -269,7 +280,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     EXPECT_EQ(left->outputGoodMicrographs->text(), "p_ctf_final");
     // A second extraction replaces the file and the sub-form keys; one runButtonName stays.
     click(g, 2);
-    right->selectBadMicrographsButton->setonly();
+    press(right->selectBadMicrographsButton);
+    ASSERT_TRUE(right->selectBadMicrographsButton->value());
     press(right->extractMicrographsButton);
     EXPECT_EQ(slurp("p_ctf_half_half.plt"), "         5\n         7\n");
     EXPECT_EQ(pagetest::standinAnswers("varnick", true).back()[5], "SELECTION: EXCLUDE");
@@ -281,8 +293,10 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
 
     // Load: the marks come back in the gallery and nothing starts.
     g->markedLocations.clear();
-    right->selectGoodMicrographsButton->setonly();
-    load->do_callback();
+    press(right->selectGoodMicrographsButton);
+    ASSERT_TRUE(right->selectGoodMicrographsButton->value());
+    press(load);
+    settle();
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(pagetest::standinAnswers("varnick", true).size(), 3u);
     g = shownGallery();
@@ -292,7 +306,8 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
 
     // A marker file deleted before Load: alert, selection inactive.
     fs::remove("p_ctf_half_half.plt");
-    load->do_callback();
+    press(load);
+    settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "The marker PLT file does not exist:\np_ctf_half_half.plt");
     EXPECT_FALSE(right->selectionGroup->active());
@@ -377,6 +392,7 @@ TEST_F(CorrectCTFPage, AbortWithTheAmplitudeFieldEmptied) {
 }
 
 TEST_F(CorrectCTFPage, HowToContinueWindow) {
+    // The shell's hand-over on Next calls the page's function so.
     KorvexCorrectCTFMiddle::wizardBox_cb(middle->wizardBox, nullptr);
     continueWindowClass* w = nullptr;
     for (Fl_Window* x = Fl::first_window(); x != nullptr; x = Fl::next_window(x))
@@ -462,9 +478,14 @@ TEST_F(CorrectCTFPage, UnwritableMarkerFileMovieSumsAndAnUnknownRun) {
 
     // A stored run the Load does not know: every widget restored, then the failure banner.
     writeProjectFile(projectFile, "PAGE_07_023_runButtonName", "unknown");
-    middle->stepSizeBox->value(77);
-    middle->testRunLocation_2->value(3);
-    load->do_callback();
+    ASSERT_TRUE(typeOver(window, &middle->stepSizeBox->input, "77"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->stepSizeBox->value(), 77);
+    if (!middle->testRunButton->value()) press(middle->testRunButton);
+    ASSERT_TRUE(middle->testRunLocation_2->active_r());
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunLocation_2, "3"));
+    press(load);
+    settle();
     EXPECT_NE(panelText().find("Loading old results failed. Appropriate information is missing."), std::string::npos);
     EXPECT_EQ(middle->stepSizeBox->value(), 500);
     EXPECT_EQ(middle->testRunLocation_2->value(), 1);

@@ -13,6 +13,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Value_Input.H>
 
 #include <bit>
 #include <cstring>
@@ -37,6 +38,14 @@ float storedReal(const std::string& bytes, std::size_t at) {
     return v;
 }
 
+// A number typed over a field of a window as a user types it, the field left with Tab.
+void typeValue(Fl_Window* win, Fl_Value_Input* field, const std::string& text) {
+    ASSERT_TRUE(typeOver(win, &field->input, text));
+    pressKey(win, FL_Tab);
+    settle();
+    EXPECT_EQ(field->value(), std::stod(text));
+}
+
 // Timeouts that drive the CTF-correction window while its check waits.
 void storeAngle(void* step) {
     auto* win = correctCTFRequiredValuesWindow;
@@ -45,8 +54,8 @@ void storeAngle(void* step) {
     EXPECT_STREQ(win->tooltip(), "Specify missing header values");
     EXPECT_TRUE(win->defocusAngleGroup->visible());
     EXPECT_EQ(Fl::focus(), &win->defocusAngleInput->input);
-    win->defocusAngleInput->value(30);
-    win->storeButton->do_callback(win->storeButton, win);
+    typeValue(win, win->defocusAngleInput, "30");
+    clickThroughWindow(win->storeButton);
     *static_cast<int*>(step) = 1;
 }
 
@@ -54,7 +63,7 @@ void dismissCancel(void*) {
     auto* win = correctCTFRequiredValuesWindow;
     if (win == nullptr || !win->shown()) return Fl::repeat_timeout(0.05, dismissCancel, nullptr);
     EXPECT_EQ(win->h(), 395);
-    win->cancelButton->do_callback(win->cancelButton, win);
+    clickThroughWindow(win->cancelButton);
 }
 
 class RequiredValuesWindows : public DialogTest {
@@ -117,13 +126,13 @@ TEST_F(RequiredValuesWindows, PrepareWindowStoresEveryRecordAndLetsTheNextRunGo)
     EXPECT_TRUE(cutLabels(win, win->w(), win->h()).empty());
 
     // Store with the voltage still 0: refused, the window stays.
-    win->storeButton->do_callback(win->storeButton, win);
+    clickThroughWindow(win->storeButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Please fill all required values");
     EXPECT_EQ(slurp("mics.hed"), before);
-    win->voltageInput->value(300);
+    typeValue(win, win->voltageInput, "300");
     Fl_Widget_Tracker tracker(win);
-    win->storeButton->do_callback(win->storeButton, win);
+    clickThroughWindow(win->storeButton);
     ASSERT_TRUE(waitFor([&] { return tracker.deleted(); }));
     const std::string after = slurp("mics.hed");
     std::string expected = before;
@@ -241,7 +250,7 @@ TEST_F(RequiredValuesWindows, CancelAnswersAndTheWindowManagersClose) {
     ASSERT_TRUE(waitDrawn(win));
     // "No" keeps everything; a close request with the voltage missing is refused.
     dialogs_.answers = {2};
-    win->cancelButton->do_callback(win->cancelButton, win);
+    clickThroughWindow(win->cancelButton);
     EXPECT_EQ(dialogs_.questions.at(0).message,
               "Do you really want to cancel?\n\nClick \"YES\" to cancel and enter a new input file.\n"
               "Click \"NO\" and continue entering the required values to be stored.\n");
@@ -252,7 +261,7 @@ TEST_F(RequiredValuesWindows, CancelAnswersAndTheWindowManagersClose) {
               "Please fill all required values.\nThen use the \"Store header values\" button to close this window.");
     EXPECT_TRUE(win->shown());
     // All filled: the close request closes without writing.
-    win->voltageInput->value(200);
+    typeValue(win, win->voltageInput, "200");
     Fl_Widget_Tracker tracker(win);
     ASSERT_TRUE(sendDeleteWindow(win));
     ASSERT_TRUE(waitFor([&] { return tracker.deleted(); }));
@@ -263,7 +272,7 @@ TEST_F(RequiredValuesWindows, CancelAnswersAndTheWindowManagersClose) {
     win = prepareCTFRequiredValuesWindow;
     Fl_Widget_Tracker second(win);
     dialogs_.answers = {1};
-    win->cancelButton->do_callback(win->cancelButton, win);
+    clickThroughWindow(win->cancelButton);
     ASSERT_TRUE(waitFor([&] { return second.deleted(); }));
     EXPECT_EQ(field->text(), "");
 }
@@ -280,9 +289,9 @@ TEST_F(RequiredValuesWindows, RefusedHeaderStaysAndTheWindowOpen) {
     prepareCTFRequiredValuesWindow = win;
     ASSERT_TRUE(waitDrawn(win));
     const std::string before = slurp("vax.hed");
-    win->voltageInput->value(300);
+    typeValue(win, win->voltageInput, "300");
     const std::size_t alerts = dialogs_.alerts.size();
-    win->storeButton->do_callback(win->storeButton, win);
+    clickThroughWindow(win->storeButton);
     ASSERT_EQ(dialogs_.alerts.size(), alerts + 1);
     EXPECT_EQ(dialogs_.alerts.back(), "Cannot store values in a file of this number format: vax.hed");
     EXPECT_EQ(slurp("vax.hed"), before);

@@ -52,6 +52,7 @@ protected:
         makePrepareCTFCorrectionMiddle(685, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 660, 400);
         makePrepareCTFCorrectionRight(975, 55, 545, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[6] = panel;
         WizardChild = 6;
@@ -91,6 +92,16 @@ protected:
         const int r = static_cast<int>(std::lround(area->w() * fraction * 0.5));
         return redNear(window, cx + r, cy) && redNear(window, cx, cy - r);
     }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // The only MSA option, "Classify", clicked off.
+    void classifyOff() {
+        ASSERT_TRUE(middle->msaClassifyButton->value());
+        press(middle->msaClassifyButton);
+        ASSERT_FALSE(middle->msaClassifyButton->value());
+    }
     std::string panelText() {
         char* t = panel->buffer()->text();
         std::string s = t ? t : "";
@@ -100,6 +111,7 @@ protected:
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
     KorvexPrepareCTFCorrectionLeft* left = nullptr;
     KorvexPrepareCTFCorrectionMiddle* middle = nullptr;
     KorvexPrepareCTFCorrectionRight* right = nullptr;
@@ -126,8 +138,7 @@ TEST_F(PrepareCTFPage, InputLimitsTheCountersAndPresetsTheClasses) {
     EXPECT_TRUE(middle->classificationGroup->visible());
     EXPECT_FALSE(middle->eigenfilterGroup->visible());
     // Switching the only option off: "Run" creates the amplitudes.
-    middle->msaClassifyButton->value(0);
-    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    classifyOff();
     EXPECT_STREQ(middle->runAllButton->label(), "Run");
     EXPECT_FALSE(middle->msaGroup->visible());
 }
@@ -136,7 +147,7 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     micrographs("mics", 6);
     left->input->text("mics");
     ASSERT_TRUE(middle->msaClassifyButton->value());
-    middle->runAllButton->do_callback(middle->runAllButton, middle);
+    press(middle->runAllButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_STREQ(middle->runAllButton->label(), "Run all");
     auto runs = pagetest::standinAnswers("pellanor", true);
@@ -185,16 +196,14 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     EXPECT_FALSE(middle->msaOnlyButton->active());
 
     // Load through the bar's button: the run is replayed without pellanor.
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
     Fl_Button* barLoad = loadButton;
-    loadButton = &load;
+    loadButton = load;
     bindPageLoad(prepareCTFPageLoad());
     writeProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION", "PREPARED_AMPLITUDES");
-    middle->msaRingMaskOuterBox->value(0.7);
-    load.do_callback();
+    ASSERT_TRUE(typeOver(window, &middle->msaRingMaskOuterBox->input, "0.7"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->msaRingMaskOuterBox->value(), 0.7);
+    press(load);
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(middle->msaRingMaskOuterBox->value(), 0.9);
     EXPECT_EQ(pagetest::standinAnswers("pellanor", true).size(), 1u);
@@ -205,9 +214,8 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
 TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
     micrographs("mics", 4);
     left->input->text("mics");
-    middle->msaClassifyButton->value(0);
-    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
-    middle->runAllButton->do_callback(middle->runAllButton, middle);   // "Run": the amplitudes only
+    classifyOff();
+    press(middle->runAllButton);   // "Run": the amplitudes only
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_06_025_runButtonName"), "CREATE_AMPL");
     EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "PREPARED_AMPLITUDES");
@@ -223,7 +231,7 @@ TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
     for (const char* control : {"ERROR: broken\n", "EXIT: 2\n"}) {
         std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
         std::ofstream(".standin_pellanor.ctl") << control;
-        middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+        press(middle->createAmplitudesButton);
         EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run") << control;
         EXPECT_TRUE(pagetest::pageLines(projectFile, 6).empty()) << control;
         if (std::string(control).rfind("ERROR", 0) == 0) {
@@ -249,11 +257,11 @@ struct AbortWhileWaiting {
             return;
         }
         const std::string before = a->middle->runAllButton->label();
-        a->middle->runAllButton->do_callback(a->middle->runAllButton, a->middle);
+        clickThroughWindow(a->middle->runAllButton);
         a->otherPressChanged = before != a->middle->runAllButton->label() || childPID[6] == 0;
         a->left->input->text("");
         a->pressed = true;
-        run->do_callback(run, a->middle);
+        clickThroughWindow(run);
     }
 };
 
@@ -262,12 +270,11 @@ struct AbortWhileWaiting {
 TEST_F(PrepareCTFPage, AbortWhileItWaitsWithTheInputEmptied) {
     micrographs("mics", 4);
     left->input->text("mics");
-    middle->msaClassifyButton->value(0);
-    middle->msaClassifyButton->do_callback(middle->msaClassifyButton, middle);
+    classifyOff();
     std::ofstream(".standin_pellanor.ctl") << "WAIT: 60\n";
     AbortWhileWaiting abort{left, middle};
     Fl::add_timeout(0.05, AbortWhileWaiting::tick, &abort);
-    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    press(middle->createAmplitudesButton);
     Fl::remove_timeout(AbortWhileWaiting::tick, &abort);
     ASSERT_TRUE(abort.pressed);
     EXPECT_FALSE(abort.otherPressChanged) << "another run button changes nothing while pellanor runs";
@@ -295,10 +302,8 @@ TEST_F(PrepareCTFPage, LargeAmplitudeGalleriesAskBeforeTheirStatistics) {
         ASSERT_EQ(right->middleBand->children(), 2);
         auto* gallery = dynamic_cast<KorvexGallery*>(right->middleBand->child(1));
         ASSERT_NE(gallery, nullptr);
-        // The user's choice of the global contrast.
-        const Fl_Menu_Item* global = gallery->contrastMenu->find_item("Global Min/Max");
-        ASSERT_NE(global, nullptr);
-        gallery->contrastMenu->picked(global);
+        // The user's choice of the global contrast, picked from the gallery's menu.
+        ASSERT_TRUE(pickMenuItem(gallery->contrastMenu, "Global Min/Max"));
         ASSERT_TRUE(waitFor([&] { return gallery->statistics != nullptr && !gallery->statisticsBusy; }, 30.0));
         EXPECT_EQ(warned, question) << count << " images";
     }
@@ -307,13 +312,13 @@ TEST_F(PrepareCTFPage, LargeAmplitudeGalleriesAskBeforeTheirStatistics) {
 
 TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
     // No input: the pop-up, nothing runs.
-    middle->runAllButton->do_callback(middle->runAllButton, middle);
+    press(middle->runAllButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for files to be prepared.\n\n");
     // Missing microscope values: the window, nothing runs.
     micrographs("novolt", 4, 0);
     left->input->text("novolt");
-    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    press(middle->createAmplitudesButton);
     EXPECT_TRUE(pagetest::standinAnswers("pellanor", true).empty());
     ASSERT_NE(prepareCTFRequiredValuesWindow, nullptr);
     delete prepareCTFRequiredValuesWindow;
@@ -322,7 +327,7 @@ TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
     micrographs("mics", 4);
     left->input->text("mics");
     std::ofstream(".standin_pellanor.ctl") << "KEY: 0159_MICROGRAPH_AMPLITUDES_SUM nothing\n";
-    middle->createAmplitudesButton->do_callback(middle->createAmplitudesButton, middle);
+    press(middle->createAmplitudesButton);
     EXPECT_NE(std::find(dialogs_.alerts.begin(), dialogs_.alerts.end(),
                         "**ERROR, Micrograph amplitudes sum file does not exist\nnothing"),
               dialogs_.alerts.end());

@@ -73,6 +73,7 @@ protected:
         makeCameraCorrectionMiddle(435, 55, 320, 380);
         panel = new KorvexOutput(15, 440, 740, 400);
         makeCameraCorrectionRight(765, 55, 755, 785);
+        load = new Fl_Button(1460, 20, 60, 25, "Load");   // the bottom bar's Load, above the right pane
         window->end();
         fitLabelsToBoxes(window);   // as the main window does with every page
         outputDisplay[3] = panel;
@@ -80,21 +81,17 @@ protected:
         left = cameraCorrectionLeftBox;
         middle = cameraCorrectionMiddleBox;
         right = cameraCorrectionRightBox;
-        // The page's first show lays it out for the selected mode.
+        // The page's first show lays it out for the selected mode: the page's show handler calls
+        // the mode's callback (no press of the user).
         middle->measureAndCorrect1Button->do_callback();
         window->show();
         settle();
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        load = new Fl_Button(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         barLoad = loadButton;
         loadButton = load;
         bindPageLoad(cameraPageLoad());
     }
     void TearDown() override {
         loadButton = barLoad;
-        delete load;
         outputDisplay[3] = nullptr;
         WizardChild = 0;
         delete window;
@@ -102,10 +99,19 @@ protected:
         dir.reset();
         DialogTest::TearDown();
     }
+    // A radio button clicked as a user clicks it (one already chosen stays as it is).
     void choose(Fl_Round_Button* b) {
-        b->setonly();
-        b->do_callback();
+        clickThroughWindow(b);
         settle();
+    }
+    void press(Fl_Button* b) {
+        clickThroughWindow(b);
+        settle();
+    }
+    void showTab(Fl_Group* tab) {
+        ASSERT_TRUE(clickTab(right->displayTabs, tab));
+        settle();
+        ASSERT_EQ(right->displayTabs->value(), tab);
     }
     std::vector<std::string> tabLabels() const {
         std::vector<std::string> l;
@@ -192,7 +198,7 @@ TEST_F(CameraPaneBuiltTest, TheRunButtonLiesOverNoRowBeforeAndAfterTheFirstLayou
     EXPECT_FALSE(meet(run, middle->micrographStatisticsGroup));
     EXPECT_FALSE(meet(run, middle->findCameraStatisticsGroup));
     EXPECT_LE(run->y() + run->h(), middle->y() + middle->h());
-    middle->measureAndCorrect1Button->do_callback();   // the first show's layout, "Correct" selected
+    middle->measureAndCorrect1Button->do_callback();   // the first show's layout (the show handler), "Correct" selected
     settle();
     EXPECT_FALSE(middle->micrographStatisticsGroup->visible());
     EXPECT_EQ(run->y(), middle->methodGroup->y() + middle->methodGroup->h() + 10);
@@ -278,19 +284,15 @@ TEST_F(CameraPageTest, LayoutOfEveryMethodAndMode) {
     // Selecting a statistics tab gives it its long label; leaving it gives the short one back.
     choose(middle->cameraNormalization);
     choose(middle->measureAndCorrect1Button);
-    right->displayTabs->value(right->averageTab);
-    right->displayTabs->do_callback();
+    showTab(right->averageTab);
     EXPECT_STREQ(right->averageTab->label(), "Statistics Average File");
-    right->displayTabs->value(right->sigmaTab);
-    right->displayTabs->do_callback();
+    showTab(right->sigmaTab);
     EXPECT_STREQ(right->averageTab->label(), "Average");
     EXPECT_STREQ(right->sigmaTab->label(), "Statistics Sigma File");
-    // "Use all micrographs" makes the run button active before any statistics run.
-    middle->findCameraStatisticsGroup->activate();
+    // Before any statistics run the outlier choice takes no click: "Use all micrographs" stays
+    // unchosen and the run button inactive.
     choose(middle->findCameraStatistics1Button);
-    EXPECT_TRUE(middle->cameraCorrectionRunButton->active());
-    EXPECT_FALSE(middle->sigmaGroup->active());
-    choose(middle->findCameraStatistics2Button);
+    EXPECT_FALSE(middle->findCameraStatistics1Button->value());
     EXPECT_FALSE(middle->cameraCorrectionRunButton->active());
 }
 
@@ -303,7 +305,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
     choose(middle->measureAndCorrect1Button);
 
-    middle->calculateStatisticsButton->do_callback();
+    press(middle->calculateStatisticsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
     EXPECT_TRUE(middle->RunCameraCorrection);
@@ -333,14 +335,19 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
         writeWindowPicture(window, std::string(shots) + "/camera_sigma_window.ppm");
     }
     // The lower spinner pushed up to the upper value goes back to its minimum.
-    middle->findCameraStatisticsMinSigma->value(upper);
-    middle->findCameraStatisticsMinSigma->do_callback();
+    // Typed, the upper value stops one step below it (the spinner's maximum); its up arrow then
+    // wraps it round.
+    Fl_Spinner* lowerSpinner = middle->findCameraStatisticsMinSigma;
+    ASSERT_TRUE(typeIntoSpinner(window, lowerSpinner,
+                                dynamic_cast<Fl_Input*>(middle->findCameraStatisticsMaxSigma->child(0))->value()));
+    EXPECT_NEAR(lowerSpinner->value(), upper - step, 1e-6);
+    clickThroughWindow(lowerSpinner->child(1));   // the up arrow
+    settle();
     EXPECT_DOUBLE_EQ(middle->findCameraStatisticsMinSigma->value(), middle->findCameraStatisticsMinSigma->minimum());
     ASSERT_NE(cameraCorrectionOutlierPlot_1, nullptr);
     // Its load draws the histogram again without halvorn.
-    right->displayTabs->value(right->inputMicrographsTab);
-    right->displayTabs->do_callback();
-    load->do_callback();
+    showTab(right->inputMicrographsTab);
+    press(load);
     EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(right->displayTabs->value(), right->micrographStatisticsTab);
     ASSERT_NE(cameraCorrectionOutlierPlot, nullptr);
@@ -349,7 +356,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     // Measure with all micrographs: 8 images ask first.
     choose(middle->findCameraStatistics1Button);
     dialogs_.answers = {1};
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     ASSERT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(dialogs_.questions[0].message, kCameraSmallStackQuestion);
     EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"Cancel", "Continue anyway", ""}));
@@ -369,10 +376,14 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     dialogs_.answers = {1};
     choose(middle->measureAndCorrect3Button);
     EXPECT_FALSE(middle->cameraCorrectionRunButton->active());   // a mode change waits for statistics again
-    choose(middle->findCameraStatistics1Button);
-    middle->cameraCorrectionRunButton->do_callback();
-    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_FALSE(middle->findCameraStatisticsGroup->active());
+    press(middle->calculateStatisticsButton);
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 3);
+    choose(middle->findCameraStatistics1Button);
+    ASSERT_TRUE(middle->cameraCorrectionRunButton->active());
+    press(middle->cameraCorrectionRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 4);
     const std::string corrected = key("0040_MICROGRAPH_CAMERA_CORRECTED");
     EXPECT_EQ(left->outputCameraCorrected->text(), corrected);
     EXPECT_EQ(right->displayTabs->value(), right->cameraCorrectedTab);
@@ -385,36 +396,30 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     for (KorvexDisplay* d : {in, out, displayOf(CameraTab::average), displayOf(CameraTab::sigma)})
         EXPECT_FALSE(d->contrastMenu->menu()[6].active());
     // A press on the counter's "+1" arrow of the corrected display.
-    right->displayTabs->value(right->cameraCorrectedTab);
-    right->displayTabs->do_callback();
+    showTab(right->cameraCorrectedTab);
     ASSERT_TRUE(waitDrawn(window));
     Fl_Counter* counter = out->locationCounter;
-    const int arrow = counter->w() * 15 / 100;
-    Fl::e_x = counter->x() + counter->w() - arrow - arrow / 2;
-    Fl::e_y = counter->y() + counter->h() / 2;
-    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-    counter->handle(FL_PUSH);
-    counter->handle(FL_RELEASE);
+    clickCounterArrow(counter, true);
     EXPECT_EQ(counter->value(), 2);
     EXPECT_TRUE(waitFor([&] { return in->locationCounter->value() == 2 && !in->loadPending(); }));
     // The input display, out of sight, reads its new location when its tab is shown.
     const int inLoads = in->loads;
     EXPECT_TRUE(in->locationOnShow);
-    right->displayTabs->value(right->inputMicrographsTab);
-    right->displayTabs->do_callback();
+    showTab(right->inputMicrographsTab);
     EXPECT_TRUE(waitFor([&] { return in->loads > inLoads && !in->loadPending(); }));
     EXPECT_EQ(in->pickingView->data->location, 2);
-    out->zoomSlider->value(0.5);
-    out->zoomSlider->do_callback();
+    // The corrected display's zoom slider moved to 0.5 zooms the input display out of sight too.
+    showTab(right->cameraCorrectedTab);
+    ASSERT_TRUE(slideTo(window, out->zoomSlider, 0.5)) << out->zoomSlider->value();
     EXPECT_DOUBLE_EQ(in->zoom, 0.5);
 
     // Correct with the measured images (preset from 0050 and 0060).
     choose(middle->measureAndCorrect2Button);
     EXPECT_EQ(left->inputCameraAverage->text(), average);
     EXPECT_EQ(left->inputCameraSigma->text(), sigma);
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 4);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_CORRECT_ONLY");
     EXPECT_EQ(key("0050_MICROGRAPH_CAMERA_AVDENS"), average);
     EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
@@ -427,11 +432,11 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
         left->outputCameraCorrected->text("");
         right->cameraCorrectedTab->clear();
         panel->buffer()->text("");
-        load->do_callback();
+        press(load);
         EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
         EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
         EXPECT_EQ(left->outputCameraCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
-        EXPECT_EQ(pagetest::standinRunCount("halvorn"), 4);
+        EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
         EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     }
 
@@ -439,97 +444,112 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     choose(middle->gainCorrection);
     left->inputGainReference->text(sigma);
     EXPECT_TRUE(loaded(displayOf(CameraTab::gain)));
-    middle->gainCorrectionRunButton->do_callback();
+    press(middle->gainCorrectionRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 6);
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "GAIN_CORRECTION");
     EXPECT_EQ(left->outputGainCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
     EXPECT_EQ(right->displayTabs->value(), right->gainCorrectedTab);
     choose(middle->cameraNormalization);
     left->inputGainReference->text("");
-    load->do_callback();
+    press(load);
     EXPECT_TRUE(middle->gainCorrection->value());
     EXPECT_EQ(left->inputGainReference->text(), sigma);
     for (CameraTab t : {CameraTab::inputMicrographs, CameraTab::gainCorrected, CameraTab::gain})
         EXPECT_TRUE(loaded(displayOf(t)));
-    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 6);
 }
 
 // Refusals before halvorn: the pop-ups of missing inputs, the single-image alert, the small-stack
 // question (499 images ask, 500 do not), camera statistics of another size emptied with their
 // alert, a missing sigma histogram named in its alert.
 TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
-    // No input at all.
-    middle->calculateStatisticsButton->do_callback();
-    middle->cameraCorrectionRunButton->do_callback();
+    // No input at all: "Correct", the mode at start, then the statistics of "Measure".
+    press(middle->cameraCorrectionRunButton);
+    choose(middle->measureAndCorrect1Button);
+    press(middle->calculateStatisticsButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraNoInputAlert, kCameraNoInputAlert}));
-    // "Correct" with an empty average, then with names that are no pairs.
+    // A single image: the statistics refuse.
     writeMicrographs("p_one", 1);
     left->inputMicrograph->text("p_one");
     dialogs_.alerts.clear();
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->calculateStatisticsButton);
+    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSingleImageAlert}));
+    // "Correct" with an empty average, then with names that are no pairs.
+    choose(middle->measureAndCorrect2Button);
+    dialogs_.alerts.clear();
+    press(middle->cameraCorrectionRunButton);
     left->inputCameraAverage->text("nothing");
     left->inputCameraSigma->text("");
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     writeMicrographs("p_av", 1);
     left->inputCameraAverage->text("p_av");
     left->inputCameraSigma->text("nothing");
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     ASSERT_EQ(dialogs_.popups.size(), 3u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease enter the input camera average file.\n\n");
     EXPECT_EQ(dialogs_.popups[1].first, "\nPlease enter a valid input camera average file.\n\n");
     EXPECT_EQ(dialogs_.popups[2].first, "\nPlease enter a valid input camera sigma file.\n\n");
-    // A single image: the statistics and the measurement refuse; "Correct" runs on (here into
-    // the size check of an average of another size, which empties both fields).
-    choose(middle->measureAndCorrect1Button);
-    middle->calculateStatisticsButton->do_callback();
-    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSingleImageAlert}));
-    choose(middle->measureAndCorrect2Button);
+    // The single image makes "Correct" the only mode; "Correct" runs on (here into the size
+    // check of an average of another size, which empties both fields).
+    EXPECT_FALSE(middle->measureAndCorrect1Button->active());
+    EXPECT_FALSE(middle->measureAndCorrect3Button->active());
     writeMicrographs("p_big", 1, 20, 12);
     left->inputCameraAverage->text("p_big");
     left->inputCameraSigma->text("p_big");
     dialogs_.alerts.clear();
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraAverageSizeAlert}));
     EXPECT_EQ(left->inputCameraAverage->text(), "");
     EXPECT_EQ(left->inputCameraSigma->text(), "");
-    // The single image makes "Correct" the only mode.
-    EXPECT_FALSE(middle->measureAndCorrect1Button->active());
     left->inputCameraAverage->text("p_av");
     left->inputCameraSigma->text("p_big");
     dialogs_.alerts.clear();
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSigmaSizeAlert}));
     EXPECT_EQ(left->inputCameraAverage->text(), "p_av");
     EXPECT_EQ(left->inputCameraSigma->text(), "");
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 0);
 
-    dialogs_.alerts.clear();
-    // 499 images of 16 x 16 ask (here "Cancel": nothing runs), 500 do not.
+    // 499 images of 16 x 16 ask (here "Cancel": nothing runs), 500 do not. "Correct" pressed with
+    // a stack gives the measuring modes back (the average, of another size, is refused); the
+    // measurement waits for the statistics of each input.
     writeMicrographs("p_499", 499, 16, 16);
     writeMicrographs("p_500", 500, 16, 16);
-    middle->measureAndCorrect1Button->activate();
-    choose(middle->measureAndCorrect1Button);
-    choose(middle->findCameraStatistics1Button);
     left->inputMicrograph->text("p_499");
+    press(middle->cameraCorrectionRunButton);
+    EXPECT_EQ(dialogs_.alerts.back(), kCameraAverageSizeAlert);
+    EXPECT_TRUE(middle->measureAndCorrect1Button->active());
+    dialogs_.alerts.clear();
+    choose(middle->measureAndCorrect1Button);
+    ASSERT_EQ(middle->Mode(), CameraMode::measure);
+    press(middle->calculateStatisticsButton);
+    ASSERT_EQ(pagetest::standinRunCount("halvorn"), 1);
+    choose(middle->findCameraStatistics1Button);
+    ASSERT_TRUE(middle->findCameraStatistics1Button->value());
+    ASSERT_TRUE(middle->cameraCorrectionRunButton->active());
     dialogs_.answers = {0};
-    middle->cameraCorrectionRunButton->do_callback();
-    EXPECT_EQ(dialogs_.questions.size(), 1u);
-    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 0);
-    left->inputMicrograph->text("p_500");
-    middle->cameraCorrectionRunButton->do_callback();
+    press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
+    left->inputMicrograph->text("p_500");
+    press(middle->calculateStatisticsButton);
+    ASSERT_EQ(pagetest::standinRunCount("halvorn"), 2);
+    choose(middle->findCameraStatistics1Button);
+    ASSERT_TRUE(middle->cameraCorrectionRunButton->active());
+    press(middle->cameraCorrectionRunButton);
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 3);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 
     // A load whose sigma histogram has gone names its PLT file.
     const std::string plt = key("0061_MICROGRAPH_SIGMA_HISTOGRAM") + ".plt";
     ASSERT_TRUE(fs::remove(plt));
-    load->do_callback();
+    press(load);
     EXPECT_EQ(dialogs_.alerts,
               (std::vector<std::string>{"Error opening PLT file with histogram of sigmas from densities: " + plt}));
     EXPECT_EQ(printout(), loadProjectFileFailure());
-    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 3);
 }
 
 // Sigmas close together (1.15516 and up by 0.00004 a micrograph): the window's steps have many
@@ -638,7 +658,7 @@ TEST_F(CameraPageTest, TheSectionTitlesReadWholeAtFont14) {
     big->end();
     fitLabelsToBoxes(big);
     KorvexCameraCorrectionMiddle* m = cameraCorrectionMiddleBox;
-    m->measureAndCorrect1Button->do_callback();   // the first show's layout
+    m->measureAndCorrect1Button->do_callback();   // the first show's layout (the show handler)
     big->show();
     settle();
     click(m->measureAndCorrect1Button);
@@ -681,7 +701,7 @@ void pressAbortWhenShown(void* data) {
         return;
     }
     a->sent = true;
-    a->button->do_callback();
+    clickThroughWindow(a->button);
 }
 
 // halvorn failing by its control file: the runner's alert, the label back, nothing stored and the
@@ -690,7 +710,7 @@ TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
     writeMicrographs("p_mics", 8);
     left->inputMicrograph->text("p_mics");
     choose(middle->measureAndCorrect1Button);
-    middle->useFromHeaderButton->do_callback();
+    press(middle->useFromHeaderButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // The page's own lines (halvorn may write its result keys before it fails).
     const auto pageLines = [this] {
@@ -718,7 +738,7 @@ TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
             dialogs_.alerts.clear();
             dialogs_.answers = {1};
             choose(middle->findCameraStatistics1Button);
-            b->do_callback();
+            press(b);
             ASSERT_EQ(dialogs_.alerts.size(), 1u);
             EXPECT_EQ(dialogs_.alerts[0], c.alert);
             EXPECT_EQ(b->label(), label);
@@ -733,7 +753,7 @@ TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
     AbortPress abort{run};
     // The second press, once the page shows the run going (the event loop runs while halvorn does).
     Fl::add_timeout(0.05, pressAbortWhenShown, &abort);
-    run->do_callback();
+    press(run);
     Fl::remove_timeout(pressAbortWhenShown, &abort);
     EXPECT_TRUE(abort.sent);
     EXPECT_STREQ(run->label(), "Calculate Statistics");

@@ -65,7 +65,15 @@ protected:
         settle();
         DialogTest::TearDown();
     }
-    void choose(const std::string& format) { ASSERT_TRUE(left->chooseFormat(format)) << format; }
+    // The format picked from the format menu.
+    void choose(const std::string& format) {
+        ASSERT_TRUE(pickMenuItem(left->fileFormat, format)) << format;
+        ASSERT_STREQ(left->fileFormat->label(), format.c_str());
+    }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
     void list(const std::string& text) { left->inputBuffer->text(text.c_str()); }
     int activeDm() const {
         int n = 0;
@@ -166,7 +174,7 @@ TEST_F(ImportPageTest, LayoutPerFormat) {
     }
     // The values survive a change of format.
     choose("Data Only");
-    middle->numberOfImages->value(7);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->numberOfImages, "7"));
     choose("CCP4");
     choose("Data Only");
     EXPECT_EQ(middle->numberOfImages->value(), 7);
@@ -186,11 +194,11 @@ TEST_F(ImportPageTest, DigitalMicrographPreselection) {
     EXPECT_EQ(setDm(), 1);
     EXPECT_EQ(activeDm(), 3);
     // Frames per movie: usable exactly while "Yes" is set.
-    middle->movieFramesButton[1]->setonly();
-    middle->movieFramesButton[1]->do_callback();
+    press(middle->movieFramesButton[1]);
+    EXPECT_TRUE(middle->movieFramesButton[1]->value());
     EXPECT_TRUE(middle->movieFramesSpinner->active());
-    middle->movieFramesButton[0]->setonly();
-    middle->movieFramesButton[0]->do_callback();
+    press(middle->movieFramesButton[0]);
+    EXPECT_TRUE(middle->movieFramesButton[0]->value());
     EXPECT_FALSE(middle->movieFramesSpinner->active());
 }
 
@@ -219,18 +227,18 @@ protected:
 TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
     // Several files: one name a line; a cancelled chooser empties the list.
     dialogs_.chosen.push_back({dir->path() + "/a.mrc", dir->path() + "/b.mrc"});
-    left->inputFileChooser->do_callback();
+    press(left->inputFileChooser);
     EXPECT_EQ(listText(), "a.mrc\nb.mrc");
     EXPECT_TRUE(left->multipleFiles);
     EXPECT_TRUE(middle->returnButton->active());
     EXPECT_EQ(dialogs_.choosers.back().title, "Import File Chooser");
-    left->inputFileChooser->do_callback();
+    press(left->inputFileChooser);
     EXPECT_EQ(listText(), "");
     EXPECT_FALSE(middle->returnButton->active());
     // A file of file names: its text as it stands, blank lines kept but not counted.
     std::ofstream("names.txt") << "a.mrc\n\nb.mrc  \nc.mrc\n";
     dialogs_.chosen.push_back({dir->path() + "/names.txt"});
-    left->inputFileOfFilenamesButton->do_callback();
+    press(left->inputFileOfFilenamesButton);
     EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n");
     EXPECT_TRUE(left->multipleFiles);
     // One that names a missing file, one that is missing, one that cannot be read: the list stays.
@@ -247,7 +255,7 @@ TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
     for (const auto& c : cases) {
         dialogs_.alerts.clear();
         dialogs_.chosen.push_back({dir->path() + "/" + c.name});
-        left->inputFileOfFilenamesButton->do_callback();
+        press(left->inputFileOfFilenamesButton);
         EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert}) << c.name;
         EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n") << c.name;
     }
@@ -296,8 +304,9 @@ protected:
         dir.reset();
         ImportPageTest::TearDown();
     }
+    using ImportPageTest::press;
     bool press() {
-        middle->returnButton->do_callback();
+        press(middle->returnButton);
         return readProjectFile(projectFile, "PAGE_01_037_runButtonName") == "importMicrograph";
     }
     // The display of the right pane, once it has read the imported 8 x 6 pair and shown its image.
@@ -336,16 +345,15 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     expectPairShown();
     // Load restores the page and shows the pair again without fx2fx, through the bar's Load
     // button as the page binds it.
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
+    window->begin();
+    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+    window->end();
     Fl_Button* barLoad = loadButton;
-    loadButton = &load;
+    loadButton = load;
     bindPageLoad(importPageLoad());
     list("");
     choose("JPEG");
-    load.do_callback();
+    press(load);
     EXPECT_STREQ(left->fileFormat->label(), "PGM");
     char* text = left->inputBuffer->text();
     EXPECT_STREQ(text, "m1.pgm");
@@ -360,7 +368,7 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     std::filesystem::resize_file("p_mic.img", 0);
     panel->buffer()->text("");
     dialogs_.alerts.clear();
-    load.do_callback();
+    press(load);
     settle();
     ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
     EXPECT_EQ(dialogs_.alerts[0],
@@ -376,7 +384,7 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     // leaves the pane empty.
     std::filesystem::resize_file("p_mic.hed", 100);
     dialogs_.alerts.clear();
-    load.do_callback();
+    press(load);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Too small file: p_mic.hed");
     ASSERT_EQ(importMicrographRightBox->resultGroup->children(), 1);
@@ -390,14 +398,14 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     std::free(out);
     fs::remove("p_mic.img");
     dialogs_.alerts.clear();
-    load.do_callback();
+    press(load);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening file: p_mic");
     EXPECT_EQ(importMicrographRightBox->resultGroup->children(), 0);
     // Without the run's name (an aborted run) the load fails and says so.
     reduceProjectFile(projectFile, "PAGE_01_037_runButtonName");
     panel->buffer()->text("");
-    load.do_callback();
+    press(load);
     out = panel->buffer()->text();
     EXPECT_EQ(std::string(out), loadProjectFileFailure());
     std::free(out);

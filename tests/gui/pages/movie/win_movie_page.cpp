@@ -7,6 +7,7 @@
 #include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 
+#include "pages/common/page_load.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/movie_sizes.h"
 #include "project/project_file.h"
@@ -28,6 +29,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
+#include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Wizard.H>
 
 #include <sys/stat.h>
@@ -63,6 +65,7 @@ protected:
         makeMovieAlignmentMiddle(535, 55, 320, 785);
         makeMovieAlignmentRight(865, 55, 655, 785);
         panel = new KorvexOutput(15, 535, 510, 305);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[4] = panel;
         window->show();
@@ -100,6 +103,30 @@ protected:
         left->inputMicrograph->text(name);
         settle();
     }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // A number typed over a field's text and the field left with Tab.
+    void typeValue(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(typeOver(window, &field->input, text));
+        pressKey(window, FL_Tab);
+        settle();
+    }
+    // The bar's Load button pressed, bound as the page binds it when shown; true when the
+    // print-out says the results were loaded.
+    bool pressLoad() {
+        Fl_Button* barLoad = loadButton;
+        loadButton = load;
+        bindPageLoad(movieAlignmentPageLoad());
+        panel->buffer()->text("");
+        press(load);
+        loadButton = barLoad;
+        char* t = panel->buffer()->text();
+        const std::string out = t ? t : "";
+        std::free(t);
+        return out.find("Successfully loaded previous results.") != std::string::npos;
+    }
     std::vector<std::string> offeredLabels() const {
         std::vector<std::string> out;
         for (int i = 0; i < right->resultTabs->children(); ++i) {
@@ -111,6 +138,7 @@ protected:
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
+    Fl_Button* load = nullptr;
     KorvexMovieAlignmentLeft* left = nullptr;
     KorvexMovieAlignmentMiddle* middle = nullptr;
     KorvexMovieAlignmentRight* right = nullptr;
@@ -157,6 +185,8 @@ TEST_F(MoviePageTest, AFileWithoutMoviesHandsNextOver) {
     std::ofstream(projectFile) << "0030_MICROGRAPH_INPUT: singles\n0070_MICROGRAPH_MOVIE_NORM: a\n"
                                   "0080_MICROGRAPH_MOVIE_ALIGNED: b\n0090_MICROGRAPH_MOVIE_PRETREATED: c\n"
                                   "0100_MICROGRAPH_MOVIE_SUMS: d\n";
+    // The shell's hand-over on Next calls the page's function so (the Next press through the
+    // shell is the next test's).
     left->wizardBox->do_callback(left->wizardBox, reinterpret_cast<void*>(static_cast<long>(5)));
     EXPECT_EQ(slurpFile(projectFile), "0030_MICROGRAPH_INPUT: singles\n");
     EXPECT_TRUE(dialogs_.alerts.empty());
@@ -219,8 +249,8 @@ TEST_F(MoviePageTest, BackKeepsTheMovieKeysNextDropsThem) {
 TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     movies("movies", 30, 10);
     input("movies");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
-    middle->runAlignmentButton->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "2"));
+    press(middle->runAlignmentButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_NE(slurpFile(".standin_serentil.log").find("MOVIES: movies,11,20"), std::string::npos);
@@ -242,13 +272,15 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_EQ(left->alignedMoviesOutFile->text(), "run_movie_aligned");
     EXPECT_TRUE(middle->runSumMovieButton->active());
 
-    // summing the aligned frames: no size in the input's header, so the warning and summing on
-    middle->sumMovieSumsCheck->value(1);
-    middle->sumMovieSumsCheck->do_callback();
+    // summing the aligned frames, on after the alignment: no size in the input's header, so a
+    // click to switch it off gives the warning and summing stays on
+    ASSERT_TRUE(middle->sumMovieSumsCheck->value());
+    press(middle->sumMovieSumsCheck);
+    EXPECT_TRUE(middle->sumMovieSumsCheck->value());
     EXPECT_FALSE(dialogs_.alerts.empty());
     dialogs_.alerts.clear();
     EXPECT_STREQ(middle->movieAlignmentReturnButton->label(), "Run all");
-    middle->runSumMovieButton->do_callback();
+    press(middle->runSumMovieButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     // "Create Power-spectra to check results" of the sums is ticked as built: made of the aligned
@@ -262,13 +294,11 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_TRUE(middle->setParticleSizeGroup->active());
     EXPECT_TRUE(wizardCtrlCancel);
     EXPECT_EQ(wizardCtrlInfo, kSizesNotStoredWarning);
-    middle->setParticleSizeLower->value(30);
-    middle->setParticleSizeLower->do_callback();
-    middle->setParticleSizeUpper->value(20);
-    middle->setParticleSizeUpper->do_callback();
+    typeValue(middle->setParticleSizeLower, "30");
+    typeValue(middle->setParticleSizeUpper, "20");
     EXPECT_EQ(middle->setParticleSizeUpper->value(), 30);
     dialogs_.alerts.clear();
-    middle->setParticleSizeButton->do_callback();
+    press(middle->setParticleSizeButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_FALSE(wizardCtrlCancel);
     for (const char* name : {"movies", "run_movie_aligned", "run_movie_sums"}) {
@@ -282,9 +312,10 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
 
     // Load: the widgets back and every stored run shown again, serentil not started
     const int runs = pagetest::standinRunCount("serentil");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(1);
-    middle->setParticleSizeLower->value(5);
-    EXPECT_TRUE(middle->loadFromProjectFile(0)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "1"));
+    typeValue(middle->setParticleSizeLower, "5");
+    ASSERT_EQ(middle->setParticleSizeLower->value(), 5);
+    EXPECT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
     EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(), 2);
     EXPECT_EQ(middle->setParticleSizeLower->value(), 30);
@@ -295,26 +326,28 @@ TEST_F(MoviePageTest, SerentilFailingStoresNothing) {
     movies("movies", 20, 10);
     input("movies");
     std::ofstream(".standin_serentil.ctl") << "ERROR: text\n";
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
     EXPECT_EQ(offeredLabels(), std::vector<std::string>{"Input Micr."});
     std::ofstream(".standin_serentil.ctl") << "EXIT: 3\n";
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     EXPECT_STREQ(middle->runAlignmentButton->label(), "Run");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "");
     // a result key naming no pair: its alert
     fs::remove(".standin_serentil.ctl");
     std::ofstream(".standin_serentil.ctl") << "KEY: 0080_MICROGRAPH_MOVIE_ALIGNED nowhere\n";
     dialogs_.alerts.clear();
-    middle->pSpectraMovieAlignmentButton->value(0);
-    middle->runAlignmentButton->do_callback();
+    ASSERT_TRUE(middle->pSpectraMovieAlignmentButton->value());
+    press(middle->pSpectraMovieAlignmentButton);
+    ASSERT_FALSE(middle->pSpectraMovieAlignmentButton->value());
+    press(middle->runAlignmentButton);
     EXPECT_NE(std::find(dialogs_.alerts.begin(), dialogs_.alerts.end(), "Error opening KORVEX file: nowhere"),
               dialogs_.alerts.end());
 }
 
 TEST_F(MoviePageTest, EmptyInputPopUp) {
-    middle->runAlignmentButton->do_callback();
+    press(middle->runAlignmentButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, kEmptyInputMessage);
 }
@@ -322,31 +355,47 @@ TEST_F(MoviePageTest, EmptyInputPopUp) {
 TEST_F(MoviePageTest, ADragInTheDisplayGivesTheFocusedSizeFieldTheDiameter) {
     movies("movies", 20, 10);
     input("movies");
+    // The sizes are set once the movies are aligned and summed.
+    press(middle->runAlignmentButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment");
+    press(middle->runSumMovieButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "sumMovieFrames");
+    ASSERT_TRUE(middle->setParticleSizeGroup->active_r());
+    dialogs_.alerts.clear();
     KorvexDisplay* d = right->displayOf(MovieTab::inputMicrograph);
     ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(clickTabsTo(d));
     ASSERT_TRUE(waitFor([d] { return d->loads >= 1 && !d->loadPending(); }));
     Scroll_Box* view = d->pickingView;
     ASSERT_NE(view, nullptr);
-    middle->setParticleSizeGroup->activate();
-    theActiveKorvexValueInputWidget = middle->setParticleSizeLower;
-    const auto at = [&](int dx) {
-        Fl::e_x = view->x() + 10 + dx;
-        Fl::e_y = view->y() + 10;
-        Fl::e_x_root = Fl::e_x + window->x_root();
-        Fl::e_y_root = Fl::e_y + window->y_root();
+    // A click into the lower size field, then a drag of 12 pixels in the display, through the window.
+    clickThroughWindow(middle->setParticleSizeLower);
+    settle();
+    ASSERT_EQ(theActiveKorvexValueInputWidget, middle->setParticleSizeLower);
+    int dx = 0, dy = 0;
+    Fl_Window* top = view->top_window_offset(dx, dy);
+    const auto at = [&](int px) {
+        Fl::e_x = dx + 10 + px;
+        Fl::e_y = dy + 10;
+        Fl::e_x_root = Fl::e_x + top->x_root();
+        Fl::e_y_root = Fl::e_y + top->y_root();
         Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::e_clicks = 0;
     };
     at(0);
-    view->handle(FL_PUSH);
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, top);
     at(12);
-    view->handle(FL_DRAG);
-    at(12);
-    view->handle(FL_RELEASE);
-    theActiveKorvexValueInputWidget = nullptr;
+    Fl::handle(FL_DRAG, top);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, top);
+    settle();
+    EXPECT_EQ(Fl::focus(), &middle->setParticleSizeLower->input) << "the field keeps the focus";
     const double want = 2.0 * std::round(dataLength(12, view->zoom, d->file));
     EXPECT_GT(want, 0);
     EXPECT_EQ(middle->setParticleSizeLower->value(), want);
     EXPECT_EQ(middle->setParticleSizeUpper->value(), want);   // the upper follows the lower
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
 
 }  // namespace
@@ -384,7 +433,7 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
     EXPECT_EQ(upper->value(), 30);
     // the store button pressed with the field still typed in stores the settled sizes
     retype(upper, "12");
-    middle->setParticleSizeButton->do_callback();
+    clickThroughWindow(middle->setParticleSizeButton);
     EXPECT_EQ(upper->value(), 30);
 }
 
@@ -393,7 +442,7 @@ TEST_F(MoviePageTest, SizesTypedLowerThenUpperKeepWhatWasTyped) {
 TEST_F(MoviePageTest, AFileWithoutMoviesAfterARunStillShowsTheMessage) {
     movies("movies", 20, 10);
     input("movies");
-    middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(2);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->testRunAlignmentButton_1_Spinner_1->spinner(), "2"));
     click(middle->runAlignmentButton);
     ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "movieAlignment")
         << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
@@ -439,7 +488,7 @@ TEST_F(MoviePageTest, AnInputHeaderPromisingMoreImagesThanItsFileHoldsIsRefusedO
     EXPECT_FALSE(inputHeaderOf("m"));
 
     const int runs = pagetest::standinRunCount("serentil");
-    EXPECT_FALSE(middle->loadFromProjectFile(0));
+    EXPECT_FALSE(pressLoad());
     EXPECT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
     EXPECT_EQ(pagetest::standinRunCount("serentil"), runs);
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(slurpFile(files[i]) == before[i]) << files[i];

@@ -113,7 +113,7 @@ protected:
     }
     void control(const std::string& text) { std::ofstream(".standin_dovrance.ctl") << text; }
     bool run() {
-        middle->returnButton->do_callback();
+        clickThroughWindow(middle->returnButton);
         return std::string(middle->returnButton->label()) == "Run";
     }
     std::string key(int ordinal, const std::string& name) const {
@@ -128,9 +128,20 @@ protected:
         return s;
     }
     void chooseRange(int first, int last) {
-        middle->testRunButton_2->setonly();
-        middle->testRunButton_2_Spinner_2->spinner()->value(last);
-        middle->testRunButton_2_Spinner_1->spinner()->value(first);
+        clickThroughWindow(middle->testRunButton_2);
+        ASSERT_TRUE(middle->testRunButton_2->value());
+        ASSERT_TRUE(typeIntoSpinner(window, middle->testRunButton_2_Spinner_2->spinner(), std::to_string(last)));
+        ASSERT_TRUE(typeIntoSpinner(window, middle->testRunButton_2_Spinner_1->spinner(), std::to_string(first)));
+    }
+    // A number typed over a field's text and the field left with Tab.
+    void typeValue(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(typeOver(window, &field->input, text));
+        pressKey(window, FL_Tab);
+        settle();
+    }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
     }
     // A fresh start of the program: the panes as constructed, as far as the page shows them.
     void restart() {
@@ -189,15 +200,16 @@ TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
             EXPECT_FALSE(contrast_menu::menuItem(d->contrastMenu, contrast_menu::kInteractive)->active());
         EXPECT_NE(std::string(bottom->scroll->tooltip()).find("final manipulated selected micrograph is"), std::string::npos);
         EXPECT_TRUE(waitFor([&] { return bottom->loads >= 1 && !bottom->loadPending() && !top->loadPending(); }));
-        bottom->locationCounter->value(4);
-        bottom->locationCounter->do_callback();
+        for (int i = 0; i < 5 && bottom->locationCounter->value() < 4; ++i) clickCounterArrow(bottom->locationCounter, true);
+        EXPECT_EQ(bottom->locationCounter->value(), 4);
         EXPECT_TRUE(waitFor([&] { return top->locationCounter->value() == 4; }));
     };
     linked();
 
     // "Default" after the run gives back the saved values
-    middle->lfCutOffBox->value(0.9);
-    middle->defaultButton->do_callback();
+    typeValue(middle->lfCutOffBox, "0.9");
+    EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.9);
+    press(middle->defaultButton);
     EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.05);
 
     // Load after a restart: input, values and the test-run choice back, both displays and the
@@ -206,7 +218,7 @@ TEST_F(PreparePageTest, RangeRunLinkedDisplaysAndLoadAfterARestart) {
     middle->firstShow = true;
     showPage();
     panel->buffer()->text("");
-    load->do_callback();
+    press(load);
     EXPECT_EQ(left->InputMicrograph->text(), "mics");
     EXPECT_TRUE(middle->testRunButton_2->value());
     EXPECT_FALSE(middle->testRunButton_3->value());
@@ -234,8 +246,8 @@ TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
     EXPECT_TRUE(middle->resizeCoarsenPreparedMicrographButton->value());
     EXPECT_EQ(middle->resizeCoarsenPreparedMicrographSumBox->spinner()->value(), 2);
     EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.1);
-    middle->prepareMicrographButton->value(0);
-    middle->prepareMicrographButton->do_callback();
+    press(middle->prepareMicrographButton);
+    EXPECT_FALSE(middle->prepareMicrographButton->value());
     EXPECT_FALSE(middle->prepareMicrographGroup->active());
     ASSERT_TRUE(run()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
     EXPECT_EQ(pagetest::standinAnswers("dovrance").at(0), (std::vector<std::string>{"GUI_MODE", "run", "proj", "mics.hed,1,1", "NO", "2", "32",
@@ -255,7 +267,7 @@ TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
     // after a restart the output field is empty: Load takes the prepared pair from the result key
     restart();
     showPage();
-    load->do_callback();
+    press(load);
     EXPECT_TRUE(middle->resizeCoarsenPreparedMicrographButton->value());
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
@@ -266,13 +278,13 @@ TEST_F(PreparePageTest, PatchesWithTheFinalResizeAndLoadAfterARestart) {
     // result step's alert with the name
     fs::remove("run_prepared.img");
     dialogs_.alerts.clear();
-    load->do_callback();
+    press(load);
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening output file with (final) prepared micrographs"});
     EXPECT_EQ(panelText().substr(panelText().size() - 20), loadProjectFileFailure().substr(loadProjectFileFailure().size() - 20));
     reduceProjectFile(projectFile, "0110_MICROGRAPH_PREPARED");
     writePageKeys(projectFile, {{"PAGE_05_016_resizeCoarsenPreparedMicrographButton", "0"}});
     dialogs_.alerts.clear();
-    load->do_callback();
+    press(load);
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Error opening final (manipulated) micrograph or patches file: "});
 }
 
@@ -303,7 +315,7 @@ TEST_F(PreparePageTest, RefusalsAndFailures) {
     EXPECT_EQ(key(24, "runButtonName"), "prepareMicrographs");
     fs::resize_file("run_prepared.hed", 100);
     dialogs_.alerts.clear();
-    load->do_callback();
+    press(load);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Too small file: run_prepared.hed",
                                                          "Error reading KORVEX header file: run_prepared"}));
     EXPECT_EQ(right->displayGroup->children(), 0);
@@ -356,7 +368,7 @@ TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {
     showPage();
     left->InputMicrograph->text("mics");
     ASSERT_TRUE(run());
-    middle->lfCutOffBox->value(0.3);
+    typeValue(middle->lfCutOffBox, "0.3");
     control("WAIT: 30\n");
     // once dovrance runs: the input emptied, then the button (now "Abort") pressed again
     struct Press {
@@ -364,7 +376,7 @@ TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {
         KorvexPrepareMicrographMiddle* middle;
         bool done;
         std::string label;
-    } press{left, middle, false, ""};
+    } poll{left, middle, false, ""};
     // the press itself, polled until dovrance is running
     struct Poll {
         static void tick(void* data) {
@@ -375,15 +387,15 @@ TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {
             }
             p->label = p->middle->returnButton->label();
             p->left->InputMicrograph->input->value("");
-            p->middle->returnButton->do_callback();
+            clickThroughWindow(p->middle->returnButton);
             p->done = true;
         }
     };
-    Fl::add_timeout(0.05, Poll::tick, &press);
+    Fl::add_timeout(0.05, Poll::tick, &poll);
     run();
-    Fl::remove_timeout(Poll::tick, &press);
-    ASSERT_TRUE(press.done);
-    EXPECT_EQ(press.label, "Abort");
+    Fl::remove_timeout(Poll::tick, &poll);
+    ASSERT_TRUE(poll.done);
+    EXPECT_EQ(poll.label, "Abort");
     EXPECT_STREQ(middle->returnButton->label(), "Run");
     EXPECT_NE(panelText().find("P R O C E S S   A B O R T E D"), std::string::npos);
     EXPECT_EQ(key(24, "runButtonName"), "");
@@ -392,11 +404,11 @@ TEST_F(PreparePageTest, AbortWhileDovranceWaitsWithTheInputEmptied) {
     // the saved values stay for "Default"
     fs::remove(".standin_dovrance.ctl");
     left->InputMicrograph->text("mics");
-    middle->lfCutOffBox->value(0.3);
-    middle->defaultButton->do_callback();
+    typeValue(middle->lfCutOffBox, "0.3");
+    press(middle->defaultButton);
     EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.05);
     // Load no longer replays the run
-    load->do_callback();
+    press(load);
     EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
 }
 
@@ -444,23 +456,23 @@ TEST_F(PreparePageTest, InputPresetAndCheck) {
     }
     // every change of the name resets the values: typed letter by letter into "raw"
     left->InputMicrograph->text("");
-    middle->createPatchesSizeBox->value(7);
+    if (!middle->createPatchesButton->value()) press(middle->createPatchesButton);   // the size field usable
+    typeValue(middle->createPatchesSizeBox, "7");
+    ASSERT_EQ(middle->createPatchesSizeBox->value(), 7);
     left->InputMicrograph->input->take_focus();
     typeText(window, "raw");
     EXPECT_EQ(left->InputMicrograph->text(), "raw");
     EXPECT_EQ(middle->createPatchesSizeBox->value(), 48);
     // parallel mode: the nodes follow the choice and keep their value
-    left->mpiParallelisation->setonly();
-    left->mpiParallelisation->do_callback();
+    press(left->mpiParallelisation);
     EXPECT_TRUE(left->mpiNodes->active());
-    left->mpiNodes->spinner()->value(6);
-    left->mpiSingleProcessor->setonly();
-    left->mpiSingleProcessor->do_callback();
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes->spinner(), "6"));
+    press(left->mpiSingleProcessor);
     EXPECT_FALSE(left->mpiNodes->active());
     EXPECT_EQ(left->mpiNodes->spinner()->value(), 6);
     // a project in which the page never ran: Load fails and changes nothing
-    middle->lfCutOffBox->value(0.7);
-    load->do_callback();
+    typeValue(middle->lfCutOffBox, "0.7");
+    press(load);
     EXPECT_DOUBLE_EQ(middle->lfCutOffBox->value(), 0.7);
     EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
 }
@@ -497,8 +509,8 @@ TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFi
     for (const Case c : {Case{3, 5}, Case{2, 2}}) {
         SCOPED_TRACE("micrographs " + std::to_string(c.first) + " to " + std::to_string(c.last));
         if (c.first == c.last) {
-            middle->testRunButton_1->setonly();
-            middle->testRunButton_1_Spinner_1->spinner()->value(c.first);
+            press(middle->testRunButton_1);
+            ASSERT_TRUE(typeIntoSpinner(window, middle->testRunButton_1_Spinner_1->spinner(), std::to_string(c.first)));
         } else {
             chooseRange(c.first, c.last);
         }
@@ -512,19 +524,16 @@ TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFi
         EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first) << "the counter names the micrograph";
         EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom)) << "at the first location";
         if (c.first == c.last) continue;
-        // Steps with the keyboard in the bottom display's Location counter, then in the top's.
-        struct Step {
-            KorvexDisplay* display;
-            int key;
-        };
-        for (const Step step : {Step{bottom, FL_Right}, Step{bottom, FL_Left}, Step{bottom, FL_Right}, Step{top, FL_Right},
-                                Step{top, FL_Left}}) {
-            click(step.display->locationCounter);
-            pressKey(window, step.key);
+        // Steps with the keyboard in the bottom display's Location counter (the top display shows
+        // no controls: the bottom one steers both).
+        EXPECT_FALSE(top->locationCounter->visible_r());
+        for (const int key : {FL_Right, FL_Left, FL_Right}) {
+            click(bottom->locationCounter);
+            pressKey(window, key);
             ASSERT_TRUE(waitFor([&] { return !bottom->loadPending() && !top->loadPending(); }));
             EXPECT_EQ(top->locationCounter->value(), bottom->locationCounter->value());
             EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom))
-                << "at location " << bottom->locationCounter->value() << (step.display == top ? " (top)" : " (bottom)");
+                << "at location " << bottom->locationCounter->value();
         }
         EXPECT_EQ(static_cast<int>(bottom->locationCounter->value()), c.first + 1);
     }

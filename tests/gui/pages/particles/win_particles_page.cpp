@@ -62,6 +62,7 @@ protected:
         makePrepareParticleImagesMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makePrepareParticleImagesRight(955, 55, 565, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[13] = panel;
         WizardChild = 13;
@@ -87,20 +88,18 @@ protected:
     }
     // The bar's Load button pressed, bound as the page binds it when shown.
     void pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
+        loadButton = load;
         bindPageLoad(prepareParticleImagesLoad());
-        load.do_callback();
+        clickThroughWindow(load);
+        settle();
         loadButton = barLoad;
     }
     static KorvexGallery* gallery(Fl_Group* tab) { return KorvexPrepareParticleImagesRight::gallery(tab); }
 
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPrepareParticleImagesLeft* left = nullptr;
     KorvexPrepareParticleImagesMiddle* middle = nullptr;

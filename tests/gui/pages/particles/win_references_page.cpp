@@ -75,6 +75,7 @@ protected:
         makePickParticlesPretreatMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makePickParticlesPretreatRight(955, 55, 565, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[10] = panel;
         WizardChild = 10;
@@ -121,15 +122,11 @@ protected:
     }
     // The bar's Load button pressed, bound as the page binds it when shown.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
+        loadButton = load;
         bindPageLoad(pickParticlesPretreatLoad());
         panel->buffer()->text("");
-        load.do_callback();
+        press(load);
         loadButton = barLoad;
         return printOut().find("Successfully loaded previous results.") != std::string::npos;
     }
@@ -137,17 +134,29 @@ protected:
         clickThroughWindow(b);
         settle();
     }
+    // A number typed over a field's text, the field left with Tab.
+    void typeValue(Fl_Value_Input* field, const std::string& text) {
+        ASSERT_TRUE(field->active_r());
+        ASSERT_TRUE(typeOver(window, &field->input, text));
+        pressKey(window, FL_Tab);
+        settle();
+    }
     // A check or radio button clicked as a user does when it does not show `on` yet (the page may
     // refuse the change).
     void set(Fl_Button* b, bool on) {
         if ((b->value() != 0) != on) clickThroughWindow(b);
     }
-    // A click on the tile of shown location `loc`.
-    static bool click(KorvexGallery* g, int loc) {
+    // A click on the tile of shown location `loc`, as a user clicks it (the gallery's tab shown
+    // first): true once the tile has told it from a double click and marked (or unmarked) the
+    // image, or the gallery said why not.
+    bool click(KorvexGallery* g, int loc) {
         for (KorvexGallery::data* d : g->tiles)
             if (d->location == loc) {
-                KorvexGallery::gallery_mark_cb(nullptr, d);
-                return true;
+                if (!clickTabsTo(d->patch)) return false;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(d->patch);
+                return waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2);
             }
         return false;
     }
@@ -163,7 +172,7 @@ protected:
         left->input->text("mods");
         settle();
         set(middle->centerParticlesTestButton2, true);
-        middle->msaClassificationMSANumberBox->value(4);
+        typeValue(middle->msaClassificationMSANumberBox, "4");
         press(middle->runAllButton);
         ASSERT_EQ(std::string(middle->runAllButton->label()), "Run All");
         ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
@@ -171,6 +180,7 @@ protected:
 
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickParticlesPretreatLeft* left = nullptr;
     KorvexPickParticlesPretreatMiddle* middle = nullptr;
@@ -206,9 +216,12 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     EXPECT_TRUE(left->eigenimagesField->visible());
     EXPECT_TRUE(left->goodClassAveragesField->visible());
     EXPECT_EQ(left->goodClassAveragesField->y(), left->slotY[2]);
-    // the coupled test range
+    // the coupled test range, typed with the test location chosen again
+    set(middle->centerParticlesTestButton1, true);
     ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "22"));
     EXPECT_EQ(middle->centerParticlesTestBox2->spinner()->value(), 23);
+    set(middle->centerParticlesTestButton2, true);
+    EXPECT_TRUE(middle->msaBlock->active());
     // "MSA classification" off with "Centre particles" off: refused with its alert
     set(middle->centerParticlesButton, false);
     EXPECT_TRUE(middle->msaRunButton->active());
@@ -356,7 +369,7 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     // Load: the marks back on shown location 7, no program, no key written
     reduceProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE");
     ce->markedLocations.clear();
-    middle->centerParticlesTestBox2->spinner()->value(9);
+    ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox2->spinner(), "9"));
     ASSERT_TRUE(pressLoad()) << alerts();
     EXPECT_EQ(middle->centerParticlesTestBox2->spinner()->value(), 20);
     ASSERT_NE(gallery(right->centredTab), nullptr);
@@ -418,8 +431,8 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
         writeWindowPicture(window, std::string(shots) + "/references_runall.ppm");
     }
     // a zoom in one gallery is followed by the other three
-    g[2]->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g[2]->zoomSlider, g[2]);
+    ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
+    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* x : g) EXPECT_EQ(x->zoom, 0.5);
     // picking a tab makes its label bold, the others plain
     ASSERT_TRUE(clickTab(right->tabs, right->eigenTab));
@@ -514,10 +527,10 @@ TEST_F(ReferencesPageTest, MsaRunThenAFailedRemovalStopsTheClassification) {
     left->input->text("mods");
     settle();
     set(middle->centerParticlesButton, false);
-    middle->msaClassificationMSANumberBox->value(3);
+    typeValue(middle->msaClassificationMSANumberBox, "3");
     // in parallel, with a scratch file of the user's
     set(left->mpiParallelisation, true);
-    left->mpiNodes->spinner()->value(4);
+    ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes->spinner(), "4"));
     set(left->mpiUseLocalFile, true);
     left->mpiLocalFileName->text("scratch_msa");
     press(middle->msaRunButton);
@@ -658,7 +671,7 @@ TEST_F(ReferencesPageTest, SpawnRunAllRecordsBrenvikAlone) {
     left->input->text("mods");
     settle();
     set(middle->centerParticlesTestButton2, true);
-    middle->msaClassificationMSANumberBox->value(4);
+    typeValue(middle->msaClassificationMSANumberBox, "4");
     setRunMode(RunMode::Spawn);
     press(middle->runAllButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
@@ -701,7 +714,7 @@ TEST_F(ReferencesPageTest, SecondRunRefusedAndAbort) {
             }
             p->refused = !KorvexPickParticlesPretreatRunMSAandClassification(p->middle->msaRunButton, false) &&
                          std::string(p->middle->msaRunButton->label()) == "MSA Classify\n&& Remove";
-            p->middle->centerParticlesRunButton->do_callback();   // labelled "Abort"
+            clickThroughWindow(p->middle->centerParticlesRunButton);   // labelled "Abort"
             p->aborted = true;
         }
     } presses;
@@ -741,7 +754,7 @@ TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
                 return;
             }
             a->marker = fs::exists("rf_mod_centref.plt");
-            a->button->do_callback();   // labelled "Abort"
+            clickThroughWindow(a->button);   // labelled "Abort"
             a->done = true;
         }
     } abort;

@@ -26,6 +26,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
@@ -68,6 +69,7 @@ protected:
         makePickParticlesInteractiveMiddle(445, 55, 345, 430);
         panel = new KorvexOutput(15, 490, 775, 350);
         makePickParticlesInteractiveRight(800, 55, 720, 785);
+        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[kInteractivePage] = panel;
         WizardChild = kInteractivePage;
@@ -106,7 +108,16 @@ protected:
         std::free(t);
         return s;
     }
-    void press(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
+    void press(Fl_Widget* w) {
+        clickThroughWindow(w);
+        settle();
+    }
+    // The box size typed over the field's text, the field left with Tab.
+    void typeBox(int size) {
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, std::to_string(size)));
+        pressKey(window, FL_Tab);
+        settle();
+    }
     KorvexDisplay* view() { return right->inputDisplay; }
     // The view has loaded `loads` times and nothing is pending.
     bool loaded(int loads) {
@@ -121,41 +132,73 @@ protected:
         v->handle(FL_PUSH);
         v->handle(FL_RELEASE);
     }
+    // The view's location counter stepped there with its single arrows.
     void goTo(int location) {
-        view()->locationCounter->value(location);
-        view()->locationCounter->do_callback();
+        Fl_Counter* c = view()->locationCounter;
+        for (int i = 0; i < 20 && c->value() != location; ++i) clickCounterArrow(c, c->value() < location);
+        ASSERT_EQ(c->value(), location);
     }
-    // Three picks on micrographs 1 and 2, then the cut.
+    // Three picks on micrographs 1 and 2, the automatic box size, then the cut.
     void pickAndCut() {
         micrographs("mics", 2);
         left->input->text("mics");
-        press(middle->automaticButton);
         ASSERT_TRUE(loaded(1));
+        // Boxes of 24 keep the picks apart (the 200 at start would take the second click as
+        // one on the first pick).
+        ASSERT_TRUE(typeOver(window, &middle->boxSizeBox->input, "24"));
+        pressKey(window, FL_Tab);
+        settle();
         clickAt(30, 30);
         clickAt(60, 40);
         goTo(2);
         ASSERT_TRUE(loaded(2));
         clickAt(50, 50);
         EXPECT_TRUE(middle->extractParticlesGroup->active()) << "a pick makes the cut possible";
+        press(middle->automaticButton);   // the box for particle size 20: 24 again
         press(middle->extractParticlesRunButton);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
+    }
+    // A click on the tile of shown location `loc`, as a user clicks it (the gallery's tab shown
+    // first): true once the tile has told it from a double click and marked (or unmarked) the
+    // image, or the gallery said why not.
+    bool clickTile(KorvexGallery* g, int loc) {
+        for (KorvexGallery::data* d : g->tiles)
+            if (d->location == loc) {
+                if (!clickTabsTo(d->patch)) return false;
+                const std::vector<int> before = g->markedLocations;
+                const std::size_t alerts = dialogs_.alerts.size();
+                clickThroughWindow(d->patch);
+                return waitFor([&] { return g->markedLocations != before || dialogs_.alerts.size() != alerts; }, 2);
+            }
+        return false;
     }
     KorvexGallery* gallery(Fl_Group* tab) {
         return tab->children() == 1 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
+    // The bar's Load pressed as a user presses it on the shown page: the page, shown by a wizard
+    // at its place, binds the button; true when the print-out says the results were loaded.
     bool pressLoad() {
-        Fl_Group* current = Fl_Group::current();
-        Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
-        Fl_Group::current(current);
+        auto* shown = new Fl_Wizard(0, 0, 5, 5);
+        for (int p = 0; p <= kInteractivePage; ++p) (new Fl_Group(0, 0, 5, 5))->end();
+        shown->end();
+        shown->value(shown->child(kInteractivePage));
+        Fl_Wizard* was = iWizard;
+        iWizard = shown;
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
-        const bool ok = middle->loadFromProjectFile(true);
+        loadButton = load;
+        middle->hide();
+        middle->show();   // the page's show binds the Load button
+        iWizard = was;
+        delete shown;
+        panel->buffer()->text("");
+        clickThroughWindow(load);
+        settle();
         loadButton = barLoad;
-        return ok;
+        return panelText().find("Successfully loaded previous results.") != std::string::npos;
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
+    Fl_Button* load = nullptr;
     KorvexOutput* panel = nullptr;
     KorvexPickParticlesInteractiveLeft* left = nullptr;
     KorvexPickParticlesInteractiveMiddle* middle = nullptr;
@@ -187,7 +230,8 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractParticlesRun");
 
     // "Extract good" with the second image marked bad: the marked list, then the final stack.
-    g->markedLocations = {2};
+    ASSERT_TRUE(clickTile(g, 2));
+    EXPECT_EQ(g->markedLocations, std::vector<int>{2});
     press(middle->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_int_marked.plt"), "2\n");
@@ -206,8 +250,9 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "extractFinalParticlesRun");
 
     // Load: the values and both stacks back, kelvarn not started.
-    middle->boxSizeBox->value(100);
-    middle->selectGoodMicrographsButton->setonly();
+    typeBox(100);
+    press(middle->selectGoodMicrographsButton);
+    ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
     emptyTab(right->finalParticlesTab);
     ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
     EXPECT_EQ(middle->boxSizeBox->value(), 24);
@@ -228,8 +273,12 @@ TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
     EXPECT_EQ(gallery(right->finalParticlesTab)->file.imageCount, 3);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_09_005_runButtonName"), "useAllFinalParticlesRun");
     // "Mark good particles": only the marked images are kept.
-    middle->selectGoodMicrographsButton->setonly();
-    gallery(right->extractedParticlesTab)->markedLocations = {3, 1};
+    press(middle->selectGoodMicrographsButton);
+    ASSERT_TRUE(middle->selectGoodMicrographsButton->value());
+    KorvexGallery* extracted = gallery(right->extractedParticlesTab);
+    ASSERT_TRUE(extracted->markedLocations.empty());
+    ASSERT_TRUE(clickTile(extracted, 3));
+    ASSERT_TRUE(clickTile(extracted, 1));
     press(middle->extractMicrographsButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     EXPECT_EQ(slurp("p_int_marked.plt"), "1\n3\n");
@@ -239,11 +288,15 @@ TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {
 }
 
 TEST_F(InteractivePage, RefusalsBeforeARunAndAFailingKelvarn) {
-    press(middle->extractParticlesRunButton);
+    // Without picks the cut's button is off: its run's own checks, called as the button would.
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    Fl_Button* cut = middle->extractParticlesRunButton;
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     left->input->text("gone");
-    press(middle->extractParticlesRunButton);
+    EXPECT_FALSE(middle->extractParticlesGroup->active());
+    cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "\nMicrograph gone\nfile does not exist.\n\n");
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 0);
@@ -290,9 +343,8 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     left->input->text("mics");
     ASSERT_TRUE(loaded(1));
     EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
-    middle->boxSizeBox->value(64);
-    view()->zoomSlider->value(0.5);
-    view()->zoomSlider->do_callback();
+    typeBox(64);
+    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     Scroll_Box* v = view()->pickingView;
     clickAt(20, 20);
     ASSERT_EQ(v->data->picks.x.size(), 1u);
@@ -465,8 +517,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
         settle();
     };
     clickOn(200, 60);
-    view()->zoomSlider->value(0.5);
-    view()->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     settle();
     clickOn(25, 20);   // image pixel (50, 40)
     const std::vector<std::pair<int, int>> clicked = {{200, 60}, {50, 40}};   // column, row
@@ -478,7 +529,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
     EXPECT_EQ(shown.x, 25);
     EXPECT_EQ(shown.y, 20);
 
-    middle->boxSizeBox->value(kBox);
+    typeBox(kBox);
     click(middle->extractParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0] << panelText();
     EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(60, 200, 1) + "\n" + formatPickLine(40, 50, 1) + "\n");

@@ -107,10 +107,14 @@ protected:
         return s;
     }
     void press(Fl_Button* b) { clickThroughWindow(b); }
+    // A check button clicked when it does not show `on` yet.
+    void check(Fl_Button* b, bool on) {
+        if ((b->value() != 0) != on) press(b);
+        ASSERT_EQ(b->value() != 0, on);
+    }
     void searchAll() {
         micrographs("mics", 3);
         left->inputMicrographFile->text("mics");
-        middle->findParticlesButton_3->setonly();
         press(middle->findParticlesButton_3);
         press(middle->findParticlesButton);
     }
@@ -186,9 +190,9 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     }
 
     // Extraction with the peak height alone: kelvarn, then tolvane.
-    right->extractParticlesOption_1->value(1);
-    right->extractParticlesOption_2->value(0);
-    right->extractParticlesOption_3->value(0);
+    check(right->extractParticlesOption_1, true);
+    check(right->extractParticlesOption_2, false);
+    check(right->extractParticlesOption_3, false);
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     auto cut = pagetest::standinAnswers("kelvarn", true);
@@ -231,8 +235,8 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_EQ(right->furtherPolishingFirstImages->maximum(), images - 1);
 
     // "Remove Particles" 2 to 4: the final stack and lines 2 to 4 of the kept coordinates.
-    right->furtherPolishingFirstImages->value(2);
-    right->furtherPolishingLastImages->value(4);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "2"));
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingLastImages, "4"));
     press(right->removeParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     auto polish = pagetest::standinAnswers("kelvarn", true);
@@ -252,16 +256,18 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_EQ(right->tabs->value(), right->finalParticlesTab);
 
     // Load: every run replayed from the keys, no program started.
-    Fl_Group* current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Fl_Button load(0, 0, 10, 10, "Load");
-    Fl_Group::current(current);
+    window->begin();
+    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+    window->end();
     Fl_Button* barLoad = loadButton;
-    loadButton = &load;
+    loadButton = load;
     bindPageLoad(modulationPageLoad());
-    middle->lowerSizeValue->value(3);
-    right->furtherPolishingFirstImages->value(1);
-    load.do_callback();
+    ASSERT_TRUE(typeOver(window, &middle->lowerSizeValue->input, "3"));
+    pressKey(window, FL_Tab);
+    ASSERT_EQ(middle->lowerSizeValue->value(), 3);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "1"));
+    ASSERT_EQ(right->furtherPolishingFirstImages->value(), 1);
+    press(load);
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
     EXPECT_EQ(middle->lowerSizeValue->value(), 10);
     EXPECT_EQ(right->furtherPolishingFirstImages->value(), 2);
@@ -292,8 +298,8 @@ TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     EXPECT_EQ(mod->locationCounter->maximum(), 5);
     EXPECT_EQ(mod->locationCounter->value(), 3);     // modulation image 1 shows micrograph 3
     EXPECT_FALSE(right->extractGroup->active());
-    input->locationCounter->value(5);
-    input->locationCounter->do_callback();
+    for (int i = 0; i < 6 && input->locationCounter->value() < 5; ++i) clickCounterArrow(input->locationCounter, true);
+    ASSERT_EQ(input->locationCounter->value(), 5);
     EXPECT_TRUE(waitFor([&] { return mod->locationCounter->value() == 5; }));
 }
 
@@ -311,7 +317,6 @@ TEST_F(ModulationPage, UseAllRunsTheHistogramAndFailuresOfThePrograms) {
     fs::remove(".standin_kelvarn.ctl");
     // "Use all" with a failing histogram: the gallery is still shown; 0281 and 0294 name the stack.
     std::ofstream(".standin_fenwold.ctl") << "EXIT: 3\n";
-    right->extractParticlesButton_1->setonly();
     press(right->extractParticlesButton_1);
     press(right->extractParticlesButton);
     EXPECT_EQ(readProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD"), "p_mod_particles_all");
@@ -371,11 +376,11 @@ struct AbortWhileWaiting {
             return;
         }
         const std::string before = slurp(projectFile);
-        a->other->do_callback(a->other, a->other->user_data());
+        clickThroughWindow(a->other);
         a->otherChanged = slurp(projectFile) != before || childPID[8] == 0 ||
                           std::string(a->other->label()) == "Abort";
         a->pressed = true;
-        a->running->do_callback(a->running, a->running->user_data());
+        clickThroughWindow(a->running);
     }
 };
 
@@ -384,7 +389,6 @@ struct AbortWhileWaiting {
 TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     micrographs("mics", 3);
     left->inputMicrographFile->text("mics");
-    middle->findParticlesButton_3->setonly();
     press(middle->findParticlesButton_3);
     std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
     AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton, ".standin_ostenmar.log"};
