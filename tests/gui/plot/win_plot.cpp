@@ -305,8 +305,7 @@ TEST_F(DialogTest, APageIsMadeWhenItIsFirstDrawn) {
     EXPECT_TRUE(waitFor([&] { return made(0); }));
     EXPECT_FALSE(made(1));
     EXPECT_FALSE(made(2));
-    plot->counter->value(3);
-    plot->counter->do_callback();
+    ASSERT_TRUE(stepCounterTo(plot->counter, 3));
     EXPECT_TRUE(waitFor([&] { return made(2); }));
     EXPECT_FALSE(made(1));
     delete window;

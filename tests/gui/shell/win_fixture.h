@@ -5,8 +5,11 @@
 #include "shell/dialogs.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input_.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Slider.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <string>
@@ -179,6 +184,61 @@ inline bool typeIntoSpinner(Fl_Window* window, Fl_Spinner* spinner, const std::s
 inline void clickCounterArrow(Fl_Widget* counter, bool up) {
     const int arrow = counter->w() * 15 / 100;
     clickThroughWindow(counter, up ? counter->w() - 2 * arrow + arrow / 2 : arrow + arrow / 2);
+}
+
+// Steps a counter to `value` with clicks on its single arrows, as a user does (a simple counter's
+// arrows are a fifth of its width each); false when the clicks did not get it there.
+inline bool stepCounterTo(Fl_Counter* counter, double value) {
+    for (int i = 0; i < 1000 && counter->value() != value; ++i) {
+        const bool up = counter->value() < value;
+        if (counter->type() == FL_SIMPLE_COUNTER) {
+            const int arrow = counter->w() * 20 / 100;
+            clickThroughWindow(counter, up ? counter->w() - arrow / 2 - 1 : arrow / 2);
+        } else {
+            clickCounterArrow(counter, up);
+        }
+    }
+    return counter->value() == value;
+}
+
+// Picks item `index` (counted from 0 among the items of the menu's top level) from a menu
+// button's pop-up as a user does: a click opens it, and once it is up, Up to its first item, Down
+// to the item and Enter.
+inline void chooseFromMenu(Fl_Menu_Button* menu, int index) {
+    struct Keys {
+        int index = 0;
+        int items = 0;
+        static void tick(void* data) {
+            auto* keys = static_cast<Keys*>(data);
+            Fl_Window* popup = Fl::grab();
+            if (popup == nullptr || !popup->shown()) {
+                Fl::repeat_timeout(0.01, tick, data);
+                return;
+            }
+            for (int i = 0; i < keys->items; ++i) pressKey(popup, FL_Up);
+            for (int i = 0; i < keys->index; ++i) pressKey(popup, FL_Down);
+            pressKey(popup, FL_Enter);
+        }
+    };
+    static Keys keys;
+    keys.index = index;
+    keys.items = menu->size();
+    Fl::add_timeout(0.0, Keys::tick, &keys);
+    click(menu);   // the pop-up runs the event loop until the Enter
+    Fl::remove_timeout(Keys::tick, &keys);
+}
+
+// Moves a horizontal slider to `value` as a user does: a click on the track near the value (which
+// gives it the focus), then Left or Right a step at a time (a hundredth of the range without a
+// step); false when it did not get within half a step of it.
+inline bool slideTo(Fl_Slider* slider, double value) {
+    const double span = slider->maximum() - slider->minimum();
+    const double share = span != 0 ? (value - slider->minimum()) / span : 0;
+    clickThroughWindow(slider, std::clamp(static_cast<int>(share * (slider->w() - 1) + 0.5), 0, slider->w() - 1));
+    const double close = std::max(slider->step() != 0 ? std::fabs(slider->step()) / 2 : std::fabs(span) / 200, 1e-12);
+    for (int i = 0; i < 10000 && std::fabs(slider->value() - value) > close; ++i)
+        pressKey(slider->top_window(), (slider->value() < value) == (span > 0) ? FL_Right : FL_Left);
+    return std::fabs(slider->value() - value) <= close;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -114,9 +114,9 @@ protected:
         top_->inputFile->text(name);
         settle();
     }
+    // A click on the button as a user gives it; a toggle that already shows `value` is left alone.
     void press(Fl_Button* b, int value) {
-        b->value(value);
-        b->do_callback(b, b->user_data());
+        if (b->type() != FL_TOGGLE_BUTTON || b->value() != value) click(b);
     }
     bool playing() const { return Fl::has_timeout(KorvexFileMovieBottomLeft::movieTimer, bottom_) != 0; }
     KorvexFileMovieTopLeft* top_ = nullptr;
