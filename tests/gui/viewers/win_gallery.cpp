@@ -95,8 +95,7 @@ TEST_F(GalleryTest, TilesAndPagesFollowTheLayout) {
     EXPECT_EQ(g->firstShown, perPage + 1);
     EXPECT_EQ(g->pageStep, perPage);
     // Zoom 0.5: more tiles, half-size labels.
-    g->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g->zoomSlider, g);
+    ASSERT_TRUE(slideTo(g->zoomSlider, 0.5));
     const TileGeometry half = galleryTiles(64, 48, 800 - 4 - 2, 300 - 22 - 2, 0.5);
     EXPECT_EQ(static_cast<int>(g->tiles.size()), std::min(150 - perPage, half.columns * half.rows));
     const int loadings = g->loadings;
@@ -200,8 +199,7 @@ TEST_F(GalleryTest, LinkedGalleriesFollow) {
     first->location(11);
     EXPECT_EQ(second->location(), static_cast<int>(second->locationCounter->value()));
     EXPECT_EQ(second->firstShown, first->firstShown);
-    first->zoomSlider->value(0.6);
-    KorvexGallery::slider_cb(first->zoomSlider, first);
+    ASSERT_TRUE(slideTo(first->zoomSlider, 0.6));
     EXPECT_DOUBLE_EQ(second->zoom, first->zoom);
     // Inverse follows.
     const_cast<Fl_Menu_Item*>(&first->contrastMenu->menu()[7])->set();
@@ -331,8 +329,12 @@ TEST_F(GalleryTest, DragToATargetReportsImagePixelsAtEveryZoom) {
     settle();
     for (double zoom : {0.5, 2.0}) {
         SCOPED_TRACE(zoom);
-        g->zoomSlider->value(zoom);
-        KorvexGallery::slider_cb(g->zoomSlider, g);
+        if (zoom <= g->zoomSlider->maximum()) {
+            ASSERT_TRUE(slideTo(g->zoomSlider, zoom));
+        } else {   // above the slider's range: only a caller sets such a zoom
+            g->zoomSlider->value(zoom);
+            KorvexGallery::slider_cb(g->zoomSlider, g);
+        }
         settle();
         ASSERT_FALSE(g->tiles.empty());
         const TileGeometry t = galleryTiles(128, 128, 800 - 4 - 2, 300 - 22 - 2, zoom);

@@ -284,22 +284,22 @@ TEST_F(MovieTest, HistogramRescalesTheMovie) {
     choose("stack");
     KorvexDisplay* d = korvexFileMovieDisplay;
     ASSERT_NE(d, nullptr);
-    KorvexFileMovieBottomLeft::histogramButton_cb(bottom_->statisticsButton, bottom_);
+    click(bottom_->statisticsButton);
     ASSERT_NE(korvexFileMovieHistogramPlot, nullptr) << dialogs_.alerts.size();
     EXPECT_TRUE(bottom_->showCalculationsButton->active());
     EXPECT_NEAR(bottom_->minimumSlider->value(), 1.0, 1e-6);
     EXPECT_NEAR(bottom_->maximumSlider->value(), 6.1, 1e-5);
     EXPECT_NEAR(d->file.greyMinimum, 1.0, 1e-6);
     EXPECT_NEAR(d->file.greyMaximum, 6.1, 1e-5);
-    bottom_->minimumSlider->value(2.0);
-    KorvexFileMovieBottomLeft::ctrl_cb(bottom_->minimumSlider, bottom_);
-    EXPECT_NEAR(d->file.greyMinimum, 2.0, 1e-6);
+    ASSERT_TRUE(slideTo(bottom_->minimumSlider, 2.0));
+    EXPECT_NEAR(bottom_->minimumSlider->value(), 2.0, bottom_->minimumSlider->step() / 2);
+    EXPECT_DOUBLE_EQ(d->file.greyMinimum, bottom_->minimumSlider->value());
     press(bottom_->localButton, 1);
     EXPECT_EQ(d->file.greyMinimum, 0);
     EXPECT_STREQ(bottom_->localButton->label(),
                  "Click here to use the selected min/max values from the global density histogram");
     press(bottom_->localButton, 0);
-    EXPECT_NEAR(d->file.greyMinimum, 2.0, 1e-6);
+    EXPECT_DOUBLE_EQ(d->file.greyMinimum, bottom_->minimumSlider->value());
     press(bottom_->showCalculationsButton, 1);
     EXPECT_STREQ(bottom_->showCalculationsButton->label(), "Show Profile");
     press(bottom_->showCalculationsButton, 0);

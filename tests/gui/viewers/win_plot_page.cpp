@@ -125,7 +125,7 @@ protected:
 TEST_F(PlotPageTest, PltFileByBrowseIsPlottedAndRemembered) {
     std::ofstream(dir_ / "a.plt") << "Resolution\nFSC\nFrequency\n1 0 1\n0.5 1 1\n0.2 2 1\n0.9 0 2\n0.1 2 2\n";
     dialogs_.chosen.push_back({(dir_ / "a.plt").string()});
-    KorvexFilePlotTopLeft::inputPlotFileButton_cb(korvexFilePlotTop->browseButton, korvexFilePlotTop->inputFile);
+    click(korvexFilePlotTop->browseButton);
     settle();
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
