@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -202,8 +203,7 @@ TEST_F(GalleryTest, LinkedGalleriesFollow) {
     ASSERT_TRUE(slideTo(first->zoomSlider, 0.6));
     EXPECT_DOUBLE_EQ(second->zoom, first->zoom);
     // Inverse follows.
-    const_cast<Fl_Menu_Item*>(&first->contrastMenu->menu()[7])->set();
-    KorvexGallery::inverse_cb(first->contrastMenu, first);
+    chooseFromMenu(first->contrastMenu, 7);
     EXPECT_TRUE(second->inverseGreyValues);
     // The second's own changes do not go back.
     second->location(1);
@@ -224,8 +224,7 @@ TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
     EXPECT_EQ(g->file.greyMaximum, 60);   // (29 + 31) is the largest value
     EXPECT_FALSE(g->minimumInput->active());
     // A second global choice reuses them.
-    const_cast<Fl_Menu_Item*>(&g->contrastMenu->menu()[4])->setonly();
-    KorvexGallery::mButton_cb(g->contrastMenu, g);
+    chooseFromMenu(g->contrastMenu, 4);
     settle();
     EXPECT_EQ(readStatsRuns, before + 1);
     EXPECT_TRUE(g->sigmaContrast);
@@ -234,20 +233,21 @@ TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
     stack("t", 30);
     KorvexGallery* h = gallery("t", 10, 310, 800, 290);
     readStatsImageHook = [](ReadStats& r) { ReadStats::cancel_cb(nullptr, &r); };
-    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[4])->setonly();
-    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    chooseFromMenu(h->contrastMenu, 4);
     settle();
     readStatsImageHook = nullptr;
     EXPECT_EQ(h->statistics, nullptr);
     EXPECT_FALSE(h->statisticsBusy);
     EXPECT_NE(h->contrastMenu->menu()[0].value(), 0);
     // Interactive takes the limits the fields show; a minimum above the maximum is pushed back.
-    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[6])->setonly();
-    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    chooseFromMenu(h->contrastMenu, 6);
     settle();
     EXPECT_TRUE(h->minimumInput->active());
-    h->minimumInput->value(h->maximumInput->value() + 5);
-    KorvexGallery::mButtonCtrl2_cb(h->minimumInput, h);
+    char above[32];
+    std::snprintf(above, sizeof above, "%g", h->maximumInput->value() + 5);
+    ASSERT_TRUE(typeOver(window_, &h->minimumInput->input, above));
+    pressKey(window_, FL_Enter);
+    settle();
     EXPECT_LT(h->minimumInput->value(), h->maximumInput->value());
     EXPECT_NEAR(h->minimumInput->value(), h->maximumInput->value(), 0.0011);
 }
