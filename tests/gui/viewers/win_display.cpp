@@ -308,6 +308,8 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     auto* boxSize = new KorvexValueInput(500, 500, 60, 20);
     window_->end();
     e->pickingView->user_data(boxSize);
+    // (the callbacks called straight: their work must still be pending when the display goes,
+    // which events handled by the event loop would have run)
     KorvexDisplay::counter_cb(e->locationCounter, e);
     KorvexDisplay::mButton_cb(e->contrastMenu, e);
     Scroll_Box::KorvexValueInput_cb(boxSize, e->pickingView);
@@ -336,9 +338,7 @@ TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
     readStatsImageHook = [](ReadStats& r) {
         if (r.visited == 1) ReadStats::cancel_cb(nullptr, &r);
     };
-    const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[3])->setonly();
-    a->contrastMenu->value(3);
-    KorvexDisplay::mButton_cb(a->contrastMenu, a);
+    chooseFromMenu(a->contrastMenu, 3);
     ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, a) && !a->loadPending(); }));
     readStatsImageHook = nullptr;
     EXPECT_EQ(a->statistics, nullptr);
@@ -352,13 +352,12 @@ TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
     int k = 0;
     for (KorvexDisplay* d : {a, b, c}) before[k++] = firstGrey(d);
     const int loads[3] = {a->loads, b->loads, c->loads};
-    Fl_Menu_Item* inverse = nullptr;
+    int inverse = -1;
     for (int i = 0; i < a->contrastMenu->size(); ++i)
         if (a->contrastMenu->menu()[i].label() != nullptr && std::string(a->contrastMenu->menu()[i].label()) == "Inverse")
-            inverse = const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[i]);
-    ASSERT_NE(inverse, nullptr);
-    inverse->set();
-    KorvexDisplay::inverse_cb(a->contrastMenu, a);
+            inverse = i;
+    ASSERT_GE(inverse, 0);
+    chooseFromMenu(a->contrastMenu, inverse);
     ASSERT_TRUE(waitFor([&] {
         return a->loads > loads[0] && b->loads > loads[1] && c->loads > loads[2] && !a->loadPending() &&
                !b->loadPending() && !c->loadPending();
