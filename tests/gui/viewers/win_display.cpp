@@ -267,7 +267,7 @@ TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
     settle();
     EXPECT_STREQ(d->saveButton->tooltip(), "Save the KORVEX gallery as JPEG file.");
     dialogs_.chosen.push_back({(dir_ / "view.jpg").string()});
-    KorvexDisplay::save_cb(d->saveButton, d);
+    click(d->saveButton);
     ASSERT_FALSE(dialogs_.choosers.empty());
     EXPECT_EQ(dialogs_.choosers.back().title, "KORVEX File Chooser");
     EXPECT_GT(std::filesystem::file_size(dir_ / "view.jpg"), 0u);
@@ -276,7 +276,7 @@ TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
     EXPECT_EQ(w, 400);
     EXPECT_EQ(h, 270);
     dialogs_.chosen.push_back({(dir_ / "no" / "such" / "view.jpg").string()});
-    KorvexDisplay::save_cb(d->saveButton, d);
+    click(d->saveButton);
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "File not created.");
 }
@@ -384,9 +384,7 @@ TEST_F(DisplayTest, DestroyedWhileItsStatisticsAreComputed) {
         delete d;
         d = nullptr;
     };
-    const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[3])->setonly();
-    d->contrastMenu->value(3);
-    KorvexDisplay::mButton_cb(d->contrastMenu, d);
+    chooseFromMenu(d->contrastMenu, 3);
     ASSERT_TRUE(waitFor([&] { return d == nullptr; }));
     settle();
     EXPECT_EQ(images, 2);   // no image read after the display went

@@ -266,14 +266,21 @@ TEST_F(MovieTest, WithoutADisplayNothingIsTouched) {
 TEST_F(MovieTest, SpeedTipFollowsTheSlider) {
     KorvexMovieCtrl* s = bottom_->speedControl;
     s->activate();
+    // pressed at its middle and dragged to either end, the tip tells the speed it shows
     mouseAt(s, FL_PUSH);
     EXPECT_TRUE(s->tipWindow->shown() && s->tipWindow->visible());
-    s->value(9.0);
-    KorvexMovieCtrl::value_cb(s, s);
-    EXPECT_STREQ(s->tipWindow->tipText, "21.85 frames per second");
-    s->value(1.0);
-    KorvexMovieCtrl::value_cb(s, s);
+    const auto dragTo = [&](int x) {
+        Fl::e_x = x;
+        Fl::e_x_root = x + s->window()->x_root();
+        s->handle(FL_DRAG);
+    };
+    dragTo(s->x() + s->w() - 1);
+    EXPECT_DOUBLE_EQ(s->value(), s->maximum());
+    const std::string fastest = s->tipWindow->tipText;
+    dragTo(s->x());
+    EXPECT_DOUBLE_EQ(s->value(), 1.0);
     EXPECT_STREQ(s->tipWindow->tipText, "1.00 frames per second");
+    EXPECT_NE(fastest, s->tipWindow->tipText);
     EXPECT_GT(s->tipWindow->w(), 8);
     mouseAt(s, FL_RELEASE);
     EXPECT_FALSE(s->tipWindow->visible());
