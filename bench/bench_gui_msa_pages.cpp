@@ -6,7 +6,8 @@
 //     restore of the stored values, and the gallery's deferred contrast pass over the whole stack
 //     that runs after; timed from the key event until the window is ready for the next event (the
 //     pass done, the tiles drawn). The aim: under 150 ms. Beside it: the key event's own share and
-//     the longest single wait of the event loop meanwhile (how long the window does not answer).
+//     the longest single turn of the event loop meanwhile (the pass, one turn, looks at the
+//     window's events itself every 10 ms).
 //   MaskDragStep: one drag step of the circle over a gallery page of 64 tiles, until the tiles are
 //     drawn; the aim: under 16 ms.
 // Both need an X display (run under xvfb-run); without one they are skipped. Their files lie in a
