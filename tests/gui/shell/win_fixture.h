@@ -230,12 +230,14 @@ inline void chooseFromMenu(Fl_Menu_Button* menu, int index) {
 
 // Moves a horizontal slider to `value` as a user does: a click on the track near the value (which
 // gives it the focus), then Left or Right a step at a time (a hundredth of the range without a
-// step); false when it did not get within half a step of it.
+// step); false when it did not get within half a step of it. No key is pressed when the slider
+// does not hold the focus after the click (an inactive or covered slider).
 inline bool slideTo(Fl_Slider* slider, double value) {
     const double span = slider->maximum() - slider->minimum();
     const double share = span != 0 ? (value - slider->minimum()) / span : 0;
     clickThroughWindow(slider, std::clamp(static_cast<int>(share * (slider->w() - 1) + 0.5), 0, slider->w() - 1));
     const double close = std::max(slider->step() != 0 ? std::fabs(slider->step()) / 2 : std::fabs(span) / 200, 1e-12);
+    if (std::fabs(slider->value() - value) > close && Fl::focus() != slider) return false;
     for (int i = 0; i < 10000 && std::fabs(slider->value() - value) > close; ++i)
         pressKey(slider->top_window(), (slider->value() < value) == (span > 0) ? FL_Right : FL_Left);
     return std::fabs(slider->value() - value) <= close;

@@ -288,6 +288,9 @@ TEST_F(MovieTest, SpeedTipFollowsTheSlider) {
 
 TEST_F(MovieTest, HistogramRescalesTheMovie) {
     stack("stack", 3);
+    takuMode = false;   // the command front end: the page opens without a project name
+    press(movie_, 1);   // the page shown: its sliders within reach once the histogram is made
+    ASSERT_TRUE(page_->visible());
     choose("stack");
     KorvexDisplay* d = korvexFileMovieDisplay;
     ASSERT_NE(d, nullptr);
