@@ -431,6 +431,7 @@ TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs_.popups.clear();
+        // (the field's deferred check run at once, as the next press does: typed, it waits a second)
         boxSize->value(c.typed);
         Scroll_Box::KorvexValueInput_cb(boxSize, v);
         Fl::e_number = FL_PUSH;

@@ -123,7 +123,11 @@ TEST_F(GalleryTest, MarksSurvivePagingAndAlertsWhenMarkingIsOff) {
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Marking is not possible here.");
     g->mark(true);
-    for (int loc : {7, 3, 5, 3}) KorvexGallery::gallery_mark_cb(nullptr, tileOf(loc));
+    // a click on a tile marks it once the wait for a second click is over
+    clickThroughWindow(tileOf(7)->patch);
+    ASSERT_TRUE(waitFor([&] { return g->markedLocations == std::vector<int>{7}; }));
+    // the other marks straight through the callback such a click runs (a quarter second later each)
+    for (int loc : {3, 5, 3}) KorvexGallery::gallery_mark_cb(nullptr, tileOf(loc));
     EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 5}));
     EXPECT_TRUE(tileOf(7)->tickBox->visible());
     EXPECT_FALSE(tileOf(3)->tickBox->visible());
@@ -274,7 +278,25 @@ TEST_F(GalleryTest, DoubleClickOpensOneZoomWindowAndMarksNothing) {
     ASSERT_NE(zoom, nullptr);
     EXPECT_STREQ(zoom->label(), "stack loc # 3");
     EXPECT_EQ(zoom->w(), 400);
-    KorvexGalleryZoom::close_cb(nullptr, zoom);
+    // its Close button
+    const std::function<Fl_Widget*(Fl_Group*)> closeIn = [&](Fl_Group* group) -> Fl_Widget* {
+        for (int i = 0; i < group->children(); ++i) {
+            Fl_Widget* c = group->child(i);
+            if (c->label() != nullptr && std::string(c->label()) == "Close") return c;
+            if (Fl_Group* inner = c->as_group())
+                if (Fl_Widget* found = closeIn(inner)) return found;
+        }
+        return nullptr;
+    };
+    Fl_Widget* close = closeIn(zoom);
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(waitDrawn(zoom));
+    clickThroughWindow(close);
+    ASSERT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (dynamic_cast<KorvexGalleryZoom*>(w) != nullptr) return false;
+        return true;
+    }));
     settle();
 }
 
