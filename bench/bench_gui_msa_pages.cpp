@@ -1,10 +1,13 @@
 // The MSA refinement page's costs.
-//   ParticleFieldKeystroke: one keystroke in the particle field of a pair of 4,096 REAL images of
-//     128 x 128, with a project file of 10,000 lines: the mask preset from the header, the input
-//     gallery built again and the reset with its read of the result numbers; the aim: under 150 ms.
-//     The stored values of the last run are not put back yet (nothing stores them), so the restore
-//     costs nothing here. Beside it (not timed): what the event loop then spends on the gallery's
-//     deferred contrast pass, and its longest single wait (how long the window does not answer).
+//   ParticleFieldKeystroke: the last character of the name of a pair of 4,096 REAL images of
+//     128 x 128 typed into the particle field (a key event through the window), with a project file
+//     of 10,000 lines that holds the page's values of the last run: the mask preset from the
+//     header, the input gallery built again, the reset with its read of the result numbers, the
+//     restore of the stored values, and the gallery's deferred contrast pass over the whole stack
+//     that runs after; timed from the key event until the window is ready for the next event (the
+//     pass done, the tiles drawn). The aim: under 150 ms. Beside it: the key event's own share and
+//     the longest single turn of the event loop meanwhile (the pass, one turn, looks at the
+//     window's events itself every 10 ms).
 //   MaskDragStep: one drag step of the circle over a gallery page of 64 tiles, until the tiles are
 //     drawn; the aim: under 16 ms.
 // Both need an X display (run under xvfb-run); without one they are skipped. Their files lie in a
@@ -24,6 +27,7 @@
 
 #include "gui_bench_support.h"
 #include "pages/msa/msa_page.h"
+#include "pages/msa/msa_run.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/widgets.h"
@@ -90,6 +94,14 @@ bool openPage(benchmark::State& state, Page& page, const std::string& name, cons
     return true;
 }
 
+// Whether the input gallery is shown for `name` with its global contrast in place and nothing of
+// it left to run: the key's work and the deferred pass are over.
+bool galleryReady(const Page& page) {
+    KorvexGallery* g = page.gallery();
+    return g != nullptr && g->valid && g->statistics != nullptr && !g->statisticsBusy &&
+           !Fl::has_timeout(KorvexGallery::setGlobalThread, g) && !Fl::has_timeout(KorvexGallery::mButtonThread, g);
+}
+
 void ParticleFieldKeystroke(benchmark::State& state) {
     benchsupport::ScratchDir dir("msa_keys");
     const std::string name = particles(dir.dir, 128, 4096);
@@ -103,38 +115,77 @@ void ParticleFieldKeystroke(benchmark::State& state) {
     }
     Page page;
     if (!openPage(state, page, name, project)) return;
+    // The values of the last run stored as the run stores them (7 iterations, not the default),
+    // with every input of the run named (the restore needs them all): the restore puts them back.
+    for (KorvexInpFile* other : {msaAndClassificationLeftBox->input3D, msaAndClassificationLeftBox->inputClassAverages,
+                                 msaAndClassificationLeftBox->inputOriginal})
+        other->text(name);
+    Fl_Spinner* iterations = msaAndClassificationMiddleBox->msaIterationsBox->spinner();
+    iterations->value(7);
+    if (!msaDump(18, "msaANDclassify")) {
+        state.SkipWithError(("the page's values were not stored: " + quiet.last).c_str());
+        return;
+    }
     KorvexInpFile* field = msaAndClassificationLeftBox->inputParticles;
-    long presets = 0;
-    double slowest = 0, deferred = 0, longestWait = 0;
+    Fl_Input* input = field->input;
+    const std::string head = name.substr(0, name.size() - 1);
+    const std::string last = name.substr(name.size() - 1);
+    long presets = 0, restoresMissed = 0;
+    double keyTotal = 0, keySlowest = 0, readySlowest = 0, longestWait = 0;
     for (auto _ : state) {
-        const long p0 = msaPresetCount(18);
-        const auto start = std::chrono::steady_clock::now();
-        field->text(name);   // what a keystroke does: the field refreshed and its hook run
+        // Not timed: the name but its last character, the caret at its end and the field focused.
+        field->text(head);
+        while (!Fl::focus() || Fl::focus() != input) {
+            Fl::focus(input);
+            Fl::wait(0.0);
+        }
+        input->position(input->size());
+        for (int i = 0; i < 5; ++i) Fl::wait(0.0);
         Fl::flush();
-        slowest = std::max(slowest,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        presets += msaPresetCount(18) - p0;
-        state.PauseTiming();
-        // the deferred contrast pass over the whole stack, outside the keystroke: its longest wait
-        const auto deferredStart = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5; ++i) {
+        iterations->value(1);
+        const long p0 = msaPresetCount(18);
+
+        const auto start = std::chrono::steady_clock::now();
+        Fl::e_keysym = static_cast<unsigned char>(last[0]);
+        Fl::e_text = const_cast<char*>(last.c_str());
+        Fl::e_length = 1;
+        Fl::handle(FL_KEYBOARD, page.window);
+        Fl::handle(FL_KEYUP, page.window);
+        const auto keyDone = std::chrono::steady_clock::now();
+        while (!galleryReady(page)) {
             const auto one = std::chrono::steady_clock::now();
             Fl::wait(0.0);
             longestWait = std::max(longestWait, std::chrono::duration<double, std::milli>(
                                                     std::chrono::steady_clock::now() - one).count());
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+                state.SkipWithError("the gallery did not get ready");
+                return;
+            }
         }
-        deferred += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - deferredStart).count();
-        state.ResumeTiming();
+        Fl::flush();
+        const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        const double key = std::chrono::duration<double, std::milli>(keyDone - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        readySlowest = std::max(readySlowest, ms);
+        keySlowest = std::max(keySlowest, key);
+        keyTotal += key;
+        presets += msaPresetCount(18) - p0;
+        if (iterations->value() != 7) ++restoresMissed;
     }
-    state.counters["slowest_ms"] = slowest;
-    state.counters["deferred_ms"] = deferred / static_cast<double>(state.iterations());
+    if (field->text() != name) state.SkipWithError("the key did not complete the name");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["key_ms"] = keyTotal / n;
+    state.counters["key_slowest_ms"] = keySlowest;
+    state.counters["ready_slowest_ms"] = readySlowest;
     state.counters["longest_wait_ms"] = longestWait;
-    state.counters["presets_per_key"] = static_cast<double>(presets) / static_cast<double>(state.iterations());
+    state.counters["presets_per_key"] = static_cast<double>(presets) / n;
     state.counters["msa_number"] = msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value();
+    if (restoresMissed > 0) state.SkipWithError("the restore did not put the stored values back");
     if (msaAndClassificationMiddleBox->msaClassificationNumberBox->spinner()->value() != 3)
         state.SkipWithError("the reset did not read the result numbers");
 }
-BENCHMARK(ParticleFieldKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ParticleFieldKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 void MaskDragStep(benchmark::State& state) {
     benchsupport::ScratchDir dir("msa_drag");

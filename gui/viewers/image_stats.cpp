@@ -63,9 +63,11 @@ bool readFully(int fd, unsigned char* out, std::int64_t n, std::int64_t offset) 
 }
 
 // The passes work on sixteen values at a time, in vectors the compiler maps onto the machine's
-// registers; the sums are kept in double precision, in independent lanes.
-using Float16 = float __attribute__((vector_size(64)));
-using Int16 = std::int32_t __attribute__((vector_size(64)));
+// registers; the sums are kept in double precision, in independent lanes. The extremes are kept in
+// vectors of eight: the comparisons and selections of wider ones the compiler splits value by
+// value on a machine without 512-bit registers, which made the pass several times slower.
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
@@ -96,12 +98,12 @@ template <typename Quarters>
 
 struct RealLanes {
     using T = float;
-    using V = Float16;
+    using V = Float8;
     using H = RealQuarters;
 };
 struct IntegerLanes {
     using T = std::int32_t;
-    using V = Int16;
+    using V = Int8;
     using H = IntegerQuarters;
 };
 
@@ -124,27 +126,35 @@ template <typename Lanes>
     using V = typename Lanes::V;
     using H = typename Lanes::H;
     constexpr std::int64_t L = 16;
+    constexpr int W = 8;   // the lanes of an extremes vector
     T first;
     std::memcpy(&first, b, sizeof first);
     const Double4 c = Double4{} + static_cast<double>(first);
-    V lo = V{} + first;
-    V hi = lo, lo1 = lo, hi1 = lo;
+    V lo0 = V{} + first;
+    V hi0 = lo0, lo1 = lo0, hi1 = lo0, lo2 = lo0, hi2 = lo0, lo3 = lo0, hi3 = lo0;
     Double4 s0{}, s1{}, s2{}, s3{}, q0{}, q1{}, q2{}, q3{};
     constexpr bool real = std::is_floating_point_v<T>;
     // x - x is 0 for a finite value and NaN for NaN and the infinities.
-    [[maybe_unused]] Int16 finite = Int16{} - 1;
+    [[maybe_unused]] Int8 finite = Int8{} - 1;
     std::int64_t i = 0;
-    // Two vectors a step: the chains of minima, maxima and sums stay independent.
+    // Two steps of sixteen at a time: the chains of minima, maxima and sums stay independent.
     for (; i + 2 * L <= n; i += 2 * L) {
-        V x, y;
-        std::memcpy(&x, b + i * sizeof(T), sizeof x);
-        std::memcpy(&y, b + (i + L) * sizeof(T), sizeof y);
-        if constexpr (real) finite &= ((x - x) == V{}) & ((y - y) == V{});
-        lo = x < lo ? x : lo;
-        hi = x > hi ? x : hi;
-        lo1 = y < lo1 ? y : lo1;
-        hi1 = y > hi1 ? y : hi1;
         const unsigned char* p = b + i * sizeof(T);
+        V x0, x1, x2, x3;
+        std::memcpy(&x0, p, sizeof x0);
+        std::memcpy(&x1, p + W * sizeof(T), sizeof x1);
+        std::memcpy(&x2, p + 2 * W * sizeof(T), sizeof x2);
+        std::memcpy(&x3, p + 3 * W * sizeof(T), sizeof x3);
+        if constexpr (real)
+            finite &= (((x0 - x0) == V{}) & ((x1 - x1) == V{})) & (((x2 - x2) == V{}) & ((x3 - x3) == V{}));
+        lo0 = x0 < lo0 ? x0 : lo0;
+        hi0 = x0 > hi0 ? x0 : hi0;
+        lo1 = x1 < lo1 ? x1 : lo1;
+        hi1 = x1 > hi1 ? x1 : hi1;
+        lo2 = x2 < lo2 ? x2 : lo2;
+        hi2 = x2 > hi2 ? x2 : hi2;
+        lo3 = x3 < lo3 ? x3 : lo3;
+        hi3 = x3 > hi3 ? x3 : hi3;
         addShifted<H>(s0, q0, p, c);
         addShifted<H>(s1, q1, p + 4 * sizeof(T), c);
         addShifted<H>(s2, q2, p + 8 * sizeof(T), c);
@@ -154,8 +164,12 @@ template <typename Lanes>
         addShifted<H>(s2, q2, p + 24 * sizeof(T), c);
         addShifted<H>(s3, q3, p + 28 * sizeof(T), c);
     }
-    lo = lo1 < lo ? lo1 : lo;
-    hi = hi1 > hi ? hi1 : hi;
+    lo0 = lo1 < lo0 ? lo1 : lo0;
+    lo2 = lo3 < lo2 ? lo3 : lo2;
+    const V lo = lo2 < lo0 ? lo2 : lo0;
+    hi0 = hi1 > hi0 ? hi1 : hi0;
+    hi2 = hi3 > hi2 ? hi3 : hi2;
+    const V hi = hi2 > hi0 ? hi2 : hi0;
     T tailLo = first, tailHi = first;
     ImageMoments m;
     m.first = static_cast<double>(first);
@@ -172,7 +186,7 @@ template <typename Lanes>
     }
     if constexpr (real) {
         bool all = tailFinite && std::isfinite(first);
-        for (int j = 0; j < static_cast<int>(L); ++j) all = all && finite[j] != 0;
+        for (int j = 0; j < W; ++j) all = all && finite[j] != 0;
         if (!all) {
             m.finite = false;
             return m;
@@ -180,7 +194,7 @@ template <typename Lanes>
     }
     const Double4 s = (s0 + s1) + (s2 + s3);
     const Double4 q = (q0 + q1) + (q2 + q3);
-    for (int j = 0; j < static_cast<int>(L); ++j) {
+    for (int j = 0; j < W; ++j) {
         if (static_cast<double>(lo[j]) < minimum) minimum = static_cast<double>(lo[j]);
         if (static_cast<double>(hi[j]) > maximum) maximum = static_cast<double>(hi[j]);
     }

@@ -166,17 +166,9 @@ TEST_F(PlotWidget, FirstPageBoundInputsAndMissingTexts) {
     EXPECT_TRUE(plot->plotGroups[1]->visible());
     EXPECT_FALSE(plot->plotGroups[0]->visible());
     EXPECT_STREQ(title.value(), "Title two");
-    // Typing into the bound title renames the page shown.
-    title.value("Renamed");
-    title.do_callback();
-    EXPECT_EQ(plot->data->titles[1], "Renamed");
-    EXPECT_STREQ(plot->plotGroups[1]->titleText.text, "Renamed");
-    EXPECT_EQ(plot->data->titles[0], "Title one");
-    plot->counter->value(1);
-    plot->counter->do_callback();
-    EXPECT_STREQ(title.value(), "Title one");
-    EXPECT_STREQ(vertical.value(), "V one");
-    // A counter value beyond the pages shows the last one.
+    // (Typing into the bound inputs and the counter's arrows: the window tests of the plot.)
+    // A counter value beyond the pages, which only a caller can set (the arrows stop at the last
+    // page), shows the last one.
     plot->counter->value(9);
     plot->counter->do_callback();
     EXPECT_EQ(plot->currentPlot, 1);
@@ -185,11 +177,8 @@ TEST_F(PlotWidget, FirstPageBoundInputsAndMissingTexts) {
     ASSERT_EQ(shortTexts->plotGroups.size(), 2u);
     EXPECT_STREQ(shortTexts->plotGroups[1]->titleText.text, "only");
     EXPECT_STREQ(shortTexts->plotGroups[1]->horizontalText.text, "");
-    // A deleted plot leaves its inputs harmless.
     delete plot;
     delete shortTexts;
-    title.value("after");
-    title.do_callback();
 }
 
 TEST_F(PlotWidget, NoCurvesQuietOrAlerted) {

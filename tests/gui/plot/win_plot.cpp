@@ -5,6 +5,7 @@
 
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_JPEG_Image.H>
 #include <FL/fl_draw.H>
 
@@ -281,6 +282,48 @@ TEST_F(DialogTest, PlotSaveWritesThePageAndSaysWhenItCannot) {
 
 namespace {
 
+// Text inputs bound to a plot, in a shown window: the title typed renames the page shown (and no
+// other), a page stepped to with the counter's arrows puts its own texts into the inputs, and once
+// the plot is gone, typing into the title is harmless.
+TEST_F(DialogTest, BoundInputsFollowTypingAndTheCounter) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_bound_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::ofstream(dir / "a.plt") << "Title one\nV one\nH one\n1 0 1\n2 1 1\nTitle two\nV two\nH two\n3 0 1\n4 1 1\n";
+    auto* window = new Fl_Double_Window(700, 560, "bound inputs");
+    auto* title = new Fl_Input(10, 450, 300, 25);
+    auto* horizontal = new Fl_Input(10, 480, 300, 25);
+    auto* vertical = new Fl_Input(10, 510, 300, 25);
+    std::vector<int> styles{CA_SIMPLE};
+    auto* plot = new KorvexPlot(0, 0, 600, 400, nullptr, nullptr, 0, "X", (dir / "a.plt").c_str(), nullptr, nullptr, 0, 0,
+                                false, true, 0, {FL_RED}, styles, 0, 0, 0, 0, 0, "Y", true, title, horizontal, vertical, 2,
+                                false, false, false, false, 0, 0, 0, 0, false, false, 4.0);
+    window->end();
+    window->show();
+    ASSERT_TRUE(waitDrawn(window));
+    ASSERT_EQ(plot->currentPlot, 1);
+    EXPECT_STREQ(title->value(), "Title two");
+    ASSERT_TRUE(typeOver(window, title, "Renamed"));
+    EXPECT_EQ(plot->data->titles[1], "Renamed");
+    EXPECT_STREQ(plot->plotGroups[1]->titleText.text, "Renamed");
+    EXPECT_EQ(plot->data->titles[0], "Title one");
+    ASSERT_TRUE(stepCounterTo(plot->counter, 1));
+    EXPECT_EQ(plot->currentPlot, 0);
+    EXPECT_STREQ(title->value(), "Title one");
+    EXPECT_STREQ(vertical->value(), "V one");
+    // the arrows stop at the last page
+    clickCounterArrow(plot->counter, true);
+    clickCounterArrow(plot->counter, true);
+    EXPECT_EQ(plot->counter->value(), 2);
+    EXPECT_EQ(plot->currentPlot, 1);
+    window->remove(plot);
+    delete plot;
+    ASSERT_TRUE(typeOver(window, title, "after"));
+    delete window;
+    settle();
+    std::filesystem::remove_all(dir);
+}
+
 // The curves of a page are made when the page is first drawn: the page shown at once, another
 // when the counter brings it up.
 TEST_F(DialogTest, APageIsMadeWhenItIsFirstDrawn) {
@@ -305,8 +348,7 @@ TEST_F(DialogTest, APageIsMadeWhenItIsFirstDrawn) {
     EXPECT_TRUE(waitFor([&] { return made(0); }));
     EXPECT_FALSE(made(1));
     EXPECT_FALSE(made(2));
-    plot->counter->value(3);
-    plot->counter->do_callback();
+    ASSERT_TRUE(stepCounterTo(plot->counter, 3));
     EXPECT_TRUE(waitFor([&] { return made(2); }));
     EXPECT_FALSE(made(1));
     delete window;

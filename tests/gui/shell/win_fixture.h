@@ -327,16 +327,26 @@ inline bool pickMenuItem(Fl_Menu_* menu, const std::string& label) {
     return false;
 }
 
-// Sets a horizontal slider to `value` as a user does: a click on it takes the focus (and may
-// move the knob), then the arrow keys move it a step at a time. False when it did not get there.
-inline bool slideTo(Fl_Window* window, Fl_Slider* slider, double value) {
-    clickThroughWindow(slider);
-    settle();
-    if (Fl::focus() != slider || slider->step() <= 0) return false;
-    const int steps = static_cast<int>(std::lround((value - slider->value()) / slider->step()));
-    for (int i = 0; i < std::abs(steps); ++i) pressKey(window, steps > 0 ? FL_Right : FL_Left);
-    settle();
-    return std::abs(slider->value() - value) < slider->step() / 2;
+// Steps a counter to `value` with clicks on its single arrows, as a user does; false when the
+// clicks did not get it there.
+inline bool stepCounterTo(Fl_Counter* counter, double value) {
+    for (int i = 0; i < 1000 && counter->value() != value; ++i) clickCounterArrow(counter, counter->value() < value);
+    return counter->value() == value;
+}
+
+// Moves a horizontal slider to `value` as a user does: a click on the track near the value (which
+// gives it the focus), then Left or Right a step at a time (a hundredth of the range without a
+// step); false when it did not get within half a step of it. No key is pressed when the slider
+// does not hold the focus after the click (an inactive or covered slider).
+inline bool slideTo(Fl_Slider* slider, double value) {
+    const double span = slider->maximum() - slider->minimum();
+    const double share = span != 0 ? (value - slider->minimum()) / span : 0;
+    clickThroughWindow(slider, std::clamp(static_cast<int>(share * (slider->w() - 1) + 0.5), 0, slider->w() - 1));
+    const double close = std::max(slider->step() != 0 ? std::fabs(slider->step()) / 2 : std::fabs(span) / 200, 1e-12);
+    if (std::fabs(slider->value() - value) > close && Fl::focus() != slider) return false;
+    for (int i = 0; i < 10000 && std::fabs(slider->value() - value) > close; ++i)
+        pressKey(slider->top_window(), (slider->value() < value) == (span > 0) ? FL_Right : FL_Left);
+    return std::fabs(slider->value() - value) <= close;
 }
 
 // A dialog layer that records every dialog and answers the questions from a queue.

@@ -75,12 +75,10 @@ TEST_F(GuiFileFieldsOnDisk, TypingReadsTheHeaderOnceItExists) {
     field.notifyWidget = &notify;
     field.emptyTarget = &empty;
     field.leaveTarget = &leave;
-    for (const char* typed : {"s", "st", "sta", "stac"}) {
-        field.input->value(typed);
-        field.input->do_callback(field.input, static_cast<void*>(&field));
-        EXPECT_EQ(field.summary->label() == nullptr ? std::string() : field.summary->label(), "") << typed;
-    }
-    EXPECT_EQ(notified.calls, 4);   // after every non-empty change
+    // (Typing the name a key at a time: the window test of the single-line field.)
+    field.text("stac");
+    EXPECT_EQ(field.summary->label() == nullptr ? std::string() : field.summary->label(), "");
+    EXPECT_EQ(notified.calls, 1);
     field.text("stack.img");        // the data file's name names no header
     EXPECT_EQ(field.header, nullptr);
     field.text("stack");
@@ -88,7 +86,7 @@ TEST_F(GuiFileFieldsOnDisk, TypingReadsTheHeaderOnceItExists) {
     EXPECT_STREQ(field.summary->tooltip(), kVolumes);
     ASSERT_NE(field.header, nullptr);
     EXPECT_EQ(field.header->file.imageCount, 4000);
-    EXPECT_EQ(notified.calls, 6);
+    EXPECT_EQ(notified.calls, 3);
     EXPECT_EQ(notified.lastData, &notified);
     field.notifyWithField = true;
     field.text("stack.hed");
@@ -97,7 +95,7 @@ TEST_F(GuiFileFieldsOnDisk, TypingReadsTheHeaderOnceItExists) {
     // Clearing runs the empty target and leaves the summary; readHeader on an empty name clears it.
     field.text("");
     EXPECT_EQ(emptied.calls, 1);
-    EXPECT_EQ(notified.calls, 7);
+    EXPECT_EQ(notified.calls, 4);
     EXPECT_STREQ(field.summary->label(), "Size = 512x512, Images = 4000 (not a 3D volume)");
     field.readHeader();
     EXPECT_STREQ(field.summary->label(), "");

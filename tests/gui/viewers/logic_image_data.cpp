@@ -369,6 +369,39 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     EXPECT_EQ(nothing.stats.maximum, 0);
 }
 
+// The extremes of REAL and LONG images of 128 values (four steps of the vector pass and a tail of
+// none, or 130 values with a tail of two) are found wherever they lie: the lowest and the highest
+// value and, for REAL, a NaN put at every place in turn; the NaN image leaves the extremes to its
+// finite values and is counted.
+TEST_F(GuiImageData, StatisticsFindTheExtremesAtEveryPlace) {
+    for (const char* type : {"REAL", "LONG"}) {
+        for (const int width : {64, 65}) {
+            const int n = width * 2;
+            for (int at = 0; at < n; ++at) {
+                PairSpec s;
+                s.type = type;
+                s.width = width;
+                s.height = 2;
+                s.count = 2;
+                std::vector<double> v(static_cast<std::size_t>(2 * n));
+                for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(n + k)] = k % 7;
+                v[static_cast<std::size_t>(at)] = -50;
+                v[static_cast<std::size_t>(n + (n - 1 - at))] = 90;
+                const bool nan = std::string(type) == "REAL";
+                if (nan) v[static_cast<std::size_t>(n + at)] = std::numeric_limits<double>::quiet_NaN();
+                if (nan && n - 1 - at == at) v[static_cast<std::size_t>(n + (at + 1) % n)] = 90;
+                writePair("x", s, v);
+                ReadHeader r("x", 1);
+                ReadStats stats(&r, 0, false);
+                ASSERT_TRUE(stats.done) << type << " " << at;
+                EXPECT_EQ(stats.stats.minimum, -50) << type << " " << width << " " << at;
+                EXPECT_EQ(stats.stats.maximum, 90) << type << " " << width << " " << at;
+                EXPECT_EQ(stats.stats.nonFinite, nan ? 1 : 0) << type << " " << at;
+            }
+        }
+    }
+}
+
 // The scratch area of get_image follows the images read: a much smaller image gives back the
 // room of a large sum, and a closed viewer gives back all of it.
 TEST_F(GuiImageData, ScratchAreaShrinksAndIsReleased) {

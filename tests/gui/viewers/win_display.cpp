@@ -63,6 +63,12 @@ protected:
         window_->end();
         return d;
     }
+    // A location typed into the display's Location counter and Enter, as a user goes to one.
+    void goTo(KorvexDisplay* d, int location) {
+        click(d->locationCounter);
+        typeText(window_, std::to_string(location));
+        pressKey(window_, FL_Enter);
+    }
     bool loaded(KorvexDisplay* d, int loads) {
         return waitFor([&] { return d->loads >= loads && !d->loadPending(); });
     }
@@ -81,8 +87,7 @@ TEST_F(DisplayTest, MovieSumsReadTheFramesOfTheSum) {
     EXPECT_EQ(d->locationCounter->maximum(), 6);
     EXPECT_EQ(d->infoBox->label(), std::string("Showing micrograph movie sum(s) (8 frames per movie)"));
     EXPECT_TRUE(d->infoBox->visible());
-    d->locationCounter->value(3);
-    d->locationCounter->do_callback();
+    goTo(d, 3);
     ASSERT_TRUE(loaded(d, 2));
     // Frames 17 to 24 hold 17 + column to 24 + column (31 columns): the limits of the frames read.
     EXPECT_DOUBLE_EQ(latestLocalMinimum, 17);
@@ -100,8 +105,7 @@ TEST_F(DisplayTest, OffsetsAndLinkedDisplays) {
     window_->show();
     ASSERT_TRUE(loaded(a, 1));
     ASSERT_TRUE(loaded(b, 1));
-    a->locationCounter->value(105);
-    a->locationCounter->do_callback();
+    goTo(a, 105);
     ASSERT_TRUE(waitFor([&] { return a->loads >= 2 && b->loads >= 2 && !a->loadPending() && !b->loadPending(); }));
     EXPECT_EQ(b->locationCounter->value(), 105);
     EXPECT_EQ(a->pickingView->data->location, 5);
@@ -109,13 +113,11 @@ TEST_F(DisplayTest, OffsetsAndLinkedDisplays) {
 
     // Without syncLocation on b, neither follows the other; scrolling still does.
     b->syncLocation = false;
-    a->locationCounter->value(107);
-    a->locationCounter->do_callback();
+    goTo(a, 107);
     ASSERT_TRUE(loaded(a, 3));
     settle();
     EXPECT_EQ(b->locationCounter->value(), 105);
-    a->zoomSlider->value(0.5);
-    a->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(a->zoomSlider, 0.5));
     EXPECT_DOUBLE_EQ(b->zoom, 0.5);
 }
 
@@ -138,9 +140,7 @@ TEST_F(DisplayTest, ContrastItems) {
     EXPECT_NE(items(0), 0);   // one zero limit: not Interactive
     const int runs = readStatsRuns;
     auto choose = [&](int index) {
-        const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[index])->setonly();
-        d->contrastMenu->value(index);
-        d->contrastMenu->do_callback();
+        EXPECT_TRUE(pickMenuItem(d->contrastMenu, index));
         settle();
         ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, d) && !d->loadPending(); }));
     };
@@ -153,9 +153,7 @@ TEST_F(DisplayTest, ContrastItems) {
     ASSERT_TRUE(loaded(e, 1));
     auto eItems = [&](int i) { return e->contrastMenu->menu()[i].value(); };
     auto chooseOn = [&](int index) {
-        const_cast<Fl_Menu_Item*>(&e->contrastMenu->menu()[index])->setonly();
-        e->contrastMenu->value(index);
-        e->contrastMenu->do_callback();
+        EXPECT_TRUE(pickMenuItem(e->contrastMenu, index));
         ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, e) && !e->loadPending(); }));
     };
     chooseOn(4);
@@ -174,8 +172,8 @@ TEST_F(DisplayTest, ContrastItems) {
     EXPECT_EQ(e->file.greyMaximum, 8);
     // 9 against 8: pushed to 7.999, nothing reloads.
     const int loads = e->loads;
-    e->minimumInput->value(9);
-    e->minimumInput->do_callback();
+    ASSERT_TRUE(typeOver(window_, &e->minimumInput->input, "9"));
+    pressKey(window_, FL_Enter);
     settle();
     EXPECT_DOUBLE_EQ(e->minimumInput->value(), 7.999);
     EXPECT_EQ(e->loads, loads);
@@ -216,8 +214,7 @@ TEST_F(DisplayTest, MarkersOfTheShownLocation) {
     EXPECT_EQ(m->y() - d->markerGroup->y(), 20);
     EXPECT_EQ(m->w(), 20);
     // At zoom 0.5 the group halves the markers.
-    d->zoomSlider->value(0.5);
-    d->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(d->zoomSlider, 0.5));
     EXPECT_EQ(d->markerGroup->child(0)->w(), 10);
     // An unreadable file alerts and keeps the markers.
     d->KorvexDisplayPltFileMarkers("none.plt", 2, 0, 0, true, 0.0, true, 0);
@@ -250,15 +247,13 @@ TEST_F(DisplayTest, PicksAreSavedPerMicrograph) {
     clickAt(120, 60);
     clickAt(121, 61);   // inside the second square: both go
     ASSERT_EQ(v->data->picks.x.size(), 1u);
-    d->locationCounter->value(2);
-    d->locationCounter->do_callback();
+    goTo(d, 2);
     ASSERT_TRUE(loaded(d, 2));
     std::ifstream in("mic.plt");
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, formatPickLine(0, 50, 1));
-    d->locationCounter->value(1);
-    d->locationCounter->do_callback();
+    goTo(d, 1);
     ASSERT_TRUE(loaded(d, 3));
     EXPECT_EQ(v->data->picks.x, std::vector<int>{50});
     EXPECT_EQ(v->data->picks.y, std::vector<int>{0});
@@ -272,7 +267,7 @@ TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
     settle();
     EXPECT_STREQ(d->saveButton->tooltip(), "Save the KORVEX gallery as JPEG file.");
     dialogs_.chosen.push_back({(dir_ / "view.jpg").string()});
-    KorvexDisplay::save_cb(d->saveButton, d);
+    click(d->saveButton);
     ASSERT_FALSE(dialogs_.choosers.empty());
     EXPECT_EQ(dialogs_.choosers.back().title, "KORVEX File Chooser");
     EXPECT_GT(std::filesystem::file_size(dir_ / "view.jpg"), 0u);
@@ -281,7 +276,7 @@ TEST_F(DisplayTest, SaveWritesTheViewLessThirtyRows) {
     EXPECT_EQ(w, 400);
     EXPECT_EQ(h, 270);
     dialogs_.chosen.push_back({(dir_ / "no" / "such" / "view.jpg").string()});
-    KorvexDisplay::save_cb(d->saveButton, d);
+    click(d->saveButton);
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "File not created.");
 }
@@ -302,8 +297,7 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     ASSERT_TRUE(loaded(d, 1));
     std::filesystem::resize_file("s.img", 32 * 24 + 10);
     const Fl_Image* before = d->image;
-    d->locationCounter->value(3);
-    d->locationCounter->do_callback();
+    goTo(d, 3);
     ASSERT_TRUE(waitFor([&] { return !d->loadPending(); }));
     EXPECT_EQ(d->image, before);
 
@@ -314,6 +308,8 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     auto* boxSize = new KorvexValueInput(500, 500, 60, 20);
     window_->end();
     e->pickingView->user_data(boxSize);
+    // (the callbacks called straight: their work must still be pending when the display goes,
+    // which events handled by the event loop would have run)
     KorvexDisplay::counter_cb(e->locationCounter, e);
     KorvexDisplay::mButton_cb(e->contrastMenu, e);
     Scroll_Box::KorvexValueInput_cb(boxSize, e->pickingView);
@@ -342,9 +338,7 @@ TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
     readStatsImageHook = [](ReadStats& r) {
         if (r.visited == 1) ReadStats::cancel_cb(nullptr, &r);
     };
-    const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[3])->setonly();
-    a->contrastMenu->value(3);
-    KorvexDisplay::mButton_cb(a->contrastMenu, a);
+    EXPECT_TRUE(pickMenuItem(a->contrastMenu, 3));
     ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, a) && !a->loadPending(); }));
     readStatsImageHook = nullptr;
     EXPECT_EQ(a->statistics, nullptr);
@@ -358,13 +352,12 @@ TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
     int k = 0;
     for (KorvexDisplay* d : {a, b, c}) before[k++] = firstGrey(d);
     const int loads[3] = {a->loads, b->loads, c->loads};
-    Fl_Menu_Item* inverse = nullptr;
+    int inverse = -1;
     for (int i = 0; i < a->contrastMenu->size(); ++i)
         if (a->contrastMenu->menu()[i].label() != nullptr && std::string(a->contrastMenu->menu()[i].label()) == "Inverse")
-            inverse = const_cast<Fl_Menu_Item*>(&a->contrastMenu->menu()[i]);
-    ASSERT_NE(inverse, nullptr);
-    inverse->set();
-    KorvexDisplay::inverse_cb(a->contrastMenu, a);
+            inverse = i;
+    ASSERT_GE(inverse, 0);
+    EXPECT_TRUE(pickMenuItem(a->contrastMenu, inverse));
     ASSERT_TRUE(waitFor([&] {
         return a->loads > loads[0] && b->loads > loads[1] && c->loads > loads[2] && !a->loadPending() &&
                !b->loadPending() && !c->loadPending();
@@ -391,9 +384,7 @@ TEST_F(DisplayTest, DestroyedWhileItsStatisticsAreComputed) {
         delete d;
         d = nullptr;
     };
-    const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[3])->setonly();
-    d->contrastMenu->value(3);
-    KorvexDisplay::mButton_cb(d->contrastMenu, d);
+    EXPECT_TRUE(pickMenuItem(d->contrastMenu, 3));
     ASSERT_TRUE(waitFor([&] { return d == nullptr; }));
     settle();
     EXPECT_EQ(images, 2);   // no image read after the display went
@@ -440,6 +431,7 @@ TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs_.popups.clear();
+        // (the field's deferred check run at once, as the next press does: typed, it waits a second)
         boxSize->value(c.typed);
         Scroll_Box::KorvexValueInput_cb(boxSize, v);
         Fl::e_number = FL_PUSH;
@@ -455,8 +447,7 @@ TEST_F(DisplayTest, BoxSizeMeasuringAndFullResolution) {
     // A diameter drawn at zoom 0.5 into a measuring field: in image pixels.
     boxSize->measuring(true);
     theActiveKorvexValueInputWidget = boxSize;
-    d->zoomSlider->value(0.5);
-    d->zoomSlider->do_callback();
+    ASSERT_TRUE(slideTo(d->zoomSlider, 0.5));
     Fl::e_x = v->x() + 20;
     Fl::e_y = v->y() + 20;
     v->handle(FL_PUSH);
@@ -545,9 +536,7 @@ TEST_F(DisplayTest, GlobalStatisticsSayHowManyValuesWereNotFinite) {
         if (label != nullptr && std::string(label) == "Global Min/Max") global = i;
     }
     ASSERT_GE(global, 0);
-    const_cast<Fl_Menu_Item*>(&d->contrastMenu->menu()[global])->setonly();
-    d->contrastMenu->value(global);
-    d->contrastMenu->do_callback();
+    EXPECT_TRUE(pickMenuItem(d->contrastMenu, global));
     ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, d) && !d->loadPending(); }));
     EXPECT_EQ(d->file.greyMinimum, 1);
     EXPECT_EQ(d->file.greyMaximum, 63);

@@ -91,9 +91,9 @@ protected:
         settle();
         iCWD = (base_ / "work").string() + "/";
     }
+    // A click on the button as a user gives it; a toggle that already shows `on` is left alone.
     void press(Fl_Button* toggle, bool on) {
-        toggle->value(on ? 1 : 0);
-        toggle->do_callback(toggle, toggle->user_data());
+        if (toggle->type() != FL_TOGGLE_BUTTON || toggle->value() != (on ? 1 : 0)) click(toggle);
         settle();
     }
     // A REAL pair of `lines` lines (IXLP) of `pixels` pixels (IYLP), value 100 x row + column from 0.
@@ -232,11 +232,9 @@ TEST_F(DisplayPageTest, NewFileResetsThePanelAndInverseNeedsAFile) {
     KorvexFileDisplayBottomLeft* p = korvexFileDisplayBottom;
 
     // inverse without a file
-    p->inverseButton->value(1);
-    p->inverseButton->do_callback(p->inverseButton, p);
+    press(p->inverseButton, true);
     choose("missing");
-    p->inverseButton->value(1);
-    p->inverseButton->do_callback(p->inverseButton, p);
+    press(p->inverseButton, true);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Please select an KORVEX image file first",
                                                          "Please select an existing KORVEX image file first"}));
     EXPECT_EQ(p->inverseButton->value(), 0);
@@ -253,14 +251,12 @@ TEST_F(DisplayPageTest, NewFileResetsThePanelAndInverseNeedsAFile) {
     EXPECT_TRUE(p->statisticsButton->visible());
     EXPECT_FALSE(p->histogramTitle->visible());
 
-    p->inverseButton->value(1);
-    p->inverseButton->do_callback(p->inverseButton, p);
+    press(p->inverseButton, true);
     EXPECT_STREQ(p->inverseButton->label(), "Inverse &Contrast off");
     EXPECT_TRUE(korvexFileDisplayGallery->inverseGreyValues);
-    p->localButton->value(1);
-    p->localButton->do_callback(p->localButton, p);
+    press(p->localButton, true);
     EXPECT_STREQ(p->localButton->label(), "Click here to use the selected min/max values for display contrast");
-    p->minimumSlider->value(0.25);
+    p->minimumSlider->value(0.25);   // where the user left it: the new file keeps it
 
     // a new file: inverse off, sliders and local kept, a gallery of its own
     pair("b", 20, 30);
@@ -276,8 +272,7 @@ TEST_F(DisplayPageTest, NewFileResetsThePanelAndInverseNeedsAFile) {
 
     // without a histogram the sliders change nothing
     const double before = korvexFileDisplayGallery->file.greyMinimum;
-    p->minimumSlider->value(0.5);
-    p->minimumSlider->do_callback(p->minimumSlider, p);
+    slideTo(p->minimumSlider, 0.5);
     EXPECT_DOUBLE_EQ(korvexFileDisplayGallery->file.greyMinimum, before);
 
     // a damaged header: no gallery, no crash
@@ -299,9 +294,13 @@ TEST_F(DisplayPageTest, HistogramOnThePageRangesTheGallery) {
     choose("a");
     ASSERT_NE(korvexFileDisplayGallery, nullptr);
     KorvexGallery* gallery = korvexFileDisplayGallery;
-    p->statisticsButton->do_callback(p->statisticsButton, p);
+    click(p->statisticsButton);
     ASSERT_TRUE(waitFor([] { return korvexFileDisplayHistogramPlot != nullptr; }, 30))
         << ::testing::PrintToString(dialogs_.alerts);
+    // the gallery's switch to the global limits runs from the event loop, before any click
+    ASSERT_TRUE(waitFor([&] {
+        return !Fl::has_timeout(KorvexGallery::mButtonThread, gallery) && !Fl::has_timeout(KorvexGallery::setGlobalThread, gallery);
+    }));
     EXPECT_TRUE(p->histogramGroup->active());
     EXPECT_FALSE(p->statisticsButton->visible());
     EXPECT_TRUE(p->histogramTitle->visible());
@@ -317,31 +316,29 @@ TEST_F(DisplayPageTest, HistogramOnThePageRangesTheGallery) {
         EXPECT_EQ(e.path().filename().string().rfind(".myHistogram", 0), std::string::npos) << e.path();
 
     // a limit moved: its marker, its label and the gallery's limits follow
-    p->minimumSlider->value(1000.0);
-    p->minimumSlider->do_callback(p->minimumSlider, p);
-    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
-    EXPECT_STREQ(p->minimumLabel->label(), "1000");
+    // (the slider moves in steps of a histogram bar: the nearest to 1000 is 1024.2)
+    ASSERT_TRUE(slideTo(p->minimumSlider, 1000.0));
+    const double left = p->minimumSlider->value();
+    EXPECT_NEAR(left, 1024.2, 0.05);
+    EXPECT_DOUBLE_EQ(gallery->file.greyMinimum, left);
+    EXPECT_STREQ(p->minimumLabel->label(), "1024.2");
     ASSERT_NE(korvexFileDisplayMarkerLeft, nullptr);
-    EXPECT_NEAR(korvexFileDisplayMarkerLeft->x, 1000.0 * korvexFileDisplayHistogramPlot->xFactor, 1e-6);
+    EXPECT_NEAR(korvexFileDisplayMarkerLeft->x, left * korvexFileDisplayHistogramPlot->xFactor, 1e-6);
     // local statistics and back to the limits
-    p->localButton->value(1);
-    p->localButton->do_callback(p->localButton, p);
+    press(p->localButton, true);
     EXPECT_EQ(gallery->file.greyMinimum, 0.0);
     EXPECT_EQ(gallery->file.greyMaximum, 0.0);
-    p->localButton->value(0);
-    p->localButton->do_callback(p->localButton, p);
-    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
+    press(p->localButton, false);
+    EXPECT_DOUBLE_EQ(gallery->file.greyMinimum, left);
     EXPECT_STREQ(p->localButton->label(), "Click here to use the local image statistics for display contrast");
 
     // the print-out instead of the plot: the sliders then change nothing
-    p->showCalculationsButton->value(1);
-    p->showCalculationsButton->do_callback(p->showCalculationsButton, p);
+    press(p->showCalculationsButton, true);
     EXPECT_STREQ(p->showCalculationsButton->label(), "Show Profile");
     ASSERT_NE(outputDisplay[27], nullptr);
     EXPECT_TRUE(outputDisplay[27]->visible());
-    p->minimumSlider->value(2000.0);
-    p->minimumSlider->do_callback(p->minimumSlider, p);
-    EXPECT_NEAR(gallery->file.greyMinimum, 1000.0, 1e-6);
+    slideTo(p->minimumSlider, 2000.0);
+    EXPECT_DOUBLE_EQ(gallery->file.greyMinimum, left);
 
     // a new file empties the histogram part
     pair("b", 20, 30);
@@ -421,7 +418,7 @@ TEST_F(DisplayPageTest, BrowseRefusesFilesOfOtherFormats) {
     std::ofstream(base_ / "work" / "notes.txt") << "text\n";
     auto browse = [&](const std::string& chosen) {
         dialogs_.chosen.push_back({chosen});
-        top->browseButton->do_callback(top->browseButton, top->browseButton->user_data());
+        click(top->browseButton);
         settle();
     };
     browse("stack.hed");

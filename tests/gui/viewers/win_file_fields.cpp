@@ -1,10 +1,13 @@
-// The multi-line form of the input-file field (its text editor needs a display).
+// The multi-line form of the input-file field (its text editor needs a display), and the single-line
+// form typed into.
 #include "../shell/win_fixture.h"
 
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Text_Buffer.H>
 
 #include <filesystem>
+#include <memory>
 
 #include "pair_fixture.h"
 #include "shell/widgets.h"
@@ -96,4 +99,35 @@ TEST_F(InpFileMultiLine, AHeaderThatCannotBeReadIsReadAndAlertedOnce) {
     EXPECT_EQ(notified, 2);
     EXPECT_FALSE(field.headerUnreadable());
     EXPECT_EQ(dialogs_.alerts.size(), 1u);
+}
+
+// A name typed into the single-line field a key at a time: every change but to the empty text tells
+// the notify widget, the summary stays empty while the name names no pair, and the last key, which
+// completes the name of a header, brings its summary.
+TEST_F(InpFileMultiLine, TypingIntoTheSingleLineFieldReadsTheHeaderOnceItExists) {
+    PairSpec s;
+    s.height = 512;
+    s.width = 512;
+    s.words = {{2, 3999}, {61, 1}, {62, 4000}};
+    spitBytes("stack.hed", headerBytes(s));
+    spitBytes("stack.img", "");
+    auto window = std::make_unique<Fl_Double_Window>(420, 80, "typed field");
+    auto* field = new KorvexInpFile(0, 0, 400, true, false, true);
+    auto* notify = new Fl_Box(0, 70, 1, 1);
+    window->end();
+    notify->callback(countNotify);
+    field->notifyWidget = notify;
+    notified = 0;
+    window->show();
+    ASSERT_TRUE(waitDrawn(window.get()));
+    ASSERT_TRUE(typeOver(window.get(), field->input, "stac"));
+    EXPECT_EQ(field->text(), "stac");
+    EXPECT_EQ(field->summary->label() == nullptr ? std::string() : field->summary->label(), "");
+    EXPECT_EQ(field->header, nullptr);
+    EXPECT_EQ(notified, 4);   // after every non-empty change
+    typeText(window.get(), "k");
+    EXPECT_STREQ(field->summary->label(), "Size = 512x512, Images = 4000 (not a 3D volume)");
+    ASSERT_NE(field->header, nullptr);
+    EXPECT_EQ(field->header->file.imageCount, 4000);
+    EXPECT_EQ(notified, 5);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -95,8 +96,7 @@ TEST_F(GalleryTest, TilesAndPagesFollowTheLayout) {
     EXPECT_EQ(g->firstShown, perPage + 1);
     EXPECT_EQ(g->pageStep, perPage);
     // Zoom 0.5: more tiles, half-size labels.
-    g->zoomSlider->value(0.5);
-    KorvexGallery::slider_cb(g->zoomSlider, g);
+    ASSERT_TRUE(slideTo(g->zoomSlider, 0.5));
     const TileGeometry half = galleryTiles(64, 48, 800 - 4 - 2, 300 - 22 - 2, 0.5);
     EXPECT_EQ(static_cast<int>(g->tiles.size()), std::min(150 - perPage, half.columns * half.rows));
     const int loadings = g->loadings;
@@ -123,7 +123,11 @@ TEST_F(GalleryTest, MarksSurvivePagingAndAlertsWhenMarkingIsOff) {
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Marking is not possible here.");
     g->mark(true);
-    for (int loc : {7, 3, 5, 3}) KorvexGallery::gallery_mark_cb(nullptr, tileOf(loc));
+    // a click on a tile marks it once the wait for a second click is over
+    clickThroughWindow(tileOf(7)->patch);
+    ASSERT_TRUE(waitFor([&] { return g->markedLocations == std::vector<int>{7}; }));
+    // the other marks straight through the callback such a click runs (a quarter second later each)
+    for (int loc : {3, 5, 3}) KorvexGallery::gallery_mark_cb(nullptr, tileOf(loc));
     EXPECT_EQ(g->markedLocations, (std::vector<int>{7, 5}));
     EXPECT_TRUE(tileOf(7)->tickBox->visible());
     EXPECT_FALSE(tileOf(3)->tickBox->visible());
@@ -200,12 +204,10 @@ TEST_F(GalleryTest, LinkedGalleriesFollow) {
     first->location(11);
     EXPECT_EQ(second->location(), static_cast<int>(second->locationCounter->value()));
     EXPECT_EQ(second->firstShown, first->firstShown);
-    first->zoomSlider->value(0.6);
-    KorvexGallery::slider_cb(first->zoomSlider, first);
+    ASSERT_TRUE(slideTo(first->zoomSlider, 0.6));
     EXPECT_DOUBLE_EQ(second->zoom, first->zoom);
     // Inverse follows.
-    const_cast<Fl_Menu_Item*>(&first->contrastMenu->menu()[7])->set();
-    KorvexGallery::inverse_cb(first->contrastMenu, first);
+    EXPECT_TRUE(pickMenuItem(first->contrastMenu, 7));
     EXPECT_TRUE(second->inverseGreyValues);
     // The second's own changes do not go back.
     second->location(1);
@@ -226,8 +228,7 @@ TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
     EXPECT_EQ(g->file.greyMaximum, 60);   // (29 + 31) is the largest value
     EXPECT_FALSE(g->minimumInput->active());
     // A second global choice reuses them.
-    const_cast<Fl_Menu_Item*>(&g->contrastMenu->menu()[4])->setonly();
-    KorvexGallery::mButton_cb(g->contrastMenu, g);
+    EXPECT_TRUE(pickMenuItem(g->contrastMenu, 4));
     settle();
     EXPECT_EQ(readStatsRuns, before + 1);
     EXPECT_TRUE(g->sigmaContrast);
@@ -236,20 +237,21 @@ TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
     stack("t", 30);
     KorvexGallery* h = gallery("t", 10, 310, 800, 290);
     readStatsImageHook = [](ReadStats& r) { ReadStats::cancel_cb(nullptr, &r); };
-    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[4])->setonly();
-    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    EXPECT_TRUE(pickMenuItem(h->contrastMenu, 4));
     settle();
     readStatsImageHook = nullptr;
     EXPECT_EQ(h->statistics, nullptr);
     EXPECT_FALSE(h->statisticsBusy);
     EXPECT_NE(h->contrastMenu->menu()[0].value(), 0);
     // Interactive takes the limits the fields show; a minimum above the maximum is pushed back.
-    const_cast<Fl_Menu_Item*>(&h->contrastMenu->menu()[6])->setonly();
-    KorvexGallery::mButton_cb(h->contrastMenu, h);
+    EXPECT_TRUE(pickMenuItem(h->contrastMenu, 6));
     settle();
     EXPECT_TRUE(h->minimumInput->active());
-    h->minimumInput->value(h->maximumInput->value() + 5);
-    KorvexGallery::mButtonCtrl2_cb(h->minimumInput, h);
+    char above[32];
+    std::snprintf(above, sizeof above, "%g", h->maximumInput->value() + 5);
+    ASSERT_TRUE(typeOver(window_, &h->minimumInput->input, above));
+    pressKey(window_, FL_Enter);
+    settle();
     EXPECT_LT(h->minimumInput->value(), h->maximumInput->value());
     EXPECT_NEAR(h->minimumInput->value(), h->maximumInput->value(), 0.0011);
 }
@@ -276,7 +278,25 @@ TEST_F(GalleryTest, DoubleClickOpensOneZoomWindowAndMarksNothing) {
     ASSERT_NE(zoom, nullptr);
     EXPECT_STREQ(zoom->label(), "stack loc # 3");
     EXPECT_EQ(zoom->w(), 400);
-    KorvexGalleryZoom::close_cb(nullptr, zoom);
+    // its Close button
+    const std::function<Fl_Widget*(Fl_Group*)> closeIn = [&](Fl_Group* group) -> Fl_Widget* {
+        for (int i = 0; i < group->children(); ++i) {
+            Fl_Widget* c = group->child(i);
+            if (c->label() != nullptr && std::string(c->label()) == "Close") return c;
+            if (Fl_Group* inner = c->as_group())
+                if (Fl_Widget* found = closeIn(inner)) return found;
+        }
+        return nullptr;
+    };
+    Fl_Widget* close = closeIn(zoom);
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(waitDrawn(zoom));
+    clickThroughWindow(close);
+    ASSERT_TRUE(waitFor([&] {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (dynamic_cast<KorvexGalleryZoom*>(w) != nullptr) return false;
+        return true;
+    }));
     settle();
 }
 
@@ -331,8 +351,12 @@ TEST_F(GalleryTest, DragToATargetReportsImagePixelsAtEveryZoom) {
     settle();
     for (double zoom : {0.5, 2.0}) {
         SCOPED_TRACE(zoom);
-        g->zoomSlider->value(zoom);
-        KorvexGallery::slider_cb(g->zoomSlider, g);
+        if (zoom <= g->zoomSlider->maximum()) {
+            ASSERT_TRUE(slideTo(g->zoomSlider, zoom));
+        } else {   // above the slider's range: only a caller sets such a zoom
+            g->zoomSlider->value(zoom);
+            KorvexGallery::slider_cb(g->zoomSlider, g);
+        }
         settle();
         ASSERT_FALSE(g->tiles.empty());
         const TileGeometry t = galleryTiles(128, 128, 800 - 4 - 2, 300 - 22 - 2, zoom);

@@ -114,9 +114,9 @@ protected:
         top_->inputFile->text(name);
         settle();
     }
+    // A click on the button as a user gives it; a toggle that already shows `value` is left alone.
     void press(Fl_Button* b, int value) {
-        b->value(value);
-        b->do_callback(b, b->user_data());
+        if (b->type() != FL_TOGGLE_BUTTON || b->value() != value) click(b);
     }
     bool playing() const { return Fl::has_timeout(KorvexFileMovieBottomLeft::movieTimer, bottom_) != 0; }
     KorvexFileMovieTopLeft* top_ = nullptr;
@@ -266,14 +266,21 @@ TEST_F(MovieTest, WithoutADisplayNothingIsTouched) {
 TEST_F(MovieTest, SpeedTipFollowsTheSlider) {
     KorvexMovieCtrl* s = bottom_->speedControl;
     s->activate();
+    // pressed at its middle and dragged to either end, the tip tells the speed it shows
     mouseAt(s, FL_PUSH);
     EXPECT_TRUE(s->tipWindow->shown() && s->tipWindow->visible());
-    s->value(9.0);
-    KorvexMovieCtrl::value_cb(s, s);
-    EXPECT_STREQ(s->tipWindow->tipText, "21.85 frames per second");
-    s->value(1.0);
-    KorvexMovieCtrl::value_cb(s, s);
+    const auto dragTo = [&](int x) {
+        Fl::e_x = x;
+        Fl::e_x_root = x + s->window()->x_root();
+        s->handle(FL_DRAG);
+    };
+    dragTo(s->x() + s->w() - 1);
+    EXPECT_DOUBLE_EQ(s->value(), s->maximum());
+    const std::string fastest = s->tipWindow->tipText;
+    dragTo(s->x());
+    EXPECT_DOUBLE_EQ(s->value(), 1.0);
     EXPECT_STREQ(s->tipWindow->tipText, "1.00 frames per second");
+    EXPECT_NE(fastest, s->tipWindow->tipText);
     EXPECT_GT(s->tipWindow->w(), 8);
     mouseAt(s, FL_RELEASE);
     EXPECT_FALSE(s->tipWindow->visible());
@@ -281,25 +288,28 @@ TEST_F(MovieTest, SpeedTipFollowsTheSlider) {
 
 TEST_F(MovieTest, HistogramRescalesTheMovie) {
     stack("stack", 3);
+    takuMode = false;   // the command front end: the page opens without a project name
+    press(movie_, 1);   // the page shown: its sliders within reach once the histogram is made
+    ASSERT_TRUE(page_->visible());
     choose("stack");
     KorvexDisplay* d = korvexFileMovieDisplay;
     ASSERT_NE(d, nullptr);
-    KorvexFileMovieBottomLeft::histogramButton_cb(bottom_->statisticsButton, bottom_);
+    click(bottom_->statisticsButton);
     ASSERT_NE(korvexFileMovieHistogramPlot, nullptr) << dialogs_.alerts.size();
     EXPECT_TRUE(bottom_->showCalculationsButton->active());
     EXPECT_NEAR(bottom_->minimumSlider->value(), 1.0, 1e-6);
     EXPECT_NEAR(bottom_->maximumSlider->value(), 6.1, 1e-5);
     EXPECT_NEAR(d->file.greyMinimum, 1.0, 1e-6);
     EXPECT_NEAR(d->file.greyMaximum, 6.1, 1e-5);
-    bottom_->minimumSlider->value(2.0);
-    KorvexFileMovieBottomLeft::ctrl_cb(bottom_->minimumSlider, bottom_);
-    EXPECT_NEAR(d->file.greyMinimum, 2.0, 1e-6);
+    ASSERT_TRUE(slideTo(bottom_->minimumSlider, 2.0));
+    EXPECT_NEAR(bottom_->minimumSlider->value(), 2.0, bottom_->minimumSlider->step() / 2);
+    EXPECT_DOUBLE_EQ(d->file.greyMinimum, bottom_->minimumSlider->value());
     press(bottom_->localButton, 1);
     EXPECT_EQ(d->file.greyMinimum, 0);
     EXPECT_STREQ(bottom_->localButton->label(),
                  "Click here to use the selected min/max values from the global density histogram");
     press(bottom_->localButton, 0);
-    EXPECT_NEAR(d->file.greyMinimum, 2.0, 1e-6);
+    EXPECT_DOUBLE_EQ(d->file.greyMinimum, bottom_->minimumSlider->value());
     press(bottom_->showCalculationsButton, 1);
     EXPECT_STREQ(bottom_->showCalculationsButton->label(), "Show Profile");
     press(bottom_->showCalculationsButton, 0);

@@ -114,8 +114,7 @@ protected:
     }
     int pixelsOf(Fl_Color c) { return pixelsOf(std::vector<Fl_Color>{c})[0]; }
     void showPage(int page) {
-        korvexFilePlot->counter->value(page);
-        korvexFilePlot->counter->do_callback();
+        ASSERT_TRUE(stepCounterTo(korvexFilePlot->counter, page));
         settle();
     }
 
@@ -126,7 +125,7 @@ protected:
 TEST_F(PlotPageTest, PltFileByBrowseIsPlottedAndRemembered) {
     std::ofstream(dir_ / "a.plt") << "Resolution\nFSC\nFrequency\n1 0 1\n0.5 1 1\n0.2 2 1\n0.9 0 2\n0.1 2 2\n";
     dialogs_.chosen.push_back({(dir_ / "a.plt").string()});
-    KorvexFilePlotTopLeft::inputPlotFileButton_cb(korvexFilePlotTop->browseButton, korvexFilePlotTop->inputFile);
+    click(korvexFilePlotTop->browseButton);
     settle();
     ASSERT_EQ(dialogs_.choosers.size(), 1u);
     EXPECT_EQ(dialogs_.choosers[0].title, "KORVEX File Chooser");
@@ -156,8 +155,7 @@ TEST_F(PlotPageTest, PltFileByBrowseIsPlottedAndRemembered) {
     EXPECT_EQ(korvexPlotGridsOption, 0xF0u);
     // The title input renames the page at once, without a new plot.
     const KorvexPlot* shown = korvexFilePlot;
-    controls().titleInput->value("Renamed");
-    controls().titleInput->do_callback();
+    ASSERT_TRUE(typeOver(window_, controls().titleInput, "Renamed"));
     EXPECT_EQ(korvexFilePlot, shown);
     EXPECT_EQ(korvexFilePlot->data->titles[0], "Renamed");
     EXPECT_STREQ(korvexFilePlot->plotGroups[0]->titleText.text, "Renamed");
@@ -178,8 +176,7 @@ TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_00_004_plotFileName"), "lines.img");
     EXPECT_TRUE(temporaryPlots().empty());
 
-    controls().curvesCounter->value(6);
-    controls().curvesCounter->do_callback();
+    ASSERT_TRUE(stepCounterTo(controls().curvesCounter, 6));
     settle();
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_EQ(korvexFilePlot->plotGroups.size(), 4u);
@@ -237,21 +234,19 @@ TEST_F(PlotPageTest, ResetRestoresTheAutomaticRange) {
     const double autoMin = korvexFilePlot->xMin, autoMax = korvexFilePlot->xMax;
     EXPECT_DOUBLE_EQ(controls().xMaxInput->value(), 20);
     EXPECT_DOUBLE_EQ(controls().xMinInput->step(), 0.2);
-    controls().xMinInput->value(5);
-    controls().xMinInput->do_callback();
-    controls().yMaxInput->value(8);
-    controls().yMaxInput->do_callback();
+    ASSERT_TRUE(typeOver(window_, &controls().xMinInput->input, "5"));
+    ASSERT_TRUE(typeOver(window_, &controls().yMaxInput->input, "8"));
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_LT(korvexFilePlot->xMin, 5);   // 5 less the margin
     EXPECT_GT(korvexFilePlot->xMin, autoMin);
-    controls().horizontalReset->do_callback();
+    click(controls().horizontalReset);
     EXPECT_DOUBLE_EQ(korvexFilePlot->xMin, autoMin);
     EXPECT_DOUBLE_EQ(korvexFilePlot->xMax, autoMax);
     EXPECT_DOUBLE_EQ(controls().xMinInput->value(), 0);
     EXPECT_DOUBLE_EQ(controls().xMaxInput->value(), 20);
     EXPECT_GT(korvexFilePlot->yMax, 8);   // the vertical input is kept
     EXPECT_LT(korvexFilePlot->yMax, 9);
-    controls().verticalReset->do_callback();
+    click(controls().verticalReset);
     EXPECT_DOUBLE_EQ(controls().yMaxInput->value(), 4);
     EXPECT_LT(korvexFilePlot->yMax, 4.2);
 }
@@ -365,24 +360,21 @@ TEST_F(PlotPageTest, ToggleShowsThePageAndSwitchesTheOthersOff) {
     EXPECT_TRUE(toggle->active());
 
     iCWD.clear();
-    toggle->value(1);
-    toggle->do_callback();
+    click(toggle);
     EXPECT_EQ(toggle->value(), 0);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease specify the working directory.\n\n");
     EXPECT_FALSE(page->visible());
 
     iCWD = dir_.string() + "/";
-    toggle->value(1);
-    toggle->do_callback();
+    click(toggle);
     EXPECT_STREQ(toggle->label(), "Exit &Plot");
     EXPECT_TRUE(page->visible());
     EXPECT_FALSE(wizard->visible());
     EXPECT_FALSE(display->visible());
     EXPECT_EQ(disp->value(), 0);
     EXPECT_STREQ(disp->label(), "&Display");
-    toggle->value(0);
-    toggle->do_callback();
+    click(toggle);
     EXPECT_STREQ(toggle->label(), "&Plot");
     EXPECT_FALSE(page->visible());
     EXPECT_TRUE(wizard->visible());

@@ -1,7 +1,8 @@
 """The guided route's first pages as a user walks them: the project made on the start page (after
 Next without a prefix was refused), the movie stack imported through the real fx2fx, the
 microscope values stored in every header record, the camera correction measured and applied, and
-the movies aligned and summed with the particle sizes stored. The page steps take the format,
+the movies aligned and summed with the particle sizes stored; the aligned sums correlate better
+with the drifting blobs than the raw sums. The page steps take the format,
 the input files and the frames, so that the movie and camera walks reuse them."""
 import time
 
@@ -33,25 +34,66 @@ MOVIES, FRAMES, SIZE = 3, 4, 256
 PIXEL_SIZE_A = 1.6         # the movies' pixel size, in their MRC header
 
 
-def make_movies(work, movies=MOVIES, frames=FRAMES, size=SIZE, seed=7):
+DRIFT = 4                  # pixels a frame along both axes: enough for the alignment to show
+
+
+def make_movies(work, movies=MOVIES, frames=FRAMES, size=SIZE, seed=7, drift=DRIFT):
     """The route's input: an MRC image stack (mrcfile) of movies x frames images of size²,
-    float32, the same blobs on noise in every frame of a movie, its header stating the pixel size
-    PIXEL_SIZE_A. Returns the file's name."""
+    float32, the blobs of a movie on fresh noise in each of its frames, moved by `drift` pixels a
+    frame down and to the right from where the first frame has them; its header states the pixel
+    size PIXEL_SIZE_A. Returns the file's name and each movie's blob model: its first frame
+    without the noise, the frame the alignment takes as its reference."""
     import mrcfile
     rng = np.random.default_rng(seed)
     stack = np.empty((movies * frames, size, size), np.float32)
     yy, xx = np.mgrid[:size, :size]
+    models = []
     for m in range(movies):
-        blobs = np.zeros((size, size), np.float32)
-        for cy, cx in rng.uniform(size * 0.12, size * 0.88, (12, 2)):
-            blobs += np.exp(-((yy - cy) ** 2 + (xx - cx) ** 2) / (2 * (size / 32.0) ** 2))
+        centres = rng.uniform(size * 0.12, size * 0.88, (12, 2))
         for f in range(frames):
+            blobs = np.zeros((size, size), np.float32)
+            for cy, cx in centres + f * drift:
+                blobs += np.exp(-((yy - cy) ** 2 + (xx - cx) ** 2) / (2 * (size / 32.0) ** 2))
+            if f == 0:
+                models.append(blobs)
             stack[m * frames + f] = blobs + rng.normal(0, 0.3, (size, size))
     with mrcfile.new(str(work / "movies.mrc")) as f:
         f.set_data(stack)
         f.header.ispg = 0      # an image stack, not a volume
         f.voxel_size = PIXEL_SIZE_A
-    return "movies.mrc"
+    return "movies.mrc", models
+
+
+def correlation(a, b):
+    return float(np.corrcoef(np.asarray(a, np.float64).ravel(), np.asarray(b, np.float64).ravel())[0, 1])
+
+
+def alignment_pays(w, models, frames, margin=0.1):
+    """The aligned movie sums (0100) correlate better with each movie's blob model than the raw
+    sums, the same frames of the movie page's input (the camera-corrected movies, 0040) summed as
+    they drifted: by `margin` or more in every movie. Returns the (raw, aligned) correlations."""
+    keys = w.keys()
+    runs = w.transcript("serentil")
+    aligning = [r for r in runs if r.answer("ALIGN") == "YES"][-1]
+    summing = [r for r in runs if r.answer("SUM") == "YES"][-1]
+    source = aligning.answer("MOVIES").split(",")[0]
+    assert source == keys["0040_MICROGRAPH_CAMERA_CORRECTED"], "the movies aligned are not the corrected ones"
+    chosen = summing.answer("SUM_FRAMES")
+    first, last = (1, frames) if chosen == "0" else (int(v) for v in chosen.split(","))
+    movies = kp.read_pair(str(w.work / source)).stack()
+    sums = kp.read_pair(str(w.work / keys["0100_MICROGRAPH_MOVIE_SUMS"])).stack()
+    found = []
+    for m, model in enumerate(models):
+        # the MRC file's rows run from the bottom up: the imported images hold them upside down
+        model = np.flipud(model)
+        raw = movies[m * frames + first - 1:m * frames + last].astype(np.float64).sum(axis=0)
+        found.append((correlation(raw, model), correlation(sums[m], model)))
+    print("movie sums against the blob model (raw, aligned): %s" %
+          ", ".join("(%.3f, %.3f)" % pair for pair in found))
+    for m, (raw, aligned) in enumerate(found):
+        assert aligned >= raw + margin, \
+            "movie %d: the aligned sum correlates %.3f with its blobs, the raw sum %.3f" % (m + 1, aligned, raw)
+    return found
 
 
 def header_values(base, key):
@@ -227,13 +269,18 @@ CAMERA_RUN = (594, 411)
 
 
 CAMERA_INPUT = (205, 112)
+USE_ALL_MICROGRAPHS = (470, 307)
 
 
-def camera_page(w, base, count, size=(SIZE, SIZE), type_input=False):
+def camera_page(w, base, count, size=(SIZE, SIZE), type_input=False, use_all=False):
     """"Measure and Correct": the micrograph statistics calculated, the page's question about few
     images answered "Continue anyway", the correction run: 0040 names a sound pair of every
     micrograph, and the average and sigma images are written. With type_input the micrographs'
-    name is typed into the input field (the page presets it only from the project page's key)."""
+    name is typed into the input field (the page presets it only from the project page's key).
+    The camera statistics come from the micrographs inside the sigma window the statistics preset
+    (the middle of their sigma histogram), or with use_all from all of them: a few movies' frames
+    fall into groups of their movie, and the window may keep the frames of one movie alone, which
+    the correction then leaves as nothing but their noise."""
     if type_input:
         w.type_field(CAMERA_INPUT, base)
         w.key("Tab")
@@ -243,6 +290,8 @@ def camera_page(w, base, count, size=(SIZE, SIZE), type_input=False):
     assert w.wait_run("PAGE_03_000_title") == "Camera Correction"
     assert w.keys()["PAGE_03_015_runButtonName"] == "MicrographStatisticsOnly"
     w.shot("Camera Correction", "statistics")
+    if use_all:
+        w.click(USE_ALL_MICROGRAPHS)
     w.click(CAMERA_RUN)
     w.answer(button="Continue anyway", text="Continue anyway")
     out = w.wait_run("0040_MICROGRAPH_CAMERA_CORRECTED")
@@ -253,6 +302,7 @@ def camera_page(w, base, count, size=(SIZE, SIZE), type_input=False):
     runs = w.transcript("halvorn")
     assert [r.answer("REQUEST") for r in runs[-2:]] == ["MICROGRAPH_STATISTICS_ONLY", "MEASURE_AND_CORRECT"]
     assert runs[-1].answer("INPUT_FILE") == base and runs[-1].end == ("EXIT", 0)
+    assert runs[-1].answer("IGNORE_OUTLIERS") == ("NO" if use_all else "YES")
     w.shot("Camera Correction", "results")
     return out
 
@@ -311,7 +361,7 @@ def walk(w):
     (frame.movie_fixture: 3 movies of 4 frames of 256² unless the benchmark asks for more)."""
     movies, frames, size = frame.movie_fixture()
     began = time.monotonic()
-    stack = make_movies(w.work, movies, frames, size)
+    stack, models = make_movies(w.work, movies, frames, size)
     w.fixture_seconds += time.monotonic() - began
     start_page(w, make_directory=True)
     imported = import_page(w, "MRC", [stack], frames=frames, count=movies * frames, size=(size, size))
@@ -320,7 +370,9 @@ def walk(w):
     w.next("the project page")
     project_page(w, imported, pixel_size=PIXEL_SIZE_A, records=movies * frames, from_import=True)
     w.next("the camera page")
-    camera_page(w, imported, movies * frames, size=(size, size))
+    camera_page(w, imported, movies * frames, size=(size, size), use_all=True)
     w.next("the movie page")
     movie_page(w, movies=movies, size=(size, size))
+    if (movies, frames, size) == (MOVIES, FRAMES, SIZE):   # at the walk's own scale
+        alignment_pays(w, models, frames)
     w.checkpoint("after_a")

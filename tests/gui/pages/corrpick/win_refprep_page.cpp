@@ -282,7 +282,7 @@ TEST_F(RefPrepPage, PretreatmentTypesTheDefaultsLineShowsItsStepsAndLoadReplaysI
         EXPECT_EQ(one->linkedGalleries.size(), 3u);
     }
     ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
-    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
+    ASSERT_TRUE(slideTo(g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
 
     // Load: the widgets and the steps back, aldrevin not started again.
@@ -581,7 +581,7 @@ TEST_F(RefPrepPage, SixCoupledGalleriesFollowAZoomAndCouplingAgainAddsNoLink) {
         EXPECT_EQ(one->linkedGalleries.size(), 5u) << "the micrograph tabs' gallery stays apart";
     }
     ASSERT_TRUE(clickTabsTo(g[4]->zoomSlider));
-    ASSERT_TRUE(slideTo(window, g[4]->zoomSlider, 0.5)) << g[4]->zoomSlider->value();
+    ASSERT_TRUE(slideTo(g[4]->zoomSlider, 0.5)) << g[4]->zoomSlider->value();
     for (KorvexGallery* one : g) EXPECT_DOUBLE_EQ(one->zoom, 0.5);
     EXPECT_DOUBLE_EQ(galleryOf(right->extractedReferencesTab)->zoom, 1.0);
 }

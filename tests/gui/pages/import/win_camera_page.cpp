@@ -410,7 +410,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(in->pickingView->data->location, 2);
     // The corrected display's zoom slider moved to 0.5 zooms the input display out of sight too.
     showTab(right->cameraCorrectedTab);
-    ASSERT_TRUE(slideTo(window, out->zoomSlider, 0.5)) << out->zoomSlider->value();
+    ASSERT_TRUE(slideTo(out->zoomSlider, 0.5)) << out->zoomSlider->value();
     EXPECT_DOUBLE_EQ(in->zoom, 0.5);
 
     // Correct with the measured images (preset from 0050 and 0060).

@@ -432,7 +432,7 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     }
     // a zoom in one gallery is followed by the other three
     ASSERT_TRUE(clickTabsTo(g[2]->zoomSlider));
-    ASSERT_TRUE(slideTo(window, g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
+    ASSERT_TRUE(slideTo(g[2]->zoomSlider, 0.5)) << g[2]->zoomSlider->value();
     for (KorvexGallery* x : g) EXPECT_EQ(x->zoom, 0.5);
     // picking a tab makes its label bold, the others plain
     ASSERT_TRUE(clickTab(right->tabs, right->eigenTab));

@@ -344,7 +344,7 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     ASSERT_TRUE(loaded(1));
     EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
     typeBox(64);
-    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
+    ASSERT_TRUE(slideTo(view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     Scroll_Box* v = view()->pickingView;
     clickAt(20, 20);
     ASSERT_EQ(v->data->picks.x.size(), 1u);
@@ -517,7 +517,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
         settle();
     };
     clickOn(200, 60);
-    ASSERT_TRUE(slideTo(window, view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
+    ASSERT_TRUE(slideTo(view()->zoomSlider, 0.5)) << view()->zoomSlider->value();
     settle();
     clickOn(25, 20);   // image pixel (50, 40)
     const std::vector<std::pair<int, int>> clicked = {{200, 60}, {50, 40}};   // column, row
