@@ -118,6 +118,9 @@ public:
     bool textTakes() const;
 
 private:
+    // The value shown anew: a text too long for the field is drawn smaller, a shorter one as large
+    // as the field was built or fitted to the window.
+    void value_damage() override;
     static void typed_cb(Fl_Widget*, void* field);
     bool textEmpty() const;
     bool refuseText();
@@ -266,6 +269,9 @@ int tabRowWidth(const Fl_Tabs* tabs);
 // Lowers the label size of every tab of `tabs`, a step at a time and alike, until the row fits
 // (fitLabelsToBoxes does it for every Fl_Tabs under its root); the texts stay as they are.
 void fitTabLabels(Fl_Tabs* tabs);
+// The shown tab's label in bold, the others in the normal font, all at the normal size and then
+// fitted to the row as fitTabLabels does: for tabs that come and go or bold the shown one.
+void boldShownTab(Fl_Tabs* tabs);
 
 // Buttons whose label keeps to their box as it is drawn: a label wider than the box at the
 // widget's label size (one set later, too, as a toggle's "Exit ..." label) is drawn in the

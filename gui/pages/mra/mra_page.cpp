@@ -264,9 +264,8 @@ void placeCounter(KorvexGallery* g) {
     g->spareGroup->tooltip(kVolumeTip);
     g->spareGroup->show();
     Fl_Group* spare = g->spareGroup;
-    const int w = spare->w() * 2 / 3;
     spare->add(c);
-    c->resize(spare->x() + spare->w() - w, spare->y(), w, spare->h());
+    if (auto* v = dynamic_cast<VolumeCounter*>(c)) placeVolumeCounter(v, spare);
     spare->redraw();
 }
 
