@@ -380,8 +380,10 @@ void KorvexGallery::loadImages(int a, void* owner) {
 
     Fl_Group* previous = Fl_Group::current();
     tileArea->begin();
+    // The area is filled: the gallery's title behind it shows only while no tiles are laid, never
+    // a piece of it beside the last tile.
     auto* frame = new Fl_Box(tileArea->x(), tileArea->y(), tileArea->w(), tileArea->h());
-    frame->box(FL_THIN_UP_FRAME);
+    frame->box(FL_THIN_UP_BOX);
     auto* inner = new Fl_Group(tileArea->x() + 1, tileArea->y() + 1, tileArea->w() - 2, tileArea->h() - 2);
 
     const TileGeometry g = galleryTiles(file.width, file.height, inner->w(), inner->h(), zoom);

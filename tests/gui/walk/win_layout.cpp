@@ -20,6 +20,7 @@
 #include "pages/corrpick/corrpick_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/mra/mra_page.h"
+#include "pages/particles/references_page.h"
 #include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
 #include "project/project_file.h"
@@ -234,8 +235,31 @@ bool frameless(const Fl_Widget* w) {
 // What a widget draws over its group: a widget without a box of its own (a caption, a radio or
 // check button) its mark and its text; a group without a box what its shown children draw; any
 // other widget its whole box.
+bool frameOnly(Fl_Boxtype b) {
+    switch (b) {
+    case FL_UP_FRAME: case FL_DOWN_FRAME: case FL_THIN_UP_FRAME: case FL_THIN_DOWN_FRAME: case FL_ENGRAVED_FRAME:
+    case FL_EMBOSSED_FRAME: case FL_BORDER_FRAME: return true;
+    default: return false;
+    }
+}
+
 void drawnParts(Fl_Widget* w, std::vector<Rect>& out) {
     if (!w->visible()) return;
+    // A frame draws its border alone; a picture box its picture.
+    if (dynamic_cast<Fl_Box*>(w) && frameOnly(w->box())) {
+        const int d = std::max(Fl::box_dx(w->box()), 1);
+        out.push_back({w->x(), w->y(), w->w(), d});
+        out.push_back({w->x(), w->y() + w->h() - d, w->w(), d});
+        out.push_back({w->x(), w->y(), d, w->h()});
+        out.push_back({w->x() + w->w() - d, w->y(), d, w->h()});
+        Label l;
+        if (labelOf(w, l) && !l.outside) out.push_back(l.at);
+        return;
+    }
+    if (dynamic_cast<Fl_Box*>(w) && w->box() == FL_NO_BOX && w->image()) {
+        out.push_back(rectOf(w));
+        return;
+    }
     if (w->box() == FL_NO_BOX && !w->as_window() && !dynamic_cast<Fl_Tabs*>(w)) {
         if (Fl_Group* g = w->as_group()) {
             for (int i = 0; i < g->children(); ++i) {
@@ -396,6 +420,18 @@ void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vec
     for (auto& [w, l] : labels) {
         const std::string name = nameOf(w, page);
         const std::string size = std::to_string(l.at.w) + " x " + std::to_string(l.at.h);
+        // A box drawn before the widgets laid over it: its text is hidden by them wholly or not at all.
+        if (!l.outside && dynamic_cast<Fl_Box*>(w) && w->box() != FL_NO_BOX && w->box() != FL_FLAT_BOX) {
+            bool cut = false;
+            for (int i = g->find(w) + 1; i < g->children() && !cut; ++i) {
+                if (!g->child(i)->visible()) continue;
+                std::vector<Rect> parts;
+                drawnParts(g->child(i), parts);
+                const bool hides = std::any_of(parts.begin(), parts.end(), [&](const Rect& r) { return l.at.within(r); });
+                cut = !hides && std::any_of(parts.begin(), parts.end(), [&](const Rect& r) { return r.meets(l.at); });
+                if (cut) out.push_back({where + name + " partly under " + nameOf(g->child(i), page), size});
+            }
+        }
         if (!l.outside) {
             const int inside = w->as_group() ? w->w() - Fl::box_dw(w->box()) : insideLabelRoom(w);
             if (inside > 0 && l.at.w > inside)
@@ -750,6 +786,25 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
              if (!middle->angularReconstitutionSelfSearch->value()) clickThroughWindow(middle->angularReconstitutionSelfSearch);
              ASSERT_TRUE(t.run(middle->selfSearchRunButton)) << t.alerted();
          }},
+        {10, "references from modulation-picked particles: centring, MSA, classes, removal",
+         [](LayoutRunsTest& t) {
+             pair_fixture::PairSpec spec;
+             spec.width = spec.height = 48;
+             spec.count = 12;
+             spec.words[75] = 30;
+             std::vector<double> values;
+             for (int k = 0; k < 12; ++k)
+                 for (int x = 1; x <= 48; ++x)
+                     for (int y = 1; y <= 48; ++y) {
+                         const double dx = x - 20 - k % 7, dy = y - 26 + k % 5;
+                         values.push_back(5 + 0.05 * y + (k % 3 + 1) * 40 * std::exp(-(dx * dx + dy * dy) / 30.0));
+                     }
+             pair_fixture::writePair("mods", spec, values);
+             t.name(pickParticlesPretreatLeftBox->input, "mods");
+             auto* middle = pickParticlesPretreatMiddleBox;
+             if (!middle->centerParticlesTestButton2->value()) clickThroughWindow(middle->centerParticlesTestButton2);
+             ASSERT_TRUE(t.run(middle->runAllButton)) << t.alerted();
+         }},
         {6, "amplitude spectra, their MSA and classes",
          [](LayoutRunsTest& t) {
              pair_fixture::PairSpec s;
@@ -825,6 +880,7 @@ const Open kOpen[] = {
     {18, 6, 0, "the value of KorvexValueInput",
      "the contrast limits of the galleries: at the large font the location counter's arrows take the bar's room "
      "and the fields are too narrow for five decimals at the smallest text size"},
+    {18, 10, 1260, "the value of KorvexValueInput", "as above"},
     {18, 15, 1260, "the value of KorvexValueInput", "as above"},
     {18, 16, 1260, "the value of KorvexValueInput", "as above"},
     {18, 17, 1260, "the value of KorvexValueInput", "as above"},
