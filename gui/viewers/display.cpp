@@ -514,7 +514,16 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     }
     new Fl_Box(FL_FLAT_BOX, x, y, w, h, nullptr);
     const int W = w - 2;
-    const int H = showControls ? h - 22 : h - 2;
+    // The control bar's parts laid as the gallery's bar: a small display keeps its counter's
+    // arrows, its texts and its menu apart; the bar as high as a line of its text.
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int textHeight = fl_height();
+    const int locationText = static_cast<int>(fl_width("Location"));
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
+    const GalleryBar bar = galleryBar(W, textHeight, locationText, static_cast<int>(fl_width("Contrast")),
+                                      FL_NORMAL_SIZE - 2);
+    const int BH = bar.height;
+    const int H = showControls ? h - BH - 2 : h - 2;
     scroll = new Fl_Scroll(x + 2, y + 2, W, H);
     scroll->box(FL_DOWN_BOX);
     scrollContent = new Fl_Group(x + 2, y + 2, W, H);
@@ -594,22 +603,14 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     pickingView->data->markerGroup = markerGroup;
     previousLocation = 1;
 
-    const int Y = showControls ? y + 2 + (h - 22) : y + 2;
-    controlBar = new Fl_Group(x + 2, Y, W, 20);
-    // The parts laid as the gallery's bar: a small display keeps its counter's arrows, its texts
-    // and its menu apart.
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-    const int textHeight = std::min(fl_height(), 18);
-    const int locationText = static_cast<int>(fl_width("Location"));
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
-    const GalleryBar bar = galleryBar(W, textHeight, locationText, static_cast<int>(fl_width("Contrast")),
-                                      FL_NORMAL_SIZE - 2);
+    const int Y = showControls ? y + h - BH : y + 2;
+    controlBar = new Fl_Group(x + 2, Y, W, BH);
     {
         const int cx = x + 2 + bar.contrastX, cw = bar.contrastWidth;
-        auto* part = new Fl_Group(cx, Y, cw, 20);
-        contrastGroup = new Fl_Group(cx, Y, cw, 20);
+        auto* part = new Fl_Group(cx, Y, cw, BH);
+        contrastGroup = new Fl_Group(cx, Y, cw, BH);
         const int menuWidth = std::min(bar.menuWidth, cw);
-        contrastMenu = new FittedMenuButton(cx + cw / 2 - menuWidth / 2, Y, menuWidth, 20, "Contrast");
+        contrastMenu = new FittedMenuButton(cx + cw / 2 - menuWidth / 2, Y, menuWidth, BH, "Contrast");
         contrastMenu->labelsize(FL_NORMAL_SIZE - 2);
         contrastMenu->align(FL_ALIGN_INSIDE);
         contrastMenu->callback(mButton_cb, this);
@@ -629,8 +630,8 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         contrastMenu->replace(3, "Global Min/Max");
         const int menuLeft = contrastMenu->x();
         const int menuRight = contrastMenu->x() + contrastMenu->w();
-        minimumInput = new KorvexValueInput(cx, Y, std::max(0, menuLeft - cx), 20);
-        maximumInput = new KorvexValueInput(menuRight, Y, std::max(0, cx + cw - menuRight), 20);
+        minimumInput = new KorvexValueInput(cx, Y, std::max(0, menuLeft - cx), BH);
+        maximumInput = new KorvexValueInput(menuRight, Y, std::max(0, cx + cw - menuRight), BH);
         for (KorvexValueInput* field : {minimumInput, maximumInput}) {
             field->step(0.001);
             field->bounds(-DBL_MAX, DBL_MAX);
@@ -641,7 +642,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         minimumInput->value(minimum);
         maximumInput->value(maximum);
         contrastGroup->end();
-        spareGroup = new Fl_Group(cx, Y, cw, 20);
+        spareGroup = new Fl_Group(cx, Y, cw, BH);
         spareGroup->end();
         spareGroup->hide();
         part->end();
@@ -655,15 +656,15 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         selectItem(contrastMenu, kInteractive);
     }
     {
-        auto* part = new Fl_Group(x + 2, Y, bar.locationWidth, 20);
+        auto* part = new Fl_Group(x + 2, Y, bar.locationWidth, BH);
         const int lw = bar.labelWidth;
-        locationLabel = new Fl_Box(x + 2, Y, lw, 20, "Location");
+        locationLabel = new Fl_Box(x + 2, Y, lw, BH, "Location");
         locationLabel->box(FL_NO_BOX);
         locationLabel->align(FL_ALIGN_INSIDE);
         locationLabel->tooltip(
             "Here you can choose which image in the file is be displayed by specifying its location number.\n\nEither "
             "type in the wanted location numbers or use the arrows.");
-        locationCounter = new LocationCounter(x + 2 + lw, Y, std::max(10, bar.locationWidth - lw), 20);
+        locationCounter = new LocationCounter(x + 2 + lw, Y, std::max(10, bar.locationWidth - lw), BH);
         locationCounter->box(FL_DOWN_BOX);
         locationCounter->tooltip(
             "Here you can choose the image to be displayed by specifying its location number.\n\nThe single arrows "
@@ -679,14 +680,14 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     }
     locationOffset = offset > 0 ? offset : 0;
     {
-        auto* part = new Fl_Group(x + 2 + W - bar.zoomWidth, Y, bar.zoomWidth, 20);
+        auto* part = new Fl_Group(x + 2 + W - bar.zoomWidth, Y, bar.zoomWidth, BH);
         const int zw = textWidth("Zoom", FL_NORMAL_SIZE) + 6;   // the toolkit keeps 3 pixels either side
-        zoomLabel = new Fl_Box(x + 2 + W - zw, Y, zw, 20, "Zoom");
+        zoomLabel = new Fl_Box(x + 2 + W - zw, Y, zw, BH, "Zoom");
         zoomLabel->box(FL_NO_BOX);
         zoomLabel->tooltip(
             "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
             "change the number of displayed images if a stack of images is displayed.");
-        zoomSlider = new KorvexDisplayZoom(x + 2 + W - bar.zoomWidth, Y, std::max(1, bar.zoomWidth - zw), 20);
+        zoomSlider = new KorvexDisplayZoom(x + 2 + W - bar.zoomWidth, Y, std::max(1, bar.zoomWidth - zw), BH);
         zoomSlider->type(FL_HOR_NICE_SLIDER);
         zoomSlider->bounds(0.05, 1.0);
         zoomSlider->step(0.01);
@@ -696,6 +697,13 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
             "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
             "change the number of shown images if a stack of images is displayed.");
         part->end();
+        // a bar with no room for the zoom part beside the location part shows none of it (the
+        // picture keeps its size); with too little for the text, the slider alone
+        if (bar.zoomWidth < zw + 20) {
+            zoomLabel->hide();
+            zoomSlider->resize(part->x(), Y, std::max(1, bar.zoomWidth), BH);
+            if (bar.zoomWidth < 20) part->hide();
+        }
     }
     controlBar->end();
     if (!showControls) controlBar->hide();

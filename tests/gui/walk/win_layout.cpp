@@ -37,6 +37,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Tabs.H>
@@ -751,12 +752,25 @@ protected:
 
 const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
     static const std::vector<State> all = {
-        {19, "3D volume tab of three volumes",
+        {19, "3D volume tab of three volumes of 128 small sections (three-digit tile numbers)",
          [](LayoutRunsTest& t) {
-             writeStack("vols", 3 * 64, 96, 64);
+             writeStack("vols", 3 * 128, 24, 128);
              clickThroughWindow(multiReferenceAlignmentLeftBox->referencesFrom3DVolume);
              t.name(multiReferenceAlignmentLeftBox->threeDVolumeFile, "vols");
              ASSERT_EQ(multiReferenceAlignment3DVolumeGallery.size(), 3u) << t.alerted();
+         }},
+        {19, "alignment to references from a file",
+         [](LayoutRunsTest& t) {
+             writeStack("moved", 6, 16);
+             writeStack("orig", 6, 16);
+             writeStack("mrarefs", 2, 16);
+             auto* left = multiReferenceAlignmentLeftBox;
+             clickThroughWindow(left->referencesFromFile);
+             t.name(left->particlesFile, "moved");
+             t.name(left->originalParticlesFile, "orig");
+             t.name(left->referencesFile, "mrarefs");
+             ASSERT_TRUE(typeOver(iWindow, multiReferenceAlignmentMiddleBox->alignmentNumber, "2"));
+             ASSERT_TRUE(t.run(multiReferenceAlignmentMiddleBox->runButton)) << t.alerted();
          }},
         {16, "random start-up of three volumes",
          [](LayoutRunsTest& t) {
@@ -867,23 +881,24 @@ struct Open {
 };
 
 const Open kOpen[] = {
-    {18, 6, 0, "Fl_Box /0/3/0/1/0/1 and Fl_Group /0/3/0/1/0/3 overlap",
-     "the small sum display's control row is 20 high: the texts of its bar, 22 high at the large font, reach a "
-     "pixel below the display's frame"},
-    {18, 12, 0, "Fl_Box /0/3/1/0/0/1 and Fl_Group /0/3/1/0/0/3 overlap", "as page 6: the micrograph displays' control row"},
-    {18, 12, 0, "Fl_Box /0/3/1/1/0/1 and Fl_Group /0/3/1/1/0/3 overlap", "as page 6: the micrograph displays' control row"},
-    {18, 12, 0, "Fl_Box /0/3/1/2/0/1 and Fl_Group /0/3/1/2/0/3 overlap", "as page 6: the micrograph displays' control row"},
     {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
      "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
-    {18, 16, 1260, "\"Check the displayed images\" and \"- Do class averages",
-     "the result pane's notes, scaled with the window, meet by 4 pixels"},
     {18, 6, 0, "the value of KorvexValueInput",
-     "the contrast limits of the galleries: at the large font the location counter's arrows take the bar's room "
-     "and the fields are too narrow for five decimals at the smallest text size"},
+     "the contrast limits of the galleries and displays: at the large font the location counter's arrows take the "
+     "bar's room and the fields are too narrow for five decimals at the smallest text size"},
     {18, 10, 1260, "the value of KorvexValueInput", "as above"},
+    {18, 12, 1260, "the value of KorvexValueInput", "as above"},
     {18, 15, 1260, "the value of KorvexValueInput", "as above"},
     {18, 16, 1260, "the value of KorvexValueInput", "as above"},
     {18, 17, 1260, "the value of KorvexValueInput", "as above"},
+    {18, 19, 1260, "the value of KorvexValueInput", "as above"},
+    {18, 19, 0, "\"LF cut\" over \"Band-pass filter\"",
+     "the filter rows of the alignment group are 20 high: at the large font a field's label, 22 high, reaches a pixel "
+     "into the radio row above"},
+    {18, 19, 1260, "\"HF cut\" over \"Band-pass filter\"", "as above"},
+    {18, 19, 1260, "\"HF cut\" over \"Low-pass filter\"", "as above"},
+    {18, 19, 0, "Fl_Box /0/2/0 and Fl_Group /0/2/5 overlap",
+     "the alignment group's rows at the large font reach past the parameter pane's frame"},
 };
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
