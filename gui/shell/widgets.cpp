@@ -892,9 +892,23 @@ void fitTabLabels(Fl_Tabs* tabs) {
     }
 }
 
+void KorvexValueInput::resize(int x, int y, int w, int h) {
+    Fl_Value_Input::resize(x, y, w, h);
+    if (mostDecimals_ > 0) value_damage();
+}
+
 void KorvexValueInput::value_damage() {
-    // as the toolkit's own: the text of the value, no selection
     char text[128];
+    if (mostDecimals_ > 0 && fl_display != nullptr) {
+        const int room = w() - Fl::box_dw(box()) - 2;
+        fl_font(input.textfont(), std::min(10, static_cast<int>(input.textsize())));
+        for (int p = mostDecimals_; p >= 0; --p) {
+            precision(p);
+            format(text);
+            if (p == 0 || fl_width(text) <= room) break;
+        }
+    }
+    // as the toolkit's own: the text of the value, no selection
     format(text);
     input.value(text);
     input.mark(input.position());

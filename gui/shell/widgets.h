@@ -116,6 +116,13 @@ public:
     bool commit();
     // Whether the text is empty or one whole number of the field's kind.
     bool textTakes() const;
+    // Up to `most` decimals, as many as the field's width shows of the value at a text size still
+    // read (for limits that are shown, not typed: a narrow field shows fewer); 0 keeps the precision.
+    void fitDecimals(int most) {
+        mostDecimals_ = most;
+        value_damage();
+    }
+    void resize(int x, int y, int w, int h) override;
 
 private:
     // The value shown anew: a text too long for the field is drawn smaller, a shorter one as large
@@ -129,6 +136,7 @@ private:
     bool measuring_ = false;   // takes values picked in a display
     Fl_Callback* secondCallback_ = nullptr;
     void* secondData_ = nullptr;
+    int mostDecimals_ = 0;
 };
 
 // A numeric field that takes what is typed as a plain value input does (its bounds are the page's),

@@ -636,6 +636,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
             field->step(0.001);
             field->bounds(-DBL_MAX, DBL_MAX);
             field->precision(5);
+        field->fitDecimals(5);   // a narrow bar shows fewer
             field->callback(mButtonCtrl_cb, this);
             field->deactivate();
         }

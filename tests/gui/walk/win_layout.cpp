@@ -883,15 +883,6 @@ struct Open {
 const Open kOpen[] = {
     {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
      "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
-    {18, 6, 0, "the value of KorvexValueInput",
-     "the contrast limits of the galleries and displays: at the large font the location counter's arrows take the "
-     "bar's room and the fields are too narrow for five decimals at the smallest text size"},
-    {18, 10, 1260, "the value of KorvexValueInput", "as above"},
-    {18, 12, 1260, "the value of KorvexValueInput", "as above"},
-    {18, 15, 1260, "the value of KorvexValueInput", "as above"},
-    {18, 16, 1260, "the value of KorvexValueInput", "as above"},
-    {18, 17, 1260, "the value of KorvexValueInput", "as above"},
-    {18, 19, 1260, "the value of KorvexValueInput", "as above"},
     {18, 19, 0, "\"LF cut\" over \"Band-pass filter\"",
      "the filter rows of the alignment group are 20 high: at the large font a field's label, 22 high, reaches a pixel "
      "into the radio row above"},
