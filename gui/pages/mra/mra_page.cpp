@@ -427,7 +427,9 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
     int w = 0, h = 0;
     fl_font(b->labelfont(), b->labelsize());
     fl_measure(label, w, h, 0);
-    b->size(w + 28, 20);
+    // within the group it is laid in: a longer label is drawn smaller (at a large font)
+    const Fl_Group* g = b->parent();
+    b->size(g ? std::max(1, std::min(w + 28, g->x() + g->w() - 2 - x)) : w + 28, 20);
     if (tip) b->tooltip(tip);
     if (cb) b->callback(cb, pane);
     return b;

@@ -888,8 +888,6 @@ const Open kOpen[] = {
      "into the radio row above"},
     {18, 19, 1260, "\"HF cut\" over \"Band-pass filter\"", "as above"},
     {18, 19, 1260, "\"HF cut\" over \"Low-pass filter\"", "as above"},
-    {18, 19, 0, "Fl_Box /0/2/0 and Fl_Group /0/2/5 overlap",
-     "the alignment group's rows at the large font reach past the parameter pane's frame"},
 };
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
