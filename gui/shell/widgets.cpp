@@ -948,6 +948,45 @@ void fitTabLabels(Fl_Tabs* tabs) {
     }
 }
 
+void KorvexValueInput::resize(int x, int y, int w, int h) {
+    Fl_Value_Input::resize(x, y, w, h);
+    if (mostDecimals_ > 0) value_damage();
+}
+
+void KorvexValueInput::value_damage() {
+    char text[128];
+    if (mostDecimals_ > 0 && fl_display != nullptr) {
+        const int room = w() - Fl::box_dw(box()) - 2;
+        fl_font(input.textfont(), std::min(10, static_cast<int>(input.textsize())));
+        for (int p = mostDecimals_; p >= 0; --p) {
+            precision(p);
+            format(text);
+            if (p == 0 || fl_width(text) <= room) break;
+        }
+    }
+    // as the toolkit's own: the text of the value, no selection
+    format(text);
+    input.value(text);
+    input.mark(input.position());
+    if (fl_display == nullptr || window() == nullptr) return;
+    auto& texts = loweredTexts();
+    if (const auto found = texts.find(this); found != texts.end()) {
+        if (ofThisWidget(found->second) && found->second.fitted == input.textsize()) input.textsize(found->second.wanted);
+        texts.erase(found);
+    }
+    fitFieldText(this);
+}
+
+void boldShownTab(Fl_Tabs* tabs) {
+    for (int i = 0; i < tabs->children(); ++i) {
+        Fl_Widget* tab = tabs->child(i);
+        tab->labelfont(tab == tabs->value() ? FL_HELVETICA_BOLD : FL_HELVETICA);
+        tab->labelsize(FL_NORMAL_SIZE);
+    }
+    fitTabLabels(tabs);
+    tabs->redraw();
+}
+
 void fitLabelsToBoxes(Fl_Widget* root) {
     if (Fl_Group* group = root->as_group())
         for (int i = 0; i < group->children(); ++i) fitLabelsToBoxes(group->child(i));

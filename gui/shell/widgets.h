@@ -118,8 +118,18 @@ public:
     bool commit();
     // Whether the text is empty or one whole number of the field's kind.
     bool textTakes() const;
+    // Up to `most` decimals, as many as the field's width shows of the value at a text size still
+    // read (for limits that are shown, not typed: a narrow field shows fewer); 0 keeps the precision.
+    void fitDecimals(int most) {
+        mostDecimals_ = most;
+        value_damage();
+    }
+    void resize(int x, int y, int w, int h) override;
 
 private:
+    // The value shown anew: a text too long for the field is drawn smaller, a shorter one as large
+    // as the field was built or fitted to the window.
+    void value_damage() override;
     static void typed_cb(Fl_Widget*, void* field);
     bool textEmpty() const;
     bool refuseText();
@@ -128,6 +138,7 @@ private:
     bool measuring_ = false;   // takes values picked in a display
     Fl_Callback* secondCallback_ = nullptr;
     void* secondData_ = nullptr;
+    int mostDecimals_ = 0;
 };
 
 // A numeric field that takes what is typed as a plain value input does (its bounds are the page's),
@@ -275,6 +286,9 @@ int tabRowWidth(const Fl_Tabs* tabs);
 // Lowers the label size of every tab of `tabs`, a step at a time and alike, until the row fits
 // (fitLabelsToBoxes does it for every Fl_Tabs under its root); the texts stay as they are.
 void fitTabLabels(Fl_Tabs* tabs);
+// The shown tab's label in bold, the others in the normal font, all at the normal size and then
+// fitted to the row as fitTabLabels does: for tabs that come and go or bold the shown one.
+void boldShownTab(Fl_Tabs* tabs);
 
 // Buttons whose label keeps to their box as it is drawn: a label wider than the box at the
 // widget's label size (one set later, too, as a toggle's "Exit ..." label) is drawn in the

@@ -526,7 +526,16 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     }
     new Fl_Box(FL_FLAT_BOX, x, y, w, h, nullptr);
     const int W = w - 2;
-    const int H = showControls ? h - 22 : h - 2;
+    // The control bar's parts laid as the gallery's bar: a small display keeps its counter's
+    // arrows, its texts and its menu apart; the bar as high as a line of its text.
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int textHeight = fl_height();
+    const int locationText = static_cast<int>(fl_width("Location"));
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
+    const GalleryBar bar = galleryBar(W, textHeight, locationText, static_cast<int>(fl_width("Contrast")),
+                                      FL_NORMAL_SIZE - 2);
+    const int BH = bar.height;
+    const int H = showControls ? h - BH - 2 : h - 2;
     scroll = new Fl_Scroll(x + 2, y + 2, W, H);
     scroll->box(FL_DOWN_BOX);
     scrollContent = new Fl_Group(x + 2, y + 2, W, H);
@@ -607,13 +616,14 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     pickingView->data->markerGroup = markerGroup;
     previousLocation = 1;
 
-    const int Y = showControls ? y + 2 + (h - 22) : y + 2;
-    controlBar = new Fl_Group(x + 2, Y, W, 20);
+    const int Y = showControls ? y + h - BH : y + 2;
+    controlBar = new Fl_Group(x + 2, Y, W, BH);
     {
-        const int cx = x + 2 + W / 3, cw = 2 * W / 3 - W / 4;
-        auto* part = new Fl_Group(cx, Y, cw, 20);
-        contrastGroup = new Fl_Group(cx, Y, cw, 20);
-        contrastMenu = new FittedMenuButton(cx + cw / 2 - 35, Y, 70, 20, "Contrast");
+        const int cx = x + 2 + bar.contrastX, cw = bar.contrastWidth;
+        auto* part = new Fl_Group(cx, Y, cw, BH);
+        contrastGroup = new Fl_Group(cx, Y, cw, BH);
+        const int menuWidth = std::min(bar.menuWidth, cw);
+        contrastMenu = new FittedMenuButton(cx + cw / 2 - menuWidth / 2, Y, menuWidth, BH, "Contrast");
         contrastMenu->labelsize(FL_NORMAL_SIZE - 2);
         contrastMenu->align(FL_ALIGN_INSIDE);
         contrastMenu->callback(mButton_cb, this);
@@ -633,22 +643,26 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         contrastMenu->replace(3, "Global Min/Max");
         const int menuLeft = contrastMenu->x();
         const int menuRight = contrastMenu->x() + contrastMenu->w();
-        minimumInput = new KorvexValueInput(cx, Y, menuLeft - cx, 20);
-        maximumInput = new KorvexValueInput(menuRight, Y, menuLeft - cx, 20);
+        minimumInput = new KorvexValueInput(cx, Y, std::max(0, menuLeft - cx), BH);
+        maximumInput = new KorvexValueInput(menuRight, Y, std::max(0, cx + cw - menuRight), BH);
         for (KorvexValueInput* field : {minimumInput, maximumInput}) {
             field->step(0.001);
             field->bounds(-DBL_MAX, DBL_MAX);
             field->precision(5);
+        field->fitDecimals(5);   // a narrow bar shows fewer
             field->callback(mButtonCtrl_cb, this);
             field->deactivate();
         }
         minimumInput->value(minimum);
         maximumInput->value(maximum);
         contrastGroup->end();
-        spareGroup = new Fl_Group(cx, Y, cw, 20);
+        spareGroup = new Fl_Group(cx, Y, cw, BH);
         spareGroup->end();
         spareGroup->hide();
         part->end();
+        // a display too narrow for the menu between two fields keeps its location and zoom parts
+        // whole and shows no contrast part
+        if (cw < bar.menuWidth + 60) contrastGroup->hide();
     }
     if (minimum != 0 && maximum != 0) {
         minimumInput->activate();
@@ -656,15 +670,15 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         selectItem(contrastMenu, kInteractive);
     }
     {
-        auto* part = new Fl_Group(x + 2, Y, W / 3, 20);
-        const int lw = textWidth("Location", FL_NORMAL_SIZE) + 4;
-        locationLabel = new Fl_Box(x + 2, Y, lw, 20, "Location");
+        auto* part = new Fl_Group(x + 2, Y, bar.locationWidth, BH);
+        const int lw = bar.labelWidth;
+        locationLabel = new Fl_Box(x + 2, Y, lw, BH, "Location");
         locationLabel->box(FL_NO_BOX);
         locationLabel->align(FL_ALIGN_INSIDE);
         locationLabel->tooltip(
             "Here you can choose which image in the file is be displayed by specifying its location number.\n\nEither "
             "type in the wanted location numbers or use the arrows.");
-        locationCounter = new LocationCounter(x + 2 + lw, Y, std::max(10, W / 3 - lw), 20);
+        locationCounter = new LocationCounter(x + 2 + lw, Y, std::max(10, bar.locationWidth - lw), BH);
         locationCounter->box(FL_DOWN_BOX);
         locationCounter->tooltip(
             "Here you can choose the image to be displayed by specifying its location number.\n\nThe single arrows "
@@ -680,14 +694,14 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     }
     locationOffset = offset > 0 ? offset : 0;
     {
-        auto* part = new Fl_Group(x + 2 + 3 * W / 4, Y, W / 4, 20);
-        const int zw = textWidth("Zoom", FL_NORMAL_SIZE) + 4;
-        zoomLabel = new Fl_Box(x + 2 + W - zw, Y, zw, 20, "Zoom");
+        auto* part = new Fl_Group(x + 2 + W - bar.zoomWidth, Y, bar.zoomWidth, BH);
+        const int zw = textWidth("Zoom", FL_NORMAL_SIZE) + 6;   // the toolkit keeps 3 pixels either side
+        zoomLabel = new Fl_Box(x + 2 + W - zw, Y, zw, BH, "Zoom");
         zoomLabel->box(FL_NO_BOX);
         zoomLabel->tooltip(
             "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
             "change the number of displayed images if a stack of images is displayed.");
-        zoomSlider = new KorvexDisplayZoom(x + 2 + 3 * W / 4, Y, std::max(10, W / 4 - zw), 20);
+        zoomSlider = new KorvexDisplayZoom(x + 2 + W - bar.zoomWidth, Y, std::max(1, bar.zoomWidth - zw), BH);
         zoomSlider->type(FL_HOR_NICE_SLIDER);
         zoomSlider->bounds(0.05, 1.0);
         zoomSlider->step(0.01);
@@ -697,6 +711,13 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
             "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
             "change the number of shown images if a stack of images is displayed.");
         part->end();
+        // a bar with no room for the zoom part beside the location part shows none of it (the
+        // picture keeps its size); with too little for the text, the slider alone
+        if (bar.zoomWidth < zw + 20) {
+            zoomLabel->hide();
+            zoomSlider->resize(part->x(), Y, std::max(1, bar.zoomWidth), BH);
+            if (bar.zoomWidth < 20) part->hide();
+        }
     }
     controlBar->end();
     if (!showControls) controlBar->hide();

@@ -223,6 +223,7 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
         field->step(0.001);
         field->bounds(-DBL_MAX, DBL_MAX);
         field->precision(5);
+        field->fitDecimals(5);   // a narrow bar shows fewer
         field->callback(mButtonCtrl_cb, this);
         field->secondCallback(mButtonCtrl2_cb, this);
         field->deactivate();
@@ -270,8 +271,8 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     zoomLabel->box(FL_NO_BOX);
     int zw = 0, zh = 0;
     zoomLabel->measure_label(zw, zh);
-    zoomLabel->resize(X0 + W - zw - 4, barY, zw + 4, BH);
-    zoomSlider = new KorvexGalleryZoomCtrl(X0 + W - bar.zoomWidth, barY, std::max(10, bar.zoomWidth - zw - 4), BH);
+    zoomLabel->resize(X0 + W - zw - 6, barY, zw + 6, BH);   // the toolkit keeps 3 pixels either side
+    zoomSlider = new KorvexGalleryZoomCtrl(X0 + W - bar.zoomWidth, barY, std::max(10, bar.zoomWidth - zw - 6), BH);
     zoomSlider->type(FL_HOR_NICE_SLIDER);
     zoomSlider->tooltip(
         "Use this slider to change the size of the displayed images. \nUsing this slider also means that you can "
@@ -382,8 +383,10 @@ void KorvexGallery::loadImages(int a, void* owner) {
 
     Fl_Group* previous = Fl_Group::current();
     tileArea->begin();
+    // The area is filled: the gallery's title behind it shows only while no tiles are laid, never
+    // a piece of it beside the last tile.
     auto* frame = new Fl_Box(tileArea->x(), tileArea->y(), tileArea->w(), tileArea->h());
-    frame->box(FL_THIN_UP_FRAME);
+    frame->box(FL_THIN_UP_BOX);
     auto* inner = new Fl_Group(tileArea->x() + 1, tileArea->y() + 1, tileArea->w() - 2, tileArea->h() - 2);
 
     const TileGeometry g = galleryTiles(file.width, file.height, inner->w(), inner->h(), zoom);
@@ -501,44 +504,49 @@ void KorvexGallery::loadImages(int a, void* owner) {
                 dragTarget->redraw();
             }
 
-            const int size = tileLabelSize(FL_NORMAL_SIZE, zoom);
-            auto* number = new Fl_Box(tx + 1, ty + g.tileHeight - 21, 40, 20);
-            number->copy_label(std::to_string(loc).c_str());
-            number->labelsize(size);
+            // The foot row of the tile: the location number at the left, the angles in the middle
+            // and the 3D membership at the right, from the header record of the image shown.
+            const std::int64_t record1 = static_cast<std::int64_t>(loc) - locationOffset;
+            const std::string numberText = std::to_string(loc);
+            std::string angleText, memberText;
+            if (anyLabel && labels.isOpen() && labels.hasRecord(record1)) {
+                if (showEulerAngles || showAlpha || showBeta || showGamma)
+                    angleText =
+                        angleLabel(labels.realWord(record1, 65).value_or(0), labels.realWord(record1, 66).value_or(0),
+                                   labels.realWord(record1, 67).value_or(0), showEulerAngles, showAlpha, showBeta, showGamma);
+                if (showRef3DMembership) memberText = std::to_string(labels.intWord(record1, 51).value_or(0));
+            }
+            const TileFoot foot = tileFoot(g.tileWidth, g.tileHeight, tileLabelSize(FL_NORMAL_SIZE, zoom), numberText,
+                                           angleText, memberText, [this](const std::string& t, int size, bool number) {
+                                               fl_font(number ? tileLabelFont : FL_HELVETICA, size);
+                                               return TextSize{static_cast<int>(fl_width(t.c_str()) + 0.5), fl_height()};
+                                           });
+            const int footY = ty + g.tileHeight - 1 - foot.height;
+            auto* number = new Fl_Box(tx + 1, footY, foot.numberWidth, foot.height);
+            number->copy_label(numberText.c_str());
+            number->labelsize(foot.size);
             number->labelcolor(tileLabelColour);
             number->labelfont(tileLabelFont);
             number->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
             number->box(FL_NO_BOX);
             number->tooltip("Image location");
-
-            // Labels from the header record of the image shown.
-            const std::int64_t record1 = static_cast<std::int64_t>(loc) - locationOffset;
-            if (anyLabel && labels.isOpen() && labels.hasRecord(record1)) {
-                fl_font(FL_HELVETICA, size);
-                if (showEulerAngles || showAlpha || showBeta || showGamma) {
-                    const std::string text =
-                        angleLabel(labels.realWord(record1, 65).value_or(0), labels.realWord(record1, 66).value_or(0),
-                                   labels.realWord(record1, 67).value_or(0), showEulerAngles, showAlpha, showBeta, showGamma);
-                    const int width = static_cast<int>(fl_width(text.c_str())) + 4;
-                    auto* box = new Fl_Box(tx + g.tileWidth / 2 - width / 2, ty + g.tileHeight - 21, width, 20);
-                    box->copy_label(text.c_str());
-                    box->labelsize(size);
-                    box->labelcolor(FL_YELLOW);
-                    box->align(FL_ALIGN_INSIDE);
-                    box->box(FL_NO_BOX);
-                    box->tooltip("Euler angles alpha, beta, gamma (from angular reconstitution)");
-                }
-                if (showRef3DMembership) {
-                    const std::string text = std::to_string(labels.intWord(record1, 51).value_or(0));
-                    const int width = static_cast<int>(fl_width(text.c_str())) + 4;
-                    auto* box = new Fl_Box(tx + g.tileWidth - 1 - 5 - width, ty + g.tileHeight - 21, width, 20);
-                    box->copy_label(text.c_str());
-                    box->labelsize(size);
-                    box->labelcolor(FL_CYAN);
-                    box->align(FL_ALIGN_INSIDE);
-                    box->box(FL_NO_BOX);
-                    box->tooltip("3D membership (REF3D)");
-                }
+            if (foot.angles) {
+                auto* box = new Fl_Box(tx + foot.angleX, footY - foot.angleUp, foot.angleWidth, foot.height);
+                box->copy_label(angleText.c_str());
+                box->labelsize(foot.size);
+                box->labelcolor(FL_YELLOW);
+                box->align(FL_ALIGN_INSIDE);
+                box->box(FL_NO_BOX);
+                box->tooltip("Euler angles alpha, beta, gamma (from angular reconstitution)");
+            }
+            if (foot.member) {
+                auto* box = new Fl_Box(tx + foot.memberX, footY, foot.memberWidth, foot.height);
+                box->copy_label(memberText.c_str());
+                box->labelsize(foot.size);
+                box->labelcolor(FL_CYAN);
+                box->align(FL_ALIGN_INSIDE);
+                box->box(FL_NO_BOX);
+                box->tooltip("3D membership (REF3D)");
             }
         }
     }

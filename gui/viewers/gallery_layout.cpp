@@ -81,6 +81,65 @@ CounterSetup zoomCounter(int shownLocation, int imageCount, int locationOffset, 
 
 int tileLabelSize(int normalSize, double zoom) { return std::max(2, roundHalfAway(normalSize * zoom)); }
 
+TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& number, const std::string& angles,
+                  const std::string& member, const std::function<TextSize(const std::string&, int, bool)>& measure) {
+    // Inside the 1-pixel frame; a caption box draws its text 3 pixels in from its left edge, a
+    // centred one 2 pixels in from either side of a box 4 wider than the text.
+    const int right = tileWidth - 1;
+    // The texts at a size, the angles in the foot row or in a row of their own above it; false
+    // when they do not lie apart within the tile.
+    const auto lay = [&](int at, bool above, bool withAngles, bool withMember, TileFoot& f) {
+        f = TileFoot{};
+        f.size = at;
+        const TextSize n = measure(number, at, true);
+        const TextSize a = withAngles ? measure(angles, at, false) : TextSize{};
+        const TextSize m = withMember ? measure(member, at, false) : TextSize{};
+        const int text = std::max({n.height, a.height, m.height});
+        f.height = above ? std::max(1, std::min(text, (tileHeight - 2) / 2)) : std::max(1, std::min(20, tileHeight - 2));
+        bool fits = text <= f.height;
+        const int numberEnd = 1 + 3 + n.width;
+        f.numberWidth = std::min(40, std::max(1, right - 1));
+        fits = fits && numberEnd <= right;
+        int limit = right;
+        if (withMember) {
+            f.member = true;
+            f.memberWidth = m.width + 4;
+            f.memberX = tileWidth - 1 - 5 - f.memberWidth;
+            fits = fits && f.memberX >= numberEnd;
+            limit = f.memberX;
+        }
+        if (withAngles) {
+            f.angles = true;
+            f.angleWidth = a.width + 4;
+            if (above) {
+                f.angleUp = f.height;
+                f.angleX = std::max(-1, tileWidth / 2 - f.angleWidth / 2);
+                fits = fits && f.angleX + f.angleWidth <= right + 2;
+            } else {
+                f.angleX = std::max(tileWidth / 2 - f.angleWidth / 2, numberEnd);
+                fits = fits && f.angleX + f.angleWidth <= limit;
+            }
+        }
+        return fits;
+    };
+    TileFoot foot;
+    // A tile too small for a header text even at the smallest size leaves it out (the membership
+    // first); its number always stays.
+    bool withAngles = !angles.empty(), withMember = !member.empty();
+    for (;;) {
+        for (int at = size; at >= std::min(size, 6); --at)
+            if (lay(at, false, withAngles, withMember, foot)) return foot;
+        if (withAngles)
+            for (int at = size; at >= std::min(size, 6); --at)
+                if (lay(at, true, withAngles, withMember, foot)) return foot;
+        if (withMember) withMember = false;
+        else if (withAngles) withAngles = false;
+        else break;
+    }
+    lay(std::min(size, 6), false, false, false, foot);   // not even the number fits: as far as the tile goes
+    return foot;
+}
+
 std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma) {
     const auto r = [](float v) {
         const double d = std::isfinite(v) ? std::clamp(static_cast<double>(v), -2147483647.0, 2147483647.0) : 0.0;
@@ -119,7 +178,7 @@ std::string zoomTipText(double value, double fullScale) {
 GalleryBar galleryBar(int W, int textHeight, int locationTextWidth, int menuTextWidth, int menuTextSize) {
     GalleryBar b;
     b.height = std::max(20, textHeight + 2);
-    b.labelWidth = locationTextWidth + 4;
+    b.labelWidth = locationTextWidth + 6;   // the toolkit keeps 3 pixels either side of a label
     // each arrow as wide as a line of text is high
     const int arrow = std::max(16, textHeight);
     const int counter = (arrow * 100 + 14) / 15;

@@ -2,6 +2,7 @@
 // location counters, the header labels of a tile and the list of marked locations.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,29 @@ CounterSetup zoomCounter(int shownLocation, int imageCount, int locationOffset, 
 
 // Label size of the tile texts at a zoom: the normal size scaled, at least 2.
 int tileLabelSize(int normalSize, double zoom);
+
+// The texts along the foot of a tile: the location number at the left, the angles in the middle and
+// the 3D membership at the right, at the largest size from `size` down (to 6) at which they lie
+// side by side within the tile's frame; when they do not, the angles go into a row of their own
+// above the foot row. A header text that does not fit even so is left out (the membership first;
+// the number always stays). Places are from the tile's left edge; `measure` gives a text's width and
+// line height at a size (`number` for the location number, in its own font).
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+struct TileFoot {
+    int size = 0;
+    int height = 20;        // of the row, at the tile's foot inside its frame
+    int numberWidth = 40;   // the number's box at 1
+    bool angles = false;
+    int angleX = 0, angleWidth = 0;
+    int angleUp = 0;        // how far above the foot row the angles' row lies
+    bool member = false;
+    int memberX = 0, memberWidth = 0;
+};
+TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& number, const std::string& angles,
+                  const std::string& member, const std::function<TextSize(const std::string&, int, bool)>& measure);
 
 // "alpha,beta,gamma" or one angle (words 65 to 67 rounded half away from zero); "" when no angle is asked for.
 std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma);

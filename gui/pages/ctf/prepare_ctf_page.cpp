@@ -805,6 +805,7 @@ bool resultBand(Fl_Group* band, const char* label, const char* tip, const char* 
     bandTitle(band, label, tip);
     band->end();
     Fl_Group::current(outer);
+    refitLabelsToBoxes(band);   // the title keeps to the band at a large font
     std::string name;
     if (!resultName(key, name)) return false;
     if (!korvexFileExists(name)) {
@@ -834,6 +835,7 @@ bool KorvexPrepareCTFCorrectionUpperGroup() {
     l->amplitudesSumFile->text(sum);
     deleteOverlays(r);
     r->upperTitle->label("Sum of prepared amplitudes - Check if the profile fluctuates around zero");
+    refitLabelsToBoxes(r->upperTitle);
     r->upperTitle->tooltip("The total sum of all prepared amplitude images and the profile\ntaken from the centre to "
                            "the edge of this total sum are shown here.\n");
     r->sumDisplayGroup->clear();

@@ -264,9 +264,8 @@ void placeCounter(KorvexGallery* g) {
     g->spareGroup->tooltip(kVolumeTip);
     g->spareGroup->show();
     Fl_Group* spare = g->spareGroup;
-    const int w = spare->w() * 2 / 3;
     spare->add(c);
-    c->resize(spare->x() + spare->w() - w, spare->y(), w, spare->h());
+    if (auto* v = dynamic_cast<VolumeCounter*>(c)) placeVolumeCounter(v, spare);
     spare->redraw();
 }
 
@@ -428,7 +427,9 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
     int w = 0, h = 0;
     fl_font(b->labelfont(), b->labelsize());
     fl_measure(label, w, h, 0);
-    b->size(w + 28, 20);
+    // within the group it is laid in: a longer label is drawn smaller (at a large font)
+    const Fl_Group* g = b->parent();
+    b->size(g ? std::max(1, std::min(w + 28, g->x() + g->w() - 2 - x)) : w + 28, 20);
     if (tip) b->tooltip(tip);
     if (cb) b->callback(cb, pane);
     return b;
@@ -438,8 +439,9 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
 // its value is passed on (and corrected) when the editing is finished, not on every key.
 Fl_Value_Input* cell(int x, int y, int w, const char* label, double value, double step, double lo, double hi,
                      const char* tip, void* pane, int labelWidth = 50, bool checked = false) {
-    auto* g = new Fl_Group(x, y, labelWidth + w, 20, label);
-    g->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    // The label is the field's own, at its left within the cell: the window's fitting keeps it to
+    // that room (drawn by the group, the field would cover a text too long for it: "HF cut of").
+    auto* g = new Fl_Group(x, y, labelWidth + w, 20);
     if (tip) g->tooltip(tip);
     Fl_Value_Input* v = nullptr;
     if (checked) {
@@ -450,6 +452,8 @@ Fl_Value_Input* cell(int x, int y, int w, const char* label, double value, doubl
     } else {
         v = new Fl_Value_Input(x + labelWidth, y, w, 20);
     }
+    v->label(label);
+    v->align(FL_ALIGN_LEFT);
     v->value(value);
     v->step(step);
     v->bounds(lo, hi);
@@ -468,11 +472,12 @@ Fl_Button* button(int x, int y, int w, const char* label, const char* tip, void*
 
 KorvexInpFile* fileRow(Left* pane, int y, const char* label, const char* tip, const char* browseTip) {
     const int X = pane->x(), Y = pane->y();
-    heading(X + 5, Y + y, 300, 30, label, tip);
-    auto* f = new KorvexInpFile(X + 5, Y + y + 30, 400, true, false, true);
+    // the field with its summary line (40 high) ends where the next row's heading starts
+    heading(X + 5, Y + y, 300, 25, label, tip);
+    auto* f = new KorvexInpFile(X + 5, Y + y + 25, 400, true, false, true);
     f->notifyWidget = pane->specialFunctionBox;
     f->input->tooltip(tip);
-    auto* b = new FittedButton(X + 410, Y + y + 30, 140, 25, "Browse file");
+    auto* b = new FittedButton(X + 410, Y + y + 25, 140, 25, "Browse file");
     b->box(FL_UP_BOX);
     b->color(FL_BACKGROUND_COLOR);
     b->tooltip(browseTip);

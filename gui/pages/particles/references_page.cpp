@@ -734,10 +734,7 @@ KorvexGallery* Right::gallery(Fl_Group* tab) {
 }
 
 void Right::galleryTabs_cb(Fl_Widget*, void* pane) {
-    auto* r = static_cast<Right*>(pane);
-    for (Fl_Group* t : {r->inputTab, r->centredTab, r->eigenTab, r->classTab, r->selectedTab})
-        t->labelfont(t == r->tabs->value() ? FL_HELVETICA_BOLD : FL_HELVETICA);
-    r->tabs->redraw();
+    boldShownTab(static_cast<Right*>(pane)->tabs);
 }
 
 void Right::selectButton_1_cb(Fl_Widget*, void* pane) {

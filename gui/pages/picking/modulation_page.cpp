@@ -617,13 +617,12 @@ void KorvexPickParticlesRight::showTab(Fl_Group* tab, bool show, int position) {
         tabs->insert(*tab, std::clamp(position, 0, tabs->children()));
         tab->hide();
         tab->labelfont(FL_HELVETICA);
+        boldShownTab(tabs);   // the longer row keeps inside the pane
     } else {
         const bool selected = tabs->value() == tab;
         holder->add(tab);
-        if (selected && tabs->children() > 0) {
-            tabs->value(tabs->child(0));
-            displayTabs_cb(tabs, this);
-        }
+        if (selected && tabs->children() > 0) tabs->value(tabs->child(0));
+        boldShownTab(tabs);   // the shorter row takes its labels' size back
     }
     tabs->redraw();
 }
@@ -753,11 +752,7 @@ int KorvexPickParticlesRight::handle(int event) {
     return Fl_Group::handle(event);
 }
 
-void KorvexPickParticlesRight::displayTabs_cb(Fl_Widget* tabs, void*) {
-    auto* t = static_cast<Fl_Tabs*>(tabs);
-    for (int i = 0; i < t->children(); ++i) t->child(i)->labelfont(t->child(i) == t->value() ? FL_BOLD : FL_HELVETICA);
-    t->redraw();
-}
+void KorvexPickParticlesRight::displayTabs_cb(Fl_Widget* tabs, void*) { boldShownTab(static_cast<Fl_Tabs*>(tabs)); }
 
 void KorvexPickParticlesRight::extractParticlesRadioButton_cb(Fl_Widget* button, void* right) {
     auto* r = static_cast<R*>(right);

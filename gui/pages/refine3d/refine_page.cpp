@@ -239,12 +239,13 @@ Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int 
     special3DFunctionBox->callback(special3DFunction_cb, this);
     const auto inputRow = [&](int row, const char* caption, const char* tip, const char* fieldTip, const char* browseTip,
                               bool volumes, Fl_Box* hook, Fl_Box*& captionBox, KorvexInpFile*& f, Fl_Button*& browse) {
-        captionBox = title(x + 5, y + row, 100, 30, caption, tip);
-        f = new KorvexInpFile(x + 5, y + row + 30, 400, !volumes, false, volumes);
+        // the field's summary line (40 high with it) ends above the next row's caption
+        captionBox = title(x + 5, y + row, 100, 25, caption, tip);
+        f = new KorvexInpFile(x + 5, y + row + 25, 400, !volumes, false, volumes);
         f->input->tooltip(fieldTip);
         f->notifyWidget = hook;
         f->notifyWithField = false;
-        browse = new FittedLabel<Fl_Button>(x + 410, y + row + 30, 140, 25, "Browse file");
+        browse = new FittedLabel<Fl_Button>(x + 410, y + row + 25, 140, 25, "Browse file");
         browse->box(FL_UP_BOX);
         browse->color(FL_BACKGROUND_COLOR);
         browse->tooltip(browseTip);
@@ -254,7 +255,7 @@ Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int 
     Fl_Button* inputFileButton = nullptr;
     inputRow(15, "Input file with (all) class averages", kTipClassAveragesTitle, kTipClassAveragesField,
              kTipClassAveragesBrowse, false, specialFunctionBox, inputLabel, input, inputFileButton);
-    inputRow(75, "Input file with the last 3D volumes", kTipVolumesMultiple, kTipVolumesMultiple,
+    inputRow(80, "Input file with the last 3D volumes", kTipVolumesMultiple, kTipVolumesMultiple,
              kTipVolumesBrowseMultiple, true, special3DFunctionBox, input3DLabel, input3D, input3DFileButton);
     title(x + 5, y + 145, 100, 25, "Output files", kTipOutputs);
     const auto output = [&](int row, const char* caption, const char* tip) {

@@ -183,7 +183,7 @@ bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int s
         g->contrastGroup->hide();
         Fl_Group* place = g->spareGroup;
         place->show();
-        counter->resize(place->x() + place->w() / 3, place->y(), 2 * place->w() / 3, place->h());
+        placeVolumeCounter(static_cast<VolumeCounter*>(counter), place);
         counter->tooltip(kTipVolume);
         place->tooltip(kTipVolume);
     }

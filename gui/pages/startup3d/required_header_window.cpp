@@ -65,21 +65,23 @@ RequiredHeaderValuesWindow::RequiredHeaderValuesWindow(int W, int H, const char*
     text->box(FL_NO_BOX);
     text->labelfont(FL_HELVETICA_BOLD);
     text->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    labelBox(0, top, W - 110, "Pixel/voxel size (\xc3\x85)", kPixelTip);
-    pixelSize = new KorvexValueInput(W - 110, top, 100, 25);
+    // The fields' column is wide enough for the longest group name beside the menu's glyph.
+    const int fieldX = W - 150, fieldW = 140;
+    labelBox(0, top, fieldX, "Pixel/voxel size (\xc3\x85)", kPixelTip);
+    pixelSize = new KorvexValueInput(fieldX, top, fieldW, 25);
     pixelSize->bounds(0, FLT_MAX);
     pixelSize->step(0.1);
     pixelSize->value(values.pixelSize);
     pixelSize->tooltip(kPixelTip);
     pixelSize->callback(value_cb, this);
-    labelBox(0, top + 30, W - 110, "Pointgroup", kGroupTip);
-    pointGroup = new Fl_Menu_Button(W - 110, top + 30, 100, 25, kRequiredSelect);
+    labelBox(0, top + 30, fieldX, "Pointgroup", kGroupTip);
+    pointGroup = new FittedMenuButton(fieldX, top + 30, fieldW, 25, kRequiredSelect);
     pointGroup->tooltip(kGroupTip);
     for (const std::string& path : requiredPointGroupPaths())
         pointGroup->add(path.c_str(), 0, pgroup_cb, this, path == "No symmetry" ? FL_MENU_DIVIDER : 0);
-    nfoldLabel = labelBox(0, top + 60, W - 110, kNfoldTip, kNfoldTip);
+    nfoldLabel = labelBox(0, top + 60, fieldX, kNfoldTip, kNfoldTip);
     nfoldLabel->hide();
-    nfold = new KorvexValueInput(W - 110, top + 60, 100, 25);
+    nfold = new KorvexValueInput(fieldX, top + 60, fieldW, 25);
     nfold->bounds(1, 1000);
     nfold->step(1);
     nfold->value(1);

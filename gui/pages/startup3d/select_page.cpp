@@ -378,6 +378,7 @@ void Korvex3DReconstructionExtractLeft::inputSortedClassAveragesFileGroup_cb(Fl_
     const Fl_Group* above = l->inputSortedClassAveragesFileGroup->visible() ? l->inputSortedClassAveragesFileGroup : l->inputFileGroup;
     Fl_Group* g = l->selectedClassAveragesFileGroup;
     g->position(g->x(), above->y() + above->h() + 5);
+    l->init_sizes();   // a later resize of the window scales the rows from here, not as built
     l->redraw();
 }
 
@@ -413,15 +414,19 @@ Korvex3DReconstructionExtractMiddle::Korvex3DReconstructionExtractMiddle(int x, 
     // Sorting.
     auto* sortOuter = new Fl_Group(x + 5, y + 135, w - 5, 140);
     const char* sortLabel = "Sort and extract class averages";
-    sortExtractClassAveragesButton = new Fl_Check_Button(x + 5, y + 135, textWidth(sortLabel, FL_HELVETICA_BOLD) + 30, 20, sortLabel);
+    sortExtractClassAveragesButton =
+        new Fl_Check_Button(x + 5, y + 135, std::min(textWidth(sortLabel, FL_HELVETICA_BOLD) + 30, w - 5), 20, sortLabel);
     sortExtractClassAveragesButton->labelfont(FL_HELVETICA_BOLD);
     sortExtractClassAveragesButton->value(1);
     sortExtractClassAveragesButton->tooltip(kTipSortSwitch);
     sortExtractClassAveragesButton->callback(sortExtractClassAveragesButton_cb, this);
     sortExtractClassAveragesGroup = new Fl_Group(x + 5, y + 155, w - 5, 120);
-    auto* head = new Fl_Box(x + w - 55, y + 158, 50, 14, "extract best");
-    head->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
-    head->labelsize(fittedLabelSize(head->label(), FL_HELVETICA, FL_NORMAL_SIZE, 50, 14));
+    // The head of the value column ends at the column's right edge and takes the free row to its
+    // left (between the switch above and the first criterion below), so that it keeps about the
+    // pane's font.
+    auto* head = new Fl_Box(x + w / 2, y + 157, w / 2 - 5, 17, "extract best");
+    head->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+    head->labelsize(fittedLabelSize(head->label(), FL_HELVETICA, FL_NORMAL_SIZE, head->w() - 6, head->h()));
     const char* criteria[3] = {"Sigma in densities", "Number of class members", "Overall classification error"};
     const char* criterionTips[3] = {kTipCriterion1, kTipCriterion2, kTipCriterion3};
     const char* valueTips[3] = {kTipValue1, kTipValue2, kTipValue3};
@@ -529,6 +534,7 @@ void Korvex3DReconstructionExtractMiddle::placeSelectionRows() {
     const int rowY = note->y() + note->h() + 10;
     selectClassAveragesButtonGroup->position(selectClassAveragesButtonGroup->x(), rowY);
     extractRunAllButton->position(extractRunAllButton->x(), rowY + 25 + 15);
+    init_sizes();   // a later resize of the window scales the rows from here, not as built
     redraw();
 }
 

@@ -606,7 +606,7 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
             "look the same (for example if the input is a rectangular side view and the reprojection is a circular top "
             "view) the 3D reconstruction went wrong.\n\nAlso check if the 3D sections and the 3D surface views look okay.";
         static const std::string checkTip = std::string("Check the displayed images.\n\n") + compare;
-        box(10, 25, "Check the displayed images", true, single ? checkTip.c_str() : nullptr);
+        box(8, 22, "Check the displayed images", true, single ? checkTip.c_str() : nullptr);   // above the next row
         box(30, 50,
             "- Do class averages and reprojections look the same?\n- Are the 3D sections and the 3D surface views okay?\n",
             false, single ? compare : nullptr);

@@ -93,7 +93,7 @@ TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
     GalleryBar wide = galleryBar(921, 16, 57, 40, 12);
     EXPECT_EQ(wide.height, 20);
     EXPECT_EQ(wide.locationWidth, 307);
-    EXPECT_EQ(wide.labelWidth, 61);
+    EXPECT_EQ(wide.labelWidth, 63);
     EXPECT_EQ(wide.contrastX, 307);
     EXPECT_EQ(wide.contrastWidth, 2 * 921 / 3 - 921 / 4);
     EXPECT_EQ(wide.zoomWidth, 230);
@@ -118,4 +118,52 @@ TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
     EXPECT_EQ(tiny.locationWidth, 200);
     EXPECT_EQ(tiny.contrastWidth, 0);
     EXPECT_EQ(tiny.zoomWidth, 0);
+}
+
+// The foot row of a tile: the texts lie side by side within the tile at the largest size that lets
+// them, else the angles in a row of their own above the number; a header text that cannot fit at
+// the smallest size is left out, the number stays.
+TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
+    // each character 0.6 of the size wide, a line 1.25 of it high
+    const auto measure = [](const std::string& t, int size, bool) {
+        return TextSize{static_cast<int>(t.size() * size * 6 / 10), size * 5 / 4};
+    };
+    const struct {
+        int tile;
+        const char* number;
+        const char* angles;
+        const char* member;
+        int size;          // expected
+        bool angleShown, memberShown, above;
+    } cases[] = {
+        {120, "7", "12,90,4", "2", 14, true, true, false},      // room for all at the normal size
+        {60, "123", "37", "", 14, true, false, false},          // a beta angle beside a three-digit number
+        {60, "123", "37,0,53", "", 8, true, false, false},      // smaller until the angles fit beside it
+        {40, "123", "37,0,53", "", 9, true, false, true},       // the angles above the number
+        {18, "1", "90", "", 7, true, false, true},              // a beta angle on a small tile
+        {20, "123", "37,0,53", "1", 8, false, false, false},    // no room for header texts: the number alone
+        {18, "1", "0,0,0", "", 13, false, false, false},        // no higher than the tile's foot row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tile) + " " + c.angles);
+        const TileFoot f = tileFoot(c.tile, c.tile, 14, c.number, c.angles, c.member, measure);
+        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.angles, c.angleShown);
+        EXPECT_EQ(f.member, c.memberShown);
+        EXPECT_EQ(f.angleUp > 0, c.above);
+        const int text = measure(c.number, f.size, true).height;
+        EXPECT_LE(text, f.height);
+        EXPECT_LE(f.height + f.angleUp, c.tile - 2);
+        const int numberEnd = 1 + 3 + measure(c.number, f.size, true).width;
+        EXPECT_LE(numberEnd, c.tile - 1);
+        EXPECT_LE(1 + f.numberWidth, c.tile - 1);
+        if (f.angles) {   // the text 2 in from either side of its box
+            EXPECT_GE(f.angleX + 2, f.angleUp > 0 ? 1 : numberEnd + 2);
+            EXPECT_LE(f.angleX + f.angleWidth - 2, f.member && f.angleUp == 0 ? f.memberX : c.tile - 1);
+        }
+        if (f.member) {
+            EXPECT_GE(f.memberX + 2, numberEnd + 2);
+            EXPECT_LE(f.memberX + f.memberWidth, c.tile - 1);
+        }
+    }
 }

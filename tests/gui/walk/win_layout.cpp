@@ -1,8 +1,12 @@
 // The layout every mode's pages show a user: the main window built as korvex_gui builds it, each
 // page of the mode shown in turn with each tab of its panes, at the full size and at the size the
 // window is fitted to on a 1366 x 768 work area. A page fails on a label that does not fit the room
-// its widget or its alignment gives it, on a number field too narrow for the value it shows, on two
-// visible widgets of one group that lie over each other, and on a pane that shows nothing. The cases the pages mean are listed with their reasons.
+// its widget or its alignment gives it, on a label over a widget of its own or another group, on a
+// number field too narrow for the value it shows, on two visible widgets of one group that lie over
+// each other, on a tile text of a gallery past its tile or over another, and on a pane that shows
+// nothing. The cases the pages mean are listed with their reasons. The pages are looked at as first
+// shown and again with the results of their runs (galleries, volume counters, result tabs), at the
+// suite's font settings 14 and 18.
 #include "../shell/win_fixture.h"
 
 #include "shell/environment.h"
@@ -11,12 +15,29 @@
 #include "shell/pages.h"
 #include "shell/startup.h"
 #include "shell/widgets.h"
+#include "viewers/file_fields.h"
+#include "viewers/gallery.h"
+#include "pages/corrpick/corrpick_page.h"
+#include "pages/ctf/prepare_ctf_page.h"
+#include "pages/mra/mra_page.h"
+#include "pages/particles/references_page.h"
+#include "pages/picking/modulation_page.h"
+#include "pages/startup3d/select_page.h"
+#include "project/project_file.h"
+#include "pages/refine3d/refine_page.h"
+#include "pages/startup3d/startup_page.h"
+#include "shell/navigation.h"
+#include "../viewers/pair_fixture.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Spinner.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Light_Button.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Tabs.H>
@@ -29,6 +50,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -213,8 +236,31 @@ bool frameless(const Fl_Widget* w) {
 // What a widget draws over its group: a widget without a box of its own (a caption, a radio or
 // check button) its mark and its text; a group without a box what its shown children draw; any
 // other widget its whole box.
+bool frameOnly(Fl_Boxtype b) {
+    switch (b) {
+    case FL_UP_FRAME: case FL_DOWN_FRAME: case FL_THIN_UP_FRAME: case FL_THIN_DOWN_FRAME: case FL_ENGRAVED_FRAME:
+    case FL_EMBOSSED_FRAME: case FL_BORDER_FRAME: return true;
+    default: return false;
+    }
+}
+
 void drawnParts(Fl_Widget* w, std::vector<Rect>& out) {
     if (!w->visible()) return;
+    // A frame draws its border alone; a picture box its picture.
+    if (dynamic_cast<Fl_Box*>(w) && frameOnly(w->box())) {
+        const int d = std::max(Fl::box_dx(w->box()), 1);
+        out.push_back({w->x(), w->y(), w->w(), d});
+        out.push_back({w->x(), w->y() + w->h() - d, w->w(), d});
+        out.push_back({w->x(), w->y(), d, w->h()});
+        out.push_back({w->x() + w->w() - d, w->y(), d, w->h()});
+        Label l;
+        if (labelOf(w, l) && !l.outside) out.push_back(l.at);
+        return;
+    }
+    if (dynamic_cast<Fl_Box*>(w) && w->box() == FL_NO_BOX && w->image()) {
+        out.push_back(rectOf(w));
+        return;
+    }
     if (w->box() == FL_NO_BOX && !w->as_window() && !dynamic_cast<Fl_Tabs*>(w)) {
         if (Fl_Group* g = w->as_group()) {
             for (int i = 0; i < g->children(); ++i) {
@@ -263,7 +309,80 @@ bool backdrop(Fl_Group* g, Fl_Widget* box, Fl_Widget* over) {
     return true;
 }
 
+// The gallery whose tile area holds the group, or null: its tiles are checked as tiles.
+KorvexGallery* galleryOfTiles(Fl_Group* g) {
+    if (!g->parent() || !g->parent()->parent()) return nullptr;
+    auto* gallery = dynamic_cast<KorvexGallery*>(g->parent()->parent());
+    return gallery && g->parent() == gallery->tileArea ? gallery : nullptr;
+}
+
+// The tiles of a gallery page: each tile's frame comes before what is drawn in it (the picture,
+// the mark, the location number and the header labels along its foot). Each text of a tile lies
+// within its tile and over no other text of the tile.
+void checkTiles(Fl_Group* g, KorvexGallery* gallery, Fl_Widget* page, const std::string& where, std::vector<Finding>& out) {
+    const std::string name = nameOf(gallery, page);
+    bool past = false, over = false;
+    Rect tile;
+    std::vector<std::pair<Rect, std::string>> texts;   // of the current tile
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        if (!w->visible()) continue;
+        if (dynamic_cast<Fl_Box*>(w) && w->box() == FL_THIN_UP_FRAME) {
+            tile = rectOf(w);
+            texts.clear();
+            continue;
+        }
+        Label l;
+        if (w->labelcolor() == FL_GREEN || !labelOf(w, l)) continue;   // the mark is a glyph of its own corner
+        const std::string detail = "\"" + std::string(w->label()) + "\" " + text(l.at) + " in tile " + text(tile) +
+                                   " at size " + std::to_string(w->labelsize());
+        if (!past && !l.at.within(tile)) {
+            out.push_back({where + "a tile label of " + name + " past its tile", detail});
+            past = true;
+        }
+        for (const auto& [r, t] : texts)
+            if (!over && r.meets(l.at)) {
+                out.push_back({where + "tile labels of " + name + " over each other", t + " and " + detail});
+                over = true;
+            }
+        texts.emplace_back(l.at, detail);
+    }
+}
+
+// A shown widget drawing more than a caption (no group, no frameless box) outside group `own`
+// under the rectangle, other than `self` and a box that holds the whole rectangle (a backdrop).
+Fl_Widget* leafUnder(Fl_Widget* w, const Rect& r, Fl_Group* own, Fl_Widget* self) {
+    if (!w->visible() || w == own || w == self) return nullptr;
+    if (Fl_Group* g = w->as_group()) {
+        if (g->as_window() && g != self->window()) return nullptr;
+        for (int i = 0; i < g->children(); ++i)
+            if (Fl_Widget* o = leafUnder(g->child(i), r, own, self)) return o;
+        return nullptr;
+    }
+    if (frameless(w) || (dynamic_cast<Fl_Box*>(w) && r.within(rectOf(w)))) return nullptr;
+    std::vector<Rect> parts;
+    drawnParts(w, parts);
+    for (const Rect& p : parts)
+        if (p.meets(r)) return w;
+    return nullptr;
+}
+
+// Whether `w` lies in a place group `o` keeps free for it: a shown, empty group inside `o` (a
+// gallery's spare place in its control bar, where a page lays its volume counter).
+bool keptPlace(Fl_Widget* o, Fl_Widget* w) {
+    Fl_Group* g = o->as_group();
+    if (!g || !o->visible()) return false;
+    if (g->children() == 0 && o->parent()) return rectOf(w).within(rectOf(o));
+    for (int i = 0; i < g->children(); ++i)
+        if (g->child(i)->as_group() && keptPlace(g->child(i), w)) return true;
+    return false;
+}
+
 void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vector<Finding>& out) {
+    if (KorvexGallery* gallery = galleryOfTiles(g)) {
+        checkTiles(g, gallery, page, where, out);
+        return;
+    }
     std::vector<Fl_Widget*> shown;
     for (int i = 0; i < g->children(); ++i)
         if (g->child(i)->visible()) shown.push_back(g->child(i));
@@ -276,7 +395,8 @@ void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vec
     // Visible siblings over each other.
     for (std::size_t i = 0; i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j)
-            if (rectOf(shown[i]).meets(rectOf(shown[j])) && !backdrop(g, shown[i], shown[j]) && drawnOver(shown[i], shown[j]))
+            if (rectOf(shown[i]).meets(rectOf(shown[j])) && !backdrop(g, shown[i], shown[j]) &&
+                !keptPlace(shown[i], shown[j]) && !keptPlace(shown[j], shown[i]) && drawnOver(shown[i], shown[j]))
                 out.push_back({where + nameOf(shown[i], page) + " and " + nameOf(shown[j], page) + " overlap",
                                className(shown[i]) + " " + text(rectOf(shown[i])) + " and " + className(shown[j]) + " " +
                                    text(rectOf(shown[j]))});
@@ -301,23 +421,56 @@ void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vec
     for (auto& [w, l] : labels) {
         const std::string name = nameOf(w, page);
         const std::string size = std::to_string(l.at.w) + " x " + std::to_string(l.at.h);
+        // A box drawn before the widgets laid over it: its text is hidden by them wholly or not at all.
+        if (!l.outside && dynamic_cast<Fl_Box*>(w) && w->box() != FL_NO_BOX && w->box() != FL_FLAT_BOX) {
+            bool cut = false;
+            for (int i = g->find(w) + 1; i < g->children() && !cut; ++i) {
+                if (!g->child(i)->visible()) continue;
+                std::vector<Rect> parts;
+                drawnParts(g->child(i), parts);
+                const bool hides = std::any_of(parts.begin(), parts.end(), [&](const Rect& r) { return l.at.within(r); });
+                cut = !hides && std::any_of(parts.begin(), parts.end(), [&](const Rect& r) { return r.meets(l.at); });
+                if (cut) out.push_back({where + name + " partly under " + nameOf(g->child(i), page), size});
+            }
+        }
         if (!l.outside) {
             const int inside = w->as_group() ? w->w() - Fl::box_dw(w->box()) : insideLabelRoom(w);
             if (inside > 0 && l.at.w > inside)
                 out.push_back({where + name + " wider than its widget", size + " in " + std::to_string(inside)});
             else if ((w->align() & FL_ALIGN_WRAP) && l.at.h > w->h() - Fl::box_dh(w->box()))
                 out.push_back({where + name + " taller than its widget", size + " in " + std::to_string(w->h())});
+            // A group draws its own label first: what it holds is drawn over it.
+            if (Fl_Group* holder = w->as_group(); holder && !dynamic_cast<Fl_Tabs*>(holder))
+                for (int i = 0; i < holder->children(); ++i) {
+                    std::vector<Rect> parts;
+                    drawnParts(holder->child(i), parts);
+                    if (std::any_of(parts.begin(), parts.end(), [&](const Rect& r) { return r.meets(l.at); })) {
+                        out.push_back({where + name + " under " + nameOf(holder->child(i), page), size});
+                        break;
+                    }
+                }
             continue;
         }
         if (!l.at.within(room))
             out.push_back({where + name + " past its group's edge",
                            size + " at " + std::to_string(l.at.x) + "," + std::to_string(l.at.y)});
-        for (Fl_Widget* o : shown)
-            if (o != w && !frameless(o) && l.at.meets(rectOf(o)) && !(backdrop(g, o, w) && l.at.within(rectOf(o))))
-                out.push_back({where + name + " over " + nameOf(o, page), size});
+        for (Fl_Widget* o : shown) {
+            if (o == w || frameless(o) || !l.at.meets(rectOf(o)) || (backdrop(g, o, w) && l.at.within(rectOf(o)))) continue;
+            if (keptPlace(o, w)) {   // over what the group holds around the place
+                if (Fl_Widget* under = leafUnder(o, l.at, nullptr, w))
+                    out.push_back({where + name + " over " + nameOf(under, page), size + " over " + text(rectOf(under))});
+                continue;
+            }
+            out.push_back({where + name + " over " + nameOf(o, page), size});
+        }
         for (auto& [o, ol] : labels)
             if (o != w && l.at.meets(ol.at) && (ol.outside || !l.at.meets(rectOf(w))))
                 out.push_back({where + name + " over the label " + nameOf(o, page), size});
+        // A label that leaves its group's own rectangle (a group without a frame lends it the
+        // room around) lies over no widget of the groups around either.
+        if (!g->as_window() && !l.at.within(rectOf(g)))
+            if (Fl_Widget* o = leafUnder(page, l.at, g, w))
+                out.push_back({where + name + " over " + nameOf(o, page), size + " over " + text(rectOf(o))});
     }
     for (Fl_Widget* w : shown)
         if (Fl_Group* child = w->as_group(); child && !child->as_window()) checkGroup(child, page, where, out);
@@ -366,9 +519,6 @@ const Allowed kAllowed[] = {
      "MSA of aligned particles, file pane: the parallel-mode radios (y 270, 25 high) and \"Number of nodes:\" "
      "(y 290) are placed so by the page"},
     {"", 20, 0, "\"No\" and KorvexSpinner /0/1/10/3 overlap", "as \"Yes\" above"},
-    {"", 15, 1260, "\"extract best\" wider than its widget",
-     "select page, column head: a 50-pixel box whose font is lowered until the text fits 50 pixels; at the "
-     "small size the box is 41 wide and the smallest font still one pixel too wide"},
     {"", 22, 1260, "\"3D Sub-Volumes\" and \"Create from class averages\" overlap",
      "FSC page: the heading (bold, two sizes up) in its 70-pixel group; at the small size the line's leading "
      "below the text reaches 2 pixels into the radio's box, no glyph does"},
@@ -453,6 +603,28 @@ protected:
         }
     }
 
+    // The findings no listed case means, one line each; the cases met go into `used`.
+    static std::string unexpected(const std::map<std::string, std::string>& found, const std::string& mode, int width,
+                                  int height, std::set<const Allowed*>& used) {
+        std::string faults;
+        for (const auto& [key, detail] : found) {
+            const Allowed* allowed = nullptr;
+            for (const Allowed& a : kAllowed) {
+                const std::string head = a.page < 0 ? "" : "page " + std::to_string(a.page) + ": ";
+                if ((*a.mode == '\0' || mode == a.mode) && (a.width == 0 || a.width == width) &&
+                    (a.page < 0 ? key.find(std::string(": ") + a.key) != std::string::npos : key == head + a.key))
+                    allowed = &a;
+            }
+            if (allowed) {
+                used.insert(allowed);
+                continue;
+            }
+            faults += (mode.empty() ? std::string("guided") : mode) + " " + std::to_string(width) + "x" +
+                      std::to_string(height) + " " + key + (detail.empty() ? "" : " (" + detail + ")") + "\n";
+        }
+        return faults;
+    }
+
     fs::path base_, old_;
     FrontEnv savedEnv_;
     std::string mode_;
@@ -460,8 +632,6 @@ protected:
 
 TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
     const auto started = std::chrono::steady_clock::now();
-    std::vector<const Allowed*> all;
-    for (const Allowed& a : kAllowed) all.push_back(&a);
     std::set<const Allowed*> used;
     std::string faults;
     for (const std::string mode : {"", "-movie", "-camera", "-command", "-emx", "-fsc"}) {
@@ -482,29 +652,289 @@ TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
             }
             iWizard->value(iWizard->child(0));
             settle();
-            for (const auto& [key, detail] : found) {
-                const Allowed* allowed = nullptr;
-                for (const Allowed* a : all) {
-                    const std::string head = a->page < 0 ? "" : "page " + std::to_string(a->page) + ": ";
-                    if ((*a->mode == '\0' || mode == a->mode) && (a->width == 0 || a->width == width) &&
-                        (a->page < 0 ? key.find(std::string(": ") + a->key) != std::string::npos : key == head + a->key))
-                        allowed = a;
+            faults += unexpected(found, mode, width, height, used);
+        }
+        tearDownMainWindow();
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+    for (const Allowed& a : kAllowed) EXPECT_TRUE(used.count(&a)) << "no longer met: page " << a.page << ": " << a.key;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("seconds", std::to_string(seconds));
+    EXPECT_LT(seconds, 60.0);
+}
+
+// A pair of `count` images of side x side (`sections` to a volume) with a blob that moves by image
+// and the given header words.
+void writeStack(const std::string& name, int count, int side, int sections = 1, std::map<int, std::uint32_t> words = {}) {
+    pair_fixture::PairSpec spec;
+    spec.width = spec.height = side;
+    spec.count = count;
+    spec.sections = sections;
+    spec.words = std::move(words);
+    std::vector<double> values;
+    for (int k = 0; k < count; ++k)
+        for (int x = 0; x < side; ++x)
+            for (int y = 0; y < side; ++y) {
+                const double dx = x - side / 2.0 - k % 3, dy = y - side / 2.0;
+                values.push_back(1 + k % 7 + 20 * std::exp(-(dx * dx + dy * dy) / (side * side / 32.0)));
+            }
+    pair_fixture::writePair(name, spec, values);
+}
+
+// Point group 1 and pixel size 2.5: nothing for the 3D pages' header window to ask.
+std::map<int, std::uint32_t> threeDWords(int sections = 0, int volumes = 0) {
+    std::map<int, std::uint32_t> w = {{60, 1}, {123, pair_fixture::realBits(2.5f)}};
+    if (sections) w[61] = static_cast<std::uint32_t>(sections), w[62] = static_cast<std::uint32_t>(volumes);
+    return w;
+}
+
+// The pages with the results of their runs: korvex_gui in the guided mode at the suite's font
+// setting, each page run with the stand-ins in a working directory of its own inputs, then looked
+// at as above (every tab of its panes, at both sizes), galleries with their tiles.
+class LayoutRunsTest : public LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        const char* root = std::getenv("KX_TEST_ROOT");
+        setenv("KORVEX_ROOT", root ? root : KX_INSTALL_ROOT, 1);
+        frontEnv().timers.watcherFirst = 0.05;
+        frontEnv().timers.watcherEvery = 0.05;
+        frontEnv().timers.watcherIdle = 0.01;
+    }
+    void TearDown() override {
+        wizardCtrlConfirm = false;
+        wizardCtrlFunction = nullptr;
+        iPrefix.clear();
+        projectFile.clear();
+        LayoutTest::TearDown();
+        FL_NORMAL_SIZE = 14;
+    }
+    void startAtFont(int size) {
+        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
+        FL_NORMAL_SIZE = 14;
+        start("");
+        iPrefix = "lay";
+        projectFile = ".korvex_project_layout";
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+    }
+    // The page shown as the page menu shows it.
+    void show(int n) {
+        wizardCtrlConfirm = false;
+        wizardCtrlFunction = nullptr;
+        WizardCtrl(n);
+        settle();
+    }
+    // A press of a page's button that runs a program: true when the run ended and nothing was alerted.
+    bool run(Fl_Button* b) {
+        const std::size_t alerts = dialogs_.alerts.size();
+        clickThroughWindow(b);
+        settle();
+        const bool ended = waitFor([b] { return std::string(b->label()) != "Abort"; }, 60);
+        settle();
+        return ended && dialogs_.alerts.size() == alerts;
+    }
+    // A file name put into a page's input field as a chooser puts it there.
+    void name(KorvexInpFile* f, const std::string& text) {
+        f->input->take_focus();
+        f->text(text);
+        settle();
+    }
+    std::string alerted() const { return dialogs_.alerts.empty() ? "" : dialogs_.alerts.back(); }
+
+    // Each state after a run, named for the report.
+    struct State {
+        int page;
+        const char* what;
+        std::function<void(LayoutRunsTest&)> make;
+    };
+    static const std::vector<State>& states();
+};
+
+const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
+    static const std::vector<State> all = {
+        {19, "3D volume tab of three volumes of 128 small sections (three-digit tile numbers)",
+         [](LayoutRunsTest& t) {
+             writeStack("vols", 3 * 128, 24, 128);
+             clickThroughWindow(multiReferenceAlignmentLeftBox->referencesFrom3DVolume);
+             t.name(multiReferenceAlignmentLeftBox->threeDVolumeFile, "vols");
+             ASSERT_EQ(multiReferenceAlignment3DVolumeGallery.size(), 3u) << t.alerted();
+         }},
+        {19, "alignment to references from a file",
+         [](LayoutRunsTest& t) {
+             writeStack("moved", 6, 16);
+             writeStack("orig", 6, 16);
+             writeStack("mrarefs", 2, 16);
+             auto* left = multiReferenceAlignmentLeftBox;
+             clickThroughWindow(left->referencesFromFile);
+             t.name(left->particlesFile, "moved");
+             t.name(left->originalParticlesFile, "orig");
+             t.name(left->referencesFile, "mrarefs");
+             ASSERT_TRUE(typeOver(iWindow, multiReferenceAlignmentMiddleBox->alignmentNumber, "2"));
+             ASSERT_TRUE(t.run(multiReferenceAlignmentMiddleBox->runButton)) << t.alerted();
+         }},
+        {16, "random start-up of three volumes",
+         [](LayoutRunsTest& t) {
+             writeStack("runsel", 6, 16, 1, threeDWords());
+             auto* left = threeDReconstructionStartUpLeftBox;
+             auto* middle = threeDReconstructionStartUpMiddleBox;
+             clickThroughWindow(middle->startupModeMultiple3DButton);
+             t.name(left->inputMultiple3D, "runsel");
+             middle->multiple3DStartup.numberOf3Ds->spinner()->value(3);
+             middle->multiple3DStartup.autoMaskingButton->value(0);
+             ASSERT_TRUE(t.run(middle->threeDRunAllButton)) << t.alerted();
+             ASSERT_TRUE(waitFor([] { return threeDReconstructionStartUp3DVolumeGallery.size() == 3; }, 10));
+         }},
+        {17, "refinement of three volumes",
+         [](LayoutRunsTest& t) {
+             writeStack("cls", 6, 16, 1, threeDWords());
+             writeStack("refvols", 3 * 16, 16, 16, threeDWords(16, 3));
+             t.name(threeDReconstructionLeftBox->input, "cls");
+             t.name(threeDReconstructionLeftBox->input3D, "refvols");
+             ASSERT_TRUE(t.run(threeDReconstructionMiddleBox->threeDRunAllButton)) << t.alerted();
+         }},
+        {15, "angular self search of six class averages",
+         [](LayoutRunsTest& t) {
+             writeStack("selcls", 6, 16, 1, threeDWords());
+             t.name(threeDReconstructionExtractLeftBox->outputExtraction, "selcls");
+             auto* middle = threeDReconstructionExtractMiddleBox;
+             if (!middle->angularReconstitutionSelfSearch->value()) clickThroughWindow(middle->angularReconstitutionSelfSearch);
+             ASSERT_TRUE(t.run(middle->selfSearchRunButton)) << t.alerted();
+         }},
+        {10, "references from modulation-picked particles: centring, MSA, classes, removal",
+         [](LayoutRunsTest& t) {
+             pair_fixture::PairSpec spec;
+             spec.width = spec.height = 48;
+             spec.count = 12;
+             spec.words[75] = 30;
+             std::vector<double> values;
+             for (int k = 0; k < 12; ++k)
+                 for (int x = 1; x <= 48; ++x)
+                     for (int y = 1; y <= 48; ++y) {
+                         const double dx = x - 20 - k % 7, dy = y - 26 + k % 5;
+                         values.push_back(5 + 0.05 * y + (k % 3 + 1) * 40 * std::exp(-(dx * dx + dy * dy) / 30.0));
+                     }
+             pair_fixture::writePair("mods", spec, values);
+             t.name(pickParticlesPretreatLeftBox->input, "mods");
+             auto* middle = pickParticlesPretreatMiddleBox;
+             if (!middle->centerParticlesTestButton2->value()) clickThroughWindow(middle->centerParticlesTestButton2);
+             ASSERT_TRUE(t.run(middle->runAllButton)) << t.alerted();
+         }},
+        {6, "amplitude spectra, their MSA and classes",
+         [](LayoutRunsTest& t) {
+             pair_fixture::PairSpec s;
+             s.width = s.height = 32;
+             s.count = 6;
+             s.words = {{101, pair_fixture::realBits(300000.f)}, {102, pair_fixture::realBits(2.7f)},
+                        {103, pair_fixture::realBits(3.4f)},    {123, pair_fixture::realBits(1.1f)},
+                        {124, pair_fixture::realBits(100.f)}};
+             std::vector<double> v;
+             for (int k = 0; k < 6; ++k)
+                 for (int i = 0; i < 32; ++i)
+                     for (int j = 0; j < 32; ++j) v.push_back(std::cos(std::hypot(i - 16, j - 16) * (0.5 + 0.03 * k)));
+             pair_fixture::writePair("ctfmics", s, v);
+             t.name(prepareCTFCorrectionLeftBox->input, "ctfmics");
+             ASSERT_TRUE(t.run(prepareCTFCorrectionMiddleBox->runAllButton)) << t.alerted();
+         }},
+        {12, "correlation search, extraction and polishing",
+         [](LayoutRunsTest& t) {
+             pair_fixture::PairSpec s;
+             s.width = s.height = 96;
+             s.count = 3;
+             s.words = {{75, 30}, {77, 0}};
+             std::vector<double> v;
+             const double blobs[4][2] = {{25, 25}, {25, 70}, {70, 30}, {70, 70}};
+             for (int k = 0; k < 3; ++k)
+                 for (int i = 0; i < 96; ++i)
+                     for (int j = 0; j < 96; ++j) {
+                         double d = 0.05 * ((i * 7 + j * 3 + k) % 5);
+                         for (const auto& b : blobs)
+                             d += 3 * std::exp(-((i - b[0]) * (i - b[0]) + (j - b[1]) * (j - b[1])) / 32.0);
+                         v.push_back(d);
+                     }
+             pair_fixture::writePair("corrmics", s, v);
+             writeStack("corrrefs", 1, 24);
+             writeProjectFile(projectFile, "0259_PICK_REFERENCE_ROTSYMM", "corrrefs");
+             t.name(pickCorrelationPickingLeftBox->inputMicrograph, "corrmics");
+             t.name(pickCorrelationPickingLeftBox->inputReferences, "corrrefs");
+             clickThroughWindow(pickCorrelationPickingMiddleBox->findParticlesButton_3);   // on all micrographs
+             ASSERT_TRUE(t.run(pickCorrelationPickingMiddleBox->runAllButton)) << t.alerted();
+             auto* right = pickCorrelationPickingRightBox;
+             ASSERT_TRUE(t.run(right->extractParticlesButton)) << t.alerted();
+             right->furtherPolishingFirstImages->value(2);
+             right->furtherPolishingLastImages->value(3);
+             ASSERT_TRUE(t.run(right->removeParticlesButton)) << t.alerted();
+         }},
+    };
+    return all;
+}
+
+// Faults the check finds after the runs that are not mended yet, each with what is wrong: a font,
+// a page, a size (0 for both) and the start of the finding's key with the page's head left off.
+// They are named in the test's output; one no longer met fails the test, so that it leaves this
+// list with its mend.
+struct Open {
+    int font;
+    int page;
+    int width;
+    const char* key;
+    const char* what;
+};
+
+const Open kOpen[] = {
+    {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
+     "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
+    {18, 19, 0, "\"LF cut\" over \"Band-pass filter\"",
+     "the filter rows of the alignment group are 20 high: at the large font a field's label, 22 high, reaches a pixel "
+     "into the radio row above"},
+    {18, 19, 1260, "\"HF cut\" over \"Band-pass filter\"", "as above"},
+    {18, 19, 1260, "\"HF cut\" over \"Low-pass filter\"", "as above"},
+};
+
+TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
+    const auto started = std::chrono::steady_clock::now();
+    std::set<const Allowed*> used;
+    std::set<const Open*> seen;
+    std::string faults;
+    for (const int font : {14, 18}) {
+        SCOPED_TRACE("font " + std::to_string(font));
+        startAtFont(font);
+        if (HasFatalFailure()) return;
+        for (const State& state : states()) {
+            SCOPED_TRACE(state.what);
+            if (iWindow->w() != 1540 || iWindow->h() != 900) iWindow->resize(iWindow->x(), iWindow->y(), 1540, 900);
+            ASSERT_TRUE(waitDrawn(iWindow));
+            show(state.page);
+            state.make(*this);
+            if (HasFatalFailure()) return;
+            for (const auto& [width, height] : {std::pair{1540, 900}, std::pair{1260, 740}}) {
+                if (iWindow->w() != width || iWindow->h() != height) iWindow->resize(iWindow->x(), iWindow->y(), width, height);
+                ASSERT_TRUE(waitDrawn(iWindow));
+                std::vector<Finding> page;
+                checkPage(state.page, page);
+                std::map<std::string, std::string> found;
+                for (auto& f : page) {
+                    const Open* open = nullptr;
+                    for (const Open& o : kOpen)
+                        if (o.font == font && (o.width == 0 || o.width == width) &&
+                            f.key.rfind("page " + std::to_string(o.page) + ": " + o.key, 0) == 0)
+                            open = &o;
+                    if (open) {
+                        if (seen.insert(open).second) std::printf("not mended yet: page %d, font %d: %s: %s\n", open->page, font, open->key, open->what);
+                        continue;
+                    }
+                    found.emplace(f.key, f.detail);
                 }
-                if (allowed) {
-                    used.insert(allowed);
-                    continue;
-                }
-                faults += (mode.empty() ? std::string("guided") : mode) + " " + std::to_string(width) + "x" +
-                          std::to_string(height) + " " + key + (detail.empty() ? "" : " (" + detail + ")") + "\n";
+                const std::string more = unexpected(found, "", width, height, used);
+                if (!more.empty()) faults += "font " + std::to_string(font) + ", " + state.what + ":\n" + more;
             }
         }
         tearDownMainWindow();
     }
     EXPECT_TRUE(faults.empty()) << faults;
-    for (const Allowed* a : all) EXPECT_TRUE(used.count(a)) << "no longer met: page " << a->page << ": " << a->key;
+    for (const Open& o : kOpen) EXPECT_TRUE(seen.count(&o)) << "mended: page " << o.page << ": " << o.key;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
-    EXPECT_LT(seconds, 60.0);
+    EXPECT_LT(seconds, 90.0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/fl_draw.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
@@ -486,6 +487,12 @@ TEST_F(RequiredHeaderWindowTest, TheChoicesAndTheirCodes) {
         EXPECT_EQ(w->pixelSize->value(), 1.5);
         EXPECT_EQ(w->chosen(), "Select");
         choose(w, c.path);
+        // The chosen group's name keeps to the menu button beside its glyph, as it is drawn.
+        int drawn = w->pointGroup->labelsize();
+        if (auto* fitted = dynamic_cast<FittedMenuButton*>(w->pointGroup)) drawn = fitted->drawnLabelSize();
+        fl_font(w->pointGroup->labelfont(), drawn);
+        EXPECT_LE(fl_width(w->pointGroup->label()), insideLabelRoom(w->pointGroup)) << w->pointGroup->label();
+        EXPECT_GE(drawn, FL_NORMAL_SIZE - 2) << w->pointGroup->label();
         EXPECT_EQ(w->nfold->visible() != 0, std::string(c.path) == "Intl/N");
         if (w->nfold->visible()) {
             ASSERT_TRUE(typeOver(w, &w->nfold->input, std::to_string(static_cast<int>(c.nfold))));
