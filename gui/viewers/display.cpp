@@ -649,7 +649,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
             field->step(0.001);
             field->bounds(-DBL_MAX, DBL_MAX);
             field->precision(5);
-        field->fitDecimals(5);   // a narrow bar shows fewer
+            field->fitDecimals(5);   // a narrow bar shows fewer
             field->callback(mButtonCtrl_cb, this);
             field->deactivate();
         }
@@ -661,8 +661,15 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         spareGroup->hide();
         part->end();
         // a display too narrow for the menu between two fields keeps its location and zoom parts
-        // whole and shows no contrast part
-        if (cw < bar.menuWidth + 60) contrastGroup->hide();
+        // whole: the menu alone where it fits, else no contrast part
+        if (cw < bar.menuWidth + 60) {
+            if (cw >= bar.menuWidth) {
+                minimumInput->hide();
+                maximumInput->hide();
+            } else {
+                contrastGroup->hide();
+            }
+        }
     }
     if (minimum != 0 && maximum != 0) {
         minimumInput->activate();

@@ -35,7 +35,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         std::filesystem::current_path(dir_);
-        window_ = new Fl_Double_Window(820, 660, "display test");
+        window_ = new Fl_Double_Window(1200, 660, "display test");
     }
     void TearDown() override {
         delete window_;
@@ -149,7 +149,7 @@ TEST_F(DisplayTest, ContrastItems) {
     EXPECT_EQ(d->file.greyMinimum, 0);
     EXPECT_EQ(d->file.greyMaximum, 5);
 
-    KorvexDisplay* e = display("s", 420, 10, 380, 300);
+    KorvexDisplay* e = display("s", 420, 10, 540, 300);   // wide enough for the limit fields
     ASSERT_TRUE(loaded(e, 1));
     auto eItems = [&](int i) { return e->contrastMenu->menu()[i].value(); };
     auto chooseOn = [&](int index) {
@@ -324,13 +324,34 @@ TEST_F(DisplayTest, BadInputAndPendingWork) {
     waitFor([] { return false; }, 0.4);   // the click timer would have fired by now
 }
 
+// A display too narrow for the contrast menu between its two limit fields keeps the menu alone
+// (a user can still choose the contrast), and one too narrow for the menu shows no contrast part;
+// the location and zoom parts stay whole either way.
+TEST_F(DisplayTest, ANarrowDisplayKeepsItsContrastMenuWhileItFits) {
+    stack("s", 5);
+    KorvexDisplay* wide = display("s", 10, 10, 540, 200);
+    KorvexDisplay* narrow = display("s", 560, 10, 400, 200);
+    KorvexDisplay* small = display("s", 970, 10, 220, 200);
+    window_->show();
+    for (KorvexDisplay* d : {wide, narrow, small}) ASSERT_TRUE(loaded(d, 1));
+    EXPECT_TRUE(wide->contrastMenu->visible_r() && wide->minimumInput->visible_r());
+    EXPECT_TRUE(narrow->contrastMenu->visible_r());
+    EXPECT_FALSE(narrow->minimumInput->visible_r());
+    EXPECT_FALSE(small->contrastMenu->visible_r());
+    EXPECT_TRUE(pickMenuItem(narrow->contrastMenu, 1));   // Local 3*Sigma
+    ASSERT_TRUE(waitFor([&] { return !Fl::has_timeout(KorvexDisplay::mButtonThread, narrow) && !narrow->loadPending(); }));
+    EXPECT_NE(narrow->contrastMenu->menu()[1].value(), 0);
+    for (KorvexDisplay* d : {wide, narrow, small}) EXPECT_TRUE(d->locationCounter->visible_r());
+}
+
 // Three linked displays: a cancelled statistics pass falls back to Local Min/Max on the display
 // that asked; Inverse reaches every linked display and inverts the grey levels shown.
 TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {
     stack("s", 5);
-    KorvexDisplay* a = display("s", 10, 10, 260, 200);
-    KorvexDisplay* b = display("s", 280, 10, 260, 200);
-    KorvexDisplay* c = display("s", 550, 10, 260, 200);
+    // each wide enough for its contrast menu
+    KorvexDisplay* a = display("s", 10, 10, 370, 200);
+    KorvexDisplay* b = display("s", 390, 10, 370, 200);
+    KorvexDisplay* c = display("s", 770, 10, 370, 200);
     a->linkedDisplays = {b, c};
     window_->show();
     for (KorvexDisplay* d : {a, b, c}) ASSERT_TRUE(loaded(d, 1));
