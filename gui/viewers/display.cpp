@@ -559,9 +559,12 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
         file.dataWidth = file.width;
         file.dataHeight = file.height;
         headerRead = true;
-        // A data file short of its header's images: named once, and only the images it holds shown.
+        // A data file short of its header's images: named once, and only the images it holds shown;
+        // a header that promises none shows nothing.
         const PairHolding holding = pairHolding(file);
-        if (!holding.whole()) {
+        if (namePairWithoutImages(file)) {
+            headerRead = false;
+        } else if (!holding.whole()) {
             namePairShortfall(file, holding);
             file.imageCount = static_cast<std::int32_t>(std::min<std::int64_t>(holding.held, file.imageCount));
             header->file->imageCount = file.imageCount;

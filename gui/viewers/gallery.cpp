@@ -102,6 +102,7 @@ namespace {
 // what it holds), in the gallery's copy and in its header's; false when the file holds none of the
 // images its header promises.
 bool keepToTheDataFile(imFile& file, ReadHeader* header) {
+    if (namePairWithoutImages(file)) return false;
     const PairHolding holding = pairHolding(file);
     if (!holding.whole()) namePairShortfall(file, holding);
     if (!holding.whole()) file.imageCount = static_cast<std::int32_t>(std::min<std::int64_t>(holding.held, file.imageCount));

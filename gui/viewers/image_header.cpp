@@ -231,6 +231,16 @@ void countDamagedHeader(const std::string& message) {
 }
 }  // namespace
 
+bool namePairWithoutImages(const imFile& file) {
+    const std::int64_t promised = static_cast<std::int64_t>(headerInt(file, 1, 2)) + 1;
+    if (promised >= 1) return false;
+    const std::string message = "**ERROR: The header " + file.headerFileName + " promises " + std::to_string(promised) +
+                                " images of " + file.imageFileName;
+    ++shortfallsNamed;
+    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+    return true;
+}
+
 bool nameUnreadableHeader(const std::string& name) {
     const std::string base = cutExtension(name);
     if (base.empty()) return false;

@@ -67,6 +67,9 @@ std::int64_t pairShortfallsNamed();   // the pairs met so far
 // as a damaged pair met; true then. False when the header reads, or is not there at all (the
 // page that names the pair reports a missing one).
 bool nameUnreadableHeader(const std::string& name);
+// A viewer given a pair whose header promises no image (IFOL + 1 below 1): named once and counted
+// as a damaged pair met; true then.
+bool namePairWithoutImages(const imFile& file);
 void forgetNamedPairs();
 // Whether the data file of the pair `name` (any extension) holds every image its header promises;
 // false after one alert naming the pair when not. A header that cannot be read passes: the

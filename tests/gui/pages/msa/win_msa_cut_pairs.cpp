@@ -17,6 +17,7 @@
 #include <FL/Fl_Spinner.H>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -108,6 +109,17 @@ TEST_F(MsaCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
         ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(dialogs_.alerts);
         EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
         EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+        // a header that promises no image at all (IFOL -1)
+        std::string none = header;
+        const std::int32_t minusOne = -1;
+        std::memcpy(&none[4], &minusOne, 4);
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << none;
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad()) << pair << ".hed without images";
+        EXPECT_TRUE(pagetest::reportsLoadFailed(outputDisplay[18])) << pair << ".hed without images";
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed without images: " << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
         std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
     }
     dialogs_.alerts.clear();
