@@ -673,7 +673,7 @@ bool passesSettle(KorvexKorvexCommand* page) {
 
 TEST_F(Fx2fxPageTest, FromAnEmptyDirectoryToAPreparedConversion) {
     if (!fs::exists(std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e")) GTEST_SKIP() << "no installed fx2fx";
-    page_->runProgramModeGUI(0, true);
+    runSingleCommand(page_);   // as the conversion front end starts its one command
     // The first pass stops at the input file that does not exist ("REDO:"); its repeat goes on.
     ASSERT_TRUE(passesSettle(page_));
     settle();

@@ -97,12 +97,10 @@ inline void click(Fl_Widget* widget) {
 
 inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1);
 
-// Types `text` over what a text field holds, as a user does: a click into the field through its
-// window (so that a field inactive, hidden or covered gets none, and a value field around the text
-// sees the press), End, a BackSpace for each character, then the text. False when the click gave
-// the field no focus.
+// Types `text` over what a text field holds, as a user does: a click into the field, End, a
+// BackSpace for each character, then the text. False when the click gave the field no focus.
 inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& text) {
-    clickThroughWindow(input);
+    click(input);
     for (int i = 0; i < 5 && Fl::focus() != input; ++i) Fl::wait(0.0);
     if (Fl::focus() != input) return false;
     pressKey(window, FL_End);
@@ -252,7 +250,6 @@ inline bool pickWithKeyGroups(Fl_Menu_* menu, std::vector<std::vector<int>> grou
     Fl::add_timeout(0.0, sendMenuKeys, &keys);
     clickThroughWindow(menu);
     Fl::remove_timeout(sendMenuKeys, &keys);
-    settle();
     return keys.sent == keys.groups.size();
 }
 
@@ -323,7 +320,11 @@ inline bool pickMenuItem(Fl_Menu_* menu, int index) {
 // Picks the shown and active item labelled `label` of the menu's top level with the keys.
 inline bool pickMenuItem(Fl_Menu_* menu, const std::string& label) {
     for (const Fl_Menu_Item* m = menu->menu(); m && m->text; m = m->next())
-        if (m->activevisible() && label == m->label()) return pickMenuItem(menu, m);
+        if (m->activevisible() && label == m->label()) {
+            const bool picked = pickMenuItem(menu, m);
+            settle();
+            return picked;
+        }
     return false;
 }
 

@@ -89,7 +89,9 @@ void answerChooser(void* data) {
     }
     if (a->index < 0) {
         a->answered = true;
-        sendDeleteWindow(w);
+        // the window manager's close as the toolkit hands it to the window (a message through the
+        // X server could arrive after the chooser's loop had gone to sleep for good)
+        Fl::handle(FL_CLOSE, w);
         return;
     }
     clickThroughWindow(w->buttons[static_cast<std::size_t>(a->index)]);
