@@ -298,7 +298,7 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         "browser to be used etc.)");
     settingsGroup = new Fl_Group(x + 5, y + 390, w - 10, 155);
     labelBox(x + 5, y + 390, w - 125, "Character/font size:")->tooltip(kFontTip);
-    defaultFontSpinner = new Fl_Spinner(x + w - 105, y + 390, 100, 25);
+    defaultFontSpinner = new CheckedSpinner(x + w - 105, y + 390, 100, 25);
     defaultFontSpinner->type(FL_INT_INPUT);
     defaultFontSpinner->range(10, 18);
     defaultFontSpinner->step(1);

@@ -707,4 +707,29 @@ TEST_F(StartPageTest, TheCubeTurnsTwoDegreesATick) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+// The font size takes a whole number only: a typo typed with keys and left with Tab is refused by
+// the field's name and the spinner keeps its value; a good one is taken.
+TEST_F(StartPageTest, TheFontSizeRefusesATypoByName) {
+    start();
+    click(pane_->settingsButton);
+    settle();
+    ASSERT_TRUE(pane_->settingsGroup->visible());
+    Fl_Spinner* font = pane_->defaultFontSpinner;
+    const double kept = font->value();
+    for (const char* typo : {"1..5", "1,5", "1e", "--3", " 1 5", "0x10", "12.5"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(iWindow, font, typo));
+        EXPECT_EQ(font->value(), kept);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Character/font size: \"") + typo + "\" is not a whole number", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(iWindow, font, "16"));
+    EXPECT_EQ(font->value(), 16);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_TRUE(pane_->saveButton->active());
+}
+
 }  // namespace
