@@ -705,6 +705,8 @@ int CheckedSpinner::handle(int event) {
 CheckedIntInput::CheckedIntInput(int x, int y, int w, int h, const char* label) : Fl_Input(x, y, w, h, label) {}
 
 bool CheckedIntInput::commit() {
+    // A text the page set is the page's own to check; a typed one is checked here.
+    if (!changed()) return true;
     const char* text = value();
     if (text == nullptr || *text == '\0' || wholeNumberText(text, true, false)) {
         kept_ = text != nullptr ? text : "";

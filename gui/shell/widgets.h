@@ -213,7 +213,7 @@ private:
 };
 
 // A text field for a whole number (0 or more) whose text the page reads as it is: every key reaches
-// the text, and the text is taken only when the whole of it is one whole number or empty. Any other
+// the text, and a typed text is taken only when the whole of it is one whole number or empty. Any other
 // text ("2,5", "1..5", "0x10") is refused when the field is left or Enter is pressed, with the alert
 // of the number fields, and the field shows the text it held before again.
 class CheckedIntInput : public Fl_Input {
