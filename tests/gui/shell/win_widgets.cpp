@@ -572,7 +572,8 @@ TEST(NumberTexts, AWholeNumberTextFieldRefusesATypoByName) {
         settle();
         EXPECT_EQ(passed, std::vector<std::string>{good});
     }
-    // A run that reads its fields checks the one still being typed into first.
+    // A run that reads its fields checks the one still being typed into first: the text it held
+    // when the editing began comes back (a "3" typed on the way was never taken).
     ASSERT_TRUE(typeOver(window, field, "3"));
     ASSERT_TRUE(typeOver(window, field, "3,5"));
     dialogs.alerts.clear();
