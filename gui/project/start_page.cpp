@@ -200,12 +200,15 @@ int Fl_cwdInput::handle(int event) {
 }
 
 startPageWindowSize::startPageWindowSize(int x, int y, int w, int h, const char* label)
-    : Fl_Int_Input(x, y, w, h, label) {}
+    : CheckedIntInput(x, y, w, h, label) {}
 startPageWindowSize::~startPageWindowSize() = default;
 
 int startPageWindowSize::handle(int event) {
-    if (event == FL_UNFOCUS) KorvexStartPageHandleWindowSize();
-    return Fl_Int_Input::handle(event);
+    if (event == FL_UNFOCUS) {
+        commit();
+        KorvexStartPageHandleWindowSize();
+    }
+    return CheckedIntInput::handle(event);
 }
 
 // ---- the pane ----
@@ -298,7 +301,7 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         "browser to be used etc.)");
     settingsGroup = new Fl_Group(x + 5, y + 390, w - 10, 155);
     labelBox(x + 5, y + 390, w - 125, "Character/font size:")->tooltip(kFontTip);
-    defaultFontSpinner = new Fl_Spinner(x + w - 105, y + 390, 100, 25);
+    defaultFontSpinner = new CheckedSpinner(x + w - 105, y + 390, 100, 25);
     defaultFontSpinner->type(FL_INT_INPUT);
     defaultFontSpinner->range(10, 18);
     defaultFontSpinner->step(1);
@@ -307,12 +310,14 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
     defaultFontSpinner->tooltip(kFontTip);
     labelBox(x + 5, y + 420, w - 125, "Window size:")
         ->tooltip("Specify the window size of the 'KORVEX Single Particle GUI'.\nSuggested size: 1540 x 900.");
-    windowWidth = new startPageWindowSize(x + w - 105, y + 420, 45, 25);
+    windowWidth = new startPageWindowSize(x + w - 105, y + 420, 45, 25, "Window width");
+    windowWidth->labeltype(FL_NO_LABEL);   // the name of its alerts; the row's label stands beside it
     windowWidth->tooltip("Specify the width of the 'KORVEX Single Particle GUI' window.\nSuggested size: 1540 x 900.");
     auto* times = new Fl_Box(x + w - 60, y + 420, 10, 25, "x");
     times->align(FL_ALIGN_INSIDE);
     times->tooltip("Specify the window size of the 'KORVEX Single Particle GUI' window.\nSuggested size: 1540 x 900.");
-    windowHeight = new startPageWindowSize(x + w - 50, y + 420, 45, 25);
+    windowHeight = new startPageWindowSize(x + w - 50, y + 420, 45, 25, "Window height");
+    windowHeight->labeltype(FL_NO_LABEL);
     windowHeight->tooltip(
         "Specify the height of the 'KORVEX Single Particle GUI' window.\nSuggested size: 1540 x 900.");
     if (iWindow) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "project/project_list.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -33,8 +34,9 @@ private:
 // The question Return on a directory that does not exist asks.
 std::string cwdCreateQuestion(const std::string& directory);
 
-// A window-size field: leaving it applies both fields to the main window.
-class startPageWindowSize : public Fl_Int_Input {
+// A window-size field: leaving it applies both fields to the main window, once a typo in it is
+// refused.
+class startPageWindowSize : public CheckedIntInput {
 public:
     startPageWindowSize(int x, int y, int w, int h, const char* label = nullptr);
     ~startPageWindowSize() override;

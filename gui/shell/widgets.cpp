@@ -266,9 +266,11 @@ std::string notANumberAlert(const Fl_Widget* field, const std::string& text, con
         integer = !((s->step() - std::floor(s->step())) > 0.0 || s->step() == 0.0);
         negative = std::min(s->minimum(), s->maximum()) < 0.0;
     }
+    if (dynamic_cast<const CheckedIntInput*>(field) != nullptr) integer = true, negative = false;
     std::string kind = integer ? "a whole number" : "a number";
     if (!negative) kind += integer ? " of 0 or more" : " not below 0";
-    return fieldName(field) + ": \"" + text + "\" is not " + kind + ".\nThe field keeps its value " + kept + ".";
+    const std::string keeps = kept.empty() ? "The field is left empty." : "The field keeps its value " + kept + ".";
+    return fieldName(field) + ": \"" + text + "\" is not " + kind + ".\n" + keeps;
 }
 
 // ---- KorvexValueInput ----
@@ -519,6 +521,13 @@ void runPendingFieldChecks() {
         if (auto* field = dynamic_cast<KorvexValueInput*>(focus->parent())) field->commit();
         else if (auto* kept = dynamic_cast<KeptValueInput*>(focus->parent())) kept->commit();
         else if (auto* spinner = dynamic_cast<CheckedSpinner*>(focus->parent())) spinner->commit();
+        else if (auto* whole = dynamic_cast<CheckedIntInput*>(focus)) {
+            // Checked first; a text taken is then passed on as leaving the field passes it on.
+            if (whole->commit() && whole->changed() && (whole->when() & FL_WHEN_RELEASE)) {
+                whole->clear_changed();
+                whole->do_callback();
+            }
+        }
         else if (auto* text = dynamic_cast<Fl_Input_*>(focus); text && text->changed() && (text->when() & FL_WHEN_RELEASE)) {
             // A text field checked when its editing is finished.
             text->clear_changed();
@@ -688,6 +697,41 @@ int CheckedSpinner::handle(int event) {
         text_->clear_changed();
         if (!commit()) return 1;
     }
+    return used;
+}
+
+// ---- CheckedIntInput ----
+
+CheckedIntInput::CheckedIntInput(int x, int y, int w, int h, const char* label) : Fl_Input(x, y, w, h, label) {}
+
+bool CheckedIntInput::commit() {
+    // A text the page set is the page's own to check; a typed one is checked here.
+    if (!changed()) return true;
+    const char* text = value();
+    if (text == nullptr || *text == '\0' || wholeNumberText(text, true, false)) {
+        kept_ = text != nullptr ? text : "";
+        return true;
+    }
+    const std::string typed = text;
+    if (!wholeNumberText(kept_.c_str(), true, false)) kept_.clear();
+    value(kept_.c_str());
+    clear_changed();   // the text it held: nothing new to pass on
+    dialogs().alert(notANumberAlert(this, typed, kept_));
+    return false;
+}
+
+int CheckedIntInput::handle(int event) {
+    if (event == FL_FOCUS) {
+        // The text a page set is the one a refused typo gives back.
+        const char* text = value();
+        if (text != nullptr && (*text == '\0' || wholeNumberText(text, true, false))) kept_ = text;
+    }
+    // A typo refused goes no further: no Return button and no Enter callback acts on it.
+    if (event == FL_KEYBOARD && enterKey() && !commit()) return 1;
+    if (event == FL_UNFOCUS) commit();
+    const int used = Fl_Input::handle(event);
+    // A shortcut pressed while the cursor is still here: a typo is refused before it is tried.
+    if (!used && shortcutKey(event) && !enterKey() && !commit()) return 1;
     return used;
 }
 

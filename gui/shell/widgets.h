@@ -11,6 +11,7 @@ class Fl_Tabs;
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Editor.H>
@@ -220,6 +221,21 @@ private:
     Fl_Input* text_ = nullptr;
     Fl_Callback* taken_ = nullptr;   // the toolkit's own reading of the text
     void* takenData_ = nullptr;
+};
+
+// A text field for a whole number (0 or more) whose text the page reads as it is: every key reaches
+// the text, and a typed text is taken only when the whole of it is one whole number or empty. Any other
+// text ("2,5", "1..5", "0x10") is refused when the field is left or Enter is pressed, with the alert
+// of the number fields, and the field shows the text it held before again.
+class CheckedIntInput : public Fl_Input {
+public:
+    CheckedIntInput(int x, int y, int w, int h, const char* label = nullptr);
+    int handle(int event) override;
+    // The typed text checked; false when it was refused and the last good text came back.
+    bool commit();
+
+private:
+    std::string kept_;   // the last text taken
 };
 
 // A label box with a spinner beside it.

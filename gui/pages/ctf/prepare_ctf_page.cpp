@@ -115,7 +115,7 @@ KorvexValueInput* valueRow(int x, int y, int w, int fieldW, const char* label, c
 Fl_Spinner* counterRow(int x, int y, int w, int fieldW, const char* label, const char* tip, double value, double lo,
                        double hi, Fl_Callback* cb, void* data, Fl_Group** group = nullptr) {
     Fl_Group* g = row(x, y, w, fieldW, label, tip);
-    auto* s = new Fl_Spinner(x + w - fieldW, y, fieldW, 25);
+    auto* s = new CheckedSpinner(x + w - fieldW, y, fieldW, 25);
     s->type(FL_INT_INPUT);
     s->format("%.0f");
     s->step(1);

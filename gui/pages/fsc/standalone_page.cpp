@@ -296,7 +296,7 @@ KorvexVolcmpCorrelationStandaloneMiddle::KorvexVolcmpCorrelationStandaloneMiddle
     voxelLabel->box(FL_NO_BOX);
     voxelLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
     voxelLabel->tooltip(kVoxelTip);
-    voxelSize = new Fl_Value_Input(x + w - 110, y + 297, 100, 20);
+    voxelSize = new KeptValueInput(x + w - 110, y + 297, 100, 20);
     voxelSize->range(0, FLT_MAX);
     voxelSize->step(0.1);
     voxelSize->tooltip(kVoxelTip);

@@ -207,7 +207,7 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
     auto* nodesLabel = new Fl_Box(x + w / 2, y + 342, w / 2 - 60, 25, "Number of nodes:");
     nodesLabel->box(FL_NO_BOX);
     nodesLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_RIGHT);
-    nodes = new Fl_Spinner(x + w - 55, y + 342, 50, 25);
+    nodes = new CheckedSpinner(x + w - 55, y + 342, 50, 25);
     nodes->type(FL_INT_INPUT);
     nodes->minimum(2);
     nodes->maximum(100000);
@@ -717,7 +717,7 @@ KorvexVolcmpCorrelationRequiredHeaderValuesWindow::KorvexVolcmpCorrelationRequir
     pixelLabel->box(FL_NO_BOX);
     pixelLabel->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
     pixelLabel->tooltip(kPixelTip);
-    pixelSize = new Fl_Value_Input(w - 110, 100, 100, 25);
+    pixelSize = new KeptValueInput(w - 110, 100, 100, 25);
     pixelSize->range(0, FLT_MAX);
     pixelSize->step(0.1);
     pixelSize->value(pixel);

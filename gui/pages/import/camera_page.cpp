@@ -654,12 +654,12 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
     minimumSigmaLabel = new Fl_Box(X + 15, Y + 290, W - 130, 20, "Minimum sigma");
     minimumSigmaLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     minimumSigmaLabel->tooltip(lowerLabelTip);
-    findCameraStatisticsMinSigma = new Fl_Spinner(X + W - 100, Y + 290, 85, 20);
+    findCameraStatisticsMinSigma = new CheckedSpinner(X + W - 100, Y + 290, 85, 20);
     findCameraStatisticsMinSigma->tooltip(lowerTip);
     maximumSigmaLabel = new Fl_Box(X + 15, Y + 315, W - 130, 20, "Maximum sigma");
     maximumSigmaLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     maximumSigmaLabel->tooltip(upperTip);
-    findCameraStatisticsMaxSigma = new Fl_Spinner(X + W - 100, Y + 315, 85, 20);
+    findCameraStatisticsMaxSigma = new CheckedSpinner(X + W - 100, Y + 315, 85, 20);
     findCameraStatisticsMaxSigma->tooltip(upperTip);
     for (Fl_Spinner* s : {findCameraStatisticsMinSigma, findCameraStatisticsMaxSigma}) {
         s->type(FL_FLOAT_INPUT);

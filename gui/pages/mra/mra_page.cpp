@@ -32,6 +32,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cfloat>
 #include <memory>
 
 KorvexMultiReferenceAlignmentLeft* multiReferenceAlignmentLeftBox = nullptr;
@@ -450,7 +451,7 @@ Fl_Value_Input* cell(int x, int y, int w, const char* label, double value, doubl
         k->when(FL_WHEN_RELEASE);
         v = k;
     } else {
-        v = new Fl_Value_Input(x + labelWidth, y, w, 20);
+        v = new KeptValueInput(x + labelWidth, y, w, 20);
     }
     v->label(label);
     v->align(FL_ALIGN_LEFT);
@@ -700,7 +701,7 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "overwrite previous results an 'alignment number' must be given. It is used as suffix for all output file "
         "names.";
     heading(X + 5, Y + 10, W - 60, 20, "Give this alignment a number", numberTip);
-    alignmentNumber = new Fl_Int_Input(X + W - 55, Y + 10, 50, 20);
+    alignmentNumber = new CheckedIntInput(X + W - 55, Y + 10, 50, 20);
     alignmentNumber->tooltip(numberTip);
     // Checked (and raised past the names in use) when the editing is finished, not on every key.
     alignmentNumber->when(FL_WHEN_RELEASE | FL_WHEN_ENTER_KEY);
@@ -732,7 +733,8 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
         "Only density values above the threshold in the 3D volume(s) are used for the references.\n\nNote: Give -99999 "
         "to no threshold is wanted.";
     heading(X + 5, Y + 175, W - 70, 20, "Threshold", thresholdTip, false);
-    threshold = new Fl_Value_Input(X + W - 65, Y + 175, 60, 20);
+    threshold = new KeptValueInput(X + W - 65, Y + 175, 60, 20);
+    threshold->bounds(-FLT_MAX, FLT_MAX);   // any density value, -99999 for none
     threshold->tooltip(thresholdTip);
     threshold->callback(widget_cb, this);
     const char* const angleTip = "Here you have to specify the tomographic start and stop angles.";

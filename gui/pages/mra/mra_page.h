@@ -2,6 +2,8 @@
 // state (mra_state.h) and call its rules and runs (mra_run.h).
 #pragma once
 
+#include "shell/widgets.h"
+
 #include <FL/Fl_Group.H>
 
 #include <vector>
@@ -61,7 +63,7 @@ public:
     ~KorvexMultiReferenceAlignmentMiddle() override;
     int handle(int event) override;
 
-    Fl_Int_Input* alignmentNumber = nullptr;
+    CheckedIntInput* alignmentNumber = nullptr;
     Fl_Group* generationGroup = nullptr;
     Fl_Round_Button* modeOfProjectionRandom = nullptr;
     Fl_Round_Button* modeOfProjectionAsymTriangle = nullptr;

@@ -480,7 +480,7 @@ Middle::KorvexPickParticlesPretreatMiddle(int X, int Y, int W, int H, const char
     const char* const membersTip =
         "All classes with a smaller number of class members than specified here will be ignored.";
     caption(x + 35, my + 290, w - 125, 25, "Minimal number", false, membersTip);
-    msaClassificationRemoveClassAveragesMembersButtonNumberBox = new Fl_Spinner(x + w - 85, my + 290, 80, 25);
+    msaClassificationRemoveClassAveragesMembersButtonNumberBox = new CheckedSpinner(x + w - 85, my + 290, 80, 25);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->format("%.0f");
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->type(FL_INT_INPUT);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->step(1);

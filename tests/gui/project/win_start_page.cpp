@@ -721,4 +721,65 @@ TEST_F(StartPageTest, TheCubeTurnsTwoDegreesATick) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+// The font size takes a whole number only: a typo typed with keys and left with Tab is refused by
+// the field's name and the spinner keeps its value; a good one is taken.
+TEST_F(StartPageTest, TheFontSizeRefusesATypoByName) {
+    start();
+    click(pane_->settingsButton);
+    settle();
+    ASSERT_TRUE(pane_->settingsGroup->visible());
+    Fl_Spinner* font = pane_->defaultFontSpinner;
+    const double kept = font->value();
+    for (const char* typo : {"1..5", "1,5", "1e", "--3", " 1 5", "0x10", "12.5"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(iWindow, font, typo));
+        EXPECT_EQ(font->value(), kept);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Character/font size: \"") + typo + "\" is not a whole number", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(iWindow, font, "16"));
+    EXPECT_EQ(font->value(), 16);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+    EXPECT_TRUE(pane_->saveButton->active());
+}
+
+// The window size fields take a whole number only: a typo typed with keys ("10.24" would be read as
+// 1024) and left with Tab is refused by the field's name, the field keeps its size and the window
+// stays as it was; a good size is applied.
+TEST_F(StartPageTest, TheWindowSizeRefusesATypoByName) {
+    start();
+    click(pane_->settingsButton);
+    settle();
+    ASSERT_TRUE(pane_->settingsGroup->visible());
+    const std::pair<Fl_Input*, const char*> fields[] = {{pane_->windowWidth, "Window width"},
+                                                        {pane_->windowHeight, "Window height"}};
+    for (const auto& [field, name] : fields) {
+        SCOPED_TRACE(name);
+        const std::string kept = field->value();
+        const int w = iWindow->w(), h = iWindow->h();
+        for (const char* typo : {"10.24", "1,000", "8 00", "7e2", "--700", "0x300"}) {
+            SCOPED_TRACE(typo);
+            dialogs_.alerts.clear();
+            ASSERT_TRUE(typeOver(iWindow, field, typo));
+            pressKey(iWindow, FL_Tab);
+            settle();
+            EXPECT_EQ(field->value(), kept);
+            EXPECT_EQ(iWindow->w(), w);
+            EXPECT_EQ(iWindow->h(), h);
+            ASSERT_FALSE(dialogs_.alerts.empty());
+            EXPECT_EQ(dialogs_.alerts[0].rfind(std::string(name) + ": \"" + typo + "\" is not a whole number", 0), 0u)
+                << dialogs_.alerts[0];
+        }
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(iWindow, pane_->windowWidth, "1000"));
+    pressKey(iWindow, FL_Tab);
+    settle();
+    EXPECT_EQ(iWindow->w(), 1000);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+}
+
 }  // namespace

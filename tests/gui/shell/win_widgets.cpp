@@ -513,3 +513,74 @@ TEST(LabelFitting, AFieldMadeWhereALoweredOneWasDeletedKeepsItsOwnSize) {
     EXPECT_EQ(second->textsize(), lowered);
     second->~Fl_Value_Input();
 }
+
+// A whole-number text field: a typo left with Tab, ended with Enter or followed by a shortcut is
+// refused by the field's name, the text it held comes back and nothing acts on it; a good number
+// (or an empty text, which the page checks itself) is taken and passed on once.
+TEST(NumberTexts, AWholeNumberTextFieldRefusesATypoByName) {
+    RecordingDialogs dialogs;
+    setDialogLayer(&dialogs);
+    auto* window = new Fl_Double_Window(100, 100, 420, 100, "whole numbers");
+    new Fl_Box(10, 10, 120, 25, "Alignment number");
+    auto* field = new CheckedIntInput(140, 10, 100, 25);
+    field->when(FL_WHEN_RELEASE | FL_WHEN_ENTER_KEY);
+    std::vector<std::string> passed;
+    field->callback([](Fl_Widget* w, void* seen) { static_cast<std::vector<std::string>*>(seen)->push_back(static_cast<Fl_Input*>(w)->value()); },
+                    &passed);
+    int pressed = 0;
+    auto* run = new Fl_Button(300, 10, 100, 25, "&Run");
+    run->callback([](Fl_Widget*, void* count) { ++*static_cast<int*>(count); }, &pressed);
+    window->end();
+    window->show();
+    settle();
+    const auto leave = [&](int how) {
+        if (how == 0) pressKey(window, FL_Tab);
+        else if (how == 1) pressKey(window, FL_Enter);
+        else pressWith(window, FL_ALT, 'r', "r");
+        settle();
+    };
+    for (int how : {0, 1, 2}) {
+        for (const char* typo : {"1..5", "2,5", "1e", "-3", "--3", " 1 5", "0x10", "2.5"}) {
+            SCOPED_TRACE(std::string(typo) + " " + std::to_string(how));
+            field->value("7");
+            dialogs.alerts.clear();
+            passed.clear();
+            pressed = 0;
+            ASSERT_TRUE(typeOver(window, field, typo));
+            leave(how);
+            EXPECT_STREQ(field->value(), "7");
+            ASSERT_EQ(dialogs.alerts.size(), 1u);
+            EXPECT_EQ(dialogs.alerts[0], std::string("Alignment number: \"") + typo +
+                                             "\" is not a whole number of 0 or more.\nThe field keeps its value 7.");
+            EXPECT_TRUE(passed.empty());
+            EXPECT_EQ(pressed, 0);
+            if (how == 2) click(run);   // the field left by the mouse: its text is the kept one
+        }
+    }
+    // Good texts: taken as typed and passed on once; a shortcut then acts on them.
+    for (const char* good : {"12", "+4", ""}) {
+        SCOPED_TRACE(good);
+        dialogs.alerts.clear();
+        passed.clear();
+        pressed = 0;
+        ASSERT_TRUE(typeOver(window, field, good));
+        leave(2);
+        EXPECT_STREQ(field->value(), good);
+        EXPECT_TRUE(dialogs.alerts.empty()) << dialogs.alerts.front();
+        EXPECT_EQ(pressed, 1);
+        click(run);
+        settle();
+        EXPECT_EQ(passed, std::vector<std::string>{good});
+    }
+    // A run that reads its fields checks the one still being typed into first: the text it held
+    // when the editing began comes back (a "3" typed on the way was never taken).
+    ASSERT_TRUE(typeOver(window, field, "3"));
+    ASSERT_TRUE(typeOver(window, field, "3,5"));
+    dialogs.alerts.clear();
+    runPendingFieldChecks();
+    EXPECT_STREQ(field->value(), "");
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts[0], "Alignment number: \"3,5\" is not a whole number of 0 or more.\nThe field is left empty.");
+    delete window;
+    setDialogLayer(nullptr);
+}

@@ -332,3 +332,38 @@ TEST_F(PrepareCTFPage, RefusalsBeforeAnyRun) {
                         "**ERROR, Micrograph amplitudes sum file does not exist\nnothing"),
               dialogs_.alerts.end());
 }
+
+// The whole-number counters take a whole number only: a typo typed with keys and left with Tab is
+// refused by the field's name and the counter keeps its value; a good one is taken.
+TEST_F(PrepareCTFPage, TheCountersRefuseATypoByName) {
+    micrographs("movie", 40, 300000, 4);
+    left->input->text("movie");
+    click(left->mpiParallelisation);
+    click(middle->coarsenAmplitudesButton);
+    settle();
+    const std::pair<Fl_Spinner*, const char*> counters[] = {
+        {left->mpiNodes, "Number of nodes"},
+        {middle->coaAmplSumBox, "Summing parameter"},
+        {middle->eigenImageNumberBox, "Number of eigenimages"},
+        {middle->iterationNumberBox, "Number of iterations"},
+    };
+    for (const auto& [counter, name] : counters) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(counter->visible_r() && counter->active_r());
+        const double kept = counter->value();
+        for (const char* typo : {"1..5", "2,5", "1e", "--3", " 1 5", "0x10", "2.5"}) {
+            SCOPED_TRACE(typo);
+            dialogs_.alerts.clear();
+            ASSERT_TRUE(typeIntoSpinner(window, counter, typo));
+            EXPECT_EQ(counter->value(), kept);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(std::string(name) + ": \"" + typo + "\" is not a whole number", 0), 0u)
+                << dialogs_.alerts[0];
+        }
+        const double good = counter->value() + 1 <= counter->maximum() ? counter->value() + 1 : counter->value() - 1;
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(window, counter, std::to_string(static_cast<int>(good))));
+        EXPECT_EQ(counter->value(), good);
+        EXPECT_TRUE(dialogs_.alerts.empty());
+    }
+}

@@ -241,4 +241,31 @@ TEST_F(StandalonePage, PixelSizesOfTheInputsMustAgree) {
     EXPECT_FALSE(fs::exists("fine_fsc.plt"));
 }
 
+// The voxel size takes a number only: a typo typed with keys and left with Tab is refused by the
+// field's name and the field keeps its value; a good one, with an exponent too, is taken.
+TEST_F(StandalonePage, TheVoxelSizeRefusesATypoByName) {
+    press(FscMode::Parallel);
+    ASSERT_TRUE(typeOver(window, &middle->voxelSize->input, "1.2"));
+    pressKey(window, FL_Tab);
+    settle();
+    ASSERT_DOUBLE_EQ(middle->voxelSize->value(), 1.2);
+    for (const char* typo : {"1..5", "1,5", "1.5.", "1e", "--3", " 1 5", "0x10"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeOver(window, &middle->voxelSize->input, typo));
+        pressKey(window, FL_Tab);
+        settle();
+        EXPECT_DOUBLE_EQ(middle->voxelSize->value(), 1.2);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Voxel size (\u212b): \"") + typo + "\" is not a number", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(window, &middle->voxelSize->input, "1.5e-1"));
+    pressKey(window, FL_Tab);
+    settle();
+    EXPECT_DOUBLE_EQ(middle->voxelSize->value(), 0.15);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 }  // namespace

@@ -300,4 +300,61 @@ TEST_F(WizardPage, NextOffersFourWaysToContinue) {
     delete win;
 }
 
+// The number of nodes takes a whole number only: a typo typed with keys and left with Tab is refused
+// by the field's name and the spinner keeps its value; a good one is taken.
+TEST_F(WizardPage, TheNumberOfNodesRefusesATypoByName) {
+    click(l->parallelYes);
+    settle();
+    ASSERT_TRUE(l->nodes->active_r());
+    const double kept = l->nodes->value();
+    for (const char* typo : {"1..5", "2,5", "1e", "--3", " 1 5", "0x10", "2.5"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(window, l->nodes, typo));
+        EXPECT_EQ(l->nodes->value(), kept);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Number of nodes: \"") + typo + "\" is not a whole number", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(window, l->nodes, "24"));
+    EXPECT_EQ(l->nodes->value(), 24);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
+// The header window's pixel size takes a number only: a typo left with Tab or ended with Enter
+// (which would press the Store button) is refused by the field's name, the field keeps its value
+// and nothing is stored; a good one, with an exponent too, is taken.
+TEST_F(WizardPage, TheHeaderWindowsPixelSizeRefusesATypoByName) {
+    writeImages("nosym", 32, 4, 1, 0, 1.5f);
+    set(l->classAverages, "nosym");
+    EXPECT_FALSE(FSCRun(m->reconstructionRun, false));
+    ASSERT_NE(requiredHeaderValuesWindow, nullptr);
+    Fl_Window* win = requiredHeaderValuesWindow;
+    Fl_Value_Input* pixel = requiredHeaderValuesWindow->pixelSize;
+    requiredHeaderValuesWindow->pointGroup->picked(requiredHeaderValuesWindow->pointGroup->find_item("Icosahedral"));
+    const std::string hed = slurpFile("nosym.hed");
+    for (int leave : {FL_Tab, FL_Enter}) {
+        for (const char* typo : {"1..5", "1,5", "1.5.", "1e", "--3", " 1 5", "0x10"}) {
+            SCOPED_TRACE(std::string(typo) + (leave == FL_Tab ? " Tab" : " Enter"));
+            dialogs_.alerts.clear();
+            ASSERT_TRUE(typeOver(win, &pixel->input, typo));
+            pressKey(win, leave);
+            settle();
+            ASSERT_EQ(requiredHeaderValuesWindow, win) << "the window stays";
+            EXPECT_EQ(pixel->value(), 1.5);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Pixel/voxel size (\u212b): \"") + typo + "\" is not a number", 0), 0u)
+                << dialogs_.alerts[0];
+        }
+    }
+    EXPECT_EQ(slurpFile("nosym.hed"), hed);
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(win, &pixel->input, "2.5e-1"));
+    pressKey(win, FL_Tab);
+    settle();
+    EXPECT_DOUBLE_EQ(pixel->value(), 0.25);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 }  // namespace

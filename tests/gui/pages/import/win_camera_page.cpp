@@ -761,4 +761,41 @@ TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
     EXPECT_EQ(key("PAGE_03_006_inputMicrograph"), "p_mics");
 }
 
+// The sigma fields take a number only: a typo typed with keys and left with Tab is refused by the
+// field's name and the spinner keeps its value; a good one is taken.
+TEST_F(CameraPageTest, TheSigmaFieldsRefuseATypoByName) {
+    writeMicrographs("p_mics", 8);
+    left->inputMicrograph->text("p_mics");
+    ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
+    choose(middle->measureAndCorrect1Button);
+    click(middle->calculateStatisticsButton);
+    ASSERT_TRUE(waitFor([&] { return middle->sigmaGroup->active_r() != 0; }, 30)) << printout();
+    const std::pair<Fl_Spinner*, const char*> fields[] = {
+        {middle->findCameraStatisticsMinSigma, "Minimum sigma"},
+        {middle->findCameraStatisticsMaxSigma, "Maximum sigma"},
+    };
+    for (const auto& [field, name] : fields) {
+        SCOPED_TRACE(name);
+        const double kept = field->value();
+        for (const char* typo : {"1..5", "1,5", "1.5.", "1e", "--3", " 1 5", "0x10"}) {
+            SCOPED_TRACE(typo);
+            dialogs_.alerts.clear();
+            ASSERT_TRUE(typeIntoSpinner(window, field, typo));
+            EXPECT_EQ(field->value(), kept);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(std::string(name) + ": \"" + typo + "\" is not a number", 0), 0u)
+                << dialogs_.alerts[0];
+        }
+    }
+    // A good value between the two: taken (the lower one a step up, written with an exponent).
+    const double lower = middle->findCameraStatisticsMinSigma->value();
+    const double step = middle->findCameraStatisticsMinSigma->step();
+    char typed[64];
+    std::snprintf(typed, sizeof typed, "%.6e", lower + step);
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(window, middle->findCameraStatisticsMinSigma, typed));
+    EXPECT_NEAR(middle->findCameraStatisticsMinSigma->value(), lower + step, 1e-5);
+    EXPECT_TRUE(dialogs_.alerts.empty());
+}
+
 }  // namespace

@@ -35,6 +35,7 @@
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <array>
 #include <cmath>
@@ -680,6 +681,58 @@ TEST_F(MraPageTest, ATypedAlignmentNumberStaysAfterTheExtraction) {
     ASSERT_EQ(pagetest::standinRunCount("plintor"), 1);
     EXPECT_EQ(left->referencesFile->text(), "P_mraref_2");
     EXPECT_STREQ(middle->alignmentNumber->value(), "2");
+}
+
+// The alignment number, a cell of the alignment and the threshold take a number of their kind only:
+// a typo typed with keys and left with Tab is refused by the field's name and the field keeps what
+// it held; a good one is taken.
+TEST_F(MraPageTest, TheNumberFieldsRefuseATypoByName) {
+    struct Field {
+        Fl_Input_* input;
+        const char* name;
+        const char* kind;
+        std::function<std::string()> held;
+        const char* good;
+    };
+    const auto text = [](Fl_Input_* in) { return std::function<std::string()>([in] { return std::string(in->value()); }); };
+    const auto number = [](Fl_Valuator* v) { return std::function<std::string()>([v] { return std::to_string(v->value()); }); };
+    const auto check = [&](const Field& f, std::initializer_list<const char*> typos) {
+        SCOPED_TRACE(f.name);
+        const std::string kept = f.held();
+        for (const char* typo : typos) {
+            SCOPED_TRACE(typo);
+            dialogs_.alerts.clear();
+            ASSERT_TRUE(typeOver(window, f.input, typo));
+            pressKey(window, FL_Tab);
+            settle();
+            EXPECT_EQ(f.held(), kept);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_EQ(dialogs_.alerts[0].rfind(std::string(f.name) + ": \"" + typo + "\" is not " + f.kind, 0), 0u)
+                << dialogs_.alerts[0];
+        }
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeOver(window, f.input, f.good));
+        pressKey(window, FL_Tab);
+        settle();
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    };
+    alignmentInputs();
+    ASSERT_TRUE(middle->alignmentGroup->visible_r());
+    check({middle->alignmentNumber, "Give this alignment a number", "a whole number", text(middle->alignmentNumber), "3"},
+          {"1..5", "2,5", "1e", "--3", "-3", " 1 5", "0x10", "2.5"});
+    EXPECT_STREQ(middle->alignmentNumber->value(), "3");
+    Fl_Value_Input* shift = middle->alignmentParametersMaxShiftOverall;
+    check({&shift->input, "Overall", "a number", number(shift), "1.5e-1"},
+          {"0..5", "0,5", "0.5.", "1e", "--3", " 1 5", "0x10"});
+    EXPECT_DOUBLE_EQ(shift->value(), 0.15);
+
+    stack("vols", 2 * 16, 16, 16, {{60, 5}});
+    source(left->referencesFrom3DVolume);
+    type(left->threeDVolumeFile, "vols");
+    ASSERT_TRUE(middle->threshold->visible_r());
+    check({&middle->threshold->input, "Threshold", "a number", number(middle->threshold), "-99999"},
+          {"1..5", "1,5", "1.5.", "1e", "--3", " 1 5", "0x10"});
+    EXPECT_EQ(middle->threshold->value(), -99999);
 }
 
 }  // namespace

@@ -772,4 +772,31 @@ TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
     EXPECT_EQ(gallery(right->selectedTab), nullptr);
 }
 
+// The minimal number of class members takes a whole number only: a typo typed with keys and left
+// with Tab is refused by the field's name and the spinner keeps its value; a good one is taken.
+TEST_F(ReferencesPageTest, TheMinimalNumberOfMembersRefusesATypoByName) {
+    left->input->text("mods");
+    settle();
+    set(middle->centerParticlesTestButton2, true);
+    set(middle->msaClassificationRemoveClassAveragesButton, true);
+    set(middle->msaClassificationRemoveClassAveragesMembersButton, true);
+    settle();
+    Fl_Spinner* members = middle->msaClassificationRemoveClassAveragesMembersButtonNumberBox;
+    ASSERT_TRUE(members->active_r());
+    members->value(7);
+    for (const char* typo : {"1..5", "2,5", "1e", "--3", " 1 5", "0x10", "4.5"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        ASSERT_TRUE(typeIntoSpinner(window, members, typo));
+        EXPECT_EQ(members->value(), 7);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].rfind(std::string("Minimal number: \"") + typo + "\" is not a whole number", 0), 0u)
+            << dialogs_.alerts[0];
+    }
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeIntoSpinner(window, members, "12"));
+    EXPECT_EQ(members->value(), 12);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+}
+
 }  // namespace
