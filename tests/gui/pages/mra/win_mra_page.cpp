@@ -443,7 +443,7 @@ TEST_F(MraPageTest, ChecksPopUpAndMoveTheFocus) {
     alignmentInputs();
     struct C { const char* number; const char* particles; const char* message; Fl_Widget* focus; };
     for (const C& c : {C{"", "moved", "\nPlease give this alignment a number.\n\n", middle->alignmentNumber},
-                       C{"-3", "moved", "\nAlignment number must be greater than ZERO.\n\n", middle->alignmentNumber},
+                       C{"0", "moved", "\nAlignment number must be greater than ZERO.\n\n", middle->alignmentNumber},
                        C{"2", "gone", "\nPlease specify the input (moved) particles file.\n\n", left->particlesFile->input}}) {
         number(c.number);
         left->particlesFile->text(c.particles);
