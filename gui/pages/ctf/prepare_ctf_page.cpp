@@ -345,8 +345,9 @@ KorvexPrepareCTFCorrectionMiddle::KorvexPrepareCTFCorrectionMiddle(int X, int Y,
     micrographFilterGroup = new Fl_Group(x, next(), w, 81);
     lfCutOffMicrograph = valueRow(x + 15, y, w - 15, fw, "Low freq. cut", kMicrographLowCutTip,
                                   s.lfCutOffMicrograph, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
+    // 0, the stored default, is in range: no remaining low frequency
     remainingLFMicrograph = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency", kRemainingTip,
-                                     s.remainingLFMicrograph, 0.0001, 1000, 0.0001, inactivateRunButtons_cb, this);
+                                     s.remainingLFMicrograph, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
     hfCutOffMicrograph = valueRow(x + 15, next(), w - 15, fw, "High freq. cut", kHighCutTip,
                                   s.hfCutOffMicrograph, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
     micrographFilterGroup->end();
@@ -355,7 +356,7 @@ KorvexPrepareCTFCorrectionMiddle::KorvexPrepareCTFCorrectionMiddle(int X, int Y,
     lfCutOffAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Low freq. cut", kLowCutTip,
                                   s.lfCutOffAmplitudes, 0, 1000, 0.0001, inactivateRunButtons_cb, this);
     remainingLFAmplitudes = valueRow(x + 15, next(), w - 15, fw, "Remaining low frequency", kRemainingTip,
-                                     s.remainingLFAmplitudes, 0.0001, 1000, 0.0001, inactivateRunButtons_cb, this,
+                                     s.remainingLFAmplitudes, 0, 1000, 0.0001, inactivateRunButtons_cb, this,
                                      &remainingLFAmplitudesRow);
     remainingLFAmplitudesRow->hide();
     hfCutOffAmplitudes = valueRow(x + 15, y, w - 15, fw, "High freq. cut", kHighCutTip,

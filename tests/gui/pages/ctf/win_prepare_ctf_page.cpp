@@ -52,7 +52,7 @@ protected:
         makePrepareCTFCorrectionMiddle(685, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 660, 400);
         makePrepareCTFCorrectionRight(975, 55, 545, 785);
-        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+        load = new LoadButton(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[6] = panel;
         WizardChild = 6;
@@ -203,8 +203,13 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     ASSERT_TRUE(typeOver(window, &middle->msaRingMaskOuterBox->input, "0.7"));
     pressKey(window, FL_Tab);
     ASSERT_EQ(middle->msaRingMaskOuterBox->value(), 0.7);
+    dialogs_.alerts.clear();
     press(load);
     EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    // the run's own remaining low frequency (0, the default) comes back as it was, not put into a
+    // range that leaves out the default
+    for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("Remaining low frequency"), std::string::npos) << a;
+    EXPECT_EQ(middle->remainingLFMicrograph->value(), 0);
     EXPECT_EQ(middle->msaRingMaskOuterBox->value(), 0.9);
     EXPECT_EQ(pagetest::standinAnswers("pellanor", true).size(), 1u);
     EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "AMPLITUDE_CLASS_AVERAGES");
