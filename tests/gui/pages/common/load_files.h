@@ -3,12 +3,15 @@
 // names them instead of reporting them loaded.
 #pragma once
 
+#include "page_workdir.h"
 #include "project/project_file.h"
 #include "shell/output_panel.h"
 
 #include <FL/Fl_Text_Buffer.H>
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,54 @@ inline bool reportsLoaded(KorvexOutput* panel) {
 
 inline bool reportsLoadFailed(KorvexOutput* panel) {
     return panelText(panel).find("Loading old results failed.") != std::string::npos;
+}
+
+
+// Damages the result pair `pair` in turn as a full disk or another machine leaves it (its .img cut
+// to nothing, to half an image and to all but half of its last image; its .hed cut short of one
+// record; a header that promises no image), presses the page's Load each time with `pressLoad` and
+// checks that the Load fails with one alert naming the pair and changes no file; the pair is put
+// back after each case.
+template <class Press>
+void expectEachDamageFailsLoad(const std::string& pair, Press pressLoad, KorvexOutput* panel,
+                               std::vector<std::string>& alerts) {
+    const std::uintmax_t record = pagetest::imageBytesOf(pair);
+    const std::uintmax_t size = std::filesystem::file_size(pair + ".img");
+    // nothing, half an image, all but half of the last image
+    for (const std::uintmax_t cut : {std::uintmax_t{0}, record / 2, size - record / 2}) {
+        SCOPED_TRACE(pair + ".img cut to " + std::to_string(cut));
+        const std::string kept = pagetest::cutData(pair, cut);
+        const auto before = pagetest::workFiles();
+        alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+        ASSERT_EQ(alerts.size(), 1u) << testing::PrintToString(alerts);
+        EXPECT_NE(alerts[0].find(pair + ".img"), std::string::npos) << alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        pagetest::putBack(pair, kept);
+    }
+    // a header too short for its first record
+    const std::string header = pagetest::fileBytes(pair + ".hed");
+    std::filesystem::resize_file(pair + ".hed", 300);
+    const auto before = pagetest::workFiles();
+    alerts.clear();
+    EXPECT_FALSE(pressLoad()) << pair << ".hed cut";
+    EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed cut";
+    ASSERT_EQ(alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(alerts);
+    EXPECT_NE(alerts[0].find(pair), std::string::npos) << alerts[0];
+    EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+    std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+    // a header that promises no image at all (IFOL -1)
+    std::string none = header;
+    const std::int32_t minusOne = -1;
+    std::memcpy(&none[4], &minusOne, 4);
+    std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << none;
+    alerts.clear();
+    EXPECT_FALSE(pressLoad()) << pair << ".hed without images";
+    EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed without images";
+    ASSERT_EQ(alerts.size(), 1u) << pair << ".hed without images: " << testing::PrintToString(alerts);
+    EXPECT_NE(alerts[0].find(pair), std::string::npos) << alerts[0];
+    std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
 }
 
 }  // namespace pagetest

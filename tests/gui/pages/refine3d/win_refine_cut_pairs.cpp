@@ -121,43 +121,7 @@ TEST_F(RefineCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     const auto named = pagetest::namedPairs(projectFile, {"cls", "vols"});
     for (const std::string& pair : shown) {
         ASSERT_NE(std::find(named.begin(), named.end(), pair), named.end()) << pair;
-        const std::uintmax_t record = pagetest::imageBytesOf(pair);
-        const std::uintmax_t size = std::filesystem::file_size(pair + ".img");
-        // nothing, half an image, all but half of the last image
-        for (const std::uintmax_t cut : {std::uintmax_t{0}, record / 2, size - record / 2}) {
-            SCOPED_TRACE(pair + ".img cut to " + std::to_string(cut));
-            const std::string kept = pagetest::cutData(pair, cut);
-            const auto before = pagetest::workFiles();
-            dialogs_.alerts.clear();
-            EXPECT_FALSE(pressLoad());
-            EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
-            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
-            EXPECT_NE(dialogs_.alerts[0].find(pair + ".img"), std::string::npos) << dialogs_.alerts[0];
-            EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
-            pagetest::putBack(pair, kept);
-        }
-        // a header too short for its first record
-        const std::string header = pagetest::fileBytes(pair + ".hed");
-        std::filesystem::resize_file(pair + ".hed", 300);
-        const auto before = pagetest::workFiles();
-        dialogs_.alerts.clear();
-        EXPECT_FALSE(pressLoad()) << pair << ".hed cut";
-        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed cut";
-        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(dialogs_.alerts);
-        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
-        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
-        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
-        // a header that promises no image at all (IFOL -1)
-        std::string none = header;
-        const std::int32_t minusOne = -1;
-        std::memcpy(&none[4], &minusOne, 4);
-        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << none;
-        dialogs_.alerts.clear();
-        EXPECT_FALSE(pressLoad()) << pair << ".hed without images";
-        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed without images";
-        ASSERT_EQ(dialogs_.alerts.size(), 1u) << pair << ".hed without images: " << testing::PrintToString(dialogs_.alerts);
-        EXPECT_NE(dialogs_.alerts[0].find(pair), std::string::npos) << dialogs_.alerts[0];
-        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+        pagetest::expectEachDamageFailsLoad(pair, [&] { return pressLoad(); }, panel, dialogs_.alerts);
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
