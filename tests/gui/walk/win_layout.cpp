@@ -920,11 +920,6 @@ struct Open {
 const Open kOpen[] = {
     {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
      "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
-    {18, 14, 1260, "\"Class averages after remove\" over Fl_Box /0/1/0",
-     "the output names' labels on the right of their fields are not fitted to the pane's frame, a box beside their "
-     "group: at the large font in the small window they run past it"},
-    {18, 14, 1260, "\"Extracted final class averages\" over Fl_Box /0/1/0", "as above"},
-    {18, 14, 1260, "Fl_Box /0/1/0 and Fl_Group /0/1/7 overlap", "as above"},
     {18, 14, 1260, "Fl_Group /0/1/6 and Fl_Group /0/1/7 overlap",
      "the \"Output files\" heading, scaled to 20 high, centres its 22-high text a pixel over the original file's row"},
     {18, 20, 1260, "KorvexInpFile /0/1/3 and \"Output files\" overlap",
