@@ -922,8 +922,6 @@ const Open kOpen[] = {
      "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
     {18, 14, 1260, "Fl_Group /0/1/6 and Fl_Group /0/1/7 overlap",
      "the \"Output files\" heading, scaled to 20 high, centres its 22-high text a pixel over the original file's row"},
-    {18, 20, 1260, "KorvexInpFile /0/1/3 and \"Output files\" overlap",
-     "the input row with its summary line and the output heading below it, scaled with the window, meet"},
 };
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
