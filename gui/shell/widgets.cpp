@@ -829,7 +829,7 @@ int rightLabelRoom(const Fl_Widget* widget) {
         if (g->as_window() || g->box() != FL_NO_BOX) break;
     }
     // a pane's frame: a framed box behind the widget in one of the plain groups around it
-    for (const Fl_Group* a = widget->parent()->parent(); a && framed && a != framed->parent(); a = a->parent())
+    for (const Fl_Group* a = widget->parent() ? widget->parent()->parent() : nullptr; a && framed && a != framed->parent(); a = a->parent())
         for (int i = 0; i < a->children(); ++i) {
             const Fl_Widget* s = a->child(i);
             if (s->visible() && dynamic_cast<const Fl_Box*>(s) && s->box() != FL_NO_BOX &&
