@@ -82,7 +82,8 @@ Fl_Box* plainLabel(int x, int y, int w, int h, const char* label) {
 KorvexValueInput* valueRow(int X, int W, int y, const char* label, const char* unit, double lo, double hi,
                            double step, const char* tip) {
     auto* g = new Fl_Group(X + 15, y, W - 15, 25);
-    plainLabel(X + 30, y, W - 30 - 95, 25, label);
+    // One line: a label too long for the row is drawn smaller, never wrapped into the row below.
+    plainLabel(X + 30, y, W - 30 - 95, 25, label)->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     auto* v = new KorvexValueInput(X + W - 90, y, 70, 25);
     v->range(lo, hi);
     v->step(step);

@@ -543,11 +543,18 @@ protected:
     }
     void TearDown() override {
         tearDownMainWindow();
+        FL_NORMAL_SIZE = 14;
         iCWD.clear();
         frontEnv() = savedEnv_;
         fs::current_path(old_);
         fs::remove_all(base_);
         DialogTest::TearDown();
+    }
+    // The suite's font setting the next start reads from the settings file (the toolkit's size
+    // as before any start).
+    void setFont(int size) {
+        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
+        FL_NORMAL_SIZE = 14;
     }
     void start(const std::string& option) {
         mode_ = option;
@@ -630,12 +637,22 @@ protected:
     std::string mode_;
 };
 
+// The faults not mended yet (kOpen, below the states of the runs): whether a finding of the check
+// of the pages as first shown (or after their runs) at this font and width is one of them, noted in
+// `seen` and named in the output the first time; and the cases of one check no longer met.
+struct Open;
+bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen);
+std::string mendedCases(bool firstShown, const std::set<const Open*>& seen);
+
 TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
     const auto started = std::chrono::steady_clock::now();
     std::set<const Allowed*> used;
+    std::set<const Open*> seen;
     std::string faults;
+    for (const int font : {14, 18})
     for (const std::string mode : {"", "-movie", "-camera", "-command", "-emx", "-fsc"}) {
-        SCOPED_TRACE(mode.empty() ? "guided" : mode);
+        SCOPED_TRACE("font " + std::to_string(font) + ", " + (mode.empty() ? "guided" : mode));
+        setFont(font);
         start(mode);
         if (HasFatalFailure()) return;
         std::vector<int> pages;
@@ -648,16 +665,20 @@ TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
             for (int n : pages) {
                 std::vector<Finding> page;
                 checkPage(n, page);
-                for (auto& f : page) found.emplace(f.key, f.detail);
+                for (auto& f : page)
+                    if (!openCase(true, font, width, f.key, seen)) found.emplace(f.key, f.detail);
             }
             iWizard->value(iWizard->child(0));
             settle();
-            faults += unexpected(found, mode, width, height, used);
+            const std::string more = unexpected(found, mode, width, height, used);
+            if (!more.empty()) faults += "font " + std::to_string(font) + ":\n" + more;
         }
         tearDownMainWindow();
     }
     EXPECT_TRUE(faults.empty()) << faults;
     for (const Allowed& a : kAllowed) EXPECT_TRUE(used.count(&a)) << "no longer met: page " << a.page << ": " << a.key;
+    const std::string mended = mendedCases(true, seen);
+    EXPECT_TRUE(mended.empty()) << mended;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_LT(seconds, 60.0);
@@ -710,8 +731,7 @@ protected:
         FL_NORMAL_SIZE = 14;
     }
     void startAtFont(int size) {
-        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
-        FL_NORMAL_SIZE = 14;
+        setFont(size);
         start("");
         iPrefix = "lay";
         projectFile = ".korvex_project_layout";
@@ -871,24 +891,62 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
 // Faults the check finds after the runs that are not mended yet, each with what is wrong: a font,
 // a page, a size (0 for both) and the start of the finding's key with the page's head left off.
 // They are named in the test's output; one no longer met fails the test, so that it leaves this
-// list with its mend.
+// list with its mend. The cases marked `firstShown` are met as the page is first shown (and so
+// after its runs too): that check fails when one is no longer met.
 struct Open {
     int font;
     int page;
     int width;
     const char* key;
     const char* what;
+    bool firstShown = false;
 };
 
 const Open kOpen[] = {
-    {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
-     "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
+    {18, 0, 1260, "\"(Short) Prefix to be used for all file names:\" over \"Name:\"",
+     "start page (gui/project, outside the picking pages' folders): the prefix label, 380 x 22 at the large font, "
+     "lies over the name field", true},
+    {18, 0, 1260, "\"Current working directory:\" over the label \"Working directory\"",
+     "start page (gui/project): the directory row's label, 235 x 22, meets the label of its group", true},
+    {18, 13, 1260, "\"Final prepared particles\" over the label \"Output files\"",
+     "particle preparation page (gui/pages/particles, another engineer's folder): the output row's label, "
+     "210 x 22, meets the \"Output files\" heading", true},
+    {18, 14, 1260, "\"Class averages after remove\" over Fl_Box /0/1/0",
+     "first MSA page (gui/pages/msa1, another engineer's folder): output labels over the left pane's frame box",
+     true},
+    {18, 14, 1260, "\"Extracted final class averages\" over Fl_Box /0/1/0", "as above", true},
+    {18, 14, 1260, "Fl_Box /0/1/0 and Fl_Group /0/1/7 overlap",
+     "first MSA page (gui/pages/msa1): a group of the left pane reaches past the pane's frame box", true},
+    {18, 20, 1260, "KorvexInpFile /0/1/3 and \"Output files\" overlap",
+     "MSA of aligned particles (gui/pages/msa, another engineer's folder): an input row's field meets the "
+     "\"Output files\" heading", true},
+    {18, 22, 1540, "\"3D Sub-Volumes\" and \"Create from class averages\" overlap",
+     "FSC page (gui/pages/fsc, another engineer's folder): the heading, two sizes up, meets the radio below it at "
+     "the full size too (allowed at the small size at both fonts)", true},
     {18, 19, 0, "\"LF cut\" over \"Band-pass filter\"",
      "the filter rows of the alignment group are 20 high: at the large font a field's label, 22 high, reaches a pixel "
      "into the radio row above"},
     {18, 19, 1260, "\"HF cut\" over \"Band-pass filter\"", "as above"},
     {18, 19, 1260, "\"HF cut\" over \"Low-pass filter\"", "as above"},
 };
+
+bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen) {
+    for (const Open& o : kOpen)
+        if ((o.firstShown || !firstShown) && o.font == font && (o.width == 0 || o.width == width) &&
+            key.rfind("page " + std::to_string(o.page) + ": " + o.key, 0) == 0) {
+            if (seen.insert(&o).second) std::printf("not mended yet: page %d, font %d: %s: %s\n", o.page, font, o.key, o.what);
+            return true;
+        }
+    return false;
+}
+
+std::string mendedCases(bool firstShown, const std::set<const Open*>& seen) {
+    std::string out;
+    for (const Open& o : kOpen)
+        if (o.firstShown == firstShown && !seen.count(&o))
+            out += "mended: page " + std::to_string(o.page) + ", font " + std::to_string(o.font) + ": " + o.key + "\n";
+    return out;
+}
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
     const auto started = std::chrono::steady_clock::now();
@@ -912,18 +970,8 @@ TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) 
                 std::vector<Finding> page;
                 checkPage(state.page, page);
                 std::map<std::string, std::string> found;
-                for (auto& f : page) {
-                    const Open* open = nullptr;
-                    for (const Open& o : kOpen)
-                        if (o.font == font && (o.width == 0 || o.width == width) &&
-                            f.key.rfind("page " + std::to_string(o.page) + ": " + o.key, 0) == 0)
-                            open = &o;
-                    if (open) {
-                        if (seen.insert(open).second) std::printf("not mended yet: page %d, font %d: %s: %s\n", open->page, font, open->key, open->what);
-                        continue;
-                    }
-                    found.emplace(f.key, f.detail);
-                }
+                for (auto& f : page)
+                    if (!openCase(false, font, width, f.key, seen)) found.emplace(f.key, f.detail);
                 const std::string more = unexpected(found, "", width, height, used);
                 if (!more.empty()) faults += "font " + std::to_string(font) + ", " + state.what + ":\n" + more;
             }
@@ -931,7 +979,8 @@ TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) 
         tearDownMainWindow();
     }
     EXPECT_TRUE(faults.empty()) << faults;
-    for (const Open& o : kOpen) EXPECT_TRUE(seen.count(&o)) << "mended: page " << o.page << ": " << o.key;
+    const std::string mended = mendedCases(false, seen);
+    EXPECT_TRUE(mended.empty()) << mended;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_LT(seconds, 90.0);
