@@ -15,10 +15,17 @@
 #include "shell/pages.h"
 #include "shell/startup.h"
 #include "shell/widgets.h"
+#include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "pages/corrpick/corrpick_page.h"
+#include "pages/corrpick/refprep_page.h"
+#include "pages/ctf/correct_ctf_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
+#include "pages/import/camera_page.h"
+#include "pages/movie/alignment_page.h"
+#include "pages/movie/prepare_page.h"
+#include "pages/picking/interactive_page.h"
 #include "pages/mra/mra_page.h"
 #include "pages/particles/references_page.h"
 #include "pages/picking/modulation_page.h"
@@ -44,6 +51,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <cxxabi.h>
 #include <cstdio>
@@ -574,10 +582,21 @@ protected:
             for (int i = 0; i < g->children(); ++i) dump(g->child(i), page, depth + 1);
     }
     // The findings of the shown page n, with every tab of its panes shown in turn.
+    // The pointer put beside the window: the buttons a pane shows only under the pointer (the
+    // print-out's Zoom and Save over its lower corners, a display's Save) are not what the page
+    // lays out, and where the server's pointer happens to be is no part of the check.
+    static void pointerAway() {
+        const int x = iWindow->x_root() + iWindow->w() < screenWidth() ? screenWidth() - 1 : 0;
+        const int y = iWindow->y_root() + iWindow->h() < screenHeight() ? screenHeight() - 1 : 0;
+        XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, x, y);
+        XSync(fl_display, False);
+        waitFor([] { return Fl::belowmouse() == nullptr; }, 2);
+        settle();
+    }
     void checkPage(int n, std::vector<Finding>& out) {
         Fl_Widget* page = iWizard->child(n);
         iWizard->value(page);
-        settle();
+        pointerAway();
         if (const char* d = std::getenv("KX_LAYOUT_DUMP"); d && std::atoi(d) == n) dump(page, page, 0);
         // The page as a user sees it, on request: <folder>/<mode>_<page>_<width>.ppm.
         if (const char* folder = std::getenv("KX_LAYOUT_PICTURES"); folder && *folder)
@@ -772,6 +791,84 @@ protected:
 
 const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
     static const std::vector<State> all = {
+        {3, "camera statistics measured on all micrographs and corrected",
+         [](LayoutRunsTest& t) {
+             writeStack("cammics", 8, 16);
+             t.name(cameraCorrectionLeftBox->inputMicrograph, "cammics");
+             auto* middle = cameraCorrectionMiddleBox;
+             clickThroughWindow(middle->measureAndCorrect3Button);
+             ASSERT_TRUE(t.run(middle->calculateStatisticsButton)) << t.alerted();
+             clickThroughWindow(middle->findCameraStatistics1Button);
+             t.dialogs_.answers = {1};   // "Continue anyway" with fewer micrographs than a camera's statistics want
+             ASSERT_TRUE(t.run(middle->cameraCorrectionRunButton)) << t.alerted();
+         }},
+        {4, "movies aligned and their frames summed",
+         [](LayoutRunsTest& t) {
+             writeStack("movies", 6, 32, 1, {{74, 3}, {75, 20}, {76, 10}});   // three frames a movie, the particle sizes known
+             t.name(korvexMovieAlignmentLeftBox->inputMicrograph, "movies");
+             auto* middle = korvexMovieAlignmentMiddleBox;
+             ASSERT_TRUE(t.run(middle->runAlignmentButton)) << t.alerted();
+             ASSERT_TRUE(t.run(middle->runSumMovieButton)) << t.alerted();
+         }},
+        {5, "micrographs prepared",
+         [](LayoutRunsTest& t) {
+             writeStack("premics", 3, 48, 1, {{68, 20240601}, {74, 1}});
+             t.name(prepareMicrographLeftBox->InputMicrograph, "premics");
+             ASSERT_TRUE(t.run(prepareMicrographMiddleBox->returnButton)) << t.alerted();
+         }},
+        {7, "CTF found and corrected on prepared amplitudes, all micrographs kept",
+         [](LayoutRunsTest& t) {
+             const std::map<int, std::uint32_t> microscope = {
+                 {101, pair_fixture::realBits(300000.f)}, {102, pair_fixture::realBits(2.7f)},
+                 {103, pair_fixture::realBits(3.4f)},    {123, pair_fixture::realBits(5.f)},
+                 {124, pair_fixture::realBits(100.f)}};
+             writeStack("ctfamps", 4, 32, 1, microscope);
+             writeStack("ctfmicsin", 4, 32, 1, microscope);
+             auto* middle = correctCTFMiddleBox;
+             clickThroughWindow(middle->fileOptionButton_3);
+             t.name(correctCTFLeftBox->inputAmplitude, "ctfamps");
+             t.name(correctCTFLeftBox->inputMicrograph, "ctfmicsin");
+             ASSERT_TRUE(t.run(middle->runAllButton)) << t.alerted();
+             ASSERT_TRUE(t.run(correctCTFRightBox->useAllButton)) << t.alerted();
+         }},
+        {8, "modulation search, extraction and polishing",
+         [](LayoutRunsTest& t) {
+             writeStack("modmics", 3, 96, 1, {{75, 20}, {76, 10}, {77, 0}, {78, 0}});
+             t.name(pickParticlesLeftBox->inputMicrographFile, "modmics");
+             clickThroughWindow(pickParticlesMiddleBox->findParticlesButton_3);   // on all micrographs
+             ASSERT_TRUE(t.run(pickParticlesMiddleBox->findParticlesButton)) << t.alerted();
+             auto* right = pickParticlesRightBox;
+             ASSERT_TRUE(t.run(right->extractParticlesButton)) << t.alerted();
+             ASSERT_TRUE(typeIntoSpinner(iWindow, right->furtherPolishingFirstImages, "2"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, right->furtherPolishingLastImages, "3"));
+             ASSERT_TRUE(t.run(right->removeParticlesButton)) << t.alerted();
+         }},
+        {9, "three particles clicked, cut and all kept",
+         [](LayoutRunsTest& t) {
+             writeStack("intmics", 2, 96, 1, {{75, 20}});
+             t.name(pickParticlesInteractiveLeftBox->input, "intmics");
+             KorvexDisplay* view = pickParticlesInteractiveRightBox->inputDisplay;
+             ASSERT_NE(view, nullptr);
+             ASSERT_TRUE(waitFor([view] { return view->loads >= 1 && !view->loadPending(); }));
+             auto* middle = pickParticlesInteractiveMiddleBox;
+             ASSERT_TRUE(typeOver(iWindow, &middle->boxSizeBox->input, "24"));   // boxes that keep the picks apart
+             pressKey(iWindow, FL_Tab);
+             settle();
+             for (const auto& [x, y] : {std::pair{30, 30}, std::pair{60, 40}, std::pair{50, 70}}) {
+                 clickAt(view->pickingView, x, y);
+                 settle();
+             }
+             ASSERT_TRUE(t.run(middle->extractParticlesRunButton)) << t.alerted();
+             ASSERT_TRUE(t.run(middle->useAllButton)) << t.alerted();
+         }},
+        {11, "references of another file pretreated",
+         [](LayoutRunsTest& t) {
+             writeStack("prefs", 3, 32);
+             writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "prefs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
+             clickThroughWindow(pickPrepareCorrelationLeftBox->choiceOfReferencesOtherFile);
+             t.name(pickPrepareCorrelationLeftBox->input, "prefs");
+             ASSERT_TRUE(t.run(pickPrepareCorrelationMiddleBox->pretreatReferencesRunButton)) << t.alerted();
+         }},
         {19, "3D volume tab of three volumes of 128 small sections (three-digit tile numbers)",
          [](LayoutRunsTest& t) {
              writeStack("vols", 3 * 128, 24, 128);
