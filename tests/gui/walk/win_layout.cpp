@@ -830,6 +830,12 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
              t.name(correctCTFLeftBox->inputMicrograph, "ctfmicsin");
              ASSERT_TRUE(t.run(middle->runAllButton)) << t.alerted();
              ASSERT_TRUE(t.run(correctCTFRightBox->useAllButton)) << t.alerted();
+             // Then micrographs of movie frames named: the frames to sum take their rows.
+             std::map<int, std::uint32_t> movies = microscope;
+             movies[74] = 3;
+             writeStack("ctfmovies", 12, 32, 1, movies);
+             t.name(correctCTFLeftBox->inputMicrograph, "ctfmovies");
+             ASSERT_TRUE(correctCTFMiddleBox->sumMovieFramesGroup->visible());
          }},
         {8, "modulation search, extraction and polishing",
          [](LayoutRunsTest& t) {
