@@ -187,6 +187,9 @@ void KorvexInpFile::readHeader() {
             showProblem("");   // a problem shown before goes with its look
             summary->copy_label(s.text.c_str());
             summary->copy_tooltip(s.tooltip.c_str());
+            // A summary longer than the line (a movie's frames at a large font) is drawn smaller.
+            summary->labelsize(fittedLabelSize(s.text.c_str(), summary->labelfont(), summary->labelsize(),
+                                               insideLabelRoom(summary), summary->h() + 4));
             summary->redraw();
         }
     } else {

@@ -174,7 +174,9 @@ KorvexPickPrepareCorrelationLeft::KorvexPickPrepareCorrelationLeft(int X, int Y,
                              "Output file with mirrored references",      "Output file with aligned references",
                              "Output file with selected references",
                              "Output file with rotationally symmetrized references"};
-    const int labelY[6] = {185, 185, 185, 185, 245, 305};
+    // The final references' row below the input field, where the references' modes show it (a row
+    // moved after the pane is built would go back to its built place when the window is resized).
+    const int labelY[6] = {250, 185, 185, 185, 245, 305};
     KorvexOutFile** fields[6] = {&outputFinal, &outputCentred, &outputMirrored, &outputAligned, &outputSelected,
                                  &outputSymmetrised};
     for (int k = 0; k < 6; ++k) {
@@ -777,8 +779,6 @@ void repositionPickPrepareCorrelationOutputFields() {
             for (const auto& [tab, on] : steps)
                 if (on) r->referencesTabs->add(tab);
         }
-        l->outputLabels[0]->position(l->input->x(), l->y() + 250);
-        l->outputFinal->position(l->input->x(), l->y() + 280);
         l->outputLabels[0]->show();
         l->outputFinal->show();
         if (r != nullptr) {

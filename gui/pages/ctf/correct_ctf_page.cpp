@@ -82,7 +82,8 @@ Fl_Box* plainLabel(int x, int y, int w, int h, const char* label) {
 KorvexValueInput* valueRow(int X, int W, int y, const char* label, const char* unit, double lo, double hi,
                            double step, const char* tip) {
     auto* g = new Fl_Group(X + 15, y, W - 15, 25);
-    plainLabel(X + 30, y, W - 30 - 95, 25, label);
+    // One line: a label too long for the row is drawn smaller, never wrapped into the row below.
+    plainLabel(X + 30, y, W - 30 - 95, 25, label)->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     auto* v = new KorvexValueInput(X + W - 90, y, 70, 25);
     v->range(lo, hi);
     v->step(step);
@@ -367,6 +368,7 @@ void KorvexCorrectCTFMiddle::setFileOption(int option) {
         l->inputCLSGroup->hide();
         moveTo(l->outputFilesGroup, l->inputCLSGroup->y());
     }
+    l->init_sizes();   // a later resize of the window scales the rows from here, not as built
     Fl_Round_Button* const buttons[3] = {fileOptionButton_1, fileOptionButton_2, fileOptionButton_3};
     buttons[option - 1]->setonly();
     testRunButton->value(0);
@@ -405,6 +407,10 @@ void KorvexCorrectCTFMiddle::testRunButton_cb(Fl_Widget*, void* middle) {
     m->runAllButton->activate();
     KorvexCorrectCTFDeactivateCorrectCTF();
     m->testRunButton->copy_label(correctCTFTestRunLabel(m->fileOptionButton_1->value() != 0, m->numMovieFrames));
+    // The label changes with the input ("Test run on movie"): drawn smaller when longer than its room.
+    m->testRunButton->labelsize(FL_NORMAL_SIZE);
+    m->testRunButton->labelsize(fittedLabelSize(m->testRunButton->label(), m->testRunButton->labelfont(), FL_NORMAL_SIZE,
+                                                insideLabelRoom(m->testRunButton), m->testRunButton->h()));
     if (m->testRunButton->value()) {
         L* l = correctCTFLeftBox;
         if (l == nullptr || l->inputAmplitude->text().empty()) {
@@ -471,6 +477,7 @@ void KorvexCorrectCTFMiddle::specialFunction_cb(Fl_Widget*, void* middle) {
         l->inputMicrographLabel->label("Input micrograph file (movie frames)");
         l->outputFlippedLabel->label("CTF phase flipped movie sums");
     }
+    m->init_sizes();   // a later resize of the window scales the groups from their places here
     l->redraw();
     m->redraw();
     redrawMain();

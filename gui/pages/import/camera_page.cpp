@@ -87,7 +87,9 @@ Fl_Box* heading(int x, int y, int w, int h, const char* label, const char* toolt
     return b;
 }
 
-Fl_Round_Button* radio(int x, int y, int h, const char* label, const char* tooltip, bool bold) {
+// A radio button as wide as its label, up to `right`, the edge of the pane's groups: at a large
+// font a longer label keeps within the pane's frame and is drawn smaller there.
+Fl_Round_Button* radio(int x, int y, int h, const char* label, const char* tooltip, bool bold, int right) {
     auto* b = new Fl_Round_Button(x, y, 10, h, label);
     b->type(FL_RADIO_BUTTON);
     b->tooltip(tooltip);
@@ -95,7 +97,7 @@ Fl_Round_Button* radio(int x, int y, int h, const char* label, const char* toolt
     int lw = 0, lh = 0;
     fl_font(b->labelfont(), b->labelsize());
     fl_measure(label, lw, lh, 0);
-    b->size(lw + 40, h);
+    b->size(std::min(lw + 40, right - x), h);
     return b;
 }
 
@@ -578,23 +580,23 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
         "There are three options here:\n\nMeasure:\nFind the camera statistics and create the camera statistics images "
         "(average and sigma).\n\nMeasure and correct:\nFind the camera statistics and correct for it.\n\nCorrect "
         "only:\nThe camera statistics is already available. Correct for it.",
-        true);
+        true, X + W - 10);
     cameraNormalization->callback(modeButtons_cb, this);
     cameraNormalization->value(1);
     modeGroup = new Fl_Group(X + 15, Y + 40, W - 30, 70);
     measureAndCorrect1Button = radio(X + 15, Y + 40, 25, "Measure",
                                      "Measure the camera statistics and create the camera statistics images (average "
                                      "and sigma).",
-                                     false);
+                                     false, X + W - 10);
     measureAndCorrect2Button = radio(X + 15, Y + 65, 25, "Correct",
                                      "Camera correct the input micrographs. The camera statistics has to be available in "
                                      "the two input camera statistics files (average and sigma).",
-                                     false);
+                                     false, X + W - 10);
     measureAndCorrect3Button = radio(X + 15, Y + 90, 25, "Measure and Correct",
                                      "Measure the camera statistics and create the camera statistics images (average "
                                      "and sigma). These files are subsequenty used to camera correct the input "
                                      "micrograph images.",
-                                     false);
+                                     false, X + W - 10);
     measureAndCorrect2Button->value(1);
     for (Fl_Round_Button* b : {measureAndCorrect1Button, measureAndCorrect2Button, measureAndCorrect3Button})
         b->callback(measureAndCorrect_cb, this);
@@ -605,7 +607,7 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
         "option is NOT suggested. Option 'Camera correction' provides a much better procedure to correct for the camera "
         "error than any gain correction because it uses the full (and latest) statistics of the whole imaged "
         "data-set.\n\nBut it is your choice, of course.",
-        true);
+        true, X + W - 10);
     gainCorrection->callback(modeButtons_cb, this);
     methodGroup->end();
 
@@ -626,12 +628,12 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
     heading(X + 5, Y + 210, W - 25, 25, "Find Camera Statistics", "Parameters which deal with finding the camera statistics.");
     findCameraStatistics1Button = radio(X + 15, Y + 240, 25, "Use all micrographs",
                                         "Click here to use all input micrograph images to find the camera statistics.",
-                                        false);
+                                        false, X + W - 10);
     findCameraStatistics2Button = radio(
         X + 15, Y + 265, 25, "Ignore outliers",
         "Click here if NOT all input micrograph images are to be used to find the camera statistics.\n\n'Outlier' "
         "micrographs with too high or too low sigma will be ignored when calculating the micrograph statistics.",
-        false);
+        false, X + W - 10);
     findCameraStatistics2Button->value(1);
     findCameraStatistics1Button->callback(findCameraStatisticsButtons_cb, this);
     findCameraStatistics2Button->callback(findCameraStatisticsButtons_cb, this);

@@ -353,28 +353,29 @@ KorvexMovieAlignmentLeft::KorvexMovieAlignmentLeft(int X, int Y, int W, int H, c
         const char* fieldTip;
         KorvexOutFile** field;
     };
+    // The output rows from the input field's foot (its summary line) down, 60 pixels each.
     const Out outs[] = {
-        {MovieOutput::inputPSpectra, 80, "Output file - P-spectra of input micrographs",
+        {MovieOutput::inputPSpectra, 85, "Output file - P-spectra of input micrographs",
          "This output file will contain the P-spectra of the input micrograph movie frames.\n\nNote that the name of "
          "this output file will be created automatically.",
          "This output file will contain P-spectra of the input micrograph movie frames.\n\nNote that the name of this "
          "output file will be created automatically.",
          &inputPSpectraOutFile},
-        {MovieOutput::alignedMovies, 140, "Output file - aligned movies",
+        {MovieOutput::alignedMovies, 145, "Output file - aligned movies",
          "This output file will contain the aligned micrograph movie frames.\n\nNote that the name of this output "
          "file will be created automatically.",
          nullptr, &alignedMoviesOutFile},
-        {MovieOutput::alignedPSpectra, 200, "Output file - P-spectra of aligned micrographs",
+        {MovieOutput::alignedPSpectra, 205, "Output file - P-spectra of aligned micrographs",
          "This output file will contain the P-spectra of the aligned micrograph movie frames.\n\nNote that the name "
          "of this output file will be created automatically.",
          "This output file will contain P-spectra of the aligned micrograph movie frames.\n\nNote that the name of "
          "this output file will be created automatically.",
          &alignedPSpectraOutFile},
-        {MovieOutput::movieSums, 260, "Output file - movie sums",
+        {MovieOutput::movieSums, 265, "Output file - movie sums",
          "This output file will contain the micrograph movie sums.\n\nNote that the name of this output file will be "
          "created automatically.",
          nullptr, &movieSumsOutFile},
-        {MovieOutput::movieSumsPSpectra, 320, "Output file - P-spectra of movie sums",
+        {MovieOutput::movieSumsPSpectra, 325, "Output file - P-spectra of movie sums",
          "This output file will contain the P-spectra of the movie sums.\n\nNote that the name of this output file "
          "will be created automatically.",
          "This output file will contain P-spectra of the movie sums.\n\nNote that the name of this output file will "
@@ -1159,6 +1160,7 @@ void KorvexMovieAlignmentRight::displayTabs_cb(Fl_Widget*, void* p) {
         g->copy_label(on ? movieTabLongLabel(t) : movieTabShortLabel(t));
         g->labelfont(on ? FL_HELVETICA_BOLD : FL_HELVETICA);
     }
+    boldShownTab(r->resultTabs);   // the row fitted with the shown tab's long label
     r->resultTabs->redraw();
 }
 

@@ -284,7 +284,7 @@ KorvexPickParticlesMiddle::KorvexPickParticlesMiddle(int X, int Y, int W, int H,
     const int x = X + 10, w = W - 20;
     wizardBox = hiddenBox(x, Y, wizardBox_cb, this);
     auto* mode = new Fl_Group(x, Y + 5, w, 55);
-    paneTitle(x, Y + 5, w, 25, "Mode of picking");
+    paneTitle(x, Y + 5, 195, 25, "Mode of picking");   // ends before the third mode's two lines
     pickingModeButton_1 = paneRadio(x, Y + 30, 100, "Modulation", pickingModeRadioButton_cb, this);
     pickingModeButton_2 = paneRadio(x + 105, Y + 30, 90, "Interactive", pickingModeRadioButton_cb, this);
     pickingModeButton_3 = paneRadio(x + 200, Y + 22, w - 200, "Correlation\nwith References", pickingModeRadioButton_cb, this);
@@ -538,19 +538,21 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
     extractGroup = new Fl_Group(X, gy, gw, gh);
     extractGroup->box(FL_DOWN_BOX);
     const int ex = X + 10;
-    paneTitle(ex, gy + 5, gw - 20, 25, "Extract particles", "Extract the found particles. Each particle will be stored in its own location of the output stacked image file.");
-    extractParticlesButton_1 = paneRadio(ex, gy + 28, gw - 20, "Use all", extractParticlesRadioButton_cb, this,
+    // The texts of the heading and of "Ignore particles which show" have the rows' room above and
+    // below them at the large font in the small window too, where a row is a fifth lower.
+    paneTitle(ex, gy + 3, gw - 20, 25, "Extract particles", "Extract the found particles. Each particle will be stored in its own location of the output stacked image file.");
+    extractParticlesButton_1 = paneRadio(ex, gy + 30, gw - 20, "Use all", extractParticlesRadioButton_cb, this,
                                      "Extract all images as found in 'Find Particles'.");
-    extractParticlesButton_2 = paneRadio(ex, gy + 50, gw - 20, "Use 'good' particles only", extractParticlesRadioButton_cb, this,
+    extractParticlesButton_2 = paneRadio(ex, gy + 52, gw - 20, "Use 'good' particles only", extractParticlesRadioButton_cb, this,
                                      "Before extracting particles remove same 'bad' images according to the criteria to be "
                                      "specified below.");
     extractParticlesButton_2->setonly();
     // The two radios 22 pixels apart, as the check buttons below: of one height they do not lie
     // over each other.
     for (Fl_Round_Button* b : {extractParticlesButton_1, extractParticlesButton_2}) b->size(b->w(), 22);
-    const int ifY = gy + 141 + style.minMaxHeight + 1;
+    const int ifY = gy + 149 + style.minMaxHeight + 1;
     ignoreGroup = new Fl_Group(ex + 10, gy + 74, gw - 25, ifY + 34 - (gy + 74));
-    paneText(ex + 10, gy + 74, gw - 25, 25, "Ignore particles which show");
+    paneText(ex + 10, gy + 75, gw - 25, 29, "Ignore particles which show");
     const TolvaneStruct& t = tolvaneValues();
     const auto check = [&](int y, int h, const char* text, bool on) {
         auto* b = new Fl_Check_Button(ex + 10, y, gw - 25, h);
@@ -559,9 +561,9 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
         b->callback(extractParticles_cb, this);
         return b;
     };
-    extractParticlesOption_1 = check(gy + 97, 22, "too small peak height", tolvaneCheckOn(t.USE_CCC));
-    extractParticlesOption_2 = check(gy + 119, 22, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
-    extractParticlesOption_3 = check(gy + 141, style.minMaxHeight, style.minMaxLabel.c_str(), tolvaneCheckOn(t.USE_DENSMINMAX_P));
+    extractParticlesOption_1 = check(gy + 105, 22, "too small peak height", tolvaneCheckOn(t.USE_CCC));
+    extractParticlesOption_2 = check(gy + 127, 22, "too extreme sigma of densities", tolvaneCheckOn(t.USE_SIGMA_P));
+    extractParticlesOption_3 = check(gy + 149, style.minMaxHeight, style.minMaxLabel.c_str(), tolvaneCheckOn(t.USE_DENSMINMAX_P));
     ignoreIfGroup = new Fl_Group(ex + 10, ifY, gw - 25, 32);
     ignoreIfGroup->tooltip(
         "An image will only be defined as a 'good' image if the parameters chosen above are within a certain range.\n\n"

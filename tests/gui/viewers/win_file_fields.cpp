@@ -5,6 +5,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Text_Buffer.H>
+#include <FL/fl_draw.H>
 
 #include <filesystem>
 #include <memory>
@@ -130,4 +131,37 @@ TEST_F(InpFileMultiLine, TypingIntoTheSingleLineFieldReadsTheHeaderOnceItExists)
     ASSERT_NE(field->header, nullptr);
     EXPECT_EQ(field->header->file.imageCount, 4000);
     EXPECT_EQ(notified, 5);
+}
+
+// A summary longer than the field's line (a movie file's frames in a narrow field) is drawn
+// smaller, within the line; the summary of the next name, short again, is drawn at the size the
+// field was built with.
+TEST_F(InpFileMultiLine, ASummaryLongerThanItsLineIsDrawnSmallerWithinIt) {
+    PairSpec movie;
+    movie.height = movie.width = 64;
+    movie.count = 14;
+    movie.words = {{74, 7}};
+    spitBytes("movie.hed", headerBytes(movie));
+    spitBytes("movie.img", "");
+    PairSpec single;
+    single.height = single.width = 8;
+    spitBytes("one.hed", headerBytes(single));
+    spitBytes("one.img", "");
+    auto window = std::make_unique<Fl_Double_Window>(220, 60, "narrow field");
+    auto* field = new KorvexInpFile(0, 0, 200, true, true, false);
+    window->end();
+    window->show();
+    ASSERT_TRUE(waitDrawn(window.get()));
+    const int built = field->summary->labelsize();
+    const auto drawnWidth = [field] {
+        fl_font(field->summary->labelfont(), field->summary->labelsize());
+        return static_cast<int>(fl_width(field->summary->label()) + 0.5);
+    };
+    ASSERT_TRUE(typeOver(window.get(), field->input, "movie"));
+    EXPECT_STREQ(field->summary->label(), "Size = 64x64, Images = 14, Frames per movie = 7");
+    EXPECT_LT(field->summary->labelsize(), built);
+    EXPECT_LE(drawnWidth(), insideLabelRoom(field->summary));
+    ASSERT_TRUE(typeOver(window.get(), field->input, "one"));
+    EXPECT_STREQ(field->summary->label(), "Size = 8x8, Images = 1");
+    EXPECT_EQ(field->summary->labelsize(), built);
 }

@@ -15,10 +15,17 @@
 #include "shell/pages.h"
 #include "shell/startup.h"
 #include "shell/widgets.h"
+#include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "pages/corrpick/corrpick_page.h"
+#include "pages/corrpick/refprep_page.h"
+#include "pages/ctf/correct_ctf_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
+#include "pages/import/camera_page.h"
+#include "pages/movie/alignment_page.h"
+#include "pages/movie/prepare_page.h"
+#include "pages/picking/interactive_page.h"
 #include "pages/mra/mra_page.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa1/msa1_page.h"
@@ -46,6 +53,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <cxxabi.h>
 #include <cstdio>
@@ -545,11 +553,18 @@ protected:
     }
     void TearDown() override {
         tearDownMainWindow();
+        FL_NORMAL_SIZE = 14;
         iCWD.clear();
         frontEnv() = savedEnv_;
         fs::current_path(old_);
         fs::remove_all(base_);
         DialogTest::TearDown();
+    }
+    // The suite's font setting the next start reads from the settings file (the toolkit's size
+    // as before any start).
+    void setFont(int size) {
+        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
+        FL_NORMAL_SIZE = 14;
     }
     void start(const std::string& option) {
         mode_ = option;
@@ -569,10 +584,21 @@ protected:
             for (int i = 0; i < g->children(); ++i) dump(g->child(i), page, depth + 1);
     }
     // The findings of the shown page n, with every tab of its panes shown in turn.
+    // The pointer put beside the window: the buttons a pane shows only under the pointer (the
+    // print-out's Zoom and Save over its lower corners, a display's Save) are not what the page
+    // lays out, and where the server's pointer happens to be is no part of the check.
+    static void pointerAway() {
+        const int x = iWindow->x_root() + iWindow->w() < screenWidth() ? screenWidth() - 1 : 0;
+        const int y = iWindow->y_root() + iWindow->h() < screenHeight() ? screenHeight() - 1 : 0;
+        XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, x, y);
+        XSync(fl_display, False);
+        waitFor([] { return Fl::belowmouse() == nullptr; }, 2);
+        settle();
+    }
     void checkPage(int n, std::vector<Finding>& out) {
         Fl_Widget* page = iWizard->child(n);
         iWizard->value(page);
-        settle();
+        pointerAway();
         if (const char* d = std::getenv("KX_LAYOUT_DUMP"); d && std::atoi(d) == n) dump(page, page, 0);
         // The page as a user sees it, on request: <folder>/<mode>_<page>_<width>.ppm.
         if (const char* folder = std::getenv("KX_LAYOUT_PICTURES"); folder && *folder)
@@ -632,12 +658,22 @@ protected:
     std::string mode_;
 };
 
+// The faults not mended yet (kOpen, below the states of the runs): whether a finding of the check
+// of the pages as first shown (or after their runs) at this font and width is one of them, noted in
+// `seen` and named in the output the first time; and the cases of one check no longer met.
+struct Open;
+bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen);
+std::string mendedCases(bool firstShown, const std::set<const Open*>& seen);
+
 TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
     const auto started = std::chrono::steady_clock::now();
     std::set<const Allowed*> used;
+    std::set<const Open*> seen;
     std::string faults;
+    for (const int font : {14, 18})
     for (const std::string mode : {"", "-movie", "-camera", "-command", "-emx", "-fsc"}) {
-        SCOPED_TRACE(mode.empty() ? "guided" : mode);
+        SCOPED_TRACE("font " + std::to_string(font) + ", " + (mode.empty() ? "guided" : mode));
+        setFont(font);
         start(mode);
         if (HasFatalFailure()) return;
         std::vector<int> pages;
@@ -650,16 +686,20 @@ TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
             for (int n : pages) {
                 std::vector<Finding> page;
                 checkPage(n, page);
-                for (auto& f : page) found.emplace(f.key, f.detail);
+                for (auto& f : page)
+                    if (!openCase(true, font, width, f.key, seen)) found.emplace(f.key, f.detail);
             }
             iWizard->value(iWizard->child(0));
             settle();
-            faults += unexpected(found, mode, width, height, used);
+            const std::string more = unexpected(found, mode, width, height, used);
+            if (!more.empty()) faults += "font " + std::to_string(font) + ":\n" + more;
         }
         tearDownMainWindow();
     }
     EXPECT_TRUE(faults.empty()) << faults;
     for (const Allowed& a : kAllowed) EXPECT_TRUE(used.count(&a)) << "no longer met: page " << a.page << ": " << a.key;
+    const std::string mended = mendedCases(true, seen);
+    EXPECT_TRUE(mended.empty()) << mended;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_LT(seconds, 60.0);
@@ -712,8 +752,7 @@ protected:
         FL_NORMAL_SIZE = 14;
     }
     void startAtFont(int size) {
-        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
-        FL_NORMAL_SIZE = 14;
+        setFont(size);
         start("");
         iPrefix = "lay";
         projectFile = ".korvex_project_layout";
@@ -754,6 +793,90 @@ protected:
 
 const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
     static const std::vector<State> all = {
+        {3, "camera statistics measured on all micrographs and corrected",
+         [](LayoutRunsTest& t) {
+             writeStack("cammics", 8, 16);
+             t.name(cameraCorrectionLeftBox->inputMicrograph, "cammics");
+             auto* middle = cameraCorrectionMiddleBox;
+             clickThroughWindow(middle->measureAndCorrect3Button);
+             ASSERT_TRUE(t.run(middle->calculateStatisticsButton)) << t.alerted();
+             clickThroughWindow(middle->findCameraStatistics1Button);
+             t.dialogs_.answers = {1};   // "Continue anyway" with fewer micrographs than a camera's statistics want
+             ASSERT_TRUE(t.run(middle->cameraCorrectionRunButton)) << t.alerted();
+         }},
+        {4, "movies aligned and their frames summed",
+         [](LayoutRunsTest& t) {
+             writeStack("movies", 6, 32, 1, {{74, 3}, {75, 20}, {76, 10}});   // three frames a movie, the particle sizes known
+             t.name(korvexMovieAlignmentLeftBox->inputMicrograph, "movies");
+             auto* middle = korvexMovieAlignmentMiddleBox;
+             ASSERT_TRUE(t.run(middle->runAlignmentButton)) << t.alerted();
+             ASSERT_TRUE(t.run(middle->runSumMovieButton)) << t.alerted();
+         }},
+        {5, "micrographs prepared",
+         [](LayoutRunsTest& t) {
+             writeStack("premics", 3, 48, 1, {{68, 20240601}, {74, 1}});
+             t.name(prepareMicrographLeftBox->InputMicrograph, "premics");
+             ASSERT_TRUE(t.run(prepareMicrographMiddleBox->returnButton)) << t.alerted();
+         }},
+        {7, "CTF found and corrected on prepared amplitudes, all micrographs kept",
+         [](LayoutRunsTest& t) {
+             const std::map<int, std::uint32_t> microscope = {
+                 {101, pair_fixture::realBits(300000.f)}, {102, pair_fixture::realBits(2.7f)},
+                 {103, pair_fixture::realBits(3.4f)},    {123, pair_fixture::realBits(5.f)},
+                 {124, pair_fixture::realBits(100.f)}};
+             writeStack("ctfamps", 4, 32, 1, microscope);
+             writeStack("ctfmicsin", 4, 32, 1, microscope);
+             auto* middle = correctCTFMiddleBox;
+             clickThroughWindow(middle->fileOptionButton_3);
+             t.name(correctCTFLeftBox->inputAmplitude, "ctfamps");
+             t.name(correctCTFLeftBox->inputMicrograph, "ctfmicsin");
+             ASSERT_TRUE(t.run(middle->runAllButton)) << t.alerted();
+             ASSERT_TRUE(t.run(correctCTFRightBox->useAllButton)) << t.alerted();
+             // Then micrographs of movie frames named: the frames to sum take their rows.
+             std::map<int, std::uint32_t> movies = microscope;
+             movies[74] = 3;
+             writeStack("ctfmovies", 12, 32, 1, movies);
+             t.name(correctCTFLeftBox->inputMicrograph, "ctfmovies");
+             ASSERT_TRUE(correctCTFMiddleBox->sumMovieFramesGroup->visible());
+         }},
+        {8, "modulation search, extraction and polishing",
+         [](LayoutRunsTest& t) {
+             writeStack("modmics", 3, 96, 1, {{75, 20}, {76, 10}, {77, 0}, {78, 0}});
+             t.name(pickParticlesLeftBox->inputMicrographFile, "modmics");
+             clickThroughWindow(pickParticlesMiddleBox->findParticlesButton_3);   // on all micrographs
+             ASSERT_TRUE(t.run(pickParticlesMiddleBox->findParticlesButton)) << t.alerted();
+             auto* right = pickParticlesRightBox;
+             ASSERT_TRUE(t.run(right->extractParticlesButton)) << t.alerted();
+             ASSERT_TRUE(typeIntoSpinner(iWindow, right->furtherPolishingFirstImages, "2"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, right->furtherPolishingLastImages, "3"));
+             ASSERT_TRUE(t.run(right->removeParticlesButton)) << t.alerted();
+         }},
+        {9, "three particles clicked, cut and all kept",
+         [](LayoutRunsTest& t) {
+             writeStack("intmics", 2, 96, 1, {{75, 20}});
+             t.name(pickParticlesInteractiveLeftBox->input, "intmics");
+             KorvexDisplay* view = pickParticlesInteractiveRightBox->inputDisplay;
+             ASSERT_NE(view, nullptr);
+             ASSERT_TRUE(waitFor([view] { return view->loads >= 1 && !view->loadPending(); }));
+             auto* middle = pickParticlesInteractiveMiddleBox;
+             ASSERT_TRUE(typeOver(iWindow, &middle->boxSizeBox->input, "24"));   // boxes that keep the picks apart
+             pressKey(iWindow, FL_Tab);
+             settle();
+             for (const auto& [x, y] : {std::pair{30, 30}, std::pair{60, 40}, std::pair{50, 70}}) {
+                 clickAt(view->pickingView, x, y);
+                 settle();
+             }
+             ASSERT_TRUE(t.run(middle->extractParticlesRunButton)) << t.alerted();
+             ASSERT_TRUE(t.run(middle->useAllButton)) << t.alerted();
+         }},
+        {11, "references of another file pretreated",
+         [](LayoutRunsTest& t) {
+             writeStack("prefs", 3, 32);
+             writeProjectFileEntries(projectFile, {{"0250_PICK_REFERENCE", "prefs"}, {"0270_PICK_REFERENCE_TYPE", "OTHER_IMAGE_FILE"}}, "");
+             clickThroughWindow(pickPrepareCorrelationLeftBox->choiceOfReferencesOtherFile);
+             t.name(pickPrepareCorrelationLeftBox->input, "prefs");
+             ASSERT_TRUE(t.run(pickPrepareCorrelationMiddleBox->pretreatReferencesRunButton)) << t.alerted();
+         }},
         {19, "3D volume tab of three volumes of 128 small sections (three-digit tile numbers)",
          [](LayoutRunsTest& t) {
              writeStack("vols", 3 * 128, 24, 128);
@@ -908,21 +1031,48 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
 // Faults the check finds after the runs that are not mended yet, each with what is wrong: a font,
 // a page, a size (0 for both) and the start of the finding's key with the page's head left off.
 // They are named in the test's output; one no longer met fails the test, so that it leaves this
-// list with its mend.
+// list with its mend. The cases marked `firstShown` are met as the page is first shown (and so
+// after its runs too): that check fails when one is no longer met.
 struct Open {
     int font;
     int page;
     int width;
     const char* key;
     const char* what;
+    bool firstShown = false;
 };
 
 const Open kOpen[] = {
-    {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
-     "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
     {18, 14, 1260, "Fl_Group /0/1/6 and Fl_Group /0/1/7 overlap",
      "the \"Output files\" heading, scaled to 20 high, centres its 22-high text a pixel over the original file's row"},
+    {18, 0, 1260, "\"(Short) Prefix to be used for all file names:\" over \"Name:\"",
+     "start page: the prefix label, 380 x 22 at the large font, lies over the name field", true},
+    {18, 0, 1260, "\"Current working directory:\" over the label \"Working directory\"",
+     "start page: the directory row's label, 235 x 22, meets the label of its group", true},
+    {18, 13, 1260, "\"Final prepared particles\" over the label \"Output files\"",
+     "particle preparation page: the output row's label, 210 x 22, meets the \"Output files\" heading", true},
+    {18, 22, 1540, "\"3D Sub-Volumes\" and \"Create from class averages\" overlap",
+     "FSC page: the heading, two sizes up, meets the radio below it at the full size too (allowed at the small "
+     "size at both fonts)", true},
 };
+
+bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen) {
+    for (const Open& o : kOpen)
+        if ((o.firstShown || !firstShown) && o.font == font && (o.width == 0 || o.width == width) &&
+            key.rfind("page " + std::to_string(o.page) + ": " + o.key, 0) == 0) {
+            if (seen.insert(&o).second) std::printf("not mended yet: page %d, font %d: %s: %s\n", o.page, font, o.key, o.what);
+            return true;
+        }
+    return false;
+}
+
+std::string mendedCases(bool firstShown, const std::set<const Open*>& seen) {
+    std::string out;
+    for (const Open& o : kOpen)
+        if (o.firstShown == firstShown && !seen.count(&o))
+            out += "mended: page " + std::to_string(o.page) + ", font " + std::to_string(o.font) + ": " + o.key + "\n";
+    return out;
+}
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
     const auto started = std::chrono::steady_clock::now();
@@ -946,18 +1096,8 @@ TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) 
                 std::vector<Finding> page;
                 checkPage(state.page, page);
                 std::map<std::string, std::string> found;
-                for (auto& f : page) {
-                    const Open* open = nullptr;
-                    for (const Open& o : kOpen)
-                        if (o.font == font && (o.width == 0 || o.width == width) &&
-                            f.key.rfind("page " + std::to_string(o.page) + ": " + o.key, 0) == 0)
-                            open = &o;
-                    if (open) {
-                        if (seen.insert(open).second) std::printf("not mended yet: page %d, font %d: %s: %s\n", open->page, font, open->key, open->what);
-                        continue;
-                    }
-                    found.emplace(f.key, f.detail);
-                }
+                for (auto& f : page)
+                    if (!openCase(false, font, width, f.key, seen)) found.emplace(f.key, f.detail);
                 const std::string more = unexpected(found, "", width, height, used);
                 if (!more.empty()) faults += "font " + std::to_string(font) + ", " + state.what + ":\n" + more;
             }
@@ -965,7 +1105,8 @@ TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) 
         tearDownMainWindow();
     }
     EXPECT_TRUE(faults.empty()) << faults;
-    for (const Open& o : kOpen) EXPECT_TRUE(seen.count(&o)) << "mended: page " << o.page << ": " << o.key;
+    const std::string mended = mendedCases(false, seen);
+    EXPECT_TRUE(mended.empty()) << mended;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     RecordProperty("seconds", std::to_string(seconds));
     EXPECT_LT(seconds, 90.0);
