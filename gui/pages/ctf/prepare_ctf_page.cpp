@@ -680,6 +680,7 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
         PrepareCTFInputInfo info;
         info.haveHeader = !s.input.empty() && record != nullptr;
         info.images = record != nullptr ? static_cast<std::int64_t>(headerInt(*record, 1, 2)) + 1 : 0;
+        info.frames = record != nullptr && record->headerWords ? headerInt(*record, 1, 74) : 0;
         info.msaOptionsActive = m->msaOptionsGroup->active() != 0;
         const std::string alert =
             prepareCTFResetFromDefaults(part, s, prepareCTFValues(), brenvikValues().N_MIN_PER_CLASS, info);
@@ -710,7 +711,8 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
             m->msaClassifyButton->value(s.msaClassify ? 1 : 0);
             m->msaRingMaskInnerBox->value(s.msaRingMaskInner);
             m->msaRingMaskOuterBox->value(s.msaRingMaskOuter);
-            // Put in directly, whatever the counters' ranges.
+            // Put in directly: the eigenimage counts keep to the input's limits already, the
+            // number of classes is the rule's.
             m->eigenImageNumberBox->value(s.counters.eigenImageNumber.value);
             m->iterationNumberBox->value(s.counters.iterationNumber.value);
             m->firstEigenImageBox->value(s.counters.firstEigenImage.value);
