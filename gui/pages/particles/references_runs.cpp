@@ -1,6 +1,7 @@
 // The runs of the get-references page on the run cycle: the centring, the MSA and classification,
 // the re-classification and the run-all through brenvik, the removal of bad class averages through
 // tolvane, the copy of the marked references through plintor; the page's entries and its Load.
+#include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
@@ -65,8 +66,65 @@ void alert(const std::string& message) { dialogs().alert(message); }
 
 std::string runPrefix() { return iPrefix + prepPrefixAppendix(*prepPage(kPage)); }
 
-// The value of a result key when it names an existing pair; else the alert and nothing.
+// The result keys of the page's runs. Later pages write the eigenimage and class-average keys for
+// their own runs (the MSA pages after the 3D), so the page keeps its own copy of each, with the
+// stamp of its pair, once a run's results are shown; its Load shows those copies.
+const std::vector<std::string>& resultKeys() {
+    static const std::vector<std::string> keys = {kCentredKey, kEigenKey, kAllKey, kGoodKey};
+    return keys;
+}
+
+// True while the page's Load replays its stored run.
+bool replaying = false;
+
+struct Replaying {
+    Replaying() : saved_(replaying) { replaying = true; }
+    ~Replaying() { replaying = saved_; }
+    Replaying(const Replaying&) = delete;
+    Replaying& operator=(const Replaying&) = delete;
+    bool saved_;
+};
+
+// A run stored: the copies of an earlier run go (a job makes its results later, and a Load then
+// takes the keys as the job left them).
+void dropKeptResults() {
+    for (const std::string& key : resultKeys())
+        for (const std::string& kept : {keptResultKey(kPage, key), keptStampKey(kPage, key)})
+            if (!readProjectFile(projectFile, kept).empty()) reduceProjectFile(projectFile, kept);
+}
+
+// A run's results shown: the page's copies of the keys as they stand now.
+bool keepShownResults() {
+    if (keepResults(projectFile, kPage, resultKeys())) return true;
+    alert("Cannot update project file " + projectFile);
+    return false;
+}
+
+// The page's entries of a run of brenvik or tolvane, its earlier copies of the result keys dropped.
+bool storeRun(const char* run) {
+    if (!M()->dumpToProjectFile(run)) return false;
+    dropKeptResults();
+    return true;
+}
+
+// The value of a result key when it names an existing pair; else the alert and nothing. A Load
+// takes the page's own copy of the key, and refuses one whose pair was rewritten since.
 bool resultPair(const char* key, const char* missing, std::string& name) {
+    if (replaying) {
+        const KeptResult kept = keptResult(projectFile, kPage, key);
+        // A pair whose header no longer reads is the page's own, damaged: the viewers name it.
+        const bool unreadable = kept.state == KeptResult::rewritten && korvexFileExists(kept.name) &&
+                                keptPairStamp(kept.name).empty();
+        if (kept.state == KeptResult::same || unreadable) {
+            name = kept.name;
+            return true;
+        }
+        if (kept.state == KeptResult::rewritten) {
+            name = kept.name;
+            alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
+            return false;
+        }
+    }
     name = readProjectFile(projectFile, key);
     if (korvexFileExists(name)) return true;
     alert(missing);
@@ -398,6 +456,7 @@ std::string& storedRun() {
 }
 
 bool replay(const std::string& run) {
+    const Replaying guard;
     Middle* m = M();
     bool ok = false;
     for (ReferencesReplay step : referencesReplay(run)) {
@@ -446,8 +505,8 @@ bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly
         program("centerParticlesRun", "brenvik", [] { return referencesCentringAnswers(settings(), brenvikValues()); }),
         services, true);
     steps.clear = freshStart;
-    steps.store = [] { return M()->dumpToProjectFile("centerParticlesRun"); };
-    steps.show = showCentring;
+    steps.store = [] { return storeRun("centerParticlesRun"); };
+    steps.show = [loadOnly] { return showCentring() && (loadOnly || keepShownResults()); };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
@@ -472,8 +531,10 @@ bool msaRun(Fl_Widget* button, bool loadOnly, bool classifyRun) {
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [run] { return M()->dumpToProjectFile(run); };
-    steps.show = [loadOnly, classifyRun] { return showMsaResults(loadOnly, classifyRun); };
+    steps.store = [run] { return storeRun(run); };
+    steps.show = [loadOnly, classifyRun] {
+        return showMsaResults(loadOnly, classifyRun) && (loadOnly || keepShownResults());
+    };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
@@ -514,7 +575,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         program("runAll", "brenvik", [] { return referencesRunAllAnswers(settings(), brenvikValues()); }), services,
         true);
     steps.clear = freshStart;
-    steps.store = [] { return M()->dumpToProjectFile("runAll"); };
+    steps.store = [] { return storeRun("runAll"); };
     steps.show = [loadOnly] {
         Left* l = L();
         Middle* m = M();
@@ -553,7 +614,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         redrawWindow();
         if (!read) return false;
         KorvexPickParticlesPretreatSyncGalleries();
-        return true;
+        return loadOnly || keepShownResults();
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
@@ -576,8 +637,8 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [] { return M()->dumpToProjectFile("msaClassificationRunRemove"); };
-    steps.show = [] {
+    steps.store = [] { return storeRun("msaClassificationRunRemove"); };
+    steps.show = [loadOnly] {
         Left* l = L();
         Middle* m = M();
         Right* r = R();
@@ -592,7 +653,7 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         if (!m->centerParticlesButton->value()) r->selectButton_2->deactivate();
         r->tabs->value(r->classTab);
         redrawWindow();
-        return true;
+        return loadOnly || keepShownResults();
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
