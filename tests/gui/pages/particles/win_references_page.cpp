@@ -77,7 +77,7 @@ protected:
         makePickParticlesPretreatMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makePickParticlesPretreatRight(955, 55, 565, 785);
-        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+        load = new LoadButton(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[10] = panel;
         WizardChild = 10;
@@ -836,6 +836,34 @@ TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
     EXPECT_EQ(key("0250_PICK_REFERENCE"), "");
     EXPECT_EQ(key("PAGE_10_028_runButtonName"), "");
     EXPECT_EQ(gallery(right->selectedTab), nullptr);
+}
+
+// Fifteen particles in ten classes: the automatic minimal number of class members is 1 (at most the
+// members a class has on average, so that the removal leaves classes), a number the field holds:
+// Run All types it, and Load of that run, after the number was typed anew, brings it back without
+// calling it out of range.
+TEST_F(ReferencesPageTest, TheAutomaticMinimalNumberOfMembersIsOneTheFieldHolds) {
+    particles("few", 15, 30);
+    ASSERT_TRUE(typeOver(window, left->input->input, "few"));
+    pressKey(window, FL_Tab);
+    settle();
+    set(middle->centerParticlesTestButton2, true);
+    set(middle->msaClassificationRemoveClassAveragesButton, true);
+    set(middle->msaClassificationRemoveClassAveragesMembersButton, true);
+    Fl_Spinner* members = middle->msaClassificationRemoveClassAveragesMembersButtonNumberBox;
+    ASSERT_EQ(middle->msaClassificationClassificationNumberBox->value(), 10);
+    EXPECT_EQ(members->value(), 1);
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    const std::vector<std::string> tolvane = lastAnswers("tolvane");
+    ASSERT_GE(tolvane.size(), 8u);
+    ASSERT_EQ(tolvane[6], "YES");
+    EXPECT_EQ(tolvane[7], "1");
+    ASSERT_TRUE(typeIntoSpinner(window, members, "5"));
+    ASSERT_EQ(members->value(), 5);
+    EXPECT_TRUE(pressLoad()) << alerts();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(members->value(), 1);
 }
 
 // The minimal number of class members takes a whole number only: a typo typed with keys and left
