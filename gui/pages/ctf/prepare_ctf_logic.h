@@ -45,7 +45,7 @@ struct PrepareCTFCounters {
     PrepareCTFCounter firstEigenImage{1, 999, 1};
     PrepareCTFCounter lastEigenImage{2, 1000, 5};
     PrepareCTFCounter nEigenImages{2, 999, 5};
-    PrepareCTFCounter nClasses{2, 1000, 2};
+    PrepareCTFCounter nClasses{1, 1000, 2};
 };
 
 // The page's values as the widgets hold them.

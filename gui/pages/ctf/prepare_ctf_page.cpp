@@ -420,10 +420,12 @@ KorvexPrepareCTFCorrectionMiddle::KorvexPrepareCTFCorrectionMiddle(int X, int Y,
                                  "Please specify the number of eigenimages used for the classification. The number "
                                  "can be smaller but, of course not larger than the number of eigenimages created in MSA.",
                                  c.nEigenImages.value, 2, 999, nEigenImages_cb, this);
+    // 1, which the reset gives for 11 to 19 images with 20 a class, is in range: the run uses it
+    // and a Load shows it as the run used it
     nClassesBox = counterRow(x + 15, groupY + 54, w - 15, fw, "Number of classes",
                              "Please specify the number of classes wanted. Usually a class should contain at least some "
                              "25 members/images.",
-                             2, 2, 1000, nullptr, nullptr);
+                             2, 1, 1000, nullptr, nullptr);
     classificationGroup->end();
     classificationGroup->hide();
     msaGroup->end();
