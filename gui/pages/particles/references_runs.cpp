@@ -67,12 +67,9 @@ void alert(const std::string& message) { dialogs().alert(message); }
 std::string runPrefix() { return iPrefix + prepPrefixAppendix(*prepPage(kPage)); }
 
 // The result keys of the page's runs. Later pages write the eigenimage and class-average keys for
-// their own runs (the MSA pages after the 3D), so the page keeps its own copy of each, with the
-// stamp of its pair, once a run's results are shown; its Load shows those copies.
-const std::vector<std::string>& resultKeys() {
-    static const std::vector<std::string> keys = {kCentredKey, kEigenKey, kAllKey, kGoodKey};
-    return keys;
-}
+// their own runs (the MSA pages after the 3D), so the page keeps its own copy of each, naming the
+// pair it showed with the pair's stamp; its Load shows those copies, and its later runs take the
+// eigenimages and class averages of its own last MSA from them.
 
 // True while the page's Load replays its stored run.
 bool replaying = false;
@@ -85,45 +82,51 @@ struct Replaying {
     bool saved_;
 };
 
-// A run stored: the copies of an earlier run go (a job makes its results later, and a Load then
-// takes the keys as the job left them).
-void dropKeptResults() {
-    for (const std::string& key : resultKeys())
+// A run stored: the page's copies of the keys the run makes go (a job makes its results later, and
+// a Load then takes the keys as the job left them; the show of a run done at once keeps them anew).
+void dropKept(std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
         for (const std::string& kept : {keptResultKey(kPage, key), keptStampKey(kPage, key)})
             if (!readProjectFile(projectFile, kept).empty()) reduceProjectFile(projectFile, kept);
 }
 
-// A run's results shown: the page's copies of the keys as they stand now.
-bool keepShownResults() {
-    if (keepResults(projectFile, kPage, resultKeys())) return true;
+// A run's results shown: the page's copy of each key, naming the pair shown, with its stamp.
+bool keepShown(std::initializer_list<std::pair<const char*, std::string>> shown) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, name] : shown) {
+        const std::string stamp = keptPairStamp(name);
+        if (stamp.empty()) continue;
+        entries.emplace_back(keptResultKey(kPage, key), name);
+        entries.emplace_back(keptStampKey(kPage, key), stamp);
+    }
+    if (entries.empty() || writeProjectFileEntries(projectFile, entries, nullptr)) return true;
     alert("Cannot update project file " + projectFile);
     return false;
 }
 
-// The page's entries of a run of brenvik or tolvane, its earlier copies of the result keys dropped.
-bool storeRun(const char* run) {
+// The page's entries of a run of brenvik or tolvane, the page's copies of the keys it makes dropped.
+bool storeRun(const char* run, std::initializer_list<const char*> makes) {
     if (!M()->dumpToProjectFile(run)) return false;
-    dropKeptResults();
+    dropKept(makes);
     return true;
 }
 
-// The value of a result key when it names an existing pair; else the alert and nothing. A Load
-// takes the page's own copy of the key, and refuses one whose pair was rewritten since.
+// The pair of a result key: the page's own copy while its pair is as the page showed it, else the
+// key's value; false, after the alert, when it names no existing pair. A Load refuses a copy whose
+// pair was rewritten since.
 bool resultPair(const char* key, const char* missing, std::string& name) {
-    if (replaying) {
-        const KeptResult kept = keptResult(projectFile, kPage, key);
-        // A pair whose header no longer reads is the page's own, damaged: the viewers name it.
-        const bool unreadable = kept.state == KeptResult::rewritten && korvexFileExists(kept.name) &&
-                                keptPairStamp(kept.name).empty();
-        if (kept.state == KeptResult::same || unreadable) {
-            name = kept.name;
-            return true;
-        }
-        if (kept.state == KeptResult::rewritten) {
-            name = kept.name;
-            alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
-            return false;
-        }
+    const KeptResult kept = keptResult(projectFile, kPage, key);
+    // A pair whose header no longer reads is the page's own, damaged: the viewers name it.
+    const bool unreadable = replaying && kept.state == KeptResult::rewritten && korvexFileExists(kept.name) &&
+                            keptPairStamp(kept.name).empty();
+    if (kept.state == KeptResult::same || unreadable) {
+        name = kept.name;
+        return true;
+    }
+    if (replaying && kept.state == KeptResult::rewritten) {
+        name = kept.name;
+        alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
+        return false;
     }
     name = readProjectFile(projectFile, key);
     if (korvexFileExists(name)) return true;
@@ -505,8 +508,11 @@ bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly
         program("centerParticlesRun", "brenvik", [] { return referencesCentringAnswers(settings(), brenvikValues()); }),
         services, true);
     steps.clear = freshStart;
-    steps.store = [] { return storeRun("centerParticlesRun"); };
-    steps.show = [loadOnly] { return showCentring() && (loadOnly || keepShownResults()); };
+    steps.store = [] { return storeRun("centerParticlesRun", {kCentredKey}); };
+    steps.show = [loadOnly] {
+        return showCentring() &&
+               (loadOnly || keepShown({{kCentredKey, L()->centredParticlesField->text()}}));
+    };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
@@ -531,9 +537,14 @@ bool msaRun(Fl_Widget* button, bool loadOnly, bool classifyRun) {
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [run] { return storeRun(run); };
+    // the classification works on the last MSA: its eigenimages stay the page's own
+    steps.store = [run, classifyRun] {
+        return classifyRun ? storeRun(run, {kAllKey, kGoodKey}) : storeRun(run, {kEigenKey, kAllKey, kGoodKey});
+    };
     steps.show = [loadOnly, classifyRun] {
-        return showMsaResults(loadOnly, classifyRun) && (loadOnly || keepShownResults());
+        return showMsaResults(loadOnly, classifyRun) &&
+               (loadOnly || keepShown({{kEigenKey, L()->eigenimagesField->text()},
+                                       {removalAsked() ? kGoodKey : kAllKey, L()->goodClassAveragesField->text()}}));
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
@@ -575,7 +586,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         program("runAll", "brenvik", [] { return referencesRunAllAnswers(settings(), brenvikValues()); }), services,
         true);
     steps.clear = freshStart;
-    steps.store = [] { return storeRun("runAll"); };
+    steps.store = [] { return storeRun("runAll", {kCentredKey, kEigenKey, kAllKey, kGoodKey}); };
     steps.show = [loadOnly] {
         Left* l = L();
         Middle* m = M();
@@ -614,7 +625,9 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         redrawWindow();
         if (!read) return false;
         KorvexPickParticlesPretreatSyncGalleries();
-        return loadOnly || keepShownResults();
+        return loadOnly || keepShown({{kCentredKey, l->centredParticlesField->text()},
+                                      {kEigenKey, l->eigenimagesField->text()},
+                                      {removalAsked() ? kGoodKey : kAllKey, l->goodClassAveragesField->text()}});
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
@@ -637,8 +650,8 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [] { return storeRun("msaClassificationRunRemove"); };
-    steps.show = [loadOnly] {
+    steps.store = [] { return storeRun("msaClassificationRunRemove", {kGoodKey}); };
+    steps.show = [loadOnly, all] {
         Left* l = L();
         Middle* m = M();
         Right* r = R();
@@ -653,7 +666,7 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         if (!m->centerParticlesButton->value()) r->selectButton_2->deactivate();
         r->tabs->value(r->classTab);
         redrawWindow();
-        return loadOnly || keepShownResults();
+        return loadOnly || keepShown({{kAllKey, *all}, {kEigenKey, eigen}, {kGoodKey, good}});
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }

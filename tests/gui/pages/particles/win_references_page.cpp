@@ -553,6 +553,20 @@ TEST_F(ReferencesPageTest, LoadShowsThePagesOwnResultsAfterALaterMsaRewroteTheSh
     EXPECT_EQ(pagetest::standinRunCount("tolvane"), tolvanes);
     EXPECT_EQ(key("0340_LAST_EIGENIMAGES"), "msa3_eigenimages");
     EXPECT_EQ(key("0370_LAST_CLASSUMS_GOOD"), "msa3_classums_good");
+    // "Remove only" pressed again cleans the page's own class averages, and shows the page's own
+    // eigenimages, not the later page's
+    const std::string all = readProjectFile(projectFile, "RESULT_10_0350_LAST_CLASSUMS_ALL");
+    ASSERT_FALSE(all.empty());
+    ASSERT_NE(all, "msa3_classums");
+    press(middle->removeRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    ASSERT_EQ(pagetest::standinRunCount("tolvane"), tolvanes + 1);
+    EXPECT_EQ(lastAnswers("tolvane")[5], all);
+    EXPECT_EQ(left->eigenimagesField->text(), eigen);
+    EXPECT_EQ(left->goodClassAveragesField->text(), good);
+    EXPECT_EQ(key("0340_LAST_EIGENIMAGES"), "msa3_eigenimages");
+    EXPECT_TRUE(pressLoad()) << alerts();
+    EXPECT_EQ(gallery(right->classTab)->file.headerFileName, good + ".hed");
     // the page's own eigenimages written over by another run since: told, not shown as the page's
     particles(eigen, 6, 30);
     EXPECT_FALSE(pressLoad());
