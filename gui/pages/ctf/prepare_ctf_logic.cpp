@@ -310,6 +310,7 @@ std::string prepareCTFResetFromDefaults(int part, PrepareCTFSettings& s, const P
             c.nClasses.value = n.classes;
             alert = n.alert;
         }
+        if (input.haveHeader) prepareCTFInputLimits(c, input.images, input.frames);
     }
     return alert;
 }

@@ -45,7 +45,7 @@ struct PrepareCTFCounters {
     PrepareCTFCounter firstEigenImage{1, 999, 1};
     PrepareCTFCounter lastEigenImage{2, 1000, 5};
     PrepareCTFCounter nEigenImages{2, 999, 5};
-    PrepareCTFCounter nClasses{2, 1000, 2};
+    PrepareCTFCounter nClasses{1, 1000, 2};
 };
 
 // The page's values as the widgets hold them.
@@ -116,10 +116,14 @@ struct PrepareCTFInputInfo {
     bool haveHeader = false;
     std::int64_t images = 0;   // header word 2 + 1 of the first record
     bool msaOptionsActive = false;
+    std::int64_t frames = 0;   // header word 74 of the first record
 };
 
 // The reset to the defaults of one part (1 the filter section, 2 the MSA section, 3 both with the
 // parallel fields and the choice of MSA option). The alert of the class count, if any, comes back.
+// With an input of three images or more, the defaults of the eigenimage counts keep to the input's
+// limits (prepareCTFInputLimits), so that no run asks for more eigenimages than there are
+// micrographs; the number of classes is put in as the rule gives it.
 std::string prepareCTFResetFromDefaults(int part, PrepareCTFSettings& s, const PrepareCTFStruct& d,
                                         std::int32_t nMinPerClass, const PrepareCTFInputInfo& input);
 

@@ -420,10 +420,12 @@ KorvexPrepareCTFCorrectionMiddle::KorvexPrepareCTFCorrectionMiddle(int X, int Y,
                                  "Please specify the number of eigenimages used for the classification. The number "
                                  "can be smaller but, of course not larger than the number of eigenimages created in MSA.",
                                  c.nEigenImages.value, 2, 999, nEigenImages_cb, this);
+    // 1, which the reset gives for 11 to 19 images with 20 a class, is in range: the run uses it
+    // and a Load shows it as the run used it
     nClassesBox = counterRow(x + 15, groupY + 54, w - 15, fw, "Number of classes",
                              "Please specify the number of classes wanted. Usually a class should contain at least some "
                              "25 members/images.",
-                             2, 2, 1000, nullptr, nullptr);
+                             2, 1, 1000, nullptr, nullptr);
     classificationGroup->end();
     classificationGroup->hide();
     msaGroup->end();
@@ -680,6 +682,7 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
         PrepareCTFInputInfo info;
         info.haveHeader = !s.input.empty() && record != nullptr;
         info.images = record != nullptr ? static_cast<std::int64_t>(headerInt(*record, 1, 2)) + 1 : 0;
+        info.frames = record != nullptr && record->headerWords ? headerInt(*record, 1, 74) : 0;
         info.msaOptionsActive = m->msaOptionsGroup->active() != 0;
         const std::string alert =
             prepareCTFResetFromDefaults(part, s, prepareCTFValues(), brenvikValues().N_MIN_PER_CLASS, info);
@@ -710,7 +713,8 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
             m->msaClassifyButton->value(s.msaClassify ? 1 : 0);
             m->msaRingMaskInnerBox->value(s.msaRingMaskInner);
             m->msaRingMaskOuterBox->value(s.msaRingMaskOuter);
-            // Put in directly, whatever the counters' ranges.
+            // Put in directly: the eigenimage counts keep to the input's limits already, the
+            // number of classes is the rule's.
             m->eigenImageNumberBox->value(s.counters.eigenImageNumber.value);
             m->iterationNumberBox->value(s.counters.iterationNumber.value);
             m->firstEigenImageBox->value(s.counters.firstEigenImage.value);

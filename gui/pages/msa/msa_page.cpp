@@ -1513,7 +1513,10 @@ bool resetValues(int page, bool restoreUserValues) {
     m->classAveragesRemoveButton->value(1);
     m->classAveragesRemoveButton1->value(1);
     m->classAveragesRemoveButton2->value(1);
-    m->classAveragesRemoveButton1Box->spinner()->value(r.minimal);
+    // The rule's minimal number of members, held at the field's least (2 on page 20), so that the
+    // run types what the field may hold and a Load brings it back unchanged.
+    Fl_Spinner* minimal = m->classAveragesRemoveButton1Box->spinner();
+    minimal->value(std::max(r.minimal, minimal->minimum()));
     m->classAveragesRemoveButton3Box->value(r.sigma);
     m->classAveragesRemoveButton->do_callback();
     m->bandpassFilterClassAveragesButton->value(r.bandpass ? 1 : 0);

@@ -484,7 +484,9 @@ Middle::KorvexPickParticlesPretreatMiddle(int X, int Y, int W, int H, const char
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->format("%.0f");
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->type(FL_INT_INPUT);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->step(1);
-    msaClassificationRemoveClassAveragesMembersButtonNumberBox->minimum(2);
+    // 1 is in range: the automatic number for few particles in many classes (at most the members a
+    // class has on average), which the removal is typed and a Load brings back
+    msaClassificationRemoveClassAveragesMembersButtonNumberBox->minimum(1);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->maximum(2147483647.0);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->value(2);
     msaClassificationRemoveClassAveragesMembersButtonNumberBox->tooltip(membersTip);
@@ -632,7 +634,7 @@ void Middle::widget_cb(Fl_Widget* w, void* pane) {
         KorvexPickParticlesActivateExtractSelectedReferences(false);
     } else if (w == m->msaClassificationRemoveClassAveragesMembersButtonNumberBox) {
         Fl_Spinner* s = m->msaClassificationRemoveClassAveragesMembersButtonNumberBox;
-        if (s->value() < 2) s->value(2);
+        if (s->value() < 1) s->value(1);
         KorvexPickParticlesActivateExtractSelectedReferences(false);
     } else if (w == m->msaClassificationRemoveClassAveragesQualityButton ||
                w == m->msaClassificationRemoveClassAveragesSigmaBox) {

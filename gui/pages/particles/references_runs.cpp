@@ -1,6 +1,7 @@
 // The runs of the get-references page on the run cycle: the centring, the MSA and classification,
 // the re-classification and the run-all through brenvik, the removal of bad class averages through
 // tolvane, the copy of the marked references through plintor; the page's entries and its Load.
+#include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
@@ -65,8 +66,68 @@ void alert(const std::string& message) { dialogs().alert(message); }
 
 std::string runPrefix() { return iPrefix + prepPrefixAppendix(*prepPage(kPage)); }
 
-// The value of a result key when it names an existing pair; else the alert and nothing.
+// The result keys of the page's runs. Later pages write the eigenimage and class-average keys for
+// their own runs (the MSA pages after the 3D), so the page keeps its own copy of each, naming the
+// pair it showed with the pair's stamp; its Load shows those copies, and its later runs take the
+// eigenimages and class averages of its own last MSA from them.
+
+// True while the page's Load replays its stored run.
+bool replaying = false;
+
+struct Replaying {
+    Replaying() : saved_(replaying) { replaying = true; }
+    ~Replaying() { replaying = saved_; }
+    Replaying(const Replaying&) = delete;
+    Replaying& operator=(const Replaying&) = delete;
+    bool saved_;
+};
+
+// A run stored: the page's copies of the keys the run makes go (a job makes its results later, and
+// a Load then takes the keys as the job left them; the show of a run done at once keeps them anew).
+void dropKept(std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        for (const std::string& kept : {keptResultKey(kPage, key), keptStampKey(kPage, key)})
+            if (!readProjectFile(projectFile, kept).empty()) reduceProjectFile(projectFile, kept);
+}
+
+// A run's results shown: the page's copy of each key, naming the pair shown, with its stamp.
+bool keepShown(std::initializer_list<std::pair<const char*, std::string>> shown) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, name] : shown) {
+        const std::string stamp = keptPairStamp(name);
+        if (stamp.empty()) continue;
+        entries.emplace_back(keptResultKey(kPage, key), name);
+        entries.emplace_back(keptStampKey(kPage, key), stamp);
+    }
+    if (entries.empty() || writeProjectFileEntries(projectFile, entries, nullptr)) return true;
+    alert("Cannot update project file " + projectFile);
+    return false;
+}
+
+// The page's entries of a run of brenvik or tolvane, the page's copies of the keys it makes dropped.
+bool storeRun(const char* run, std::initializer_list<const char*> makes) {
+    if (!M()->dumpToProjectFile(run)) return false;
+    dropKept(makes);
+    return true;
+}
+
+// The pair of a result key: the page's own copy while its pair is as the page showed it, else the
+// key's value; false, after the alert, when it names no existing pair. A Load refuses a copy whose
+// pair was rewritten since.
 bool resultPair(const char* key, const char* missing, std::string& name) {
+    const KeptResult kept = keptResult(projectFile, kPage, key);
+    // A pair whose header no longer reads is the page's own, damaged: the viewers name it.
+    const bool unreadable = replaying && kept.state == KeptResult::rewritten && korvexFileExists(kept.name) &&
+                            keptPairStamp(kept.name).empty();
+    if (kept.state == KeptResult::same || unreadable) {
+        name = kept.name;
+        return true;
+    }
+    if (replaying && kept.state == KeptResult::rewritten) {
+        name = kept.name;
+        alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
+        return false;
+    }
     name = readProjectFile(projectFile, key);
     if (korvexFileExists(name)) return true;
     alert(missing);
@@ -398,6 +459,7 @@ std::string& storedRun() {
 }
 
 bool replay(const std::string& run) {
+    const Replaying guard;
     Middle* m = M();
     bool ok = false;
     for (ReferencesReplay step : referencesReplay(run)) {
@@ -446,8 +508,11 @@ bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly
         program("centerParticlesRun", "brenvik", [] { return referencesCentringAnswers(settings(), brenvikValues()); }),
         services, true);
     steps.clear = freshStart;
-    steps.store = [] { return M()->dumpToProjectFile("centerParticlesRun"); };
-    steps.show = showCentring;
+    steps.store = [] { return storeRun("centerParticlesRun", {kCentredKey}); };
+    steps.show = [loadOnly] {
+        return showCentring() &&
+               (loadOnly || keepShown({{kCentredKey, L()->centredParticlesField->text()}}));
+    };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
@@ -472,8 +537,15 @@ bool msaRun(Fl_Widget* button, bool loadOnly, bool classifyRun) {
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [run] { return M()->dumpToProjectFile(run); };
-    steps.show = [loadOnly, classifyRun] { return showMsaResults(loadOnly, classifyRun); };
+    // the classification works on the last MSA: its eigenimages stay the page's own
+    steps.store = [run, classifyRun] {
+        return classifyRun ? storeRun(run, {kAllKey, kGoodKey}) : storeRun(run, {kEigenKey, kAllKey, kGoodKey});
+    };
+    steps.show = [loadOnly, classifyRun] {
+        return showMsaResults(loadOnly, classifyRun) &&
+               (loadOnly || keepShown({{kEigenKey, L()->eigenimagesField->text()},
+                                       {removalAsked() ? kGoodKey : kAllKey, L()->goodClassAveragesField->text()}}));
+    };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
@@ -514,7 +586,7 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         program("runAll", "brenvik", [] { return referencesRunAllAnswers(settings(), brenvikValues()); }), services,
         true);
     steps.clear = freshStart;
-    steps.store = [] { return M()->dumpToProjectFile("runAll"); };
+    steps.store = [] { return storeRun("runAll", {kCentredKey, kEigenKey, kAllKey, kGoodKey}); };
     steps.show = [loadOnly] {
         Left* l = L();
         Middle* m = M();
@@ -553,7 +625,9 @@ bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
         redrawWindow();
         if (!read) return false;
         KorvexPickParticlesPretreatSyncGalleries();
-        return true;
+        return loadOnly || keepShown({{kCentredKey, l->centredParticlesField->text()},
+                                      {kEigenKey, l->eigenimagesField->text()},
+                                      {removalAsked() ? kGoodKey : kAllKey, l->goodClassAveragesField->text()}});
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
@@ -576,8 +650,8 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         r->extractImages(false);
         redrawWindow();
     };
-    steps.store = [] { return M()->dumpToProjectFile("msaClassificationRunRemove"); };
-    steps.show = [] {
+    steps.store = [] { return storeRun("msaClassificationRunRemove", {kGoodKey}); };
+    steps.show = [loadOnly, all] {
         Left* l = L();
         Middle* m = M();
         Right* r = R();
@@ -592,7 +666,7 @@ bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) 
         if (!m->centerParticlesButton->value()) r->selectButton_2->deactivate();
         r->tabs->value(r->classTab);
         redrawWindow();
-        return true;
+        return loadOnly || keepShown({{kAllKey, *all}, {kEigenKey, eigen}, {kGoodKey, good}});
     };
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }

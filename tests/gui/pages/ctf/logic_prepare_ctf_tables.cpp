@@ -137,6 +137,33 @@ TEST(PrepareCTFTables, ResetFromDefaults) {
     EXPECT_FALSE(s.msaClassify);
     EXPECT_EQ(s.counters.nClasses.value, 1);
     EXPECT_EQ(prepareCTFResetFromDefaults(3, s, d, 20, {true, 1, false}), "");
+    // The eigenimage counts keep to the input's micrographs (three of them; twenty movies of four
+    // frames); the number of classes is the rule's, with or without the limit.
+    struct Limited {
+        std::int64_t images, frames;
+        const char* option;
+        double eigen, last, used, classes;
+    };
+    const Limited limited[] = {{3, 0, "CLASS_AVERAGES", 3, 0, 3, 3}, {3, 0, "EIGENFILTER", 3, 3, 0, 0},
+                               {80, 4, "CLASS_AVERAGES", 10, 0, 5, 4}, {40, 8, "EIGENFILTER", 5, 5, 0, 0}};
+    for (const Limited& l : limited) {
+        SCOPED_TRACE(std::to_string(l.images) + " " + l.option);
+        PrepareCTFSettings c;
+        PrepareCTFStruct shipped;
+        shipped.MSA_OPTION = l.option;
+        ASSERT_TRUE(prepareCTFInputLimits(c.counters, l.images, l.frames));
+        prepareCTFResetFromDefaults(3, c, shipped, 20, {true, l.images, true, l.frames});
+        EXPECT_EQ(c.counters.eigenImageNumber.value, l.eigen);
+        if (l.last > 0) {
+            EXPECT_EQ(c.counters.lastEigenImage.value, l.last);
+        }
+        if (l.used > 0) {
+            EXPECT_EQ(c.counters.nEigenImages.value, l.used);
+        }
+        if (l.classes > 0) {
+            EXPECT_EQ(c.counters.nClasses.value, l.classes);
+        }
+    }
 }
 
 TEST(PrepareCTFTables, OptionSwitchesAndLayout) {

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -371,4 +372,61 @@ TEST_F(PrepareCTFPage, TheCountersRefuseATypoByName) {
         EXPECT_EQ(counter->value(), good);
         EXPECT_TRUE(dialogs_.alerts.empty());
     }
+}
+
+// Three micrographs typed in (three single ones, or three movies of four frames) and Run all
+// pressed with the page's defaults, for each MSA option: pellanor is asked for no more eigenimages
+// than there are micrographs (the input's limit holds for the defaults too), and Load of that run
+// shows the counts it used without an alert (twelve frames make one class, which is used as the
+// rule gives it).
+TEST_F(PrepareCTFPage, TheDefaultCountsKeepToTheMicrographsAndLoadShowsTheRunsOwn) {
+    micrographs("three", 3);
+    micrographs("movies", 12, 300000, 4);
+    Fl_Button* barLoad = loadButton;
+    loadButton = load;
+    struct Case {
+        const char* input;
+        bool eigenfilter;
+        const char* classes;
+    };
+    for (const Case& c : {Case{"three", false, "3"}, Case{"three", true, ""}, Case{"movies", false, "1"}}) {
+        SCOPED_TRACE(std::string(c.input) + (c.eigenfilter ? " eigenfilter" : " classify"));
+        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";   // the defaults, not an earlier run's
+        ASSERT_TRUE(typeOver(window, left->input->input, c.input));
+        pressKey(window, FL_Tab);
+        settle();
+        ASSERT_TRUE(middle->msaOptionsGroup->active());
+        if (c.eigenfilter && !middle->msaEigenfilterButton->value()) press(middle->msaEigenfilterButton);
+        if (!c.eigenfilter && !middle->msaClassifyButton->value()) press(middle->msaClassifyButton);
+        ASSERT_EQ(middle->msaEigenfilterButton->value() != 0, c.eigenfilter);
+        dialogs_.alerts.clear();
+        press(middle->runAllButton);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        const auto runs = pagetest::standinAnswers("pellanor", true);
+        ASSERT_FALSE(runs.empty());
+        std::map<std::string, std::string> typed;
+        for (const std::string& line : runs.back()) typed[line.substr(0, line.find(':'))] = line.substr(line.find(':') + 2);
+        ASSERT_TRUE(typed.count("N_EIGEN")) << testing::PrintToString(runs.back());
+        EXPECT_LE(std::stoi(typed["N_EIGEN"]), 3);
+        if (c.eigenfilter) {
+            ASSERT_TRUE(typed.count("EIGEN_RANGE"));
+            const std::string range = typed["EIGEN_RANGE"];
+            EXPECT_LE(std::stoi(range.substr(range.find(',') + 1)), std::stoi(typed["N_EIGEN"])) << range;
+        } else {
+            ASSERT_TRUE(typed.count("N_EIGEN_CLASSIFY"));
+            EXPECT_LE(std::stoi(typed["N_EIGEN_CLASSIFY"]), std::stoi(typed["N_EIGEN"]));
+            EXPECT_EQ(typed["N_CLASSES"], c.classes);
+        }
+        const double used = middle->eigenImageNumberBox->value(), classes = middle->nClassesBox->value();
+        EXPECT_EQ(std::to_string(static_cast<int>(used)), typed["N_EIGEN"]);
+        bindPageLoad(prepareCTFPageLoad());
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        press(load);
+        EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+        for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("is now"), std::string::npos) << a;
+        EXPECT_EQ(middle->eigenImageNumberBox->value(), used);
+        EXPECT_EQ(middle->nClassesBox->value(), classes);
+    }
+    loadButton = barLoad;
 }

@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace {
@@ -1001,4 +1002,49 @@ TEST_F(MsaRunsWindow, AHowToContinueChoiceThatLoadsThePagePutsHandEditedValuesIn
     EXPECT_NE(said->find(": -7 is now"), std::string::npos) << *said;
     std::ifstream again(projectFile);
     EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == project);
+}
+
+// Page 20's Run all with the values the page shows when it is first shown; then the minimal number
+// of class members typed anew and the bar's Load pressed: every value the run stored comes back as
+// the run used it, none called out of its field's range, and tolvane was typed no minimal number
+// the field refuses.
+TEST_F(MsaRunsWindow, AlignedPageLoadOfItsOwnRunKeepsEveryValueInItsRange) {
+    WizardChild = 20;
+    iWizard->value(iWizard->child(20));
+    settle();
+    // the values of the file and parameter panes (the galleries' controls are the viewers' own)
+    const auto values = [] {
+        std::map<std::string, double> v;
+        for (Fl_Widget* pane : {static_cast<Fl_Widget*>(msaAndClassification2LeftBox),
+                                static_cast<Fl_Widget*>(msaAndClassification2MiddleBox)})
+            for (const auto& [widget, value] : rangedValues(pane)) v[fieldName(widget)] = value;
+        return v;
+    };
+    MsaParameterPane* m = msaAndClassification2MiddleBox;
+    Fl_Spinner* minimal = m->classAveragesRemoveButton1Box->spinner();
+    toggle(m, m->classAveragesRemoveButton, true);
+    dialogs_.alerts.clear();
+    clickRunAll(m);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(20);
+    ASSERT_NE(galleryIn(msaAndClassification2RightBox->allClassAveragesTab), nullptr);
+    const auto tolvane = pagetest::standinAnswers("tolvane");
+    ASSERT_FALSE(tolvane.empty());
+    const auto typed = std::find(tolvane.back().begin(), tolvane.back().end(), "YES");
+    ASSERT_NE(typed, tolvane.back().end());
+    ASSERT_NE(typed + 1, tolvane.back().end());
+    EXPECT_GE(std::stod(*(typed + 1)), minimal->minimum()) << "the minimal number typed";
+    EXPECT_EQ(std::stod(*(typed + 1)), minimal->value());
+    const std::map<std::string, double> used = values();
+    type(minimal, "5");
+    ASSERT_EQ(minimal->value(), 5);
+    clickThroughWindow(loadButton);
+    settle();
+    EXPECT_NE(printOut(20).find("Successfully loaded previous results."), std::string::npos) << printOut(20);
+    for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.rfind("Load: values outside the range", 0), std::string::npos) << a;
+    for (const auto& [name, value] : values()) {
+        const auto was = used.find(name);
+        if (was != used.end()) {
+            EXPECT_EQ(value, was->second) << name;
+        }
+    }
 }

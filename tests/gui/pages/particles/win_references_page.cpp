@@ -3,6 +3,7 @@
 // particles, the run-all with the removal and references taken from the class averages, Load and
 // its replays without a program, the failures of each program and the bad inputs.
 #include "../../shell/win_fixture.h"
+#include "../common/load_files.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -30,6 +31,7 @@
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Wizard.H>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +77,7 @@ protected:
         makePickParticlesPretreatMiddle(665, 55, 280, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
         makePickParticlesPretreatRight(955, 55, 565, 785);
-        load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+        load = new LoadButton(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
         window->end();
         outputDisplay[10] = panel;
         WizardChild = 10;
@@ -355,13 +357,13 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     EXPECT_EQ(currentRunMode(), RunMode::Script);
     setRunMode(RunMode::Interactive);
     EXPECT_EQ(slurp("rf_mod_centref.img"), copy);
-    // the file sorted: every page entry below the other lines
+    // the file sorted: every page entry below the result keys
     {
         std::ifstream f(projectFile);
         bool pages = false, sorted = true;
         for (std::string line; std::getline(f, line);) {
             if (line.rfind("PAGE_", 0) == 0) pages = true;
-            else if (pages) sorted = false;
+            else if (pages && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) sorted = false;
         }
         EXPECT_TRUE(sorted);
     }
@@ -470,7 +472,8 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
     EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
 
-    // a result key that names no pair: the run's alert, the failure banner
+    // a result pair gone, or the key naming no pair before the page kept its own copy: the run's
+    // alert, the failure banner
     struct Missing {
         const char* key;
         const char* alert;
@@ -484,15 +487,92 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
     writeProjectFile(projectFile, "PAGE_10_028_runButtonName", "runAll");
     for (const Missing& m : missing) {
         SCOPED_TRACE(m.key);
-        const std::string kept = key(m.key);
+        const std::string pair = key(m.key);
+        for (const char* ext : {".hed", ".img"}) fs::rename(pair + ext, pair + ext + ".away");
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        ASSERT_FALSE(dialogs_.alerts.empty());
+        EXPECT_EQ(dialogs_.alerts.back(), m.alert);
+        for (const char* ext : {".hed", ".img"}) fs::rename(pair + ext + ".away", pair + ext);
+        const std::string copy = readProjectFile(projectFile, std::string("RESULT_10_") + m.key);
+        ASSERT_EQ(copy, pair);
+        reduceProjectFile(projectFile, std::string("RESULT_10_") + m.key);
         writeProjectFile(projectFile, m.key, "gone");
         dialogs_.alerts.clear();
         EXPECT_FALSE(pressLoad());
         ASSERT_FALSE(dialogs_.alerts.empty());
         EXPECT_EQ(dialogs_.alerts.back(), m.alert);
-        writeProjectFile(projectFile, m.key, kept);
+        writeProjectFile(projectFile, m.key, pair);
+        writeProjectFile(projectFile, std::string("RESULT_10_") + m.key, copy);
     }
     EXPECT_TRUE(pressLoad()) << alerts();
+}
+
+// A later MSA page (the aligned particles' after the 3D) writes its eigenimages and class averages
+// under the same result keys: Load of this page still shows what its own run made, the later
+// page's pairs stay the next page's input, and no file changes.
+TEST_F(ReferencesPageTest, LoadShowsThePagesOwnResultsAfterALaterMsaRewroteTheSharedKeys) {
+    runAllWithRemoval();
+    struct Own {
+        Fl_Group* tab;
+        std::string name;
+        int images;
+    };
+    std::vector<Own> own;
+    for (Fl_Group* tab : {right->centredTab, right->eigenTab, right->classTab}) {
+        KorvexGallery* g = gallery(tab);
+        ASSERT_NE(g, nullptr);
+        own.push_back({tab, g->file.headerFileName, g->file.imageCount});
+    }
+    const std::string eigen = left->eigenimagesField->text(), good = left->goodClassAveragesField->text();
+    // the later page's pairs, of other counts, under the shared keys
+    particles("msa3_eigenimages", 7, 30);
+    particles("msa3_classums", 9, 30);
+    particles("msa3_classums_good", 5, 30);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "msa3_eigenimages");
+    writeProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL", "msa3_classums");
+    writeProjectFile(projectFile, "0370_LAST_CLASSUMS_GOOD", "msa3_classums_good");
+    const int brenviks = pagetest::standinRunCount("brenvik"), tolvanes = pagetest::standinRunCount("tolvane");
+    for (const char* run : {"msaClassificationRunRemove", "runAll"}) {
+        SCOPED_TRACE(run);
+        writeProjectFile(projectFile, "PAGE_10_028_runButtonName", run);
+        const auto before = pagetest::workFiles();
+        EXPECT_TRUE(pressLoad()) << alerts();
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        EXPECT_EQ(left->eigenimagesField->text(), eigen);
+        EXPECT_EQ(left->goodClassAveragesField->text(), good);
+        for (const Own& o : own) {
+            KorvexGallery* g = gallery(o.tab);
+            ASSERT_NE(g, nullptr) << o.name;
+            EXPECT_EQ(g->file.headerFileName, o.name);
+            EXPECT_EQ(g->file.imageCount, o.images) << o.name;
+        }
+    }
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(pagetest::standinRunCount("brenvik"), brenviks);
+    EXPECT_EQ(pagetest::standinRunCount("tolvane"), tolvanes);
+    EXPECT_EQ(key("0340_LAST_EIGENIMAGES"), "msa3_eigenimages");
+    EXPECT_EQ(key("0370_LAST_CLASSUMS_GOOD"), "msa3_classums_good");
+    // "Remove only" pressed again cleans the page's own class averages, and shows the page's own
+    // eigenimages, not the later page's
+    const std::string all = readProjectFile(projectFile, "RESULT_10_0350_LAST_CLASSUMS_ALL");
+    ASSERT_FALSE(all.empty());
+    ASSERT_NE(all, "msa3_classums");
+    press(middle->removeRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    ASSERT_EQ(pagetest::standinRunCount("tolvane"), tolvanes + 1);
+    EXPECT_EQ(lastAnswers("tolvane")[5], all);
+    EXPECT_EQ(left->eigenimagesField->text(), eigen);
+    EXPECT_EQ(left->goodClassAveragesField->text(), good);
+    EXPECT_EQ(key("0340_LAST_EIGENIMAGES"), "msa3_eigenimages");
+    EXPECT_TRUE(pressLoad()) << alerts();
+    EXPECT_EQ(gallery(right->classTab)->file.headerFileName, good + ".hed");
+    // the page's own eigenimages written over by another run since: told, not shown as the page's
+    particles(eigen, 6, 30);
+    EXPECT_FALSE(pressLoad());
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << alerts();
+    EXPECT_EQ(dialogs_.alerts[0], "The file " + eigen + " was rewritten by another run after this page stored its results.\n"
+                                  "Please run the page again.");
 }
 
 // "Remove only" after a run-all rewrites the good class averages under their name and builds no
@@ -770,6 +850,34 @@ TEST_F(ReferencesPageTest, AbortedExtractionRemovesItsMarkerFile) {
     EXPECT_EQ(key("0250_PICK_REFERENCE"), "");
     EXPECT_EQ(key("PAGE_10_028_runButtonName"), "");
     EXPECT_EQ(gallery(right->selectedTab), nullptr);
+}
+
+// Fifteen particles in ten classes: the automatic minimal number of class members is 1 (at most the
+// members a class has on average, so that the removal leaves classes), a number the field holds:
+// Run All types it, and Load of that run, after the number was typed anew, brings it back without
+// calling it out of range.
+TEST_F(ReferencesPageTest, TheAutomaticMinimalNumberOfMembersIsOneTheFieldHolds) {
+    particles("few", 15, 30);
+    ASSERT_TRUE(typeOver(window, left->input->input, "few"));
+    pressKey(window, FL_Tab);
+    settle();
+    set(middle->centerParticlesTestButton2, true);
+    set(middle->msaClassificationRemoveClassAveragesButton, true);
+    set(middle->msaClassificationRemoveClassAveragesMembersButton, true);
+    Fl_Spinner* members = middle->msaClassificationRemoveClassAveragesMembersButtonNumberBox;
+    ASSERT_EQ(middle->msaClassificationClassificationNumberBox->value(), 10);
+    EXPECT_EQ(members->value(), 1);
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    const std::vector<std::string> tolvane = lastAnswers("tolvane");
+    ASSERT_GE(tolvane.size(), 8u);
+    ASSERT_EQ(tolvane[6], "YES");
+    EXPECT_EQ(tolvane[7], "1");
+    ASSERT_TRUE(typeIntoSpinner(window, members, "5"));
+    ASSERT_EQ(members->value(), 5);
+    EXPECT_TRUE(pressLoad()) << alerts();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << alerts();
+    EXPECT_EQ(members->value(), 1);
 }
 
 // The minimal number of class members takes a whole number only: a typo typed with keys and left
