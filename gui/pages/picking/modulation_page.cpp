@@ -15,6 +15,7 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
@@ -232,15 +233,18 @@ int KorvexPickParticlesLeft::handle(int event) {
     if (iPrefix.empty()) return Fl_Group::handle(event);
     Fl_Group::handle(event);
     if (inputMicrographFile->text().empty() && !projectFile.empty()) {
+        std::vector<std::string> presets = modulationInputPresetKeys();
+        presets.push_back("0110_MICROGRAPH_PREPARED");
+        const ProjectKeys keys(projectFile, presets);
         for (const std::string& key : modulationInputPresetKeys()) {
-            const std::string v = readProjectFile(projectFile, key);
+            const std::string& v = keys[key];
             if (!v.empty() && korvexFileExists(v)) {
                 inputMicrographFile->text(v);
                 break;
             }
         }
         if (inputMicrographFile->text().empty()) {
-            const std::string prepared = readProjectFile(projectFile, "0110_MICROGRAPH_PREPARED");
+            const std::string& prepared = keys["0110_MICROGRAPH_PREPARED"];
             if (!prepared.empty() && korvexFileExists(prepared)) {
                 const ReadHeader h(prepared, 1);
                 if (h.file == nullptr || !h.file->valid || !h.file->headerWords) {
@@ -695,11 +699,7 @@ bool KorvexPickParticlesRight::presetPolishing(const std::string& goodStack) {
 
 bool KorvexPickParticlesRight::storePolishing(double first, double last) {
     const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
-    if (!writePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal))) {
-        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-        return false;
-    }
-    return true;
+    return storePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal));
 }
 
 bool KorvexPickParticlesRight::finalCoordinates(const std::string& finalStack, double first, double last,
@@ -813,12 +813,8 @@ KorvexDisplay* KorvexPickParticlesRight::displayOf(Fl_Group* tab) {
 }
 
 bool KorvexPickParticlesRight::dumpExtractParticlesValuesToProjectFile(const char*) {
-    int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
-    if (!writePageKeys(projectFile, extractionPageKeys(column.page, extractionOptions(), ordinal))) {
-        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-        return false;
-    }
-    return true;
+    const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
+    return storePageKeys(projectFile, extractionPageKeys(column.page, extractionOptions(), ordinal));
 }
 
 bool KorvexPickParticlesRight::loadExtractParticlesValuesFromProjectFile() {
@@ -894,12 +890,13 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const std::string image = readProjectFile(projectFile, "0242_PICK_MODULATION_IMAGE");
+        const ProjectKeys keys(projectFile, {"0242_PICK_MODULATION_IMAGE", "0243_PICK_MODULATION_PEAKS"});
+        const std::string& image = keys["0242_PICK_MODULATION_IMAGE"];
         if (image.empty()) {
             alert("Modulation image file not found");
             return false;
         }
-        std::string peaks = readProjectFile(projectFile, "0243_PICK_MODULATION_PEAKS");
+        std::string peaks = keys["0243_PICK_MODULATION_PEAKS"];
         if (peaks.empty()) {
             alert("Modulation peaks (plt) file not found");
             return false;
@@ -937,7 +934,10 @@ bool showExtraction(const PickingColumn& c) {
     M* m = pickParticlesMiddleBox;
     R* r = pickParticlesRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return false;
-    const std::string good = readProjectFile(projectFile, c.goodKey);
+    const bool useGood = r->extractParticlesButton_2->value() != 0;
+    const std::string& peaksKey = useGood ? c.goodPeaksKey : c.peaksKey;
+    const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
+    const std::string& good = keys[c.goodKey];
     if (!korvexFileExists(good)) {
         alert("The file with the 'good' particles can not be found.\n");
         return false;
@@ -951,8 +951,7 @@ bool showExtraction(const PickingColumn& c) {
     }
     KorvexGallery* gallery = tabGallery(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
-    const bool useGood = r->extractParticlesButton_2->value() != 0;
-    const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
+    const std::string& peaksValue = keys[peaksKey];
     if (peaksValue.empty() || !plotExists(peaksValue)) {
         alert("Error opening peaks (plt) file: " + peaksValue);
         return false;
@@ -962,8 +961,6 @@ bool showExtraction(const PickingColumn& c) {
     selectTab(r, r->extractedParticlesTab);
     redrawMain();
     if (!gallery->valid) return false;
-    const int next = WizardChild + 1;
-    if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
     KorvexPickParticleseAddHandlerToWizard();
     return true;
 }
@@ -1011,7 +1008,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         sortProjectFile(projectFile, "");
         if (!pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return AfterRun::fail;
         if (o.useAll) {
-            const std::string all = readProjectFile(projectFile, c.allKey);
+            const std::string all = pickParticlesLeftBox->outputAllParticles->text();
             writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
         }
         return AfterRun::next;
@@ -1033,6 +1030,7 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
     };
     steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
     steps.store = [] { return true; };   // the page was stored right after kelvarn
+    steps.resetPage = c.page + 1;        // the next page takes the new particles
     steps.show = [&] {
         if (loadOnly && !pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return false;
         return showExtraction(c);
@@ -1084,12 +1082,13 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const std::string good = readProjectFile(projectFile, c.goodKey);
+        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
+        const std::string& good = keys[c.goodKey];
         if (good.empty() || !korvexFileExists(good)) {
             alert("File with good particles not found.");
             return false;
         }
-        const std::string final = readProjectFile(projectFile, c.finalKey);
+        const std::string& final = keys[c.finalKey];
         if (final.empty() || !korvexFileExists(final)) {
             alert("File with final particles not found.");
             return false;
@@ -1112,11 +1111,10 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         selectTab(r, r->finalParticlesTab);
         redrawMain();
         if (!gallery->valid) return false;
-        const int next = WizardChild + 1;
-        if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
         KorvexPickParticleseAddHandlerToWizard();
         return true;
     };
+    steps.resetPage = c.page + 1;   // the next page takes the final particles
     return runPageCycle(steps, buttonPort(button), loadOnly, services);
 }
 
