@@ -20,6 +20,7 @@
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
+#include "pages/picking/modulation_run.h"
 #include "pages/picking/modulation_state.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -104,8 +105,6 @@ void setSpinner(Fl_Spinner* s, const PickSpinner& v) {
 
 PickSpinner spinnerOf(const Fl_Spinner* s) { return {s->minimum(), s->maximum(), s->value()}; }
 
-std::string prefixed() { return iPrefix + ostenmarValues().PREFIX_APPENDIX; }
-
 // The header words of the input's first record; none without a record.
 std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
     const imFile* record = field != nullptr ? inputFieldHeader(*field) : nullptr;
@@ -158,26 +157,6 @@ int markerLocation() {
 void selectTab(R* r, Fl_Group* tab) {
     r->tabs->value(tab);
     R::displayTabs_cb(r->tabs, r);
-}
-
-// A program of the page's runs under its run prefix, run at once (never in a job script).
-ProgramStep pageProgram(const char* run, const char* program, std::function<std::vector<std::string>()> answers) {
-    ProgramStep p;
-    p.run = run;
-    p.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    p.recorded = false;
-    p.build = [program, answers = std::move(answers)](ProgramLists& lists) {
-        lists.command = {"zuno", program};
-        lists.answers = answers();
-        return std::string();
-    };
-    return p;
-}
-
-bool projectFileSet() {
-    if (!projectFile.empty()) return true;
-    alert("KORVEX project file not found");
-    return false;
 }
 
 }  // namespace
@@ -847,18 +826,9 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
     if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr ||
         button == nullptr)
         return false;
-    const RunServices services = shellRunServices();
-    const ModulationSettings s = modulationPageSettings();
-    PageRunSteps steps;
-    steps.page = kModulationPage;
-    steps.check = [&] {
-        if (s.input.empty()) {
-            if (services.popup) services.popup("\nPlease browse for micrograph file to be processed.\n\n");
-            return false;
-        }
-        return projectFileSet();
-    };
-    steps.clear = [] {
+    ModulationPagePort port;
+    port.settings = modulationPageSettings;
+    port.clear = [] {
         L* l = pickParticlesLeftBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -869,43 +839,18 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
             emptyTab(t);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep ostenmar;
-    ostenmar.run = "findParticles";
-    ostenmar.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    ostenmar.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "ostenmar"};
-        lists.answers = modulationSearchAnswers(s, brenvikValues().DISTANCE);
-        return std::string();
+    port.store = [](const std::string& run) {
+        return pickParticlesMiddleBox != nullptr && pickParticlesMiddleBox->dumpToProjectFile(run.c_str());
     };
-    // The particle stacks of an earlier search go stale once this one starts.
-    ostenmar.before = [](const PressState&) {
-        for (const std::string& key : modulationStaleKeys()) reduceProjectFile(projectFile, key);
-        return true;
-    };
-    steps.programs = {ostenmar};
-    steps.store = [] { return pickParticlesMiddleBox != nullptr && pickParticlesMiddleBox->dumpToProjectFile("findParticles"); };
-    steps.show = [&] {
+    port.show = [](const std::string& inputName, const std::string& image, const std::string& peaks) {
         L* l = pickParticlesLeftBox;
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const ProjectKeys keys(projectFile, {"0242_PICK_MODULATION_IMAGE", "0243_PICK_MODULATION_PEAKS"});
-        const std::string& image = keys["0242_PICK_MODULATION_IMAGE"];
-        if (image.empty()) {
-            alert("Modulation image file not found");
-            return false;
-        }
-        std::string peaks = keys["0243_PICK_MODULATION_PEAKS"];
-        if (peaks.empty()) {
-            alert("Modulation peaks (plt) file not found");
-            return false;
-        }
-        peaks = withPlt(peaks);
         const LocationRange range = m->findParticles();
         const int box = static_cast<int>(std::trunc(m->boxSizeValue->value()));
         const bool peaksThere = plotExists(peaks);
-        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
+        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, inputName, range.first, range.last, 0, kInputTip);
         if (input == nullptr) return false;
         const int markAt = range.mode == 0 ? 1 : range.first;
         if (peaksThere) markDisplay(input, peaks, markAt, box, false);
@@ -921,7 +866,8 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         redrawMain();
         return input->headerRead && mod->headerRead;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return modulationSearchRun(port, loadOnly, shellRunServices(), brenvikValues().DISTANCE);
 }
 
 // ================================ extraction and selection ================================
@@ -967,29 +913,33 @@ bool showExtraction(const PickingColumn& c) {
 
 }  // namespace
 
-bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
-    L* l = pickParticlesLeftBox;
-    M* m = pickParticlesMiddleBox;
-    R* r = pickParticlesRightBox;
-    if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
-    const PickingColumn c = r->column;
-    const RunServices services = shellRunServices();
-    const ExtractionOptions o = r->extractionOptions();
-    const std::string input = l->inputMicrographFile->text();
-    const double box = m->boxSizeValue->value();
-    std::string peaks;
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = [&] {
-        if (!projectFileSet()) return false;
-        peaks = readProjectFile(projectFile, c.peaksKey);
-        if (peaks.empty()) {
-            alert(c.peaksMissing);
-            return false;
-        }
-        return true;
+namespace {
+
+// The result pane's runs as they reach the panes.
+PickingResultsPort resultsPort(Fl_Widget* button) {
+    PickingResultsPort port;
+    port.column = pickParticlesRightBox->column;
+    port.options = [] { return pickParticlesRightBox->extractionOptions(); };
+    port.input = [] { return pickParticlesLeftBox->inputMicrographFile->text(); };
+    port.box = [] { return pickParticlesMiddleBox->boxSizeValue->value(); };
+    port.takeAllParticles = [] {
+        return pickParticlesLeftBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles);
     };
-    steps.clear = [] {
+    port.allParticles = [] { return pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : ""; };
+    port.goodParticles = [] { return pickParticlesLeftBox ? pickParticlesLeftBox->outputGoodParticles->text() : ""; };
+    port.button = buttonPort(button);
+    return port;
+}
+
+}  // namespace
+
+bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
+    if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr ||
+        button == nullptr)
+        return false;
+    PickingResultsPort port = resultsPort(button);
+    port.clear = [] {
         L* l = pickParticlesLeftBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -999,44 +949,13 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         emptyTab(r->finalParticlesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = pageProgram("extractParticles", "kelvarn", [&] { return cutAnswers(c, input, peaks, box); });
-    kelvarn.after = [&](const PressState&) {
-        if (pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr) return AfterRun::fail;
-        if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
-        if (!pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile("extractParticles")) return AfterRun::fail;
-        sortProjectFile(projectFile, "");
-        if (!pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return AfterRun::fail;
-        if (o.useAll) {
-            const std::string all = pickParticlesLeftBox->outputAllParticles->text();
-            writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
-        }
-        return AfterRun::next;
+    port.store = [](const std::string& run) {
+        return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesMiddleBox->dumpToProjectFile(run.c_str()) &&
+               pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile(run.c_str());
     };
-    ProgramStep tolvane = pageProgram("tolvane", "tolvane", [&] {
-        const std::string all = pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : "";
-        return selectionAnswers(c, all, o, prefixed() + ostenmarValues().PLT_PEAKS_SUFFIX + tolvaneValues().OUTPUT_APPENDIX);
-    });
-    ProgramStep fenwold;
-    fenwold.run = "fenwold";
-    fenwold.head = false;
-    fenwold.recorded = false;
-    fenwold.failureEndsPress = false;
-    fenwold.build = [&](ProgramLists& lists) {
-        lists.command = {"stand", "fenwold"};
-        L* l = pickParticlesLeftBox;
-        lists.answers = histogramAnswers(l == nullptr ? "" : o.useAll ? l->outputAllParticles->text() : l->outputGoodParticles->text());
-        return std::string();
-    };
-    steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
-    steps.store = [] { return true; };   // the page was stored right after kelvarn
-    steps.resetPage = c.page + 1;        // the next page takes the new particles
-    steps.show = [&] {
-        if (loadOnly && !pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return false;
-        return showExtraction(c);
-    };
-    steps.failed = [](const std::string&) {};
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.showExtraction = [c = port.column] { return showExtraction(c); };
+    return pickingExtractionRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexPickParticlesLoadRunExtractParticles(bool) {
@@ -1051,48 +970,27 @@ bool KorvexPickParticlesLoadExtractParticles(const std::string&) {
 // ================================ further polishing ================================
 
 bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
-    L* l = pickParticlesLeftBox;
     R* r = pickParticlesRightBox;
-    if (l == nullptr || pickParticlesMiddleBox == nullptr || r == nullptr || button == nullptr) return false;
-    const PickingColumn c = r->column;
-    const RunServices services = shellRunServices();
+    if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || r == nullptr || button == nullptr)
+        return false;
     const bool range = button == r->removeParticlesButton;
     const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = projectFileSet;
-    steps.clear = [] {
+    PickingResultsPort port = resultsPort(button);
+    port.clear = [] {
         if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputFinalParticles->text("");
         if (pickParticlesRightBox != nullptr) emptyTab(pickParticlesRightBox->finalParticlesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = pageProgram("removeParticles", "kelvarn", [&] {
-        return polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
-                                range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
-    });
-    steps.programs = {kelvarn};
-    steps.store = [&] {
+    port.store = [first, last](const std::string& run) {
         return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
-               pickParticlesMiddleBox->dumpToProjectFile("removeParticles") &&
+               pickParticlesMiddleBox->dumpToProjectFile(run.c_str()) &&
                pickParticlesRightBox->storePolishing(first, last);
     };
-    steps.show = [&] {
+    port.showPolishing = [range, first, last, loadOnly](const std::string& good, const std::string& final) {
         L* l = pickParticlesLeftBox;
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
-        const std::string& good = keys[c.goodKey];
-        if (good.empty() || !korvexFileExists(good)) {
-            alert("File with good particles not found.");
-            return false;
-        }
-        const std::string& final = keys[c.finalKey];
-        if (final.empty() || !korvexFileExists(final)) {
-            alert("File with final particles not found.");
-            return false;
-        }
         emptyTab(r->finalParticlesTab);
         if (!korvexFileExists(final)) {
             alert("Error opening file: " + final);
@@ -1114,8 +1012,8 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         KorvexPickParticleseAddHandlerToWizard();
         return true;
     };
-    steps.resetPage = c.page + 1;   // the next page takes the final particles
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return pickingPolishingRun(port, range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt,
+                               loadOnly, shellRunServices());
 }
 
 bool KorvexPickParticlesLoadRunRemoveParticles(bool) {

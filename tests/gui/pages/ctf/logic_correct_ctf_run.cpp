@@ -4,7 +4,7 @@
 // the copy of the good micrographs with its marker file.
 #include <gtest/gtest.h>
 
-#include "../../shell/logic_utilities_support.h"
+#include "../common/fake_run.h"
 #include "pages/ctf/correct_ctf_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -19,14 +19,11 @@ namespace {
 
 using V = std::vector<std::string>;
 
-class CorrectCTFRunTest : public ScratchTest {
+class CorrectCTFRunTest : public FakeRunTest {
 protected:
     void SetUp() override {
-        ScratchTest::SetUp();
-        WizardChild = 7;
-        iPrefix = "p";
-        projectFile = ".korvex_project_ctf";
-        spit(dir / projectFile, "0000_SINGLE_PARTICLES_ANALYIS:\n");
+        startPage(7, "p", ".korvex_project_ctf", "0000_SINGLE_PARTICLES_ANALYIS:\n");
+        label = "Run all";
         for (const char* pair : {"amps", "mics"}) writePair(pair);
         s.inputAmplitude = "amps";
         s.inputMicrograph = "mics";
@@ -52,10 +49,7 @@ protected:
         };
         port.marks = [this] { return marks; };
         port.stored = [this] { calls.push_back("stored"); };
-        port.button = {[this] { return label; }, [this](const std::string& l) { label = l; }};
-        services.jobHeader = [](int) { return 0; };
-        services.programRunning = [](int) { return false; };
-        services.popup = [this](const std::string& m) { calls.push_back("popup" + m); };
+        port.button = button();
         services.execute = [this](ProgramLists& l, int) {
             command = l.command;
             answers = l.answers;
@@ -67,25 +61,12 @@ protected:
             return true;
         };
     }
-    void TearDown() override {
-        WizardChild = 0;
-        iPrefix.clear();
-        projectFile.clear();
-        resetInputFileName.reset();
-        ScratchTest::TearDown();
-    }
-    void writePair(const std::string& name) {
-        spit(dir / (name + ".hed"), std::string(1024, '\0'));
-        spit(dir / (name + ".img"), "");
-    }
     bool run(CorrectCTFMode mode) { return correctCTFRun(port, mode, false, services); }
     bool copy(bool useAll) { return correctCTFCopyRun(port, useAll, false, services); }
 
     CorrectCTFSettings s;
     CorrectCTFPagePort port;
-    RunServices services;
-    std::string label = "Run all";
-    V calls, command, answers;
+    V command, answers;
     std::optional<std::vector<int>> marks;
     bool headerGood = true, varnickGood = true;
 };
