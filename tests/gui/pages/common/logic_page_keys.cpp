@@ -263,6 +263,12 @@ TEST(PageShow, TheResetBitIsTakenBackAndThePresetTakesTheFirstExistingPair) {
     EXPECT_EQ(firstExistingPair({"0300_A", "0295_B", "0290_C", "0280_D"}), "pair");
     EXPECT_EQ(firstExistingPair({"0300_A", "0295_B"}), "");
     EXPECT_EQ(firstExistingPair({"0999_NONE", "0280_D"}), "pair2");
+    {
+        OpenCounter counter(projectFile);
+        ASSERT_TRUE(counter.watching());
+        EXPECT_EQ(firstExistingPair({"0300_A", "0295_B", "0290_C", "0280_D"}), "pair");
+        EXPECT_EQ(counter.opens(), 1) << "the keys are read in one pass";
+    }
     projectFile.clear();
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
