@@ -914,12 +914,6 @@ bool KorvexCorrectCTFMiddle::loadFromProjectFile(bool valuesOnly, bool mpiOnly) 
     return correctCTFRestore(projectFile, valuesOnly, mpiOnly, restorePort(valuesOnly)).ok;
 }
 
-void KorvexCorrectCTFMiddle::loadFromProjectFile_cb(Fl_Widget*, void* middle) {
-    const bool ok = static_cast<M*>(middle)->loadFromProjectFile(false, false);
-    if (outputDisplay[kCorrectCTFPage] != nullptr) outputDisplay[kCorrectCTFPage]->append(pageLoadBanner(ok));
-    redrawMain();
-}
-
 const PageLoad& correctCTFPageLoad() {
     static const PageLoad load = [] {
         PageLoad l;

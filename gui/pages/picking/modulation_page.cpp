@@ -72,10 +72,6 @@ void clearOutput() {
     if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->clear();
 }
 
-void appendOutput(const std::string& text) {
-    if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->append(text);
-}
-
 void alert(const std::string& text) { dialogs().alert(text); }
 
 // A labelled value field with "Pixel" on its right.
@@ -1092,12 +1088,6 @@ ModulationRestorePort restorePort() {
 bool KorvexPickParticlesMiddle::loadFromProjectFile(bool parametersOnly) {
     if (!parametersOnly) return loadPage(modulationPageLoad());
     return restoreModulationPage(projectFile, true, restorePort()).ok;
-}
-
-void KorvexPickParticlesMiddle::loadFromProjectFile_cb(Fl_Widget*, void* middle) {
-    auto* m = static_cast<M*>(middle);
-    appendOutput(pageLoadBanner(m->loadFromProjectFile(false)));
-    redrawMain();
 }
 
 const PageLoad& modulationPageLoad() {
