@@ -1,5 +1,6 @@
 #include "pages/common/kept_results.h"
 
+#include "pages/common/page_keys.h"
 #include "project/project_file.h"
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
@@ -29,8 +30,9 @@ std::string keptStampKey(int page, const std::string& key) { return keptResultKe
 
 bool keepResults(const std::string& projectFile, int page, const std::vector<std::string>& keys) {
     std::vector<std::pair<std::string, std::string>> entries;
+    const ProjectKeys names(projectFile, keys);
     for (const std::string& key : keys) {
-        const std::string name = readProjectFile(projectFile, key);
+        const std::string& name = names[key];
         const std::string stamp = keptPairStamp(name);
         if (stamp.empty()) {
             reduceProjectFile(projectFile, keptResultKey(page, key));
@@ -45,9 +47,10 @@ bool keepResults(const std::string& projectFile, int page, const std::vector<std
 
 KeptResult keptResult(const std::string& projectFile, int page, const std::string& key) {
     KeptResult r;
-    r.name = readProjectFile(projectFile, keptResultKey(page, key));
+    const ProjectKeys kept(projectFile, {keptResultKey(page, key), keptStampKey(page, key)});
+    r.name = kept[keptResultKey(page, key)];
     if (r.name.empty()) return r;
-    const std::string stamp = readProjectFile(projectFile, keptStampKey(page, key));
+    const std::string& stamp = kept[keptStampKey(page, key)];
     if (!stamp.empty() && keptPairStamp(r.name) == stamp) {
         r.state = KeptResult::same;
         return r;

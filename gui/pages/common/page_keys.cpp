@@ -179,3 +179,15 @@ std::optional<double> PageKeyReader::real(int ordinal) {
     if (!v) fail(ordinal);
     return v;
 }
+
+// ---- the result keys of a step ----
+
+ProjectKeys::ProjectKeys(const std::string& projectFile, const std::vector<std::string>& keys) : keys_(keys) {
+    fileRead_ = readProjectFileValues(projectFile, keys_, values_);
+}
+
+const std::string& ProjectKeys::operator[](const std::string& key) const {
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key) return values_[i];
+    return kNoValue;
+}

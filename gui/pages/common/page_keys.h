@@ -3,6 +3,7 @@
 // and read back exactly, a real in the default text form, a text as it is.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -107,4 +108,22 @@ private:
     std::vector<std::string> values_;   // by ordinal
     bool fileRead_ = false;
     int failedAt_ = -1;
+};
+
+// The result keys a step needs, read from the project file in one pass: each key's value as
+// readProjectFile gives it (the first line of the key); a key that is absent or was not asked for
+// gives an empty text, as does every key when the file cannot be read (or no file is named).
+class ProjectKeys {
+public:
+    ProjectKeys(const std::string& projectFile, const std::vector<std::string>& keys);
+    ProjectKeys(const std::string& projectFile, std::initializer_list<std::string> keys)
+        : ProjectKeys(projectFile, std::vector<std::string>(keys)) {}
+
+    bool fileRead() const { return fileRead_; }
+    const std::string& operator[](const std::string& key) const;
+
+private:
+    std::vector<std::string> keys_;
+    std::vector<std::string> values_;
+    bool fileRead_ = false;
 };

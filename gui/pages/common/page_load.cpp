@@ -1,5 +1,6 @@
 #include "pages/common/page_load.h"
 
+#include "pages/common/page_keys.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -63,8 +64,9 @@ bool takeInputReset(int page) {
 
 std::string firstExistingPair(std::initializer_list<const char*> keys) {
     if (projectFile.empty()) return {};
+    const ProjectKeys values(projectFile, std::vector<std::string>(keys.begin(), keys.end()));
     for (const char* key : keys) {
-        const std::string name = readProjectFile(projectFile, key);
+        const std::string& name = values[key];
         if (!name.empty() && korvexFileExists(name)) return name;
     }
     return {};

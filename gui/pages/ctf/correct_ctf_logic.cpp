@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "pages/common/run_cycle.h"
 #include "pages/common/typed_defaults.h"
-#include "project/project_file.h"
 
 const char* const kCorrectCTFTitle = "CTF Correction";
 
@@ -76,8 +76,7 @@ std::string num(double v) { return pageKeyReal(v); }
 }  // namespace
 
 std::vector<std::string> correctCTFAnswers(CorrectCTFMode mode, const CorrectCTFSettings& s, const CorrectCTFStruct& d,
-                                           const std::string& prefix, const std::string& projectFile,
-                                           const std::string& movieSums) {
+                                           const std::string& prefix, const std::string& movieSums) {
     const bool test = s.testRun;
     const bool option1 = s.fileOption == 1;
     const bool movies = s.numMovieFrames > 1;
@@ -85,9 +84,8 @@ std::vector<std::string> correctCTFAnswers(CorrectCTFMode mode, const CorrectCTF
     a.push_back(test ? "TEST_FIND_CTF" : correctCTFModeWord(mode));
     if (test || mode != CorrectCTFMode::ctfFlip) a.push_back(!test && option1 ? "CLASS_AVERAGES" : "AMPLITUDES");
     a.push_back(!test && mode != CorrectCTFMode::ctfFlip && movies ? "MICROGRAPH_MOVIE_FRAMES" : "INDIVIDUAL_MICROGRAPHS");
-    a.push_back("GUI_MODE");
-    a.push_back(prefix);
-    a.push_back(projectFile);
+    const std::vector<std::string> head = workFlowHead(prefix);
+    a.insert(a.end(), head.begin(), head.end());
     const auto search = [&] {
         a.push_back(num(s.innerRadius) + "," + num(s.outerRadius));
         a.push_back(num(s.startRadius) + "," + num(s.endRadius));
@@ -121,9 +119,11 @@ std::vector<std::string> correctCTFAnswers(CorrectCTFMode mode, const CorrectCTF
 }
 
 std::vector<std::string> correctCTFCopyAnswers(bool useAll, bool selectGood, const std::string& flipped,
-                                               const std::string& markerFile, const std::string& prefix,
-                                               const std::string& projectFile) {
-    std::vector<std::string> a{"EXCLUSIVE_COPY", "GUI_MODE", prefix, projectFile, flipped};
+                                               const std::string& markerFile, const std::string& prefix) {
+    std::vector<std::string> a{"EXCLUSIVE_COPY"};
+    const std::vector<std::string> head = workFlowHead(prefix);
+    a.insert(a.end(), head.begin(), head.end());
+    a.push_back(flipped);
     if (useAll) {
         a.push_back("USE_ALL");
     } else {
@@ -211,6 +211,17 @@ CorrectCTFOptionInputs correctCTFOptionInputs(int option, const std::function<st
         }
     }
     return in;
+}
+
+std::vector<std::string> correctCTFOptionKeys(int option) {
+    const CorrectCTFFileOption& o = correctCTFFileOption(option);
+    std::vector<std::string> keys = {"0210_CTF_CORRECT_INPUT_OPTION", "0211_CTF_CORRECT_INPUT_AMPLITUDES",
+                                     "0212_CTF_CORRECT_INPUT_MICROGRAPH"};
+    if (o.classification) keys.push_back("0213_CTF_CORRECT_INPUT_CLS");
+    keys.insert(keys.end(), o.amplitudeKeys.begin(), o.amplitudeKeys.end());
+    keys.push_back(o.micrographKey);
+    if (o.classification) keys.insert(keys.end(), {"0345_LAST_MSA_CLASSIFY_ROOTNAME", "0202_MICROGRAPH_AMPLITUDES_CLS_ROOTNAME"});
+    return keys;
 }
 
 int correctCTFShowOption(const std::string& inputOption, const std::string& msaOption) {
@@ -348,8 +359,9 @@ CorrectCTFRestore correctCTFRestore(const std::string& projectFile, bool valuesO
         values[i] = *v;
     }
     if (valuesOnly) {
-        const std::string inner = readProjectFile(projectFile, "0185_AMPLITUDES_MSA_INNER_RADIUS");
-        const std::string outer = readProjectFile(projectFile, "0186_AMPLITUDES_MSA_OUTER_RADIUS");
+        const ProjectKeys msa(projectFile, {"0185_AMPLITUDES_MSA_INNER_RADIUS", "0186_AMPLITUDES_MSA_OUTER_RADIUS"});
+        const std::string& inner = msa["0185_AMPLITUDES_MSA_INNER_RADIUS"];
+        const std::string& outer = msa["0186_AMPLITUDES_MSA_OUTER_RADIUS"];
         if (!inner.empty()) values[1] = pageKeyReadReal(inner).value_or(0.0);
         if (!outer.empty()) values[2] = pageKeyReadReal(outer).value_or(0.0);
     }

@@ -64,17 +64,17 @@ struct CorrectCTFSettings {
     bool selectBad = true, selectGood = false;
 };
 
-// varnick's answers of a run, the head after the mode and the two kinds, the last one "*".
-// `movieSums` is the file "0100_MICROGRAPH_MOVIE_SUMS" names (phase flip of movies).
+// varnick's answers of a run, the work-flow head (workFlowHead of `prefix`) after the mode and the
+// two kinds, the last one "*". `movieSums` is the file "0100_MICROGRAPH_MOVIE_SUMS" names (phase
+// flip of movies).
 std::vector<std::string> correctCTFAnswers(CorrectCTFMode mode, const CorrectCTFSettings& s,
                                            const CorrectCTFStruct& d, const std::string& prefix,
-                                           const std::string& projectFile, const std::string& movieSums = {});
+                                           const std::string& movieSums = {});
 
-// The copy of the good micrographs: "USE_ALL" (useAll), else "EXTRACT" with the good ones marked
-// or "EXCLUDE", then the marker file.
+// The copy of the good micrographs: the work-flow head after "EXCLUSIVE_COPY", then "USE_ALL"
+// (useAll), else "EXTRACT" with the good ones marked or "EXCLUDE", then the marker file.
 std::vector<std::string> correctCTFCopyAnswers(bool useAll, bool selectGood, const std::string& flipped,
-                                               const std::string& markerFile, const std::string& prefix,
-                                               const std::string& projectFile);
+                                               const std::string& markerFile, const std::string& prefix);
 
 // The result keys of a good executed run, in order: the option's word (none without an option), the
 // two inputs, and with option 1 the classification file.
@@ -116,6 +116,9 @@ CorrectCTFOptionInputs correctCTFOptionInputs(int option, const std::function<st
                                               const std::function<bool(const std::string&)>& exists,
                                               const std::function<bool(const std::string&)>& clsExists,
                                               const std::string& currentCls);
+
+// Every project key correctCTFOptionInputs may read for an option, so that one read serves it.
+std::vector<std::string> correctCTFOptionKeys(int option);
 
 // The option the page's show selects from "0210_CTF_CORRECT_INPUT_OPTION" and, when that is empty,
 // "0180_AMPLITUDES_MSA_OPTION"; 0 for none.

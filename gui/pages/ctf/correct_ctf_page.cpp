@@ -17,9 +17,11 @@
 #include <sstream>
 
 #include "pages/common/marker_file.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
+#include "pages/ctf/correct_ctf_run.h"
 #include "pages/ctf/required_header_windows.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -44,11 +46,8 @@ using L = KorvexCorrectCTFLeft;
 using M = KorvexCorrectCTFMiddle;
 using R = KorvexCorrectCTFRight;
 
-const char* const kHalfHalfKey = "0214_CTF_CORRECT_HALF_HALF";
-const char* const kFlipAllKey = "0220_MICROGRAPH_FLIP_ALL";
-const char* const kFlipFinalKey = "0221_MICROGRAPH_FLIP_FINAL";
-const char* const kHalfHalfMissing = "Error opening half-half images file created in CTF correction: ";
-const char* const kFlippedMissing = "Error opening CTF corrected (phase flipped) micrographs file: ";
+const char* const kHalfHalfKey = kCorrectCTFHalfHalfKey;
+const char* const kFlipFinalKey = kCorrectCTFFlipFinalKey;
 
 void redrawMain() {
     if (iWindow != nullptr) iWindow->redraw();
@@ -318,8 +317,9 @@ int KorvexCorrectCTFMiddle::handle(int event) {
         l->inputMicrograph->text("");
     }
     if (l->inputAmplitude->text().empty() && l->inputMicrograph->text().empty()) {
-        const int option = correctCTFShowOption(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"),
-                                                readProjectFile(projectFile, "0180_AMPLITUDES_MSA_OPTION"));
+        const ProjectKeys keys(projectFile, {"0210_CTF_CORRECT_INPUT_OPTION", "0180_AMPLITUDES_MSA_OPTION"});
+        const int option =
+            correctCTFShowOption(keys["0210_CTF_CORRECT_INPUT_OPTION"], keys["0180_AMPLITUDES_MSA_OPTION"]);
         Fl_Round_Button* const buttons[3] = {fileOptionButton_1, fileOptionButton_2, fileOptionButton_3};
         if (option != 0) buttons[option - 1]->do_callback(buttons[option - 1], this);
         if (firstShow) {
@@ -354,8 +354,9 @@ void KorvexCorrectCTFMiddle::setFileOption(int option) {
     l->inputMicrograph->text("");
     if (o.classification) l->inputCLS->value("");
     KorvexCorrectCTFDeactivateCorrectCTF();
+    const ProjectKeys keys(projectFile, correctCTFOptionKeys(option));
     const CorrectCTFOptionInputs in = correctCTFOptionInputs(
-        option, [](const std::string& key) { return readProjectFile(projectFile, key); }, korvexFileExists,
+        option, [&keys](const std::string& key) { return keys[key]; }, korvexFileExists,
         correctCTFClassificationExists, currentCls);
     l->inputAmplitudeLabel->label(o.amplitudeLabel);
     if (!in.amplitude.empty()) l->inputAmplitude->text(in.amplitude);
@@ -690,89 +691,41 @@ void KorvexCorrectCTFAddHandlerToWizard() {
 
 // ================================ the runs ================================
 
-bool KorvexCorrectCTFRun(Fl_Widget* button, const char* modeWord, bool loadOnly) {
-    if (!panes() || button == nullptr || modeWord == nullptr) return false;
-    const std::optional<CorrectCTFMode> parsed = correctCTFModeOfWord(modeWord);
-    if (!parsed) return false;
-    const CorrectCTFMode mode = *parsed;
-    const RunServices services = shellRunServices();
-    const CorrectCTFSettings s = correctCTFPageSettings();
-    const bool test = mode == CorrectCTFMode::findCTF && s.testRun;
-    std::string movieSums;
-    PageRunSteps steps;
-    steps.page = kCorrectCTFPage;
-    steps.check = [&] {
-        if (!panes()) return false;
-        KorvexCorrectCTFDeactivateCorrectCTF();
-        const auto popup = [&](const char* text) {
-            if (services.popup) services.popup(text);
-            return false;
-        };
-        if (!korvexFileExists(s.inputAmplitude)) return popup("\nThe input amplitude file does not exist.\n\n");
-        if (!korvexFileExists(s.inputMicrograph)) return popup("\nThe input micrograph file does not exist.\n\n");
-        if (mode == CorrectCTFMode::ctfFlip && s.numMovieFrames > 1) {
-            movieSums = readProjectFile(projectFile, "0100_MICROGRAPH_MOVIE_SUMS");
-            if (!korvexFileExists(movieSums)) {
-                dialogs().alert("Error opening micrograph movie sums file: " + movieSums);
-                return false;
-            }
-        }
-        if (mode != CorrectCTFMode::ctfFlip && s.fileOption == 1 &&
-            (s.inputCLS.empty() || !correctCTFClassificationExists(s.inputCLS)))
-            return popup("\nThe input classification file does not exist.\n\n");
-        return KorvexCorrectCTFAmplitudeFileCheckRequiredHeaderValues(modeWord, correctCTFLeftBox->inputAmplitude);
+namespace {
+
+// The page's widgets as the runs reach them.
+CorrectCTFPagePort pagePort(Fl_Widget* button) {
+    CorrectCTFPagePort port;
+    port.settings = correctCTFPageSettings;
+    port.headerValues = [](const char* modeWord) {
+        return panes() && KorvexCorrectCTFAmplitudeFileCheckRequiredHeaderValues(modeWord, correctCTFLeftBox->inputAmplitude);
     };
-    steps.clear = [&] {
+    port.clear = [](bool printOut, bool results) {
         if (!panes()) return;
-        if (mode == CorrectCTFMode::doItAll && s.numMovieFrames <= 1 && outputDisplay[kCorrectCTFPage] != nullptr)
-            outputDisplay[kCorrectCTFPage]->clear();
-        if (mode != CorrectCTFMode::ctfFlip) clearResults();
+        if (printOut && outputDisplay[kCorrectCTFPage] != nullptr) outputDisplay[kCorrectCTFPage]->clear();
+        if (results) clearResults();
         L* l = correctCTFLeftBox;
         for (KorvexOutFile* f : {l->outputHalfHalf, l->outputFlipped, l->outputGoodMicrographs}) f->text("");
     };
-    ProgramStep varnick;
-    varnick.run = correctCTFRunName(mode);
-    varnick.head = false;
-    varnick.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "varnick"};
-        lists.answers = correctCTFAnswers(mode, s, correctCTFValues(), iPrefix, projectFile, movieSums);
-        return std::string();
+    port.clearResults = clearResults;
+    port.correctInactive = KorvexCorrectCTFDeactivateCorrectCTF;
+    port.correctActive = [] {
+        if (correctCTFMiddleBox != nullptr) correctCTFMiddleBox->correctCTFButton->activate();
     };
-    steps.programs = {varnick};
-    steps.refused = [](const std::string& error) { dialogs().alert(error); };
-    steps.store = [&] {
-        if (!storePageKeys(projectFile, correctCTFPageKeys(s, correctCTFRunName(mode)))) return false;
-        if (!writeProjectFileEntries(projectFile, correctCTFResultEntries(s), "")) {
-            dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        if (loadButton != nullptr) loadButton->activate();
-        return true;
+    port.selectionInactive = [] {
+        if (correctCTFRightBox != nullptr) correctCTFRightBox->selectionGroup->deactivate();
     };
-    steps.failed = [](const std::string&) { KorvexCorrectCTFDeactivateCorrectCTF(); };
-    steps.show = [&] {
+    const auto field = [](KorvexOutFile* KorvexCorrectCTFLeft::*member) {
+        return [member](const std::string& text) {
+            if (correctCTFLeftBox != nullptr) (correctCTFLeftBox->*member)->text(text);
+        };
+    };
+    port.halfHalf = field(&KorvexCorrectCTFLeft::outputHalfHalf);
+    port.flipped = field(&KorvexCorrectCTFLeft::outputFlipped);
+    port.good = field(&KorvexCorrectCTFLeft::outputGoodMicrographs);
+    port.show = [](const std::string& halfHalf, bool selection) {
         if (!panes()) return false;
-        L* l = correctCTFLeftBox;
-        M* m = correctCTFMiddleBox;
         R* r = correctCTFRightBox;
-        if (!test) m->correctCTFButton->activate();
-        clearResults();
-        const std::string halfHalf = readProjectFile(projectFile, kHalfHalfKey);
-        l->outputHalfHalf->text(halfHalf);
-        if (!korvexFileExists(halfHalf)) {
-            dialogs().alert(kHalfHalfMissing + halfHalf);
-            KorvexCorrectCTFDeactivateCorrectCTF();
-            return false;
-        }
-        if (mode != CorrectCTFMode::findCTF) {
-            const std::string flipped = readProjectFile(projectFile, kFlipAllKey);
-            l->outputFlipped->text(flipped);
-            if (!korvexFileExists(flipped)) {
-                dialogs().alert(kFlippedMissing + flipped);
-                KorvexCorrectCTFDeactivateCorrectCTF();
-                return false;
-            }
-        }
         clearResults();
         Fl_Group* const outer = Fl_Group::current();
         Fl_Group* g = r->resultsGroup;
@@ -787,89 +740,35 @@ bool KorvexCorrectCTFRun(Fl_Widget* button, const char* modeWord, bool loadOnly)
         gal->mark(true);
         g->end();
         Fl_Group::current(outer);
-        setActive(r->selectionGroup, mode != CorrectCTFMode::findCTF);
+        setActive(r->selectionGroup, selection);
         KorvexCorrectCTFAddHandlerToWizard();
         redrawMain();
         return gal->valid;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.marks = []() -> std::optional<std::vector<int>> {
+        KorvexGallery* gal = gallery();
+        if (gal == nullptr) return std::nullopt;
+        return gal->markedLocations;
+    };
+    port.stored = [] {
+        if (loadButton != nullptr) loadButton->activate();
+    };
+    port.button = buttonPort(button);
+    return port;
+}
+
+}  // namespace
+
+bool KorvexCorrectCTFRun(Fl_Widget* button, const char* modeWord, bool loadOnly) {
+    if (!panes() || button == nullptr || modeWord == nullptr) return false;
+    const std::optional<CorrectCTFMode> mode = correctCTFModeOfWord(modeWord);
+    if (!mode) return false;
+    return correctCTFRun(pagePort(button), *mode, loadOnly, shellRunServices());
 }
 
 bool KorvexCorrectCTFExtractMicrographs(Fl_Widget* button, bool loadOnly) {
     if (!panes() || button == nullptr) return false;
-    R* r = correctCTFRightBox;
-    const bool useAll = button == r->useAllButton;
-    const RunServices services = shellRunServices();
-    const CorrectCTFSettings s = correctCTFPageSettings();
-    const char* const run = useAll ? "useAllMicrographs" : "extractMicrographs";
-    std::string flipped, marker;
-    PageRunSteps steps;
-    steps.page = kCorrectCTFPage;
-    steps.check = [&] {
-        flipped = readProjectFile(projectFile, kFlipAllKey);
-        if (!korvexFileExists(flipped)) {
-            dialogs().alert(kFlippedMissing + flipped);
-            return false;
-        }
-        if (loadOnly || useAll) return true;
-        const std::string halfHalf = readProjectFile(projectFile, kHalfHalfKey);
-        if (!korvexFileExists(halfHalf)) {
-            dialogs().alert(kHalfHalfMissing + halfHalf);
-            return false;
-        }
-        marker = markerFileName(halfHalf);
-        KorvexGallery* gal = gallery();
-        if (gal == nullptr) {
-            if (services.popup) services.popup("\nGallery not accessible.\n\n");
-            return false;
-        }
-        if (gal->markedLocations.empty()) {
-            if (services.popup) services.popup("\nNo images selected for extraction.\n\n");
-            return false;
-        }
-        if (!writeMarkerFile(marker, correctCTFMarkerText(gal->markedLocations))) {
-            dialogs().alert("Error writing to file: " + marker);
-            return false;
-        }
-        return true;
-    };
-    ProgramStep varnick;
-    varnick.run = run;
-    varnick.head = false;
-    varnick.recorded = false;   // the copy always runs at once
-    varnick.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "varnick"};
-        lists.answers = correctCTFCopyAnswers(useAll, s.selectGood, flipped, marker, iPrefix, projectFile);
-        return std::string();
-    };
-    steps.programs = {varnick};
-    steps.refused = [](const std::string& error) { dialogs().alert(error); };
-    steps.store = [&] {
-        if (!storePageKeys(projectFile, correctCTFSelectionKeys(s, run))) return false;
-        if (loadButton != nullptr) loadButton->activate();
-        return true;
-    };
-    steps.failed = [](const std::string&) {
-        if (correctCTFRightBox != nullptr) correctCTFRightBox->selectionGroup->deactivate();
-    };
-    steps.show = [&] {
-        if (!panes()) return false;
-        L* l = correctCTFLeftBox;
-        const std::string again = readProjectFile(projectFile, kFlipAllKey);
-        if (!korvexFileExists(again)) {
-            dialogs().alert(kFlippedMissing + again);
-            return false;
-        }
-        l->outputFlipped->text(again);
-        const std::string final = readProjectFile(projectFile, kFlipFinalKey);
-        if (!korvexFileExists(final)) {
-            dialogs().alert("Error opening 'good' micrographs file: " + final);
-            return false;
-        }
-        l->outputGoodMicrographs->text(final);
-        return true;
-    };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return correctCTFCopyRun(pagePort(button), button == correctCTFRightBox->useAllButton, loadOnly, shellRunServices());
 }
 
 namespace {
@@ -896,8 +795,9 @@ bool KorvexCorrectCTFLoadExtractMicrographs(Fl_Widget*, bool loadOnly) {
     if (!panes()) return false;
     R* r = correctCTFRightBox;
     restoreSelectionRadios();
-    correctCTFLeftBox->outputGoodMicrographs->text(readProjectFile(projectFile, kFlipFinalKey));
-    const std::string halfHalf = readProjectFile(projectFile, kHalfHalfKey);
+    const ProjectKeys keys(projectFile, {kFlipFinalKey, kHalfHalfKey});
+    correctCTFLeftBox->outputGoodMicrographs->text(keys[kFlipFinalKey]);
+    const std::string& halfHalf = keys[kHalfHalfKey];
     if (!korvexFileExists(halfHalf)) return false;
     const std::string marker = markerFileName(halfHalf);
     std::ifstream in(marker);
@@ -1019,12 +919,6 @@ CorrectCTFRestorePort restorePort(bool valuesOnly) {
 bool KorvexCorrectCTFMiddle::loadFromProjectFile(bool valuesOnly, bool mpiOnly) {
     if (!valuesOnly && !mpiOnly) return loadPage(correctCTFPageLoad());
     return correctCTFRestore(projectFile, valuesOnly, mpiOnly, restorePort(valuesOnly)).ok;
-}
-
-void KorvexCorrectCTFMiddle::loadFromProjectFile_cb(Fl_Widget*, void* middle) {
-    const bool ok = static_cast<M*>(middle)->loadFromProjectFile(false, false);
-    if (outputDisplay[kCorrectCTFPage] != nullptr) outputDisplay[kCorrectCTFPage]->append(pageLoadBanner(ok));
-    redrawMain();
 }
 
 const PageLoad& correctCTFPageLoad() {

@@ -75,7 +75,6 @@ public:
     static void findCTFButton_cb(Fl_Widget* w, void*);
     static void correctCTFButton_cb(Fl_Widget* w, void*);
     static void runAllButton_cb(Fl_Widget* w, void*);
-    static void loadFromProjectFile_cb(Fl_Widget*, void* middle);
 
     void dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(bool valuesOnly, bool mpiOnly);

@@ -7,7 +7,6 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
-#include "shell/stopping.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 
@@ -90,9 +89,9 @@ int KorvexFinalMiddle::handle(int event) {
 void KorvexFinalMiddle::option_cb(Fl_Widget* button, void* pane) {
     auto* self = static_cast<KorvexFinalMiddle*>(pane);
     if (self != nullptr && button == self->killButton)
-        KorvexShowOption("KILL");
+        KorvexShowOption("KILL", button);
     else if (self != nullptr && button == self->smileButton)
-        KorvexShowOption("SMILE");
+        KorvexShowOption("SMILE", button);
     else
         KorvexShowPaperBox();
 }
@@ -128,13 +127,9 @@ void KorvexFinalImageBox::resize(int x, int y, int w, int h) {
     if (iWindow != nullptr) iWindow->redraw();
 }
 
-void KorvexShowOption(const std::string& option) {
+void KorvexShowOption(const std::string& option, Fl_Widget* button) {
     if (WizardChild == 0) return;
-    if (WizardChild > 0 && WizardChild < kSlotCount && childPID[WizardChild] != 0) {
-        korvexKillProcess(true);
-        if (iWindow != nullptr) iWindow->redraw();
-        return;
-    }
+    const RunServices services = shellRunServices();
     Fl_Group* group = finalDisplayGroup();
     PageRunSteps steps;
     steps.page = WizardChild;
@@ -153,6 +148,9 @@ void KorvexShowOption(const std::string& option) {
     };
     steps.programs = {pellwick};
     steps.abortEntries = {};
+    steps.abort = [] {
+        if (iWindow != nullptr) iWindow->redraw();
+    };
     steps.show = [group, &option] {
         if (group == nullptr) return true;
         releaseFinalImage();
@@ -173,10 +171,15 @@ void KorvexShowOption(const std::string& option) {
         if (iWindow != nullptr) iWindow->redraw();
         return true;
     };
+    // The buttons keep their labels: while pellwick runs, a press of the one that started it is
+    // the run's Abort press.
     RunButtonPort port;
-    port.label = [] { return std::string(); };
+    port.label = [page = steps.page, running = services.programRunning] {
+        return std::string(running && running(page) ? "Abort" : "");
+    };
     port.setLabel = [](const std::string&) {};
-    runPageCycle(steps, port, false, shellRunServices());
+    port.widget = button;
+    runPageCycle(steps, port, false, services);
 }
 
 void KorvexShowPaperBox() {

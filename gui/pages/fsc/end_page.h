@@ -9,6 +9,7 @@
 class Fl_Button;
 class Fl_Image;
 class Fl_Shared_Image;
+class Fl_Widget;
 
 class KorvexFinalMiddle : public Fl_Group {
 public:
@@ -39,9 +40,10 @@ private:
 // The shared picture shown (none before the first action).
 extern Fl_Shared_Image* KorvexFinalImage;
 
-// Runs pellwick with the option word and shows its picture with a quotation; aborts the page's
-// program instead while one runs; nothing on the start page.
-void KorvexShowOption(const std::string& option);
+// Runs pellwick with the option word and shows its picture with a quotation; `button` (the one
+// pressed, may be null) stops the run when pressed again while pellwick runs, and the run is then
+// aborted instead; nothing on the start page.
+void KorvexShowOption(const std::string& option, Fl_Widget* button = nullptr);
 // Shows the papers panel in the right pane.
 void KorvexShowPaperBox();
 // The right pane's display group (null while the pane is missing).

@@ -1,6 +1,7 @@
 #include "pages/fsc/wizard_page.h"
 
 #include "pages/common/header_store.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
@@ -354,18 +355,23 @@ int KorvexVolcmpCorrelationMiddle::handle(int event) {
     if (l == nullptr) return 1;
     bindPageLoad(wizardPageLoad());
     if (takeInputReset(kFscWizardPage)) fscSetField(l->classAverages, "");
+    // The presets of empty inputs, read in one pass.
+    const bool project = !iPrefix.empty() && !projectFile.empty();
+    const bool presets = project && (l->classAverages->text().empty() || l->subVolumes->text().empty());
+    const ProjectKeys keys(presets ? projectFile : std::string(),
+                           {"0520_LAST_CLASSUMS_USED_IN_3D", "0540_FSC_3D_VOLUME_FILE"});
     if (!l->classAverages->text().empty()) {
         fscSetField(l->classAverages, l->classAverages->text());
     } else {
-        if (iPrefix.empty() || projectFile.empty()) return 1;
-        const std::string last = readProjectFile(projectFile, "0520_LAST_CLASSUMS_USED_IN_3D");
+        if (!project) return 1;
+        const std::string& last = keys["0520_LAST_CLASSUMS_USED_IN_3D"];
         if (usablePair(last)) fscSetField(l->classAverages, last);
     }
     if (!l->subVolumes->text().empty()) {
         fscSetField(l->subVolumes, l->subVolumes->text());
     } else {
-        if (iPrefix.empty() || projectFile.empty()) return 1;
-        const std::string volumes = readProjectFile(projectFile, "0540_FSC_3D_VOLUME_FILE");
+        if (!project) return 1;
+        const std::string& volumes = keys["0540_FSC_3D_VOLUME_FILE"];
         if (usablePair(volumes)) fscSetField(l->subVolumes, volumes);
     }
     if (firstShow) {
@@ -863,8 +869,9 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
     steps.programs = {ostrevan};
     steps.store = [&] { return m->dumpToProjectFile(reconstruction ? kFscRunReconstruction : kFscRunFscOnly); };
     steps.show = [&] {
-        const std::string volumes = readProjectFile(projectFile, "0540_FSC_3D_VOLUME_FILE");
-        const std::string repro = readProjectFile(projectFile, "0550_FSC_3D_REPRO_FILE");
+        const ProjectKeys keys(projectFile, {"0540_FSC_3D_VOLUME_FILE", "0550_FSC_3D_REPRO_FILE", "0560_FSC_PLT_FILE"});
+        const std::string& volumes = keys["0540_FSC_3D_VOLUME_FILE"];
+        const std::string& repro = keys["0550_FSC_3D_REPRO_FILE"];
         if (reconstruction) {
             if (!korvexFileExists(volumes)) {
                 dialogs().alert("Error opening output file with 3D sub-volumes");
@@ -877,7 +884,7 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
             }
             l->reproOutput->text(repro);
         }
-        const std::string plt = readProjectFile(projectFile, "0560_FSC_PLT_FILE");
+        const std::string& plt = keys["0560_FSC_PLT_FILE"];
         if (plt.empty() || !plotExists(plt)) {
             dialogs().alert("Error opening PLT file with the output FSC curves");
             return false;

@@ -15,10 +15,12 @@
 
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/header_store.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
+#include "pages/picking/modulation_run.h"
 #include "pages/picking/modulation_state.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -70,10 +72,6 @@ void clearOutput() {
     if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->clear();
 }
 
-void appendOutput(const std::string& text) {
-    if (outputDisplay[kModulationPage] != nullptr) outputDisplay[kModulationPage]->append(text);
-}
-
 void alert(const std::string& text) { dialogs().alert(text); }
 
 // A labelled value field with "Pixel" on its right.
@@ -102,8 +100,6 @@ void setSpinner(Fl_Spinner* s, const PickSpinner& v) {
 }
 
 PickSpinner spinnerOf(const Fl_Spinner* s) { return {s->minimum(), s->maximum(), s->value()}; }
-
-std::string prefixed() { return iPrefix + ostenmarValues().PREFIX_APPENDIX; }
 
 // The header words of the input's first record; none without a record.
 std::optional<ModulationHeader> inputHeader(KorvexInpFile* field) {
@@ -159,26 +155,6 @@ void selectTab(R* r, Fl_Group* tab) {
     R::displayTabs_cb(r->tabs, r);
 }
 
-// A program of the page's runs under its run prefix, run at once (never in a job script).
-ProgramStep pageProgram(const char* run, const char* program, std::function<std::vector<std::string>()> answers) {
-    ProgramStep p;
-    p.run = run;
-    p.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    p.recorded = false;
-    p.build = [program, answers = std::move(answers)](ProgramLists& lists) {
-        lists.command = {"zuno", program};
-        lists.answers = answers();
-        return std::string();
-    };
-    return p;
-}
-
-bool projectFileSet() {
-    if (!projectFile.empty()) return true;
-    alert("KORVEX project file not found");
-    return false;
-}
-
 }  // namespace
 
 // ================================ the left pane ================================
@@ -232,15 +208,18 @@ int KorvexPickParticlesLeft::handle(int event) {
     if (iPrefix.empty()) return Fl_Group::handle(event);
     Fl_Group::handle(event);
     if (inputMicrographFile->text().empty() && !projectFile.empty()) {
+        std::vector<std::string> presets = modulationInputPresetKeys();
+        presets.push_back("0110_MICROGRAPH_PREPARED");
+        const ProjectKeys keys(projectFile, presets);
         for (const std::string& key : modulationInputPresetKeys()) {
-            const std::string v = readProjectFile(projectFile, key);
+            const std::string& v = keys[key];
             if (!v.empty() && korvexFileExists(v)) {
                 inputMicrographFile->text(v);
                 break;
             }
         }
         if (inputMicrographFile->text().empty()) {
-            const std::string prepared = readProjectFile(projectFile, "0110_MICROGRAPH_PREPARED");
+            const std::string& prepared = keys["0110_MICROGRAPH_PREPARED"];
             if (!prepared.empty() && korvexFileExists(prepared)) {
                 const ReadHeader h(prepared, 1);
                 if (h.file == nullptr || !h.file->valid || !h.file->headerWords) {
@@ -697,11 +676,7 @@ bool KorvexPickParticlesRight::presetPolishing(const std::string& goodStack) {
 
 bool KorvexPickParticlesRight::storePolishing(double first, double last) {
     const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
-    if (!writePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal))) {
-        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-        return false;
-    }
-    return true;
+    return storePageKeys(projectFile, polishingPageKeys(column.page, first, last, ordinal));
 }
 
 bool KorvexPickParticlesRight::finalCoordinates(const std::string& finalStack, double first, double last,
@@ -815,12 +790,8 @@ KorvexDisplay* KorvexPickParticlesRight::displayOf(Fl_Group* tab) {
 }
 
 bool KorvexPickParticlesRight::dumpExtractParticlesValuesToProjectFile(const char*) {
-    int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
-    if (!writePageKeys(projectFile, extractionPageKeys(column.page, extractionOptions(), ordinal))) {
-        alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-        return false;
-    }
-    return true;
+    const int ordinal = indexProjectFile(projectFile, "runButtonName", column.page);
+    return storePageKeys(projectFile, extractionPageKeys(column.page, extractionOptions(), ordinal));
 }
 
 bool KorvexPickParticlesRight::loadExtractParticlesValuesFromProjectFile() {
@@ -853,18 +824,9 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
     if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr ||
         button == nullptr)
         return false;
-    const RunServices services = shellRunServices();
-    const ModulationSettings s = modulationPageSettings();
-    PageRunSteps steps;
-    steps.page = kModulationPage;
-    steps.check = [&] {
-        if (s.input.empty()) {
-            if (services.popup) services.popup("\nPlease browse for micrograph file to be processed.\n\n");
-            return false;
-        }
-        return projectFileSet();
-    };
-    steps.clear = [] {
+    ModulationPagePort port;
+    port.settings = modulationPageSettings;
+    port.clear = [] {
         L* l = pickParticlesLeftBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -875,42 +837,18 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
             emptyTab(t);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep ostenmar;
-    ostenmar.run = "findParticles";
-    ostenmar.prefixAppendix = ostenmarValues().PREFIX_APPENDIX;
-    ostenmar.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "ostenmar"};
-        lists.answers = modulationSearchAnswers(s, brenvikValues().DISTANCE);
-        return std::string();
+    port.store = [](const std::string& run) {
+        return pickParticlesMiddleBox != nullptr && pickParticlesMiddleBox->dumpToProjectFile(run.c_str());
     };
-    // The particle stacks of an earlier search go stale once this one starts.
-    ostenmar.before = [](const PressState&) {
-        for (const std::string& key : modulationStaleKeys()) reduceProjectFile(projectFile, key);
-        return true;
-    };
-    steps.programs = {ostenmar};
-    steps.store = [] { return pickParticlesMiddleBox != nullptr && pickParticlesMiddleBox->dumpToProjectFile("findParticles"); };
-    steps.show = [&] {
+    port.show = [](const std::string& inputName, const std::string& image, const std::string& peaks) {
         L* l = pickParticlesLeftBox;
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const std::string image = readProjectFile(projectFile, "0242_PICK_MODULATION_IMAGE");
-        if (image.empty()) {
-            alert("Modulation image file not found");
-            return false;
-        }
-        std::string peaks = readProjectFile(projectFile, "0243_PICK_MODULATION_PEAKS");
-        if (peaks.empty()) {
-            alert("Modulation peaks (plt) file not found");
-            return false;
-        }
-        peaks = withPlt(peaks);
         const LocationRange range = m->findParticles();
         const int box = static_cast<int>(std::trunc(m->boxSizeValue->value()));
         const bool peaksThere = plotExists(peaks);
-        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, s.input, range.first, range.last, 0, kInputTip);
+        KorvexDisplay* input = tabDisplay(r->inputMicrographTab, inputName, range.first, range.last, 0, kInputTip);
         if (input == nullptr) return false;
         const int markAt = range.mode == 0 ? 1 : range.first;
         if (peaksThere) markDisplay(input, peaks, markAt, box, false);
@@ -926,7 +864,8 @@ bool KorvexPickParticlesRun(Fl_Widget* button, bool loadOnly) {
         redrawMain();
         return input->headerRead && mod->headerRead;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return modulationSearchRun(port, loadOnly, shellRunServices(), brenvikValues().DISTANCE);
 }
 
 // ================================ extraction and selection ================================
@@ -939,7 +878,10 @@ bool showExtraction(const PickingColumn& c) {
     M* m = pickParticlesMiddleBox;
     R* r = pickParticlesRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return false;
-    const std::string good = readProjectFile(projectFile, c.goodKey);
+    const bool useGood = r->extractParticlesButton_2->value() != 0;
+    const std::string& peaksKey = useGood ? c.goodPeaksKey : c.peaksKey;
+    const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
+    const std::string& good = keys[c.goodKey];
     if (!korvexFileExists(good)) {
         alert("The file with the 'good' particles can not be found.\n");
         return false;
@@ -953,8 +895,7 @@ bool showExtraction(const PickingColumn& c) {
     }
     KorvexGallery* gallery = tabGallery(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
-    const bool useGood = r->extractParticlesButton_2->value() != 0;
-    const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
+    const std::string& peaksValue = keys[peaksKey];
     if (peaksValue.empty() || !plotExists(peaksValue)) {
         alert("Error opening peaks (plt) file: " + peaksValue);
         return false;
@@ -964,37 +905,39 @@ bool showExtraction(const PickingColumn& c) {
     selectTab(r, r->extractedParticlesTab);
     redrawMain();
     if (!gallery->valid) return false;
-    const int next = WizardChild + 1;
-    if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
     KorvexPickParticleseAddHandlerToWizard();
     return true;
 }
 
 }  // namespace
 
-bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
-    L* l = pickParticlesLeftBox;
-    M* m = pickParticlesMiddleBox;
-    R* r = pickParticlesRightBox;
-    if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
-    const PickingColumn c = r->column;
-    const RunServices services = shellRunServices();
-    const ExtractionOptions o = r->extractionOptions();
-    const std::string input = l->inputMicrographFile->text();
-    const double box = m->boxSizeValue->value();
-    std::string peaks;
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = [&] {
-        if (!projectFileSet()) return false;
-        peaks = readProjectFile(projectFile, c.peaksKey);
-        if (peaks.empty()) {
-            alert(c.peaksMissing);
-            return false;
-        }
-        return true;
+namespace {
+
+// The result pane's runs as they reach the panes.
+PickingResultsPort resultsPort(Fl_Widget* button) {
+    PickingResultsPort port;
+    port.column = pickParticlesRightBox->column;
+    port.options = [] { return pickParticlesRightBox->extractionOptions(); };
+    port.input = [] { return pickParticlesLeftBox->inputMicrographFile->text(); };
+    port.box = [] { return pickParticlesMiddleBox->boxSizeValue->value(); };
+    port.takeAllParticles = [] {
+        return pickParticlesLeftBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles);
     };
-    steps.clear = [] {
+    port.allParticles = [] { return pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : ""; };
+    port.goodParticles = [] { return pickParticlesLeftBox ? pickParticlesLeftBox->outputGoodParticles->text() : ""; };
+    port.button = buttonPort(button);
+    return port;
+}
+
+}  // namespace
+
+bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
+    if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr ||
+        button == nullptr)
+        return false;
+    PickingResultsPort port = resultsPort(button);
+    port.clear = [] {
         L* l = pickParticlesLeftBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -1004,43 +947,13 @@ bool KorvexPickParticlesRunExtractParticles(Fl_Widget* button, bool loadOnly) {
         emptyTab(r->finalParticlesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = pageProgram("extractParticles", "kelvarn", [&] { return cutAnswers(c, input, peaks, box); });
-    kelvarn.after = [&](const PressState&) {
-        if (pickParticlesMiddleBox == nullptr || pickParticlesRightBox == nullptr) return AfterRun::fail;
-        if (!pickParticlesMiddleBox->dumpToProjectFile("extractParticles")) return AfterRun::fail;
-        if (!pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile("extractParticles")) return AfterRun::fail;
-        sortProjectFile(projectFile, "");
-        if (!pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return AfterRun::fail;
-        if (o.useAll) {
-            const std::string all = readProjectFile(projectFile, c.allKey);
-            writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "");
-        }
-        return AfterRun::next;
+    port.store = [](const std::string& run) {
+        return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
+               pickParticlesMiddleBox->dumpToProjectFile(run.c_str()) &&
+               pickParticlesRightBox->dumpExtractParticlesValuesToProjectFile(run.c_str());
     };
-    ProgramStep tolvane = pageProgram("tolvane", "tolvane", [&] {
-        const std::string all = pickParticlesLeftBox ? pickParticlesLeftBox->outputAllParticles->text() : "";
-        return selectionAnswers(c, all, o, prefixed() + ostenmarValues().PLT_PEAKS_SUFFIX + tolvaneValues().OUTPUT_APPENDIX);
-    });
-    ProgramStep fenwold;
-    fenwold.run = "fenwold";
-    fenwold.head = false;
-    fenwold.recorded = false;
-    fenwold.failureEndsPress = false;
-    fenwold.build = [&](ProgramLists& lists) {
-        lists.command = {"stand", "fenwold"};
-        L* l = pickParticlesLeftBox;
-        lists.answers = histogramAnswers(l == nullptr ? "" : o.useAll ? l->outputAllParticles->text() : l->outputGoodParticles->text());
-        return std::string();
-    };
-    steps.programs = {kelvarn, o.useAll ? fenwold : tolvane};
-    steps.store = [] { return true; };   // the page was stored right after kelvarn
-    steps.show = [&] {
-        if (loadOnly && !pickParticlesRightBox->takeAllParticles(pickParticlesLeftBox->outputAllParticles)) return false;
-        return showExtraction(c);
-    };
-    steps.failed = [](const std::string&) {};
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.showExtraction = [c = port.column] { return showExtraction(c); };
+    return pickingExtractionRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexPickParticlesLoadRunExtractParticles(bool) {
@@ -1055,47 +968,27 @@ bool KorvexPickParticlesLoadExtractParticles(const std::string&) {
 // ================================ further polishing ================================
 
 bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
-    L* l = pickParticlesLeftBox;
     R* r = pickParticlesRightBox;
-    if (l == nullptr || pickParticlesMiddleBox == nullptr || r == nullptr || button == nullptr) return false;
-    const PickingColumn c = r->column;
-    const RunServices services = shellRunServices();
+    if (pickParticlesLeftBox == nullptr || pickParticlesMiddleBox == nullptr || r == nullptr || button == nullptr)
+        return false;
     const bool range = button == r->removeParticlesButton;
     const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = projectFileSet;
-    steps.clear = [] {
+    PickingResultsPort port = resultsPort(button);
+    port.clear = [] {
         if (pickParticlesLeftBox != nullptr) pickParticlesLeftBox->outputFinalParticles->text("");
         if (pickParticlesRightBox != nullptr) emptyTab(pickParticlesRightBox->finalParticlesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = pageProgram("removeParticles", "kelvarn", [&] {
-        return polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
-                                range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
-    });
-    steps.programs = {kelvarn};
-    steps.store = [&] {
+    port.store = [first, last](const std::string& run) {
         return pickParticlesMiddleBox != nullptr && pickParticlesRightBox != nullptr &&
-               pickParticlesMiddleBox->dumpToProjectFile("removeParticles") &&
+               pickParticlesMiddleBox->dumpToProjectFile(run.c_str()) &&
                pickParticlesRightBox->storePolishing(first, last);
     };
-    steps.show = [&] {
+    port.showPolishing = [range, first, last, loadOnly](const std::string& good, const std::string& final) {
         L* l = pickParticlesLeftBox;
         M* m = pickParticlesMiddleBox;
         R* r = pickParticlesRightBox;
         if (l == nullptr || m == nullptr || r == nullptr) return false;
-        const std::string good = readProjectFile(projectFile, c.goodKey);
-        if (good.empty() || !korvexFileExists(good)) {
-            alert("File with good particles not found.");
-            return false;
-        }
-        const std::string final = readProjectFile(projectFile, c.finalKey);
-        if (final.empty() || !korvexFileExists(final)) {
-            alert("File with final particles not found.");
-            return false;
-        }
         emptyTab(r->finalParticlesTab);
         if (!korvexFileExists(final)) {
             alert("Error opening file: " + final);
@@ -1114,12 +1007,11 @@ bool KorvexPickParticlesRunRemoveParticles(Fl_Widget* button, bool loadOnly) {
         selectTab(r, r->finalParticlesTab);
         redrawMain();
         if (!gallery->valid) return false;
-        const int next = WizardChild + 1;
-        if (next >= 0 && next < static_cast<int>(resetInputFileName.size())) resetInputFileName.set(next);
         KorvexPickParticleseAddHandlerToWizard();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return pickingPolishingRun(port, range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt,
+                               loadOnly, shellRunServices());
 }
 
 bool KorvexPickParticlesLoadRunRemoveParticles(bool) {
@@ -1198,12 +1090,6 @@ ModulationRestorePort restorePort() {
 bool KorvexPickParticlesMiddle::loadFromProjectFile(bool parametersOnly) {
     if (!parametersOnly) return loadPage(modulationPageLoad());
     return restoreModulationPage(projectFile, true, restorePort()).ok;
-}
-
-void KorvexPickParticlesMiddle::loadFromProjectFile_cb(Fl_Widget*, void* middle) {
-    auto* m = static_cast<M*>(middle);
-    appendOutput(pageLoadBanner(m->loadFromProjectFile(false)));
-    redrawMain();
 }
 
 const PageLoad& modulationPageLoad() {

@@ -68,7 +68,6 @@ public:
     static void resetPickParticlesDefaultValues_cb(Fl_Widget*, void* middle);
     static void findParticlesButton_cb(Fl_Widget* button, void* middle);
     static void wizardBox_cb(Fl_Widget*, void* middle);
-    static void loadFromProjectFile_cb(Fl_Widget*, void* middle);
 
     LocationRange findParticles() const;
     bool dumpToProjectFile(const char* runButtonName);

@@ -25,7 +25,7 @@ PageKeyWriter modulationPageKeys(const ModulationSettings& s, const std::string&
     return w;
 }
 
-PageKeyEntries extractionPageKeys(int page, const ExtractionOptions& o, int runOrdinal) {
+PageKeyWriter extractionPageKeys(int page, const ExtractionOptions& o, int runOrdinal) {
     PageKeyWriter w(page, 100);
     w.text("subtitle", "extract particles");
     w.flag("extractParticlesButton_1", o.useAll);
@@ -34,19 +34,19 @@ PageKeyEntries extractionPageKeys(int page, const ExtractionOptions& o, int runO
     w.flag("extractParticlesOption_2", o.sigma);
     w.flag("extractParticlesOption_3", o.minMax);
     w.real("extractParticlesSigma", o.sigmaFactor);
-    PageKeyEntries e = w.entries();
-    e.emplace_back(pageKey(page, runOrdinal, "runButtonName"), "extractParticles");
-    return e;
+    w.block(runOrdinal);
+    w.runName("extractParticles");
+    return w;
 }
 
-PageKeyEntries polishingPageKeys(int page, double first, double last, int runOrdinal) {
+PageKeyWriter polishingPageKeys(int page, double first, double last, int runOrdinal) {
     PageKeyWriter w(page, 200);
     w.text("subtitle", "further polishing");
     w.real("furtherPolishingFirstImages", first);
     w.real("furtherPolishingLastImages", last);
-    PageKeyEntries e = w.entries();
-    e.emplace_back(pageKey(page, runOrdinal, "runButtonName"), "removeParticles");
-    return e;
+    w.block(runOrdinal);
+    w.runName("removeParticles");
+    return w;
 }
 
 ModulationRestore restoreModulationPage(const std::string& projectFile, bool parametersOnly,
@@ -103,7 +103,7 @@ ModulationRestore restoreModulationPage(const std::string& projectFile, bool par
 }
 
 bool restoreExtractionBlock(const std::string& projectFile, int page, const ExtractionRestorePort& port) {
-    PageKeyReader keys(projectFile, extractionPageKeys(page, ExtractionOptions{}, 0));
+    PageKeyReader keys(projectFile, extractionPageKeys(page, ExtractionOptions{}, 0).entries());
     port.radioValue(1, keys.flag(101));
     port.radioValue(2, keys.flag(102));
     if (keys.flag(101)) port.radioOnly(1);
@@ -119,7 +119,7 @@ bool restoreExtractionBlock(const std::string& projectFile, int page, const Extr
 }
 
 bool restorePolishingBlock(const std::string& projectFile, int page, const std::function<void(int, double)>& spinner) {
-    PageKeyReader keys(projectFile, polishingPageKeys(page, 0, 0, 0));
+    PageKeyReader keys(projectFile, polishingPageKeys(page, 0, 0, 0).entries());
     const auto first = keys.whole(201);
     if (!first) return false;
     spinner(1, static_cast<double>(*first));

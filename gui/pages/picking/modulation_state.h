@@ -13,9 +13,9 @@
 PageKeyWriter modulationPageKeys(const ModulationSettings& s, const std::string& runButtonName);
 // The extraction block, 100 to 106, then "runButtonName" "extractParticles" at `runOrdinal` (the
 // page's existing entry).
-PageKeyEntries extractionPageKeys(int page, const ExtractionOptions& o, int runOrdinal);
+PageKeyWriter extractionPageKeys(int page, const ExtractionOptions& o, int runOrdinal);
 // The polishing block, 200 to 202, then "runButtonName" "removeParticles" at `runOrdinal`.
-PageKeyEntries polishingPageKeys(int page, double first, double last, int runOrdinal);
+PageKeyWriter polishingPageKeys(int page, double first, double last, int runOrdinal);
 
 // The widgets a restore sets.
 enum class ModulationWidget {

@@ -2,6 +2,7 @@
 // the page's own copy of a key that other pages write too, and a pair rewritten since.
 #include "../../shell/logic_utilities_support.h"
 #include "../../viewers/pair_fixture.h"
+#include "open_counter.h"
 #include "pages/common/kept_results.h"
 #include "project/project_file.h"
 
@@ -52,7 +53,10 @@ TEST_F(KeptResults, ALoadSeesItsOwnPairUntilAnotherRunRewritesIt) {
     pair("msa3_all", 5, 8);
     writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "msa3_all");
     ASSERT_TRUE(keepResults("proj", 18, {"0350_LAST_CLASSUMS_ALL"}));
+    OpenCounter counter("proj");
+    ASSERT_TRUE(counter.watching());
     KeptResult k = keptResult("proj", 14, "0350_LAST_CLASSUMS_ALL");
+    EXPECT_EQ(counter.opens(), 1) << "the name and its stamp are read in one pass";
     EXPECT_EQ(k.state, KeptResult::same);
     EXPECT_EQ(k.name, "first_all");
     EXPECT_EQ(keptResult("proj", 18, "0350_LAST_CLASSUMS_ALL").name, "msa3_all");

@@ -179,6 +179,29 @@ TEST_F(PageKeysFile, ALoadReadsTheProjectFileOnce) {
     EXPECT_EQ(counter.opens(), 1);
 }
 
+TEST_F(PageKeysFile, TheResultKeysOfAStepInOneRead) {
+    spit(dir / project, std::string(kOther) + "0243_PICK_MODULATION_PEAKS: p_peaks\n0110_MICROGRAPH_PREPARED: second\n"
+                                              "0242_PICK_MODULATION_IMAGE:\n");
+    OpenCounter counter(project);
+    ASSERT_TRUE(counter.watching());
+    const ProjectKeys keys(project, {"0110_MICROGRAPH_PREPARED", "0243_PICK_MODULATION_PEAKS",
+                                     "0242_PICK_MODULATION_IMAGE", "0999_ABSENT", "0110_MICROGRAPH_PREPARED"});
+    EXPECT_EQ(counter.opens(), 1);
+    EXPECT_TRUE(keys.fileRead());
+    // each value as the single read gives it: the first line of a key
+    for (const char* key : {"0110_MICROGRAPH_PREPARED", "0243_PICK_MODULATION_PEAKS", "0242_PICK_MODULATION_IMAGE",
+                            "0999_ABSENT", "0000_SINGLE_PARTICLES_ANALYIS"})
+        EXPECT_EQ(keys[key], key == std::string("0000_SINGLE_PARTICLES_ANALYIS") ? "" : readProjectFile(project, key))
+            << key;
+    EXPECT_EQ(keys["0110_MICROGRAPH_PREPARED"], "p_prep");
+    EXPECT_EQ(keys["0243_PICK_MODULATION_PEAKS"], "p_peaks");
+    // no file, or none named: every value empty
+    const ProjectKeys none("absent_project", {"0110_MICROGRAPH_PREPARED"});
+    EXPECT_FALSE(none.fileRead());
+    EXPECT_EQ(none["0110_MICROGRAPH_PREPARED"], "");
+    EXPECT_FALSE(ProjectKeys("", {"0110_MICROGRAPH_PREPARED"}).fileRead());
+}
+
 // ---- Load ----
 
 #include "pages/common/page_load.h"
@@ -240,6 +263,12 @@ TEST(PageShow, TheResetBitIsTakenBackAndThePresetTakesTheFirstExistingPair) {
     EXPECT_EQ(firstExistingPair({"0300_A", "0295_B", "0290_C", "0280_D"}), "pair");
     EXPECT_EQ(firstExistingPair({"0300_A", "0295_B"}), "");
     EXPECT_EQ(firstExistingPair({"0999_NONE", "0280_D"}), "pair2");
+    {
+        OpenCounter counter(projectFile);
+        ASSERT_TRUE(counter.watching());
+        EXPECT_EQ(firstExistingPair({"0300_A", "0295_B", "0290_C", "0280_D"}), "pair");
+        EXPECT_EQ(counter.opens(), 1) << "the keys are read in one pass";
+    }
     projectFile.clear();
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);

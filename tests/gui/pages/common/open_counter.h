@@ -14,7 +14,9 @@ class OpenCounter {
 public:
     explicit OpenCounter(const std::string& path) {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
+        // The closes are watched too: the kernel folds an event into the one before it when both
+        // are alike and unread, so opens alone would count as one however many there were.
+        if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE);
     }
     ~OpenCounter() {
         if (fd_ >= 0) ::close(fd_);

@@ -3,13 +3,16 @@
 // show selects, the test-run labels, the parallel rule, the spinner snaps and the marker file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../../shell/logic_utilities_support.h"
 #include "pages/ctf/correct_ctf_logic.h"
 #include "pages/common/typed_defaults.h"
+#include "shell/globals.h"
 
 using namespace gl_test;
 
@@ -49,10 +52,17 @@ V join(std::initializer_list<V> parts) {
 
 }  // namespace
 
-TEST(CorrectCTFAnswers, EveryRunAsTyped) {
+// The project file the runs name: the one the page works in, as the runner types it.
+class CorrectCTFAnswers : public ::testing::Test {
+protected:
+    void SetUp() override { projectFile = ".korvex_project_ctf"; }
+    void TearDown() override { projectFile.clear(); }
+};
+
+TEST_F(CorrectCTFAnswers, EveryRunAsTyped) {
     CorrectCTFStruct d;
     d.CREATE_FLIP_CHECK_IMAGE = "YES";
-    const V head = {"GUI_MODE", "run", "proj"};
+    const V head = {"GUI_MODE", "run", ".korvex_project_ctf"};
     struct Case {
         const char* name;
         M mode;
@@ -94,17 +104,17 @@ TEST(CorrectCTFAnswers, EveryRunAsTyped) {
     for (const Case& c : cases) {
         CorrectCTFSettings s = settings();
         c.change(s);
-        EXPECT_EQ(correctCTFAnswers(c.mode, s, d, "run", "proj", "sums"), c.expected) << c.name;
+        EXPECT_EQ(correctCTFAnswers(c.mode, s, d, "run", "sums"), c.expected) << c.name;
     }
 }
 
-TEST(CorrectCTFAnswers, CopyListsAndModeWords) {
-    EXPECT_EQ(correctCTFCopyAnswers(true, true, "flip", "hh.plt", "run", "proj"),
-              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", "proj", "flip", "USE_ALL", "*"}));
-    EXPECT_EQ(correctCTFCopyAnswers(false, true, "flip", "hh.plt", "run", "proj"),
-              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", "proj", "flip", "EXTRACT", "hh.plt", "*"}));
-    EXPECT_EQ(correctCTFCopyAnswers(false, false, "flip", "hh.plt", "run", "proj"),
-              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", "proj", "flip", "EXCLUDE", "hh.plt", "*"}));
+TEST_F(CorrectCTFAnswers, CopyListsAndModeWords) {
+    EXPECT_EQ(correctCTFCopyAnswers(true, true, "flip", "hh.plt", "run"),
+              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", ".korvex_project_ctf", "flip", "USE_ALL", "*"}));
+    EXPECT_EQ(correctCTFCopyAnswers(false, true, "flip", "hh.plt", "run"),
+              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", ".korvex_project_ctf", "flip", "EXTRACT", "hh.plt", "*"}));
+    EXPECT_EQ(correctCTFCopyAnswers(false, false, "flip", "hh.plt", "run"),
+              (V{"EXCLUSIVE_COPY", "GUI_MODE", "run", ".korvex_project_ctf", "flip", "EXCLUDE", "hh.plt", "*"}));
     EXPECT_EQ(correctCTFModeOfWord("FIND_CTF\n"), M::findCTF);
     EXPECT_EQ(correctCTFModeOfWord("CTF_FLIPPED"), M::ctfFlip);   // the first 8 characters
     EXPECT_EQ(correctCTFModeOfWord("DO_IT_ALL"), M::doItAll);
@@ -112,7 +122,7 @@ TEST(CorrectCTFAnswers, CopyListsAndModeWords) {
     EXPECT_STREQ(correctCTFRunName(M::ctfFlip), "correctCTF");
 }
 
-TEST(CorrectCTFAnswers, ResultKeys) {
+TEST_F(CorrectCTFAnswers, ResultKeys) {
     CorrectCTFSettings s = settings();
     s.fileOption = 1;
     EXPECT_EQ(correctCTFResultEntries(s),
@@ -198,6 +208,26 @@ TEST_F(CorrectCTFOptions, ClassificationFile) {
     EXPECT_EQ(inputs(1).cls, "");            // option 1 clears the old text
     EXPECT_FALSE(correctCTFClassificationExists("run"));
     EXPECT_TRUE(correctCTFClassificationExists("run_classes.whatever"));
+}
+
+// The page reads an option's keys in one pass: every key the option's inputs look at is among them.
+TEST_F(CorrectCTFOptions, OneReadServesEveryKeyAnOptionLooksAt) {
+    // no pair and no classification exists: every fall-back key is looked at
+    for (int option = 1; option <= 3; ++option) {
+        const std::vector<std::string> listed = correctCTFOptionKeys(option);
+        for (const char* word : {"", "AMPLITUDE_CLASS_AVERAGES", "EIGENFILT_AMPLITUDES", "PREPARED_AMPLITUDES"}) {
+            std::set<std::string> read;
+            correctCTFOptionInputs(
+                option,
+                [&](const std::string& k) {
+                    read.insert(k);
+                    return k == "0210_CTF_CORRECT_INPUT_OPTION" ? std::string(word) : std::string();
+                },
+                [](const std::string&) { return false; }, [](const std::string&) { return false; }, "");
+            for (const std::string& k : read)
+                EXPECT_NE(std::find(listed.begin(), listed.end(), k), listed.end()) << option << " " << word << " " << k;
+        }
+    }
 }
 
 TEST(CorrectCTFTables, ShowOptionTestLabelsParallelAndSnaps) {

@@ -3,6 +3,7 @@
 // tiles' clicks and the extraction with its marker file, Load replaying runs and the selection
 // without varnick, the how-to-continue window, and the refusals of bad input.
 #include "../../shell/win_fixture.h"
+#include "../common/open_counter.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -214,6 +215,21 @@ TEST_F(CorrectCTFPage, TestRunRangesAndTheParallelChoice) {
     EXPECT_EQ(runs[0][6], "TEST_AMPLITUDES: amps,4,5");
     EXPECT_FALSE(middle->correctCTFButton->active());     // not after a test run
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_07_023_runButtonName"), "findCTF");
+}
+
+// A file option fills the inputs from the project's keys, all read in one pass.
+TEST_F(CorrectCTFPage, AFileOptionReadsItsKeysInOnePass) {
+    showPage();
+    ASSERT_TRUE(writeProjectFile(projectFile, "0190_MICROGRAPH_AMPLITUDES_EIGENFILT", "amps"));
+    ASSERT_TRUE(writeProjectFile(projectFile, "0191_MICROGRAPH_CTF_EIGENFILT", "mics"));
+    gl_test::OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    press(middle->fileOptionButton_2);
+    ASSERT_TRUE(middle->fileOptionButton_2->value());
+    EXPECT_EQ(left->inputAmplitude->text(), "amps");
+    EXPECT_EQ(left->inputMicrograph->text(), "mics");
+    EXPECT_STREQ(left->inputAmplitudeLabel->label(), "Input amplitudes file (eigenfiltered)");
+    EXPECT_EQ(counter.opens(), 1);
 }
 
 TEST_F(CorrectCTFPage, TheCopyRunsAtOnceInSpawnMode) {

@@ -2,6 +2,7 @@
 // picture (800 x 600 shown as 397 x 297 in a 400 x 400 group), the papers panel taking the
 // picture's place and given back, a missing picture shown as nothing, a failed run, and page 0.
 #include "../../shell/win_fixture.h"
+#include "../common/page_workdir.h"
 
 #include "pages/fsc/end_page.h"
 #include "shell/globals.h"
@@ -12,13 +13,18 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Shared_Image.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Wizard.H>
 
 #include <jpeglib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <signal.h>
 
 #include "viewers/foreign_pictures.h"
 
@@ -39,7 +45,12 @@ protected:
         iCWD = base + "/";
         ::setenv("KORVEX_ROOT", std::getenv("KX_TEST_ROOT") ? std::getenv("KX_TEST_ROOT") : KX_INSTALL_ROOT, 1);
         ::setenv("FLTK_HOME", base.c_str(), 1);
+        // The panes on the wizard's current page, as korvex_gui holds them: while a program runs,
+        // the runner's event filter keeps presses on the page from any widget but its stopper.
         window = new Fl_Double_Window(1000, 600, "end page");
+        wizard = new Fl_Wizard(0, 0, 1000, 600);
+        for (int n = 0; n < 25; ++n) (new Fl_Group(0, 0, 1000, 600))->end();
+        auto* page = new Fl_Group(0, 0, 1000, 600);
         middle = static_cast<KorvexFinalMiddle*>(makeFinalMiddle(435, 55, 320, 240));
         panel = new KorvexOutput(15, 300, 400, 280);
         right = new Fl_Group(500, 100, 404, 404);
@@ -47,7 +58,11 @@ protected:
         display = new Fl_Group(502, 102, 400, 400);
         display->end();
         right->end();
+        page->end();
+        wizard->end();
+        wizard->value(page);
         window->end();
+        iWizard = wizard;
         theEndMiddleBox = middle;
         theEndRightBox = right;
         outputDisplay[25] = panel;
@@ -61,6 +76,7 @@ protected:
         theEndMiddleBox = theEndRightBox = nullptr;
         outputDisplay[25] = nullptr;
         WizardChild = 0;
+        iWizard = nullptr;
         delete window;
         settle();
         ::unsetenv("FLTK_HOME");
@@ -81,6 +97,7 @@ protected:
     std::string base;
     fs::path old;
     Fl_Double_Window* window = nullptr;
+    Fl_Wizard* wizard = nullptr;
     KorvexFinalMiddle* middle = nullptr;
     KorvexOutput* panel = nullptr;
     Fl_Group* right = nullptr;
@@ -144,6 +161,42 @@ TEST_F(EndPageTest, AFailedRunShowsNothingAndPageZeroDoesNothing) {
     EXPECT_EQ(transcript(), before);
     EXPECT_EQ(picture(), nullptr);
     outputDisplay[0] = nullptr;
+}
+
+// While pellwick runs, a second press of the button that started it aborts the run: pellwick and
+// the process it started end, the print-out says so, and nothing is shown.
+TEST_F(EndPageTest, ASecondPressAbortsTheRunAndItsChildren) {
+    std::ofstream(base + "/.standin_pellwick.ctl") << "WAIT: 20\nCHILD: 30\n";
+    struct Press {
+        KorvexFinalMiddle* middle = nullptr;
+        bool pressed = false;
+        static void again(void* data) {
+            auto* p = static_cast<Press*>(data);
+            // forked is not yet started: wait for pellwick's run in its transcript
+            if (childPID[25] == 0 || pagetest::standinRunCount("pellwick") == 0) {
+                Fl::repeat_timeout(0.05, again, data);
+                return;
+            }
+            clickThroughWindow(p->middle->killButton);
+            p->pressed = true;
+        }
+    } press;
+    press.middle = middle;
+    Fl::add_timeout(0.05, Press::again, &press);
+    const auto start = std::chrono::steady_clock::now();
+    clickThroughWindow(middle->killButton);
+    Fl::remove_timeout(Press::again, &press);
+    EXPECT_TRUE(press.pressed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "pellwick ran to its end";
+    EXPECT_EQ(childPID[25], 0);
+    char* text = panel->buffer()->text();
+    EXPECT_NE(std::string(text).find("P R O C E S S   A B O R T E D"), std::string::npos) << text;
+    std::free(text);
+    EXPECT_EQ(picture(), nullptr);
+    EXPECT_EQ(pagetest::standinRunCount("pellwick"), 1);
+    for (const auto& run : pagetest::standinRuns("pellwick"))
+        for (const std::string& pid : run.eventValues("CHILD"))
+            EXPECT_TRUE(waitFor([&] { return ::kill(std::stoi(pid), 0) != 0; }, 10)) << "child " << pid << " left";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // ostrevan, the window of missing header values before a run, a failing ostrevan, and the ways to
 // continue.
 #include "fsc_page_fixture.h"
+#include "../common/open_counter.h"
 #include "../common/shell_wizard.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
@@ -196,6 +197,28 @@ TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
     EXPECT_EQ(runs(), before);
     EXPECT_EQ(l->volumesOutput->text(), "run_3d1_sub3d");
     EXPECT_NE(std::string(panel->buffer()->text()).find(loadProjectFileSuccess()), std::string::npos);
+}
+
+// The show after a change of project presets both inputs from the project's keys, and the replay
+// of a run shows its outputs, each from one read of the project file.
+TEST_F(WizardPage, ThePresetsAndTheResultsOfARunInOneReadEach) {
+    set(l->classAverages, "cls");
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    ASSERT_TRUE(writeProjectFile(projectFile, "0520_LAST_CLASSUMS_USED_IN_3D", "cls"));
+    pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(kFscWizardPage));
+    m->handle(FL_SHOW);   // the first show
+    ASSERT_TRUE(eraseAndLeave(window, l->subVolumes->input));
+    resetInputFileName.set(kFscWizardPage);
+    gl_test::OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    m->handle(FL_SHOW);
+    EXPECT_EQ(l->classAverages->text(), "cls");
+    EXPECT_EQ(l->subVolumes->text(), "run_3d1_sub3d");
+    EXPECT_EQ(counter.opens(), 1);
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, true));
+    EXPECT_EQ(l->pltOutput->text(), "run_3d1_fsc.plt");
+    EXPECT_EQ(counter.opens(), 1);
 }
 
 TEST_F(WizardPage, MissingHeaderValuesOpenTheWindowFirst) {

@@ -92,8 +92,8 @@ TEST_F(ModulationState, TheKeysAsWritten) {
         std::snprintf(key, sizeof key, "PAGE_08_%03d_", ordinal);
         EXPECT_NE(text.find(key + line + "\n"), std::string::npos) << line;
     }
-    ASSERT_TRUE(writePageKeys("proj", extractionPageKeys(8, ExtractionOptions{}, 21)));
-    ASSERT_TRUE(writePageKeys("proj", polishingPageKeys(8, 5, 17, 21)));
+    ASSERT_TRUE(writePageKeys("proj", extractionPageKeys(8, ExtractionOptions{}, 21).entries()));
+    ASSERT_TRUE(writePageKeys("proj", polishingPageKeys(8, 5, 17, 21).entries()));
     const std::string blocks = slurp(dir / "proj");
     for (const char* line : {"PAGE_08_100_subtitle: extract particles", "PAGE_08_101_extractParticlesButton_1: 0",
                              "PAGE_08_102_extractParticlesButton_2: 1", "PAGE_08_103_extractParticlesOption_1: 1",
@@ -175,7 +175,7 @@ TEST_F(ModulationState, ExtractionAndPolishingBlocks) {
         ExtractionOptions o;
         o.minMax = true;
         o.sigmaFactor = 2.5;
-        ASSERT_TRUE(writePageKeys("proj", extractionPageKeys(8, o, 21)));
+        ASSERT_TRUE(writePageKeys("proj", extractionPageKeys(8, o, 21).entries()));
         set("PAGE_08_101_extractParticlesButton_1", c.b1);
         set("PAGE_08_102_extractParticlesButton_2", c.b2);
         std::vector<std::string> calls;
@@ -192,7 +192,7 @@ TEST_F(ModulationState, ExtractionAndPolishingBlocks) {
         EXPECT_FALSE(restoreExtractionBlock("proj", 8, port));
     }
 
-    ASSERT_TRUE(writePageKeys("proj", polishingPageKeys(8, 3, 10, 21)));
+    ASSERT_TRUE(writePageKeys("proj", polishingPageKeys(8, 3, 10, 21).entries()));
     std::vector<double> got;
     const auto spinner = [&](int, double v) { got.push_back(v); };
     EXPECT_TRUE(restorePolishingBlock("proj", 8, spinner));

@@ -4,6 +4,7 @@
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
 #include "../common/shell_wizard.h"
+#include "../common/open_counter.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -279,6 +280,45 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
 
     // Next leads to page 10; the hand-off goes with the next change of page.
     EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
+}
+
+// The first show presets the input from the project's keys, all read in one pass.
+TEST_F(ModulationPage, TheFirstShowPresetsTheInputInOneRead) {
+    const pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(8));
+    micrographs("p_prep", 2);
+    ASSERT_TRUE(writeProjectFile(projectFile, "0110_MICROGRAPH_PREPARED", "p_prep"));
+    gl_test::OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    left->handle(FL_SHOW);
+    EXPECT_EQ(left->inputMicrographFile->text(), "p_prep");
+    EXPECT_EQ(counter.opens(), 1);
+}
+
+// The page's keys as a search, an extraction and a polishing write them, line for line.
+TEST_F(ModulationPage, TheKeysOfEveryRunAsWritten) {
+    searchAll();
+    press(right->extractParticlesButton);
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingFirstImages, "2"));
+    ASSERT_TRUE(typeIntoSpinner(window, right->furtherPolishingLastImages, "3"));
+    press(right->removeParticlesButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const std::vector<std::string> want = {
+        "PAGE_08_000_title: Pick Particles: Modulation Search", "PAGE_08_001_input: mics",
+        "PAGE_08_002_mpiParallelisation: 0", "PAGE_08_003_mpiNodes: 3", "PAGE_08_004_pickingModeButton_1: 1",
+        "PAGE_08_005_pickingModeButton_2: 0", "PAGE_08_006_pickingModeButton_3: 0", "PAGE_08_007_lowerSizeValue: 10",
+        "PAGE_08_008_upperSizeValue: 20", "PAGE_08_009_boxSizeValue: 40", "PAGE_08_010_PLowSize: 10",
+        "PAGE_08_011_PUpSize: 20", "PAGE_08_012_PickEdgeX: 20", "PAGE_08_013_PickEdgeY: 0",
+        "PAGE_08_014_expectedParticles: 50", "PAGE_08_015_findParticlesButton_1: 0",
+        "PAGE_08_016_findParticlesButton_2: 0", "PAGE_08_017_findParticlesButton_3: 1", "PAGE_08_018_locParticles_1: 1",
+        "PAGE_08_019_locParticles_21: 1", "PAGE_08_020_locParticles_22: 2", "PAGE_08_021_runButtonName: removeParticles",
+        "PAGE_08_100_subtitle: extract particles", "PAGE_08_101_extractParticlesButton_1: 0",
+        "PAGE_08_102_extractParticlesButton_2: 1", "PAGE_08_103_extractParticlesOption_1: 1",
+        "PAGE_08_104_extractParticlesOption_2: 1", "PAGE_08_105_extractParticlesOption_3: 0",
+        "PAGE_08_106_extractParticlesSigma: 1.5", "PAGE_08_200_subtitle: further polishing",
+        "PAGE_08_201_furtherPolishingFirstImages: 2", "PAGE_08_202_furtherPolishingLastImages: 3"};
+    const std::vector<std::string> page = pagetest::pageLines(projectFile, 8);
+    EXPECT_EQ(page, want);
 }
 
 TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
