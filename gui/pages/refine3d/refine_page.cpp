@@ -4,10 +4,10 @@
 #include "pages/common/page_load.h"
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/pane_rows.h"
-#include "pages/startup3d/startup_texts.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
+#include "pages/volumes/row_texts.h"
 #include "pages/common/header_store.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -38,7 +38,7 @@
 #include <cstdint>
 #include <map>
 
-using namespace startup_texts;
+using namespace row_texts;
 using namespace pane_rows;
 
 Korvex3DReconstructionLeft* threeDReconstructionLeftBox = nullptr;
@@ -332,7 +332,7 @@ void Korvex3DReconstructionLeft::special3DFunction_cb(Fl_Widget*, void*) {
 }
 
 void Korvex3DReconstructionLeft::inputFileButton_cb(Fl_Widget* w, void* field) {
-    Korvex3DReconstructionStartUpLeft::inputFileButton_cb(w, field);
+    browseInputPair(w, field);
 }
 
 void Korvex3DReconstructionLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {

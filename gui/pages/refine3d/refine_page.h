@@ -8,7 +8,7 @@
 
 #include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
-#include "pages/startup3d/startup_page.h"
+#include "pages/volumes/pane_rows.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>

@@ -3,7 +3,7 @@
 // the results and the surface-view recalculations of the re-run menu.
 #pragma once
 
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/volume_logic.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/darmesk_defaults.h"
 #include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/select_run.h"
 #include "pages/startup3d/select_state.h"

@@ -1,11 +1,11 @@
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/page_load.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/pane_rows.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "pages/startup3d/startup_run.h"
-#include "pages/startup3d/startup_texts.h"
+#include "pages/volumes/row_texts.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
@@ -31,7 +31,7 @@
 
 #include <algorithm>
 
-using namespace startup_texts;
+using namespace row_texts;
 using namespace pane_rows;
 
 Korvex3DReconstructionStartUpLeft* threeDReconstructionStartUpLeftBox = nullptr;
@@ -272,11 +272,7 @@ void Korvex3DReconstructionStartUpLeft::specialFunction_cb(Fl_Widget*, void*) {
     threeDReconstructionStartUpUpdateOutputFileNames(nullptr);
 }
 
-void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget*, void* field) {
-    auto* f = static_cast<KorvexInpFile*>(field);
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
-    if (chooser.count > 0 && !chooser.name.empty()) f->text(chooser.name);
-}
+void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget* w, void* field) { browseInputPair(w, field); }
 
 void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
@@ -284,17 +280,6 @@ void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, voi
 }
 
 // ================================ the middle pane ================================
-
-int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
-    const int now = Fl::event();
-    const bool abort = label() && std::string(label()) == "Abort";
-    if (now == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (now == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 StartupGroup StartupGroupWidgets::values() const {
     StartupGroup g;

@@ -7,10 +7,10 @@
 
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/pane_rows.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Menu_Button.H>
 
 #include <atomic>
 #include <vector>
@@ -51,12 +51,6 @@ public:
     static void specialFunction_cb(Fl_Widget* w, void* pane);
     static void inputFileButton_cb(Fl_Widget* w, void* field);
     static void parallelRadioButton_cb(Fl_Widget* w, void* pane);
-};
-
-class Korvex3DReconstructionStartUpMenuButton : public Fl_Menu_Button {
-public:
-    using Fl_Menu_Button::Fl_Menu_Button;
-    int handle(int event) override;
 };
 
 // The widgets of one mode's parameter group (numberOf3Ds only in Multiple 3Ds).

@@ -3,9 +3,9 @@
 
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/required_header_window.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/live_display.h"
+#include "pages/volumes/required_header_window.h"
 #include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/startup_page.h"
 #include "project/project_file.h"

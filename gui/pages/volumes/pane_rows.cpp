@@ -1,4 +1,4 @@
-#include "pages/startup3d/pane_rows.h"
+#include "pages/volumes/pane_rows.h"
 
 #include "shell/widgets.h"
 #include "shell/globals.h"
@@ -18,6 +18,17 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+
+int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
+    const int now = Fl::event();
+    const bool abort = label() && std::string(label()) == "Abort";
+    if (now == FL_PUSH && abort) {
+        do_callback(this, user_data());
+        return 0;
+    }
+    if (now == FL_RELEASE && abort) return 0;
+    return Fl_Menu_Button::handle(event);
+}
 
 namespace pane_rows {
 
@@ -210,6 +221,12 @@ bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane) {
         return false;
     }
     return WizardChild > 0 && childPID[WizardChild] != 0;
+}
+
+void browseInputPair(Fl_Widget*, void* field) {
+    auto* f = static_cast<KorvexInpFile*>(field);
+    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
+    if (chooser.count > 0 && !chooser.name.empty()) f->text(chooser.name);
 }
 
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button) {

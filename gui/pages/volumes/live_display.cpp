@@ -1,11 +1,9 @@
-#include "pages/startup3d/live_display.h"
+#include "pages/volumes/live_display.h"
 
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/volume_counter.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/select_answers.h"
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/darmesk_defaults.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"

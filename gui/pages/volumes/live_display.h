@@ -4,7 +4,7 @@
 // removal of the iteration pairs afterwards. Each page hands in its own tabs and lists.
 #pragma once
 
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/volume_logic.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Widget.H>
