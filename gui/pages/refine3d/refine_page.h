@@ -6,6 +6,7 @@
 // refine_state.h, the run in refine_run.h.
 #pragma once
 
+#include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
 #include "pages/volumes/pane_rows.h"
@@ -14,6 +15,7 @@
 #include <FL/Fl_Group.H>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class Fl_Box;
@@ -168,7 +170,8 @@ public:
     // (nothing of the page is then stored).
     bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
+    // The restore of a load without its replay: the stored run's name in `run` (full load only).
+    bool restoreFromProjectFile(int type, std::string& run);
 };
 
 class Korvex3DReconstructionRight : public Fl_Group {
@@ -238,3 +241,5 @@ void Korvex3DReconstructionClearGalleries();
 void threeDReconstructionStopWatchers();
 // Next opens the how-to-continue chooser.
 void Korvex3DReconstructionAddHandlerToWizard();
+// The page's Load: the full restore, then the replay of the stored run.
+const PageLoad& refinePageLoad();

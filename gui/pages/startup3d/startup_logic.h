@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+constexpr int kStartupPage = 16;                 // the wizard page
 extern const char* const kStartupPageTitle;   // "3D Reconstruction - Random Start-Up"
 
 // The result keys the page reads, removes and watches.

@@ -44,7 +44,6 @@ Fl_Counter* threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
 
 namespace {
 
-constexpr int kPage = 16;
 
 const char* const kTipInputTitle =
     "The input file is expected to contain the selected class averages of the particles from which the startup 3D "
@@ -236,7 +235,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
-    KorvexOptionFields& o = korvexOptionFields(kPage);
+    KorvexOptionFields& o = korvexOptionFields(kStartupPage);
     o.setInput = [this](int n, const std::string& value) {
         if (n == 0) inputMultiple3D->text(value);
         if (n == 1) inputSingle3D->text(value);
@@ -248,7 +247,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
 
 Korvex3DReconstructionStartUpLeft::~Korvex3DReconstructionStartUpLeft() {
     if (threeDReconstructionStartUpLeftBox == this) threeDReconstructionStartUpLeftBox = nullptr;
-    korvexOptionFields(kPage) = KorvexOptionFields{};
+    korvexOptionFields(kStartupPage) = KorvexOptionFields{};
 }
 
 int Korvex3DReconstructionStartUpLeft::handle(int event) {
@@ -415,7 +414,7 @@ Korvex3DReconstructionStartUpMiddle::~Korvex3DReconstructionStartUpMiddle() {
 
 int Korvex3DReconstructionStartUpMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        if (loadButton) loadButton->callback(loadFromProjectFile_cb, this);
+        bindPageLoad(startupPageLoad());
         if (resetOnFirstShow) {
             resetThreeDReconstructionStartUpValues(true, kResetEverything);
             threeDReconstructionStartUpToggleMultipleSingleExtractViews(1);
@@ -551,7 +550,7 @@ void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
     // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
-    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane))
+    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane, kStartupPage))
         Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 

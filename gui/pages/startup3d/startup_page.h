@@ -5,6 +5,7 @@
 // startup_logic.h.
 #pragma once
 
+#include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
 #include "pages/volumes/pane_rows.h"
@@ -13,6 +14,7 @@
 #include <FL/Fl_Group.H>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class Fl_Box;
@@ -153,7 +155,8 @@ public:
     // is false, after the alert, when a text cannot be kept or the project file cannot be written.
     bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
+    // The restore of a load without its replay: the stored run's name in `run` (type 0 only).
+    bool restoreFromProjectFile(int type, std::string& run);
 };
 
 class Korvex3DReconstructionStartUpRight : public Fl_Group {
@@ -212,3 +215,5 @@ void Korvex3DReconstructionStartUpClearGalleries();
 bool threeDReconstructionStartUpUpdateOutputFileNames(void* data);
 // Disarms the six watchers of the right pane.
 void threeDReconstructionStartUpStopWatchers();
+// The page's Load: the full restore, then the replay of the stored run.
+const PageLoad& startupPageLoad();

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kRunPage = 16;
 const char* const kRunAll = "threeDRunAllButton";
 
 void redrawAll() {
@@ -52,7 +51,7 @@ LiveTabs liveTabs(bool needMiddle = true) {
     LiveTabs t;
     auto* r = threeDReconstructionStartUpRightBox;
     if (!r || (needMiddle && !threeDReconstructionStartUpMiddleBox)) return t;
-    t.page = kRunPage;
+    t.page = kStartupPage;
     t.galleryTabs = r->galleryTabs;
     t.classAveragesTab = r->classAveragesTab;
     t.reprojectionsTab = r->reprojectionsTab;
@@ -99,7 +98,7 @@ bool showResults() {
     const StartupGroup& g = s.shown();
     const bool multiple = !s.single;
     (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
-    if (refinementCounts(s)) removeIterationPairs(kRunPage);
+    if (refinementCounts(s)) removeIterationPairs(kStartupPage);
 
     // The class averages: those darmesk used (with an Ignore switch), else the input's.
     KorvexGallery* classAverages = nullptr;
@@ -194,7 +193,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
     KorvexInpFile* field = single ? l->inputSingle3D : l->inputMultiple3D;
 
     PageRunSteps steps;
-    steps.page = kRunPage;
+    steps.page = kStartupPage;
     Fl_Widget* again = loadOnly ? nullptr : button;   // a replay starts no run
     steps.check = [field, again] {
         if (field->text().empty()) {
@@ -213,7 +212,7 @@ bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
         return true;
     };
     steps.clear = [l, r] {
-        if (KorvexOutput* o = outputDisplay[kRunPage]) o->clear();
+        if (KorvexOutput* o = outputDisplay[kStartupPage]) o->clear();
         for (KorvexOutFile* f : {l->outputVolumeFile, l->outputSurfaceViewsFile}) {
             f->input->value("");
             f->input->do_callback(f->input, static_cast<void*>(f));
@@ -261,15 +260,15 @@ void Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb(const std::stri
 
 void Korvex3DReconstructionStartUpWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old) {
     if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb, key, old, kRunPage);
+        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb, key, old, kStartupPage);
 }
 void Korvex3DReconstructionStartUpWatchDog2_reprojections_cb(const std::string& key, const std::string& old) {
     if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionStartUpWatchDog_reprojections_cb, key, old, kRunPage);
+        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionStartUpWatchDog_reprojections_cb, key, old, kStartupPage);
 }
 void Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old) {
     if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb, key, old, kRunPage);
+        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb, key, old, kStartupPage);
 }
 
 void threeDReconstructionStartUp3DVolume_cb(Fl_Widget* counter, void*) {

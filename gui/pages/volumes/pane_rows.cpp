@@ -1,5 +1,7 @@
 #include "pages/volumes/pane_rows.h"
 
+#include "pages/common/run_cycle.h"
+
 #include "shell/widgets.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -21,7 +23,7 @@
 
 int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
     const int now = Fl::event();
-    const bool abort = label() && std::string(label()) == "Abort";
+    const bool abort = abortLabel(label() ? label() : "");
     if (now == FL_PUSH && abort) {
         do_callback(this, user_data());
         return 0;
@@ -212,15 +214,14 @@ Recalculation chosenRecalculation(const Fl_Menu_Button* b) {
     }
 }
 
-bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane) {
-    const std::string label = b->label() ? b->label() : "";
-    if (label != "Abort") {
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page) {
+    if (!abortLabel(b->label() ? b->label() : "")) {
         b->copy_label(kRerunLabel);
         Fl::remove_timeout(later, pane);
         Fl::add_timeout(0.1, later, pane);
         return false;
     }
-    return WizardChild > 0 && childPID[WizardChild] != 0;
+    return pageProgramRunning(page, shellRunServices());
 }
 
 void browseInputPair(Fl_Widget*, void* field) {

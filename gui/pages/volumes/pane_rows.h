@@ -94,9 +94,9 @@ void setUpRerunMenu(Fl_Menu_Button* b, Fl_Callback* cb, void* pane);
 // The recalculation of the menu's chosen entry.
 Recalculation chosenRecalculation(const Fl_Menu_Button* b);
 // A press of the menu: an entry chosen starts `later` 0.1 s on, once the menu has closed (false);
-// on "Abort" true while the page's program runs (the caller then presses its recalculation again,
-// which stops it), false when none runs.
-bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane);
+// on "Abort" true while the program of page `page` runs (the caller then presses its
+// recalculation again, whose run cycle stops it), false when none runs.
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page);
 
 // The re-run menu as its button shows it, and back.
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button);
