@@ -2,7 +2,6 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
-#include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"

@@ -3,7 +3,7 @@
 // iteration rows, one parameter group per mode, the surface threshold, the reset and run buttons,
 // the re-run menu) and the right pane (the result tabs, the page's six watchers and the hand-over
 // to the how-to-continue chooser). The values and rules live in refine_logic.h, the page keys in
-// refine_state.h, the run in refine_run.h.
+// refine_state.h, the run in refine_run.h (which this page gives its port, refine_display.cpp).
 #pragma once
 
 #include "pages/common/page_load.h"
@@ -243,3 +243,29 @@ void threeDReconstructionStopWatchers();
 void Korvex3DReconstructionAddHandlerToWizard();
 // The page's Load: the full restore, then the replay of the stored run.
 const PageLoad& refinePageLoad();
+
+// The run's side of the page (refine_display.cpp): one press of `button` ("Run all"), or with
+// `loadOnly` the replay of the stored run.
+bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly);
+
+// The file watchers' callbacks.
+void Korvex3DReconstructionWatchDog_threeDReconstruction_cb(const std::string& key, int first);
+void Korvex3DReconstructionWatchDog_reprojections_cb(const std::string& key, int first);
+void Korvex3DReconstructionWatchDog_threedSurfaceViews_cb(const std::string& key, int first);
+// The key watchers' callbacks: the file watcher follows the new name, the superseded pair goes.
+void Korvex3DReconstructionWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old);
+void Korvex3DReconstructionWatchDog2_reprojections_cb(const std::string& key, const std::string& old);
+void Korvex3DReconstructionWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old);
+// The volume counters of "3D sections" and "3D surface views".
+void threeDReconstruction3DVolume_cb(Fl_Widget* counter, void*);
+void threeDReconstruction3DSurface_cb(Fl_Widget* counter, void*);
+
+// The results of the last run into the result pane: false (with the alert) when a result is
+// missing or unreadable.
+bool Korvex3DReconstructionShowResults();
+
+// The surface-view recalculations, from the re-run menu (`button`) or replayed by a load.
+bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);
