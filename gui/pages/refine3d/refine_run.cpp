@@ -1,37 +1,22 @@
 #include "pages/refine3d/refine_run.h"
 
 #include "pages/refine3d/refine_state.h"
+#include "pages/volumes/darmesk_run.h"
 
 #include <sys/stat.h>
 
-const char* const kRefineRunAll = "threeDRunAllButton";
-
 bool refineRunAll(const RefinePagePort& port, const RunButtonPort& button, bool loadOnly, const RunServices& services) {
-    if (port.runDone) port.runDone(false);
-
-    PageRunSteps steps;
-    steps.page = kRefinePage;
-    Fl_Widget* again = loadOnly ? nullptr : button.widget;   // a replay starts no run
-    steps.check = [&port, again] { return !port.checkInputs || port.checkInputs(again); };
-    steps.clear = port.clear;
-    ProgramStep darmesk;
-    darmesk.run = kRefineRunAll;
-    darmesk.build = [&port](ProgramLists& lists) {
-        lists.command = darmeskCommand();
-        lists.answers = refineAnswers(port.settings(), darmeskDefaults(), port.pointGroup());
+    DarmeskPagePort press;
+    press.checkInputs = port.checkInputs;
+    press.answers = [&port](std::vector<std::string>& answers) {
+        answers = refineAnswers(port.settings(), darmeskDefaults(), port.pointGroup());
         return std::string();
     };
-    darmesk.before = [&port](const PressState& press) {
-        if (press.jobId == 0 && port.armWatchers) port.armWatchers();
-        return true;
-    };
-    darmesk.after = [&port](const PressState&) {
-        if (port.stopWatchers) port.stopWatchers();
-        return AfterRun::next;
-    };
-    steps.programs.push_back(darmesk);
-    steps.store = [&port] { return port.store(kRefineRunAll); };
-    steps.show = [&port] {
+    press.clear = port.clear;
+    press.armWatchers = port.armWatchers;
+    press.stopWatchers = port.stopWatchers;
+    press.store = port.store;
+    press.show = [&port] {
         removeIterationPairs(kRefinePage);
         if (!port.showResults()) return false;
         if (port.handOver) port.handOver();
@@ -42,12 +27,8 @@ bool refineRunAll(const RefinePagePort& port, const RunButtonPort& button, bool 
         }
         return true;
     };
-    steps.abort = port.stopWatchers;
-    // A failed or refused run leaves no watcher behind.
-    steps.failed = [&port](const std::string&) {
-        if (port.stopWatchers) port.stopWatchers();
-    };
-    return runPageCycle(steps, button, loadOnly, services);
+    press.runDone = port.runDone;
+    return runDarmeskPress(kRefinePage, press, button, loadOnly, false, services);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pages/common/run_cycle.h"
+#include "pages/volumes/darmesk_run.h"
 #include "pages/refine3d/refine_logic.h"
 #include "pages/volumes/live_display.h"
 
@@ -34,9 +35,6 @@ struct RefinePagePort {
     Fl_Callback* tabsCb = nullptr;
     void* pane = nullptr;
 };
-
-// The run's name in the page keys.
-extern const char* const kRefineRunAll;   // "threeDRunAllButton"
 
 // One press of "Run all" (`button`), or with `loadOnly` the replay of the stored run.
 bool refineRunAll(const RefinePagePort& port, const RunButtonPort& button, bool loadOnly, const RunServices& services);

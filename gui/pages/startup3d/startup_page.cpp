@@ -4,7 +4,6 @@
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
 #include "pages/volumes/pane_rows.h"
-#include "pages/startup3d/startup_run.h"
 #include "pages/volumes/row_texts.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"

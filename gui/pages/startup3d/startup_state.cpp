@@ -3,7 +3,6 @@
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/startup3d/startup_page.h"
-#include "pages/startup3d/startup_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
