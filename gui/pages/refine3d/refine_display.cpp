@@ -265,14 +265,8 @@ RefinePagePort pagePort() {
     port.checkInputs = [l](Fl_Widget* again) { return checkInputs(l, again); };
     port.pointGroup = [l] { return headerInt(*inputFieldHeader(*l->input), 1, 60); };
     port.clear = [l, r] {
-        if (KorvexOutput* o = outputDisplay[kRefinePage]) o->clear();
-        for (KorvexOutFile* f : {l->outputReprojectionsFile, l->outputVolumeFile, l->outputSurfaceViewsFile}) {
-            f->input->value("");
-            f->input->do_callback(f->input, static_cast<void*>(f));
-        }
-        Korvex3DReconstructionClearGalleries();
-        uncoupleGallery(firstResultGallery(r->classAveragesTab));
-        redrawAll();
+        clearRunDisplay(kRefinePage, {l->outputReprojectionsFile, l->outputVolumeFile, l->outputSurfaceViewsFile},
+                        Korvex3DReconstructionClearGalleries, r->classAveragesTab);
     };
     port.armWatchers = armWatchers;
     port.stopWatchers = threeDReconstructionStopWatchers;

@@ -243,14 +243,8 @@ StartupPagePort pagePort() {
     };
     port.inputName = [field] { return field->text(); };
     port.clear = [l, r] {
-        if (KorvexOutput* o = outputDisplay[kStartupPage]) o->clear();
-        for (KorvexOutFile* f : {l->outputVolumeFile, l->outputSurfaceViewsFile}) {
-            f->input->value("");
-            f->input->do_callback(f->input, static_cast<void*>(f));
-        }
-        Korvex3DReconstructionStartUpClearGalleries();
-        uncoupleGallery(firstResultGallery(r->classAveragesTab));
-        redrawAll();
+        clearRunDisplay(kStartupPage, {l->outputVolumeFile, l->outputSurfaceViewsFile},
+                        Korvex3DReconstructionStartUpClearGalleries, r->classAveragesTab);
     };
     port.armWatchers = armWatchers;
     port.stopWatchers = threeDReconstructionStartUpStopWatchers;

@@ -20,6 +20,7 @@ class Fl_Counter;
 class Fl_Group;
 class Fl_Tabs;
 class KorvexGallery;
+class KorvexOutFile;
 
 // How a result gallery shows its file.
 struct GalleryLook {
@@ -167,6 +168,12 @@ struct RecalculationPage {
 // when one is missing), the surface views cleared, darmesk run, the run dumped (a failed dump fails
 // the press) and the views shown.
 bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget* button, bool loadOnly);
+
+// The fresh start of a darmesk run: the page's print-out panel and its output fields emptied (each
+// field's callback runs, as when a user empties it), the run's tabs emptied (`clearTabs`) and the
+// input's class averages uncoupled from the re-projections.
+void clearRunDisplay(int page, std::initializer_list<KorvexOutFile*> outputs, void (*clearTabs)(),
+                     Fl_Group* classAveragesTab);
 
 // The tab selected, its label bold.
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane);
