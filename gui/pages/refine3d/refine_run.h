@@ -5,7 +5,6 @@
 #pragma once
 
 #include "pages/common/run_cycle.h"
-#include "pages/volumes/darmesk_run.h"
 #include "pages/refine3d/refine_logic.h"
 #include "pages/volumes/live_display.h"
 

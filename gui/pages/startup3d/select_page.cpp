@@ -775,14 +775,6 @@ bool Korvex3DReconstructionExtractMiddle::loadFromProjectFile(int type) {
     return restoreSelectPage(type, run);
 }
 
-void Korvex3DReconstructionExtractMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    auto* m = static_cast<Korvex3DReconstructionExtractMiddle*>(pane);
-    const bool ok = m->loadFromProjectFile(kLoadEverything);
-    if (WizardChild >= 0 && WizardChild < kSlotCount && outputDisplay[WizardChild])
-        outputDisplay[WizardChild]->append(pageLoadBanner(ok));
-    redrawMain();
-}
-
 const PageLoad& selectPageLoad() {
     static const PageLoad load = [] {
         PageLoad l;
