@@ -41,27 +41,21 @@ bool multipleMode() {
     return m && m->refineModeButton_1->value() != 0;
 }
 
-// The page's tabs for the live display; none while a pane it needs is missing.
-LiveTabs liveTabs(bool needMiddle = true) {
-    LiveTabs t;
-    auto* r = threeDReconstructionRightBox;
-    if (!r || (needMiddle && !threeDReconstructionMiddleBox)) return t;
-    t.page = kRefinePage;
-    t.galleryTabs = r->galleryTabs;
-    t.classAveragesTab = r->classAveragesTab;
-    t.reprojectionsTab = r->reprojectionsTab;
-    t.sectionsTab = r->sectionsTab;
-    t.surfaceViewsTab = r->surfaceViewsTab;
-    t.volumes = &threeDReconstruction3DVolumeGallery;
-    t.volumeCounter = &threeDReconstruction3DVolumeGalleryCounter;
-    t.volumeCb = threeDReconstruction3DVolume_cb;
-    t.surfaces = &threeDReconstruction3DSurfaceGallery;
-    t.surfaceCounter = &threeDReconstruction3DSurfaceGalleryCounter;
-    t.surfaceCb = threeDReconstruction3DSurface_cb;
-    t.multiple = multipleMode();
-    t.reloadThenUncouple = true;
-    return t;
-}
+// The page's side of its live display.
+struct RefineLive {
+    static constexpr int page = kRefinePage;
+    static constexpr bool reloadThenUncouple = true;
+    static auto* right() { return threeDReconstructionRightBox; }
+    static auto* middle() { return threeDReconstructionMiddleBox; }
+    static bool multiple() { return multipleMode(); }
+    static std::vector<KorvexGallery*>& volumes() { return threeDReconstruction3DVolumeGallery; }
+    static std::vector<KorvexGallery*>& surfaces() { return threeDReconstruction3DSurfaceGallery; }
+    static Fl_Counter*& volumeCounter() { return threeDReconstruction3DVolumeGalleryCounter; }
+    static Fl_Counter*& surfaceCounter() { return threeDReconstruction3DSurfaceGalleryCounter; }
+};
+using Live = LiveCallbacks<RefineLive>;
+
+LiveTabs liveTabs(bool needMiddle = true) { return Live::tabs(needMiddle); }
 
 void selectTab(Fl_Group* tab) {
     auto* r = threeDReconstructionRightBox;
@@ -76,9 +70,9 @@ bool alertMissing(const std::string& name) {
 // Only the three key watchers: the file watchers follow the names darmesk announces.
 void armWatchers() {
     auto* r = threeDReconstructionRightBox;
-    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Korvex3DReconstructionWatchDog2_threeDReconstruction_cb);
-    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Korvex3DReconstructionWatchDog2_reprojections_cb);
-    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Korvex3DReconstructionWatchDog2_threedSurfaceViews_cb);
+    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Live::sectionsKey);
+    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Live::reprojectionsKey);
+    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Live::surfaceViewsKey);
 }
 
 // Both inputs checked in the order the run needs them; false once one tells the user why.
@@ -202,7 +196,7 @@ bool Korvex3DReconstructionShowResults() {
         if (n < 2) v = 1;
         if (!buildShownVolumes(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
                                threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
-                               threeDReconstruction3DVolume_cb))
+                               Live::volume))
             return false;
     }
 
@@ -212,45 +206,11 @@ bool Korvex3DReconstructionShowResults() {
     const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
     if (!buildShownVolumes(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
                            threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter,
-                           threeDReconstruction3DSurface_cb))
+                           Live::surface))
         return false;
     redrawAll();
     if ((classAverages && !classAverages->valid) || (used && !used->valid)) return false;
     return reprojections ? reprojections->valid : true;
-}
-
-void Korvex3DReconstructionWatchDog_threeDReconstruction_cb(const std::string& key, int first) {
-    liveSectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionWatchDog_reprojections_cb(const std::string& key, int first) {
-    liveReprojectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionWatchDog_threedSurfaceViews_cb(const std::string& key, int) {
-    liveSurfaceChanged(liveTabs(false), key);
-}
-
-void Korvex3DReconstructionWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionWatchDog_threeDReconstruction_cb, key, old, kRefinePage);
-}
-void Korvex3DReconstructionWatchDog2_reprojections_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionWatchDog_reprojections_cb, key, old, kRefinePage);
-}
-void Korvex3DReconstructionWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionWatchDog_threedSurfaceViews_cb, key, old,
-                             kRefinePage);
-}
-
-void threeDReconstruction3DVolume_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstruction3DVolumeGallery,
-                 threeDReconstruction3DSurfaceGalleryCounter, threeDReconstruction3DSurface_cb);
-}
-
-void threeDReconstruction3DSurface_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstruction3DSurfaceGallery,
-                 threeDReconstruction3DVolumeGalleryCounter, threeDReconstruction3DVolume_cb);
 }
 
 namespace {

@@ -44,36 +44,31 @@ void selectTab(Fl_Group* tab) {
     selectResultTab(r->galleryTabs, tab, Korvex3DReconstructionStartUpRight::galleryTabs_cb, r);
 }
 
-// The page's tabs for the live display; none while a pane it needs is missing.
-LiveTabs liveTabs(bool needMiddle = true) {
-    LiveTabs t;
-    auto* r = threeDReconstructionStartUpRightBox;
-    if (!r || (needMiddle && !threeDReconstructionStartUpMiddleBox)) return t;
-    t.page = kStartupPage;
-    t.galleryTabs = r->galleryTabs;
-    t.classAveragesTab = r->classAveragesTab;
-    t.reprojectionsTab = r->reprojectionsTab;
-    t.sectionsTab = r->sectionsTab;
-    t.surfaceViewsTab = r->surfaceViewsTab;
-    t.volumes = &threeDReconstructionStartUp3DVolumeGallery;
-    t.volumeCounter = &threeDReconstructionStartUp3DVolumeGalleryCounter;
-    t.volumeCb = threeDReconstructionStartUp3DVolume_cb;
-    t.surfaces = &threeDReconstructionStartUp3DSurfaceGallery;
-    t.surfaceCounter = &threeDReconstructionStartUp3DSurfaceGalleryCounter;
-    t.surfaceCb = threeDReconstructionStartUp3DSurface_cb;
-    t.multiple = multipleMode();
-    return t;
-}
+// The page's side of its live display.
+struct StartupLive {
+    static constexpr int page = kStartupPage;
+    static constexpr bool reloadThenUncouple = false;
+    static auto* right() { return threeDReconstructionStartUpRightBox; }
+    static auto* middle() { return threeDReconstructionStartUpMiddleBox; }
+    static bool multiple() { return multipleMode(); }
+    static std::vector<KorvexGallery*>& volumes() { return threeDReconstructionStartUp3DVolumeGallery; }
+    static std::vector<KorvexGallery*>& surfaces() { return threeDReconstructionStartUp3DSurfaceGallery; }
+    static Fl_Counter*& volumeCounter() { return threeDReconstructionStartUp3DVolumeGalleryCounter; }
+    static Fl_Counter*& surfaceCounter() { return threeDReconstructionStartUp3DSurfaceGalleryCounter; }
+};
+using Live = LiveCallbacks<StartupLive>;
+
+LiveTabs liveTabs(bool needMiddle = true) { return Live::tabs(needMiddle); }
 
 void armWatchers(bool refinement) {
     auto* r = threeDReconstructionStartUpRightBox;
-    armLiveFileWatcher(r->threeDWatchDog, kKeyStartupVolume, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb);
-    armLiveFileWatcher(r->reprojectionsWatchDog, kKeyStartupRepro, Korvex3DReconstructionStartUpWatchDog_reprojections_cb);
-    armLiveFileWatcher(r->surfaceViewsWatchDog, kKeyStartupSurface, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb);
+    armLiveFileWatcher(r->threeDWatchDog, kKeyStartupVolume, Live::sections);
+    armLiveFileWatcher(r->reprojectionsWatchDog, kKeyStartupRepro, Live::reprojections);
+    armLiveFileWatcher(r->surfaceViewsWatchDog, kKeyStartupSurface, Live::surfaceViews);
     if (!refinement) return;
-    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Korvex3DReconstructionStartUpWatchDog2_threeDReconstruction_cb);
-    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Korvex3DReconstructionStartUpWatchDog2_reprojections_cb);
-    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb);
+    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Live::sectionsKey);
+    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Live::reprojectionsKey);
+    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Live::surfaceViewsKey);
 }
 
 // ---- the run's display ----
@@ -148,7 +143,7 @@ bool showResults() {
         bool alerted = false;
         if (!buildVolumeGalleries(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
                           threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
-                          threeDReconstructionStartUp3DVolume_cb, &alerted))
+                          Live::volume, &alerted))
             return alerted ? false : alertMissing(volume);
         selectTab(r->sectionsTab);
     }
@@ -160,7 +155,7 @@ bool showResults() {
     bool alerted = false;
     if (!buildVolumeGalleries(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
                       threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter,
-                      threeDReconstructionStartUp3DSurface_cb, &alerted))
+                      Live::surface, &alerted))
         return alerted ? false : alertMissing(surface);
     selectTab(r->surfaceViewsTab);
 
@@ -175,39 +170,6 @@ bool showResults() {
 }
 
 }  // namespace
-
-void Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb(const std::string& key, int first) {
-    liveSectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionStartUpWatchDog_reprojections_cb(const std::string& key, int first) {
-    liveReprojectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb(const std::string& key, int) {
-    liveSurfaceChanged(liveTabs(false), key);
-}
-
-void Korvex3DReconstructionStartUpWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb, key, old, kStartupPage);
-}
-void Korvex3DReconstructionStartUpWatchDog2_reprojections_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionStartUpWatchDog_reprojections_cb, key, old, kStartupPage);
-}
-void Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb, key, old, kStartupPage);
-}
-
-void threeDReconstructionStartUp3DVolume_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstructionStartUp3DVolumeGallery,
-                 threeDReconstructionStartUp3DSurfaceGalleryCounter, threeDReconstructionStartUp3DSurface_cb);
-}
-
-void threeDReconstructionStartUp3DSurface_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstructionStartUp3DSurfaceGallery,
-                 threeDReconstructionStartUp3DVolumeGalleryCounter, threeDReconstructionStartUp3DVolume_cb);
-}
 
 namespace {
 
