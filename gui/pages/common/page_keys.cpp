@@ -147,6 +147,17 @@ PageKeyReader::PageKeyReader(const std::string& projectFile, const PageKeyEntrie
     for (std::size_t i = 0; i < keys.size(); ++i) values_[static_cast<std::size_t>(ordinals[i])] = std::move(values[i]);
 }
 
+PageKeyReader::PageKeyReader(const PageKeyEntries& layout, const std::function<std::string(const std::string&)>& read) {
+    restoreStarts();
+    fileRead_ = true;
+    for (const auto& entry : layout) {
+        const int ordinal = keyOrdinal(entry.first);
+        if (ordinal < 0) continue;
+        if (ordinal >= static_cast<int>(values_.size())) values_.resize(static_cast<std::size_t>(ordinal + 1));
+        values_[static_cast<std::size_t>(ordinal)] = read(entry.first);
+    }
+}
+
 const std::string& PageKeyReader::text(int ordinal) const {
     if (ordinal < 0 || ordinal >= static_cast<int>(values_.size())) return kNoValue;
     return values_[static_cast<std::size_t>(ordinal)];

@@ -3,6 +3,7 @@
 // and read back exactly, a real in the default text form, a text as it is.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -84,6 +85,8 @@ bool storePageKeys(const std::string& projectFile, const PageKeyWriter& keys);
 class PageKeyReader {
 public:
     PageKeyReader(const std::string& projectFile, const PageKeyEntries& layout);
+    // The same from `read`, a key's value (entries kept elsewhere than in a project file).
+    PageKeyReader(const PageKeyEntries& layout, const std::function<std::string(const std::string&)>& read);
 
     // False when the file could not be read (every value is then empty).
     bool fileRead() const { return fileRead_; }

@@ -46,13 +46,19 @@ std::string refusedValueMessage(const std::vector<std::string>& answers) {
            "file of that name can be given as \"./" + shown + "\".\n\n";
 }
 
+bool abortLabel(const std::string& label) { return label.rfind("Abort", 0) == 0; }
+
+bool pageProgramRunning(int page, const RunServices& services) {
+    return services.programRunning && services.programRunning(page);
+}
+
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,
                   const RunServices& services) {
     // 1. While the page's program runs, a press is the Abort press or nothing, before any check
     //    (a check that fails now, on an output the program made, must not keep it running).
     const std::string label = button.label ? button.label() : std::string();
-    if (services.programRunning && services.programRunning(steps.page)) {
-        if (label.rfind("Abort", 0) != 0) return false;
+    if (pageProgramRunning(steps.page, services)) {
+        if (!abortLabel(label)) return false;
         if (steps.abort) steps.abort();
         if (services.abort) services.abort(steps.abortEntries);
         return false;

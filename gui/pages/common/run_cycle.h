@@ -135,6 +135,12 @@ std::vector<std::string> workFlowHead(const std::string& prefix);
 // program's terminal or end its dialogue early); empty when every answer may be typed.
 std::string refusedValueMessage(const std::vector<std::string>& answers);
 
+// The busy test of step 1 on its own, for a button whose press reaches the cycle later (a menu
+// whose chosen entry starts its run once the menu has closed): a label beginning with "Abort"
+// makes the press the Abort press; the page's program runs while its process slot is taken.
+bool abortLabel(const std::string& label);
+bool pageProgramRunning(int page, const RunServices& services);
+
 // One press of a run button (or a load-only replay), as described above. True when the results
 // were shown (or the job trailer succeeded).
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,

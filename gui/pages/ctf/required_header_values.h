@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pages/startup3d/required_header.h"
+#include "pages/volumes/required_header.h"
 #include "project/header_values.h"
 
 // The values the checks read from the first header record (the voltage in volts, as stored).

@@ -5,8 +5,8 @@
 // show these values.
 #pragma once
 
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/volume_logic.h"
 #include "shell/continue_window.h"
 
 #include <cstdint>

@@ -2,12 +2,11 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
-#include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/pane_rows.h"
-#include "pages/startup3d/startup_texts.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
+#include "pages/volumes/row_texts.h"
 #include "pages/common/header_store.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -36,9 +35,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 
-using namespace startup_texts;
+using namespace row_texts;
 using namespace pane_rows;
 
 Korvex3DReconstructionLeft* threeDReconstructionLeftBox = nullptr;
@@ -332,7 +330,7 @@ void Korvex3DReconstructionLeft::special3DFunction_cb(Fl_Widget*, void*) {
 }
 
 void Korvex3DReconstructionLeft::inputFileButton_cb(Fl_Widget* w, void* field) {
-    Korvex3DReconstructionStartUpLeft::inputFileButton_cb(w, field);
+    browseInputPair(w, field);
 }
 
 void Korvex3DReconstructionLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
@@ -500,7 +498,7 @@ void Korvex3DReconstructionMiddle::resize(int X, int Y, int W, int H) {
 
 int Korvex3DReconstructionMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        if (loadButton) loadButton->callback(loadFromProjectFile_cb, this);
+        bindPageLoad(refinePageLoad());
         if (!iPrefix.empty() && resetOnFirstShow) {
             resetThreeDReconstructionValues(true, kRefineLoadFirstShow);
             resetOnFirstShow = false;
@@ -639,7 +637,7 @@ void Korvex3DReconstructionMiddle::threeDRunAllButton_cb(Fl_Widget*, void* pane)
 void Korvex3DReconstructionMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionMiddle*>(pane);
     // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
-    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane))
+    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane, kRefinePage))
         Korvex3DReconstructionRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 
@@ -868,25 +866,18 @@ bool Korvex3DReconstructionMiddle::dumpToProjectFile(const char* runButtonName) 
     return true;
 }
 
-bool Korvex3DReconstructionMiddle::loadFromProjectFile(int type) {
+bool Korvex3DReconstructionMiddle::restoreFromProjectFile(int type, std::string& run) {
     auto* l = left();
     if (!l || projectFile.empty()) return false;
     // One read of the file for all the page's entries.
-    const PageKeyEntries layout = refinePageEntries(RefineSettings{}, "");
-    PageKeyReader reader(projectFile, layout);
-    std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < layout.size(); ++i) values[layout[i].first] = reader.text(static_cast<int>(i));
-    const auto read = [&values](const std::string& key) {
-        const auto it = values.find(key);
-        return it == values.end() ? std::string() : it->second;
-    };
+    PageKeyReader reader(projectFile, refinePageEntries(RefineSettings{}, ""));
     RefineSettings s = settings();
-    const RefineLoadResult loaded = loadRefineEntries(s, type, read);
+    const RefineLoadResult loaded = loadRefineEntries(s, type, reader);
     if (type == kRefineLoadAll) {
         // The inputs first (their hooks choose the mode from the volumes), then the stored mode.
         if (l->input->text() != s.input) l->input->text(s.input);
         if (l->input3D->text() != s.input3D) l->input3D->text(s.input3D);
-        if (!read(pageKey(kRefinePage, 6, "refineModeButton_2")).empty()) {
+        if (loaded.modeStored) {
             Fl_Round_Button* mode = s.single ? refineModeButton_2 : refineModeButton_1;
             mode->setonly();
             showMode(s.single);
@@ -895,31 +886,41 @@ bool Korvex3DReconstructionMiddle::loadFromProjectFile(int type) {
     }
     show(s);
     anyChange();
-    if (!loaded.complete) return false;
-    if (type != kRefineLoadAll) return true;
-    Fl_Widget* menu = threeDReRunMenuButton;
-    switch (refineReplayOf(loaded.runName)) {
-    case RefineReplay::run: return Korvex3DReconstructionRunAll(threeDRunAllButton, true);
-    case RefineReplay::runAndSurface:
-        return Korvex3DReconstructionRunAll(threeDRunAllButton, true) &&
-               Korvex3DReconstructionRecalculateSurfaceViews(menu, true);
-    case RefineReplay::runAndMask:
-        return Korvex3DReconstructionRunAll(threeDRunAllButton, true) &&
-               Korvex3DReconstructionRecalculateMaskAndSurfaceViews(menu, true);
-    case RefineReplay::runAndFilter:
-        return Korvex3DReconstructionRunAll(threeDRunAllButton, true) &&
-               Korvex3DReconstructionRecalculateFilterMaskAndSurfaceViews(menu, true);
-    case RefineReplay::none: break;
-    }
-    return false;
+    run = loaded.runName;
+    return loaded.complete;
 }
 
-void Korvex3DReconstructionMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    forgetNamedPairs();
-    const std::int64_t named = pairShortfallsNamed();   // a damaged result pair named: not all shown
-    const bool ok = static_cast<Korvex3DReconstructionMiddle*>(pane)->loadFromProjectFile(kRefineLoadAll) &&
-                    pairShortfallsNamed() == named;
-    if (KorvexOutput* o = WizardChild > 0 ? outputDisplay[WizardChild] : nullptr)
-        o->append(ok ? loadProjectFileSuccess() : loadProjectFileFailure());
-    redrawMain();
+bool Korvex3DReconstructionMiddle::loadFromProjectFile(int type) {
+    if (type == kRefineLoadAll) return loadPage(refinePageLoad());
+    std::string run;
+    return restoreFromProjectFile(type, run);
+}
+
+const PageLoad& refinePageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = kRefinePage;
+        l.restore = [](std::string& run) {
+            auto* m = middle();
+            return m && m->restoreFromProjectFile(kRefineLoadAll, run);
+        };
+        const auto runAll = [] { return Korvex3DReconstructionRunAll(middle()->threeDRunAllButton, true); };
+        const auto then = [runAll](bool (*recalculate)(Fl_Widget*, bool)) {
+            return [runAll, recalculate] { return runAll() && recalculate(middle()->threeDReRunMenuButton, true); };
+        };
+        for (const char* run : {"threeDRunAllButton", "surfaceViewsRun", "maskAndSurfaceViewsRun",
+                                "filterMaskAndSurfaceViewsRun"}) {
+            switch (refineReplayOf(run)) {
+            case RefineReplay::run: l.replay[run] = runAll; break;
+            case RefineReplay::runAndSurface: l.replay[run] = then(Korvex3DReconstructionRecalculateSurfaceViews); break;
+            case RefineReplay::runAndMask: l.replay[run] = then(Korvex3DReconstructionRecalculateMaskAndSurfaceViews); break;
+            case RefineReplay::runAndFilter:
+                l.replay[run] = then(Korvex3DReconstructionRecalculateFilterMaskAndSurfaceViews);
+                break;
+            case RefineReplay::none: break;
+            }
+        }
+        return l;
+    }();
+    return load;
 }

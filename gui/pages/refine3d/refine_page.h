@@ -3,17 +3,19 @@
 // iteration rows, one parameter group per mode, the surface threshold, the reset and run buttons,
 // the re-run menu) and the right pane (the result tabs, the page's six watchers and the hand-over
 // to the how-to-continue chooser). The values and rules live in refine_logic.h, the page keys in
-// refine_state.h, the run in refine_run.h.
+// refine_state.h, the run in refine_run.h (which this page gives its port, refine_display.cpp).
 #pragma once
 
+#include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
-#include "pages/startup3d/startup_page.h"
+#include "pages/volumes/pane_rows.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class Fl_Box;
@@ -168,7 +170,8 @@ public:
     // (nothing of the page is then stored).
     bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
+    // The restore of a load without its replay: the stored run's name in `run` (full load only).
+    bool restoreFromProjectFile(int type, std::string& run);
 };
 
 class Korvex3DReconstructionRight : public Fl_Group {
@@ -238,3 +241,19 @@ void Korvex3DReconstructionClearGalleries();
 void threeDReconstructionStopWatchers();
 // Next opens the how-to-continue chooser.
 void Korvex3DReconstructionAddHandlerToWizard();
+// The page's Load: the full restore, then the replay of the stored run.
+const PageLoad& refinePageLoad();
+
+// The run's side of the page (refine_display.cpp): one press of `button` ("Run all"), or with
+// `loadOnly` the replay of the stored run.
+bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly);
+
+// The results of the last run into the result pane: false (with the alert) when a result is
+// missing or unreadable.
+bool Korvex3DReconstructionShowResults();
+
+// The surface-view recalculations, from the re-run menu (`button`) or replayed by a load.
+bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);

@@ -1,314 +1,34 @@
 #include "pages/refine3d/refine_run.h"
 
-#include "pages/common/header_store.h"
-#include "pages/common/pane_parts.h"
-#include "pages/common/run_cycle.h"
-#include "pages/refine3d/refine_page.h"
 #include "pages/refine3d/refine_state.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/required_header_window.h"
-#include "pages/startup3d/select_answers.h"
-#include "project/project_file.h"
-#include "shell/dialogs.h"
-#include "shell/globals.h"
-#include "shell/main_window.h"
-#include "shell/output_panel.h"
-#include "viewers/file_checks.h"
-#include "viewers/file_fields.h"
-#include "viewers/gallery.h"
-#include "viewers/image_header.h"
+#include "pages/volumes/darmesk_run.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Counter.H>
-#include <FL/Fl_Double_Window.H>
-#include <FL/Fl_Input.H>
-#include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Tabs.H>
-
-#include <memory>
 #include <sys/stat.h>
 
-namespace {
-
-const char* const kRunAll = "threeDRunAllButton";
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
-
-bool multipleMode() {
-    auto* m = threeDReconstructionMiddleBox;
-    return m && m->refineModeButton_1->value() != 0;
-}
-
-// The page's tabs for the live display; none while a pane it needs is missing.
-LiveTabs liveTabs(bool needMiddle = true) {
-    LiveTabs t;
-    auto* r = threeDReconstructionRightBox;
-    if (!r || (needMiddle && !threeDReconstructionMiddleBox)) return t;
-    t.page = kRefinePage;
-    t.galleryTabs = r->galleryTabs;
-    t.classAveragesTab = r->classAveragesTab;
-    t.reprojectionsTab = r->reprojectionsTab;
-    t.sectionsTab = r->sectionsTab;
-    t.surfaceViewsTab = r->surfaceViewsTab;
-    t.volumes = &threeDReconstruction3DVolumeGallery;
-    t.volumeCounter = &threeDReconstruction3DVolumeGalleryCounter;
-    t.volumeCb = threeDReconstruction3DVolume_cb;
-    t.surfaces = &threeDReconstruction3DSurfaceGallery;
-    t.surfaceCounter = &threeDReconstruction3DSurfaceGalleryCounter;
-    t.surfaceCb = threeDReconstruction3DSurface_cb;
-    t.multiple = multipleMode();
-    t.reloadThenUncouple = true;
-    return t;
-}
-
-void selectTab(Fl_Group* tab) {
-    auto* r = threeDReconstructionRightBox;
-    selectResultTab(r->galleryTabs, tab, Korvex3DReconstructionRight::galleryTabs_cb, r);
-}
-
-bool alertMissing(const std::string& name) {
-    dialogs().alert("Error opening file: " + name);
-    return false;
-}
-
-// Only the three key watchers: the file watchers follow the names darmesk announces.
-void armWatchers() {
-    auto* r = threeDReconstructionRightBox;
-    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Korvex3DReconstructionWatchDog2_threeDReconstruction_cb);
-    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Korvex3DReconstructionWatchDog2_reprojections_cb);
-    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Korvex3DReconstructionWatchDog2_threedSurfaceViews_cb);
-}
-
-// Both inputs checked in the order the run needs them; false once one tells the user why.
-bool checkInputs(Korvex3DReconstructionLeft* l, Fl_Widget* button) {
-    if (l->input->text().empty()) {
-        dialogs().popup("\nPlease browse for input file with (all) class averages to be processed.\n\n", 5.0);
-        return false;
-    }
-    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input, button)) return false;
-    if (l->input3D->text().empty()) {
-        dialogs().popup("\nPlease browse for input file with the last 3D volumes to be processed.\n\n", 5.0);
-        return false;
-    }
-    if (!Korvex3DReconstructionFileCheckRequiredHeaderValues(l->input3D, button)) return false;
-    // The comparison and the answers need both files' first header records.
-    const imFile* classAverages = inputFieldHeader(*l->input);
-    if (!classAverages) {
-        dialogs().alert(refineUnreadableInput(l->input->text()));
-        return false;
-    }
-    const imFile* volumes = inputFieldHeader(*l->input3D);
-    if (!volumes) {
-        dialogs().alert(refineUnreadableInput(l->input3D->text()));
-        return false;
-    }
-    const std::string differ = refineInputsDiffer(headerReal(*classAverages, 1, 123), headerInt(*classAverages, 1, 60),
-                                                  headerReal(*volumes, 1, 123), headerInt(*volumes, 1, 60));
-    if (!differ.empty()) {
-        dialogs().alert(differ);
-        return false;
-    }
-    return true;
-}
-
-// The per-volume galleries of a result file from their tab up.
-// False with the alert naming the file (once).
-bool buildShownVolumes(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
-                       const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb) {
-    bool alerted = false;
-    if (!buildVolumeGalleries(tab, name, per, shiftPer, v, statistics, title, list, counter, cb, &alerted))
-        return alerted ? false : alertMissing(name);
-    selectTab(tab);
-    return true;
-}
-
-bool headerReadable(const std::string& headerFile) {
-    ReadHeader h(headerFile, 1);
-    return h.file && h.file->valid;
-}
-
-}  // namespace
-
-bool Korvex3DReconstructionShowResults() {
-    auto* m = threeDReconstructionMiddleBox;
-    auto* l = threeDReconstructionLeftBox;
-    auto* r = threeDReconstructionRightBox;
-    if (!m || !l || !r) return false;
-    const RefineSettings s = m->settings();
-    const bool multiple = !s.single;
-    const GalleryLabels labels = classAverageLabels(multiple);
-    const auto beforeRepro = [r] { return r->galleryTabs->find(r->reprojectionsTab); };
-
-    // The class averages: those darmesk used with the exclusion box set, else the input's.
-    KorvexGallery* classAverages = nullptr;
-    KorvexGallery* used = nullptr;
-    const std::string usedName = s.shown().exclude ? readProjectFile(projectFile, kKeyLastUsed) : "";
-    if (!usedName.empty()) {
-        if (!korvexFileExists(usedName)) return alertMissing(usedName);
-        r->galleryTabs->insert(*r->classAveragesUsedTab, beforeRepro());
-        r->classAveragesUsedTab->clear();
-        GalleryLook look;
-        look.euler = labels.euler;
-        look.membership = labels.membership;
-        look.title = "Class averages used";
-        used = addResultGallery(r->classAveragesUsedTab, usedName, look);
-        if (used) used->setGlobal(false);
-        selectTab(r->classAveragesUsedTab);
-    } else {
-        parkTab(r->hiddenTabsGroup, r->galleryTabs, r->classAveragesUsedTab, r->classAveragesTab);
-        if (r->classAveragesTab->parent() != r->galleryTabs) r->galleryTabs->insert(*r->classAveragesTab, beforeRepro());
-        classAverages = firstResultGallery(r->classAveragesTab);
-        if (classAverages) {
-            classAverages->setGlobal(false);
-            classAverages->showEulerAngles = labels.euler;
-            classAverages->showRef3DMembership = labels.membership;
-            classAverages->location(shownGalleryLocation(classAverages));
-        }
-    }
-
-    KorvexGallery* reprojections = nullptr;
-    const std::string repro = readProjectFile(projectFile, kKeyLastRepro);
-    if (!repro.empty()) {
-        if (!korvexFileExists(repro)) return alertMissing(repro);
-        l->outputReprojectionsFile->text(repro);
-        r->reprojectionsTab->clear();
-        GalleryLook look;
-        look.euler = labels.euler;
-        look.membership = labels.membership;
-        look.title = "Re-Projections";
-        reprojections = addResultGallery(r->reprojectionsTab, repro, look);
-        if (reprojections) {
-            reprojections->setGlobal(false);
-            selectTab(r->reprojectionsTab);
-        }
-    }
-    for (KorvexGallery* g : {classAverages, used, reprojections}) uncoupleGallery(g);
-    if (reprojections && classAverages) coupleGalleries(classAverages, reprojections);
-
-    int v = 1;
-    const std::string volume = readProjectFile(projectFile, kKeyLastVolumes);
-    if (!volume.empty()) {
-        if (!korvexFileExists(volume)) return alertMissing(volume);
-        l->outputVolumeFile->text(volume);
-        const std::string header = headerFileOf(volume);
-        if (!headerReadable(header)) {
-            dialogs().alert("Error reading KORVEX header file: " + header);
-            return false;
-        }
-        int n = 1;
-        liveVolumeShape(volume, n, v);
-        if (n < 2) v = 1;
-        if (!buildShownVolumes(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
-                               threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
-                               threeDReconstruction3DVolume_cb))
-            return false;
-    }
-
-    const std::string surface = readProjectFile(projectFile, kKeyLastSurface);
-    if (!korvexFileExists(surface)) return alertMissing(surface);
-    l->outputSurfaceViewsFile->text(surface);
-    const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
-    if (!buildShownVolumes(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
-                           threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter,
-                           threeDReconstruction3DSurface_cb))
-        return false;
-    redrawAll();
-    if ((classAverages && !classAverages->valid) || (used && !used->valid)) return false;
-    return reprojections ? reprojections->valid : true;
-}
-
-bool Korvex3DReconstructionRunAll(Fl_Widget* button, bool loadOnly) {
-    auto* m = threeDReconstructionMiddleBox;
-    auto* l = threeDReconstructionLeftBox;
-    auto* r = threeDReconstructionRightBox;
-    if (!m || !l || !r || !button) return false;
-    (m->singleSet() ? m->single3DRunDone : m->multiple3DRunDone) = false;
-
-    PageRunSteps steps;
-    steps.page = kRefinePage;
-    Fl_Widget* again = loadOnly ? nullptr : button;   // a replay starts no run
-    steps.check = [l, again] { return checkInputs(l, again); };
-    steps.clear = [l, r] {
-        if (KorvexOutput* o = outputDisplay[kRefinePage]) o->clear();
-        for (KorvexOutFile* f : {l->outputReprojectionsFile, l->outputVolumeFile, l->outputSurfaceViewsFile}) {
-            f->input->value("");
-            f->input->do_callback(f->input, static_cast<void*>(f));
-        }
-        Korvex3DReconstructionClearGalleries();
-        uncoupleGallery(firstResultGallery(r->classAveragesTab));
-        redrawAll();
-    };
-    ProgramStep darmesk;
-    darmesk.run = kRunAll;
-    darmesk.build = [m, l](ProgramLists& lists) {
-        lists.command = darmeskCommand();
-        lists.answers = refineAnswers(m->settings(), darmeskDefaults(), headerInt(*inputFieldHeader(*l->input), 1, 60));
+bool refineRunAll(const RefinePagePort& port, const RunButtonPort& button, bool loadOnly, const RunServices& services) {
+    DarmeskPagePort press;
+    press.checkInputs = port.checkInputs;
+    press.answers = [&port](std::vector<std::string>& answers) {
+        answers = refineAnswers(port.settings(), darmeskDefaults(), port.pointGroup());
         return std::string();
     };
-    darmesk.before = [](const PressState& press) {
-        if (press.jobId == 0) armWatchers();
-        return true;
-    };
-    darmesk.after = [](const PressState&) {
-        threeDReconstructionStopWatchers();
-        return AfterRun::next;
-    };
-    steps.programs.push_back(darmesk);
-    steps.store = [m] { return m->dumpToProjectFile(kRunAll); };
-    steps.show = [m] {
+    press.clear = port.clear;
+    press.armWatchers = port.armWatchers;
+    press.stopWatchers = port.stopWatchers;
+    press.store = port.store;
+    press.show = [&port] {
         removeIterationPairs(kRefinePage);
-        if (!Korvex3DReconstructionShowResults()) return false;
-        Korvex3DReconstructionAddHandlerToWizard();
-        threeDReconstructionUpdateRunButtons(false, true, true);
-        if (m->shownGroup().filterHFCutButton->value()) {
-            threeDReconstructionUpdateRunButtons(true, true, true);
-            (m->singleSet() ? m->single3DRunDone : m->multiple3DRunDone) = true;
+        if (!port.showResults()) return false;
+        if (port.handOver) port.handOver();
+        if (port.offerRecalculations) port.offerRecalculations(false, true, true);
+        if (port.settings().shown().lowPass) {
+            if (port.offerRecalculations) port.offerRecalculations(true, true, true);
+            if (port.runDone) port.runDone(true);
         }
-        redrawAll();
         return true;
     };
-    steps.abort = threeDReconstructionStopWatchers;
-    // A failed or refused run leaves no watcher behind.
-    steps.failed = [](const std::string&) { threeDReconstructionStopWatchers(); };
-    return runPageCycle(steps, buttonPort(button), loadOnly, shellRunServices());
-}
-
-void Korvex3DReconstructionWatchDog_threeDReconstruction_cb(const std::string& key, int first) {
-    liveSectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionWatchDog_reprojections_cb(const std::string& key, int first) {
-    liveReprojectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionWatchDog_threedSurfaceViews_cb(const std::string& key, int) {
-    liveSurfaceChanged(liveTabs(false), key);
-}
-
-void Korvex3DReconstructionWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionWatchDog_threeDReconstruction_cb, key, old, kRefinePage);
-}
-void Korvex3DReconstructionWatchDog2_reprojections_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionWatchDog_reprojections_cb, key, old, kRefinePage);
-}
-void Korvex3DReconstructionWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionRightBox)
-        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionWatchDog_threedSurfaceViews_cb, key, old,
-                             kRefinePage);
-}
-
-void threeDReconstruction3DVolume_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstruction3DVolumeGallery,
-                 threeDReconstruction3DSurfaceGalleryCounter, threeDReconstruction3DSurface_cb);
-}
-
-void threeDReconstruction3DSurface_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstruction3DSurfaceGallery,
-                 threeDReconstruction3DVolumeGalleryCounter, threeDReconstruction3DVolume_cb);
+    press.runDone = port.runDone;
+    return runDarmeskPress(kRefinePage, press, button, loadOnly, false, services);
 }
 
 namespace {
@@ -320,14 +40,11 @@ bool fileThere(const std::string& path) {
 
 }  // namespace
 
-bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly) {
-    auto* m = threeDReconstructionMiddleBox;
-    auto* r = threeDReconstructionRightBox;
-    if (!m || !r) return false;
+bool refineRecalculate(const RefinePagePort& port, Recalculation which, Fl_Widget* button, bool loadOnly) {
     RecalculationPage p;
-    p.tabs = liveTabs(false);
-    p.tabsCb = Korvex3DReconstructionRight::galleryTabs_cb;
-    p.pane = r;
+    p.tabs = port.liveTabs();
+    p.tabsCb = port.tabsCb;
+    p.pane = port.pane;
     p.sources = {kKeyLastVolumes,
                  "0491_LAST_3D_RAW",
                  "0492_LAST_3D_FILTERED",
@@ -337,21 +54,11 @@ bool Korvex3DReconstructionRecalculate(Recalculation which, Fl_Widget* button, b
                  "Error opening non-masked 3D volume file: ",
                  // The surface-only recalculation takes its two names as they stand: no extension, both files.
                  [](const std::string& name) { return refinePlainPairExists(name, fileThere); }};
-    p.lowPass = [m] { return m->settings().shown().lowPass; };
-    p.answers = [m, which](const RecalculationInputs& in) {
-        return refineRecalculationAnswers(which, in, m->settings(), darmeskDefaults());
+    p.lowPass = [&port] { return port.settings().shown().lowPass; };
+    p.answers = [&port, which](const RecalculationInputs& in) {
+        return refineRecalculationAnswers(which, in, port.settings(), darmeskDefaults());
     };
-    p.dump = [m](const char* run) { return m->dumpToProjectFile(run); };
-    if (which == Recalculation::surfaceViews) p.beforeShow = Korvex3DReconstructionAddHandlerToWizard;
+    p.dump = port.store;
+    if (which == Recalculation::surfaceViews) p.beforeShow = port.handOver;
     return runRecalculation(which, p, button, loadOnly);
-}
-
-bool Korvex3DReconstructionRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionRecalculate(Recalculation::surfaceViews, button, loadOnly);
-}
-bool Korvex3DReconstructionRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionRecalculate(Recalculation::maskAndSurfaceViews, button, loadOnly);
-}
-bool Korvex3DReconstructionRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionRecalculate(Recalculation::filterMaskAndSurfaceViews, button, loadOnly);
 }

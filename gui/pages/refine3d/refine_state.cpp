@@ -142,18 +142,25 @@ PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& run
 
 RefineLoadResult loadRefineEntries(RefineSettings& s, int type,
                                    const std::function<std::string(const std::string&)>& read) {
+    PageKeyReader reader(refinePageEntries(RefineSettings{}, ""), read);
+    return loadRefineEntries(s, type, reader);
+}
+
+RefineLoadResult loadRefineEntries(RefineSettings& s, int type, PageKeyReader& read) {
     RefineLoadResult r;
     const unsigned bit = typeBit(type);
-    if (type != kRefineLoadAll && read(pageKey(kRefinePage, 0, "title")).empty()) return r;
+    // The layout is the writer's: the title, the table's entries in order, the run's name.
+    if (type != kRefineLoadAll && !read.present(0)) return r;
     int ordinal = 1;
     bool multipleSet = false, singleSet = false;
     for (const Entry& e : entries()) {
-        const std::string value = read(pageKey(kRefinePage, ordinal++, e.name));
+        const std::string& value = read.text(ordinal++);
         if (value.empty() && e.checked) return r;
         if (!(e.types & bit)) continue;
         if (!e.field) {
             (e.name == "refineModeButton_1" ? multipleSet : singleSet) = pageKeyFlagOn(value);
             if (e.name == "refineModeButton_2") {
+                r.modeStored = !value.empty();
                 if (multipleSet) s.single = false;
                 if (singleSet) s.single = true;
             }
@@ -170,7 +177,7 @@ RefineLoadResult loadRefineEntries(RefineSettings& s, int type,
         case Kind::real: *static_cast<double*>(p) = pageKeyReadReal(value).value_or(0); break;
         }
     }
-    if (type == kRefineLoadAll) r.runName = read(pageKey(kRefinePage, ordinal, "runButtonName"));
+    if (type == kRefineLoadAll) r.runName = read.text(ordinal);
     r.complete = type != kRefineLoadAll || !r.runName.empty();
     return r;
 }

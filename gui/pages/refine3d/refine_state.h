@@ -24,6 +24,7 @@ PageKeyEntries refinePageEntries(const RefineSettings& s, const std::string& run
 
 struct RefineLoadResult {
     bool complete = false;   // every entry the load checks had a value
+    bool modeStored = false; // the mode's radios were read (full load only)
     std::string runName;     // the stored run (full load only; empty when there is none)
 };
 // Restores the groups `type` selects from the page's entries (`read` gives a key's value). A
@@ -31,6 +32,8 @@ struct RefineLoadResult {
 // for group loads, the two mode radios are not checked. The buttons' rules follow each restored
 // button as a click would (the exclusion rows).
 RefineLoadResult loadRefineEntries(RefineSettings& s, int type, const std::function<std::string(const std::string&)>& read);
+// The same from the reader of the page's layout (refinePageEntries).
+RefineLoadResult loadRefineEntries(RefineSettings& s, int type, PageKeyReader& read);
 
 // What a full load's stored run replays: none (false), the run alone, or the run and then one
 // recalculation.

@@ -15,8 +15,6 @@ const char* const kRunSelfSearch = "selfSearch";
 const char* const kRunSort = "sortExtractClassAverages";
 const char* const kRunExtract = "selectClassAverages";
 
-std::vector<std::string> darmeskCommand() { return {"zuno", "darmesk"}; }
-
 namespace {
 
 std::string real(double v) { return ToString<double>(v); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pages/startup3d/select_logic.h"
+#include "pages/volumes/volume_logic.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +14,6 @@
 extern const char* const kRunSelfSearch;      // "selfSearch"
 extern const char* const kRunSort;            // "sortExtractClassAverages"
 extern const char* const kRunExtract;         // "selectClassAverages"
-
-// The darmesk command under the root.
-std::vector<std::string> darmeskCommand();
 
 // "AR_SELF_SEARCH", the input, the point group and the beta stay-away only for a group above 1,
 // the angular increment between them.

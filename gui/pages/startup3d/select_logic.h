@@ -3,7 +3,7 @@
 // check and which Run buttons a change leaves active. The widgets only show these values.
 #pragma once
 
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/darmesk_defaults.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/darmesk_defaults.h"
 #include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/select_run.h"
 #include "pages/startup3d/select_state.h"
@@ -773,14 +773,6 @@ bool Korvex3DReconstructionExtractMiddle::loadFromProjectFile(int type) {
     if (type == kLoadEverything) return loadPage(selectPageLoad());
     std::string run;
     return restoreSelectPage(type, run);
-}
-
-void Korvex3DReconstructionExtractMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    auto* m = static_cast<Korvex3DReconstructionExtractMiddle*>(pane);
-    const bool ok = m->loadFromProjectFile(kLoadEverything);
-    if (WizardChild >= 0 && WizardChild < kSlotCount && outputDisplay[WizardChild])
-        outputDisplay[WizardChild]->append(pageLoadBanner(ok));
-    redrawMain();
 }
 
 const PageLoad& selectPageLoad() {

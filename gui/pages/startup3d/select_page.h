@@ -113,7 +113,6 @@ public:
     bool dumpToProjectFile(const char* runButtonName);
     // The widgets of load type `type` from the page keys; true when every entry it tests was there.
     bool loadFromProjectFile(int type);
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
 };
 
 class Korvex3DReconstructionExtractRight : public Fl_Group {

@@ -4,7 +4,7 @@
 // state of the re-run menu and the darmesk answers of a run. The widgets only show these values.
 #pragma once
 
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/volume_logic.h"
 
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+constexpr int kStartupPage = 16;                 // the wizard page
 extern const char* const kStartupPageTitle;   // "3D Reconstruction - Random Start-Up"
 
 // The result keys the page reads, removes and watches.
@@ -21,9 +22,6 @@ extern const char* const kKeyStartupFiltered;    // "0462_LAST_3D_STARTUP_FILTER
 extern const char* const kKeyStartupRepro;       // "0470_LAST_3D_STARTUP_REPRO"
 extern const char* const kKeyStartupSurface;     // "0480_LAST_3D_STARTUP_SURFACE"
 extern const char* const kKeyStartupUsed;        // "0481_LAST_CLASSUMS_USED_IN_3D_STARTUP"
-extern const char* const kKeyRefineVolume;       // "6000_LAST_3D"
-extern const char* const kKeyRefineRepro;        // "6030_LAST_3D_REPRO"
-extern const char* const kKeyRefineSurface;      // "6040_LAST_3D_SURFACE"
 extern const char* const kKeyDelete;             // "9000_DELETE"
 
 // The keys the input is preset from, tested in this order; the last is taken untested.
@@ -76,33 +74,13 @@ struct StartupSettings {
 // threshold; other values nothing.
 constexpr int kResetEverything = 7, kResetMultiple = 1, kResetSingle = 2, kResetSurface = 3;
 
-// A defaults keyword as a switch: set unless it begins with a capital "N" (empty sets it).
-bool defaultsSwitch(const std::string& word);
-
 // The automatic values of `part` from the darmesk defaults.
 void resetStartupValues(StartupSettings& s, int part, const DarmeskStruct& d);
 
-// The value a field keeps: below its minimum the minimum, then above its maximum the maximum.
-double clampField(double value, double low, double high);
-
 // The label and tooltip of the 3D output for the mode and the switch that says "refined".
-struct OutputLabel {
-    const char* label;
-    const char* tooltip;
-};
 OutputLabel volumeOutputLabel(bool single, bool refined);
 OutputLabel surfaceOutputLabel(bool single);
 
-// The re-run menu: its three entries in order (low-pass, masking, surface views), the button's
-// state and the chosen entry.
-enum RerunEntry { kRerunLowPass = 0, kRerunMasking = 1, kRerunSurface = 2 };
-struct RerunMenu {
-    bool active = false;
-    std::array<bool, 3> usable{false, false, false};
-    int chosen = kRerunLowPass;
-};
-extern const char* const kRerunLabel;          // "Re-run starting with ..."
-extern const std::array<const char*, 3> kRerunEntries;
 // The menu after an offer of the three recalculations, with the shown mode's switches.
 void updateRerunMenu(RerunMenu& m, bool lowPass, bool masking, bool surfaceViews, const StartupGroup& shown);
 
@@ -113,38 +91,6 @@ bool refinementCounts(const StartupSettings& s);
 // first header record's point-group code.
 std::vector<std::string> startupAnswers(const StartupSettings& s, const DarmeskStruct& d, std::int32_t pointGroup);
 
-// Answer rows both 3D pages type into darmesk: a real in six significant digits, two joined by a
-// comma; the 1D filter ("YES" and its three values from the defaults, or "NO"); the reconstruction
-// from the spherical mask to the low-pass filter; the alignment's values after its "YES".
-std::string darmeskReal(double v);
-std::string darmeskPair(double a, double b);
-void addFilter1DAnswers(std::vector<std::string>& a, const DarmeskStruct& d);
-void addReconstructionAnswers(std::vector<std::string>& a, const DarmeskStruct& d, double hamming, double objectSize,
-                              bool lowPass, double lowPassCut);
-void addAlignAnswers(std::vector<std::string>& a, const DarmeskStruct& d);
-
-// The surface-view recalculations: the darmesk mode, the run name stored after one, and their
-// inputs as found in the project file.
-enum class Recalculation { surfaceViews, maskAndSurfaceViews, filterMaskAndSurfaceViews };
-const char* recalculationMode(Recalculation r);      // "SURFACE_ONLY", ...
-const char* recalculationRunName(Recalculation r);   // "surfaceViewsRun", ...
-struct RecalculationInputs {
-    std::string raw, filtered, source, volume, surface;
-};
-// The values both darmesk pages type into a recalculation: the filter word ("YES" on the start-up
-// page, "NO" on the refinement page), the low-pass cut, the mask's band-pass cuts, its parameter
-// and threshold, the surface threshold and the size of the views.
-struct SurfaceRecalculationValues {
-    std::string filterWord;
-    double lowPassCut = 0, maskLowCut = 0, maskHighCut = 0, maskParameter = 0, maskThreshold = 0;
-    double surfaceThreshold = 0;
-    int surfaceSize = 0;
-};
-std::vector<std::string> surfaceRecalculationAnswers(Recalculation r, const RecalculationInputs& in,
-                                                     const SurfaceRecalculationValues& v);
 // The answers after the work-flow head: 5, 11 or 14 lines, "*" last.
 std::vector<std::string> recalculationAnswers(Recalculation r, const RecalculationInputs& in, const StartupSettings& s,
                                               const DarmeskStruct& d);
-// The filtered volume's name when the project names none: prefix + suffix + number, without the
-// suffix's last character when the number is empty.
-std::string formedFilteredName(const std::string& prefix, const std::string& suffix, const std::string& number);

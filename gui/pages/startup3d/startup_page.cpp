@@ -1,11 +1,10 @@
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/page_load.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/pane_rows.h"
-#include "pages/startup3d/startup_run.h"
-#include "pages/startup3d/startup_texts.h"
+#include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
+#include "pages/volumes/row_texts.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
@@ -31,7 +30,7 @@
 
 #include <algorithm>
 
-using namespace startup_texts;
+using namespace row_texts;
 using namespace pane_rows;
 
 Korvex3DReconstructionStartUpLeft* threeDReconstructionStartUpLeftBox = nullptr;
@@ -44,7 +43,6 @@ Fl_Counter* threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
 
 namespace {
 
-constexpr int kPage = 16;
 
 const char* const kTipInputTitle =
     "The input file is expected to contain the selected class averages of the particles from which the startup 3D "
@@ -236,7 +234,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
-    KorvexOptionFields& o = korvexOptionFields(kPage);
+    KorvexOptionFields& o = korvexOptionFields(kStartupPage);
     o.setInput = [this](int n, const std::string& value) {
         if (n == 0) inputMultiple3D->text(value);
         if (n == 1) inputSingle3D->text(value);
@@ -248,7 +246,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
 
 Korvex3DReconstructionStartUpLeft::~Korvex3DReconstructionStartUpLeft() {
     if (threeDReconstructionStartUpLeftBox == this) threeDReconstructionStartUpLeftBox = nullptr;
-    korvexOptionFields(kPage) = KorvexOptionFields{};
+    korvexOptionFields(kStartupPage) = KorvexOptionFields{};
 }
 
 int Korvex3DReconstructionStartUpLeft::handle(int event) {
@@ -272,11 +270,7 @@ void Korvex3DReconstructionStartUpLeft::specialFunction_cb(Fl_Widget*, void*) {
     threeDReconstructionStartUpUpdateOutputFileNames(nullptr);
 }
 
-void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget*, void* field) {
-    auto* f = static_cast<KorvexInpFile*>(field);
-    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
-    if (chooser.count > 0 && !chooser.name.empty()) f->text(chooser.name);
-}
+void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget* w, void* field) { browseInputPair(w, field); }
 
 void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
@@ -284,17 +278,6 @@ void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, voi
 }
 
 // ================================ the middle pane ================================
-
-int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
-    const int now = Fl::event();
-    const bool abort = label() && std::string(label()) == "Abort";
-    if (now == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (now == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 StartupGroup StartupGroupWidgets::values() const {
     StartupGroup g;
@@ -430,7 +413,7 @@ Korvex3DReconstructionStartUpMiddle::~Korvex3DReconstructionStartUpMiddle() {
 
 int Korvex3DReconstructionStartUpMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
-        if (loadButton) loadButton->callback(loadFromProjectFile_cb, this);
+        bindPageLoad(startupPageLoad());
         if (resetOnFirstShow) {
             resetThreeDReconstructionStartUpValues(true, kResetEverything);
             threeDReconstructionStartUpToggleMultipleSingleExtractViews(1);
@@ -566,7 +549,7 @@ void Korvex3DReconstructionStartUpMiddle::threeDRunAllButton_cb(Fl_Widget*, void
 void Korvex3DReconstructionStartUpMiddle::threeDReRunMenuButton_cb(Fl_Widget*, void* pane) {
     auto* m = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane);
     // A press on "Abort" while the recalculation runs: the same press of the cycle stops it.
-    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane))
+    if (rerunMenuPressed(m->threeDReRunMenuButton, threeDReRunProgram_cb, pane, kStartupPage))
         Korvex3DReconstructionStartUpRecalculate(chosenRecalculation(m->threeDReRunMenuButton), m->threeDReRunMenuButton, false);
 }
 

@@ -5,14 +5,16 @@
 // startup_logic.h.
 #pragma once
 
+#include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/pane_rows.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Menu_Button.H>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 class Fl_Box;
@@ -51,12 +53,6 @@ public:
     static void specialFunction_cb(Fl_Widget* w, void* pane);
     static void inputFileButton_cb(Fl_Widget* w, void* field);
     static void parallelRadioButton_cb(Fl_Widget* w, void* pane);
-};
-
-class Korvex3DReconstructionStartUpMenuButton : public Fl_Menu_Button {
-public:
-    using Fl_Menu_Button::Fl_Menu_Button;
-    int handle(int event) override;
 };
 
 // The widgets of one mode's parameter group (numberOf3Ds only in Multiple 3Ds).
@@ -159,7 +155,8 @@ public:
     // is false, after the alert, when a text cannot be kept or the project file cannot be written.
     bool dumpToProjectFile(const char* runButtonName);
     bool loadFromProjectFile(int type);
-    static void loadFromProjectFile_cb(Fl_Widget* w, void* pane);
+    // The restore of a load without its replay: the stored run's name in `run` (type 0 only).
+    bool restoreFromProjectFile(int type, std::string& run);
 };
 
 class Korvex3DReconstructionStartUpRight : public Fl_Group {
@@ -218,3 +215,15 @@ void Korvex3DReconstructionStartUpClearGalleries();
 bool threeDReconstructionStartUpUpdateOutputFileNames(void* data);
 // Disarms the six watchers of the right pane.
 void threeDReconstructionStartUpStopWatchers();
+// The page's Load: the full restore, then the replay of the stored run.
+const PageLoad& startupPageLoad();
+
+// The run's side of the page (startup_display.cpp), on the port of startup_run.h.
+// One press of `button` ("Run all" or a redo), or with `loadOnly` the replay of the stored run.
+bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly);
+
+// The surface-view recalculations, from the re-run menu (`button`) or replayed by a load.
+bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);
+bool Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly);

@@ -1,295 +1,30 @@
 #include "pages/startup3d/startup_run.h"
-#include "pages/common/header_store.h"
 
-#include "pages/common/pane_parts.h"
-#include "pages/common/run_cycle.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/live_display.h"
-#include "pages/startup3d/required_header_window.h"
-#include "pages/startup3d/select_answers.h"
-#include "pages/startup3d/startup_page.h"
-#include "project/project_file.h"
-#include "shell/dialogs.h"
-#include "shell/globals.h"
-#include "shell/main_window.h"
-#include "shell/output_panel.h"
-#include "viewers/contrast_menu.h"
-#include "viewers/file_checks.h"
-#include "viewers/file_fields.h"
-#include "viewers/gallery.h"
-#include "viewers/image_header.h"
+#include "pages/volumes/darmesk_run.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Counter.H>
-#include <FL/Fl_Input.H>
-#include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Tabs.H>
-
-#include <algorithm>
-#include <memory>
-
-namespace {
-
-constexpr int kRunPage = 16;
-const char* const kRunAll = "threeDRunAllButton";
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
-
-bool multipleMode() {
-    auto* m = threeDReconstructionStartUpMiddleBox;
-    return m && m->startupModeMultiple3DButton->value() != 0;
-}
-
-void selectTab(Fl_Group* tab) {
-    auto* r = threeDReconstructionStartUpRightBox;
-    selectResultTab(r->galleryTabs, tab, Korvex3DReconstructionStartUpRight::galleryTabs_cb, r);
-}
-
-// The page's tabs for the live display; none while a pane it needs is missing.
-LiveTabs liveTabs(bool needMiddle = true) {
-    LiveTabs t;
-    auto* r = threeDReconstructionStartUpRightBox;
-    if (!r || (needMiddle && !threeDReconstructionStartUpMiddleBox)) return t;
-    t.page = kRunPage;
-    t.galleryTabs = r->galleryTabs;
-    t.classAveragesTab = r->classAveragesTab;
-    t.reprojectionsTab = r->reprojectionsTab;
-    t.sectionsTab = r->sectionsTab;
-    t.surfaceViewsTab = r->surfaceViewsTab;
-    t.volumes = &threeDReconstructionStartUp3DVolumeGallery;
-    t.volumeCounter = &threeDReconstructionStartUp3DVolumeGalleryCounter;
-    t.volumeCb = threeDReconstructionStartUp3DVolume_cb;
-    t.surfaces = &threeDReconstructionStartUp3DSurfaceGallery;
-    t.surfaceCounter = &threeDReconstructionStartUp3DSurfaceGalleryCounter;
-    t.surfaceCb = threeDReconstructionStartUp3DSurface_cb;
-    t.multiple = multipleMode();
-    return t;
-}
-
-void armWatchers(bool refinement) {
-    auto* r = threeDReconstructionStartUpRightBox;
-    armLiveFileWatcher(r->threeDWatchDog, kKeyStartupVolume, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb);
-    armLiveFileWatcher(r->reprojectionsWatchDog, kKeyStartupRepro, Korvex3DReconstructionStartUpWatchDog_reprojections_cb);
-    armLiveFileWatcher(r->surfaceViewsWatchDog, kKeyStartupSurface, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb);
-    if (!refinement) return;
-    armLiveKeyWatcher(r->threeDWatchDog2, kKeyRefineVolume, Korvex3DReconstructionStartUpWatchDog2_threeDReconstruction_cb);
-    armLiveKeyWatcher(r->reprojectionsWatchDog2, kKeyRefineRepro, Korvex3DReconstructionStartUpWatchDog2_reprojections_cb);
-    armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb);
-}
-
-// ---- the run's display ----
-
-bool refinementShown() {
-    auto* m = threeDReconstructionStartUpMiddleBox;
-    return refinementCounts(m->settings());
-}
-
-bool alertMissing(const std::string& name) {
-    dialogs().alert("Error opening file: " + name);
-    return false;
-}
-
-bool showResults() {
-    auto* m = threeDReconstructionStartUpMiddleBox;
-    auto* l = threeDReconstructionStartUpLeftBox;
-    auto* r = threeDReconstructionStartUpRightBox;
-    const StartupSettings s = m->settings();
-    const StartupGroup& g = s.shown();
-    const bool multiple = !s.single;
-    (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
-    if (refinementCounts(s)) removeIterationPairs(kRunPage);
-
-    // The class averages: those darmesk used (with an Ignore switch), else the input's.
-    KorvexGallery* classAverages = nullptr;
-    const std::string used = g.ignoreErrar || g.ignoreErr3d ? readProjectFile(projectFile, kKeyStartupUsed) : "";
-    const auto beforeRepro = [r] { return r->galleryTabs->find(r->reprojectionsTab); };
-    if (!used.empty()) {
-        if (!korvexFileExists(used)) return alertMissing(used);
-        r->galleryTabs->insert(*r->classAveragesUsedTab, beforeRepro());
-        r->classAveragesUsedTab->clear();
-        GalleryLook look;
-        look.euler = true;
-        look.membership = multiple;
-        look.title = "Class averages used";
-        classAverages = addResultGallery(r->classAveragesUsedTab, used, look);
-        if (classAverages) classAverages->setGlobal(false);
-        selectTab(r->classAveragesUsedTab);
-    } else {
-        parkTab(r->hiddenTabsGroup, r->galleryTabs, r->classAveragesUsedTab, r->classAveragesTab);
-        if (r->classAveragesTab->parent() != r->galleryTabs) r->galleryTabs->insert(*r->classAveragesTab, beforeRepro());
-        classAverages = firstResultGallery(r->classAveragesTab);
-        if (classAverages) {
-            classAverages->setGlobal(false);
-            classAverages->showEulerAngles = true;
-            classAverages->showRef3DMembership = multiple;
-            classAverages->location(classAverages->locationCounter->visible() ? classAverages->location() : 1);
-        }
-    }
-
-    KorvexGallery* reprojections = nullptr;
-    const std::string repro = readProjectFile(projectFile, kKeyStartupRepro);
-    if (!repro.empty()) {
-        if (!korvexFileExists(repro)) return alertMissing(repro);
-        r->reprojectionsTab->clear();
-        GalleryLook look;
-        look.euler = true;
-        look.membership = multiple;
-        look.title = "Re-Projections";
-        reprojections = addResultGallery(r->reprojectionsTab, repro, look);
-        if (reprojections) {
-            reprojections->setGlobal(false);
-            selectTab(r->reprojectionsTab);
-            if (classAverages) coupleGalleries(classAverages, reprojections);
-        }
-    }
-
-    int v = 1;
-    const std::string volume = readProjectFile(projectFile, kKeyStartupVolume);
-    if (!volume.empty()) {
-        if (!korvexFileExists(volume)) return alertMissing(volume);
-        l->outputVolumeFile->text(volume);
-        int n = 1;
-        liveVolumeShape(volume, n, v);
-        if (n < 2) v = 1;
-        bool alerted = false;
-        if (!buildVolumeGalleries(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
-                          threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
-                          threeDReconstructionStartUp3DVolume_cb, &alerted))
-            return alerted ? false : alertMissing(volume);
-        selectTab(r->sectionsTab);
-    }
-
-    const std::string surface = readProjectFile(projectFile, kKeyStartupSurface);
-    if (!korvexFileExists(surface)) return alertMissing(surface);
-    l->outputSurfaceViewsFile->text(surface);
-    const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
-    bool alerted = false;
-    if (!buildVolumeGalleries(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
-                      threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter,
-                      threeDReconstructionStartUp3DSurface_cb, &alerted))
-        return alerted ? false : alertMissing(surface);
-    selectTab(r->surfaceViewsTab);
-
-    threeDReconstructionStartUpUpdateRunButtons(false, true, true);
-    if (g.lowPass) {
-        threeDReconstructionStartUpUpdateRunButtons(true, true, true);
-        (s.single ? m->single3DRunDone : m->multiple3DRunDone) = true;
-    }
-    redrawAll();
-    if (classAverages && !classAverages->valid) return false;
-    return reprojections ? reprojections->valid : true;
-}
-
-}  // namespace
-
-bool Korvex3DReconstructionStartUpRunAll(Fl_Widget* button, bool loadOnly) {
-    auto* m = threeDReconstructionStartUpMiddleBox;
-    auto* l = threeDReconstructionStartUpLeftBox;
-    auto* r = threeDReconstructionStartUpRightBox;
-    if (!m || !l || !r || !button) return false;
-    const bool single = m->singleShown();
-    (single ? m->single3DRunDone : m->multiple3DRunDone) = false;
-    KorvexInpFile* field = single ? l->inputSingle3D : l->inputMultiple3D;
-
-    PageRunSteps steps;
-    steps.page = kRunPage;
-    Fl_Widget* again = loadOnly ? nullptr : button;   // a replay starts no run
-    steps.check = [field, again] {
-        if (field->text().empty()) {
-            dialogs().popup("\nPlease browse for the input file with selected class averages to be processed.\n\n", 5.0);
-            return false;
-        }
-        if (!Korvex3DReconstructionStartUpFileCheckRequiredHeaderValues(field, again)) return false;
-        // The point group comes from the first header record the field read for the name it holds
-        // now (a record of an earlier name would give that file's point group): without one nothing
-        // is typed.
-        const imFile* record = inputFieldHeader(*field);
-        if (!record || !record->valid) {
-            dialogs().alert("Error opening file: " + field->text());
-            return false;
-        }
-        return true;
-    };
-    steps.clear = [l, r] {
-        if (KorvexOutput* o = outputDisplay[kRunPage]) o->clear();
-        for (KorvexOutFile* f : {l->outputVolumeFile, l->outputSurfaceViewsFile}) {
-            f->input->value("");
-            f->input->do_callback(f->input, static_cast<void*>(f));
-        }
-        Korvex3DReconstructionStartUpClearGalleries();
-        uncoupleGallery(firstResultGallery(r->classAveragesTab));
-        redrawAll();
-    };
-    ProgramStep darmesk;
-    darmesk.run = kRunAll;
-    darmesk.build = [m, field](ProgramLists& lists) {
-        lists.command = darmeskCommand();
-        const imFile* record = inputFieldHeader(*field);
-        if (!record) return "Error opening file: " + field->text();
-        lists.answers = startupAnswers(m->settings(), darmeskDefaults(), headerInt(*record, 1, 60));
+bool startupRunAll(const StartupPagePort& port, const RunButtonPort& button, bool loadOnly, const RunServices& services) {
+    DarmeskPagePort press;
+    press.checkInputs = port.checkInputs;
+    press.answers = [&port](std::vector<std::string>& answers) {
+        const std::optional<std::int32_t> pointGroup = port.pointGroup();
+        if (!pointGroup) return "Error opening file: " + port.inputName();
+        answers = startupAnswers(port.settings(), darmeskDefaults(), *pointGroup);
         return std::string();
     };
-    darmesk.before = [](const PressState& press) {
-        if (press.jobId == 0) armWatchers(refinementShown());
-        return true;
-    };
-    darmesk.after = [](const PressState&) {
-        threeDReconstructionStartUpStopWatchers();
-        return AfterRun::next;
-    };
-    steps.programs.push_back(darmesk);
-    steps.store = [m] { return m->dumpToProjectFile(kRunAll); };
-    steps.show = showResults;
-    steps.abort = threeDReconstructionStartUpStopWatchers;
-    steps.abortEntries = {};   // the stored run stays the last good one
-    // A failed or refused run leaves no watcher behind.
-    steps.failed = [](const std::string&) { threeDReconstructionStartUpStopWatchers(); };
-    return runPageCycle(steps, buttonPort(button), loadOnly, shellRunServices());
+    press.clear = port.clear;
+    press.armWatchers = [&port] { port.armWatchers(refinementCounts(port.settings())); };
+    press.stopWatchers = port.stopWatchers;
+    press.store = port.store;
+    press.show = port.showResults;
+    press.runDone = port.runDone;
+    return runDarmeskPress(kStartupPage, press, button, loadOnly, true, services);
 }
 
-void Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb(const std::string& key, int first) {
-    liveSectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionStartUpWatchDog_reprojections_cb(const std::string& key, int first) {
-    liveReprojectionsChanged(liveTabs(), key, first);
-}
-void Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb(const std::string& key, int) {
-    liveSurfaceChanged(liveTabs(false), key);
-}
-
-void Korvex3DReconstructionStartUpWatchDog2_threeDReconstruction_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->threeDWatchDog, Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb, key, old, kRunPage);
-}
-void Korvex3DReconstructionStartUpWatchDog2_reprojections_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->reprojectionsWatchDog, Korvex3DReconstructionStartUpWatchDog_reprojections_cb, key, old, kRunPage);
-}
-void Korvex3DReconstructionStartUpWatchDog2_threedSurfaceViews_cb(const std::string& key, const std::string& old) {
-    if (auto* r = threeDReconstructionStartUpRightBox)
-        rearmLiveFileWatcher(r->surfaceViewsWatchDog, Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb, key, old, kRunPage);
-}
-
-void threeDReconstructionStartUp3DVolume_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstructionStartUp3DVolumeGallery,
-                 threeDReconstructionStartUp3DSurfaceGalleryCounter, threeDReconstructionStartUp3DSurface_cb);
-}
-
-void threeDReconstructionStartUp3DSurface_cb(Fl_Widget* counter, void*) {
-    chooseVolume(static_cast<Fl_Counter*>(counter), threeDReconstructionStartUp3DSurfaceGallery,
-                 threeDReconstructionStartUp3DVolumeGalleryCounter, threeDReconstructionStartUp3DVolume_cb);
-}
-
-bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* button, bool loadOnly) {
-    auto* m = threeDReconstructionStartUpMiddleBox;
-    auto* r = threeDReconstructionStartUpRightBox;
-    if (!m || !r) return false;
+bool startupRecalculate(const StartupPagePort& port, Recalculation which, Fl_Widget* button, bool loadOnly) {
     RecalculationPage p;
-    p.tabs = liveTabs(false);
-    p.tabsCb = Korvex3DReconstructionStartUpRight::galleryTabs_cb;
-    p.pane = r;
+    p.tabs = port.liveTabs();
+    p.tabsCb = port.tabsCb;
+    p.pane = port.pane;
     p.sources = {kKeyStartupVolume,
                  kKeyStartupRaw,
                  kKeyStartupFiltered,
@@ -298,23 +33,11 @@ bool Korvex3DReconstructionStartUpRecalculate(Recalculation which, Fl_Widget* bu
                  darmeskDefaults().OUT_3D_RAND_FILTERED_SUFFIX,
                  "Error opening start-up non-masked 3D volume file: ",
                  {}};
-    p.lowPass = [m] { return m->settings().shown().lowPass; };
-    p.answers = [m, which](const RecalculationInputs& in) {
-        return recalculationAnswers(which, in, m->settings(), darmeskDefaults());
+    p.lowPass = [&port] { return port.settings().shown().lowPass; };
+    p.answers = [&port, which](const RecalculationInputs& in) {
+        return recalculationAnswers(which, in, port.settings(), darmeskDefaults());
     };
-    p.dump = [m](const char* run) { return m->dumpToProjectFile(run); };
-    p.beforeShow = [m, r] {
-        (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
-    };
+    p.dump = port.store;
+    p.beforeShow = port.activateChoices;
     return runRecalculation(which, p, button, loadOnly);
-}
-
-bool Korvex3DReconstructionStartUpRecalculateSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionStartUpRecalculate(Recalculation::surfaceViews, button, loadOnly);
-}
-bool Korvex3DReconstructionStartUpRecalculateMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionStartUpRecalculate(Recalculation::maskAndSurfaceViews, button, loadOnly);
-}
-bool Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(Fl_Widget* button, bool loadOnly) {
-    return Korvex3DReconstructionStartUpRecalculate(Recalculation::filterMaskAndSurfaceViews, button, loadOnly);
 }

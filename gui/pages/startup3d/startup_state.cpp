@@ -3,7 +3,6 @@
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/startup3d/startup_page.h"
-#include "pages/startup3d/startup_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr int kStatePage = 16;
 const char* const kStateTitle = "3D Reconstruction: Random Start-Up";
 
 enum class Kind { field, flag, radio, whole, real };
@@ -126,11 +124,11 @@ void settleRadios(Fl_Button* a, Fl_Button* b) {
         }
 }
 
-}  // namespace
-
-bool Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButtonName) {
-    PageKeyWriter keys(kStatePage);
-    for (const Entry& e : entries(this)) {
+// The page's dump in the writer's order: the title, the widgets, the run's name; its entries are
+// the layout a load reads.
+PageKeyWriter startupPageKeys(Korvex3DReconstructionStartUpMiddle* m, const char* runButtonName) {
+    PageKeyWriter keys(kStartupPage);
+    for (const Entry& e : entries(m)) {
         if (!e.widget) {
             if (e.name == "title") keys.text(e.name, kStateTitle);
             else keys.runName(runButtonName ? runButtonName : "");
@@ -148,16 +146,20 @@ bool Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButto
         case Kind::real: keys.real(e.name, numberOf(e)); break;
         }
     }
-    if (!storePageKeys(projectFile, keys)) return false;
+    return keys;
+}
+
+}  // namespace
+
+bool Korvex3DReconstructionStartUpMiddle::dumpToProjectFile(const char* runButtonName) {
+    if (!storePageKeys(projectFile, startupPageKeys(this, runButtonName))) return false;
     if (loadButton) loadButton->activate();
     return true;
 }
 
-bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {
+bool Korvex3DReconstructionStartUpMiddle::restoreFromProjectFile(int type, std::string& run) {
     const std::vector<Entry> table = entries(this);
-    PageKeyEntries layout;
-    for (std::size_t i = 0; i < table.size(); ++i) layout.emplace_back(pageKey(kStatePage, static_cast<int>(i), table[i].name), "");
-    PageKeyReader read(projectFile, layout);
+    PageKeyReader read(projectFile, startupPageKeys(this, "").entries());
     const unsigned bit = typeBit(type);
     auto* l = threeDReconstructionStartUpLeftBox;
     // A full load needs the input of the stored run's mode; the other mode's may be empty.
@@ -207,23 +209,35 @@ bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {
             settleRadios(single3DStartup.first3DOnly, single3DStartup.all3DVolumes);
         }
     }
-    if (type != 0) return true;
-    const std::string run = read.text(static_cast<int>(table.size()) - 1);
-    if (run == "threeDRunAllButton") return Korvex3DReconstructionStartUpRunAll(threeDRunAllButton, true);
-    for (const Recalculation r : {Recalculation::surfaceViews, Recalculation::maskAndSurfaceViews,
-                                  Recalculation::filterMaskAndSurfaceViews})
-        if (run == recalculationRunName(r))
-            return Korvex3DReconstructionStartUpRunAll(threeDRunAllButton, true) &&
-                   Korvex3DReconstructionStartUpRecalculate(r, threeDReRunMenuButton, true);
-    return false;
+    if (type == 0) run = read.text(static_cast<int>(table.size()) - 1);
+    return true;
 }
 
-void Korvex3DReconstructionStartUpMiddle::loadFromProjectFile_cb(Fl_Widget*, void* pane) {
-    forgetNamedPairs();
-    const std::int64_t named = pairShortfallsNamed();   // a damaged result pair named: not all shown
-    const bool ok = static_cast<Korvex3DReconstructionStartUpMiddle*>(pane)->loadFromProjectFile(0) &&
-                    pairShortfallsNamed() == named;
-    if (KorvexOutput* o = WizardChild > 0 ? outputDisplay[WizardChild] : nullptr)
-        o->append(ok ? loadProjectFileSuccess() : loadProjectFileFailure());
-    if (iWindow) iWindow->redraw();
+bool Korvex3DReconstructionStartUpMiddle::loadFromProjectFile(int type) {
+    if (type == 0) return loadPage(startupPageLoad());
+    std::string run;
+    return restoreFromProjectFile(type, run);
+}
+
+const PageLoad& startupPageLoad() {
+    static const PageLoad load = [] {
+        PageLoad l;
+        l.page = kStartupPage;
+        l.restore = [](std::string& run) {
+            auto* m = threeDReconstructionStartUpMiddleBox;
+            return m && m->restoreFromProjectFile(0, run);
+        };
+        const auto runAll = [] {
+            return Korvex3DReconstructionStartUpRunAll(threeDReconstructionStartUpMiddleBox->threeDRunAllButton, true);
+        };
+        l.replay["threeDRunAllButton"] = runAll;
+        for (const Recalculation r : {Recalculation::surfaceViews, Recalculation::maskAndSurfaceViews,
+                                      Recalculation::filterMaskAndSurfaceViews})
+            l.replay[recalculationRunName(r)] = [runAll, r] {
+                return runAll() && Korvex3DReconstructionStartUpRecalculate(
+                                       r, threeDReconstructionStartUpMiddleBox->threeDReRunMenuButton, true);
+            };
+        return l;
+    }();
+    return load;
 }

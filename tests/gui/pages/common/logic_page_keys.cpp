@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace gl_test;
 
@@ -108,6 +109,30 @@ TEST_F(PageKeysFile, TheWriterNumbersTheEntriesAndTheReaderGivesThemBack) {
     EXPECT_EQ(r.text(102), "ostenmarRun");
     EXPECT_EQ(r.text(50), "");   // an ordinal the page does not write
     EXPECT_EQ(r.failedAt(), -1);
+}
+
+// Entries kept elsewhere than in the project file read as the file's do: by the layout's ordinals,
+// only the layout's keys asked for, an absent key empty.
+TEST_F(PageKeysFile, TheReaderTakesEntriesFromAReadFunction) {
+    const PageKeyWriter w = everyForm();
+    std::map<std::string, std::string> kept(w.entries().begin(), w.entries().end());
+    kept.erase("PAGE_07_008_pixelSize");
+    kept["PAGE_07_050_other"] = "never read";
+    std::vector<std::string> asked;
+    PageKeyReader r(w.entries(), [&](const std::string& key) {
+        asked.push_back(key);
+        const auto it = kept.find(key);
+        return it == kept.end() ? std::string() : it->second;
+    });
+    EXPECT_TRUE(r.fileRead());
+    EXPECT_EQ(asked.size(), w.entries().size());
+    EXPECT_EQ(r.text(0), "Modulation Picking");
+    EXPECT_EQ(r.radio(4, 3), 2);
+    EXPECT_EQ(r.whole(7), 4194304);
+    EXPECT_EQ(r.text(50), "");
+    EXPECT_EQ(r.text(102), "ostenmarRun");
+    EXPECT_FALSE(r.real(8));
+    EXPECT_EQ(r.failedAt(), 8);
 }
 
 TEST_F(PageKeysFile, TextsALoadCouldNotGiveBackAreRefusedAndNothingIsWritten) {

@@ -288,6 +288,23 @@ TEST_F(RunCycle, AbortComesFirstWhileTheProgramRuns) {
     EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName marks"}));
 }
 
+// The busy test on its own (a menu whose entry starts its run later asks it): the page's slot, and
+// a label that begins with "Abort".
+TEST(RunCycleBusy, ThePagesSlotAndTheAbortLabel) {
+    std::vector<int> asked;
+    RunServices s;
+    EXPECT_FALSE(pageProgramRunning(16, s));   // no runner: nothing runs
+    s.programRunning = [&](int page) {
+        asked.push_back(page);
+        return page == 17;
+    };
+    EXPECT_TRUE(pageProgramRunning(17, s));
+    EXPECT_FALSE(pageProgramRunning(16, s));
+    EXPECT_EQ(asked, (std::vector<int>{17, 16}));
+    for (const char* label : {"Abort", "Abort run", "Abort "}) EXPECT_TRUE(abortLabel(label)) << label;
+    for (const char* label : {"", "abort", "Re-run starting with ...", " Abort"}) EXPECT_FALSE(abortLabel(label)) << label;
+}
+
 // The run button's widget is the runner's widget that stops the program, for each program of the
 // press and only while it runs; it takes presses then even where the page keeps it inactive.
 TEST_F(RunCycle, TheButtonsWidgetStopsEachProgramWhileItRuns) {

@@ -1,7 +1,7 @@
 // The darmesk defaults as the 3D pages see them: the typed record over the front end's entries of
 // darmesk.auto.
 #include "../../shell/logic_utilities_support.h"
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/darmesk_defaults.h"
 #include "shell/auto_values.h"
 
 #include <algorithm>

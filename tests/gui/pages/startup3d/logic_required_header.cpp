@@ -7,7 +7,7 @@
 
 #include "../../shell/logic_utilities_support.h"
 #include "../../viewers/pair_fixture.h"
-#include "pages/startup3d/required_header.h"
+#include "pages/volumes/required_header.h"
 #include "viewers/image_header.h"
 
 using namespace gl_test;

@@ -9,7 +9,7 @@
 #include "startup3d_fixture.h"
 
 #include "pages/common/page_load.h"
-#include "pages/startup3d/required_header_window.h"
+#include "pages/volumes/required_header_window.h"
 #include "pages/startup3d/select_page.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"

@@ -6,7 +6,7 @@
 #include "../../viewers/pair_fixture.h"
 #include "startup3d_fixture.h"
 
-#include "pages/startup3d/required_header_window.h"
+#include "pages/volumes/required_header_window.h"
 #include "pages/startup3d/select_page.h"
 #include "pages/startup3d/startup_page.h"
 #include "pages/startup3d/startup_run.h"

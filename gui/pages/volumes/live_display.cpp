@@ -1,11 +1,9 @@
-#include "pages/startup3d/live_display.h"
+#include "pages/volumes/live_display.h"
 
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/volume_counter.h"
-#include "pages/startup3d/darmesk_defaults.h"
-#include "pages/startup3d/select_answers.h"
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/darmesk_defaults.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -14,12 +12,14 @@
 #include "shell/watchers.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
+#include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
@@ -364,6 +364,18 @@ void removeIterationPairs(int page) {
     std::vector<std::string> left;
     clean9000ProjectFile(projectFile, &left);
     for (const std::string& name : left) print(page, "\nImage file left in place: " + name + "\n");
+}
+
+void clearRunDisplay(int page, std::initializer_list<KorvexOutFile*> outputs, void (*clearTabs)(),
+                     Fl_Group* classAveragesTab) {
+    if (page >= 0 && page < kSlotCount && outputDisplay[page]) outputDisplay[page]->clear();
+    for (KorvexOutFile* f : outputs) {
+        f->input->value("");
+        f->input->do_callback(f->input, static_cast<void*>(f));
+    }
+    if (clearTabs) clearTabs();
+    uncoupleGallery(firstResultGallery(classAveragesTab));
+    if (iWindow) iWindow->redraw();
 }
 
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane) {

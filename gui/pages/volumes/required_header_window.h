@@ -6,7 +6,7 @@
 // window does not block its caller.
 #pragma once
 
-#include "pages/startup3d/required_header.h"
+#include "pages/volumes/required_header.h"
 
 #include <FL/Fl_Double_Window.H>
 

@@ -3,10 +3,11 @@
 // file fields that their callbacks share.
 #pragma once
 
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/volume_logic.h"
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Widget.H>
 
 class Fl_Box;
@@ -20,6 +21,14 @@ class KorvexInpFile;
 class KorvexOutFile;
 class KorvexSpinner;
 class KorvexValueInput;
+
+// The re-run menu button of both darmesk pages: a press on "Abort" runs its callback instead of
+// opening the menu.
+class Korvex3DReconstructionStartUpMenuButton : public Fl_Menu_Button {
+public:
+    using Fl_Menu_Button::Fl_Menu_Button;
+    int handle(int event) override;
+};
 
 namespace pane_rows {
 
@@ -45,6 +54,9 @@ void redrawMain();
 void emptyOutput(KorvexOutFile* f);
 void emptyInput(KorvexInpFile* f);
 void relabel(KorvexOutFile* f, const OutputLabel& l);
+// The callback of an input's "Browse file" button (`field` the KorvexInpFile): the project's pairs
+// offered, the chosen one put into the field.
+void browseInputPair(Fl_Widget* button, void* field);
 // Labels of 20-pixel rows drawn in the largest size that keeps to the row.
 void fitRowLabels(Fl_Widget* w);
 
@@ -82,9 +94,9 @@ void setUpRerunMenu(Fl_Menu_Button* b, Fl_Callback* cb, void* pane);
 // The recalculation of the menu's chosen entry.
 Recalculation chosenRecalculation(const Fl_Menu_Button* b);
 // A press of the menu: an entry chosen starts `later` 0.1 s on, once the menu has closed (false);
-// on "Abort" true while the page's program runs (the caller then presses its recalculation again,
-// which stops it), false when none runs.
-bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane);
+// on "Abort" true while the program of page `page` runs (the caller then presses its
+// recalculation again, whose run cycle stops it), false when none runs.
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page);
 
 // The re-run menu as its button shows it, and back.
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button);

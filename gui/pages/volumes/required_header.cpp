@@ -1,4 +1,4 @@
-#include "pages/startup3d/required_header.h"
+#include "pages/volumes/required_header.h"
 
 #include "pages/common/header_store.h"
 #include "shell/utilities.h"

@@ -4,9 +4,10 @@
 // removal of the iteration pairs afterwards. Each page hands in its own tabs and lists.
 #pragma once
 
-#include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/volume_logic.h"
 #include "shell/watchers.h"
 
+#include <FL/Fl_Counter.H>
 #include <FL/Fl_Widget.H>
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class Fl_Counter;
 class Fl_Group;
 class Fl_Tabs;
 class KorvexGallery;
+class KorvexOutFile;
 
 // How a result gallery shows its file.
 struct GalleryLook {
@@ -167,6 +169,68 @@ struct RecalculationPage {
 // when one is missing), the surface views cleared, darmesk run, the run dumped (a failed dump fails
 // the press) and the views shown.
 bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget* button, bool loadOnly);
+
+// The fresh start of a darmesk run: the page's print-out panel and its output fields emptied (each
+// field's callback runs, as when a user empties it), the run's tabs emptied (`clearTabs`) and the
+// input's class averages uncoupled from the re-projections.
+void clearRunDisplay(int page, std::initializer_list<KorvexOutFile*> outputs, void (*clearTabs)(),
+                     Fl_Group* classAveragesTab);
+
+// A darmesk page's tabs for the live display, its six watcher callbacks and the two volume
+// counters' callbacks. `Side` gives
+//   static constexpr int page;                     the page (its print-out panel and process slot)
+//   static constexpr bool reloadThenUncouple;      as in LiveTabs
+//   static auto* right(); static auto* middle();   its result and parameter panes (null: not built)
+//   static bool multiple();                        the page shows several volumes
+//   static std::vector<KorvexGallery*>& volumes(), & surfaces();   the per-volume galleries
+//   static Fl_Counter*& volumeCounter(), & surfaceCounter();
+// The file watchers follow the page's sections, re-projections and surface views; the key watchers
+// re-arm a file watcher on the new name (the superseded pair goes); each counter chooses the volume
+// in both tabs.
+template <class Side>
+struct LiveCallbacks {
+    // The tabs; none while a pane they need is missing.
+    static LiveTabs tabs(bool needMiddle) {
+        LiveTabs t;
+        auto* r = Side::right();
+        if (!r || (needMiddle && !Side::middle())) return t;
+        t.page = Side::page;
+        t.galleryTabs = r->galleryTabs;
+        t.classAveragesTab = r->classAveragesTab;
+        t.reprojectionsTab = r->reprojectionsTab;
+        t.sectionsTab = r->sectionsTab;
+        t.surfaceViewsTab = r->surfaceViewsTab;
+        t.volumes = &Side::volumes();
+        t.volumeCounter = &Side::volumeCounter();
+        t.volumeCb = volume;
+        t.surfaces = &Side::surfaces();
+        t.surfaceCounter = &Side::surfaceCounter();
+        t.surfaceCb = surface;
+        t.multiple = Side::multiple();
+        t.reloadThenUncouple = Side::reloadThenUncouple;
+        return t;
+    }
+    static void sections(const std::string& key, int first) { liveSectionsChanged(tabs(true), key, first); }
+    static void reprojections(const std::string& key, int first) {
+        liveReprojectionsChanged(tabs(true), key, first);
+    }
+    static void surfaceViews(const std::string& key, int) { liveSurfaceChanged(tabs(false), key); }
+    static void sectionsKey(const std::string& key, const std::string& old) {
+        if (auto* r = Side::right()) rearmLiveFileWatcher(r->threeDWatchDog, sections, key, old, Side::page);
+    }
+    static void reprojectionsKey(const std::string& key, const std::string& old) {
+        if (auto* r = Side::right()) rearmLiveFileWatcher(r->reprojectionsWatchDog, reprojections, key, old, Side::page);
+    }
+    static void surfaceViewsKey(const std::string& key, const std::string& old) {
+        if (auto* r = Side::right()) rearmLiveFileWatcher(r->surfaceViewsWatchDog, surfaceViews, key, old, Side::page);
+    }
+    static void volume(Fl_Widget* counter, void*) {
+        chooseVolume(static_cast<Fl_Counter*>(counter), Side::volumes(), Side::surfaceCounter(), surface);
+    }
+    static void surface(Fl_Widget* counter, void*) {
+        chooseVolume(static_cast<Fl_Counter*>(counter), Side::surfaces(), Side::volumeCounter(), volume);
+    }
+};
 
 // The tab selected, its label bold.
 void selectResultTab(Fl_Tabs* tabs, Fl_Group* tab, Fl_Callback* tabsCb, void* pane);

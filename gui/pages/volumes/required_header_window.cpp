@@ -1,4 +1,4 @@
-#include "pages/startup3d/required_header_window.h"
+#include "pages/volumes/required_header_window.h"
 #include "pages/common/header_store.h"
 #include "shell/globals.h"
 

@@ -1,7 +1,7 @@
 // The tooltips of the random start-up page's two parameter groups.
 #pragma once
 
-namespace startup_texts {
+namespace row_texts {
 
 constexpr const char* kTipPrepareTitle =
     "Prepare the input class averages (currently a band-pass filter) to better find the Euler angles. These prepared class averages are only used during the Euler angle search and not for 3-D reconstruction.";
@@ -76,4 +76,4 @@ constexpr const char* kTipIgnoreErr3d =
 constexpr const char* kTipAlign =
     "The input images/class averages used to calculate the 3D reconstruction will be aligned to the related reprojections of the 3D reconstruction.";
 
-}  // namespace startup_texts
+}  // namespace row_texts

@@ -1,4 +1,6 @@
-#include "pages/startup3d/pane_rows.h"
+#include "pages/volumes/pane_rows.h"
+
+#include "pages/common/run_cycle.h"
 
 #include "shell/widgets.h"
 #include "shell/globals.h"
@@ -18,6 +20,17 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+
+int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
+    const int now = Fl::event();
+    const bool abort = abortLabel(label() ? label() : "");
+    if (now == FL_PUSH && abort) {
+        do_callback(this, user_data());
+        return 0;
+    }
+    if (now == FL_RELEASE && abort) return 0;
+    return Fl_Menu_Button::handle(event);
+}
 
 namespace pane_rows {
 
@@ -201,15 +214,20 @@ Recalculation chosenRecalculation(const Fl_Menu_Button* b) {
     }
 }
 
-bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane) {
-    const std::string label = b->label() ? b->label() : "";
-    if (label != "Abort") {
+bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page) {
+    if (!abortLabel(b->label() ? b->label() : "")) {
         b->copy_label(kRerunLabel);
         Fl::remove_timeout(later, pane);
         Fl::add_timeout(0.1, later, pane);
         return false;
     }
-    return WizardChild > 0 && childPID[WizardChild] != 0;
+    return pageProgramRunning(page, shellRunServices());
+}
+
+void browseInputPair(Fl_Widget*, void* field) {
+    auto* f = static_cast<KorvexInpFile*>(field);
+    KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, false, "");
+    if (chooser.count > 0 && !chooser.name.empty()) f->text(chooser.name);
 }
 
 RerunMenu rerunMenuOf(const Fl_Menu_Button* button) {

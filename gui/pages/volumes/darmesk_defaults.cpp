@@ -1,4 +1,4 @@
-#include "pages/startup3d/darmesk_defaults.h"
+#include "pages/volumes/darmesk_defaults.h"
 
 #include "shell/auto_values.h"
 
