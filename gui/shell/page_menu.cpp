@@ -111,7 +111,9 @@ int menuWindowClass::handle(int event) {
             hide();
             Fl::delete_widget(this);
         }
-        return 0;
+        // The key press itself is used up: left unused, the toolkit would offer it to the main
+        // window as a shortcut, which asks whether to quit the program.
+        return event == FL_KEYBOARD || event == FL_SHORTCUT ? 1 : 0;
     }
     return Fl_Double_Window::handle(event);
 }
