@@ -169,6 +169,36 @@ TEST_F(PageMenuTest, EscapeInTheMenuClosesTheMenuAndNothingElse) {
     EXPECT_TRUE(iWindow->shown());
 }
 
+// The widget of the window (or of its groups) with that callback.
+Fl_Widget* withCallback(Fl_Group* group, Fl_Callback* cb) {
+    for (int i = 0; group && i < group->children(); ++i) {
+        Fl_Widget* w = group->child(i);
+        if (w->callback() == cb) return w;
+        if (Fl_Widget* inner = w->as_group() ? withCallback(w->as_group(), cb) : nullptr) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(PageMenuTest, EscapeInTheAboutWindowClosesItAndAsksNothing) {
+    start();
+    // The About window opened by its button in the top bar, where the pointer then rests.
+    Fl_Widget* button = withCallback(iWindow, fl_mac_set_about_cb);
+    ASSERT_NE(button, nullptr);
+    clickThroughWindow(button);
+    Fl_Window* about = aboutWindow();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(waitFor([about] { return about->shown() != 0; }));
+    about->take_focus();   // as the window manager gives the new window the keyboard
+    ASSERT_TRUE(about->contains(Fl::focus()));
+    Fl::belowmouse(button);
+    dialogs_.questions.clear();
+    pressKey(about, FL_Escape);
+    settle();
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].message;
+    EXPECT_EQ(aboutWindow(), nullptr);
+    EXPECT_TRUE(iWindow->shown());
+}
+
 TEST_F(PageMenuTest, TheCameraMenuHasFourButtons) {
     start({"-camera"});
     menuButton_cb(nullptr, nullptr);
