@@ -111,7 +111,9 @@ int menuWindowClass::handle(int event) {
             hide();
             Fl::delete_widget(this);
         }
-        return 0;
+        // The key press itself is used up: left unused, the toolkit would offer it to the main
+        // window as a shortcut, which asks whether to quit the program.
+        return event == FL_KEYBOARD || event == FL_SHORTCUT ? 1 : 0;
     }
     return Fl_Double_Window::handle(event);
 }
@@ -276,7 +278,15 @@ Fl_Button* linkButton(int y, const char* label, const char* address) {
 
 aboutWindowClass::aboutWindowClass(int w, int h, const char* label) : Fl_Double_Window(w, h, label) {}
 aboutWindowClass::~aboutWindowClass() = default;
-int aboutWindowClass::handle(int event) { return Fl_Double_Window::handle(event); }
+int aboutWindowClass::handle(int event) {
+    // Escape closes the window as its Close button does, and goes no further: left unused, the
+    // toolkit would offer it to the main window as a shortcut, which asks whether to quit.
+    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
+        close_cb(this, this);
+        return 1;
+    }
+    return Fl_Double_Window::handle(event);
+}
 void aboutWindowClass::resize(int x, int y, int w, int h) { Fl_Double_Window::resize(x, y, w, h); }
 
 void aboutWindowClass::close_cb(Fl_Widget*, void* window) {

@@ -268,7 +268,7 @@ std::string notANumberAlert(const Fl_Widget* field, const std::string& text, con
     }
     if (dynamic_cast<const CheckedIntInput*>(field) != nullptr) integer = true, negative = false;
     std::string kind = integer ? "a whole number" : "a number";
-    if (!negative) kind += integer ? " of 0 or more" : " not below 0";
+    if (!negative) kind += " of 0 or more";
     const std::string keeps = kept.empty() ? "The field is left empty." : "The field keeps its value " + kept + ".";
     return fieldName(field) + ": \"" + text + "\" is not " + kind + ".\n" + keeps;
 }

@@ -140,6 +140,65 @@ TEST_F(PageMenuTest, TheGuidedMenuListsEveryBuiltPage) {
     EXPECT_EQ(WizardChild, 3);
 }
 
+// The widget of the window (or of its groups) labelled `label`.
+Fl_Widget* labelled(Fl_Group* group, const char* label) {
+    for (int i = 0; group && i < group->children(); ++i) {
+        Fl_Widget* w = group->child(i);
+        if (w->label() && std::string(w->label()) == label) return w;
+        if (Fl_Widget* inner = w->as_group() ? labelled(w->as_group(), label) : nullptr) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(PageMenuTest, EscapeInTheMenuClosesTheMenuAndNothingElse) {
+    start();
+    // The menu opened by its button: the pointer rests on "Open Menu", in the main window below
+    // the menu, when Escape is pressed in the menu.
+    Fl_Widget* open = labelled(iWindow, "&Open Menu");
+    ASSERT_NE(open, nullptr);
+    clickThroughWindow(open);
+    ASSERT_TRUE(waitFor([] { return menuWindow && menuWindow->shown(); }));
+    menuWindow->take_focus();   // as the window manager gives the new window the keyboard
+    ASSERT_TRUE(menuWindow->contains(Fl::focus()));
+    Fl::belowmouse(open);
+    dialogs_.questions.clear();
+    pressKey(menuWindow, FL_Escape);
+    settle();
+    EXPECT_EQ(menuWindow, nullptr);
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].message;
+    EXPECT_TRUE(iWindow->shown());
+}
+
+// The widget of the window (or of its groups) with that callback.
+Fl_Widget* withCallback(Fl_Group* group, Fl_Callback* cb) {
+    for (int i = 0; group && i < group->children(); ++i) {
+        Fl_Widget* w = group->child(i);
+        if (w->callback() == cb) return w;
+        if (Fl_Widget* inner = w->as_group() ? withCallback(w->as_group(), cb) : nullptr) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(PageMenuTest, EscapeInTheAboutWindowClosesItAndAsksNothing) {
+    start();
+    // The About window opened by its button in the top bar, where the pointer then rests.
+    Fl_Widget* button = withCallback(iWindow, fl_mac_set_about_cb);
+    ASSERT_NE(button, nullptr);
+    clickThroughWindow(button);
+    Fl_Window* about = aboutWindow();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(waitFor([about] { return about->shown() != 0; }));
+    about->take_focus();   // as the window manager gives the new window the keyboard
+    ASSERT_TRUE(about->contains(Fl::focus()));
+    Fl::belowmouse(button);
+    dialogs_.questions.clear();
+    pressKey(about, FL_Escape);
+    settle();
+    EXPECT_TRUE(dialogs_.questions.empty()) << dialogs_.questions[0].message;
+    EXPECT_EQ(aboutWindow(), nullptr);
+    EXPECT_TRUE(iWindow->shown());
+}
+
 TEST_F(PageMenuTest, TheCameraMenuHasFourButtons) {
     start({"-camera"});
     menuButton_cb(nullptr, nullptr);

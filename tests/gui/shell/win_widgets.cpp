@@ -134,6 +134,32 @@ TEST_F(ValueInputTest, TheTextStaysAsTypedAndIsCheckedWhenCommitted) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+TEST_F(ValueInputTest, ATypoInADecimalFieldIsNamedInPlainWords) {
+    // A field of decimals that takes no negative number (a pixel size): the refusal says what it
+    // takes, as the whole-number fields do.
+    auto* pixel = new KorvexValueInput(150, 10, 100, 25, "Pixel size");
+    pixel->range(0, 100);
+    pixel->step(0.01);
+    pixel->value(1.3);
+    window_->add(pixel);
+    settle();
+    for (const char* typo : {"1,3", "1..3"}) {
+        SCOPED_TRACE(typo);
+        dialogs_.alerts.clear();
+        clickThroughWindow(pixel);
+        ASSERT_EQ(Fl::focus(), &pixel->input);
+        pressKey(window_, FL_End);
+        for (int i = pixel->input.size(); i > 0; --i) pressKey(window_, FL_BackSpace);
+        typeText(window_, typo);
+        pressKey(window_, FL_Tab);
+        settle();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0].substr(0, dialogs_.alerts[0].find('\n')),
+                  std::string("Pixel size: \"") + typo + "\" is not a number of 0 or more.");
+        EXPECT_EQ(pixel->value(), 1.3);
+    }
+}
+
 TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
     focusInput();
     pressKey(window_, FL_BackSpace);
