@@ -5,7 +5,6 @@
 #include "pages/common/page_load.h"
 #include "pages/common/scratch_file.h"
 #include "pages/msa1/msa1_logic.h"
-#include "pages/msa1/msa1_run.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -633,10 +632,12 @@ void msaClassificationReRunMenuButton_cb(Fl_Widget* w, void* pane) {
         Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
         return;
     }
-    const RunServices& services = firstMSAandClassificationServices();
-    if (!services.programRunning || !services.programRunning(kPage)) return;
-    KorvexFirstMSAandClassificationWatchDog_stop();
-    if (services.abort) services.abort({"runButtonName"});
+    // The press of the cycle's busy test: the run it stops is one of the re-runs, whose abort
+    // stops the watcher.
+    PageRunSteps steps;
+    steps.page = kPage;
+    steps.abort = KorvexFirstMSAandClassificationWatchDog_stop;
+    if (!pageBusyPress(steps, b->label(), firstMSAandClassificationServices())) return;
     b->label(kMsa1ReRunLabel);
     redrawWindow();
 }
