@@ -455,11 +455,7 @@ int Left::handle(int event) {
     return Fl_Group::handle(event);
 }
 
-void Left::inputFileButton_cb(Fl_Widget*, void* field) {
-    KorvexFileBrowser browser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, true, "");
-    if (browser.count < 1 || browser.name.empty()) return;
-    static_cast<KorvexInpFile*>(field)->text(browser.name);
-}
+void Left::inputFileButton_cb(Fl_Widget*, void* field) { browseInputPair(static_cast<KorvexInpFile*>(field)); }
 
 void Left::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Left*>(pane);
