@@ -52,17 +52,26 @@ bool pageProgramRunning(int page, const RunServices& services) {
     return services.programRunning && services.programRunning(page);
 }
 
+void setResetBits(const std::vector<int>& pages) {
+    for (const int page : pages)
+        if (page >= 0 && page < static_cast<int>(resetInputFileName.size()))
+            resetInputFileName.set(static_cast<std::size_t>(page));
+}
+
+bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services) {
+    if (!pageProgramRunning(steps.page, services)) return false;
+    if (!abortLabel(label)) return true;
+    if (steps.abort) steps.abort();
+    if (services.abort) services.abort(steps.abortEntries);
+    return true;
+}
+
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,
                   const RunServices& services) {
     // 1. While the page's program runs, a press is the Abort press or nothing, before any check
     //    (a check that fails now, on an output the program made, must not keep it running).
     const std::string label = button.label ? button.label() : std::string();
-    if (pageProgramRunning(steps.page, services)) {
-        if (!abortLabel(label)) return false;
-        if (steps.abort) steps.abort();
-        if (services.abort) services.abort(steps.abortEntries);
-        return false;
-    }
+    if (pageBusyPress(steps, label, services)) return false;
 
     // 2. The panes.
     if (steps.check && !steps.check()) return false;
@@ -160,7 +169,9 @@ bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool l
 
     // 8. The results.
     const bool shown = steps.show ? steps.show() : true;
-    if (shown && steps.resetPage >= 0 && steps.resetPage < static_cast<int>(resetInputFileName.size()))
-        resetInputFileName.set(static_cast<std::size_t>(steps.resetPage));
+    if (shown) {
+        setResetBits({steps.resetPage});
+        setResetBits(steps.resetPages);
+    }
     return shown;
 }

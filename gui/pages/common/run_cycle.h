@@ -36,7 +36,7 @@
 //   7. The label is given back; with a job id the press returns the job trailer's result and
 //      shows nothing.
 //   8. The results (`show`); after a good show the bit `resetPage` of `resetInputFileName` is set
-//      (none when it is negative). The show's result is the press's.
+//      (none when it is negative), and those of `resetPages`. The show's result is the press's.
 // A failed press (5f to 6) gives the label back, removes the files of a job it made (the alert says
 // so when they cannot be removed), removes the page's `failureEntries` from the project file (the
 // page's parameters stay; the keys of the run that did not finish are those its `before` step
@@ -103,6 +103,7 @@ struct PageRunSteps {
     std::function<void()> emptied;                     // the results are gone and no new ones are shown
     std::function<void(const std::string& run)> failed;  // after a failure: which run failed
     int resetPage = -1;                                // the bit of resetInputFileName a good show sets
+    std::vector<int> resetPages;                       // further bits a good show sets
 };
 
 // What the cycle uses of the shell; tests put their own in place.
@@ -140,6 +141,16 @@ std::string refusedValueMessage(const std::vector<std::string>& answers);
 // makes the press the Abort press; the page's program runs while its process slot is taken.
 bool abortLabel(const std::string& label);
 bool pageProgramRunning(int page, const RunServices& services);
+
+// Sets the bits of resetInputFileName for the pages named (those outside the set are ignored): the
+// later pages take their input again. A good show's bits, also for a run of a page that does not
+// go through the cycle.
+void setResetBits(const std::vector<int>& pages);
+
+// The busy test of a press (1. above) on its own, for a button whose run starts later (a re-run
+// menu): true while the page's program runs, when the press was the Abort press (the page's
+// `abort` step, its `abortEntries` removed, the program stopped) or nothing.
+bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services);
 
 // One press of a run button (or a load-only replay), as described above. True when the results
 // were shown (or the job trailer succeeded).

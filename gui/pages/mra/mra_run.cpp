@@ -101,7 +101,9 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
     const auto exists = [&port](const std::string& n) { return pairExists(port, n); };
     PageRunSteps steps;
     steps.page = MraState::kPage;
+    // A good show: the pages after the next take their input again too.
     steps.resetPage = MraState::kPage + 1;
+    steps.resetPages = {MraState::kPage + 2};
     steps.refused = [](const std::string& message) { dialogs().alert(message); };
     ProgramStep program;
     // Names fixed at the press, whatever the widgets do while the program runs.
@@ -132,7 +134,6 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
                 writeProjectFile(projectFile, kMraOptionKey, "3D_VOLUME");
                 sortProjectFile(projectFile, "");
             }
-            resetInputFileName.set(MraState::kPage + 2);
             return true;
         };
     } else if (b == MraButton::extract) {
@@ -178,7 +179,10 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
         steps.abort = [plt] { removeMarkerFile(plt); };
         steps.store = [&] { return store(port, kMraRunExtract); };
         // A replay only gives the marks back.
-        if (loadOnly) steps.resetPage = -1;
+        if (loadOnly) {
+            steps.resetPage = -1;
+            steps.resetPages.clear();
+        }
         steps.show = [&] {
             if (loadOnly) {
                 std::vector<int> marks;
@@ -191,7 +195,6 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
             s.fromVolume = false;
             s.fromClassAverages = true;
             select(port, MraSource::file);
-            resetInputFileName.set(MraState::kPage + 2);
             return true;
         };
     } else {
@@ -220,7 +223,6 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
         steps.show = [&] {
             if (loadOnly && !alignmentResults(port)) return false;
             if (!port.showAligned || !port.showAligned()) return false;
-            resetInputFileName.set(MraState::kPage + 2);
             call(port.installHandOff);
             return true;
         };

@@ -3,9 +3,7 @@
 #include "pages/common/header_store.h"
 #include "pages/common/msa_widgets.h"
 #include "pages/common/page_load.h"
-#include "pages/common/scratch_file.h"
 #include "pages/msa1/msa1_logic.h"
-#include "pages/msa1/msa1_run.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -29,9 +27,6 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
-#include <FL/fl_draw.H>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -75,54 +70,23 @@ long& presetCount() {
     return count;
 }
 
-// What the input field read of its pair.
-MsaInput inputOf(const KorvexInpFile* field) {
-    MsaInput in;
-    in.exists = korvexFileExists(field->text());
-    if (const imFile* h = inputFieldHeader(*field)) {
-        in.header = true;
-        in.ifol = headerInt(*h, 1, 2);
-        in.lines = headerInt(*h, 1, 13);
-        in.pixels = headerInt(*h, 1, 14);
-        in.particle = headerInt(*h, 1, 75);
-    }
-    return in;
-}
 
 // ---- the mask fields and their rules ----
 
-void getBounded(const Fl_Valuator* v, Bounded& b) {
-    b.value = v->value();
-    b.min = v->minimum();
-    b.max = v->maximum();
-}
-
-void setBounded(Fl_Valuator* v, const Bounded& b) {
-    v->minimum(b.min);
-    v->maximum(b.max);
-    v->value(b.value);
-}
-
-struct MaskWidgets {
-    Fl_Value_Input* Middle::*member;
-    MaskField field;
-};
-const MaskWidgets kMaskWidgets[] = {
-    {&Middle::msaCircularCenterX, MaskField::centreX}, {&Middle::msaCircularCenterY, MaskField::centreY},
-    {&Middle::msaCircularRadius, MaskField::radius},   {&Middle::msaRectangleWidth, MaskField::width},
-    {&Middle::msaRectangleHeight, MaskField::height},  {&Middle::msaRectangleTopX, MaskField::topX},
-    {&Middle::msaRectangleBottomX, MaskField::bottomX}, {&Middle::msaRectangleTopY, MaskField::topY},
-    {&Middle::msaRectangleBottomY, MaskField::bottomY},
-};
-
-MsaMask readMask(const Middle* m) {
-    MsaMask mask;
-    for (const MaskWidgets& w : kMaskWidgets) getBounded(m->*w.member, mask.field(w.field));
-    return mask;
-}
-
-void writeMask(Middle* m, MsaMask& mask) {
-    for (const MaskWidgets& w : kMaskWidgets) setBounded(m->*w.member, mask.field(w.field));
+// The mask block's nine value fields and its centring switch.
+MsaMaskFields maskFields(const Middle* m) {
+    MsaMaskFields f;
+    f.centred = m->msaCentreMaskButton;
+    f.centreX = m->msaCircularCenterX;
+    f.centreY = m->msaCircularCenterY;
+    f.radius = m->msaCircularRadius;
+    f.width = m->msaRectangleWidth;
+    f.height = m->msaRectangleHeight;
+    f.topX = m->msaRectangleTopX;
+    f.bottomX = m->msaRectangleBottomX;
+    f.topY = m->msaRectangleTopY;
+    f.bottomY = m->msaRectangleBottomY;
+    return f;
 }
 
 // The closing steps of every mask change: stale, the re-run menu refreshed, the selection closed.
@@ -221,32 +185,7 @@ void toggleTab(Fl_Group* Right::*member, bool show) {
 
 // ---- the runs ----
 
-// The size of a label's text as it is drawn; an estimate while no display is open.
-void measured(const char* text, Fl_Font font, int size, int& w, int& h) {
-    w = h = 0;
-    if (fl_display == nullptr) {
-        int longest = 0, lines = 1, run = 0;
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\n') {
-                ++lines;
-                run = 0;
-            } else {
-                longest = std::max(longest, ++run);
-            }
-        }
-        w = longest * size * 6 / 10;
-        h = lines * (size + 3);
-        return;
-    }
-    fl_font(font, size);
-    fl_measure(text, w, h, 0);
-}
 
-// A key press typed into the field itself.
-bool typedInto(const Fl_Widget* w) {
-    const Fl_Widget* f = Fl::focus();
-    return Fl::event() == FL_KEYDOWN && f && (f == w || f->parent() == w);
-}
 
 // ---- building ----
 
@@ -274,7 +213,7 @@ Fl_Box* caption(int x, int y, int w, int h, const char* text, const char* tip = 
 Fl_Radio_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Callback* cb, void* data) {
     auto* b = new Fl_Radio_Round_Button(x, y, 50, kRow, label);
     int lw = 0, lh = 0;
-    measured(label, b->labelfont(), b->labelsize(), lw, lh);
+    measureLabel(label, b->labelfont(), b->labelsize(), lw, lh);
     b->size(lw + 40, kRow);
     b->tooltip(tip);
     b->callback(cb, data);
@@ -516,11 +455,7 @@ int Left::handle(int event) {
     return Fl_Group::handle(event);
 }
 
-void Left::inputFileButton_cb(Fl_Widget*, void* field) {
-    KorvexFileBrowser browser(".", "KORVEX File Chooser", "Project files", iPrefix, "*.{hed,img}", 0, false, true, "");
-    if (browser.count < 1 || browser.name.empty()) return;
-    static_cast<KorvexInpFile*>(field)->text(browser.name);
-}
+void Left::inputFileButton_cb(Fl_Widget*, void* field) { browseInputPair(static_cast<KorvexInpFile*>(field)); }
 
 void Left::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Left*>(pane);
@@ -537,23 +472,10 @@ void Left::localNameButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Left*>(pane);
     if (w == l->mpiUseLocalFile) l->mpiUseLocalFile->setonly();
     else if (w == l->scratchNo) l->scratchNo->setonly();
-    KorvexOutFile* field = l->mpiLocalFileName;
-    if (l->mpiUseLocalFile->value() == 0) {
-        field->input->readonly(1);
-        field->input->color(field->readOnlyColour);
-        field->redraw();
-        l->scratchNo->setonly();
-        return;
-    }
-    const std::string directory = localScratchFile();
-    const std::string proposed = proposedScratchName(directory, iPrefix, static_cast<long>(::getpid()));
-    const std::string now = field->text();
-    const std::string next = scratchFieldOnYes(now, directory, proposed);
-    if (next != now) field->text(next);
-    field->input->readonly(0);
-    field->input->color(field->editableColour);
-    field->redraw();
-    l->mpiUseLocalFile->setonly();
+    const bool yes = l->mpiUseLocalFile->value() != 0;
+    applyScratchChoice(l->mpiLocalFileName, yes);
+    if (yes) l->mpiUseLocalFile->setonly();
+    else l->scratchNo->setonly();
 }
 
 void Left::specialParticleImagesFunction_cb(Fl_Widget*, void*) {
@@ -633,10 +555,12 @@ void msaClassificationReRunMenuButton_cb(Fl_Widget* w, void* pane) {
         Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
         return;
     }
-    const RunServices& services = firstMSAandClassificationServices();
-    if (!services.programRunning || !services.programRunning(kPage)) return;
-    KorvexFirstMSAandClassificationWatchDog_stop();
-    if (services.abort) services.abort({"runButtonName"});
+    // The press of the cycle's busy test: the run it stops is one of the re-runs, whose abort
+    // stops the watcher.
+    PageRunSteps steps;
+    steps.page = kPage;
+    steps.abort = KorvexFirstMSAandClassificationWatchDog_stop;
+    if (!pageBusyPress(steps, b->label(), firstMSAandClassificationServices())) return;
     b->label(kMsa1ReRunLabel);
     redrawWindow();
 }
@@ -863,7 +787,7 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     {
         const char* label = "Band-pass filter class averages";
         int lw = 0, lh = 0;
-        measured(label, FL_HELVETICA_BOLD, FL_NORMAL_SIZE, lw, lh);
+        measureLabel(label, FL_HELVETICA_BOLD, FL_NORMAL_SIZE, lw, lh);
         bandpassFilterClassAveragesButton = check(X + 10, next(), std::min(lw + 30, W - 20), label, true,
                                                   "Here one can impose a band-pass filter onto the final class "
                                                   "averages unwanted low frequency information and/or noise.",
@@ -975,14 +899,14 @@ void Middle::msaMask_cb(Fl_Widget* w, void* pane) {
 
 void Middle::msaMaskUpdate_cb(Fl_Widget* w, void* pane) {
     auto* m = static_cast<Middle*>(pane);
+    const MsaMaskFields fields = maskFields(m);
     MaskField field = MaskField::radius;
-    for (const MaskWidgets& mw : kMaskWidgets)
-        if (m->*mw.member == w) field = mw.field;
-    MsaMask mask = readMask(m);
-    const bool go = updateMsaMask(mask, field, typedInto(w));
-    writeMask(m, mask);   // while typing below the minimum only the limits follow
+    fields.which(w, field);
+    MsaMask mask = fields.read();
+    const bool go = updateMsaMask(mask, field, typedIntoField(w));
+    fields.write(mask);   // while typing below the minimum only the limits follow
     if (!go) return;
-    if (w == m->msaCircularRadius && !typedInto(w)) showMsaRadius(m->msaCircularRadius);
+    if (w == m->msaCircularRadius && !typedIntoField(w)) showMsaRadius(m->msaCircularRadius);
     firstMSAandClassificationDrawMSAMask();
     stale(m);
 }
@@ -1098,7 +1022,7 @@ bool resetFirstMSAandClassificationValues(bool fromProject) {
     Left* l = leftPane();
     Middle* m = middlePane();
     if (!l || !m || iPrefix.empty()) return false;
-    const Msa1Reset r = msa1Reset(inputOf(l->inputFile), m->msaCentreMaskButton->value() != 0, brenvikValues(),
+    const Msa1Reset r = msa1Reset(msaInputOf(l->inputFile), m->msaCentreMaskButton->value() != 0, brenvikValues(),
                                   tolvaneValues());
     l->mpiNodes->spinner()->value(r.mpiNodes);
     l->parallelNo->setonly();
@@ -1170,9 +1094,9 @@ bool firstMSAandClassificationPresetMSAMaskValues(void*) {
     Middle* m = middlePane();
     if (iPrefix.empty() || !l || !m) return false;
     if (l->inputFile->text().empty()) return false;
-    MsaMask mask = readMask(m);
-    if (!presetMsaMask(inputOf(l->inputFile), mask)) return false;
-    writeMask(m, mask);
+    MsaMask mask = maskFields(m).read();
+    if (!presetMsaMask(msaInputOf(l->inputFile), mask)) return false;
+    maskFields(m).write(mask);
     showMsaRadius(m->msaCircularRadius);
     if (!drawingMask) firstMSAandClassificationDrawMSAMask();
     stale(m);
@@ -1190,7 +1114,7 @@ void firstMSAandClassificationDrawMSAMask() {
     g->circleCentred = g->rectangleCentred = nullptr;
     g->circleX = g->circleY = g->circleRadius = nullptr;
     g->rectangleWidth = g->rectangleHeight = g->rectangleX1 = g->rectangleY1 = g->rectangleX2 = g->rectangleY2 = nullptr;
-    const MsaInput in = inputOf(l->inputFile);
+    const MsaInput in = msaInputOf(l->inputFile);
     if (!m->hermitianImagesButton->value() && in.usable()) {
         const double lines = static_cast<double>(in.lines), pixels = static_cast<double>(in.pixels);
         drawingMask = true;
@@ -1265,7 +1189,7 @@ Right::KorvexFirstMSAandClassificationRight(int X, int Y, int W, int H, const ch
         b->labelfont(font);
         b->labelsize(FL_NORMAL_SIZE);
         int lw = 0, lh = 0;
-        measured(text, font, FL_NORMAL_SIZE, lw, lh);
+        measureLabel(text, font, FL_NORMAL_SIZE, lw, lh);
         b->resize(X + (W - lw) / 2, y, lw, lh);
         b->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP);
         return b;

@@ -3,14 +3,17 @@
 // starts come through a table of run functions (firstMSAandClassificationRuns).
 #pragma once
 
+#include "pages/common/page_load.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/scaled_rows.h"
+#include "pages/msa1/msa1_answers.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Button.H>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class Fl_Box;
@@ -254,3 +257,30 @@ bool firstMSAandClassificationDisplayInputFile(void* = nullptr);
 void KorvexFirstMSAandClassificationMoveOutputGroup();
 void KorvexFirstMSAandClassificationEnableWarning();
 void KorvexFirstMSAandClassificationDisableWarning();
+
+// ---- the page's side of its runs (msa1_page_runs.cpp) ----
+
+// The run buttons' entry points: the runs of msa1_run.h on the page's port.
+bool KorvexFirstMSAandClassificationRunAll(Fl_Widget* button, bool loadOnly);
+bool KorvexFirstMSAandClassificationRefine(Fl_Widget* button, bool loadOnly);
+bool KorvexFirstMSAandClassificationTolvane(Fl_Widget* button, bool loadOnly);
+bool KorvexFirstMSAandClassificationBandpassFilter(Fl_Widget* button, bool loadOnly);
+bool KorvexFirstMSAandClassificationExtractParticlesRun(Fl_Widget* button, bool loadOnly);
+bool KorvexFirstMSAandClassificationUseAllParticlesRun(bool loadOnly);
+bool KorvexFirstMSAandClassificationLoadExtractedParticles(void* = nullptr);
+
+// The live eigenimages while brenvik writes them (the watcher's callback; both arguments unused).
+void KorvexFirstMSAandClassificationWatchDog_cb(const std::string& key, int first);
+// Arms the Right pane's watcher on "0340_LAST_EIGENIMAGES" (first look after the first-look time,
+// then every watcher interval; a call at the first look).
+void firstMSAandClassificationArmWatcher();
+
+// What the runs read of the panes now.
+Msa1Settings firstMSAandClassificationSettings();
+
+// The page's entries: the dump of every run (46 entries, the run name last) and the load, with
+// parameters only (the "Default" reset) or full (the Load button: the input fields too, then the
+// stored run replayed).
+bool firstMSAandClassificationDump(const std::string& runName);
+bool firstMSAandClassificationLoad(bool parametersOnly, std::string* run = nullptr);
+const PageLoad& firstMSAandClassificationPageLoad();

@@ -475,3 +475,37 @@ TEST_F(RunCycle, AFailedPressForgetsItsRunAndTellsThePageItsResultsAreGone) {
     EXPECT_EQ(slurp(projectFile), "0340_LAST_EIGENIMAGES: e\nPAGE_14_000_title: t\nPAGE_14_008_msaInnerRadius: 2\n"
                                   "PAGE_15_020_runButtonName: x\n");
 }
+
+// A press whose good show makes several later pages take their input again sets each of their
+// bits, and only after a good show; a show that fails sets none.
+TEST_F(RunCycle, AGoodShowSetsEveryResetBitOfThePage) {
+    for (const bool good : {true, false}) {
+        SCOPED_TRACE(good ? "good show" : "failed show");
+        CycleProbe p;
+        PageRunSteps s = p.one();
+        s.resetPages = {9, 10};
+        s.show = [good] { return good; };
+        resetInputFileName.reset();
+        EXPECT_EQ(runPageCycle(s, p.button(), false, p.services()), good);
+        for (const int bit : {8, 9, 10}) EXPECT_EQ(resetInputFileName.test(static_cast<std::size_t>(bit)), good) << bit;
+    }
+    // Bits beyond the set are ignored; the same list set by a run that does not go through the cycle.
+    resetInputFileName.reset();
+    setResetBits({11, -1, 100000});
+    EXPECT_TRUE(resetInputFileName.test(11));
+    EXPECT_EQ(resetInputFileName.count(), 1u);
+}
+
+// The busy test on its own, for a button that starts its run later (a re-run menu): while the
+// page's program runs, an "Abort" label aborts it and any other does nothing; both take the press.
+TEST_F(RunCycle, TheBusyTestOnItsOwn) {
+    CycleProbe p;
+    PageRunSteps s = p.one();
+    EXPECT_FALSE(pageBusyPress(s, "Abort", p.services()));
+    EXPECT_TRUE(p.calls.empty());
+    p.running = true;
+    EXPECT_TRUE(pageBusyPress(s, "Re-run", p.services()));
+    EXPECT_TRUE(p.calls.empty());
+    EXPECT_TRUE(pageBusyPress(s, "Abort", p.services()));
+    EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName"}));
+}
