@@ -46,7 +46,7 @@ bool on(const Fl_Button* b) { return b && b->value() == 1; }
 
 const RunServices& services() { return firstMSAandClassificationServices(); }
 
-Fl_Group* tabOf(Msa1Tab t) {
+Fl_Group* tabOf(Msa1ResultTab t) {
     Right* r = rightPane();
     const auto index = static_cast<std::size_t>(t);
     return r && index < r->galleryTabList.size() ? r->galleryTabList[index] : nullptr;
@@ -70,7 +70,7 @@ KorvexGallery* firstChildGallery(Fl_Group* tab) {
 }
 
 // The markable gallery of a tab, while it is the one the tab holds.
-KorvexGallery* markedGallery(Msa1Tab t) {
+KorvexGallery* markedGallery(Msa1ResultTab t) {
     Fl_Group* tab = tabOf(t);
     auto* g = tab ? static_cast<KorvexGallery*>(tab->user_data()) : nullptr;
     return g && firstChildGallery(tab) == g ? g : nullptr;   // the tab was emptied since
@@ -78,7 +78,7 @@ KorvexGallery* markedGallery(Msa1Tab t) {
 
 // The gallery of `file` over the emptied tab (global statistics, but the eigenimages each in its
 // own range; the title), the tab back among the shown ones in the fixed order.
-bool showGallery(Msa1Tab t, const std::string& file, const std::string& title) {
+bool showGallery(Msa1ResultTab t, const std::string& file, const std::string& title) {
     Right* r = rightPane();
     Fl_Group* tab = tabOf(t);
     Fl_Group* current = Fl_Group::current();
@@ -96,7 +96,7 @@ bool showGallery(Msa1Tab t, const std::string& file, const std::string& title) {
     return g->valid;
 }
 
-void restoreMarks(Msa1Tab t, const std::vector<int>& marks) {
+void restoreMarks(Msa1ResultTab t, const std::vector<int>& marks) {
     KorvexGallery* g = markedGallery(t);
     if (!g) return;
     g->markedLocations = marks;
@@ -121,20 +121,20 @@ const Msa1PagePort& port() {
         };
         p.output = [](Msa1Output o) { return fieldOf(o)->text(); };
         p.setOutput = [](Msa1Output o, const std::string& name) { fieldOf(o)->text(name); };
-        p.clearTab = [](Msa1Tab t) { firstMSAandClassificationClearTab(tabOf(t)); };
+        p.clearTab = [](Msa1ResultTab t) { firstMSAandClassificationClearTab(tabOf(t)); };
         p.showGallery = showGallery;
-        p.selectTab = [](Msa1Tab t) {
+        p.selectTab = [](Msa1ResultTab t) {
             Right* r = rightPane();
             Fl_Group* tab = tabOf(t);
             if (tab->parent() == r->galleryTabs) r->galleryTabs->value(tab);
         };
-        p.setMarkable = [](Msa1Tab t) { rightPane()->setMarkable(tabOf(t)); };
+        p.setMarkable = [](Msa1ResultTab t) { rightPane()->setMarkable(tabOf(t)); };
         p.tabsChanged = [] {
             Right* r = rightPane();
             Right::galleryTabs_cb(r->galleryTabs, r);
             redrawWindow();
         };
-        p.marks = [](Msa1Tab t) -> std::optional<std::vector<int>> {
+        p.marks = [](Msa1ResultTab t) -> std::optional<std::vector<int>> {
             if (KorvexGallery* g = markedGallery(t)) return g->markedLocations;
             return std::nullopt;
         };

@@ -57,13 +57,13 @@ struct Runs {
     void setOutput(Msa1Output o, const std::string& name) const {
         if (port.setOutput) port.setOutput(o, name);
     }
-    void clearTab(Msa1Tab t) const {
+    void clearTab(Msa1ResultTab t) const {
         if (port.clearTab) port.clearTab(t);
     }
-    void selectTab(Msa1Tab t) const {
+    void selectTab(Msa1ResultTab t) const {
         if (port.selectTab) port.selectTab(t);
     }
-    void setMarkable(Msa1Tab t) const {
+    void setMarkable(Msa1ResultTab t) const {
         if (port.setMarkable) port.setMarkable(t);
     }
     void setSelectionActive(bool on) const {
@@ -90,7 +90,7 @@ struct Runs {
 
     // A result tab: emptied, then the gallery of `file` over it. Not shown (false), after the
     // message with the name, when the pair does not exist; `read` tells whether its header was read.
-    bool showTab(Msa1Tab tab, const std::string& file, const char* title, const std::string& message,
+    bool showTab(Msa1ResultTab tab, const std::string& file, const char* title, const std::string& message,
                  bool* read = nullptr) const {
         clearTab(tab);
         if (!korvexFileExists(file)) {
@@ -169,7 +169,7 @@ struct Runs {
         const Msa1Settings s = settings();
         const Msa1Source src = msa1FinalSource(s.bandpass, s.remove, s.align);
         if (!sourcePair(src, name)) return false;
-        marks = port.marks ? port.marks(static_cast<Msa1Tab>(src.tab)) : std::nullopt;
+        marks = port.marks ? port.marks(static_cast<Msa1ResultTab>(src.tab)) : std::nullopt;
         return true;
     }
 
@@ -177,9 +177,9 @@ struct Runs {
     // warning off when its header was read.
     bool showFinal(const char* title, const char* message) const {
         bool read = false;
-        if (!showTab(Msa1Tab::final, output(Msa1Output::final), title, message, &read)) return false;
-        setMarkable(Msa1Tab::afterRemove);
-        selectTab(Msa1Tab::final);
+        if (!showTab(Msa1ResultTab::final, output(Msa1Output::final), title, message, &read)) return false;
+        setMarkable(Msa1ResultTab::afterRemove);
+        selectTab(Msa1ResultTab::final);
         call(port.tabsChanged);
         if (!read) return false;
         call(port.releasePage);
@@ -240,8 +240,8 @@ bool Runs::runAll(bool reclassify, const RunButtonPort& button, bool loadOnly) c
         for (Msa1Output o : {Msa1Output::all, Msa1Output::aligned, Msa1Output::moved, Msa1Output::afterRemove,
                              Msa1Output::final})
             setOutput(o, "");
-        if (!reclassify) clearTab(Msa1Tab::eigenimages);
-        for (Msa1Tab t : {Msa1Tab::all, Msa1Tab::aligned, Msa1Tab::afterRemove, Msa1Tab::filtered, Msa1Tab::moved})
+        if (!reclassify) clearTab(Msa1ResultTab::eigenimages);
+        for (Msa1ResultTab t : {Msa1ResultTab::all, Msa1ResultTab::aligned, Msa1ResultTab::afterRemove, Msa1ResultTab::filtered, Msa1ResultTab::moved})
             clearTab(t);
         call(port.hideAllGalleries);
         call(port.redraw);
@@ -289,28 +289,28 @@ bool Runs::runAll(bool reclassify, const RunButtonPort& button, bool loadOnly) c
             setOutput(res.field, name);
         }
         bool read = true;
-        const auto gallery = [&](Msa1Tab tab, Msa1Output field, const char* title, const char* message) {
+        const auto gallery = [&](Msa1ResultTab tab, Msa1Output field, const char* title, const char* message) {
             bool valid = false;
             if (!showTab(tab, output(field), title, message, &valid)) return false;
             read = read && valid;
             return true;
         };
-        if (!gallery(Msa1Tab::eigenimages, Msa1Output::eigenimages, "MSA eigenimages",
+        if (!gallery(Msa1ResultTab::eigenimages, Msa1Output::eigenimages, "MSA eigenimages",
                      "Error opening MSA eigenimages file: "))
             return false;
-        if (!gallery(Msa1Tab::all, Msa1Output::all, "Class averages", "Error opening all class averages file: "))
+        if (!gallery(Msa1ResultTab::all, Msa1Output::all, "Class averages", "Error opening all class averages file: "))
             return false;
-        setMarkable(Msa1Tab::all);
-        selectTab(Msa1Tab::all);
+        setMarkable(Msa1ResultTab::all);
+        selectTab(Msa1ResultTab::all);
         if (s.align) {
-            if (!gallery(Msa1Tab::aligned, Msa1Output::aligned, "Aligned class averages",
+            if (!gallery(Msa1ResultTab::aligned, Msa1Output::aligned, "Aligned class averages",
                          "Error opening aligned class averages file: "))
                 return false;
-            if (!gallery(Msa1Tab::moved, Msa1Output::moved, "Moved particle images",
+            if (!gallery(Msa1ResultTab::moved, Msa1Output::moved, "Moved particle images",
                          "Error opening moved particle images file: "))
                 return false;
-            setMarkable(Msa1Tab::aligned);
-            selectTab(Msa1Tab::moved);
+            setMarkable(Msa1ResultTab::aligned);
+            selectTab(Msa1ResultTab::moved);
         }
         setSelectionActive(true);
         call(port.tabsChanged);
@@ -364,7 +364,7 @@ bool Runs::refine(const RunButtonPort& button, bool loadOnly) const {
     };
     steps.clear = [this] {
         setSelectionActive(false);
-        for (Msa1Tab t : {Msa1Tab::aligned, Msa1Tab::afterRemove, Msa1Tab::filtered, Msa1Tab::moved}) clearTab(t);
+        for (Msa1ResultTab t : {Msa1ResultTab::aligned, Msa1ResultTab::afterRemove, Msa1ResultTab::filtered, Msa1ResultTab::moved}) clearTab(t);
         call(port.hideAllGalleries);
         call(port.redraw);
     };
@@ -377,23 +377,23 @@ bool Runs::refine(const RunButtonPort& button, bool loadOnly) const {
         bool read = true;
         const struct {
             Msa1Output field;
-            Msa1Tab tab;
+            Msa1ResultTab tab;
             const char* title;
             const char* message;
         } rows[] = {
-            {Msa1Output::eigenimages, Msa1Tab::eigenimages, "MSA eigenimages", "Error opening MSA eigenimages file: "},
-            {Msa1Output::all, Msa1Tab::all, "All class averages", "Error opening all class averages file: "},
-            {Msa1Output::aligned, Msa1Tab::aligned, "Aligned class averages",
+            {Msa1Output::eigenimages, Msa1ResultTab::eigenimages, "MSA eigenimages", "Error opening MSA eigenimages file: "},
+            {Msa1Output::all, Msa1ResultTab::all, "All class averages", "Error opening all class averages file: "},
+            {Msa1Output::aligned, Msa1ResultTab::aligned, "Aligned class averages",
              "Error opening aligned class averages file: "},
-            {Msa1Output::moved, Msa1Tab::moved, "Moved particle images", "Error opening moved particle images file: "},
+            {Msa1Output::moved, Msa1ResultTab::moved, "Moved particle images", "Error opening moved particle images file: "},
         };
         for (const auto& row : rows) {
             bool valid = false;
             if (!showTab(row.tab, output(row.field), row.title, row.message, &valid)) return false;
             read = read && valid;
         }
-        setMarkable(Msa1Tab::aligned);
-        selectTab(Msa1Tab::moved);
+        setMarkable(Msa1ResultTab::aligned);
+        selectTab(Msa1ResultTab::moved);
         // A failed removal ends the refinement before its finish.
         if (settings().remove && !removal(button, loadOnly)) return false;
         call(port.removalSwitched);
@@ -417,7 +417,7 @@ bool Runs::removal(const RunButtonPort& button, bool loadOnly) const {
         setSelectionActive(false);   // its show makes it active again
         setOutput(Msa1Output::afterRemove, "");
         setOutput(Msa1Output::final, "");
-        for (Msa1Tab t : {Msa1Tab::afterRemove, Msa1Tab::filtered, Msa1Tab::moved}) clearTab(t);
+        for (Msa1ResultTab t : {Msa1ResultTab::afterRemove, Msa1ResultTab::filtered, Msa1ResultTab::moved}) clearTab(t);
     };
     steps.programs = {program("removeOnly", "zuno", "tolvane", [=, this] { return msa1RemovalAnswers(settings(), *input); })};
     steps.store = [this] { return dumpAndKeep("removeOnly"); };
@@ -429,11 +429,11 @@ bool Runs::removal(const RunButtonPort& button, bool loadOnly) const {
         }
         setOutput(Msa1Output::afterRemove, good);
         bool read = false;
-        if (!showTab(Msa1Tab::afterRemove, output(Msa1Output::afterRemove), "Class averages after remove",
+        if (!showTab(Msa1ResultTab::afterRemove, output(Msa1Output::afterRemove), "Class averages after remove",
                      "Error opening the class averages after remove file: ", &read))
             return false;
-        setMarkable(Msa1Tab::afterRemove);
-        selectTab(Msa1Tab::afterRemove);
+        setMarkable(Msa1ResultTab::afterRemove);
+        selectTab(Msa1ResultTab::afterRemove);
         setSelectionActive(true);
         call(port.tabsChanged);
         return read && holdForFinalChoice(!loadOnly);
@@ -450,8 +450,8 @@ bool Runs::bandpass(const RunButtonPort& button, bool loadOnly) const {
         return sourcePair(msa1BandpassSource(s.remove, s.align), *input);
     };
     steps.clear = [this] {
-        clearTab(Msa1Tab::filtered);
-        clearTab(Msa1Tab::moved);
+        clearTab(Msa1ResultTab::filtered);
+        clearTab(Msa1ResultTab::moved);
         call(port.redraw);
     };
     steps.programs = {program("bandpassFilter", "zuno", "brenvik", [=, this] { return msa1BandpassAnswers(settings(), *input); })};
@@ -463,10 +463,10 @@ bool Runs::bandpass(const RunButtonPort& button, bool loadOnly) const {
             return false;
         }
         bool read = false;
-        if (!showTab(Msa1Tab::filtered, filtered, "Class averages after band-pass filter", "Error opening file: ", &read))
+        if (!showTab(Msa1ResultTab::filtered, filtered, "Class averages after band-pass filter", "Error opening file: ", &read))
             return false;
-        setMarkable(Msa1Tab::filtered);
-        selectTab(Msa1Tab::filtered);
+        setMarkable(Msa1ResultTab::filtered);
+        selectTab(Msa1ResultTab::filtered);
         call(port.tabsChanged);
         setSelectionActive(true);
         runsDone(false, false);
@@ -501,7 +501,7 @@ bool Runs::extract(const RunButtonPort& button, bool loadOnly) const {
     steps.clear = [=, this] {
         if (loadOnly) return;
         setOutput(Msa1Output::final, "");
-        clearTab(Msa1Tab::final);
+        clearTab(Msa1ResultTab::final);
         call(port.hideFinalGallery);
         call(port.redraw);
     };
@@ -570,7 +570,7 @@ bool msa1UseAll(const Msa1PagePort& port, bool loadOnly, const RunServices& serv
     const Runs runs{port, services};
     const Replay replay(loadOnly);
     runs.setOutput(Msa1Output::final, "");
-    runs.clearTab(Msa1Tab::final);
+    runs.clearTab(Msa1ResultTab::final);
     std::string source;
     std::optional<std::vector<int>> unused;
     if (!runs.currentClassAverages(source, unused)) return false;
@@ -611,7 +611,7 @@ bool msa1LoadExtracted(const Msa1PagePort& port, const RunServices& services) {
     text << in.rdbuf();
     const Msa1Settings s = runs.settings();
     const Msa1Source src = msa1FinalSource(s.bandpass, s.remove, s.align);
-    if (port.restoreMarks) port.restoreMarks(static_cast<Msa1Tab>(src.tab), msaMarkerLocations(text.str()));
+    if (port.restoreMarks) port.restoreMarks(static_cast<Msa1ResultTab>(src.tab), msaMarkerLocations(text.str()));
     return runs.extract(RunButtonPort{}, true);
 }
 
@@ -624,7 +624,7 @@ void msa1ShowLiveEigenimages(const Msa1PagePort& port) {
         if (!h.file || !h.file->valid || headerInt(*h.file, 1, 13) <= 0 || headerInt(*h.file, 1, 14) <= 0) return;
     }
     const RunServices none;
-    if (!Runs{port, none}.showTab(Msa1Tab::eigenimages, name, "MSA eigenimages", "")) return;
-    if (port.selectTab) port.selectTab(Msa1Tab::eigenimages);
+    if (!Runs{port, none}.showTab(Msa1ResultTab::eigenimages, name, "MSA eigenimages", "")) return;
+    if (port.selectTab) port.selectTab(Msa1ResultTab::eigenimages);
     call(port.tabsChanged);
 }

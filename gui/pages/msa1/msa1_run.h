@@ -15,7 +15,7 @@
 #include <vector>
 
 // The page's result tabs in their fixed order (the order of Msa1Source::tab).
-enum class Msa1Tab { input, moved, eigenimages, all, aligned, afterRemove, filtered, final };
+enum class Msa1ResultTab { input, moved, eigenimages, all, aligned, afterRemove, filtered, final };
 
 // The page's output fields.
 enum class Msa1Output { eigenimages, all, aligned, moved, afterRemove, final };
@@ -27,17 +27,17 @@ struct Msa1PagePort {
     std::function<std::optional<long>()> imagesFollowing;
     std::function<std::string(Msa1Output)> output;
     std::function<void(Msa1Output, const std::string&)> setOutput;
-    std::function<void(Msa1Tab)> clearTab;   // the tab emptied (its gallery, its link, its coupling)
+    std::function<void(Msa1ResultTab)> clearTab;   // the tab emptied (its gallery, its link, its coupling)
     // The gallery of an existing pair over the emptied tab, with its title, the tab back among the
     // shown ones; true when the gallery read the pair's header.
-    std::function<bool(Msa1Tab, const std::string& pair, const std::string& title)> showGallery;
-    std::function<void(Msa1Tab)> selectTab;     // the current tab when it is among the shown ones
-    std::function<void(Msa1Tab)> setMarkable;   // the gallery of the tab takes marks
+    std::function<bool(Msa1ResultTab, const std::string& pair, const std::string& title)> showGallery;
+    std::function<void(Msa1ResultTab)> selectTab;     // the current tab when it is among the shown ones
+    std::function<void(Msa1ResultTab)> setMarkable;   // the gallery of the tab takes marks
     std::function<void()> tabsChanged;          // the row of tabs after a change
     // The marks of the tab's markable gallery (none: it holds none now) and their restore, with
     // the images drawn again.
-    std::function<std::optional<std::vector<int>>(Msa1Tab)> marks;
-    std::function<void(Msa1Tab, const std::vector<int>&)> restoreMarks;
+    std::function<std::optional<std::vector<int>>(Msa1ResultTab)> marks;
+    std::function<void(Msa1ResultTab, const std::vector<int>&)> restoreMarks;
     std::function<void()> hideAllGalleries;     // every result tab but the input's out of the row
     std::function<void()> hideFinalGallery;
     std::function<bool()> selectionActive;      // the final choice's buttons

@@ -52,13 +52,13 @@ protected:
         p.imagesFollowing = [] { return std::optional<long>(12); };
         p.output = [this](Msa1Output o) { return outputs[o]; };
         p.setOutput = [this](Msa1Output o, const std::string& n) { outputs[o] = n; };
-        p.clearTab = [this](Msa1Tab t) { note("clear " + std::to_string(static_cast<int>(t))); };
-        p.showGallery = [this](Msa1Tab t, const std::string& pair, const std::string&) {
+        p.clearTab = [this](Msa1ResultTab t) { note("clear " + std::to_string(static_cast<int>(t))); };
+        p.showGallery = [this](Msa1ResultTab t, const std::string& pair, const std::string&) {
             note("gallery " + std::to_string(static_cast<int>(t)) + " " + pair);
             return readable;
         };
-        p.setMarkable = [this](Msa1Tab t) { note("markable " + std::to_string(static_cast<int>(t))); };
-        p.marks = [this](Msa1Tab) { return marks; };
+        p.setMarkable = [this](Msa1ResultTab t) { note("markable " + std::to_string(static_cast<int>(t))); };
+        p.marks = [this](Msa1ResultTab) { return marks; };
         p.selectionActive = [this] { return selection; };
         p.setSelectionActive = [this](bool on) { selection = on; };
         p.holdPage = [this] { note("hold"); };
