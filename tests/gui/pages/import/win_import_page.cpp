@@ -465,4 +465,37 @@ TEST_F(ImportPageRun, MrcAndTiffThroughThePage) {
     }
 }
 
+// A failed import (an MRC file cut short, refused by fx2fx) after a good one: the file of input
+// names, the project file and the good output pair stay byte for byte as the good import left
+// them; a failed first import leaves no file of names behind.
+TEST_F(ImportPageRun, AFailedImportLeavesTheGoodImportsFilesAsTheyWere) {
+    writeMrc("m1.mrc");
+    writeMrc("m2.mrc");
+    writeMrc("cut.mrc");
+    fs::resize_file("cut.mrc", 1024 + 40);
+    choose("MRC");
+    list("cut.mrc");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(press());
+    EXPECT_FALSE(dialogs_.alerts.empty());
+    EXPECT_FALSE(fs::exists(middle->fileOfFilenames)) << middle->fileOfFilenames;
+    list("m1.mrc\nm2.mrc");
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    const std::string names = middle->fileOfFilenames;
+    ASSERT_EQ(pagetest::fileBytes(names), "m1.mrc\nm2.mrc");
+    const std::string project = pagetest::fileBytes(projectFile);
+    const std::string hed = pagetest::fileBytes("p_mic.hed"), img = pagetest::fileBytes("p_mic.img");
+    list("cut.mrc");
+    dialogs_.alerts.clear();
+    dialogs_.answers = {1};   // "Yes": replace p_mic
+    press(middle->returnButton);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(pagetest::fileBytes(names), "m1.mrc\nm2.mrc");
+    EXPECT_TRUE(pagetest::fileBytes(projectFile) == project);
+    EXPECT_TRUE(pagetest::fileBytes("p_mic.hed") == hed);
+    EXPECT_TRUE(pagetest::fileBytes("p_mic.img") == img);
+}
+
 }  // namespace
