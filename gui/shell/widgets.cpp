@@ -659,16 +659,46 @@ CheckedSpinner::CheckedSpinner(int x, int y, int w, int h, const char* label) : 
     plainText();
 }
 
+namespace {
+unsigned spinnerRefusals = 0;
+
+// "from 1 to 2147483647" for a spinner's range.
+std::string rangeText(Fl_Spinner* s, bool integer) {
+    char low[64], high[64];
+    const double lo = std::min(s->minimum(), s->maximum()), hi = std::max(s->minimum(), s->maximum());
+    if (integer) {
+        std::snprintf(low, sizeof low, "%.0f", lo);
+        std::snprintf(high, sizeof high, "%.0f", hi);
+    } else {
+        std::snprintf(low, sizeof low, "%g", lo);
+        std::snprintf(high, sizeof high, "%g", hi);
+    }
+    return std::string("from ") + low + " to " + high;
+}
+}  // namespace
+
+unsigned CheckedSpinner::refusals() { return spinnerRefusals; }
+
 bool CheckedSpinner::commit() {
     if (text_ == nullptr) return true;
     const char* text = text_->value();
     const double s = step();
     const bool integer = !((s - std::floor(s)) > 0.0 || s == 0.0);
-    if (text != nullptr && wholeNumberText(text, integer, std::min(minimum(), maximum()) < 0.0)) {
-        if (taken_ != nullptr) taken_(text_, takenData_);
-        return true;
-    }
     const std::string typed = text != nullptr ? text : "";
+    if (text != nullptr && wholeNumberText(text, integer, std::min(minimum(), maximum()) < 0.0)) {
+        const double number = std::strtod(text, nullptr);
+        if (!refuseOutOfRange_ || (number >= std::min(minimum(), maximum()) && number <= std::max(minimum(), maximum()))) {
+            if (taken_ != nullptr) taken_(text_, takenData_);
+            return true;
+        }
+        ++spinnerRefusals;
+        value(value());
+        const std::string kind = integer ? "a whole number " : "a number ";
+        dialogs().alert(fieldName(this) + ": \"" + typed + "\" is not " + kind + rangeText(this, integer) +
+                        ".\nThe field keeps its value " + text_->value() + ".");
+        return false;
+    }
+    ++spinnerRefusals;
     value(value());   // the text of the value it holds
     dialogs().alert(notANumberAlert(this, typed, text_->value()));
     return false;

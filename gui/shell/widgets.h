@@ -211,6 +211,13 @@ public:
     // The typed text checked and, when it is a number, taken as the toolkit's spinner takes it.
     // False when it was refused.
     bool commit();
+    // With `on`, a typed number outside the spinner's range is refused as well, by the field's
+    // name and its range, instead of being put into the range without a word (a size of 0 typed
+    // is a typo, not a size of 1).
+    void refuseOutOfRange(bool on) { refuseOutOfRange_ = on; }
+    // How many typed texts the checked spinners have refused so far: a press that took the focus
+    // from a refused field can tell it (and do nothing, as it would behind the alert).
+    static unsigned refusals();
 
 protected:
     void draw() override;
@@ -221,6 +228,7 @@ private:
     Fl_Input* text_ = nullptr;
     Fl_Callback* taken_ = nullptr;   // the toolkit's own reading of the text
     void* takenData_ = nullptr;
+    bool refuseOutOfRange_ = false;
 };
 
 // A text field for a whole number (0 or more) whose text the page reads as it is: every key reaches

@@ -335,8 +335,17 @@ Fl_Group* oneRow(const MiddleGrid& g, const char* label, const char* tooltip, in
     return group;
 }
 
-// A whole-number spinner of the rows, 100 wide; a typo is refused, not read as another number.
-Fl_Spinner* rowSpinner(int x, int y, double value, double low, double high) { return wholeSpinner(x, y, 100, low, high, value); }
+// A whole-number spinner of the rows, 100 wide; a typo is refused, not read as another number, and
+// so is a number outside the row's range (a size of 0 is not taken as 1).
+Fl_Spinner* rowSpinner(int x, int y, double value, double low, double high) {
+    Fl_Spinner* s = wholeSpinner(x, y, 100, low, high, value);
+    if (auto* checked = dynamic_cast<CheckedSpinner*>(s)) checked->refuseOutOfRange(true);
+    return s;
+}
+
+// The spinners' refusals when the last mouse press reached the middle pane: a click on the run
+// button that took the focus from a field whose text was refused runs nothing.
+unsigned refusalsAtPress = 0;
 
 Fl_Round_Button* radio(const MiddleGrid& g, int column, int row, const char* label, const char* tooltip) {
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
@@ -571,6 +580,7 @@ KorvexImportMicrographMiddle::~KorvexImportMicrographMiddle() {
 
 int KorvexImportMicrographMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) bindPageLoad(importPageLoad());
+    if (event == FL_PUSH) refusalsAtPress = CheckedSpinner::refusals();
     return Fl_Group::handle(event);
 }
 
@@ -809,6 +819,9 @@ void KorvexImportMicrographMiddle::returnButton_cb2(Fl_Widget* w, void*) {
         KorvexImportMicrographRun(w, false);
         return;
     }
+    // The click took the focus from a field that refused its text: the alert told why, and the
+    // import waits for a value the user has seen.
+    if (Fl::event() == FL_RELEASE && CheckedSpinner::refusals() != refusalsAtPress) return;
     importMicrographPress(pagePort(w), shellRunServices(), viewerClassifiers());
 }
 

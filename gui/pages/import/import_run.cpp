@@ -9,12 +9,49 @@
 #include "viewers/file_checks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
 bool fileExists(const std::string& name) {
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0;
+}
+
+// The file of input names as it was before a run wrote its own.
+struct KeptList {
+    bool taken = false;    // the run wrote the file: a failure gives back what stood there
+    bool existed = false;
+    std::string bytes;
+};
+
+KeptList keepList(const std::string& name) {
+    KeptList k;
+    if (name.empty()) return k;
+    k.taken = true;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        // No file to give back, or one that cannot be read (then it is left as the run leaves it).
+        k.taken = !fileExists(name);
+        return k;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return KeptList{};
+    k.existed = true;
+    k.bytes = bytes.str();
+    return k;
+}
+
+// Puts the kept file back (or removes the run's when there was none); false when that failed.
+bool restoreList(const std::string& name, const KeptList& k) {
+    if (!k.taken) return true;
+    if (k.existed) return replaceFileContents(name, k.bytes, ".korvex_input_names");
+    return ::unlink(name.c_str()) == 0 || errno == ENOENT;
 }
 
 // The page's values for a run: a line end after the last input name (a file of names read into
@@ -81,16 +118,26 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
         lists.arguments = {"TAKU"};
         return importAnswers(s, c, projectFile, lists.answers);
     };
+    // The list the last good import left, given back when this one fails: it belongs to the output
+    // pair that is still there (fx2fx replaces the pair only when it succeeds).
+    KeptList kept;
     fx2fx.before = [&](const PressState&) {
         // The list of this run replaces that of the last one only now that the run starts.
+        kept = keepList(s.fileOfFilenames);
         if (s.fileOfFilenames.empty() ||
             !replaceFileContents(s.fileOfFilenames, s.inputText, ".korvex_input_names")) {
+            kept = KeptList{};
             dialogs().alert("\n**ERROR: The file of input names cannot be written:\n" + s.fileOfFilenames + "\n\n");
             return false;
         }
         return true;
     };
     steps.programs = {fx2fx};
+    steps.failed = [&](const std::string& run) {
+        if (run == kImportRunName && !restoreList(s.fileOfFilenames, kept))
+            dialogs().alert("\n**WARNING: The file of input names of the last import cannot be put back:\n" +
+                            s.fileOfFilenames + "\n\n");
+    };
     steps.store = [&] {
         if (!storePageKeys(projectFile, importPageKeys(s, WizardChild, kImportRunName))) return false;
         if (port.stored) port.stored();

@@ -294,6 +294,27 @@ TEST_F(ImportPress, RefusedRunsLeaveTheLastListFileAsItWas) {
     }
 }
 
+// fx2fx fails after a good import: fx2fx was handed the new list, and the list of the good import,
+// whose output pair is still there, is given back byte for byte; a first import that fails leaves
+// no list behind.
+TEST_F(ImportPress, AFailedFx2fxGivesBackTheListOfTheLastGoodImport) {
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    executeResult = false;
+    EXPECT_FALSE(press());
+    EXPECT_EQ(listAtStart, "m.jpg");
+    EXPECT_FALSE(fs::exists(dir / "p_mic_files.txt"));
+    executeResult = true;
+    ASSERT_TRUE(press());
+    s.inputText = "m.jpg\nm.jpg";
+    s.multipleFiles = true;
+    executeResult = false;
+    EXPECT_FALSE(press());
+    EXPECT_EQ(listAtStart, "m.jpg\nm.jpg");
+    EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "m.jpg");
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_037_runButtonName"), "importMicrograph");
+}
+
 TEST_F(ImportPress, VersionsOfASetAndTheUsersPick) {
     s.format = "Digital Micrograph";
     s.inputText = "a.dm3\nb.dm3";

@@ -465,4 +465,109 @@ TEST_F(ImportPageRun, MrcAndTiffThroughThePage) {
     }
 }
 
+// A failed import (an MRC file cut short, refused by fx2fx) after a good one: the file of input
+// names, the project file and the good output pair stay byte for byte as the good import left
+// them; a failed first import leaves no file of names behind.
+TEST_F(ImportPageRun, AFailedImportLeavesTheGoodImportsFilesAsTheyWere) {
+    writeMrc("m1.mrc");
+    writeMrc("m2.mrc");
+    writeMrc("cut.mrc");
+    fs::resize_file("cut.mrc", 1024 + 40);
+    choose("MRC");
+    list("cut.mrc");
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(press());
+    EXPECT_FALSE(dialogs_.alerts.empty());
+    EXPECT_FALSE(fs::exists(middle->fileOfFilenames)) << middle->fileOfFilenames;
+    list("m1.mrc\nm2.mrc");
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    const std::string names = middle->fileOfFilenames;
+    ASSERT_EQ(pagetest::fileBytes(names), "m1.mrc\nm2.mrc");
+    const std::string project = pagetest::fileBytes(projectFile);
+    const std::string hed = pagetest::fileBytes("p_mic.hed"), img = pagetest::fileBytes("p_mic.img");
+    list("cut.mrc");
+    dialogs_.alerts.clear();
+    dialogs_.answers = {1};   // "Yes": replace p_mic
+    press(middle->returnButton);
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(pagetest::fileBytes(names), "m1.mrc\nm2.mrc");
+    EXPECT_TRUE(pagetest::fileBytes(projectFile) == project);
+    EXPECT_TRUE(pagetest::fileBytes("p_mic.hed") == hed);
+    EXPECT_TRUE(pagetest::fileBytes("p_mic.img") == img);
+}
+
+// A raw import whose size is typed as 0 (or beyond the largest size) and the run pressed at once,
+// without Tab: the field refuses the text by name and keeps its value, nothing runs (not even the
+// question before the output is replaced), and the good import's files stay as they were.
+TEST_F(ImportPageRun, ASizeOutsideItsRangeIsRefusedAndNothingRuns) {
+    {
+        std::ofstream f("r.raw", std::ios::binary);
+        for (int i = 0; i < 48; ++i) {
+            const float v = static_cast<float>(i);
+            f.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+    choose("Raw Image");
+    list("r.raw");
+    const auto text = [](Fl_Spinner* s) { return static_cast<Fl_Input_*>(s->child(0)); };
+    ASSERT_TRUE(typeOver(window, text(middle->imageLength), "8"));
+    pressKey(window, FL_Tab);
+    ASSERT_TRUE(typeOver(window, text(middle->imageWidth), "6"));
+    pressKey(window, FL_Tab);
+    settle();
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(press()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    const std::string project = pagetest::fileBytes(projectFile), names = pagetest::fileBytes(middle->fileOfFilenames);
+    const std::string hed = pagetest::fileBytes("p_mic.hed"), img = pagetest::fileBytes("p_mic.img");
+    char* printed = panel->buffer()->text();
+    const std::string printOut = printed;
+    std::free(printed);
+    const struct {
+        Fl_Spinner* field;
+        const char* name;
+        const char* typed;
+        const char* range;
+    } cases[] = {
+        {middle->imageLength, "Vertical size", "0", "from 1 to 2147483647"},
+        {middle->imageWidth, "Horizontal size", "0", "from 1 to 2147483647"},
+        {middle->numberOfImages, "Images per file", "0", "from 1 to 2147483647"},
+        {middle->imageWidth, "Horizontal size", "2147483648", "from 1 to 2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " \"" + c.typed + "\"");
+        const double kept = c.field->value();
+        dialogs_.alerts.clear();
+        dialogs_.questions.clear();
+        dialogs_.answers = {1};   // a replace question would be answered "Yes"
+        ASSERT_TRUE(typeOver(window, text(c.field), c.typed));
+        clickThroughWindow(middle->returnButton);
+        settle();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0], std::string(c.name) + ": \"" + c.typed + "\" is not a whole number " + c.range +
+                                          ".\nThe field keeps its value " + std::to_string(static_cast<int>(kept)) + ".");
+        EXPECT_TRUE(dialogs_.questions.empty());
+        EXPECT_EQ(c.field->value(), kept);
+        EXPECT_EQ(std::stod(text(c.field)->value()), kept);
+        EXPECT_STREQ(middle->returnButton->label(), "Import Micrograph(s)");
+        printed = panel->buffer()->text();
+        EXPECT_EQ(printed, printOut);
+        std::free(printed);
+        EXPECT_TRUE(pagetest::fileBytes(projectFile) == project);
+        EXPECT_TRUE(pagetest::fileBytes(middle->fileOfFilenames) == names);
+        EXPECT_TRUE(pagetest::fileBytes("p_mic.hed") == hed);
+        EXPECT_TRUE(pagetest::fileBytes("p_mic.img") == img);
+    }
+    // Left with Tab, the typed 0 is refused in the same words.
+    dialogs_.alerts.clear();
+    ASSERT_TRUE(typeOver(window, text(middle->imageLength), "0"));
+    pressKey(window, FL_Tab);
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("Vertical size: \"0\" is not a whole number from 1", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(middle->imageLength->value(), 8);
+}
+
 }  // namespace
