@@ -97,10 +97,12 @@ inline void click(Fl_Widget* widget) {
 
 inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1);
 
-// Types `text` over what a text field holds, as a user does: a click into the field, End, a
-// BackSpace for each character, then the text. False when the click gave the field no focus.
+// Types `text` over what a text field holds, as a user does: a click into the field through its
+// window (so that a field inactive, hidden or covered gets none, and a value field around the text
+// sees the press), End, a BackSpace for each character, then the text. False when the click gave
+// the field no focus.
 inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& text) {
-    click(input);
+    clickThroughWindow(input);
     for (int i = 0; i < 5 && Fl::focus() != input; ++i) Fl::wait(0.0);
     if (Fl::focus() != input) return false;
     pressKey(window, FL_End);
