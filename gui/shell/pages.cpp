@@ -395,6 +395,10 @@ void buildPages() {
         child->end();
     }
     iWizard->end();
+    // The start page the only one shown from the first: a wizard hides its other pages only when
+    // it is first drawn, and a click or key that comes with the window's first expose would reach
+    // a later page's widgets over the start page.
+    iWizard->value(iWizard->child(0));
     for (int i = 0; i < kWizardPages; ++i) childPID[i] = 0;
     korvexPaperBox = nullptr;
     theEndLeftBox = pagePanes[25][0];

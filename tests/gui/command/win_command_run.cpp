@@ -166,13 +166,15 @@ TEST_F(RunPageTest, RecordedCommandsRunAsOneScript) {
     EXPECT_EQ(st.st_mode & 0777, 0770u);
     EXPECT_EQ(transcript().back().substr(0, 11), "pid=" + std::to_string(id) + " ");   // the pass again, tagged
 
-    // Two recordings: the second of another output.
+    // Two recordings: the second of another output, the command chosen anew (which clears the
+    // print-out).
     press(page_->runButton);
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand REC added to accumulate file\n"), 1);
     write("records.txt", records("outB", "second"));
     ASSERT_TRUE(pass());
     press(page_->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand REC added to accumulate file\n"), 2);
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand REC added to accumulate file\n"), 1);
     EXPECT_TRUE(page_->runScriptButton->active());
     EXPECT_TRUE(page_->createScriptButton->active());
     EXPECT_TRUE(page_->runButton->active());   // the same run may be recorded again
@@ -366,8 +368,7 @@ TEST_F(RunPageTest, TheFscModeRunsTheRealVolcmp) {
     std::ofstream(work_ + "/_volcmp.dff") << "INPUT_FILE_ONE_3D:  va,1\nREF_FILE_ONE_3D:  vb,1\nPLT_OUT_FSC:  fsc\n"
                                              "USE_CSV:  YES\n";
     page_->commands = {{"VOLCMP", "threed", "volcmp"}};
-    page_->runProgramModeGUI(0, true);
-    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    ASSERT_TRUE(choose("VOLCMP"));
     EXPECT_EQ(page_->preparedRun()->commandParts, (std::vector<std::string>{"threed", "volcmp"}));
     plotted.clear();
     setFscPlotter(recordPlot);
@@ -388,8 +389,7 @@ TEST_F(RunPageTest, APairConvertedToMrcThroughTheRows) {
     std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
                                             "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
     page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
-    page_->runProgramModeGUI(0, true);
-    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    ASSERT_TRUE(choose("FX2FX"));
     const std::vector<std::string>& answers = page_->preparedRun()->answers;
     ASSERT_NE(std::find(answers.begin(), answers.end(), "out.mrc"), answers.end());
     press(page_->runButton);
@@ -413,8 +413,7 @@ TEST_F(RunPageTest, RunClickedRightAfterTypingRunsWithTheValueShown) {
     std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
                                             "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  out.mrc\n";
     page_->commands = {{"FX2FX", "fx2fx", "fx2fx"}};
-    page_->runProgramModeGUI(0, true);
-    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
+    ASSERT_TRUE(choose("FX2FX"));
     Fl_Input* output = nullptr;
     for (Fl_Widget* w : page_->answerWidgets)
         if (auto* f = dynamic_cast<Fl_Input*>(w); f && f->value() && std::string(f->value()) == "out.mrc") output = f;
@@ -456,20 +455,23 @@ TEST_F(RunPageTest, TwoRealConversionsRecordedAndRunAsOneScript) {
     const auto prepare = [&](const std::string& output) {
         std::ofstream(work_ + "/_fx2fx.dff") << "INP_2D_OR_3D:  2D\nFORMAT_INP:  KORVEX\nIMP2D_MULT_NO_EXTENSION:  in\n"
                                                 "FORMAT_OUT:  MRC\nOUT2D_MULT_WITH_EXTENSION:  " << output << "\n";
-        page_->runProgramModeGUI(0, true);
-        if (!waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60)) return false;
+        if (!choose("FX2FX")) return false;
         const std::vector<std::string>& answers = page_->preparedRun()->answers;
         return std::find(answers.begin(), answers.end(), output) != answers.end();
     };
+    // The accumulate button is on the page of a chosen command: the first conversion chosen, the
+    // mode switched on (the pass runs again, tagged), each recording said in the print-out (which
+    // the next command's choice clears).
+    ASSERT_TRUE(prepare("outA.mrc"));
     toggle(1);
     ASSERT_NE(page_->accumulateJobId, 0);
-    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending(); }, 60));
-    ASSERT_TRUE(prepare("outA.mrc"));
+    ASSERT_TRUE(waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60));
     press(page_->runButton);
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand FX2FX added to accumulate file\n"), 1);
     ASSERT_TRUE(prepare("outB.mrc"));
     press(page_->runButton);
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand FX2FX added to accumulate file\n"), 2);
+    EXPECT_EQ(countOf(panelText(page_), "\n\nCommand FX2FX added to accumulate file\n"), 1);
     EXPECT_FALSE(fs::exists(work_ + "/outA.mrc"));
     EXPECT_FALSE(fs::exists(work_ + "/outB.mrc"));
     const std::string path = script();

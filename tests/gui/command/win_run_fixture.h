@@ -124,11 +124,15 @@ protected:
                 "f=\"$KORVEX_ROOT/search_$1\"\nif [ -f \"$f\" ]; then cat \"$f\"; else echo ' Unknown command'; fi\n");
         program("misc", "opslist", "echo ' REC test rec'\n");
         write("records.txt", records("outA", "hello"));
+        // the lookup of each letter typed: the list scrolls to REC, the whole name fills the field
+        write("search_r", "# REC test rec\n");
+        write("search_re", "# REC test rec\n");
+        write("search_rec", " REC test rec\n");
         window_ = new Fl_Double_Window(20, 20, 1200, 800, "command page");
         page_ = new KorvexKorvexCommand(0, 0, 1200, 800, nullptr, false, 0, nullptr);
         window_->end();
         window_->show();
-        page_->commands = {{"REC", "test", "rec"}};
+        page_->loadCommands_cb();   // the list as the Command toggle loads it: REC
         settle();
     }
     // The built root's programs in place of the test root: false when `program` is not installed.
@@ -176,18 +180,28 @@ protected:
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         return lines;
     }
-    bool pass() {
-        page_->runProgramModeGUI(0, true);
+    // Chooses the command `name` as a user does: "New command" when a command is open, the name
+    // typed into the command field in small letters (each letter looked up, the lookup fills the
+    // field with the command's name), then Enter; true once its question pass has prepared a run.
+    bool choose(const std::string& name) {
+        if (!page_->commandListGroup->visible()) press(page_->newCommandButton);
+        std::string typed = name;
+        std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!typeOver(window_, page_->commandInput, typed)) return false;
+        pressKey(window_, FL_Enter, "\r");
         settle();
-        return page_->preparedRun() != nullptr;
+        return waitFor([&] { return !page_->repeatPending() && page_->preparedRun(); }, 60);
     }
+    bool pass() { return choose("REC"); }
+    // A click on a button through the window, as a user clicks it.
     void press(Fl_Button* b) {
-        b->do_callback();
+        clickThroughWindow(b);
         settle();
     }
+    // The accumulate button clicked when it does not show `value` already.
     void toggle(int value) {
-        page_->accumulateButton->value(value);
-        press(page_->accumulateButton);
+        clickToState(page_->accumulateButton, value != 0);
+        settle();
     }
     std::string script() const { return accumulateScriptPath(iCWD, page_->accumulateJobId); }
     // The Display button of the first file row.

@@ -327,7 +327,8 @@ TEST_F(PapersTest, TheRemovalWindowRewritesTheSettings) {
     click(bottom_->removeDirButton);
     KorvexStartPageRemoveExtraPDFDirectory* w = removeExtraPDFDirectoryWindow;
     ASSERT_NE(w, nullptr);
-    settle();
+    // Its list places its lines when it is first drawn: a user clicks on the lines shown.
+    ASSERT_TRUE(waitDrawn(w));
     EXPECT_STREQ(w->label(), "Remove extra PDF folder?");
     EXPECT_EQ(w->dirList->size(), 3);
     EXPECT_FALSE(w->removeButton->active());

@@ -264,12 +264,20 @@ TEST_F(ProjectPageTest, ThePointGroupChoiceBothWays) {
         }
         EXPECT_EQ(middle->pointgroupSymmetryIntl(), c.label ? c.code : -1);
     }
-    // "DN" with 6 and "Intl"/"22" chosen as the user does.
-    middle->pointGroup->picked(middle->pointGroup->find_item("Dihedral/DN"));
+    // "DN" with 6 and "Intl"/"22" chosen from the submenus as the user does.
+    showPage();
+    ASSERT_TRUE(waitDrawn(window_));
+    ASSERT_TRUE(pickMenuItem(middle->pointGroup, middle->pointGroup->find_item("Dihedral/DN")));
+    settle();
+    EXPECT_STREQ(middle->pointGroup->mvalue()->label(), "DN");
     EXPECT_TRUE(middle->nfoldGroup->visible());
-    middle->nfold->value(6);
+    ASSERT_TRUE(typeOver(window_, &middle->nfold->input, "6"));
+    pressKey(window_, FL_Tab);
+    settle();
     EXPECT_EQ(middle->pointgroupSymmetryIntl(), 622);
-    middle->pointGroup->picked(middle->pointGroup->find_item("Intl/22"));
+    ASSERT_TRUE(pickMenuItem(middle->pointGroup, middle->pointGroup->find_item("Intl/22")));
+    settle();
+    EXPECT_STREQ(middle->pointGroup->mvalue()->label(), "22");
     EXPECT_FALSE(middle->nfoldGroup->visible());
     EXPECT_EQ(middle->pointgroupSymmetryIntl(), 22);
     // Choosing a point group does not ask for a store.

@@ -20,6 +20,7 @@
 #include <FL/Fl_Shared_Image.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Toggle_Button.H>
+#include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
 
 #include <sys/stat.h>
@@ -91,8 +92,7 @@ protected:
         for (auto& w : options) argv.push_back(w.data());
         argv.push_back(nullptr);
         startKorvexGUI(static_cast<int>(options.size()), argv.data());
-        ASSERT_TRUE(waitFor([] { return iWindow->shown() != 0; }));
-        settle();
+        ASSERT_TRUE(waitDrawn(iWindow));   // a user clicks on what the window shows
         pane_ = startPageLeft();
         ASSERT_NE(pane_, nullptr);
     }
@@ -157,6 +157,24 @@ protected:
     int normalSize_ = 14;
     KorvexStartPageLeft* pane_ = nullptr;
 };
+
+// A click that comes with the window's first expose, before the window has been drawn, reaches
+// the start page: the pages behind it are hidden from the start, not only once the wizard has
+// been drawn.
+TEST_F(StartPageTest, AClickBeforeTheFirstDrawingReachesTheStartPage) {
+    char name[] = "korvex_gui";
+    char* argv[] = {name, nullptr};
+    startKorvexGUI(1, argv);
+    int shownPages = 0;
+    for (int i = 0; i < iWizard->children(); ++i) shownPages += iWizard->child(i)->visible() ? 1 : 0;
+    EXPECT_EQ(shownPages, 1);
+    pane_ = startPageLeft();
+    ASSERT_NE(pane_, nullptr);
+    EXPECT_TRUE(pane_->visible_r());
+    EXPECT_TRUE(typeOver(iWindow, pane_->cwdInput, work().string()));
+    pressKey(iWindow, FL_Enter);
+    EXPECT_EQ(iCWD, work().string() + "/");
+}
 
 TEST_F(StartPageTest, TypingAPathAdoptsEveryDirectoryOnTheWay) {
     fs::create_directories(base_ / "a b" / "c");

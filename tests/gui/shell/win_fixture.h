@@ -97,10 +97,12 @@ inline void click(Fl_Widget* widget) {
 
 inline void clickThroughWindow(Fl_Widget* widget, int atX = -1, int atY = -1);
 
-// Types `text` over what a text field holds, as a user does: a click into the field, End, a
-// BackSpace for each character, then the text. False when the click gave the field no focus.
+// Types `text` over what a text field holds, as a user does: a click into the field through its
+// window (so that a field inactive, hidden or covered gets none, and a value field around the text
+// sees the press), End, a BackSpace for each character, then the text. False when the click gave
+// the field no focus.
 inline bool typeOver(Fl_Window* window, Fl_Input_* input, const std::string& text) {
-    click(input);
+    clickThroughWindow(input);
     for (int i = 0; i < 5 && Fl::focus() != input; ++i) Fl::wait(0.0);
     if (Fl::focus() != input) return false;
     pressKey(window, FL_End);
@@ -285,22 +287,29 @@ inline bool menuItemPath(const Fl_Menu_Item* level, const Fl_Menu_Item* target, 
 }
 
 // Picks `item` of a menu button or a choice with the keys: Down to it (from the item the menu
-// opens on: a choice's and a pop-up's chosen one, none for a pull-down), Right into a submenu and
-// Down in it, Enter on the item; false (and nothing picked) when the item is not offered or no
+// opens on: a choice's and a pop-up's chosen one, or the title of the submenu that holds it, none
+// for a pull-down), Right into a submenu and Down in it, Enter on the item; false (and nothing picked) when the item is not offered or no
 // menu opened.
 inline bool pickMenuItem(Fl_Menu_* menu, const Fl_Menu_Item* item) {
     const Fl_Menu_Item* items = menu->menu();
     std::vector<int> path;
     if (!items || !item || !menuItemPath(items, item, path)) return false;
     int from = 0;
+    bool inSubmenu = false;
     auto* button = dynamic_cast<Fl_Menu_Button*>(menu);
     if ((dynamic_cast<Fl_Choice*>(menu) || (button && (!button->box() || button->type()))) && menu->mvalue()) {
         std::vector<int> at;
-        if (menuItemPath(items, menu->mvalue(), at) && at.size() == 1) from = at[0];
+        if (menuItemPath(items, menu->mvalue(), at)) {
+            from = at[0];
+            inSubmenu = at.size() > 1;
+        }
     }
     std::vector<std::vector<int>> groups;
     for (std::size_t level = 0; level < path.size(); ++level) {
         std::vector<int> keys;
+        // A chosen item in a submenu: the menu opens with that submenu open, Left goes back to
+        // its title.
+        if (level == 0 && inSubmenu) keys.push_back(FL_Left);
         int steps = path[level] - (level == 0 ? from : 1);
         if (level > 0) keys.push_back(FL_Right);   // the submenu's first offered item
         for (; steps > 0; --steps) keys.push_back(FL_Down);

@@ -94,8 +94,7 @@ protected:
     void pick(Fl_Menu_Button* m, const char* path) {
         const Fl_Menu_Item* item = m->find_item(path);
         ASSERT_NE(item, nullptr) << path;
-        m->value(item);
-        m->picked(item);
+        ASSERT_TRUE(pickMenuItem(m, item)) << path;   // with the keys, into the submenu
         settle();
     }
     // Pixels of each colour on the plot's visible page, from one drawing.

@@ -94,10 +94,13 @@ TEST_F(StandalonePage, ModesShowTheirInputsTabsAndConversionWord) {
     // the n field follows the point group
     const Fl_Menu_Item* cn = middle->pointGroupButton->find_item("Cyclic/CN");
     ASSERT_NE(cn, nullptr);
-    middle->pointGroupButton->picked(cn);
+    ASSERT_TRUE(pickMenuItem(middle->pointGroupButton, cn));
+    settle();
     EXPECT_STREQ(middle->pointGroupButton->label(), "CN");
     EXPECT_TRUE(middle->nField->visible());
-    middle->pointGroupButton->picked(middle->pointGroupButton->find_item("Cyclic/C5"));
+    ASSERT_TRUE(pickMenuItem(middle->pointGroupButton, middle->pointGroupButton->find_item("Cyclic/C5")));
+    settle();
+    EXPECT_STREQ(middle->pointGroupButton->label(), "C5");
     EXPECT_FALSE(middle->nField->visible());
     EXPECT_FALSE(middle->anisotropicButton->active());
     EXPECT_FALSE(middle->viewsGroup->active());
