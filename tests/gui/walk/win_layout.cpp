@@ -999,7 +999,6 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
              ASSERT_TRUE(typeIntoSpinner(iWindow, m->msaEigenimagesBox->spinner(), "3"));
              ASSERT_TRUE(typeIntoSpinner(iWindow, m->classificationEigenimagesBox->spinner(), "3"));
              ASSERT_TRUE(typeIntoSpinner(iWindow, m->classificationClassesBox->spinner(), "4"));
-             ASSERT_TRUE(typeIntoSpinner(iWindow, m->refineIterationsBox->spinner(), "1"));
              ASSERT_TRUE(typeIntoSpinner(iWindow, m->finallyRemoveClassAveragesButton1Box->spinner(), "1"));
              ASSERT_TRUE(t.run(firstMSAandClassificationMiddleBox->msaClassificationRunAllButton)) << t.alerted();
              clickThroughWindow(firstMSAandClassificationRightBox->useAllButton);

@@ -208,7 +208,9 @@ TEST_F(WizardPage, ThePresetsAndTheResultsOfARunInOneReadEach) {
     pagetest::ShellWizard shell;
     iWizard->value(iWizard->child(kFscWizardPage));
     m->handle(FL_SHOW);   // the first show
-    ASSERT_TRUE(eraseAndLeave(window, l->subVolumes->input));
+    // The sub-volumes row is hidden in this mode, so no user can empty it: the test empties it
+    // itself, as a project without that preset leaves it.
+    l->subVolumes->input->value("");
     resetInputFileName.set(kFscWizardPage);
     gl_test::OpenCounter counter(projectFile);
     ASSERT_TRUE(counter.watching());
