@@ -511,25 +511,6 @@ TEST_F(GalleryTest, AFollowedGalleryDeletedLeavesTheLeaderSteppingAlone) {
 // A header that promises more images than its data file holds: one alert naming the pair when the
 // gallery opens it, the images the file holds shown and paged through without another alert, the
 // statistics of the images held; a data file that holds none shows nothing.
-namespace {
-// Closes the toolkit's modal alert with Escape, as a user does, once it shows.
-struct AlertCloser {
-    Fl_Window* main;
-    int closed = 0;
-};
-void closeModalAlert(void* data) {
-    auto* c = static_cast<AlertCloser*>(data);
-    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
-        if (w != c->main && w->modal()) {
-            pressKey(w, FL_Escape);
-            ++c->closed;
-            return;
-        }
-    }
-    Fl::repeat_timeout(0.02, closeModalAlert, data);
-}
-}  // namespace
-
 // The toolkit's own alert, raised while the gallery is built (a damaged pair named), runs an event
 // loop of its own: the gallery is built whole all the same and shows the image the file holds.
 TEST_F(GalleryTest, TheToolkitsAlertWhileBuildingLeavesTheGalleryWhole) {
