@@ -3,19 +3,44 @@
 #include "shell/widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 #include <FL/fl_ask.H>
 
 #include <cstdio>
 #include <cstdlib>
 
-void DialogLayer::alert(const std::string& message) { fl_alert("%s", message.c_str()); }
+namespace {
+
+// The toolkit's message windows return with no group current. One raised while a group is being
+// filled (a gallery naming a damaged pair as it is built) would leave the rest of that group's
+// widgets outside it: the group current before is current again afterwards.
+class KeepCurrentGroup {
+public:
+    KeepCurrentGroup() : group_(Fl_Group::current()), tracker_(group_) {}
+    ~KeepCurrentGroup() { Fl_Group::current(tracker_.deleted() ? nullptr : group_); }
+    KeepCurrentGroup(const KeepCurrentGroup&) = delete;
+    KeepCurrentGroup& operator=(const KeepCurrentGroup&) = delete;
+
+private:
+    Fl_Group* group_;
+    Fl_Widget_Tracker tracker_;
+};
+
+}  // namespace
+
+void DialogLayer::alert(const std::string& message) {
+    const KeepCurrentGroup keep;
+    fl_alert("%s", message.c_str());
+}
 
 int DialogLayer::choice(const std::string& message, const char* b0, const char* b1, const char* b2) {
     auto label = [](const char* b) -> const char* { return (b && *b) ? b : nullptr; };
+    const KeepCurrentGroup keep;
     return fl_choice("%s", label(b0), label(b1), label(b2), message.c_str());
 }
 
 void DialogLayer::message(const std::string& title, const std::string& text, bool courier) {
+    const KeepCurrentGroup keep;
     const Fl_Font font = fl_message_font_;
     const Fl_Fontsize size = fl_message_size_;
     fl_message_title(title.c_str());

@@ -59,6 +59,23 @@ void redrawMain() {
     if (iWindow) iWindow->redraw();
 }
 
+// The alerts naming a damaged pair just shown: raised from the event loop once its gallery is
+// built and drawn, never from inside the key press that named the pair (the alert's own event
+// loop would draw a gallery half built).
+std::vector<std::string> pendingPairAlerts;
+
+void raisePairAlerts(void*) {
+    std::vector<std::string> alerts;
+    alerts.swap(pendingPairAlerts);
+    Fl::flush();
+    for (const std::string& message : alerts) dialogs().alert(message);
+}
+
+void dropPairAlerts() {
+    Fl::remove_timeout(raisePairAlerts);
+    pendingPairAlerts.clear();
+}
+
 bool fileExists(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
@@ -411,6 +428,7 @@ KorvexFileDisplayRight::KorvexFileDisplayRight(int x, int y, int w, int h, const
 
 KorvexFileDisplayRight::~KorvexFileDisplayRight() {
     if (korvexFileDisplayRight != this) return;
+    dropPairAlerts();
     korvexFileDisplayRight = nullptr;
     korvexFileDisplayGallery = nullptr;
 }
@@ -435,6 +453,9 @@ void korvexFileDisplayShow() {
 
     right->imageArea->clear();
     korvexFileDisplayGallery = nullptr;
+    // Each naming of a damaged pair names it once (the gallery's own reloads stay quiet).
+    dropPairAlerts();
+    forgetNamedPairs();
 
     const std::string current = top->inputFile->text();
     if (korvexFileExists(current)) {
@@ -442,9 +463,13 @@ void korvexFileDisplayShow() {
         Fl_Group* const outer = Fl_Group::current();
         area->begin();
         // The gallery reads the pair by its base name ("a.img" names the pair a as well).
+        holdPairAlerts(true);
         auto* gallery = new KorvexGallery(area->x(), area->y(), area->w(), area->h(), nullptr,
                                           cutExtension(current).c_str(), nullptr, 0, 0, p->profileArea, 0, 0, 0, false,
                                           false, false, 0, false, false, false, false, false, false, 4.0);
+        holdPairAlerts(false);
+        pendingPairAlerts = takeHeldPairAlerts();
+        if (!pendingPairAlerts.empty()) Fl::add_timeout(0.0, raisePairAlerts);
         area->end();
         Fl_Group::current(outer);
         if (gallery->valid) {

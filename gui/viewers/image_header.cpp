@@ -214,12 +214,33 @@ std::set<std::string>& namedShortfalls() {
     static std::set<std::string> named;
     return named;
 }
+bool pairAlertsHeld = false;
+std::vector<std::string>& heldPairAlerts() {
+    static std::vector<std::string> held;
+    return held;
+}
+// A damaged pair's alert, once for one damage; kept back while alerts are held.
+void namePairOnce(const std::string& message) {
+    if (!namedShortfalls().insert(message).second) return;
+    if (pairAlertsHeld) {
+        heldPairAlerts().push_back(message);
+    } else {
+        dialogs().alert(message);
+    }
+}
 }  // namespace
+
+void holdPairAlerts(bool on) { pairAlertsHeld = on; }
+
+std::vector<std::string> takeHeldPairAlerts() {
+    std::vector<std::string> held;
+    held.swap(heldPairAlerts());
+    return held;
+}
 
 void namePairShortfall(const imFile& file, const PairHolding& holding) {
     ++shortfallsNamed;
-    const std::string message = pairShortfallMessage(file, holding);
-    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+    namePairOnce(pairShortfallMessage(file, holding));
 }
 
 std::int64_t pairShortfallsNamed() { return shortfallsNamed; }
@@ -237,7 +258,7 @@ bool namePairWithoutImages(const imFile& file) {
     const std::string message = "**ERROR: The header " + file.headerFileName + " promises " + std::to_string(promised) +
                                 " images of " + file.imageFileName;
     ++shortfallsNamed;
-    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+    namePairOnce(message);
     return true;
 }
 
@@ -252,7 +273,7 @@ bool nameUnreadableHeader(const std::string& name) {
     if (load != Load::TooSmall && load != Load::Read) return false;
     const std::string message = (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;
     ++shortfallsNamed;
-    if (namedShortfalls().insert(message).second) dialogs().alert(message);
+    namePairOnce(message);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct imFile {
     std::int64_t bytesPerImage = 0;   // width x height x element size
@@ -71,6 +72,11 @@ bool nameUnreadableHeader(const std::string& name);
 // as a damaged pair met; true then.
 bool namePairWithoutImages(const imFile& file);
 void forgetNamedPairs();
+// While held (holdPairAlerts(true)), the alerts that name damaged pairs are kept back instead of
+// shown, so that a viewer builds its gallery whole before a modal alert runs the event loop over
+// it; takeHeldPairAlerts gives them (and forgets them). Counting is not held.
+void holdPairAlerts(bool on);
+std::vector<std::string> takeHeldPairAlerts();
 // Whether the data file of the pair `name` (any extension) holds every image its header promises;
 // false after one alert naming the pair when not. A header that cannot be read passes: the
 // readers of the pair name it.

@@ -506,12 +506,34 @@ void ReadStats::closeWarning() {
     warningWindow = nullptr;
 }
 
+namespace {
+
+// The warning keeps Escape to itself: it cancels, as Cancel does, and never goes on to the window
+// below the pointer (the main window would ask whether to quit the program).
+class StatsWarningWindow : public Fl_Window {
+public:
+    StatsWarningWindow(int w, int h, ReadStats* stats) : Fl_Window(w, h), stats_(stats) {}
+    int handle(int event) override {
+        if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
+            ReadStats::cancel_cb(this, stats_);
+            return 1;
+        }
+        return Fl_Window::handle(event);
+    }
+
+private:
+    ReadStats* stats_;
+};
+
+}  // namespace
+
 void ReadStats::warnMessage(void* data) {
     auto* self = static_cast<ReadStats*>(data);
     if (self->warningWindow != nullptr) return;
     Fl_Group* current = Fl_Group::current();
     Fl_Group::current(nullptr);
-    auto* w = new Fl_Window(600, 200);
+    auto* w = new StatsWarningWindow(600, 200, self);
+    w->callback(ok_cb, self);   // closed by the window manager: the pass goes on, as before
     auto* text = new Fl_Box(0, 0, 600, 150,
                             "The image file you are working on is very large.\n\n"
                             "The calculation of the global image statistics may take some time.\n\n"

@@ -417,6 +417,24 @@ bool waitDrawn(Fl_Window* window, double seconds = 5.0);
 // Writes what the shown window looks like now as a PPM picture (for looking at, not compared).
 void writeWindowPicture(Fl_Window* window, const std::string& path);
 
+// Closes the toolkit's own modal alert with Escape, as a user does, once it shows (a timeout
+// callback: Fl::add_timeout(0.02, closeModalAlert, &closer) before the code that raises it).
+struct AlertCloser {
+    Fl_Window* main;   // the window under test, never closed
+    int closed = 0;
+};
+inline void closeModalAlert(void* data) {
+    auto* c = static_cast<AlertCloser*>(data);
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
+        if (w != c->main && w->modal()) {
+            pressKey(w, FL_Escape);
+            ++c->closed;
+            return;
+        }
+    }
+    Fl::repeat_timeout(0.02, closeModalAlert, data);
+}
+
 // The screen size the virtual server was started with.
 int screenWidth();
 int screenHeight();

@@ -1,7 +1,9 @@
 """The Display page of korvex_gui under Xvfb: "&Display" pressed, a pair typed into the input
 field, a line dragged with xdotool over the shown image; pardok's transcript holds the pair with its
 location and the line's ends as row,column (counted from 1), its profile matches numpy's samples
-of the image along that line, and the profile file is gone afterwards."""
+of the image along that line, and the profile file is gone afterwards. A pair whose data file is cut
+short is named with one alert, raised over the gallery already drawn, and shows the image it holds
+once the alert is closed, each time it is named."""
 import numpy as np
 import pytest
 
@@ -26,6 +28,22 @@ def line_samples(image, start, end):
     return image[rows - 1, cols - 1]
 
 
+def picture_origin(x, win, want):
+    """Where the picture's first 15 lines stand on the screen at its own size (the lowest lines may
+    carry the tile's number), or None."""
+    gx, gy, gw, gh = GALLERY
+    shot = np.asarray(x.screenshot(win).convert("RGB"))[gy:gy + gh - 22, gx:gx + gw, 0].astype(int)
+    h, w = shot.shape
+    hit = np.ones((h - 15, w - 60), bool)
+    for r in range(0, 15, 7):
+        for c in range(0, 60, 11):
+            hit &= shot[r:r + h - 15, c:c + w - 60] == want[r, c]
+    for y, x0 in np.argwhere(hit):
+        if (shot[y:y + 15, x0:x0 + 60] == want[:15]).all():
+            return gx + x0, gy + y
+    return None
+
+
 def test_profile_of_a_line_drawn_with_the_mouse(tmp_path):
     work = tmp_path / "work"
     work.mkdir()
@@ -48,27 +66,11 @@ def test_profile_of_a_line_drawn_with_the_mouse(tmp_path):
             win = gui.wait_window(cls="^guiKORVEX$")
             x.wait_drawn(win)
             gui.click(win, *DISPLAY_TOGGLE)
-            gx, gy, gw, gh = GALLERY
-
             want = grey_oracle(image[None])
-
-            def picture_origin():
-                # where the picture's first 15 lines stand on the screen at its own size (the
-                # lowest lines may carry the tile's number)
-                shot = np.asarray(x.screenshot(win).convert("RGB"))[gy:gy + gh - 22, gx:gx + gw, 0].astype(int)
-                h, w = shot.shape
-                hit = np.ones((h - 15, w - 60), bool)
-                for r in range(0, 15, 7):
-                    for c in range(0, 60, 11):
-                        hit &= shot[r:r + h - 15, c:c + w - 60] == want[r, c]
-                for y, x0 in np.argwhere(hit):
-                    if (shot[y:y + 15, x0:x0 + 60] == want[:15]).all():
-                        return gx + x0, gy + y
-                return None
 
             # the input field has the focus once the page shows
             gui.type(win, "img")
-            ox, oy = kxgui.poll(picture_origin, 30, "the picture in the gallery")
+            ox, oy = kxgui.poll(lambda: picture_origin(x, win, want), 30, "the picture in the gallery")
 
             # drag from column 5 row 3 to column 52 row 36 (offsets from 0)
             def move(c, r):
@@ -93,4 +95,35 @@ def test_profile_of_a_line_drawn_with_the_mouse(tmp_path):
             values = np.array([float(l.split()[0]) for l in lines[3:]])
             np.testing.assert_allclose(values, line_samples(image, (4, 6), (37, 53)), rtol=1e-5)
             assert len(values) == 48
+            gui.stop()
+
+
+def test_a_cut_pair_is_named_over_the_image_it_holds(tmp_path):
+    work = tmp_path / "work"
+    work.mkdir()
+    rows, cols = np.mgrid[0:40, 0:60]
+    images = np.stack([(1 + rows * 3 + cols * 2 + 50 * k).astype(np.float32) for k in range(3)])
+    kp.write_pair(work / "cut", images)
+    data = work / "cut.img"
+    data.write_bytes(data.read_bytes()[:40 * 60 * 4 * 3 // 2])   # one image and a half of three
+    want = grey_oracle(images[:1])
+
+    with kxgui.Xvfb(1600, 1000) as x:
+        home = kxgui.Home(tmp_path / "home", {"FONTSIZE": "14", "WINDOWSIZE": "X=1540 Y=900", "CWD": str(work)})
+        with kxgui.Gui(x, home, kxgui.TestRoot(tmp_path / "root"), work, args=["-command"]) as gui:
+            win = gui.wait_window(cls="^guiKORVEX$")
+            x.wait_drawn(win)
+            gui.click(win, *DISPLAY_TOGGLE)
+            for naming in range(2):
+                gui.type(win, "cut")
+                alert = gui.answer_dialog(cls="^guiKORVEX$", exclude=(win,))
+                # the gallery is built and drawn before the alert is raised over it
+                kxgui.poll(lambda: picture_origin(x, win, want), 10, "the picture under the alert (%d)" % naming)
+                gui.key(alert, "Return")
+                kxgui.poll(lambda: alert not in x.search(cls="^guiKORVEX$"), 10, "the alert closed")
+                assert [w for w in x.search(cls="^guiKORVEX$") if w != win] == []
+                # the pane still shows the image the file holds once the alert is gone
+                kxgui.poll(lambda: picture_origin(x, win, want), 10, "the picture after the alert (%d)" % naming)
+                gui.key(win, "BackSpace", "BackSpace", "BackSpace")
+            assert data.stat().st_size == 40 * 60 * 4 * 3 // 2
             gui.stop()

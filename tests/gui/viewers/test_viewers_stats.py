@@ -1,5 +1,6 @@
 """Global statistics (ReadStats) against numpy with the same sampling, and its warning window for
-large files under a virtual X server: Cancel gives six zeros, OK changes nothing."""
+large files under a virtual X server: Cancel (and Escape, which stays in the window) gives six zeros,
+OK changes nothing."""
 import subprocess
 
 import numpy as np
@@ -82,7 +83,7 @@ def test_warning_window_cancel_and_ok(tmp_path):
     kp.write_pair(tmp_path / "big", data)
     plain = stats(tmp_path, "big")
     with kxgui.Xvfb(1024, 768) as x:
-        for button, (bx, by) in (("Cancel", (265, 172)), ("OK", (335, 172))):
+        for button, (bx, by) in (("Cancel", (265, 172)), ("Escape", (0, 0)), ("OK", (335, 172))):
             env = dict(kxtest.base_env(), DISPLAY=x.display)
             p = subprocess.Popen([str(PROBE), "stats", "big", "0", "hold"], cwd=tmp_path, env=env,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -95,7 +96,10 @@ def test_warning_window_cancel_and_ok(tmp_path):
                     return None
                 win = kxgui.poll(warning, 20, "the 600 x 200 warning window")
                 x.wait_drawn(win)
-                x.click(win, bx, by)
+                if button == "Escape":
+                    x.key(win, "Escape")
+                else:
+                    x.click(win, bx, by)
                 out, err = p.communicate(timeout=60)
             finally:
                 if p.poll() is None:
@@ -103,7 +107,7 @@ def test_warning_window_cancel_and_ok(tmp_path):
             assert p.returncode == 0, err
             got = dict(l.split("=", 1) for l in out.splitlines() if "=" in l)
             assert "warning shown" in out
-            if button == "Cancel":
+            if button in ("Cancel", "Escape"):
                 assert got["done"] == "0"
                 assert all(float(got[k]) == 0 for k in KEYS)
             else:

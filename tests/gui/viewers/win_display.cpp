@@ -17,6 +17,7 @@
 #include "shell/environment.h"
 #include "shell/widgets.h"
 #include "viewers/display.h"
+#include "viewers/image_header.h"
 #include "viewers/display_logic.h"
 #include "viewers/image_data.h"
 #include "viewers/image_stats.h"
@@ -77,6 +78,29 @@ protected:
 };
 
 }  // namespace
+
+// The toolkit's own alert, raised while the display is built (a data file cut short), runs an
+// event loop of its own: the display is built whole all the same, its control bar and markers in it.
+TEST_F(DisplayTest, TheToolkitsAlertWhileBuildingLeavesTheDisplayWhole) {
+    stack("d", 3);
+    std::filesystem::resize_file("d.img", 32 * 24 + 100);
+    forgetNamedPairs();
+    window_->show();
+    waitDrawn(window_);
+    AlertCloser closer{window_};
+    Fl::add_timeout(0.02, closeModalAlert, &closer);
+    setDialogLayer(nullptr);
+    KorvexDisplay* d = display("d");
+    setDialogLayer(&dialogs_);
+    Fl::remove_timeout(closeModalAlert, &closer);
+    settle();
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_EQ(d->controlBar->parent(), d);
+    EXPECT_EQ(d->markerGroup->parent(), d->scroll);
+    EXPECT_EQ(d->file.imageCount, 1);
+    window_->remove(d);
+    delete d;
+}
 
 TEST_F(DisplayTest, MovieSumsReadTheFramesOfTheSum) {
     stack("movie", 48);

@@ -407,6 +407,36 @@ TEST_F(DisplayPageTest, NamesThatShowNothingSayWhy) {
     press(dispButton, false);
 }
 
+// A pair whose data file is cut short, typed into the field: its gallery is built with the image
+// the file holds before one alert names the pair, raised from the event loop and not inside the
+// key press; named again, it gives the same.
+TEST_F(DisplayPageTest, ACutPairTypedIsNamedOnceOverItsBuiltGallery) {
+    start({"-command"});
+    press(dispButton, true);
+    pair("cut", 6, 8, 3);
+    fs::resize_file(base_ / "work" / "cut.img", 6 * 8 * 4 + 20);
+    const std::string named =
+        "**ERROR: The image file cut.img holds 1 of the 3 images of 8 x 6 pixels that its header cut.hed promises";
+    Fl_Input* input = korvexFileDisplayTop->inputFile->input;
+    click(input);
+    for (std::size_t naming = 1; naming <= 2; ++naming) {
+        SCOPED_TRACE(naming);
+        typeText(iWindow, "cut");
+        EXPECT_EQ(dialogs_.alerts.size(), naming - 1) << "raised inside the key press";
+        ASSERT_NE(korvexFileDisplayGallery, nullptr);
+        EXPECT_EQ(korvexFileDisplayGallery->tiles.size(), 1u);
+        ASSERT_TRUE(waitFor([&] { return dialogs_.alerts.size() == naming; }));
+        EXPECT_EQ(dialogs_.alerts.back().rfind(named, 0), 0u) << dialogs_.alerts.back();
+        settle();
+        EXPECT_EQ(dialogs_.alerts.size(), naming);
+        EXPECT_EQ(korvexFileDisplayGallery->tiles.size(), 1u);
+        for (int k = 0; k < 3; ++k) pressKey(iWindow, FL_BackSpace);
+        settle();
+    }
+    EXPECT_EQ(fs::file_size(base_ / "work" / "cut.img"), 6u * 8 * 4 + 20);
+    press(dispButton, false);
+}
+
 // "Browse file": a pair goes in by its base name; another program's image file is refused with
 // FX2FX's conversion window offered; any other file is refused.
 TEST_F(DisplayPageTest, BrowseRefusesFilesOfOtherFormats) {

@@ -511,6 +511,36 @@ TEST_F(GalleryTest, AFollowedGalleryDeletedLeavesTheLeaderSteppingAlone) {
 // A header that promises more images than its data file holds: one alert naming the pair when the
 // gallery opens it, the images the file holds shown and paged through without another alert, the
 // statistics of the images held; a data file that holds none shows nothing.
+// The toolkit's own alert, raised while the gallery is built (a damaged pair named), runs an event
+// loop of its own: the gallery is built whole all the same and shows the image the file holds.
+TEST_F(GalleryTest, TheToolkitsAlertWhileBuildingLeavesTheGalleryWhole) {
+    stack("d", 3);
+    std::filesystem::resize_file("d.img", 32 * 24 + 100);
+    forgetNamedPairs();
+    window_->show();
+    waitDrawn(window_);
+    AlertCloser closer{window_};
+    Fl::add_timeout(0.02, closeModalAlert, &closer);
+    setDialogLayer(nullptr);
+    window_->begin();
+    auto* g = new KorvexGallery(10, 10, 800, 300, nullptr, "d", "stack", 0, 0, nullptr, 0, 0, 0, false, false, false,
+                                0, false, false, false, false, false, false, 4);
+    EXPECT_EQ(Fl_Group::current(), window_);
+    window_->end();
+    setDialogLayer(&dialogs_);
+    Fl::remove_timeout(closeModalAlert, &closer);
+    settle();
+    EXPECT_EQ(closer.closed, 1);
+    EXPECT_EQ(g->parent(), window_);
+    EXPECT_EQ(g->tileArea->parent(), g);
+    EXPECT_EQ(g->controlBar->parent(), g);
+    EXPECT_EQ(g->titleBox->parent(), g);
+    EXPECT_EQ(g->tiles.size(), 1u);
+    EXPECT_EQ(g->file.imageCount, 1);
+    window_->remove(g);
+    delete g;
+}
+
 TEST_F(GalleryTest, ADataFileShortOfItsHeaderIsNamedOnceAndShowsWhatItHolds) {
     const struct {
         const char* label;
