@@ -822,10 +822,21 @@ int rightLabelRoom(const Fl_Widget* widget) {
     // Up to the frame it is drawn in: the first enclosing group with a box of its own, a framed box
     // behind it, or the next widget on its right.
     int right = 0;
+    const Fl_Group* framed = nullptr;
     for (Fl_Group* g = widget->parent(); g; g = g->parent()) {
         right = g->as_window() ? g->w() : g->x() + g->w() - Fl::box_dx(g->box());
+        framed = g;
         if (g->as_window() || g->box() != FL_NO_BOX) break;
     }
+    // a pane's frame: a framed box behind the widget in one of the plain groups around it
+    for (const Fl_Group* a = widget->parent() ? widget->parent()->parent() : nullptr; a && framed && a != framed->parent(); a = a->parent())
+        for (int i = 0; i < a->children(); ++i) {
+            const Fl_Widget* s = a->child(i);
+            if (s->visible() && dynamic_cast<const Fl_Box*>(s) && s->box() != FL_NO_BOX &&
+                s->x() <= widget->x() && s->y() <= widget->y() && s->x() + s->w() >= widget->x() + widget->w() &&
+                s->y() + s->h() >= widget->y() + widget->h())
+                right = std::min(right, s->x() + s->w() - Fl::box_dx(s->box()));
+        }
     const Fl_Group* g = widget->parent();
     for (int i = 0; i < g->children(); ++i) {
         const Fl_Widget* s = g->child(i);

@@ -420,9 +420,9 @@ Fl_Box* heading(int x, int y, int w, int h, const char* text, const char* tip = 
     return b;
 }
 
-// A radio button of its label's width.
-Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Callback* cb, void* pane) {
-    auto* b = new FittedLabel<Fl_Round_Button>(x, y, 50, 20, label);
+// A radio button of its label's width, `rowH` high.
+Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Callback* cb, void* pane, int rowH = 20) {
+    auto* b = new FittedLabel<Fl_Round_Button>(x, y, 50, rowH, label);
     b->type(FL_RADIO_BUTTON);
     b->labelsize(FL_NORMAL_SIZE);
     int w = 0, h = 0;
@@ -430,7 +430,7 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
     fl_measure(label, w, h, 0);
     // within the group it is laid in: a longer label is drawn smaller (at a large font)
     const Fl_Group* g = b->parent();
-    b->size(g ? std::max(1, std::min(w + 28, g->x() + g->w() - 2 - x)) : w + 28, 20);
+    b->size(g ? std::max(1, std::min(w + 28, g->x() + g->w() - 2 - x)) : w + 28, rowH);
     if (tip) b->tooltip(tip);
     if (cb) b->callback(cb, pane);
     return b;
@@ -439,19 +439,19 @@ Fl_Round_Button* radio(int x, int y, const char* label, const char* tip, Fl_Call
 // A labelled number field. A checked one is kept in its range and refuses a text that is no number;
 // its value is passed on (and corrected) when the editing is finished, not on every key.
 Fl_Value_Input* cell(int x, int y, int w, const char* label, double value, double step, double lo, double hi,
-                     const char* tip, void* pane, int labelWidth = 50, bool checked = false) {
+                     const char* tip, void* pane, int labelWidth = 50, bool checked = false, int h = 20) {
     // The label is the field's own, at its left within the cell: the window's fitting keeps it to
     // that room (drawn by the group, the field would cover a text too long for it: "HF cut of").
-    auto* g = new Fl_Group(x, y, labelWidth + w, 20);
+    auto* g = new Fl_Group(x, y, labelWidth + w, h);
     if (tip) g->tooltip(tip);
     Fl_Value_Input* v = nullptr;
     if (checked) {
-        auto* k = new KorvexValueInput(x + labelWidth, y, w, 20);
+        auto* k = new KorvexValueInput(x + labelWidth, y, w, h);
         k->previousValue(value);
         k->when(FL_WHEN_RELEASE);
         v = k;
     } else {
-        v = new KeptValueInput(x + labelWidth, y, w, 20);
+        v = new KeptValueInput(x + labelWidth, y, w, h);
     }
     v->label(label);
     v->align(FL_ALIGN_LEFT);
@@ -883,7 +883,12 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
     filterReferencesButton->value(1);
     filterReferencesButton->tooltip(filterTip);
     filterReferencesButton->callback(widget_cb, this);
-    filterGroup = new Fl_Group(X + 5, Y + 525, W - 10, 130);
+    // Each filter is a radio row over a row of its cells, the rows as high as a line of the
+    // labels' text (20 at the normal font), so that a larger font's label stays in its own row.
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    const int row = std::max(20, fl_height());
+    const auto rowY = [&](int k) { return Y + 525 + k * row + (k / 2) * 5; };
+    filterGroup = new Fl_Group(X + 5, Y + 525, W - 10, rowY(6) - 5 - (Y + 525));
     const char* const lpTip = "Low-pass filter: a Gaussian filter that gradually cuts frequencies above 'HF cut'.";
     const char* const bpTip =
         "Band-pass filter: adds a high-pass Gaussian that cuts frequencies below 'LF cut', to remove low-resolution "
@@ -891,15 +896,16 @@ Middle::KorvexMultiReferenceAlignmentMiddle(int X, int Y, int W, int H, const ch
     const char* const hpTip =
         "Cut-off high frequencies: a mask or 'soft' mask in Fourier space that fully removes frequencies above 'HF cut "
         "off'; a 'Drop off' gives the circular mask a soft edge.";
-    filterReferencesLPFilter = radio(X + 10, Y + 525, "Low-pass filter", lpTip, widget_cb, this);
+    filterReferencesLPFilter = radio(X + 10, rowY(0), "Low-pass filter", lpTip, widget_cb, this, row);
     filterReferencesLPFilter->value(1);
-    filterReferencesLPFilter_HFCutOff = cell(X + 30, Y + 545, 50, "HF cut", 0.7, 0.01, 0, 1, lpTip, this, 60);
-    filterReferencesBPFilter = radio(X + 10, Y + 570, "Band-pass filter", bpTip, widget_cb, this);
-    filterReferencesBPFilter_LFCutOff = cell(X + 30, Y + 590, 50, "LF cut", 0.7, 0.01, 0, 1, bpTip, this, 60);
-    filterReferencesBPFilter_HFCutOff = cell(X + 145, Y + 590, 50, "HF cut", 0.7, 0.01, 0, 1, bpTip, this, 60);
-    filterReferencesHPFilter = radio(X + 10, Y + 615, "Cut-off high frequencies", hpTip, widget_cb, this);
-    filterReferencesHPFilter_HFCutOff = cell(X + 30, Y + 635, 50, "HF cut off", 0.7, 0.01, 0, 1, hpTip, this, 65);
-    filterReferencesHPFilter_DropOff = cell(X + 150, Y + 635, 50, "Drop off", 0.1, 0.01, 0, 1, hpTip, this, 60);
+    filterReferencesLPFilter_HFCutOff = cell(X + 30, rowY(1), 50, "HF cut", 0.7, 0.01, 0, 1, lpTip, this, 60, false, row);
+    filterReferencesBPFilter = radio(X + 10, rowY(2), "Band-pass filter", bpTip, widget_cb, this, row);
+    filterReferencesBPFilter_LFCutOff = cell(X + 30, rowY(3), 50, "LF cut", 0.7, 0.01, 0, 1, bpTip, this, 60, false, row);
+    filterReferencesBPFilter_HFCutOff = cell(X + 145, rowY(3), 50, "HF cut", 0.7, 0.01, 0, 1, bpTip, this, 60, false, row);
+    filterReferencesHPFilter = radio(X + 10, rowY(4), "Cut-off high frequencies", hpTip, widget_cb, this, row);
+    filterReferencesHPFilter_HFCutOff =
+        cell(X + 30, rowY(5), 50, "HF cut off", 0.7, 0.01, 0, 1, hpTip, this, 65, false, row);
+    filterReferencesHPFilter_DropOff = cell(X + 150, rowY(5), 50, "Drop off", 0.1, 0.01, 0, 1, hpTip, this, 60, false, row);
     filterGroup->end();
     alignmentAutomatic = button(X + 5, Y + H - 70, half, "Automatic", autoTip, this);
     alignmentDefault = button(X + 10 + half, Y + H - 70, half, "Default",

@@ -287,7 +287,8 @@ MsaFilePane::MsaFilePane(int pageNumber, int X, int Y, int W, int H, const char*
                                                    "Browse for the input file which is expected to contain the images "
                                                    "with the aligned particle which are to be classified.",
                                                    inputAlignedParticles);
-        outputTop = 60;
+        // below the input row and its summary line (40 high)
+        outputTop = 70;
         mpiTop = 245;
     }
     for (Fl_Box* b : {input3DLabel, inputClassAveragesLabel, inputParticlesLabel, inputOriginalLabel,

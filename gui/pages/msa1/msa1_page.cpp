@@ -1421,6 +1421,9 @@ void KorvexFirstMSAandClassificationMoveOutputGroup() {
         l->originalFileGroup->hide();
         l->outputBlock->position(l->outputBlock->x(), l->originalFileGroup->y() - 10);
     }
+    // the pane lays its children out from their places now when the window changes size (from
+    // the places they were built at, the output block would go back over the original file's row)
+    l->init_sizes();
 }
 
 void KorvexFirstMSAandClassificationEnableWarning() {

@@ -11,6 +11,8 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Group.H>
+#include <FL/fl_draw.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -512,6 +514,30 @@ TEST(LabelFitting, AFieldMadeWhereALoweredOneWasDeletedKeepsItsOwnSize) {
     refitLabelsToBoxes(&window);
     EXPECT_EQ(second->textsize(), lowered);
     second->~Fl_Value_Input();
+}
+
+// A label on the right of a field keeps within the frame of its pane when the field lies in plain
+// groups in front of that frame (a pane's frame is a box of its own, not the pane's box).
+TEST(LabelFitting, ARightLabelKeepsToTheFrameBehindItsGroups) {
+    Fl_Double_Window window(600, 100, "fitting");
+    auto* pane = new Fl_Group(0, 0, 300, 100);
+    auto* frame = new Fl_Box(0, 0, 300, 100);
+    frame->box(FL_DOWN_BOX);
+    auto* block = new Fl_Group(5, 10, 290, 40);
+    auto* field = new Fl_Input(5, 10, 150, 25, "Class averages after remove");
+    field->align(FL_ALIGN_RIGHT);
+    field->labelsize(18);
+    block->end();
+    pane->end();
+    window.end();
+    window.show();
+    ASSERT_TRUE(waitDrawn(&window));
+    fl_font(field->labelfont(), 18);
+    ASSERT_GT(field->x() + field->w() + 3 + fl_width(field->label()), frame->x() + frame->w());
+    fitLabelsToBoxes(&window);
+    fl_font(field->labelfont(), field->labelsize());
+    EXPECT_LT(field->labelsize(), 18);
+    EXPECT_LE(field->x() + field->w() + 3 + fl_width(field->label()), frame->x() + frame->w() - Fl::box_dx(frame->box()));
 }
 
 // A whole-number text field: a typo left with Tab, ended with Enter or followed by a shortcut is

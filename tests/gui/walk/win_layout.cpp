@@ -20,6 +20,8 @@
 #include "pages/corrpick/corrpick_page.h"
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/mra/mra_page.h"
+#include "pages/msa/msa_page.h"
+#include "pages/msa1/msa1_page.h"
 #include "pages/particles/references_page.h"
 #include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
@@ -864,6 +866,41 @@ const std::vector<LayoutRunsTest::State>& LayoutRunsTest::states() {
              right->furtherPolishingLastImages->value(3);
              ASSERT_TRUE(t.run(right->removeParticlesButton)) << t.alerted();
          }},
+        {14, "MSA, classification, removal and band-pass of thirty particles, all class averages used",
+         [](LayoutRunsTest& t) {
+             writeStack("m1parts", 30, 24);
+             writeStack("m1orig", 30, 24);
+             t.name(firstMSAandClassificationLeftBox->inputFile, "m1parts");
+             t.name(firstMSAandClassificationLeftBox->inputOriginalFile, "m1orig");
+             auto* m = firstMSAandClassificationMiddleBox;
+             ASSERT_TRUE(typeIntoSpinner(iWindow, m->msaEigenimagesBox->spinner(), "3"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, m->classificationEigenimagesBox->spinner(), "3"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, m->classificationClassesBox->spinner(), "4"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, m->refineIterationsBox->spinner(), "1"));
+             ASSERT_TRUE(typeIntoSpinner(iWindow, m->finallyRemoveClassAveragesButton1Box->spinner(), "1"));
+             ASSERT_TRUE(t.run(firstMSAandClassificationMiddleBox->msaClassificationRunAllButton)) << t.alerted();
+             clickThroughWindow(firstMSAandClassificationRightBox->useAllButton);
+             settle();
+             ASSERT_FALSE(wizardCtrlCancel) << t.alerted();
+         }},
+        {18, "particles aligned to re-projections, classified, bad classes removed, band-pass",
+         [](LayoutRunsTest& t) {
+             writeStack("m2parts", 30, 24);
+             writeStack("m2vol", 24, 24);
+             writeStack("m2cls", 4, 24);
+             auto* left = msaAndClassificationLeftBox;
+             t.name(left->input3D, "m2vol");
+             t.name(left->inputClassAverages, "m2cls");
+             t.name(left->inputParticles, "m2parts");
+             t.name(left->inputOriginal, "m2parts");
+             ASSERT_TRUE(t.run(msaAndClassificationMiddleBox->msaClassificationRunAllButton)) << t.alerted();
+         }},
+        {20, "MSA and classes of thirty aligned particles",
+         [](LayoutRunsTest& t) {
+             writeStack("m3parts", 30, 24);
+             t.name(msaAndClassification2LeftBox->inputAlignedParticles, "m3parts");
+             ASSERT_TRUE(t.run(msaAndClassification2MiddleBox->msaClassificationRunAllButton)) << t.alerted();
+         }},
     };
     return all;
 }
@@ -883,11 +920,8 @@ struct Open {
 const Open kOpen[] = {
     {18, 12, 1260, "\"Extract particles\" and \"Use all\" overlap",
      "the extraction group's heading and its first radio, scaled with the window, meet by a pixel"},
-    {18, 19, 0, "\"LF cut\" over \"Band-pass filter\"",
-     "the filter rows of the alignment group are 20 high: at the large font a field's label, 22 high, reaches a pixel "
-     "into the radio row above"},
-    {18, 19, 1260, "\"HF cut\" over \"Band-pass filter\"", "as above"},
-    {18, 19, 1260, "\"HF cut\" over \"Low-pass filter\"", "as above"},
+    {18, 14, 1260, "Fl_Group /0/1/6 and Fl_Group /0/1/7 overlap",
+     "the \"Output files\" heading, scaled to 20 high, centres its 22-high text a pixel over the original file's row"},
 };
 
 TEST_F(LayoutRunsTest, EveryPageFitsWithTheResultsOfItsRunsAtBothFontsAndSizes) {
