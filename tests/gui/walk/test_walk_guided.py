@@ -86,8 +86,8 @@ def load_after_restart(w, pages):
 # The pages with a Load; the MRA page's Load meets its loop one last time and asks how to continue.
 TABLE_PAGES = (1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22)
 TABLE_CHOOSERS = {19: 1}
-# The alerts a row's Load may raise after a clean walk: none. A Load of the page's own run that
-# puts a value into its field's range, or tells of anything else, is a fault of that page.
+# The alerts and pop-ups a row's Load may raise after a clean walk: none. A Load of the page's own
+# run that puts a value into its field's range, or tells of anything else, is a fault of that page.
 TABLE_ALERTS = {}
 
 
@@ -95,7 +95,7 @@ def load_table(x, work, tmp):
     """Every page with a Load, one row each, in one main window built in process on the walk's
     working directory (kx_load_campaign table): the page shown, Load clicked, a how-to-continue
     window answered with Continue, the success banner, every file byte for byte as it was, and no
-    alert but those the row expects."""
+    alert or pop-up but those the row expects."""
     home = Path(tmp) / "table home"
     env = dict(os.environ, DISPLAY=x.display, KORVEX_ROOT=str(kxgui.ROOT), FLTK_HOME=str(kxgui.ROOT / "gui"),
                KX_LOAD_HOME=str(home))
