@@ -29,20 +29,31 @@ std::string keptResultKey(int page, const std::string& key) {
 std::string keptStampKey(int page, const std::string& key) { return keptResultKey(page, key) + "_STAMP"; }
 
 bool keepResults(const std::string& projectFile, int page, const std::vector<std::string>& keys) {
-    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::string>> shown;
     const ProjectKeys names(projectFile, keys);
-    for (const std::string& key : keys) {
-        const std::string& name = names[key];
+    for (const std::string& key : keys) shown.emplace_back(key, names[key]);
+    return keepShownResults(projectFile, page, shown);
+}
+
+bool keepShownResults(const std::string& projectFile, int page,
+                      const std::vector<std::pair<std::string, std::string>>& shown) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [key, name] : shown) {
         const std::string stamp = keptPairStamp(name);
         if (stamp.empty()) {
-            reduceProjectFile(projectFile, keptResultKey(page, key));
-            reduceProjectFile(projectFile, keptStampKey(page, key));
+            dropKeptResults(projectFile, page, {key});
             continue;
         }
         entries.emplace_back(keptResultKey(page, key), name);
         entries.emplace_back(keptStampKey(page, key), stamp);
     }
     return entries.empty() || writeProjectFileEntries(projectFile, entries, nullptr);
+}
+
+void dropKeptResults(const std::string& projectFile, int page, const std::vector<std::string>& keys) {
+    for (const std::string& key : keys)
+        for (const std::string& kept : {keptResultKey(page, key), keptStampKey(page, key)})
+            if (!readProjectFile(projectFile, kept).empty()) reduceProjectFile(projectFile, kept);
 }
 
 KeptResult keptResult(const std::string& projectFile, int page, const std::string& key) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The stamp of a pair: IFOL, the lines and pixels, then the creation date and time of header
@@ -19,6 +20,16 @@ std::string keptStampKey(int page, const std::string& key);
 // Keeps page `page`'s copy of each of `keys` that names an existing pair now, with its stamp; a
 // key naming none drops the page's copy. False when the project file cannot be written.
 bool keepResults(const std::string& projectFile, int page, const std::vector<std::string>& keys);
+
+// Keeps page `page`'s copy of each key as naming the pair given with it, the pair the page showed
+// (a field's file, which need not be the key's value); a pair that does not exist drops the copy.
+// False when the project file cannot be written.
+bool keepShownResults(const std::string& projectFile, int page,
+                      const std::vector<std::pair<std::string, std::string>>& shown);
+
+// Drops page `page`'s copies of `keys` (a new run of the page, its results not shown yet); the
+// project file is written only when it holds one.
+void dropKeptResults(const std::string& projectFile, int page, const std::vector<std::string>& keys);
 
 // A Load's view of page `page`'s copy of `key`.
 struct KeptResult {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
@@ -17,6 +18,31 @@ const char* const kMraOptionKey = "0400_MRA_REF_OPTION";
 const char* const kMraReferencesKey = "0410_LAST_REFERENCES";
 
 namespace {
+
+// The result keys the page shows that other runs write too (the MSA pages write the moved
+// particles): the page keeps its own copy of each once its alignment is shown, and its Load takes
+// those.
+const std::vector<std::string> kMraKeptKeys = {kMraAlignedKey, kMraMovedKey, kMraReferencesKey};
+
+// While the page's Load runs.
+bool mraLoading = false;
+struct MraLoading {
+    bool was = mraLoading;
+    MraLoading() { mraLoading = true; }
+    ~MraLoading() { mraLoading = was; }
+    MraLoading(const MraLoading&) = delete;
+    MraLoading& operator=(const MraLoading&) = delete;
+};
+
+// The pair of a result key: during a Load the page's own copy (whether or not its pair was
+// rewritten since), else the key's value.
+std::string mraResultPair(const char* key) {
+    if (mraLoading) {
+        const KeptResult kept = keptResult(projectFile, MraState::kPage, key);
+        if (kept.state != KeptResult::none) return kept.name;
+    }
+    return readProjectFile(projectFile, key);
+}
 
 void call(const std::function<void()>& f) {
     if (f) f();
@@ -39,6 +65,8 @@ bool store(const MraRunPort& port, const std::string& run) {
     const MraState& s = *port.state;
     if (s.source == MraSource::none) return true;
     if (!storePageKeys(projectFile, s.pageKeys(run))) return false;
+    // a new run: the copies of the last alignment's results go (a recorded job's results come later)
+    dropKeptResults(projectFile, MraState::kPage, kMraKeptKeys);
     call(port.stored);
     return true;
 }
@@ -51,14 +79,23 @@ void select(const MraRunPort& port, MraSource source) {
 
 // The alignment's results: the aligned particles into the output field, the moved ones present.
 bool alignmentResults(const MraRunPort& port) {
-    const std::string aligned = readProjectFile(projectFile, kMraAlignedKey);
+    // a Load tells of a pair of the page's own that another run wrote since, and shows nothing
+    if (mraLoading)
+        for (const std::string& key : kMraKeptKeys) {
+            const KeptResult kept = keptResult(projectFile, MraState::kPage, key);
+            if (kept.state == KeptResult::rewritten) {
+                dialogs().alert(kept.message);
+                return false;
+            }
+        }
+    const std::string aligned = mraResultPair(kMraAlignedKey);
     if (!pairExists(port, aligned)) {
         dialogs().alert("Error opening aligned particles file: " + aligned);
         return false;
     }
     port.state->alignedParticlesOutput = aligned;
     call(port.refresh);
-    const std::string moved = readProjectFile(projectFile, kMraMovedKey);
+    const std::string moved = mraResultPair(kMraMovedKey);
     if (!pairExists(port, moved)) {
         dialogs().alert("Error opening moved particles file: " + moved);
         return false;
@@ -78,7 +115,7 @@ bool readMarks(const std::string& file, std::vector<int>& marks) {
 }  // namespace
 
 bool mraPresetReferences(MraState& s, const std::function<bool(const std::string&)>& exists) {
-    const std::string refs = readProjectFile(projectFile, kMraReferencesKey);
+    const std::string refs = mraResultPair(kMraReferencesKey);
     if (refs.empty() || !(exists ? exists(refs) : korvexFileExists(refs))) return false;
     s.referencesFile = refs;
     return true;
@@ -223,6 +260,14 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
         steps.show = [&] {
             if (loadOnly && !alignmentResults(port)) return false;
             if (!port.showAligned || !port.showAligned()) return false;
+            if (!loadOnly &&
+                !keepShownResults(projectFile, MraState::kPage,
+                                  {{kMraAlignedKey, s.alignedParticlesOutput},
+                                   {kMraMovedKey, readProjectFile(projectFile, kMraMovedKey)},
+                                   {kMraReferencesKey, s.referencesFile}})) {
+                dialogs().alert("Cannot update project file " + projectFile);
+                return false;
+            }
             call(port.installHandOff);
             return true;
         };
@@ -237,6 +282,7 @@ PageLoad mraPageLoad(const MraRunPort& port, const RunServices& services) {
     load.page = MraState::kPage;
     auto number = std::make_shared<long long>(0);
     load.restore = [port, number](std::string& run) {
+        const MraLoading during;
         MraState& s = *port.state;
         const bool ok = s.load(projectFile, false, &run, number.get());
         s.numberTyped = false;
@@ -256,10 +302,12 @@ PageLoad mraPageLoad(const MraRunPort& port, const RunServices& services) {
         return ok;
     };
     const auto generate = [port, services] {
+        const MraLoading during;
         select(port, MraSource::volume);
         return mraRun(port, MraButton::generate, true, services);
     };
     const auto extract = [port, services] {
+        const MraLoading during;
         select(port, MraSource::classAverages);
         return mraRun(port, MraButton::extract, true, services);
     };
@@ -268,6 +316,7 @@ PageLoad mraPageLoad(const MraRunPort& port, const RunServices& services) {
     for (const char* word : {kMraRunAlign, kMraRunAlignVolume, kMraRunAlignClass}) {
         const std::string run = word;
         load.replay[run] = [port, services, run, generate, extract, finish] {
+            const MraLoading during;
             MraState& s = *port.state;
             s.fromVolume = s.fromClassAverages = false;
             if (run != kMraRunAlign) {

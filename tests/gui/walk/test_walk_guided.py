@@ -86,12 +86,16 @@ def load_after_restart(w, pages):
 # The pages with a Load; the MRA page's Load meets its loop one last time and asks how to continue.
 TABLE_PAGES = (1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22)
 TABLE_CHOOSERS = {19: 1}
+# The alerts and pop-ups a row's Load may raise after a clean walk: none. A Load of the page's own
+# run that puts a value into its field's range, or tells of anything else, is a fault of that page.
+TABLE_ALERTS = {}
 
 
 def load_table(x, work, tmp):
     """Every page with a Load, one row each, in one main window built in process on the walk's
     working directory (kx_load_campaign table): the page shown, Load clicked, a how-to-continue
-    window answered with Continue, the success banner, every file byte for byte as it was."""
+    window answered with Continue, the success banner, every file byte for byte as it was, and no
+    alert or pop-up but those the row expects."""
     home = Path(tmp) / "table home"
     env = dict(os.environ, DISPLAY=x.display, KORVEX_ROOT=str(kxgui.ROOT), FLTK_HOME=str(kxgui.ROOT / "gui"),
                KX_LOAD_HOME=str(home))
@@ -99,17 +103,25 @@ def load_table(x, work, tmp):
                           ",".join(map(str, TABLE_PAGES))],
                          cwd=str(tmp), env=env, capture_output=True, text=True, errors="replace", timeout=300)
     assert run.returncode == 0, "the load table ended with %d\n%s\n%s" % (run.returncode, run.stdout, run.stderr[-3000:])
-    rows = {}
+    rows, alerts = {}, {}
     for line in run.stdout.splitlines():
         if line.startswith("ROW "):
             fields = line.split(" ")
             rows[int(fields[1])] = dict(f.split("=", 1) for f in fields[2:])
+        elif line.startswith("ALERT "):
+            _, page, text = line.split(" ", 2)
+            alerts.setdefault(int(page), []).append(text)
     assert sorted(rows) == list(TABLE_PAGES), run.stdout
     for page, row in rows.items():
         what = "page %d: %s" % (page, row)
         assert row["shown"] == "1" and row["loaded"] == "1" and row["failed"] == "0", what
         assert row["changed"] == "", what
         assert int(row["choosers"]) == TABLE_CHOOSERS.get(page, 0), what
+        assert int(row["alerts"]) == len(alerts.get(page, [])), "page %d: %s, alert lines %s" % (page, row, alerts.get(page))
+    unexpected = {page: [a for a in texts if a not in TABLE_ALERTS.get(page, ())] for page, texts in alerts.items()}
+    unexpected = {page: texts for page, texts in unexpected.items() if texts}
+    assert not unexpected, "alerts raised by the Load:\n" + "\n".join(
+        "page %d: %s" % (page, text) for page, texts in sorted(unexpected.items()) for text in texts)
 
 
 def write_measures(w, path, wall):

@@ -90,4 +90,26 @@ TEST_F(KeptResults, ALoadSeesItsOwnPairUntilAnotherRunRewritesIt) {
     EXPECT_EQ(readProjectFile("proj", "RESULT_14_0350_LAST_CLASSUMS_ALL_STAMP"), "");
 }
 
+// A page keeps the pair it showed, which need not be the key's value (a field typed over), and a
+// new run of the page drops its copies until its results are shown.
+TEST_F(KeptResults, APageKeepsThePairItShowedAndANewRunDropsIt) {
+    pair("typed_refs", 2, 8);
+    pair("last_refs", 3, 8);
+    writeProjectFile("proj", "0410_LAST_REFERENCES", "last_refs");
+    ASSERT_TRUE(keepShownResults("proj", 19, {{"0410_LAST_REFERENCES", "typed_refs"}, {"0310_X", "gone"}}));
+    const KeptResult k = keptResult("proj", 19, "0410_LAST_REFERENCES");
+    EXPECT_EQ(k.state, KeptResult::same);
+    EXPECT_EQ(k.name, "typed_refs");
+    EXPECT_EQ(keptResult("proj", 19, "0310_X").state, KeptResult::none);
+    EXPECT_EQ(readProjectFile("proj", "0410_LAST_REFERENCES"), "last_refs");
+
+    dropKeptResults("proj", 19, {"0410_LAST_REFERENCES", "0310_X"});
+    EXPECT_EQ(keptResult("proj", 19, "0410_LAST_REFERENCES").state, KeptResult::none);
+    EXPECT_EQ(readProjectFile("proj", "RESULT_19_0410_LAST_REFERENCES_STAMP"), "");
+    // nothing to drop: the project file is left as it is
+    const std::string before = slurp("proj");
+    dropKeptResults("proj", 19, {"0410_LAST_REFERENCES"});
+    EXPECT_EQ(slurp("proj"), before);
+}
+
 }  // namespace

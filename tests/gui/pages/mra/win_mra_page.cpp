@@ -439,6 +439,59 @@ TEST_F(MraPageTest, LoadReplaysThroughItsChoosersWithoutStartingAnything) {
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 0);
 }
 
+// The Load shows the page's own alignment, also when the shared result keys name other pairs by
+// then (a later page's run, as the MSA page after the 3D leaves its moved particles under
+// "0320_LAST_PARTICLES_MOVED"); a pair of its own that was rewritten since is told, not shown.
+TEST_F(MraPageTest, LoadShowsThePagesOwnAlignmentAfterTheSharedKeysMovedOn) {
+    pagetest::ShellWizard wizard;
+    alignmentInputs();
+    ASSERT_TRUE(press(middle->runButton));
+    const std::string aligned = left->alignedParticlesOutput->text();
+    ASSERT_EQ(aligned, "P_mra_aligned_2");
+    stack("later_aligned", 3, 16);
+    stack("later_moved", 3, 16);
+    stack("later_refs", 5, 16);
+    writeProjectFile(projectFile, kMraAlignedKey, "later_aligned");
+    writeProjectFile(projectFile, kMraMovedKey, "later_moved");
+    writeProjectFile(projectFile, kMraReferencesKey, "later_refs");
+
+    Fl_Button load(0, 0, 10, 10, "Load");
+    window->add(load);
+    loadButton = &load;
+    iWizard->value(iWizard->child(19));
+    window->hide();
+    window->show();
+    settle();
+    const auto pressLoad = [&] {
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        clickThroughWindow(&load);
+        waitFor([&] { return printOut().find("loaded previous results") != std::string::npos ||
+                             printOut().find("Loading old results failed") != std::string::npos; });
+        settle();
+    };
+    const auto shown = [&](Fl_Group* tab) {
+        KorvexGallery* g = KorvexMultiReferenceAlignmentRight::gallery(tab);
+        return g ? g->file.headerFileName : std::string("(no gallery)");
+    };
+    pressLoad();
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts.front();
+    EXPECT_EQ(left->alignedParticlesOutput->text(), aligned);
+    EXPECT_EQ(shown(right->alignedTab), aligned + ".hed");
+    EXPECT_EQ(left->referencesFile->text(), "refs");
+    EXPECT_EQ(shown(right->referencesTab), "refs.hed");
+
+    // the page's own aligned particles written anew by another run
+    stack(aligned, 4, 16);
+    pressLoad();
+    EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos) << printOut();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_NE(dialogs_.alerts[0].find(aligned + " was rewritten"), std::string::npos) << dialogs_.alerts[0];
+    window->remove(load);
+    loadButton = nullptr;
+}
+
 TEST_F(MraPageTest, ChecksPopUpAndMoveTheFocus) {
     alignmentInputs();
     struct C { const char* number; const char* particles; const char* message; Fl_Widget* focus; };

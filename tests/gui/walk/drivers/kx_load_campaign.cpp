@@ -11,7 +11,8 @@
 // from SEED after each press). With "settings" each mutation is made to the settings file and the
 // main window is built again on it. With "table" every page of PAGES (all pages with a Load by
 // default) is shown in turn in the one window and its Load pressed on WORK as it is, one "ROW"
-// line each (the load table of the guided walk). Before each press the driver prints "MUT <page> <n> <what>",
+// line each and after it one "ALERT <page> <text>" line for each alert or pop-up the press raised,
+// its whole text on one line (the load table of the guided walk). Before each press the driver prints "MUT <page> <n> <what>",
 // after it "RES <page> <n> ok" or "RES <page> <n> FINDING <what>"; a press that takes longer than
 // KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" and ends the driver with status 124. The
 // settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
@@ -57,14 +58,14 @@ void onAlarm(int) {
     ::_exit(124);
 }
 
-// Alerts recorded, every question answered with its first button, choosers cancelled.
+// Alerts and pop-ups recorded, every question answered with its first button, choosers cancelled.
 class CampaignDialogs : public DialogLayer {
 public:
-    std::vector<std::string> alerts;
+    std::vector<std::string> alerts, popups;
     void alert(const std::string& message) override { alerts.push_back(message); }
     int choice(const std::string&, const char*, const char*, const char*) override { return 0; }
     void message(const std::string&, const std::string&, bool) override {}
-    void popup(const std::string&, double) override {}
+    void popup(const std::string& message, double) override { popups.push_back(message); }
     std::vector<std::string> chooseFiles(const FileChooserRequest&) override { return {}; }
 };
 
@@ -95,6 +96,17 @@ std::string printable(std::string s) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
     return s;
+}
+
+// An alert's whole text on one line: its line ends as " | ", other control and non-ASCII bytes as '?'.
+std::string oneLine(const std::string& s) {
+    std::string line;
+    for (const char c : s) {
+        if (c == '\n') line += " | ";
+        else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) line += '?';
+        else line += c;
+    }
+    return line;
 }
 
 const std::vector<std::string> kValues = {
@@ -426,18 +438,22 @@ int main(int argc, char** argv) {
         for (std::string p; std::getline(pages, p, ',');) {
             currentPage = std::atoi(p.c_str());
             dialogsLayer.alerts.clear();
+            dialogsLayer.popups.clear();
             ::alarm(limit);
             const loadpress::Outcome o = loadpress::pressLoad(currentPage);
             ::alarm(0);
+            // a pop-up tells of a failure as an alert does
+            std::vector<std::string> told = dialogsLayer.alerts;
+            for (const std::string& up : dialogsLayer.popups) told.push_back("(pop-up) " + up);
             std::vector<std::string> changed, rewritten;
             for (const std::string& c : o.changed) {
                 const auto it = digests.find(c);
                 (it != digests.end() && fs::exists(c) && digest(c) == it->second ? rewritten : changed).push_back(c);
             }
             std::cout << "ROW " << currentPage << " shown=" << o.shown << " loaded=" << o.loaded
-                      << " failed=" << o.notLoaded << " choosers=" << o.choosers << " alerts=" << dialogsLayer.alerts.size()
+                      << " failed=" << o.notLoaded << " choosers=" << o.choosers << " alerts=" << told.size()
                       << " changed=" << joined(changed, ";") << " rewritten=" << joined(rewritten, ";") << "\n";
-            for (const std::string& a : dialogsLayer.alerts) std::cout << "ALERT " << currentPage << " " << printable(a) << "\n";
+            for (const std::string& a : told) std::cout << "ALERT " << currentPage << " " << oneLine(a) << "\n";
         }
         tearDownMainWindow();
         return 0;
