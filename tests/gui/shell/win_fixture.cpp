@@ -101,6 +101,13 @@ void writeWindowPicture(Fl_Window* window, const std::string& path) {
     ppm.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
 }
 
+void pointerToTheCorner() {
+    if (!fl_display) return;
+    XWarpPointer(fl_display, 0, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, kScreenW - 1, kScreenH - 1);
+    XSync(fl_display, False);
+    Fl::check();
+}
+
 int screenWidth() { return kScreenW; }
 int screenHeight() { return kScreenH; }
 

@@ -246,7 +246,11 @@ inline void sendMenuKeys(void* data) {
     }
     if (keys->sent < keys->groups.size()) Fl::repeat_timeout(open ? 0.05 : 0.01, sendMenuKeys, data);
 }
+// The server's pointer put in the screen's lower right corner, away from the windows: a menu that
+// opens under it would light the item there, and the keys would count from that item.
+void pointerToTheCorner();   // win_fixture.cpp: it needs the X headers, which clash with the test headers
 inline bool pickWithKeyGroups(Fl_Menu_* menu, std::vector<std::vector<int>> groups) {
+    pointerToTheCorner();
     MenuKeys keys;
     keys.groups = std::move(groups);
     Fl::add_timeout(0.0, sendMenuKeys, &keys);
