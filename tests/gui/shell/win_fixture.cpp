@@ -112,13 +112,20 @@ int screenWidth() { return kScreenW; }
 int screenHeight() { return kScreenH; }
 
 bool sendDeleteWindow(Fl_Window* w) {
-    const std::string line =
-        "/usr/bin/python3 -c \"import sys; from Xlib import display, X, protocol; d = display.Display(); "
-        "w = d.create_resource_object('window', int(sys.argv[1])); "
-        "ev = protocol.event.ClientMessage(window=w, client_type=d.intern_atom('WM_PROTOCOLS'), "
-        "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, 0, 0, 0])); "
-        "w.send_event(ev, event_mask=X.NoEventMask); d.flush()\" " + std::to_string(fl_xid(w));
-    return std::system(line.c_str()) == 0;
+    // The message a window manager sends, through the X server to the window, as the toolkit
+    // would get it from one: sent on the test's own connection, not by a helper process, whose
+    // start on a busy machine took longer than the waits for its effect.
+    if (!fl_display || !w || !fl_xid(w)) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = fl_xid(w);
+    ev.xclient.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(fl_display, fl_xid(w), False, NoEventMask, &ev);
+    XFlush(fl_display);
+    return sent != 0;
 }
 
 }  // namespace wintest

@@ -411,7 +411,7 @@ protected:
     RecordingDialogs dialogs_;
 };
 
-// The window manager's close of a shown window: a WM_DELETE_WINDOW message from another client.
+// The window manager's close of a shown window: a WM_DELETE_WINDOW client message sent through the X server.
 bool sendDeleteWindow(Fl_Window* window);
 
 // Waits until the server has shown the window and it has been drawn (laid out) with nothing left

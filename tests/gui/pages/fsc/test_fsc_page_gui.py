@@ -184,6 +184,13 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
         kxgui.poll(lambda: shows_text(CONVERT_OUTPUT), 20, "the output name typed while the pass is held")
         gui.key(conversion(), "Tab")
         hold.unlink()
+        # Run is offered (drawn with a black label) once a pass has all the answers; on a slow
+        # machine that is after the passes the two fields asked for, and a user clicks it then.
+        def run_offered():
+            px, py = CONVERT_RUN
+            label = np.asarray(gui.screenshot(conversion()).convert("L").crop((px - 25, py - 6, px + 25, py + 6)))
+            return int((label < 80).sum()) >= 5
+        kxgui.poll(run_offered, 30, "Run offered after the question passes")
         gui.click(conversion(), *CONVERT_RUN)
         kxgui.poll(lambda: (work / "vol.img").exists(), 60, "fx2fx to start")
         kxgui.poll(lambda: (work / "vol.img").exists() and (work / "vol.img").stat().st_size == vol.nbytes, 60,

@@ -710,6 +710,11 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "threeDRunAllButton");
     EXPECT_FALSE(fs::exists("rundarmesk_parallel.zuno"));
 
+    // The first run's ranks and launcher gone, as the page's next press needs (a press while a
+    // program of the page still ends is refused); on a busy machine they take a moment.
+    std::vector<long> first;
+    for (const standinlog::Run& r : pagetest::standinRuns("darmesk")) first.push_back(r.pid);
+    ASSERT_TRUE(waitFor([&] { return std::none_of(first.begin(), first.end(), processAlive); }, 20));
     // Abort once every rank runs: the launcher, the ranks and darmesk itself all end.
     fs::remove(".standin_darmesk.log");
     std::ofstream(".standin_darmesk.ctl") << "ROUNDS: 200\nPAUSE: 1\n";
