@@ -508,9 +508,6 @@ TEST_F(GalleryTest, AFollowedGalleryDeletedLeavesTheLeaderSteppingAlone) {
     ASSERT_TRUE(waitFor([&] { return input->location() != before; }));
 }
 
-// A header that promises more images than its data file holds: one alert naming the pair when the
-// gallery opens it, the images the file holds shown and paged through without another alert, the
-// statistics of the images held; a data file that holds none shows nothing.
 // The toolkit's own alert, raised while the gallery is built (a damaged pair named), runs an event
 // loop of its own: the gallery is built whole all the same and shows the image the file holds.
 TEST_F(GalleryTest, TheToolkitsAlertWhileBuildingLeavesTheGalleryWhole) {
@@ -541,6 +538,9 @@ TEST_F(GalleryTest, TheToolkitsAlertWhileBuildingLeavesTheGalleryWhole) {
     delete g;
 }
 
+// A header that promises more images than its data file holds: one alert naming the pair when the
+// gallery opens it, the images the file holds shown and paged through without another alert, the
+// statistics of the images held; a data file that holds none shows nothing.
 TEST_F(GalleryTest, ADataFileShortOfItsHeaderIsNamedOnceAndShowsWhatItHolds) {
     const struct {
         const char* label;
