@@ -1,5 +1,6 @@
 #include "pages/particles/references_answers.h"
 
+#include "pages/common/run_cycle.h"
 #include "shell/utilities.h"
 
 namespace {
@@ -7,8 +8,11 @@ namespace {
 std::string real(double v) { return ToString<double>(v); }
 std::string whole(double v) { return ToString<int>(static_cast<int>(v)); }
 
-void head(Answers& a, const ReferencesSettings& s, const char* mode) {
-    a.insert(a.end(), {"GUI_MODE", s.prefix, s.projectFile, "0", mode});
+// The work-flow head, then the modes.
+Answers head(const ReferencesSettings& s, std::initializer_list<const char*> modes) {
+    Answers a = workFlowHead(s.prefix);
+    a.insert(a.end(), modes.begin(), modes.end());
+    return a;
 }
 
 void methodBlock(Answers& a, const ReferencesSettings& s, const BrenvikStruct& msa) {
@@ -89,8 +93,7 @@ std::string particleFile(const ReferencesSettings& s) { return textAnswer(s.cent
 std::string textAnswer(const std::string& text) { return text.empty() ? std::string("\n") : text; }
 
 Answers referencesCentringAnswers(const ReferencesSettings& s, const BrenvikStruct& msa) {
-    Answers a;
-    head(a, s, "MOD_CENTER");
+    Answers a = head(s, {"0", "MOD_CENTER"});
     a.push_back(s.test ? s.input + "," + real(s.testFirst) + "," + real(s.testLast) : s.input);
     methodBlock(a, s, msa);
     boxBlock(a, s);
@@ -100,8 +103,7 @@ Answers referencesCentringAnswers(const ReferencesSettings& s, const BrenvikStru
 }
 
 Answers referencesMsaAnswers(const ReferencesSettings& s) {
-    Answers a;
-    head(a, s, "MOD_MSA_AND_CLASSIFY");
+    Answers a = head(s, {"0", "MOD_MSA_AND_CLASSIFY"});
     a.push_back("FRESH_MSA");
     a.push_back(particleFile(s));
     a.push_back("NO");
@@ -110,8 +112,7 @@ Answers referencesMsaAnswers(const ReferencesSettings& s) {
 }
 
 Answers referencesClassifyAnswers(const ReferencesSettings& s) {
-    Answers a;
-    head(a, s, "CLASSIFY_IT_ALL");
+    Answers a = head(s, {"0", "CLASSIFY_IT_ALL"});
     a.push_back(particleFile(s));
     a.push_back("NO");
     classifyTail(a, s);
@@ -119,8 +120,7 @@ Answers referencesClassifyAnswers(const ReferencesSettings& s) {
 }
 
 Answers referencesRunAllAnswers(const ReferencesSettings& s, const BrenvikStruct& msa) {
-    Answers a;
-    head(a, s, "MOD_MSA_AND_CLASSIFY");
+    Answers a = head(s, {"0", "MOD_MSA_AND_CLASSIFY"});
     a.push_back("FRESH_MSA");
     a.push_back(s.input);
     a.push_back("YES");
@@ -131,7 +131,8 @@ Answers referencesRunAllAnswers(const ReferencesSettings& s, const BrenvikStruct
 }
 
 Answers referencesRemovalAnswers(const ReferencesSettings& s, const std::string& allClassAverages) {
-    Answers a = {"GUI_MODE", s.prefix, s.projectFile, "CLASS_AVERAGES", "0", allClassAverages};
+    Answers a = head(s, {"CLASS_AVERAGES", "0"});
+    a.push_back(allClassAverages);
     if (s.removeMembers) {
         a.push_back("YES");
         a.push_back(real(s.minMembers));

@@ -1,6 +1,7 @@
 // The answers the get-references page types into brenvik (centring, MSA and classification, the
 // re-classification, the run-all), tolvane (the removal of bad class averages) and plintor (the
-// copy of the chosen references), each list ending with "*".
+// copy of the chosen references), each list as the runner types it, ending with "*": the
+// work-flow programs' lists begin with their head (workFlowHead of the page's prefix).
 #pragma once
 
 #include <string>
@@ -15,13 +16,15 @@ struct ReferencesSettings {
     std::string input;          // the Left pane's input file
     std::string centred;        // the "Centred particles" field
     std::string prefix;         // iPrefix + PREFIX_APPENDIX
-    std::string projectFile;
     bool centre = true;
     CentringMethod method = CentringMethod::SelfRotate;
     bool reduce = false;
     double box = 0;
-    bool test = false;
+    bool test = false;          // a test on a range of locations
+    bool testAll = false;       // all locations
     double testFirst = 1, testLast = 2;
+    bool msa = true;            // "MSA classification"
+    bool removal = true;        // the removal of bad class averages
     bool parallel = false;
     double nodes = 3;
     bool useLocalFile = false;

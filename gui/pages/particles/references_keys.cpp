@@ -1,57 +1,45 @@
 #include "pages/particles/references_keys.h"
 
-#include "pages/common/page_keys.h"
-
 const char* const kReferencesTitle = "Pick Particles: Get References from Modulation Search";
 
-const std::vector<ReferencesEntry>& referencesEntries() {
-    using P = ReferencesPart;
-    static const std::vector<ReferencesEntry> entries = {
-        {0, "title", P::NoPart, false},
-        {1, "input", P::Input, true},
-        {2, "mpiParallelisation", P::Left, true},
-        {3, "mpiNodes", P::Left, true},
-        {4, "mpiUseLocalFile", P::Left, true},
-        {5, "mpiLocalFileName", P::Left, false},  // required while mpiUseLocalFile is on
-        {6, "centerParticlesButton", P::Centring, true},
-        {7, "centerParticlesSelfRotateButton", P::Centring, false},
-        {8, "centerParticlesSelfButton", P::Centring, false},
-        {9, "centerParticlesTotalSumButton", P::Centring, false},
-        {10, "centerParticlesMassCenterButton", P::Centring, false},
-        {11, "centerParticlesReduceButton", P::Centring, true},
-        {12, "centerParticlesReduceBox", P::Centring, true},
-        {13, "centerParticlesTestButton1", P::Centring, false},
-        {14, "centerParticlesTestButton2", P::Centring, false},
-        {15, "centerParticlesTestBox1", P::Centring, true},
-        {16, "centerParticlesTestBox2", P::Centring, true},
-        {17, "msaClassificationButton", P::Msa, true},
-        {18, "msaClassificationMSANumberBox", P::Msa, true},
-        {19, "msaClassificationMSAIterationBox", P::Msa, true},
-        {20, "msaClassificationClassificationNumberBox", P::Msa, true},
-        {21, "msaClassificationClassAveragesNumberBox", P::Msa, true},
-        {22, "msaClassificationRemoveClassAveragesButton", P::Msa, true},
-        {23, "msaClassificationRemoveClassAveragesMembersButton", P::Msa, true},
-        {24, "msaClassificationRemoveClassAveragesMembersButtonNumberBox", P::Msa, true},
-        {25, "msaClassificationRemoveClassAveragesQualityButton", P::Msa, true},
-        {26, "msaClassificationRemoveClassAveragesSigmaButton", P::Msa, true},
-        {27, "msaClassificationRemoveClassAveragesSigmaBox", P::Msa, true},
-        {28, "runButtonName", P::RunName, true},
-    };
-    return entries;
+PageKeyWriter referencesPageKeys(const ReferencesSettings& s, const std::string& runButtonName) {
+    using M = CentringMethod;
+    PageKeyWriter w(10);
+    w.text("title", kReferencesTitle);
+    w.text("input", s.input);
+    w.flag("mpiParallelisation", s.parallel);
+    w.whole("mpiNodes", s.nodes);
+    w.flag("mpiUseLocalFile", s.useLocalFile);
+    w.text("mpiLocalFileName", s.localFileName);
+    w.flag("centerParticlesButton", s.centre);
+    w.flag("centerParticlesSelfRotateButton", s.method == M::SelfRotate);
+    w.flag("centerParticlesSelfButton", s.method == M::Self);
+    w.flag("centerParticlesTotalSumButton", s.method == M::TotalSum);
+    w.flag("centerParticlesMassCenterButton", s.method == M::MassCenter);
+    w.flag("centerParticlesReduceButton", s.reduce);
+    w.real("centerParticlesReduceBox", s.box);
+    w.flag("centerParticlesTestButton1", s.test);
+    w.flag("centerParticlesTestButton2", s.testAll);
+    w.whole("centerParticlesTestBox1", s.testFirst);
+    w.whole("centerParticlesTestBox2", s.testLast);
+    w.flag("msaClassificationButton", s.msa);
+    w.real("msaClassificationMSANumberBox", s.eigenimages);
+    w.real("msaClassificationMSAIterationBox", s.iterations);
+    w.real("msaClassificationClassificationNumberBox", s.classes);
+    w.real("msaClassificationClassAveragesNumberBox", s.worst);
+    w.flag("msaClassificationRemoveClassAveragesButton", s.removal);
+    w.flag("msaClassificationRemoveClassAveragesMembersButton", s.removeMembers);
+    w.whole("msaClassificationRemoveClassAveragesMembersButtonNumberBox", s.minMembers);
+    w.flag("msaClassificationRemoveClassAveragesQualityButton", s.removeQuality);
+    w.flag("msaClassificationRemoveClassAveragesSigmaButton", s.removeSigma);
+    w.real("msaClassificationRemoveClassAveragesSigmaBox", s.sigma);
+    w.runName(runButtonName);
+    return w;
 }
 
-std::string referencesEntryKey(const ReferencesEntry& e) { return pageKey(10, e.ordinal, e.name); }
-
-bool ReferencesSelection::applies(ReferencesPart p) const {
-    switch (p) {
-    case ReferencesPart::NoPart: return false;
-    case ReferencesPart::Input: return input;
-    case ReferencesPart::Left: return left;
-    case ReferencesPart::Centring: return centring;
-    case ReferencesPart::Msa: return msa;
-    case ReferencesPart::RunName: return runName;
-    }
-    return false;
+const PageKeyEntries& referencesEntries() {
+    static const PageKeyEntries layout = referencesPageKeys(ReferencesSettings{}, "").entries();
+    return layout;
 }
 
 ReferencesSelection referencesSelection(int selector) {

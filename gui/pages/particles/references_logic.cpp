@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "pages/msa1/msa1_logic.h"
+#include "pages/common/msa_mask.h"
 #include "viewers/display_logic.h"
 
 const char* const kReferencesOneImageAlert = "This KORVEX file has only one location and can not be used here.\n";

@@ -12,7 +12,7 @@
 #include "pages/particles/references_keys.h"
 #include "pages/particles/references_page.h"
 #include "pages/particles/references_widgets.h"
-#include "pages/picking/modulation_logic.h"
+#include "pages/common/ostenmar_struct.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -82,32 +82,19 @@ struct Replaying {
     bool saved_;
 };
 
-// A run stored: the page's copies of the keys the run makes go (a job makes its results later, and
-// a Load then takes the keys as the job left them; the show of a run done at once keeps them anew).
-void dropKept(std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-        for (const std::string& kept : {keptResultKey(kPage, key), keptStampKey(kPage, key)})
-            if (!readProjectFile(projectFile, kept).empty()) reduceProjectFile(projectFile, kept);
-}
-
 // A run's results shown: the page's copy of each key, naming the pair shown, with its stamp.
-bool keepShown(std::initializer_list<std::pair<const char*, std::string>> shown) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const auto& [key, name] : shown) {
-        const std::string stamp = keptPairStamp(name);
-        if (stamp.empty()) continue;
-        entries.emplace_back(keptResultKey(kPage, key), name);
-        entries.emplace_back(keptStampKey(kPage, key), stamp);
-    }
-    if (entries.empty() || writeProjectFileEntries(projectFile, entries, nullptr)) return true;
+bool keepShown(const std::vector<std::pair<std::string, std::string>>& shown) {
+    if (keepShownResults(projectFile, kPage, shown)) return true;
     alert("Cannot update project file " + projectFile);
     return false;
 }
 
-// The page's entries of a run of brenvik or tolvane, the page's copies of the keys it makes dropped.
-bool storeRun(const char* run, std::initializer_list<const char*> makes) {
+// The page's entries of a run of brenvik or tolvane; the page's copies of the keys it makes go (a
+// job makes its results later, and a Load then takes the keys as the job left them; the show of a
+// run done at once keeps them anew).
+bool storeRun(const char* run, const std::vector<std::string>& makes) {
     if (!M()->dumpToProjectFile(run)) return false;
-    dropKept(makes);
+    dropKeptResults(projectFile, kPage, makes);
     return true;
 }
 
@@ -145,7 +132,6 @@ ReferencesSettings settings() {
     s.input = l->input->text();
     s.centred = l->centredParticlesField->text();
     s.prefix = runPrefix();
-    s.projectFile = projectFile;
     s.centre = m->centerParticlesButton->value() != 0;
     s.method = m->centerParticlesTotalSumButton->value()     ? CentringMethod::TotalSum
                : m->centerParticlesSelfButton->value()       ? CentringMethod::Self
@@ -155,12 +141,15 @@ ReferencesSettings settings() {
     s.reduce = m->centerParticlesReduceButton->value() != 0;
     s.box = m->centerParticlesReduceBox->value();
     s.test = m->centerParticlesTestButton1->value() != 0;
+    s.testAll = m->centerParticlesTestButton2->value() != 0;
     s.testFirst = m->centerParticlesTestBox1->spinner()->value();
     s.testLast = m->centerParticlesTestBox2->spinner()->value();
     s.parallel = l->mpiParallelisation->value() != 0;
     s.nodes = l->mpiNodes->spinner()->value();
     s.useLocalFile = l->mpiUseLocalFile->value() != 0;
     s.localFileName = l->mpiLocalFileName->text();
+    s.msa = m->msaClassificationButton->value() != 0;
+    s.removal = m->msaClassificationRemoveClassAveragesButton->value() != 0;
     s.eigenimages = m->msaClassificationMSANumberBox->value();
     s.iterations = m->msaClassificationMSAIterationBox->value();
     s.classes = m->msaClassificationClassificationNumberBox->value();
@@ -173,15 +162,14 @@ ReferencesSettings settings() {
     return s;
 }
 
-// A work-flow program of the page: the cycle types the head (with the page's run prefix), so the
-// list starts after it.
+// A work-flow program of the page: its list as typed, from the work-flow head on.
 ProgramStep program(const std::string& run, const char* name, std::function<Answers()> answers) {
     ProgramStep p;
     p.run = run;
+    p.head = false;
     p.build = [name, answers = std::move(answers)](ProgramLists& lists) {
         lists.command = {"zuno", name};
-        const Answers a = answers();
-        lists.answers.assign(a.begin() + 3, a.end());
+        lists.answers = answers();
         return std::string();
     };
     return p;
@@ -193,11 +181,7 @@ PageRunSteps pageSteps(ProgramStep step, const RunServices& services, bool input
     steps.page = kPage;
     steps.programs = {std::move(step)};
     steps.refused = [](const std::string& message) { alert(message); };
-    if (inputCheck) {
-        applyPrepPage(*prepPage(kPage), steps, [] { return L()->input->text(); }, services);
-    } else {
-        for (ProgramStep& p : steps.programs) p.prefixAppendix = prepPrefixAppendix(*prepPage(kPage));
-    }
+    if (inputCheck) applyPrepPage(*prepPage(kPage), steps, [] { return L()->input->text(); }, services);
     return steps;
 }
 
@@ -311,45 +295,6 @@ bool showCentring() {
     return true;
 }
 
-// The page's entries as they stand, under the run name.
-PageKeyWriter pageKeys(const std::string& run) {
-    Left* l = L();
-    Middle* m = M();
-    const auto& e = referencesEntries();
-    const auto n = [&e](int ordinal) { return std::string(e[static_cast<std::size_t>(ordinal)].name); };
-    PageKeyWriter w(kPage);
-    w.text(n(0), kReferencesTitle);
-    w.text(n(1), l->input->text());
-    w.flag(n(2), l->mpiParallelisation->value() != 0);
-    w.whole(n(3), l->mpiNodes->spinner()->value());
-    w.flag(n(4), l->mpiUseLocalFile->value() != 0);
-    w.text(n(5), l->mpiLocalFileName->text());
-    w.flag(n(6), m->centerParticlesButton->value() != 0);
-    w.flag(n(7), m->centerParticlesSelfRotateButton->value() != 0);
-    w.flag(n(8), m->centerParticlesSelfButton->value() != 0);
-    w.flag(n(9), m->centerParticlesTotalSumButton->value() != 0);
-    w.flag(n(10), m->centerParticlesMassCenterButton->value() != 0);
-    w.flag(n(11), m->centerParticlesReduceButton->value() != 0);
-    w.real(n(12), m->centerParticlesReduceBox->value());
-    w.flag(n(13), m->centerParticlesTestButton1->value() != 0);
-    w.flag(n(14), m->centerParticlesTestButton2->value() != 0);
-    w.whole(n(15), m->centerParticlesTestBox1->spinner()->value());
-    w.whole(n(16), m->centerParticlesTestBox2->spinner()->value());
-    w.flag(n(17), m->msaClassificationButton->value() != 0);
-    w.real(n(18), m->msaClassificationMSANumberBox->value());
-    w.real(n(19), m->msaClassificationMSAIterationBox->value());
-    w.real(n(20), m->msaClassificationClassificationNumberBox->value());
-    w.real(n(21), m->msaClassificationClassAveragesNumberBox->value());
-    w.flag(n(22), m->msaClassificationRemoveClassAveragesButton->value() != 0);
-    w.flag(n(23), m->msaClassificationRemoveClassAveragesMembersButton->value() != 0);
-    w.whole(n(24), m->msaClassificationRemoveClassAveragesMembersButtonNumberBox->value());
-    w.flag(n(25), m->msaClassificationRemoveClassAveragesQualityButton->value() != 0);
-    w.flag(n(26), m->msaClassificationRemoveClassAveragesSigmaButton->value() != 0);
-    w.real(n(27), m->msaClassificationRemoveClassAveragesSigmaBox->value());
-    w.runName(run);
-    return w;
-}
-
 // A button set from its entry, its callback run while it is shown.
 void setButton(Fl_Button* b, bool on, bool callback = true) {
     b->value(on ? 1 : 0);
@@ -374,7 +319,7 @@ bool restoreEntries(int part, std::string* run) {
     Left* l = L();
     Middle* m = M();
     const ReferencesSelection sel = referencesSelection(part);
-    PageKeyReader r(projectFile, pageKeys("").entries());
+    PageKeyReader r(projectFile, referencesEntries());
     if (part != 0 && !r.present(0)) return false;
     const std::string input = r.text(1);
     if (input.empty() || !korvexFileExists(input)) return false;
@@ -790,7 +735,7 @@ bool KorvexPickParticlesPretreatLoadExtractedParticles(const std::string& runNam
 
 bool Middle::dumpToProjectFile(const char* runButtonName) {
     if (!panes()) return false;
-    if (!storePageKeys(projectFile, pageKeys(runButtonName ? runButtonName : ""))) return false;
+    if (!storePageKeys(projectFile, referencesPageKeys(settings(), runButtonName ? runButtonName : ""))) return false;
     if (loadButton) loadButton->activate();
     return true;
 }

@@ -12,24 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "pages/common/ostenmar_struct.h"
 #include "shell/auto_values.h"
 
 constexpr int kModulationPage = 8;
 extern const char* const kModulationMenuLabel;   // "Pick Particles: Modulation Search"
-
-// The defaults of ostenmar ("ostenmar.auto"), typed: the fields the front end reads.
-struct OstenmarStruct {
-    std::string PREFIX_APPENDIX;        // after iPrefix: the stem of the page's run files
-    std::string PLT_PEAKS_SUFFIX;       // name part of the selection's coordinates
-    std::string OUT_CENT_REF_SUFFIX;    // name parts of the reference page
-    std::string OUT_CLS_REF_SUFFIX;
-    std::int32_t N_PARTICLES_WANTED = 50;
-
-    bool operator==(const OstenmarStruct&) const = default;
-};
-OstenmarStruct ostenmarStructOf(const AutoValuesRecord& record);
-// The typed view of modulationAutoValues (built-in values before the file is loaded).
-const OstenmarStruct& ostenmarValues();
 
 // The choice of micrographs a search runs on.
 struct LocationRange {

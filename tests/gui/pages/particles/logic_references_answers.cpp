@@ -1,10 +1,12 @@
 // The answers the get-references page types into brenvik, tolvane and plintor, as one table of
-// settings and the lists they give.
+// settings and the lists they give: each list as the runner types it, from the work-flow head of
+// the page's prefix and the open project on.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "pages/particles/references_answers.h"
+#include "shell/globals.h"
 
 namespace {
 
@@ -13,9 +15,15 @@ ReferencesSettings base() {
     s.input = "parts";
     s.centred = "run_mod_centred";
     s.prefix = "run_mod";
-    s.projectFile = "proj";
     return s;
 }
+
+// The open project the head names.
+class ReferencesAnswers : public ::testing::Test {
+protected:
+    void SetUp() override { projectFile = "proj"; }
+    void TearDown() override { projectFile.clear(); }
+};
 
 const Answers kHead = {"GUI_MODE", "run_mod", "proj", "0"};
 
@@ -30,7 +38,7 @@ const Answers kClassify = {"HAC", "0", "2", "YES", "2", "YES", "0", "NO", "VARIA
 
 }  // namespace
 
-TEST(ReferencesAnswers, BrenvikRuns) {
+TEST_F(ReferencesAnswers, BrenvikRuns) {
     BrenvikStruct lowpass1;
     lowpass1.LOWPASS_CENTRING = 1;
     BrenvikStruct lowpass0;
@@ -94,7 +102,7 @@ TEST(ReferencesAnswers, BrenvikRuns) {
     }
 }
 
-TEST(ReferencesAnswers, RemovalAndExtraction) {
+TEST_F(ReferencesAnswers, RemovalAndExtraction) {
     ReferencesSettings s = base();
     s.removeMembers = false;
     s.removeQuality = false;

@@ -3,39 +3,40 @@
 
 #include "pages/particles/references_keys.h"
 
+// The page's entries numbered 000 to 028 in their order, each field in its typed form.
 TEST(ReferencesKeys, EntriesInOrdinalOrder) {
-    const auto& e = referencesEntries();
+    const PageKeyEntries& e = referencesEntries();
     ASSERT_EQ(e.size(), 29u);
-    for (std::size_t k = 0; k < e.size(); ++k) EXPECT_EQ(e[k].ordinal, static_cast<int>(k));
     EXPECT_EQ(referencesEntryKey(e[0]), "PAGE_10_000_title");
     EXPECT_EQ(referencesEntryKey(e[5]), "PAGE_10_005_mpiLocalFileName");
     EXPECT_EQ(referencesEntryKey(e[24]), "PAGE_10_024_msaClassificationRemoveClassAveragesMembersButtonNumberBox");
     EXPECT_EQ(referencesEntryKey(e[28]), "PAGE_10_028_runButtonName");
-    EXPECT_EQ(e[6].part, ReferencesPart::Centring);
-    EXPECT_EQ(e[17].part, ReferencesPart::Msa);
-    EXPECT_FALSE(e[7].required);
-    EXPECT_FALSE(e[14].required);
-    EXPECT_TRUE(e[15].required);
+    ReferencesSettings s;
+    s.nodes = 4.7;
+    s.box = 36.5;
+    s.method = CentringMethod::MassCenter;
+    s.testLast = 1234567;
+    s.minMembers = 2.9;
+    const PageKeyEntries k = referencesPageKeys(s, "runAll").entries();
+    ASSERT_EQ(k.size(), 29u);
+    EXPECT_EQ(k[3].second, "4");        // whole
+    EXPECT_EQ(k[7].second, "0");        // one flag per centring method
+    EXPECT_EQ(k[10].second, "1");
+    EXPECT_EQ(k[12].second, "36.5");    // real
+    EXPECT_EQ(k[16].second, "1234567");
+    EXPECT_EQ(k[24].second, "2");
+    EXPECT_EQ(k[28].second, "runAll");
 }
 
 TEST(ReferencesKeys, Selectors) {
-    using P = ReferencesPart;
     struct Case {
         int selector;
-        bool left, centring, msa, input, runName;
+        ReferencesSelection want;
     };
-    const Case cases[] = {{0, true, true, true, true, true},    {1, false, true, false, false, false},
-                          {2, false, false, true, false, false}, {3, true, true, true, false, false},
-                          {4, false, false, false, false, false}, {-1, false, false, false, false, false}};
-    for (const Case& c : cases) {
-        const ReferencesSelection s = referencesSelection(c.selector);
-        EXPECT_EQ(s.applies(P::Left), c.left) << c.selector;
-        EXPECT_EQ(s.applies(P::Centring), c.centring) << c.selector;
-        EXPECT_EQ(s.applies(P::Msa), c.msa) << c.selector;
-        EXPECT_EQ(s.applies(P::Input), c.input) << c.selector;
-        EXPECT_EQ(s.applies(P::RunName), c.runName) << c.selector;
-        EXPECT_FALSE(s.applies(P::NoPart));
-    }
+    const Case cases[] = {{0, {true, true, true, true, true}},     {1, {false, true, false, false, false}},
+                          {2, {false, false, true, false, false}},  {3, {true, true, true, false, false}},
+                          {4, {false, false, false, false, false}}, {-1, {false, false, false, false, false}}};
+    for (const Case& c : cases) EXPECT_EQ(referencesSelection(c.selector), c.want) << c.selector;
 }
 
 TEST(ReferencesKeys, ReplaysByRunName) {

@@ -261,6 +261,53 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     }
 }
 
+// The page's keys as a run-all with the removal writes them, line for line.
+TEST_F(ReferencesPageTest, TheKeysOfARunAllAsWritten) {
+    left->input->text("mods");
+    settle();
+    set(middle->centerParticlesTestButton2, true);
+    set(middle->centerParticlesSelfButton, true);
+    typeValue(middle->centerParticlesReduceBox, "36");
+    typeValue(middle->msaClassificationMSANumberBox, "4");
+    set(middle->msaClassificationRemoveClassAveragesSigmaButton, true);
+    typeValue(middle->msaClassificationRemoveClassAveragesSigmaBox, "2.5");
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
+    // the removal the run-all calls writes the entries last
+    const std::vector<std::string> want = {
+        "PAGE_10_000_title: Pick Particles: Get References from Modulation Search",
+        "PAGE_10_001_input: mods",
+        "PAGE_10_002_mpiParallelisation: 0",
+        "PAGE_10_003_mpiNodes: 3",
+        "PAGE_10_004_mpiUseLocalFile: 0",
+        "PAGE_10_005_mpiLocalFileName: ",
+        "PAGE_10_006_centerParticlesButton: 1",
+        "PAGE_10_007_centerParticlesSelfRotateButton: 0",
+        "PAGE_10_008_centerParticlesSelfButton: 1",
+        "PAGE_10_009_centerParticlesTotalSumButton: 0",
+        "PAGE_10_010_centerParticlesMassCenterButton: 0",
+        "PAGE_10_011_centerParticlesReduceButton: 1",
+        "PAGE_10_012_centerParticlesReduceBox: 36",
+        "PAGE_10_013_centerParticlesTestButton1: 0",
+        "PAGE_10_014_centerParticlesTestButton2: 1",
+        "PAGE_10_015_centerParticlesTestBox1: 1",
+        "PAGE_10_016_centerParticlesTestBox2: 20",
+        "PAGE_10_017_msaClassificationButton: 1",
+        "PAGE_10_018_msaClassificationMSANumberBox: 4",
+        "PAGE_10_019_msaClassificationMSAIterationBox: 50",
+        "PAGE_10_020_msaClassificationClassificationNumberBox: 10",
+        "PAGE_10_021_msaClassificationClassAveragesNumberBox: 0",
+        "PAGE_10_022_msaClassificationRemoveClassAveragesButton: 1",
+        "PAGE_10_023_msaClassificationRemoveClassAveragesMembersButton: 1",
+        "PAGE_10_024_msaClassificationRemoveClassAveragesMembersButtonNumberBox: 2",
+        "PAGE_10_025_msaClassificationRemoveClassAveragesQualityButton: 1",
+        "PAGE_10_026_msaClassificationRemoveClassAveragesSigmaButton: 1",
+        "PAGE_10_027_msaClassificationRemoveClassAveragesSigmaBox: 2.5",
+        "PAGE_10_028_runButtonName: msaClassificationRunRemove",
+    };
+    EXPECT_EQ(pagetest::pageLines(projectFile, 10), want);
+}
+
 // A centring test on locations 5 to 20, references from the centred particles: the marker file holds
 // file locations, plintor copies them, the keys name the references, Load puts the marks back.
 TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
