@@ -1,46 +1,20 @@
-// The runs of the get-references page on the run cycle: the centring, the MSA and classification,
-// the re-classification and the run-all through brenvik, the removal of bad class averages through
-// tolvane, the copy of the marked references through plintor; the page's entries and its Load.
+#include "pages/particles/references_runs.h"
+
 #include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
-#include "pages/common/page_keys.h"
-#include "pages/common/page_load.h"
-#include "pages/common/pane_parts.h"
-#include "pages/common/prep_pages.h"
-#include "pages/common/run_cycle.h"
-#include "pages/particles/references_answers.h"
-#include "pages/particles/references_keys.h"
-#include "pages/particles/references_page.h"
-#include "pages/particles/references_widgets.h"
 #include "pages/common/ostenmar_struct.h"
+#include "pages/common/prep_pages.h"
+#include "pages/particles/references_keys.h"
+#include "pages/particles/references_logic.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "shell/output_panel.h"
-#include "shell/widgets.h"
 #include "viewers/file_checks.h"
-#include "viewers/file_fields.h"
-#include "viewers/gallery.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Counter.H>
-#include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Spinner.H>
-#include <FL/Fl_Tabs.H>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <sstream>
-
-using namespace references_widgets;
-
-using Left = KorvexPickParticlesPretreatLeft;
-using Middle = KorvexPickParticlesPretreatMiddle;
-using Right = KorvexPickParticlesPretreatRight;
 
 namespace {
 
@@ -58,13 +32,11 @@ const char* const kAllMissing = "Error opening output file with 'all' class aver
 const char* const kGoodMissing = "Error opening output file with 'good' class averages";
 const char* const kNoGallery = "INTERNAL ERROR: Gallery not accessible.\n";
 
-Left* L() { return pickParticlesPretreatLeftBox; }
-Middle* M() { return pickParticlesPretreatMiddleBox; }
-Right* R() { return pickParticlesPretreatRightBox; }
+using Tab = ReferencesTab;
+using Out = ReferencesOutput;
+using Button = ReferencesButton;
 
 void alert(const std::string& message) { dialogs().alert(message); }
-
-std::string runPrefix() { return iPrefix + prepPrefixAppendix(*prepPage(kPage)); }
 
 // The result keys of the page's runs. Later pages write the eigenimage and class-average keys for
 // their own runs (the MSA pages after the 3D), so the page keeps its own copy of each, naming the
@@ -92,8 +64,8 @@ bool keepShown(const std::vector<std::pair<std::string, std::string>>& shown) {
 // The page's entries of a run of brenvik or tolvane; the page's copies of the keys it makes go (a
 // job makes its results later, and a Load then takes the keys as the job left them; the show of a
 // run done at once keeps them anew).
-bool storeRun(const char* run, const std::vector<std::string>& makes) {
-    if (!M()->dumpToProjectFile(run)) return false;
+bool storeRun(const ReferencesPagePort& port, const char* run, const std::vector<std::string>& makes) {
+    if (!port.dump(run)) return false;
     dropKeptResults(projectFile, kPage, makes);
     return true;
 }
@@ -121,47 +93,6 @@ bool resultPair(const char* key, const char* missing, std::string& name) {
     return false;
 }
 
-void clearPrintOut() {
-    if (outputDisplay[kPage]) outputDisplay[kPage]->buffer()->text("");
-}
-
-ReferencesSettings settings() {
-    ReferencesSettings s;
-    Left* l = L();
-    Middle* m = M();
-    s.input = l->input->text();
-    s.centred = l->centredParticlesField->text();
-    s.prefix = runPrefix();
-    s.centre = m->centerParticlesButton->value() != 0;
-    s.method = m->centerParticlesTotalSumButton->value()     ? CentringMethod::TotalSum
-               : m->centerParticlesSelfButton->value()       ? CentringMethod::Self
-               : m->centerParticlesSelfRotateButton->value() ? CentringMethod::SelfRotate
-               : m->centerParticlesMassCenterButton->value() ? CentringMethod::MassCenter
-                                                             : CentringMethod::Unset;
-    s.reduce = m->centerParticlesReduceButton->value() != 0;
-    s.box = m->centerParticlesReduceBox->value();
-    s.test = m->centerParticlesTestButton1->value() != 0;
-    s.testAll = m->centerParticlesTestButton2->value() != 0;
-    s.testFirst = m->centerParticlesTestBox1->spinner()->value();
-    s.testLast = m->centerParticlesTestBox2->spinner()->value();
-    s.parallel = l->mpiParallelisation->value() != 0;
-    s.nodes = l->mpiNodes->spinner()->value();
-    s.useLocalFile = l->mpiUseLocalFile->value() != 0;
-    s.localFileName = l->mpiLocalFileName->text();
-    s.msa = m->msaClassificationButton->value() != 0;
-    s.removal = m->msaClassificationRemoveClassAveragesButton->value() != 0;
-    s.eigenimages = m->msaClassificationMSANumberBox->value();
-    s.iterations = m->msaClassificationMSAIterationBox->value();
-    s.classes = m->msaClassificationClassificationNumberBox->value();
-    s.worst = m->msaClassificationClassAveragesNumberBox->value();
-    s.removeMembers = m->msaClassificationRemoveClassAveragesMembersButton->value() != 0;
-    s.minMembers = m->msaClassificationRemoveClassAveragesMembersButtonNumberBox->value();
-    s.removeQuality = m->msaClassificationRemoveClassAveragesQualityButton->value() != 0;
-    s.removeSigma = m->msaClassificationRemoveClassAveragesSigmaButton->value() != 0;
-    s.sigma = m->msaClassificationRemoveClassAveragesSigmaBox->value();
-    return s;
-}
-
 // A work-flow program of the page: its list as typed, from the work-flow head on.
 ProgramStep program(const std::string& run, const char* name, std::function<Answers()> answers) {
     ProgramStep p;
@@ -176,263 +107,113 @@ ProgramStep program(const std::string& run, const char* name, std::function<Answ
 }
 
 // The cycle's steps of a run of the page, with the page's input check (none for the removal).
-PageRunSteps pageSteps(ProgramStep step, const RunServices& services, bool inputCheck) {
+PageRunSteps pageSteps(const ReferencesPagePort& port, ProgramStep step, const RunServices& services,
+                       bool inputCheck) {
     PageRunSteps steps;
     steps.page = kPage;
     steps.programs = {std::move(step)};
     steps.refused = [](const std::string& message) { alert(message); };
-    if (inputCheck) applyPrepPage(*prepPage(kPage), steps, [] { return L()->input->text(); }, services);
+    if (inputCheck) applyPrepPage(*prepPage(kPage), steps, [port] { return port.settings().input; }, services);
     return steps;
 }
 
-void emptyFields(std::initializer_list<KorvexOutFile*> fields) {
-    for (KorvexOutFile* f : fields) f->text("");
+void emptyFields(const ReferencesPagePort& port, std::initializer_list<Out> fields) {
+    for (Out f : fields) port.setOutput(f, "");
 }
 
-void applyButtons(ReferencesRun run, bool removalAsked) {
-    Middle* m = M();
+void applyButtons(const ReferencesPagePort& port, ReferencesRun run, bool removalAsked) {
     const RunButtonsAfter after = referencesButtonsAfter(run, removalAsked);
-    const auto apply = [](Fl_Widget* w, ButtonChange c) {
-        if (c == ButtonChange::On) w->activate();
-        else if (c == ButtonChange::Off) w->deactivate();
+    const auto apply = [&port](Button b, ButtonChange c) {
+        if (c != ButtonChange::Keep) port.setRunActive(b, c == ButtonChange::On);
     };
-    apply(m->msaRunButton, after.msa);
-    apply(m->classifyRunButton, after.classify);
-    apply(m->removeRunButton, after.remove);
+    apply(Button::msa, after.msa);
+    apply(Button::classify, after.classify);
+    apply(Button::remove, after.remove);
 }
 
 // The fresh start of the centring and of the run-all: the print-out, every output name, every
 // result tab but the input's, the selection panel off.
-void freshStart() {
-    Left* l = L();
-    Right* r = R();
-    clearPrintOut();
-    emptyFields({l->centredParticlesField, l->centredReferencesField, l->classReferencesField, l->eigenimagesField,
-                 l->goodClassAveragesField});
-    for (Fl_Group* t : {r->centredTab, r->eigenTab, r->classTab, r->selectedTab}) clearTab(t);
-    r->extractImages(false);
-    redrawWindow();
+void freshStart(const ReferencesPagePort& port) {
+    port.clearPrintOut();
+    emptyFields(port, {Out::centredParticles, Out::centredReferences, Out::classReferences, Out::eigenimages,
+                       Out::goodClassAverages});
+    for (Tab t : {Tab::centred, Tab::eigenimages, Tab::classAverages, Tab::selected}) port.clearTab(t);
+    port.extractImages(false);
+    port.redraw();
 }
-
-bool removalAsked() { return M()->msaClassificationRemoveClassAveragesButton->value() != 0; }
 
 // The class averages after an MSA run: the removal first when asked for (its failure stops the
 // run), then the good or all class averages into their field.
-bool showClassAverages(bool loadOnly) {
-    Middle* m = M();
+bool showClassAverages(const ReferencesPagePort& port, bool loadOnly, const RunServices& services) {
+    const bool removal = port.settings().removal;
+    if (removal && !referencesRemoval(port, port.button(Button::remove), loadOnly, services)) return false;
     std::string name;
-    if (removalAsked()) {
-        if (!KorvexPickParticlesPretreatRunRemoveOnly(m->removeRunButton, loadOnly)) return false;
-    }
-    if (removalAsked()) {
+    if (removal) {
         if (!resultPair(kGoodKey, kGoodMissing, name)) return false;
     } else if (!resultPair(kAllKey, kAllMissing, name)) {
         return false;
     }
-    L()->goodClassAveragesField->text(name);
+    port.setOutput(Out::goodClassAverages, name);
     return true;
 }
 
 // The results of the MSA and the classification run.
-bool showMsaResults(bool loadOnly, bool classifyRun) {
-    Left* l = L();
-    Middle* m = M();
-    Right* r = R();
+bool showMsaResults(const ReferencesPagePort& port, bool loadOnly, bool classifyRun, const RunServices& services) {
     std::string eigen;
     if (!resultPair(kEigenKey, kEigenMissing, eigen)) return false;
-    l->eigenimagesField->text(eigen);
-    if (!classifyRun) m->classifyRunButton->activate();
-    if (!showClassAverages(loadOnly)) return false;
-    KorvexGallery* e = buildGallery(r->eigenTab, eigen, GallerySpec{0, 0, 0, false, false, "Eigenimages"});
-    KorvexGallery* a = buildGallery(r->classTab, l->goodClassAveragesField->text(),
-                                    GallerySpec{0, 0, 0, true, true, "Class averages"});
-    r->extractImages(true);
-    chooseSource(true);
-    if (!m->centerParticlesButton->value()) r->selectButton_2->deactivate();
-    r->tabs->value(r->classTab);
-    redrawWindow();
-    if (!e->valid || !a->valid) return false;
-    KorvexPickParticlesPretreatSyncGalleries();
+    port.setOutput(Out::eigenimages, eigen);
+    if (!classifyRun) port.setRunActive(Button::classify, true);
+    if (!showClassAverages(port, loadOnly, services)) return false;
+    const bool e = port.showGallery(Tab::eigenimages, eigen, ReferencesGallery{0, 0, 0, false, false, "Eigenimages"});
+    const bool a = port.showGallery(Tab::classAverages, port.output(Out::goodClassAverages),
+                                    ReferencesGallery{0, 0, 0, true, true, "Class averages"});
+    port.extractImages(true);
+    port.chooseSource(true);
+    if (!port.settings().centre) port.sourceOff(false);
+    port.selectTab(Tab::classAverages);
+    port.redraw();
+    if (!e || !a) return false;
+    port.syncGalleries();
     return true;
 }
 
-bool showCentring() {
-    Left* l = L();
-    Middle* m = M();
-    Right* r = R();
+bool showCentring(const ReferencesPagePort& port) {
     std::string centred;
     if (!resultPair(kCentredKey, kCentredMissing, centred)) return false;
-    l->centredParticlesField->text(centred);
+    port.setOutput(Out::centredParticles, centred);
+    const ReferencesSettings s = port.settings();
     int first = 0, last = 0, offset = 0;
-    if (m->centerParticlesTestButton1->value()) {
-        first = static_cast<int>(m->centerParticlesTestBox1->spinner()->value());
-        last = static_cast<int>(m->centerParticlesTestBox2->spinner()->value());
+    if (s.test) {
+        first = static_cast<int>(s.testFirst);
+        last = static_cast<int>(s.testLast);
         offset = first < 1 ? 0 : first - 1;
     }
-    clearTab(r->inputTab);
-    const std::string input = l->input->text();
-    if (!korvexFileExists(input)) {
-        alert("Error opening input particles file: " + input);
+    port.clearTab(Tab::input);
+    if (!korvexFileExists(s.input)) {
+        alert("Error opening input particles file: " + s.input);
         return false;
     }
-    KorvexGallery* in = buildGallery(r->inputTab, input, GallerySpec{first, last, 0, true, false, "Input particles"});
-    KorvexGallery* ce =
-        buildGallery(r->centredTab, centred, GallerySpec{first, last, offset, true, true, "Centred particles"});
-    in->linkedGalleries.clear();
-    ce->linkedGalleries.clear();
-    in->syncControls(ce);
-    ce->syncControls(in);
-    applyButtons(ReferencesRun::Centring, false);
-    if (!m->msaClassificationButton->value()) {
-        r->extractImages(true);
-        chooseSource(false);
-        r->selectButton_1->deactivate();
+    port.showGallery(Tab::input, s.input, ReferencesGallery{first, last, 0, true, false, "Input particles"});
+    const bool read =
+        port.showGallery(Tab::centred, centred, ReferencesGallery{first, last, offset, true, true, "Centred particles"});
+    port.linkCentring();
+    applyButtons(port, ReferencesRun::Centring, false);
+    if (!s.msa) {
+        port.extractImages(true);
+        port.chooseSource(false);
+        port.sourceOff(true);
     }
-    r->tabs->value(r->centredTab);
-    redrawWindow();
-    if (!ce->valid) return false;
-    m->centredParticlesLoaded = true;
+    port.selectTab(Tab::centred);
+    port.redraw();
+    if (!read) return false;
+    port.centredLoaded();
     return true;
-}
-
-// A button set from its entry, its callback run while it is shown.
-void setButton(Fl_Button* b, bool on, bool callback = true) {
-    b->value(on ? 1 : 0);
-    if (callback && b->visible()) b->do_callback();
-}
-
-// A radio group settled after its last entry: each button given its value, then each one on, in
-// order, made the only one and its callback run.
-void settleRadios(std::initializer_list<std::pair<Fl_Round_Button*, bool>> group) {
-    for (const auto& [b, on] : group) b->value(on ? 1 : 0);
-    for (const auto& [b, on] : group)
-        if (on) {
-            b->setonly();
-            b->do_callback();
-        }
-}
-
-// The widgets from the page's entries (the parts of the selector); the stored run name on a full
-// load.
-bool restoreEntries(int part, std::string* run) {
-    if (part < 0 || part > 3 || !panes()) return false;
-    Left* l = L();
-    Middle* m = M();
-    const ReferencesSelection sel = referencesSelection(part);
-    PageKeyReader r(projectFile, referencesEntries());
-    if (part != 0 && !r.present(0)) return false;
-    const std::string input = r.text(1);
-    if (input.empty() || !korvexFileExists(input)) return false;
-    if (sel.input) l->input->text(input);
-
-    if (!r.require(2)) return false;
-    if (sel.left) {
-        Fl_Round_Button* b = r.flag(2) ? l->mpiParallelisation : l->parallelNo;
-        b->setonly();
-        b->do_callback();
-    }
-    const auto nodes = r.whole(3);
-    if (!nodes) return false;
-    if (sel.left) l->mpiNodes->spinner()->value(static_cast<double>(*nodes));
-    if (!r.require(4)) return false;
-    if (sel.left) {
-        Fl_Round_Button* b = r.flag(4) ? l->mpiUseLocalFile : l->scratchNo;
-        b->setonly();
-        b->do_callback();
-        if (l->mpiUseLocalFile->value() && !r.require(5)) return false;
-        l->mpiLocalFileName->text(r.text(5));
-    }
-
-    if (!r.require(6)) return false;
-    if (sel.centring) setButton(m->centerParticlesButton, r.flag(6));
-    if (sel.centring)
-        settleRadios({{m->centerParticlesSelfRotateButton, r.flag(7)},
-                      {m->centerParticlesSelfButton, r.flag(8)},
-                      {m->centerParticlesTotalSumButton, r.flag(9)},
-                      {m->centerParticlesMassCenterButton, r.flag(10)}});
-    if (!r.require(11)) return false;
-    if (sel.centring) setButton(m->centerParticlesReduceButton, r.flag(11));
-    const auto box = r.real(12);
-    if (!box) return false;
-    if (sel.centring) m->centerParticlesReduceBox->value(*box);
-    if (sel.centring)
-        settleRadios({{m->centerParticlesTestButton1, r.flag(13)}, {m->centerParticlesTestButton2, r.flag(14)}});
-    const auto first = r.whole(15);
-    if (!first) return false;
-    if (sel.centring) m->centerParticlesTestBox1->spinner()->value(static_cast<double>(*first));
-    const auto last = r.whole(16);
-    if (!last) return false;
-    if (sel.centring) m->centerParticlesTestBox2->spinner()->value(static_cast<double>(*last));
-
-    if (!r.require(17)) return false;
-    if (sel.msa) setButton(m->msaClassificationButton, r.flag(17));
-    KorvexValueInput* numbers[4] = {m->msaClassificationMSANumberBox, m->msaClassificationMSAIterationBox,
-                                    m->msaClassificationClassificationNumberBox,
-                                    m->msaClassificationClassAveragesNumberBox};
-    for (int k = 0; k < 4; ++k) {
-        const auto v = r.real(18 + k);
-        if (!v) return false;
-        if (sel.msa) numbers[k]->value(*v);
-    }
-    for (auto [ordinal, button] : {std::pair<int, Fl_Button*>{22, m->msaClassificationRemoveClassAveragesButton},
-                                   {23, m->msaClassificationRemoveClassAveragesMembersButton}}) {
-        if (!r.require(ordinal)) return false;
-        if (sel.msa) setButton(button, r.flag(ordinal));
-    }
-    const auto members = r.real(24);
-    if (!members) return false;
-    if (sel.msa) m->msaClassificationRemoveClassAveragesMembersButtonNumberBox->value(*members);
-    for (auto [ordinal, button] : {std::pair<int, Fl_Button*>{25, m->msaClassificationRemoveClassAveragesQualityButton},
-                                   {26, m->msaClassificationRemoveClassAveragesSigmaButton}}) {
-        if (!r.require(ordinal)) return false;
-        if (sel.msa) setButton(button, r.flag(ordinal));
-    }
-    const auto sigma = r.real(27);
-    if (!sigma) return false;
-    if (sel.msa) m->msaClassificationRemoveClassAveragesSigmaBox->value(*sigma);
-    redrawWindow();
-    if (part != 0) return true;
-    if (!r.require(28)) return false;
-    if (run) *run = r.text(28);
-    return true;
-}
-
-// The stored run name of the last full load (the load passes extraction names on by their prefix).
-std::string& storedRun() {
-    static std::string run;
-    return run;
-}
-
-bool replay(const std::string& run) {
-    const Replaying guard;
-    Middle* m = M();
-    bool ok = false;
-    for (ReferencesReplay step : referencesReplay(run)) {
-        switch (step) {
-        case ReferencesReplay::RunAll: ok = KorvexPickParticlesPretreatRunAll(m->runAllButton, true); break;
-        case ReferencesReplay::CentringIfCentred:
-            if (!m->centerParticlesButton->value()) continue;
-            ok = KorvexPickParticlesPretreatCenterImagesRun(m->centerParticlesRunButton, true);
-            break;
-        case ReferencesReplay::Centring:
-            ok = KorvexPickParticlesPretreatCenterImagesRun(m->centerParticlesRunButton, true);
-            break;
-        case ReferencesReplay::Msa: ok = KorvexPickParticlesPretreatRunMSAandClassification(m->msaRunButton, true); break;
-        case ReferencesReplay::Classification:
-            ok = KorvexPickParticlesPretreatRunClassification(m->classifyRunButton, true);
-            break;
-        case ReferencesReplay::Removal: ok = KorvexPickParticlesPretreatRunRemoveOnly(m->removeRunButton, true); break;
-        case ReferencesReplay::LoadExtracted: ok = KorvexPickParticlesPretreatLoadExtractedParticles(run); break;
-        }
-        if (!ok) return false;
-    }
-    return ok;
 }
 
 // The reference file of a source.
-std::string referenceName(bool classAverages) {
+std::string referenceName(const ReferencesPagePort& port, bool classAverages) {
     const OstenmarStruct& o = ostenmarValues();
-    return runPrefix() + (classAverages ? o.OUT_CLS_REF_SUFFIX : o.OUT_CENT_REF_SUFFIX);
+    return port.settings().prefix + (classAverages ? o.OUT_CLS_REF_SUFFIX : o.OUT_CENT_REF_SUFFIX);
 }
 
 // The marker file written anew; false, after the alert, when it cannot be written whole.
@@ -444,274 +225,237 @@ bool writeMarker(const std::string& name, const std::string& text) {
 
 }  // namespace
 
-// ================================ the runs ================================
-
-bool KorvexPickParticlesPretreatCenterImagesRun(Fl_Widget* button, bool loadOnly) {
-    if (!panes()) return false;
-    const RunServices services = shellRunServices();
+bool referencesCentring(const ReferencesPagePort& port, const RunButtonPort& button, bool loadOnly,
+                        const RunServices& services) {
     PageRunSteps steps = pageSteps(
-        program("centerParticlesRun", "brenvik", [] { return referencesCentringAnswers(settings(), brenvikValues()); }),
+        port,
+        program("centerParticlesRun", "brenvik",
+                [port] { return referencesCentringAnswers(port.settings(), brenvikValues()); }),
         services, true);
-    steps.clear = freshStart;
-    steps.store = [] { return storeRun("centerParticlesRun", {kCentredKey}); };
-    steps.show = [loadOnly] {
-        return showCentring() &&
-               (loadOnly || keepShown({{kCentredKey, L()->centredParticlesField->text()}}));
+    steps.clear = [port] { freshStart(port); };
+    steps.store = [port] { return storeRun(port, "centerParticlesRun", {kCentredKey}); };
+    steps.show = [port, loadOnly] {
+        return showCentring(port) && (loadOnly || keepShown({{kCentredKey, port.output(Out::centredParticles)}}));
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return runPageCycle(steps, button, loadOnly, services);
 }
 
-namespace {
-
-bool msaRun(Fl_Widget* button, bool loadOnly, bool classifyRun) {
-    if (!panes()) return false;
-    const RunServices services = shellRunServices();
+bool referencesMsa(const ReferencesPagePort& port, bool classifyRun, const RunButtonPort& button, bool loadOnly,
+                   const RunServices& services) {
     const char* run = classifyRun ? "msaClassificationRunRemoveClassify" : "msaClassificationRunAll";
-    PageRunSteps steps = pageSteps(program(run, "brenvik",
-                                           [classifyRun] {
-                                               return classifyRun ? referencesClassifyAnswers(settings())
-                                                                  : referencesMsaAnswers(settings());
+    PageRunSteps steps = pageSteps(port,
+                                   program(run, "brenvik",
+                                           [port, classifyRun] {
+                                               return classifyRun ? referencesClassifyAnswers(port.settings())
+                                                                  : referencesMsaAnswers(port.settings());
                                            }),
                                    services, true);
-    steps.clear = [] {
-        Left* l = L();
-        Right* r = R();
-        emptyFields({l->eigenimagesField, l->goodClassAveragesField, l->classReferencesField});
-        if (!M()->centerParticlesButton->value()) clearTab(r->centredTab);
-        for (Fl_Group* t : {r->eigenTab, r->classTab, r->selectedTab}) clearTab(t);
-        r->extractImages(false);
-        redrawWindow();
+    steps.clear = [port] {
+        emptyFields(port, {Out::eigenimages, Out::goodClassAverages, Out::classReferences});
+        if (!port.settings().centre) port.clearTab(Tab::centred);
+        for (Tab t : {Tab::eigenimages, Tab::classAverages, Tab::selected}) port.clearTab(t);
+        port.extractImages(false);
+        port.redraw();
     };
     // the classification works on the last MSA: its eigenimages stay the page's own
-    steps.store = [run, classifyRun] {
-        return classifyRun ? storeRun(run, {kAllKey, kGoodKey}) : storeRun(run, {kEigenKey, kAllKey, kGoodKey});
+    steps.store = [port, run, classifyRun] {
+        return classifyRun ? storeRun(port, run, {kAllKey, kGoodKey}) : storeRun(port, run, {kEigenKey, kAllKey, kGoodKey});
     };
-    steps.show = [loadOnly, classifyRun] {
-        return showMsaResults(loadOnly, classifyRun) &&
-               (loadOnly || keepShown({{kEigenKey, L()->eigenimagesField->text()},
-                                       {removalAsked() ? kGoodKey : kAllKey, L()->goodClassAveragesField->text()}}));
+    steps.show = [port, loadOnly, classifyRun, services] {
+        return showMsaResults(port, loadOnly, classifyRun, services) &&
+               (loadOnly || keepShown({{kEigenKey, port.output(Out::eigenimages)},
+                                       {port.settings().removal ? kGoodKey : kAllKey,
+                                        port.output(Out::goodClassAverages)}}));
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return runPageCycle(steps, button, loadOnly, services);
 }
 
-}  // namespace
-
-bool KorvexPickParticlesPretreatRunMSAandClassification(Fl_Widget* button, bool loadOnly) {
-    return msaRun(button, loadOnly, false);
-}
-
-bool KorvexPickParticlesPretreatRunClassification(Fl_Widget* button, bool loadOnly) {
-    return msaRun(button, loadOnly, true);
-}
-
-bool KorvexPickParticlesPretreatRunAll(Fl_Widget* button, bool loadOnly) {
-    if (!panes()) return false;
-    Middle* m = M();
-    const RunServices services = shellRunServices();
-    if (L()->input->text().empty()) {
+bool referencesRunAll(const ReferencesPagePort& port, const RunButtonPort& button, bool loadOnly,
+                      const RunServices& services) {
+    const ReferencesSettings s = port.settings();
+    if (s.input.empty()) {
         if (services.popup) services.popup(prepPage(kPage)->emptyInputMessage);
         return false;
     }
     // A test, or a step left out: one single run does the work, on its own button.
-    if (m->centerParticlesTestButton1->value() || !m->centerParticlesButton->value() ||
-        !m->msaClassificationButton->value()) {
-        m->runAllButton->deactivate();
+    if (s.test || !s.centre || !s.msa) {
+        port.setRunActive(Button::runAll, false);
         bool ok;
-        if (m->centerParticlesButton->value()) {
-            m->centerParticlesRunButton->take_focus();
-            ok = KorvexPickParticlesPretreatCenterImagesRun(m->centerParticlesRunButton, loadOnly);
+        if (s.centre) {
+            port.focus(Button::centring);
+            ok = referencesCentring(port, port.button(Button::centring), loadOnly, services);
         } else {
-            m->msaRunButton->take_focus();
-            ok = KorvexPickParticlesPretreatRunMSAandClassification(m->msaRunButton, loadOnly);
+            port.focus(Button::msa);
+            ok = referencesMsa(port, false, port.button(Button::msa), loadOnly, services);
         }
-        if (pickParticlesPretreatMiddleBox) pickParticlesPretreatMiddleBox->runAllButton->activate();
+        port.setRunActive(Button::runAll, true);
         return ok;
     }
     PageRunSteps steps = pageSteps(
-        program("runAll", "brenvik", [] { return referencesRunAllAnswers(settings(), brenvikValues()); }), services,
-        true);
-    steps.clear = freshStart;
-    steps.store = [] { return storeRun("runAll", {kCentredKey, kEigenKey, kAllKey, kGoodKey}); };
-    steps.show = [loadOnly] {
-        Left* l = L();
-        Middle* m = M();
-        Right* r = R();
-        if (removalAsked() && !KorvexPickParticlesPretreatRunRemoveOnly(m->removeRunButton, loadOnly)) return false;
+        port, program("runAll", "brenvik", [port] { return referencesRunAllAnswers(port.settings(), brenvikValues()); }),
+        services, true);
+    steps.clear = [port] { freshStart(port); };
+    steps.store = [port] { return storeRun(port, "runAll", {kCentredKey, kEigenKey, kAllKey, kGoodKey}); };
+    steps.show = [port, loadOnly, services] {
+        const bool removal = port.settings().removal;
+        if (removal && !referencesRemoval(port, port.button(Button::remove), loadOnly, services)) return false;
         std::string centred, eigen, averages;
         if (!resultPair(kCentredKey, kCentredMissing, centred)) return false;
-        l->centredParticlesField->text(centred);
+        port.setOutput(Out::centredParticles, centred);
         if (!resultPair(kEigenKey, kEigenMissing, eigen)) return false;
-        l->eigenimagesField->text(eigen);
-        if (removalAsked() ? !resultPair(kGoodKey, kGoodMissing, averages) : !resultPair(kAllKey, kAllMissing, averages))
+        port.setOutput(Out::eigenimages, eigen);
+        if (removal ? !resultPair(kGoodKey, kGoodMissing, averages) : !resultPair(kAllKey, kAllMissing, averages))
             return false;
-        l->goodClassAveragesField->text(averages);
+        port.setOutput(Out::goodClassAverages, averages);
         struct Shown {
-            Fl_Group* tab;
+            Tab tab;
             std::string file;
-            GallerySpec spec;
+            ReferencesGallery spec;
         };
-        const Shown shown[3] = {{r->centredTab, l->centredParticlesField->text(),
-                                 GallerySpec{0, 0, 0, true, true, "Centred particles"}},
-                                {r->eigenTab, l->eigenimagesField->text(), GallerySpec{0, 0, 0, false, false, "Eigenimages"}},
-                                {r->classTab, l->goodClassAveragesField->text(),
-                                 GallerySpec{0, 0, 0, true, true, "Class averages"}}};
+        const Shown shown[3] = {
+            {Tab::centred, port.output(Out::centredParticles), ReferencesGallery{0, 0, 0, true, true, "Centred particles"}},
+            {Tab::eigenimages, port.output(Out::eigenimages), ReferencesGallery{0, 0, 0, false, false, "Eigenimages"}},
+            {Tab::classAverages, port.output(Out::goodClassAverages),
+             ReferencesGallery{0, 0, 0, true, true, "Class averages"}}};
         bool read = true;
-        for (const Shown& s : shown) {
-            if (!korvexFileExists(s.file)) {
-                alert("Error opening file: " + s.file);
+        for (const Shown& sh : shown) {
+            if (!korvexFileExists(sh.file)) {
+                alert("Error opening file: " + sh.file);
                 return false;
             }
-            read = buildGallery(s.tab, s.file, s.spec)->valid && read;
+            read = port.showGallery(sh.tab, sh.file, sh.spec) && read;
         }
-        applyButtons(ReferencesRun::RunAll, removalAsked());
-        r->extractImages(true);
-        chooseSource(true);
-        r->tabs->value(r->classTab);
-        redrawWindow();
+        applyButtons(port, ReferencesRun::RunAll, removal);
+        port.extractImages(true);
+        port.chooseSource(true);
+        port.selectTab(Tab::classAverages);
+        port.redraw();
         if (!read) return false;
-        KorvexPickParticlesPretreatSyncGalleries();
-        return loadOnly || keepShown({{kCentredKey, l->centredParticlesField->text()},
-                                      {kEigenKey, l->eigenimagesField->text()},
-                                      {removalAsked() ? kGoodKey : kAllKey, l->goodClassAveragesField->text()}});
+        port.syncGalleries();
+        return loadOnly || keepShown({{kCentredKey, port.output(Out::centredParticles)},
+                                      {kEigenKey, port.output(Out::eigenimages)},
+                                      {removal ? kGoodKey : kAllKey, port.output(Out::goodClassAverages)}});
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return runPageCycle(steps, button, loadOnly, services);
 }
 
-bool KorvexPickParticlesPretreatRunRemoveOnly(Fl_Widget* button, bool loadOnly) {
-    if (!panes()) return false;
-    const RunServices services = shellRunServices();
+bool referencesRemoval(const ReferencesPagePort& port, const RunButtonPort& button, bool loadOnly,
+                       const RunServices& services) {
     // The class averages to clean, read when the answers are built.
     auto all = std::make_shared<std::string>();
-    PageRunSteps steps = pageSteps(program("msaClassificationRunRemove", "tolvane",
-                                           [all] { return referencesRemovalAnswers(settings(), *all); }),
+    PageRunSteps steps = pageSteps(port,
+                                   program("msaClassificationRunRemove", "tolvane",
+                                           [port, all] { return referencesRemovalAnswers(port.settings(), *all); }),
                                    services, false);
     steps.check = [all] { return resultPair(kAllKey, kAllMissing, *all); };
-    steps.clear = [] {
-        Left* l = L();
-        Right* r = R();
-        l->classReferencesField->text("");
-        if (!M()->centerParticlesButton->value()) clearTab(r->centredTab);
-        clearTab(r->selectedTab);
-        r->extractImages(false);
-        redrawWindow();
+    steps.clear = [port] {
+        port.setOutput(Out::classReferences, "");
+        if (!port.settings().centre) port.clearTab(Tab::centred);
+        port.clearTab(Tab::selected);
+        port.extractImages(false);
+        port.redraw();
     };
-    steps.store = [] { return storeRun("msaClassificationRunRemove", {kGoodKey}); };
-    steps.show = [loadOnly, all] {
-        Left* l = L();
-        Middle* m = M();
-        Right* r = R();
-        applyButtons(ReferencesRun::Removal, true);
+    steps.store = [port] { return storeRun(port, "msaClassificationRunRemove", {kGoodKey}); };
+    steps.show = [port, loadOnly, all] {
+        applyButtons(port, ReferencesRun::Removal, true);
         std::string eigen, good;
         if (!resultPair(kEigenKey, kEigenMissing, eigen)) return false;
-        l->eigenimagesField->text(eigen);
+        port.setOutput(Out::eigenimages, eigen);
         if (!resultPair(kGoodKey, kGoodMissing, good)) return false;
-        l->goodClassAveragesField->text(good);
-        r->extractImages(true);
-        chooseSource(true);
-        if (!m->centerParticlesButton->value()) r->selectButton_2->deactivate();
-        r->tabs->value(r->classTab);
-        redrawWindow();
+        port.setOutput(Out::goodClassAverages, good);
+        port.extractImages(true);
+        port.chooseSource(true);
+        if (!port.settings().centre) port.sourceOff(false);
+        port.selectTab(Tab::classAverages);
+        port.redraw();
         return loadOnly || keepShown({{kAllKey, *all}, {kEigenKey, eigen}, {kGoodKey, good}});
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return runPageCycle(steps, button, loadOnly, services);
 }
 
-bool KorvexPickParticlesPretreatExtractParticlesRun(Fl_Widget* button, bool loadOnly) {
-    if (!panes()) return false;
-    const RunServices services = shellRunServices();
-    const bool classAverages = R()->selectButton_1->value() != 0;
-    const std::string reference = referenceName(classAverages);
+bool referencesExtract(const ReferencesPagePort& port, const RunButtonPort& button, bool loadOnly,
+                       const RunServices& services) {
+    const bool classAverages = port.classAveragesChosen();
+    const std::string reference = referenceName(port, classAverages);
     const std::string marker = markerFileName(reference);
     const std::string run = classAverages ? "extractParticlesFromClassAverages" : "extractParticlesFromCentredParticles";
     ProgramStep plintor;
     plintor.run = run;
     plintor.head = false;
     plintor.recorded = false;
-    plintor.build = [classAverages, reference, marker](ProgramLists& lists) {
-        Left* l = L();
+    plintor.build = [port, classAverages, reference, marker](ProgramLists& lists) {
         lists.command = {"dadadu", "plintor"};
-        const std::string source =
-            classAverages ? l->goodClassAveragesField->text() : l->centredParticlesField->text();
+        const std::string source = port.output(classAverages ? Out::goodClassAverages : Out::centredParticles);
         lists.answers = referencesExtractAnswers(textAnswer(source), reference, marker);
         return std::string();
     };
-    PageRunSteps steps = pageSteps(plintor, services, true);
+    PageRunSteps steps = pageSteps(port, plintor, services, true);
     // The marks of the source gallery, as file locations, into the marker file.
     const std::function<bool()> inputCheck = steps.check;
-    steps.check = [inputCheck, loadOnly, classAverages, marker] {
+    steps.check = [port, inputCheck, loadOnly, classAverages, marker] {
         if (inputCheck && !inputCheck()) return false;
         if (loadOnly) return true;
-        Right* r = R();
-        auto* g = static_cast<KorvexGallery*>((classAverages ? r->classTab : r->centredTab)->user_data());
-        if (!g) {
+        const std::optional<ReferencesMarks> marks = port.marks(classAverages);
+        if (!marks) {
             alert(kNoGallery);
             return false;
         }
         std::string shown;
-        if (galleryFileChanged(classAverages ? r->classTab : r->centredTab, shown)) {
+        if (port.shownRewritten(classAverages, shown)) {
             alert("The images shown were rewritten since they were displayed:\n" + shown +
                   "\nPlease display them again (Load) and mark the references anew.\n");
             return false;
         }
-        if (g->markedLocations.empty()) {
-            alert("No particles selected for extraction.\n");
-            return false;
-        }
         std::string text;
-        if (!referencesMarkerText(g->markedLocations, g->locationOffset, text)) {
+        if (marks->locations.empty() || !referencesMarkerText(marks->locations, marks->offset, text)) {
             alert("No particles selected for extraction.\n");
             return false;
         }
         return writeMarker(marker, text);
     };
     steps.abort = [marker] { removeMarkerFile(marker); };
-    steps.store = [run] { return M()->dumpToProjectFile(run.c_str()); };
-    steps.show = [loadOnly, classAverages, reference] {
-        Left* l = L();
-        Right* r = R();
-        emptyFields({l->centredReferencesField, l->classReferencesField});
-        clearTab(r->selectedTab);
-        redrawWindow();
-        KorvexOutFile* field = classAverages ? l->classReferencesField : l->centredReferencesField;
-        field->text(reference);
+    steps.store = [port, run] { return port.dump(run); };
+    steps.show = [port, loadOnly, classAverages, reference] {
+        emptyFields(port, {Out::centredReferences, Out::classReferences});
+        port.clearTab(Tab::selected);
+        port.redraw();
+        const Out field = classAverages ? Out::classReferences : Out::centredReferences;
+        port.setOutput(field, reference);
         if (!loadOnly) {
             writeProjectFile(projectFile, kReferenceTypeKey,
                              classAverages ? "MODULATION_CLASSUMS" : "MODULATION_CENTRED_IMAGES");
-            writeProjectFile(projectFile, kReferenceKey, field->text());
+            writeProjectFile(projectFile, kReferenceKey, port.output(field));
             sortProjectFile(projectFile, "");
         }
-        const std::string name = field->text();
+        const std::string name = port.output(field);
         if (!korvexFileExists(name)) {
             alert("Error opening file: " + name);
             return false;
         }
-        KorvexGallery* g = buildGallery(r->selectedTab, name, GallerySpec{0, 0, 0, true, false, "Selected references"});
-        r->tabs->value(r->selectedTab);
-        redrawWindow();
-        if (!g->valid) return false;
-        KorvexPickParticlesPretreatSyncGalleries();
+        const bool read =
+            port.showGallery(Tab::selected, name, ReferencesGallery{0, 0, 0, true, false, "Selected references"});
+        port.selectTab(Tab::selected);
+        port.redraw();
+        if (!read) return false;
+        port.syncGalleries();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    return runPageCycle(steps, button, loadOnly, services);
 }
 
-bool KorvexPickParticlesPretreatLoadExtractedParticles(const std::string& runName) {
-    if (!panes()) return false;
-    Left* l = L();
-    Right* r = R();
+bool referencesLoadExtracted(const ReferencesPagePort& port, const std::string& runName, const RunServices& services) {
     bool classAverages;
     if (runName == "extractParticlesFromClassAverages") classAverages = true;
     else if (runName == "extractParticlesFromCentredParticles") classAverages = false;
     else return false;
-    chooseSource(classAverages);
-    KorvexOutFile* field = classAverages ? l->classReferencesField : l->centredReferencesField;
-    field->text(readProjectFile(projectFile, kReferenceKey));
-    auto* g = static_cast<KorvexGallery*>((classAverages ? r->classTab : r->centredTab)->user_data());
-    if (!g) {
+    port.chooseSource(classAverages);
+    const Out field = classAverages ? Out::classReferences : Out::centredReferences;
+    port.setOutput(field, readProjectFile(projectFile, kReferenceKey));
+    if (!port.marks(classAverages)) {
         alert(kNoGallery);
         return false;
     }
-    const std::string name = field->text();
+    const std::string name = port.output(field);
     const std::string marker = markerFileName(name);
     std::error_code ec;
     if (name.empty() || !std::filesystem::exists(marker, ec)) {
@@ -725,39 +469,33 @@ bool KorvexPickParticlesPretreatLoadExtractedParticles(const std::string& runNam
         alert("Error reading marker plt file:\n" + marker);
         return false;
     }
-    g->markedLocations = referencesMarksOf(text.str(), g->locationOffset);
-    while (!g->ready) Fl::wait(0.01);
-    g->location(g->location());
-    return KorvexPickParticlesPretreatExtractParticlesRun(nullptr, true);
+    if (!port.restoreMarks(classAverages, text.str())) return false;
+    return referencesExtract(port, RunButtonPort{}, true, services);
 }
 
-// ================================ entries and Load ================================
-
-bool Middle::dumpToProjectFile(const char* runButtonName) {
-    if (!panes()) return false;
-    if (!storePageKeys(projectFile, referencesPageKeys(settings(), runButtonName ? runButtonName : ""))) return false;
-    if (loadButton) loadButton->activate();
-    return true;
-}
-
-bool Middle::loadFromProjectFile(int part) {
-    if (part == 0) return loadPage(pickParticlesPretreatLoad());
-    return restoreEntries(part, nullptr);
-}
-
-const PageLoad& pickParticlesPretreatLoad() {
-    static const PageLoad load = [] {
-        PageLoad own;
-        own.page = kPage;
-        own.restore = [](std::string& run) {
-            if (!restoreEntries(0, &run)) return false;
-            storedRun() = run;
-            return true;
-        };
-        const PrepPage& page = *prepPage(kPage);
-        for (const std::string& name : page.runNames) own.replay[name] = [name] { return replay(name); };
-        own.replay[page.runNamePrefix] = [] { return replay(storedRun()); };
-        return prepPageLoad(page, own, nullptr);
-    }();
-    return load;
+bool referencesReplayRun(const ReferencesPagePort& port, const std::string& run, const RunServices& services) {
+    const Replaying guard;
+    bool ok = false;
+    for (ReferencesReplay step : referencesReplay(run)) {
+        switch (step) {
+        case ReferencesReplay::RunAll: ok = referencesRunAll(port, port.button(Button::runAll), true, services); break;
+        case ReferencesReplay::CentringIfCentred:
+            if (!port.settings().centre) continue;
+            ok = referencesCentring(port, port.button(Button::centring), true, services);
+            break;
+        case ReferencesReplay::Centring:
+            ok = referencesCentring(port, port.button(Button::centring), true, services);
+            break;
+        case ReferencesReplay::Msa: ok = referencesMsa(port, false, port.button(Button::msa), true, services); break;
+        case ReferencesReplay::Classification:
+            ok = referencesMsa(port, true, port.button(Button::classify), true, services);
+            break;
+        case ReferencesReplay::Removal:
+            ok = referencesRemoval(port, port.button(Button::remove), true, services);
+            break;
+        case ReferencesReplay::LoadExtracted: ok = referencesLoadExtracted(port, run, services); break;
+        }
+        if (!ok) return false;
+    }
+    return ok;
 }
