@@ -1,7 +1,8 @@
 // The get-references page (page 10): its three panes, their callbacks and the page's runs. The
 // automatic values, the output-field layout, the test range, the marker file and the answer lists
 // are the plain rules of references_logic.h, references_answers.h and references_keys.h; the
-// widgets show them, and the runs go through the common run cycle.
+// widgets show them, and the runs (references_runs.h) go through the common run cycle on the port
+// the page fills (references_port.cpp).
 #pragma once
 
 #include <FL/Fl_Group.H>

@@ -144,3 +144,18 @@ TEST_F(ReferencesRunTest, ExtractionChecksTheMarksBeforePlintor) {
     EXPECT_EQ(readProjectFile(projectFile, "0270_PICK_REFERENCE_TYPE"), "MODULATION_CLASSUMS");
     EXPECT_TRUE(fs::exists(dir / a[5])) << a[5];
 }
+
+// A shown pair whose header does not read has no stamp: the page's copy of that key goes, so that
+// its Load never names the pair of an earlier run the page no longer shows.
+TEST_F(ReferencesRunTest, AResultShownWithoutAStampDropsThePagesOlderCopy) {
+    for (const char* name : {"rf_eigen", "rf_all"}) writePair(name);
+    writeProjectFile(projectFile, "0340_LAST_EIGENIMAGES", "rf_eigen");
+    writeProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL", "rf_all");
+    writeProjectFile(projectFile, keptResultKey(10, "0340_LAST_EIGENIMAGES"), "old_eigen");
+    writeProjectFile(projectFile, keptStampKey(10, "0340_LAST_EIGENIMAGES"), "1 2 3");
+    ASSERT_TRUE(keptPairStamp("rf_eigen").empty());
+    ASSERT_TRUE(referencesRemoval(port(), button(), false, services)) << dialog.alerts.size();
+    EXPECT_EQ(outputs[ReferencesOutput::eigenimages], "rf_eigen");
+    EXPECT_EQ(readProjectFile(projectFile, keptResultKey(10, "0340_LAST_EIGENIMAGES")), "");
+    EXPECT_EQ(readProjectFile(projectFile, keptStampKey(10, "0340_LAST_EIGENIMAGES")), "");
+}
