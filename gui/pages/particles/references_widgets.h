@@ -1,5 +1,5 @@
-// What the get-references page's panes and its runs share of the widgets: the tabs' galleries
-// and the few steps that several callbacks and runs take.
+// What the get-references page's panes and the port of its runs share of the widgets: the tabs'
+// galleries and the few steps that several callbacks and runs take.
 #pragma once
 
 #include <string>
