@@ -1,10 +1,11 @@
-// The typed defaults records of tolvane and brenvik: built-in values for absent keys, the line
-// rule's edge cases, and the files the installation ships.
+// The typed defaults records of tolvane, brenvik and ostenmar: built-in values for absent keys, the
+// line rule's edge cases, and the files the installation ships.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pages/common/brenvik_struct.h"
+#include "pages/common/ostenmar_struct.h"
 #include "pages/common/tolvane_struct.h"
 #include "pages/common/typed_defaults.h"
 
@@ -74,6 +75,16 @@ TEST(TolvaneStruct, ShippedFile) {
     EXPECT_EQ(t.USE_CCC, "YES");
     EXPECT_EQ(t.SELECT_USE_SIGMA, 1.5);
     EXPECT_EQ(t.NUMCLS, 25);
+}
+
+// The name parts the picking and reference pages build their files from.
+TEST(OstenmarStruct, ShippedFile) {
+    const OstenmarStruct o = ostenmarStructOf(shippedRecord("ostenmar.auto"));
+    EXPECT_EQ(o.PREFIX_APPENDIX, "_mod");
+    EXPECT_EQ(o.PLT_PEAKS_SUFFIX, "_peaks");
+    EXPECT_EQ(o.OUT_CENT_REF_SUFFIX, "_centref");
+    EXPECT_EQ(o.OUT_CLS_REF_SUFFIX, "_clsref");
+    EXPECT_EQ(o.N_PARTICLES_WANTED, 50);
 }
 
 TEST(BrenvikStruct, LineRuleEdgeCases) {
