@@ -317,6 +317,7 @@ void Ca_Axis_::drawTicks(bool horizontal) {
     if (canvas_ == nullptr) return;
     const CaTickSteps s = steps();
     const auto ticks = caTicks(min_, max_, s);
+    drawnLabels_.clear();
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE - 2);
     fl_color(axisColor_);
     const int edge = horizontal ? y() : x() + w() - 1;   // the side touching the canvas
@@ -334,8 +335,14 @@ void Ca_Axis_::drawTicks(bool horizontal) {
             const std::string text = caFormatLabel(format_.c_str(), t.value);
             int tw = 0, th = 0;
             fl_measure(text.c_str(), tw, th, 0);
-            if (horizontal) fl_draw(text.c_str(), p - tw / 2, edge + len + 1, tw, th, FL_ALIGN_CENTER | FL_ALIGN_INSIDE);
-            else fl_draw(text.c_str(), edge - len - 2 - tw, p - th / 2, tw, th, FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+            int lx = horizontal ? p - tw / 2 : edge - len - 2 - tw;
+            int ly = horizontal ? edge + len + 1 : p - th / 2;
+            if (room_.w > 0 && room_.h > 0) {
+                lx = std::max(room_.x, std::min(lx, room_.x + room_.w - tw));
+                ly = std::max(room_.y, std::min(ly, room_.y + room_.h - th));
+            }
+            fl_draw(text.c_str(), lx, ly, tw, th, (horizontal ? FL_ALIGN_CENTER : FL_ALIGN_RIGHT) | FL_ALIGN_INSIDE);
+            drawnLabels_.push_back({lx, ly, tw, th});
         }
     }
 }

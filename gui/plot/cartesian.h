@@ -197,6 +197,14 @@ public:
     void draw() override = 0;
     // The grid lines of this axis across its canvas (called by the canvas).
     virtual void drawGrid() = 0;
+    // The box the tick labels keep within (a plot's frame): a label that would cross its edge, as
+    // the one at either end of the axis may, is moved inside. Without one they stand at their ticks.
+    void label_room(int x, int y, int w, int h) { room_ = {x, y, w, h}; }
+    struct LabelBox {
+        int x, y, w, h;
+    };
+    // Where the tick labels were drawn last.
+    const std::vector<LabelBox>& drawn_labels() const { return drawnLabels_; }
 
 protected:
     Ca_Axis_(int x, int y, int w, int h, const char* label);
@@ -210,6 +218,8 @@ protected:
     Fl_Color minorGrid_ = 52, majorGrid_ = 47, labelGrid_ = 42, axisColor_ = FL_BLACK;
     unsigned grid_ = 0;
     unsigned align_ = CA_LINE;
+    LabelBox room_{0, 0, 0, 0};
+    std::vector<LabelBox> drawnLabels_;
 };
 
 class Ca_X_Axis : public Ca_Axis_ {

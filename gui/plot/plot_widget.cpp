@@ -297,6 +297,10 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
 
         yAxis = new Ca_Y_Axis(cx - 50, cy, 50, ch);
         setUp(yAxis, yMin, yMax, yf);
+        // The tick labels at the ends of the axes stay whole inside the frame.
+        for (Ca_Axis_* axis : {static_cast<Ca_Axis_*>(xAxis), static_cast<Ca_Axis_*>(yAxis)})
+            axis->label_room(x + Fl::box_dx(frameBox->box()), y + Fl::box_dy(frameBox->box()),
+                             w - Fl::box_dw(frameBox->box()), h - b - Fl::box_dh(frameBox->box()));
         if (fromFile && verticalInput_ != nullptr) {
             group->verticalText.text = data->verticalTexts[pi].c_str();
             verticalInput = verticalInput_;

@@ -210,6 +210,11 @@ int KorvexProjectPageLeft::handle(int event) {
         inputFile->text("");
         resetInputFileName[static_cast<std::size_t>(WizardChild)] = false;
     }
+    // The project information first: naming the input file may raise the message about suggested
+    // values, and the page stands behind it filled.
+    projectName->value(ProjectInfoName.c_str());
+    workingDirectory->value(ProjectInfoCWD.c_str());
+    prefix->value(ProjectInfoPrefix.c_str());
     const std::string current = inputFile->text();
     if (!current.empty()) {
         inputFile->text(current);
@@ -219,9 +224,6 @@ int KorvexProjectPageLeft::handle(int event) {
         if (!name.empty() && !korvexFileExists(name)) name.clear();
         inputFile->text(name);
     }
-    projectName->value(ProjectInfoName.c_str());
-    workingDirectory->value(ProjectInfoCWD.c_str());
-    prefix->value(ProjectInfoPrefix.c_str());
     return Fl_Group::handle(event);
 }
 

@@ -107,8 +107,7 @@ bool checkJobStatus() {
         return false;
     }
     if (status == "running") {
-        dialogs().alert(
-            "\nA job is running for this page.\nPlease wait for the job to complete.\nThen try to load this page again.\n");
+        dialogs().alert(kJobRunningForPage);
         return false;
     }
     if (status == "failure") {

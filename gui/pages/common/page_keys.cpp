@@ -12,6 +12,16 @@
 #include <cstdlib>
 #include <limits>
 
+namespace {
+
+// Nothing but blanks (a carriage return among them) from `p` to the end of the text.
+bool onlyBlanksFrom(const char* p) {
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    return *p == '\0';
+}
+
+}  // namespace
+
 std::string pageKey(int page, int ordinal, const std::string& name) {
     char head[64];
     std::snprintf(head, sizeof head, "%s_%02d_%03d_%s", "PAGE", page, ordinal, "");
@@ -41,6 +51,13 @@ std::optional<long long> pageKeyReadWhole(const std::string& value) {
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
     if (errno == ERANGE) return std::nullopt;
+    // The whole text must be the number (a real form, as "4.1943e+06", keeps its leading digits):
+    // a stray letter makes the value damaged, not the number before it.
+    if (!onlyBlanksFrom(end)) {
+        char* realEnd = nullptr;
+        const double real = std::strtod(text, &realEnd);
+        if (realEnd == text || !std::isfinite(real) || !onlyBlanksFrom(realEnd)) return std::nullopt;
+    }
     restoredNumber(static_cast<double>(v));   // a widget given it is kept in its range
     return v;
 }
@@ -52,7 +69,7 @@ std::optional<double> pageKeyReadReal(const std::string& value) {
     errno = 0;
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    if (end == text || errno == ERANGE || !std::isfinite(v) || !onlyBlanksFrom(end)) return std::nullopt;
     restoredNumber(v);   // a widget given it is kept in its range
     return v;
 }
@@ -144,6 +161,8 @@ PageKeyReader::PageKeyReader(const std::string& projectFile, const PageKeyEntrie
     std::vector<std::string> values;
     fileRead_ = readProjectFileValues(projectFile, keys, values);
     values_.assign(static_cast<std::size_t>(top + 1), std::string());
+    keys_.assign(static_cast<std::size_t>(top + 1), std::string());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys_[static_cast<std::size_t>(ordinals[i])] = keys[i];
     for (std::size_t i = 0; i < keys.size(); ++i) values_[static_cast<std::size_t>(ordinals[i])] = std::move(values[i]);
 }
 
@@ -153,8 +172,12 @@ PageKeyReader::PageKeyReader(const PageKeyEntries& layout, const std::function<s
     for (const auto& entry : layout) {
         const int ordinal = keyOrdinal(entry.first);
         if (ordinal < 0) continue;
-        if (ordinal >= static_cast<int>(values_.size())) values_.resize(static_cast<std::size_t>(ordinal + 1));
+        if (ordinal >= static_cast<int>(values_.size())) {
+            values_.resize(static_cast<std::size_t>(ordinal + 1));
+            keys_.resize(static_cast<std::size_t>(ordinal + 1));
+        }
         values_[static_cast<std::size_t>(ordinal)] = read(entry.first);
+        keys_[static_cast<std::size_t>(ordinal)] = entry.first;
     }
 }
 
@@ -181,14 +204,21 @@ bool PageKeyReader::require(int ordinal) { return present(ordinal) || fail(ordin
 
 std::optional<long long> PageKeyReader::whole(int ordinal) {
     const auto v = pageKeyReadWhole(text(ordinal));
-    if (!v) fail(ordinal);
+    if (!v) damaged(ordinal);
     return v;
 }
 
 std::optional<double> PageKeyReader::real(int ordinal) {
     const auto v = pageKeyReadReal(text(ordinal));
-    if (!v) fail(ordinal);
+    if (!v) damaged(ordinal);
     return v;
+}
+
+void PageKeyReader::damaged(int ordinal) {
+    // A value that is there but is no number is named by the load; a missing one only stops it.
+    if (failedAt_ < 0 && present(ordinal) && ordinal < static_cast<int>(keys_.size()))
+        noteDamagedEntry(keys_[static_cast<std::size_t>(ordinal)], text(ordinal));
+    fail(ordinal);
 }
 
 // ---- the result keys of a step ----

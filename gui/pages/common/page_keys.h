@@ -21,11 +21,12 @@ bool pageKeyFlagOn(const std::string& value);
 // decimal without exponent; values beyond the range of a 64-bit integer are saturated.
 std::string pageKeyWhole(double value);
 // The decimal whole number at the beginning of the value (after blanks, with an optional sign);
-// nothing when the value does not begin with a digit or the number does not fit 64 bits.
+// nothing when the value does not begin with a digit, the number does not fit 64 bits, or the
+// value is more than one number (a real form gives its leading digits).
 std::optional<long long> pageKeyReadWhole(const std::string& value);
 
 // A real field: the number's default text form (six significant digits); reading takes the real
-// number at the beginning of the value, nothing when there is none.
+// number the value is (blanks around it allowed), nothing when there is none or more follows it.
 std::string pageKeyReal(double value);
 std::optional<double> pageKeyReadReal(const std::string& value);
 
@@ -99,7 +100,8 @@ public:
 
     // A required value: false, noted, when it is empty.
     bool require(int ordinal);
-    // A whole number (its leading digits) or a real; nothing, noted, when missing or malformed.
+    // A whole number (its leading digits) or a real; nothing, noted, when missing or malformed. A
+    // value that is there but is not a number is also named to the load as damaged.
     std::optional<long long> whole(int ordinal);
     std::optional<double> real(int ordinal);
     // Notes a failure of the page's own at this ordinal; always false.
@@ -108,7 +110,9 @@ public:
     int failedAt() const { return failedAt_; }
 
 private:
+    void damaged(int ordinal);
     std::vector<std::string> values_;   // by ordinal
+    std::vector<std::string> keys_;     // by ordinal
     bool fileRead_ = false;
     int failedAt_ = -1;
 };

@@ -1,9 +1,11 @@
 #include "pages/common/page_load.h"
 
 #include "pages/common/page_keys.h"
+#include "pages/common/run_cycle.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
+#include "shell/job_status.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
@@ -20,18 +22,49 @@
 
 #include <FL/Fl_Button.H>
 
+namespace {
+
+// The damaged entries the restore under way met, as "key: value" lines.
+std::vector<std::string>& damagedEntries() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// One alert for the damage a load met; true when there was any.
+bool nameDamage(std::vector<std::string> lines) {
+    if (lines.empty()) return false;
+    std::string message = "\n**ERROR: Load: the project file holds a damaged entry of this page:\n";
+    for (const std::string& line : lines) message += "\n" + line;
+    message += "\n\nThe page's results were not loaded.\n\n";
+    dialogs().alert(message);
+    return true;
+}
+
+}  // namespace
+
+void noteDamagedEntry(const std::string& key, const std::string& value) {
+    damagedEntries().push_back(key + ": " + value);
+}
+
 bool loadPage(const PageLoad& load) {
     // A result pair whose data file holds less than its header promises is named by the viewer
     // that opens it: the results are then not all shown.
     forgetNamedPairs();
     const std::int64_t named = pairShortfallsNamed();
     std::string run;
+    damagedEntries().clear();
     restoreStarts();
     const bool restored = load.restore && load.restore(run);
+    std::vector<std::string> damage;
+    damage.swap(damagedEntries());
+    // A stored run name that none of the page's runs has (a line cut short, a hand edit); an
+    // empty one is a run that was aborted, not damage.
+    const auto replay = load.replay.find(run);
+    if (restored && !run.empty() && replay == load.replay.end())
+        damage.push_back("runButtonName: " + run + " (none of this page's runs)");
     // The replay reads the widgets as a user could have set them.
     clampRestoredValues();
-    if (!restored) return false;
-    const auto replay = load.replay.find(run);
+    if (nameDamage(damage) || !restored) return false;
     if (replay == load.replay.end() || !replay->second) return false;
     return replay->second() && pairShortfallsNamed() == named;
 }
@@ -42,6 +75,12 @@ namespace {
 
 void pageLoad_cb(Fl_Widget*, void* data) {
     const auto* load = static_cast<const PageLoad*>(data);
+    // The page's own program still runs: its results are not there yet, and the restore would
+    // change the page under the run.
+    if (pageProgramRunning(load->page, shellRunServices())) {
+        dialogs().alert(kJobRunningForPage);
+        return;
+    }
     const bool ok = loadPage(*load);
     if (load->page >= 0 && load->page < kSlotCount && outputDisplay[load->page])
         outputDisplay[load->page]->append(pageLoadBanner(ok));

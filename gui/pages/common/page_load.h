@@ -24,12 +24,17 @@ struct PageLoad {
 // its header promises.
 bool loadPage(const PageLoad& load);
 
+// Notes an entry the restore under way found damaged (there, but not what the page can read):
+// the load names each in one alert and fails. The page keys' typed reads call it.
+void noteDamagedEntry(const std::string& key, const std::string& value);
+
 // The banner a load appends to the print-out panel.
 std::string pageLoadBanner(bool loaded);
 
 // Binds the Load button to the page's load (kept by the page, one per page, for the program's
 // life): its press runs loadPage, appends the banner to the page's print-out panel and redraws the
-// main window.
+// main window. While the page's own program runs the press is refused with the alert of a running
+// job, and nothing of the page or its panel changes.
 void bindPageLoad(const PageLoad& load);
 // A load made for the call would be gone before the press.
 void bindPageLoad(PageLoad&& load) = delete;

@@ -1,5 +1,6 @@
 #include "pages/common/prep_pages.h"
 
+#include "pages/common/page_keys.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
@@ -109,8 +110,13 @@ PageLoad prepPageLoad(const PrepPage& page, PageLoad load, std::function<bool()>
             if (loadJobOutput) loadJobOutput();
             return true;
         };
-    settled.restore = [page, restore = std::move(load.restore), prefix](std::string& run) {
+    settled.restore = [page, restore = std::move(load.restore), prefix, loadsOutput](std::string& run) {
         if (!restore || !restore(run) || run.empty()) return false;
+        if (!prepRunKnown(page, run) && !loadsOutput) {
+            // A name none of the page's runs has (a line cut short, a hand edit) is damage.
+            noteDamagedEntry(pageKey(page.page, page.lastOrdinal, "runButtonName"), run);
+            return false;
+        }
         if (!prepRunKnown(page, run)) run = kUnknown;
         else if (!listed(page.runNames, run) && prefixed(page, run)) run = prefix;
         return true;

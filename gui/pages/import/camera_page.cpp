@@ -1081,8 +1081,10 @@ const PageLoad& cameraPageLoad() {
         l.restore = [](std::string& run) {
             KorvexCameraCorrectionMiddle* m = cameraCorrectionMiddleBox;
             if (!m || !m->restoreFromProjectFile(run)) return false;
-            // Any name but the gain and statistics runs replays the camera run button.
-            if (cameraReplayOf(run, false) == CameraReplay::cameraRun) run = kCameraRunReplay;
+            // The camera runs' names replay the camera run button; a name that is none of the
+            // page's runs (a line cut short) is left for the load to name as damage.
+            if (cameraRequestOfRunName(run) && cameraReplayOf(run, false) == CameraReplay::cameraRun)
+                run = kCameraRunReplay;
             return true;
         };
         auto replay = [](const std::string& run) {

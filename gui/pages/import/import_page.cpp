@@ -32,6 +32,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -652,7 +653,18 @@ void KorvexImportMicrographShowWidgetsGroup(bool multipleFiles) {
         top += height;
     }
     m->widgetsGroup->init_sizes();
-    if (layout.fit) m->widgetsGroup->resize(m->x(), m->y() + 15, m->w(), m->h() - 65);
+    if (layout.fit) {
+        m->widgetsGroup->resize(m->x(), m->y() + 15, m->w(), m->h() - 65);
+        // The scaled rows are as high as their spinners: each spinner gives up a pixel at the top
+        // and the bottom, so that its arrows do not touch the row below. The next layout sizes it
+        // from its row again.
+        for (Fl_Spinner* s : {m->numberOfImages, m->imageLength, m->imageWidth, m->offset, m->movieFramesSpinner}) {
+            const Fl_Group* row = s->parent();
+            if (row == nullptr || !m->widgetsGroup->contains(s) || s->h() < row->h() - 1) continue;
+            const int h = std::max(1, row->h() - 2);
+            s->resize(s->x(), row->y() + (row->h() - h) / 2, s->w(), h);
+        }
+    }
     if (format == "Digital Micrograph") {
         m->digitalMicrographButton[0]->setonly();
         for (Fl_Round_Button* b : m->digitalMicrographButton) b->activate();

@@ -1,5 +1,6 @@
 #include "pages/import/import_state.h"
 
+#include "pages/common/page_load.h"
 #include "project/project_file.h"
 
 #include <fcntl.h>
@@ -109,7 +110,12 @@ ImportLoad readImportPageEntries(const std::string& projectFile, int page, Impor
     s.flipImages = keys.flag(26);
     s.cpuType = keys.radio(27, 9);
     if (!number(36, s.offset)) return fail(36);
-    if (keys.text(37) != kImportRunName) return fail(37);
+    if (keys.text(37) != kImportRunName) {
+        // A name that is there but is not the import's (a line cut short) is damage; none at all
+        // is an aborted run.
+        if (keys.present(37)) noteDamagedEntry(pageKey(page, 37, "runButtonName"), keys.text(37));
+        return fail(37);
+    }
     r.ok = true;
     return r;
 }

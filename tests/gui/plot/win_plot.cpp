@@ -356,4 +356,48 @@ TEST_F(DialogTest, APageIsMadeWhenItIsFirstDrawn) {
     std::filesystem::remove_all(dir);
 }
 
+// Every tick label of a histogram is drawn whole inside the plot's frame, the last one of the
+// horizontal axis too (a range whose labels are wide against the frame's right margin).
+TEST_F(DialogTest, TheTickLabelsStandWholeInsideThePlotsFrame) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_labels_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    // Ranges shifted in small steps, so that a labelled tick falls at each end in some of them.
+    for (int shift = 0; shift < 12; ++shift) {
+        SCOPED_TRACE(shift);
+        {
+            std::ofstream plt(dir / "h.plt");
+            plt << "Histogram\nV\nH\n";
+            for (int i = 0; i <= 10; ++i) plt << 1 + i % 3 << " " << 0.329 + 0.0001 * shift + 0.0004 * i << " 1\n";
+        }
+        auto* window = new Fl_Double_Window(700, 640, "plot labels");
+        std::vector<int> noStyles;
+        auto* plot = new KorvexPlot(60, 40, 520, 520, nullptr, nullptr, 56, nullptr, (dir / "h.plt").c_str(), "%g",
+                                    "%5.5g", 0.0, 0.0, true, false, 0, {}, noStyles, 0, 0.0, 0.0, 0.0, 0.0, nullptr,
+                                    false, nullptr, nullptr, nullptr, 1, true, false, false, false, 0.0, 0.0, 0.0, 0.0,
+                                    false, false, 4.0);
+        window->end();
+        window->show();
+        ASSERT_TRUE(waitDrawn(window));
+        ASSERT_NE(plot->frameBox, nullptr);
+        const Fl_Box* f = plot->frameBox;
+        const int left = f->x() + Fl::box_dx(f->box());
+        const int right = f->x() + f->w() - (Fl::box_dw(f->box()) - Fl::box_dx(f->box()));
+        const int top = f->y() + Fl::box_dy(f->box());
+        const int bottom = f->y() + f->h() - (Fl::box_dh(f->box()) - Fl::box_dy(f->box()));
+        for (const Ca_Axis_* axis : {static_cast<const Ca_Axis_*>(plot->xAxis), static_cast<const Ca_Axis_*>(plot->yAxis)}) {
+            ASSERT_FALSE(axis->drawn_labels().empty());
+            for (const Ca_Axis_::LabelBox& b : axis->drawn_labels()) {
+                EXPECT_GE(b.x, left);
+                EXPECT_LE(b.x + b.w, right) << "label at " << b.x << " of width " << b.w;
+                EXPECT_GE(b.y, top);
+                EXPECT_LE(b.y + b.h, bottom);
+            }
+        }
+        delete window;
+        settle();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

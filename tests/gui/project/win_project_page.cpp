@@ -540,8 +540,8 @@ TEST_F(ProjectPageTest, NextByItsKeyChecksTheFieldTheCursorIsIn) {
 }  // namespace
 
 // A header without some of the values: while the message about the suggested values is open, the
-// page already shows them, and the message's Close button does not stand where the pointer was
-// (on Next, when the page was reached with it). A store then says that it was done.
+// page already shows them and the project information, and the message's Close button does not
+// stand where the pointer was (on Next, when the page was reached with it). A store then says that it was done.
 TEST_F(ProjectPageTest, SuggestedValuesStandBehindTheirMessageWhoseButtonKeepsClearOfNext) {
     PairSpec spec = fullPair(2, 0);
     spec.words.erase(kWordPixsize);
@@ -558,13 +558,15 @@ TEST_F(ProjectPageTest, SuggestedValuesStandBehindTheirMessageWhoseButtonKeepsCl
     struct Seen {
         bool open = false;
         double voltage = 0, pixelSize = 0;
+        std::string name, directory, prefix;   // the project information
         int x = 0, y = 0, w = 0, h = 0;   // the Close button on the screen
     } seen;
     struct Probe {
         Seen* seen;
         KorvexProjectPageMiddle* middle;
+        KorvexProjectPageLeft* left;
         Fl_Window* page;
-    } probe{&seen, middle, window_};
+    } probe{&seen, middle, left, window_};
     // Runs while the message is open: what the page shows, where Close is; then closes it.
     const auto look = [](void* data) {
         auto* p = static_cast<Probe*>(data);
@@ -576,6 +578,9 @@ TEST_F(ProjectPageTest, SuggestedValuesStandBehindTheirMessageWhoseButtonKeepsCl
                 p->seen->open = true;
                 p->seen->voltage = p->middle->voltage->value();
                 p->seen->pixelSize = p->middle->pixelSize->value();
+                p->seen->name = p->left->projectName->value();
+                p->seen->directory = p->left->workingDirectory->value();
+                p->seen->prefix = p->left->prefix->value();
                 p->seen->x = w->x() + b->x();
                 p->seen->y = w->y() + b->y();
                 p->seen->w = b->w();
@@ -593,6 +598,9 @@ TEST_F(ProjectPageTest, SuggestedValuesStandBehindTheirMessageWhoseButtonKeepsCl
     ASSERT_TRUE(seen.open) << "no message window";
     EXPECT_EQ(seen.voltage, 200) << "the suggested voltage is on the page behind the message";
     EXPECT_EQ(seen.pixelSize, 1.5) << "the suggested pixel size is on the page behind the message";
+    EXPECT_EQ(seen.name, "ribo") << "the project information is on the page behind the message";
+    EXPECT_EQ(seen.directory, iCWD);
+    EXPECT_EQ(seen.prefix, "rb");
     const bool underPointer = px >= seen.x && px < seen.x + seen.w && py >= seen.y && py < seen.y + seen.h;
     EXPECT_FALSE(underPointer) << "Close at " << seen.x << "," << seen.y << " under the pointer at " << px << "," << py;
     EXPECT_TRUE(wizardCtrlConfirm);

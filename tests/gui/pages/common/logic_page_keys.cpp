@@ -32,14 +32,19 @@ TEST(PageKeys, KeysFlagsAndNumbers) {
     EXPECT_EQ(pageKeyWhole(-2.5), "-2");
     // Reading takes the leading digits; older dumps in exponent form keep their leading digits.
     EXPECT_EQ(pageKeyReadWhole("10"), 10);
-    EXPECT_EQ(pageKeyReadWhole(" 12abc"), 12);
+    EXPECT_EQ(pageKeyReadWhole(" 12 "), 12);
     EXPECT_EQ(pageKeyReadWhole("4.1943e+06"), 4);
     EXPECT_EQ(pageKeyReadWhole("abc"), std::nullopt);
     EXPECT_EQ(pageKeyReadWhole(""), std::nullopt);
     EXPECT_EQ(pageKeyReadWhole("99999999999999999999"), std::nullopt);
     EXPECT_EQ(pageKeyReal(7.5), "7.5");
-    EXPECT_EQ(pageKeyReadReal("1.25x"), 1.25);
+    EXPECT_EQ(pageKeyReadReal(" 1.25 "), 1.25);
     EXPECT_EQ(pageKeyReadReal("x"), std::nullopt);
+    // A number followed by anything else is a damaged value, not its leading digits.
+    for (const char* damaged : {" 12abc", "1.25x", "0,33x", "3 4", "7-", "1e"}) {
+        EXPECT_EQ(pageKeyReadWhole(damaged), std::nullopt) << damaged;
+        EXPECT_EQ(pageKeyReadReal(damaged), std::nullopt) << damaged;
+    }
 }
 
 
@@ -165,6 +170,8 @@ TEST_F(PageKeysFile, TheReaderNamesTheFirstOrdinalThatIsMissingOrMalformed) {
         {"a key missing", [&] { reduceProjectFile(project, "PAGE_07_007_boxSize"); }, 7},
         {"abc for a whole number", [&] { writeProjectFile(project, "PAGE_07_100_threshold", "abc"); }, 100},
         {"a real that is not one", [&] { writeProjectFile(project, "PAGE_07_008_pixelSize", "wide"); }, 8},
+        {"a real with a comma and a letter", [&] { writeProjectFile(project, "PAGE_07_008_pixelSize", "0,33x"); }, 8},
+        {"a whole number with a stray letter", [&] { writeProjectFile(project, "PAGE_07_007_boxSize", "12x"); }, 7},
         {"two faults: the first one read", [&] {
              writeProjectFile(project, "PAGE_07_101_lowPass", "");
              reduceProjectFile(project, "PAGE_07_007_boxSize");
@@ -231,7 +238,7 @@ TEST_F(PageKeysFile, TheResultKeysOfAStepInOneRead) {
 
 #include "pages/common/page_load.h"
 
-TEST(PageLoad, RestoreThenTheStoredRunReplayed) {
+TEST_F(PageKeysFile, ALoadRestoresThenReplaysTheStoredRun) {
     std::vector<std::string> calls;
     PageLoad load;
     load.page = 7;
@@ -265,6 +272,53 @@ TEST(PageLoad, RestoreThenTheStoredRunReplayed) {
     EXPECT_EQ(pageLoadBanner(true), loadProjectFileSuccess());
     EXPECT_EQ(pageLoadBanner(false), loadProjectFileFailure());
 }
+
+// A load over a damaged entry (a number that is not one, a run name that is none of the page's)
+// names it in one alert and fails; a run name that is gone (an aborted run) fails without one.
+TEST_F(PageKeysFile, ALoadNamesADamagedEntryInOneAlert) {
+    const PageKeyWriter w = everyForm();
+    PageLoad load;
+    load.page = 7;
+    load.restore = [&](std::string& run) {
+        PageKeyReader r(project, w.entries());
+        const auto size = r.whole(7);
+        const auto pixel = r.real(8);
+        if (!size || !pixel) return false;
+        run = r.text(102);
+        return !run.empty();
+    };
+    load.replay["ostenmarRun"] = [] { return true; };
+    const struct {
+        const char* key;
+        const char* value;
+        const char* named;   // in the alert; null: no alert
+        bool result;
+    } cases[] = {
+        {"PAGE_07_008_pixelSize", "1.5", nullptr, true},
+        {"PAGE_07_008_pixelSize", "0,33x", "PAGE_07_008_pixelSize: 0,33x", false},
+        {"PAGE_07_007_boxSize", "12x", "PAGE_07_007_boxSize: 12x", false},
+        {"PAGE_07_102_runButtonName", "ostenm", "ostenm", false},
+        {"PAGE_07_102_runButtonName", "", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        spit(dir / project, kOther);
+        ASSERT_TRUE(storePageKeys(project, w));
+        writeProjectFile(project, c.key, c.value);
+        const std::string before = slurp(dir / project);
+        dialog.alerts.clear();
+        EXPECT_EQ(loadPage(load), c.result);
+        EXPECT_EQ(slurp(dir / project), before);
+        if (!c.named) {
+            EXPECT_TRUE(dialog.alerts.empty()) << dialog.alerts[0];
+            continue;
+        }
+        ASSERT_EQ(dialog.alerts.size(), 1u);
+        EXPECT_EQ(dialog.alerts[0].rfind("\n**ERROR: ", 0), 0u) << dialog.alerts[0];
+        EXPECT_NE(dialog.alerts[0].find(c.named), std::string::npos) << dialog.alerts[0];
+    }
+}
+
 
 // A page's reset bit is taken back when read; the preset takes the first key that names a pair.
 TEST(PageShow, TheResetBitIsTakenBackAndThePresetTakesTheFirstExistingPair) {

@@ -3,6 +3,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "../common/open_counter.h"
 #include "pages/common/page_keys.h"
+#include "pages/common/page_load.h"
 #include "pages/common/run_cycle.h"
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_run.h"
@@ -147,13 +148,20 @@ TEST_F(ImportState, LoadFailures) {
         const char* what;
         std::function<void()> change;
         int failedAt;
+        const char* named = nullptr;   // the damaged entry the load's alert names (null: no alert)
     } cases[] = {
         {"no list file", [&] { fs::remove(dir / "p_mic_files.txt"); }, 1},
         {"list file unreadable", [&] { fs::remove(dir / "p_mic_files.txt"); fs::create_directory(dir / "p_mic_files.txt"); }, 1},
         {"no frames entry", [&] { reduceProjectFile(project, "PAGE_01_010_movieFramesSpinner"); }, 10},
-        {"frames not a number", [&] { writeProjectFile(project, "PAGE_01_010_movieFramesSpinner", "many"); }, 10},
+        {"frames not a number", [&] { writeProjectFile(project, "PAGE_01_010_movieFramesSpinner", "many"); }, 10,
+         "PAGE_01_010_movieFramesSpinner: many"},
+        {"offset with a stray letter", [&] { writeProjectFile(project, "PAGE_01_036_offset", "1024x"); }, 36,
+         "PAGE_01_036_offset: 1024x"},
         {"no offset", [&] { reduceProjectFile(project, "PAGE_01_036_offset"); }, 36},
-        {"another run name", [&] { writeProjectFile(project, "PAGE_01_037_runButtonName", "other"); }, 37},
+        {"another run name", [&] { writeProjectFile(project, "PAGE_01_037_runButtonName", "other"); }, 37,
+         "PAGE_01_037_runButtonName: other"},
+        {"run name cut short", [&] { writeProjectFile(project, "PAGE_01_037_runButtonName", "importMi"); }, 37,
+         "PAGE_01_037_runButtonName: importMi"},
         {"aborted", [&] { reduceProjectFile(project, "PAGE_01_037_runButtonName"); }, 37},
         {"formatted without format string",
          [&] { writeProjectFile(project, "PAGE_01_002_fileFormat", "Formatted");
@@ -164,10 +172,25 @@ TEST_F(ImportState, LoadFailures) {
         ASSERT_TRUE(writePageKeys(project, importPageEntries(s, 1, kImportRunName)));
         spit(dir / "p_mic_files.txt", s.inputText);
         c.change();
-        ImportSettings back;
-        const ImportLoad r = readImportPageEntries(project, 1, back);
+        ImportLoad r;
+        PageLoad load;
+        load.page = 1;
+        load.restore = [&](std::string& run) {
+            ImportSettings back;
+            r = readImportPageEntries(project, 1, back);
+            run = kImportRunName;
+            return r.ok;
+        };
+        dialog.alerts.clear();
+        EXPECT_FALSE(loadPage(load));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failedAt, c.failedAt);
+        if (c.named) {
+            ASSERT_EQ(dialog.alerts.size(), 1u);
+            EXPECT_NE(dialog.alerts[0].find(c.named), std::string::npos) << dialog.alerts[0];
+        } else {
+            EXPECT_TRUE(dialog.alerts.empty()) << dialog.alerts[0];
+        }
         std::error_code ec;
         fs::remove_all(dir / "p_mic_files.txt", ec);
     }

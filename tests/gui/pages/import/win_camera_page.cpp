@@ -798,4 +798,108 @@ TEST_F(CameraPageTest, TheSigmaFieldsRefuseATypoByName) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
+// A Load over a hand-edited project file: a number that is not one, or the run's name cut short,
+// is named in one alert with the failure banner, and the file is left as it was.
+TEST_F(CameraPageTest, ALoadOverADamagedEntryNamesIt) {
+    writeMicrographs("p_mics", 8);
+    left->inputMicrograph->text("p_mics");
+    ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
+    choose(middle->measureAndCorrect1Button);
+    press(middle->calculateStatisticsButton);
+    choose(middle->findCameraStatistics1Button);
+    dialogs_.answers = {1};
+    press(middle->cameraCorrectionRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_MEASURE_ONLY");
+    const std::string stored = slurp(projectFile);
+    // The line of `key` with the value `value`, its line end kept or not.
+    const auto edited = [&](const std::string& k, const std::string& value, bool lineEnd) {
+        const std::size_t at = stored.find(k + ":");
+        const std::size_t end = stored.find('\n', at);
+        return stored.substr(0, at) + k + ": " + value + (lineEnd ? "\n" : "") +
+               (end == std::string::npos ? "" : stored.substr(end + 1));
+    };
+    const struct {
+        std::string text;
+        const char* named;
+    } cases[] = {
+        {stored, nullptr},
+        {edited("PAGE_03_012_findCameraStatisticsMinSigma", "0,33x", true),
+         "PAGE_03_012_findCameraStatisticsMinSigma: 0,33x"},
+        {edited("PAGE_03_015_runButtonName", "CAMERA_CO", false), "CAMERA_CO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named ? c.named : "as stored");
+        std::ofstream(projectFile, std::ios::binary | std::ios::trunc) << c.text;
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        press(load);
+        EXPECT_EQ(slurp(projectFile), c.text);
+        EXPECT_EQ(pagetest::standinRunCount("halvorn"), 2);
+        if (!c.named) {
+            EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos) << printout();
+            EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+            continue;
+        }
+        EXPECT_EQ(printout().find("Successfully loaded"), std::string::npos) << printout();
+        EXPECT_NE(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find(c.named), std::string::npos) << dialogs_.alerts[0];
+    }
+}
+
+// Presses the bar's Load once the run button reads "Abort", notes what the press left, then
+// presses Abort.
+struct LoadDuringRun {
+    Fl_Button* run = nullptr;
+    Fl_Button* load = nullptr;
+    KorvexCameraCorrectionMiddle* middle = nullptr;
+    bool pressed = false;
+    std::string fileBefore, fileAfter;
+    bool measureAfter = false;
+};
+void pressLoadDuringRun(void* data) {
+    auto* l = static_cast<LoadDuringRun*>(data);
+    if (std::string(l->run->label()) != "Abort") {
+        Fl::repeat_timeout(0.05, pressLoadDuringRun, data);
+        return;
+    }
+    l->pressed = true;
+    l->fileBefore = slurp(projectFile);
+    clickThroughWindow(l->load);
+    l->fileAfter = slurp(projectFile);
+    l->measureAfter = l->middle->measureAndCorrect1Button->value() != 0 &&
+                      l->middle->measureAndCorrect3Button->value() == 0;
+    clickThroughWindow(l->run);
+}
+
+// While the page's own program runs, Load is refused with the running job's alert: the page's
+// mode and the project file stay as they are, and nothing is added to the running print-out.
+TEST_F(CameraPageTest, LoadIsRefusedWhileThePagesProgramRuns) {
+    writeMicrographs("p_mics", 8);
+    left->inputMicrograph->text("p_mics");
+    ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
+    choose(middle->measureAndCorrect3Button);
+    press(middle->calculateStatisticsButton);
+    ASSERT_EQ(key("PAGE_03_005_measureAndCorrect3Button"), "1");
+    choose(middle->measureAndCorrect1Button);
+    std::ofstream(".standin_halvorn.ctl") << "WAIT: 30\n";
+    dialogs_.alerts.clear();
+    LoadDuringRun during;
+    during.run = middle->calculateStatisticsButton;
+    during.load = load;
+    during.middle = middle;
+    Fl::add_timeout(0.05, pressLoadDuringRun, &during);
+    press(middle->calculateStatisticsButton);
+    Fl::remove_timeout(pressLoadDuringRun, &during);
+    ASSERT_TRUE(during.pressed);
+    EXPECT_EQ(during.fileAfter, during.fileBefore);
+    EXPECT_TRUE(during.measureAfter);
+    EXPECT_TRUE(middle->measureAndCorrect1Button->value());
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts[0],
+              "\nA job is running for this page.\nPlease wait for the job to complete.\nThen try to load this page again.\n");
+    EXPECT_EQ(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+}
+
 }  // namespace

@@ -169,6 +169,24 @@ TEST_F(ImportPageTest, LayoutPerFormat) {
             EXPECT_EQ(middle->widgetsGroup->h(), 375);
             Fl_Widget* last = middle->widgetsGroup->child(middle->widgetsGroup->children() - 1);
             EXPECT_NEAR(last->y() + last->h(), top + 375, 2);
+            // The spinners of the scaled rows, arrows and all, stay inside their rows with a gap
+            // to the next one.
+            std::vector<Fl_Spinner*> shown;
+            for (Fl_Spinner* sp : {middle->numberOfImages, middle->imageLength, middle->imageWidth, middle->offset})
+                if (sp->visible_r()) shown.push_back(sp);
+            ASSERT_GE(shown.size(), 3u);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const Fl_Spinner* sp = shown[i];
+                const Fl_Group* row = sp->parent();
+                for (int c = 0; c < sp->children(); ++c) {
+                    const Fl_Widget* part = sp->child(c);
+                    EXPECT_GE(part->y(), row->y()) << i << "/" << c;
+                    EXPECT_LE(part->y() + part->h(), row->y() + row->h()) << i << "/" << c;
+                }
+                if (i + 1 < shown.size()) {
+                    EXPECT_GE(shown[i + 1]->y() - (sp->y() + sp->h()), 2) << i;
+                }
+            }
         }
         EXPECT_FALSE(middle->imageHeightGroup->visible_r());
     }

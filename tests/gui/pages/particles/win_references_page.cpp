@@ -512,8 +512,12 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
         EXPECT_TRUE(gallery(right->classTab)->valid);
     }
     EXPECT_EQ(gallery(right->classTab)->markedLocations, (std::vector<int>{1, 3}));
+    // a name none of the page's runs has is named as damage
     writeProjectFile(projectFile, "PAGE_10_028_runButtonName", "someOtherRun");
     EXPECT_FALSE(pressLoad());
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << alerts();
+    EXPECT_NE(dialogs_.alerts[0].find("PAGE_10_028_runButtonName: someOtherRun"), std::string::npos) << alerts();
+    dialogs_.alerts.clear();
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), brenviks);
     EXPECT_EQ(pagetest::standinRunCount("tolvane"), tolvanes);
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
