@@ -14,12 +14,13 @@
 #include <sys/stat.h>
 
 #include "pages/common/header_store.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
 #include "pages/corrpick/corrpick_state.h"
-#include "pages/picking/modulation_state.h"
+#include "pages/extraction/extraction_state.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -217,8 +218,7 @@ ProgramStep trammelon(const char* run, std::function<std::vector<std::string>()>
     p.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
     p.build = [answers = std::move(answers)](ProgramLists& lists) {
         lists.command = {"zuno", "trammelon"};
-        const std::vector<std::string> all = answers();
-        lists.answers.assign(all.begin() + 3, all.end());   // the head comes from the cycle
+        lists.answers = answers();
         return std::string();
     };
     return p;
@@ -595,8 +595,6 @@ void KorvexCorrelationPickingMiddle::runAllButton_cb(Fl_Widget* b, void* middle)
 
 CorrelationSettings correlationPageSettings() {
     CorrelationSettings s;
-    s.prefix = runPrefix();
-    s.projectFile = projectFile;
     const CL* l = pickCorrelationPickingLeftBox;
     const CM* m = pickCorrelationPickingMiddleBox;
     if (l != nullptr) {
@@ -827,8 +825,9 @@ bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
         CR* r = pickCorrelationPickingRightBox;
         const char* what[2] = {"Error opening micrograph file ", "Error opening references file "};
         if (s.resize) {
-            mics = readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED");
-            refs = readProjectFile(projectFile, "0271_PICK_REFERENCE_RESIZED");
+            const ProjectKeys keys(projectFile, {"0274_PICK_MICROGRAPH_RESIZED", "0271_PICK_REFERENCE_RESIZED"});
+            mics = keys["0274_PICK_MICROGRAPH_RESIZED"];
+            refs = keys["0271_PICK_REFERENCE_RESIZED"];
             what[0] = "Error opening resized micrograph file ";
             what[1] = "Error opening resized references file ";
         } else {
@@ -880,18 +879,20 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
     CM* m = pickCorrelationPickingMiddleBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return false;
-    const std::string ccf = readProjectFile(projectFile, "0246_PICK_CORRELATION_IMAGE");
+    const ProjectKeys keys(projectFile, {"0246_PICK_CORRELATION_IMAGE", "0277_PICK_MICROGRAPH_FINAL_PEAKS",
+                                         "0274_PICK_MICROGRAPH_RESIZED", "0275_PICK_MICROGRAPH_FILTERED"});
+    const std::string& ccf = keys["0246_PICK_CORRELATION_IMAGE"];
     if (ccf.empty()) {
         alertOf("Correlation image file not found");
         return false;
     }
-    const std::string peaksValue = readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS");
+    const std::string& peaksValue = keys["0277_PICK_MICROGRAPH_FINAL_PEAKS"];
     if (peaksValue.empty() || !plotExists(peaksValue)) {
         alertOf("Correlation peaks (plt) file not found");
         return false;
     }
     const SearchDisplayPlan plan = searchDisplayPlan(
-        s, l->inputMicrograph->text(), readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED"), peaksValue);
+        s, l->inputMicrograph->text(), keys["0274_PICK_MICROGRAPH_RESIZED"], peaksValue);
     l->outputCorrelationImages->text(ccf);
     r->inputMicrographTab->copy_label(plan.firstTab.c_str());
     if (!existingPair(plan.micrographs)) {
@@ -903,7 +904,7 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
                               s.resize ? kResizedTip : kSearchedInputTip));
     if (s.filter) {
         showFiltered(true);
-        const std::string filtered = readProjectFile(projectFile, "0275_PICK_MICROGRAPH_FILTERED");
+        const std::string& filtered = keys["0275_PICK_MICROGRAPH_FILTERED"];
         if (!existingPair(filtered)) {
             alertOf("Error opening KORVEX file: " + filtered);
             return false;
@@ -966,9 +967,10 @@ bool KorvexCorrelationPickingRunAll(Fl_Widget* b, bool loadOnly) {
                 }
             return true;
         }
-        mics = readProjectFile(projectFile, "0276_PICK_MICROGRAPH_FINAL");
+        const ProjectKeys keys(projectFile, {"0276_PICK_MICROGRAPH_FINAL", "0273_PICK_REFERENCE_FINAL"});
+        mics = keys["0276_PICK_MICROGRAPH_FINAL"];
         if (!existingPair(mics)) return alertOf("Error opening micrograph file " + mics), false;
-        refs = readProjectFile(projectFile, "0273_PICK_REFERENCE_FINAL");
+        refs = keys["0273_PICK_REFERENCE_FINAL"];
         if (!existingPair(refs)) return alertOf("Error opening references file " + refs), false;
         return true;
     };
@@ -1089,7 +1091,10 @@ bool showExtracted(const PickingColumn& c) {
     CL* l = pickCorrelationPickingLeftBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || r == nullptr) return false;
-    const std::string good = readProjectFile(projectFile, c.goodKey);
+    const bool useGood = r->extractParticlesButton_2->value() != 0;
+    const std::string& peaksKey = useGood ? c.goodPeaksKey : c.peaksKey;
+    const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
+    const std::string& good = keys[c.goodKey];
     if (!existingPair(good)) {
         alertOf("The file with the 'good' particles can not be found.\n");
         return false;
@@ -1103,8 +1108,7 @@ bool showExtracted(const PickingColumn& c) {
     }
     galleryIn(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
-    const bool useGood = r->extractParticlesButton_2->value() != 0;
-    const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
+    const std::string& peaksValue = keys[peaksKey];
     if (peaksValue.empty() || !plotExists(peaksValue)) {
         alertOf("Error opening peaks (plt) file: " + peaksValue);
         return false;
@@ -1236,9 +1240,10 @@ bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
         CL* l = pickCorrelationPickingLeftBox;
         CR* r = pickCorrelationPickingRightBox;
         if (l == nullptr || r == nullptr) return false;
-        const std::string good = readProjectFile(projectFile, c.goodKey);
+        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
+        const std::string& good = keys[c.goodKey];
         if (!existingPair(good)) return alertOf("File with good particles not found."), false;
-        const std::string final = readProjectFile(projectFile, c.finalKey);
+        const std::string& final = keys[c.finalKey];
         if (!existingPair(final)) return alertOf("File with final particles not found."), false;
         r->showTab(r->finalParticlesTab, true, 4);
         galleryIn(r->finalParticlesTab, final)->tooltip("The final particles are shown here.");

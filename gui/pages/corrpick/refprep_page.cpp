@@ -17,7 +17,8 @@
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/corrpick/corrpick_logic.h"
-#include "pages/picking/interactive_page.h"
+#include "pages/corrpick/refprep_run.h"
+#include "pages/extraction/picking_view.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
@@ -972,47 +973,27 @@ bool KorvexPickPrepareCorrelationChoice1RunAll(Fl_Widget* button, bool loadOnly)
 
 bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly) {
     if (!panes() || button == nullptr) return false;
-    L* l = pickPrepareCorrelationLeftBox;
-    M* m = pickPrepareCorrelationMiddleBox;
-    R* r = pickPrepareCorrelationRightBox;
-    const RunServices services = shellRunServices();
-    const std::string input = l->input->text();
-    const double box = m->boxSizeBox->value();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!micrographToCut(input, services.popup)) return false;
-        if (l->source() == RefSource::Unset) {
-            alert(kChooseSource);
-            return false;
-        }
-        return true;
-    };
-    steps.clear = [&] {
-        l->outputSelected->text("");
-        emptyTab(r->extractedReferencesTab);
+    ReferenceCutPort port;
+    port.input = pickPrepareCorrelationLeftBox->input->text();
+    port.box = pickPrepareCorrelationMiddleBox->boxSizeBox->value();
+    port.sourceChosen = [] { return panes() && pickPrepareCorrelationLeftBox->source() != RefSource::Unset; };
+    port.clear = [] {
+        if (!panes()) return;
+        pickPrepareCorrelationLeftBox->outputSelected->text("");
+        emptyTab(pickPrepareCorrelationRightBox->extractedReferencesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn;
-    kelvarn.run = kExtractReferencesRun;
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.recorded = false;   // the cut never goes into a job script
-    kelvarn.build = [&](ProgramLists& lists) {
-        // The picks of the shown micrograph into its file before kelvarn reads it (a replay too).
-        writeShownPicks(r->inputDisplay, "");
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = referenceCutAnswers(input, box);
-        return std::string();
+    port.writePicks = [] {
+        if (panes()) writeShownPicks(pickPrepareCorrelationRightBox->inputDisplay, "");
     };
-    steps.programs = {kelvarn};
-    steps.store = [&] { return m->dumpToProjectFile(kExtractReferencesRun); };
-    steps.show = [&] {
-        const std::string name = readProjectFile(projectFile, kReferenceKey);
-        if (!korvexFileExists(name)) {
-            alert("Error opening reference file " + name);
-            return false;
-        }
+    port.store = [](const std::string& run) {
+        return panes() && pickPrepareCorrelationMiddleBox->dumpToProjectFile(run.c_str());
+    };
+    port.show = [](const std::string& name) {
+        if (!panes()) return false;
+        L* l = pickPrepareCorrelationLeftBox;
+        M* m = pickPrepareCorrelationMiddleBox;
+        R* r = pickPrepareCorrelationRightBox;
         l->outputSelected->text(name);
         KorvexGallery* g = tabGallery(r->micrographTabs, r->extractedReferencesTab, name, "Selected particles");
         showTab(r->micrographTabs, r->extractedReferencesTab);
@@ -1023,5 +1004,6 @@ bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly)
         KorvexPickPrepareCorrelationSyncGalleries();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return referenceCutRun(port, loadOnly, shellRunServices());
 }
