@@ -19,6 +19,7 @@
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
+#include "pages/corrpick/corrpick_run.h"
 #include "pages/corrpick/corrpick_state.h"
 #include "pages/extraction/extraction_state.h"
 #include "project/project_file.h"
@@ -208,20 +209,6 @@ void freshStart(bool keepFiltered, bool emptyInput) {
     r->extractGroup->deactivate();
     r->polishGroup->deactivate();
     redrawWindow();
-}
-
-// The trammelon program of a run: its answers after the head, recorded into a job script in the
-// Spawn and Script run modes.
-ProgramStep trammelon(const char* run, std::function<std::vector<std::string>()> answers) {
-    ProgramStep p;
-    p.run = run;
-    p.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    p.build = [answers = std::move(answers)](ProgramLists& lists) {
-        lists.command = {"zuno", "trammelon"};
-        lists.answers = answers();
-        return std::string();
-    };
-    return p;
 }
 
 void removeKeys(const std::vector<std::string>& keys) {
@@ -768,38 +755,25 @@ void showCorrelation(bool show) {
 
 // ================================ resize and filter ================================
 
-bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || pickCorrelationPickingRightBox == nullptr ||
-        b == nullptr)
-        return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
-    const std::string mics = l->inputMicrograph->text(), refs = l->inputReferences->text();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
-            if (name->empty()) {
-                if (services.popup) services.popup(why);
-                return false;
-            }
-        return haveProjectFile();
+namespace {
+
+// The page as its resize and filter runs see it.
+CorrelationPagePort correlationPort(Fl_Widget* b) {
+    CorrelationPagePort p;
+    p.settings = correlationPageSettings();
+    if (const CL* l = pickCorrelationPickingLeftBox) {
+        p.micrographs = l->inputMicrograph->text();
+        p.references = l->inputReferences->text();
+    }
+    p.clear = freshStart;
+    p.inputLabel = [](const std::string& label) {
+        if (CR* r = pickCorrelationPickingRightBox) r->inputMicrographTab->copy_label(label.c_str());
     };
-    steps.clear = [] { freshStart(false, false); };
-    steps.refused = alertOf;
-    steps.programs = {trammelon("resizeMicrographs", [&] { return resizeAnswers(s, mics, refs); })};
-    steps.store = [] { return storeRun("resizeMicrographs"); };
-    steps.show = [] {
+    p.store = [](const std::string& run) { return storeRun(run.c_str()); };
+    p.showResized = [](const std::string& resized) {
         CM* m = pickCorrelationPickingMiddleBox;
         CR* r = pickCorrelationPickingRightBox;
         if (m == nullptr || r == nullptr) return false;
-        r->inputMicrographTab->copy_label("Resized micrograph");
-        const std::string resized = readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED");
-        if (!existingPair(resized)) {
-            alertOf("Error opening KORVEX file: " + resized);
-            return false;
-        }
         KorvexDisplay* d = displayIn(r->inputMicrographTab, resized, 0, 0, 0, kResizedTip);
         selectTab(r->inputMicrographTab);
         RunAvailability a = m->availability();
@@ -808,65 +782,35 @@ bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
         redrawWindow();
         return d != nullptr && d->headerRead;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
-}
-
-bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || pickCorrelationPickingRightBox == nullptr ||
-        b == nullptr)
-        return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
-    std::string mics, refs;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        CR* r = pickCorrelationPickingRightBox;
-        const char* what[2] = {"Error opening micrograph file ", "Error opening references file "};
-        if (s.resize) {
-            const ProjectKeys keys(projectFile, {"0274_PICK_MICROGRAPH_RESIZED", "0271_PICK_REFERENCE_RESIZED"});
-            mics = keys["0274_PICK_MICROGRAPH_RESIZED"];
-            refs = keys["0271_PICK_REFERENCE_RESIZED"];
-            what[0] = "Error opening resized micrograph file ";
-            what[1] = "Error opening resized references file ";
-        } else {
-            mics = l->inputMicrograph->text();
-            refs = l->inputReferences->text();
-        }
-        if (!existingPair(mics)) return alertOf(what[0] + mics), false;
-        if (!existingPair(refs)) return alertOf(what[1] + refs), false;
-        r->inputMicrographTab->copy_label(s.resize ? "Resized micrograph" : "Input micrograph");
-        return haveProjectFile();
-    };
-    steps.clear = [] { freshStart(false, false); };
-    steps.refused = alertOf;
-    ProgramStep filter = trammelon("filterMicrographs", [&] { return filterAnswers(s, mics, refs); });
-    // Without resizing the search takes the input files: the resized ones of an earlier run go,
-    // once this run is sure to start.
-    filter.before = [&](const PressState&) {
-        if (!s.resize) removeKeys(unresizedFilterRemovedKeys());
-        return true;
-    };
-    steps.programs = {filter};
-    steps.store = [] { return storeRun("filterMicrographs"); };
-    steps.show = [] {
+    p.offerFiltered = [] { showFiltered(true); };
+    p.showFiltered = [](const std::string& filtered) {
         CM* m = pickCorrelationPickingMiddleBox;
-        CR* r = pickCorrelationPickingRightBox;
-        if (m == nullptr || r == nullptr) return false;
-        showFiltered(true);
-        const std::string filtered = readProjectFile(projectFile, "0275_PICK_MICROGRAPH_FILTERED");
-        if (!existingPair(filtered)) {
-            alertOf("Error opening filtered micrograph file: " + filtered);
-            return false;
-        }
+        if (m == nullptr) return false;
         KorvexDisplay* d = displayIn(filteredTab(), filtered, 0, 0, 0, kFilteredTip);
         selectTab(filteredTab());
         changeAvailability(m, filterRunShown);
         redrawWindow();
         return d != nullptr && d->headerRead;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    p.button = buttonPort(b);
+    return p;
+}
+
+bool panesBuilt() {
+    return pickCorrelationPickingLeftBox != nullptr && pickCorrelationPickingMiddleBox != nullptr &&
+           pickCorrelationPickingRightBox != nullptr;
+}
+
+}  // namespace
+
+bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    return correlationResizeRun(correlationPort(b), loadOnly, shellRunServices());
+}
+
+bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    return correlationFilterRun(correlationPort(b), loadOnly, shellRunServices());
 }
 
 // ================================ the search ================================
@@ -976,7 +920,7 @@ bool KorvexCorrelationPickingRunAll(Fl_Widget* b, bool loadOnly) {
     };
     steps.clear = [&] { freshStart(s.filter, true); };
     steps.refused = alertOf;
-    ProgramStep search = trammelon(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
+    ProgramStep search = trammelonStep(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
     // The direct case searches the input files it checked; they become the final files once the
     // run is sure to start, and the resized and filtered files of earlier runs go.
     search.before = [&](const PressState&) {

@@ -1,0 +1,112 @@
+#include "pages/corrpick/corrpick_run.h"
+
+#include "pages/common/page_keys.h"
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "viewers/file_checks.h"
+
+namespace {
+
+const char* const kBrowseMicrographs = "\nPlease browse for micrograph file to be processed.\n\n";
+const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
+
+void alertOf(const std::string& text) { dialogs().alert(text); }
+
+bool haveProjectFile() {
+    if (!projectFile.empty()) return true;
+    alertOf("KORVEX project file not found");
+    return false;
+}
+
+bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
+
+}  // namespace
+
+ProgramStep trammelonStep(const char* run, std::function<std::vector<std::string>()> answers) {
+    ProgramStep p;
+    p.run = run;
+    p.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    p.build = [answers = std::move(answers)](ProgramLists& lists) {
+        lists.command = {"zuno", "trammelon"};
+        lists.answers = answers();
+        return std::string();
+    };
+    return p;
+}
+
+bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    const std::string& mics = port.micrographs;
+    const std::string& refs = port.references;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
+            if (name->empty()) {
+                if (services.popup) services.popup(why);
+                return false;
+            }
+        return haveProjectFile();
+    };
+    steps.clear = [&] { port.clear(false, false); };
+    steps.refused = alertOf;
+    steps.programs = {trammelonStep("resizeMicrographs", [&] { return resizeAnswers(s, mics, refs); })};
+    steps.store = [&] { return port.store("resizeMicrographs"); };
+    steps.show = [&] {
+        port.inputLabel("Resized micrograph");
+        const std::string resized = readProjectFile(projectFile, kResizedMicrographKey);
+        if (!existingPair(resized)) {
+            alertOf("Error opening KORVEX file: " + resized);
+            return false;
+        }
+        return port.showResized(resized);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
+
+bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    std::string mics, refs;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        const char* what[2] = {"Error opening micrograph file ", "Error opening references file "};
+        if (s.resize) {
+            const ProjectKeys keys(projectFile, {kResizedMicrographKey, kResizedReferenceKey});
+            mics = keys[kResizedMicrographKey];
+            refs = keys[kResizedReferenceKey];
+            what[0] = "Error opening resized micrograph file ";
+            what[1] = "Error opening resized references file ";
+        } else {
+            mics = port.micrographs;
+            refs = port.references;
+        }
+        if (!existingPair(mics)) return alertOf(what[0] + mics), false;
+        if (!existingPair(refs)) return alertOf(what[1] + refs), false;
+        port.inputLabel(s.resize ? "Resized micrograph" : "Input micrograph");
+        return haveProjectFile();
+    };
+    steps.clear = [&] { port.clear(false, false); };
+    steps.refused = alertOf;
+    ProgramStep filter = trammelonStep("filterMicrographs", [&] { return filterAnswers(s, mics, refs); });
+    // Without resizing the search takes the input files: the resized ones of an earlier run go,
+    // once this run is sure to start.
+    filter.before = [&](const PressState&) {
+        if (!s.resize)
+            for (const std::string& key : unresizedFilterRemovedKeys()) reduceProjectFile(projectFile, key);
+        return true;
+    };
+    steps.programs = {filter};
+    steps.store = [&] { return port.store("filterMicrographs"); };
+    steps.show = [&] {
+        port.offerFiltered();
+        const std::string filtered = readProjectFile(projectFile, kFilteredMicrographKey);
+        if (!existingPair(filtered)) {
+            alertOf("Error opening filtered micrograph file: " + filtered);
+            return false;
+        }
+        return port.showFiltered(filtered);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}

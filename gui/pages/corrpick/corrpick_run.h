@@ -1,0 +1,46 @@
+// The correlation-picking page's resize and filter runs as plain functions on the pages' run
+// cycle: the page hands in its values as they stand and its few widget operations (the fresh
+// start, the label of the first view, the page dump, the views of the results); the runs do the
+// checks, trammelon's answers, the stale keys and the reads of the result keys.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pages/common/run_cycle.h"
+#include "pages/corrpick/corrpick_logic.h"
+
+// The result keys of the resize and filter runs.
+inline constexpr const char* kResizedMicrographKey = "0274_PICK_MICROGRAPH_RESIZED";
+inline constexpr const char* kResizedReferenceKey = "0271_PICK_REFERENCE_RESIZED";
+inline constexpr const char* kFilteredMicrographKey = "0275_PICK_MICROGRAPH_FILTERED";
+
+struct CorrelationPagePort {
+    CorrelationSettings settings;            // the page's values at the press
+    std::string micrographs, references;     // the input fields
+    // The fresh start: the print-out, the output names, the later tabs and the right pane's groups
+    // (the filtered view kept with `keepFiltered`, the first view emptied with `emptyInput`).
+    std::function<void(bool keepFiltered, bool emptyInput)> clear;
+    std::function<void(const std::string& label)> inputLabel;   // the first view's tab label
+    std::function<bool(const std::string& run)> store;          // the page dump with the run's name
+    // The resized micrographs in the first view; true when the view could read them.
+    std::function<bool(const std::string& resized)> showResized;
+    std::function<void()> offerFiltered;                        // the filtered view's tab shown
+    // The filtered micrographs in their view; true when it could read them.
+    std::function<bool(const std::string& filtered)> showFiltered;
+    RunButtonPort button;
+};
+
+// trammelon for a run of the page: its answers after the head, recorded into a job script in the
+// Spawn and Script run modes.
+ProgramStep trammelonStep(const char* run, std::function<std::vector<std::string>()> answers);
+
+// "Resize": both inputs named and a project open, trammelon's resize, the page dump, then the
+// resized micrographs its key names.
+bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services);
+
+// "Filter": the resized files (resizing on) or the inputs existing and a project open, trammelon's
+// filter (without resizing the resized files of an earlier run go once it is sure to start), the
+// page dump, then the filtered micrographs its key names.
+bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services);

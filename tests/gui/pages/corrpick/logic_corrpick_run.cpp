@@ -1,0 +1,133 @@
+// The correlation page's resize and filter runs on a fake port, without a display: the refusals
+// before trammelon, its command and answers after the head, the page dump, the result keys read for
+// the shows, a show refused for a missing file, and the resized files of an earlier run removed
+// just before an unresized filter starts.
+#include <gtest/gtest.h>
+
+#include "../common/fake_run.h"
+#include "pages/corrpick/corrpick_run.h"
+#include "project/project_file.h"
+#include "shell/globals.h"
+
+#include <string>
+#include <vector>
+
+using namespace gl_test;
+
+namespace {
+
+using V = std::vector<std::string>;
+
+class CorrelationRun : public FakeRunTest {
+protected:
+    void SetUp() override {
+        startPage(12, "p", ".korvex_project_corr", "0000_SINGLE_PARTICLES_ANALYIS:\n");
+        label = "Resize";
+        writePair("mics");
+        writePair("refs");
+        port.settings.summing = 3;
+        port.settings.cutOff = 0.5;
+        port.micrographs = "mics";
+        port.references = "refs";
+        port.clear = [this](bool keepFiltered, bool emptyInput) {
+            calls.push_back(std::string("clear") + (keepFiltered ? " keep" : "") + (emptyInput ? " empty" : ""));
+        };
+        port.inputLabel = [this](const std::string& l) { calls.push_back("label " + l); };
+        port.store = [this](const std::string& run) {
+            calls.push_back("store " + run);
+            return true;
+        };
+        port.showResized = [this](const std::string& name) {
+            calls.push_back("resized " + name);
+            return true;
+        };
+        port.offerFiltered = [this] { calls.push_back("offer"); };
+        port.showFiltered = [this](const std::string& name) {
+            calls.push_back("filtered " + name);
+            return true;
+        };
+        port.button = button();
+        services.execute = [this](ProgramLists& l, int) {
+            calls.push_back(l.command.back());
+            command = l.command;
+            answers = l.answers;
+            resizedAtStart = readProjectFile(projectFile, kResizedMicrographKey);
+            for (const auto& [key, value] : written) writeProjectFile(projectFile, key, value);
+            return true;
+        };
+    }
+
+    CorrelationPagePort port;
+    V command, answers;
+    std::string resizedAtStart;
+    std::vector<std::pair<std::string, std::string>> written;
+    std::string head() const { return "p" + trammelonValues().PREFIX_APPENDIX; }
+};
+
+}  // namespace
+
+TEST_F(CorrelationRun, ResizeFromItsChecksToItsShow) {
+    writePair("p_small_mic");
+    written = {{kResizedMicrographKey, "p_small_mic"}, {kResizedReferenceKey, "p_small_ref"}};
+    ASSERT_TRUE(correlationResizeRun(port, false, services));
+    EXPECT_EQ(calls, (V{"clear", "trammelon", "store resizeMicrographs", "label Resized micrograph",
+                        "resized p_small_mic"}));
+    EXPECT_EQ(command, (V{"zuno", "trammelon"}));
+    EXPECT_EQ(answers, (V{"GUI_MODE", head(), ".korvex_project_corr", "YES", "YES", "RESIZE", "mics", "refs", "3",
+                          "NO", "*"}));
+    EXPECT_EQ(label, "Resize");
+
+    // The refusals: no references named (the pop-up), no project; a resize that left no file.
+    calls.clear();
+    port.references = "";
+    EXPECT_FALSE(correlationResizeRun(port, false, services));
+    EXPECT_EQ(calls, (V{"popup\nPlease browse for references file to be processed.\n\n"}));
+    port.references = "refs";
+    projectFile.clear();
+    calls.clear();
+    EXPECT_FALSE(correlationResizeRun(port, false, services));
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0], "KORVEX project file not found");
+    projectFile = ".korvex_project_corr";
+    written = {{kResizedMicrographKey, "gone"}};
+    EXPECT_FALSE(correlationResizeRun(port, false, services));
+    EXPECT_EQ(dialog.alerts.back(), "Error opening KORVEX file: gone");
+}
+
+TEST_F(CorrelationRun, FilterOnResizedOrOnInputFiles) {
+    label = "Filter";
+    writePair("p_small_mic");
+    writePair("p_small_ref");
+    writePair("p_low_mic");
+    // Resizing on: the resized files of the keys, read in one pass; missing ones are refused.
+    writeProjectFile(projectFile, kResizedMicrographKey, "p_small_mic");
+    EXPECT_FALSE(correlationFilterRun(port, false, services));
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0], "Error opening resized references file ");
+    EXPECT_TRUE(calls.empty());
+    writeProjectFile(projectFile, kResizedReferenceKey, "p_small_ref");
+    written = {{kFilteredMicrographKey, "p_low_mic"}};
+    ASSERT_TRUE(correlationFilterRun(port, false, services));
+    EXPECT_EQ(calls, (V{"label Resized micrograph", "clear", "trammelon", "store filterMicrographs", "offer",
+                        "filtered p_low_mic"}));
+    EXPECT_EQ(answers, (V{"GUI_MODE", head(), ".korvex_project_corr", "YES", "YES", "LOWPASS", "p_small_mic",
+                          "p_small_ref", "0.5", "NO", "*"}));
+    EXPECT_EQ(resizedAtStart, "p_small_mic");
+
+    // Without resizing: the input files, the resized keys gone before trammelon starts.
+    port.settings.resize = false;
+    calls.clear();
+    ASSERT_TRUE(correlationFilterRun(port, false, services));
+    EXPECT_EQ(calls, (V{"label Input micrograph", "clear", "trammelon", "store filterMicrographs", "offer",
+                        "filtered p_low_mic"}));
+    EXPECT_EQ(answers[5], "LOWPASS");
+    EXPECT_EQ(answers[6], "mics");
+    EXPECT_EQ(resizedAtStart, "");
+    EXPECT_EQ(readProjectFile(projectFile, kResizedReferenceKey), "");
+
+    // A filter that left no file: the tab offered, the show refused with the alert.
+    written = {{kFilteredMicrographKey, "none"}};
+    EXPECT_FALSE(correlationFilterRun(port, false, services));
+    EXPECT_EQ(dialog.alerts.back(), "Error opening filtered micrograph file: none");
+}
