@@ -211,10 +211,6 @@ void freshStart(bool keepFiltered, bool emptyInput) {
     redrawWindow();
 }
 
-void removeKeys(const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) reduceProjectFile(projectFile, key);
-}
-
 bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
 
 bool storeRun(const char* run) {
@@ -818,25 +814,12 @@ bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
 namespace {
 
 // Step 13 of the search: the three linked views with the boxes on the peaks.
-bool showSearch(const CorrelationSettings& s, bool runAll) {
+bool showSearch(const CorrelationSettings& s, bool runAll, const SearchDisplayPlan& plan, const std::string& ccf,
+                const std::string& filtered) {
     CL* l = pickCorrelationPickingLeftBox;
     CM* m = pickCorrelationPickingMiddleBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return false;
-    const ProjectKeys keys(projectFile, {"0246_PICK_CORRELATION_IMAGE", "0277_PICK_MICROGRAPH_FINAL_PEAKS",
-                                         "0274_PICK_MICROGRAPH_RESIZED", "0275_PICK_MICROGRAPH_FILTERED"});
-    const std::string& ccf = keys["0246_PICK_CORRELATION_IMAGE"];
-    if (ccf.empty()) {
-        alertOf("Correlation image file not found");
-        return false;
-    }
-    const std::string& peaksValue = keys["0277_PICK_MICROGRAPH_FINAL_PEAKS"];
-    if (peaksValue.empty() || !plotExists(peaksValue)) {
-        alertOf("Correlation peaks (plt) file not found");
-        return false;
-    }
-    const SearchDisplayPlan plan = searchDisplayPlan(
-        s, l->inputMicrograph->text(), keys["0274_PICK_MICROGRAPH_RESIZED"], peaksValue);
     l->outputCorrelationImages->text(ccf);
     r->inputMicrographTab->copy_label(plan.firstTab.c_str());
     if (!existingPair(plan.micrographs)) {
@@ -848,7 +831,6 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
                               s.resize ? kResizedTip : kSearchedInputTip));
     if (s.filter) {
         showFiltered(true);
-        const std::string& filtered = keys["0275_PICK_MICROGRAPH_FILTERED"];
         if (!existingPair(filtered)) {
             alertOf("Error opening KORVEX file: " + filtered);
             return false;
@@ -887,89 +869,15 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
 }  // namespace
 
 bool KorvexCorrelationPickingRunAll(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
     CM* m = pickCorrelationPickingMiddleBox;
-    if (l == nullptr || m == nullptr || pickCorrelationPickingRightBox == nullptr || b == nullptr) return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
+    if (!panesBuilt() || b == nullptr) return false;
     const bool runAll = b == m->runAllButton;
-    const bool direct = runAll || (!s.resize && !s.filter);
-    const std::string prefix = runPrefix();
-    std::string mics, refs;
-    int jobId = 0;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!haveProjectFile()) return false;
-        if (direct) {
-            mics = l->inputMicrograph->text();
-            refs = l->inputReferences->text();
-            for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
-                if (!existingPair(*name)) {
-                    if (services.popup) services.popup(why);
-                    return false;
-                }
-            return true;
-        }
-        const ProjectKeys keys(projectFile, {"0276_PICK_MICROGRAPH_FINAL", "0273_PICK_REFERENCE_FINAL"});
-        mics = keys["0276_PICK_MICROGRAPH_FINAL"];
-        if (!existingPair(mics)) return alertOf("Error opening micrograph file " + mics), false;
-        refs = keys["0273_PICK_REFERENCE_FINAL"];
-        if (!existingPair(refs)) return alertOf("Error opening references file " + refs), false;
-        return true;
+    CorrelationPagePort port = correlationPort(b);
+    port.showSearch = [s = port.settings, runAll](const SearchDisplayPlan& plan, const std::string& ccf,
+                                                 const std::string& filtered) {
+        return showSearch(s, runAll, plan, ccf, filtered);
     };
-    steps.clear = [&] { freshStart(s.filter, true); };
-    steps.refused = alertOf;
-    ProgramStep search = trammelonStep(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
-    // The direct case searches the input files it checked; they become the final files once the
-    // run is sure to start, and the resized and filtered files of earlier runs go.
-    search.before = [&](const PressState&) {
-        if (!direct) return true;
-        if (!writeProjectFileEntries(projectFile, {{"0276_PICK_MICROGRAPH_FINAL", mics}, {"0273_PICK_REFERENCE_FINAL", refs}},
-                                     "")) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        removeKeys(directSearchRemovedKeys());
-        sortProjectFile(projectFile, "");
-        return true;
-    };
-    search.after = [&](const PressState& press) {
-        jobId = press.jobId;
-        return AfterRun::next;
-    };
-    steps.programs = {search};
-    if (searchRescales(s, runAll)) {
-        // lorvane rescales the peaks to the input micrographs: in a job script the peaks of the
-        // search are not there yet, and the name trammelon gives them is typed (a replay runs
-        // nothing and shows what the keys name).
-        ProgramStep lorvane;
-        lorvane.run = "lorvane";
-        lorvane.head = false;
-        std::string output = uncoarsePeaksFile(prefix, trammelonValues());
-        lorvane.build = [&, output](ProgramLists& lists) {
-            std::string peaks;
-            if (jobId != 0 || loadOnly) {
-                peaks = prefix + trammelonValues().PLT_PEAKS_SUFFIX + ".plt";
-            } else {
-                const std::string v = readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS");
-                if (v.empty() || !plotExists(v)) return std::string("Correlation peaks (plt) file not found");
-                peaks = peaksPltFile(v);
-            }
-            lists.command = {"plt", "lorvane"};
-            lists.answers = lorvaneAnswers(peaks, output, s.summing);
-            return std::string();
-        };
-        lorvane.after = [output](const PressState&) {
-            if (writeProjectFileEntries(projectFile, {{"0247_PICK_CORRELATION_PEAKS", output}}, "")) return AfterRun::next;
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return AfterRun::fail;
-        };
-        steps.programs.push_back(lorvane);
-    }
-    steps.store = [runAll] { return storeRun(runAll ? "runAll" : "findParticles"); };
-    steps.show = [&] { return showSearch(s, runAll); };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationSearchRun(port, runAll, loadOnly, shellRunServices());
 }
 
 // ================================ extraction and selection ================================

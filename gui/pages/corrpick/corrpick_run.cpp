@@ -110,3 +110,99 @@ bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const 
     };
     return runPageCycle(steps, port.button, loadOnly, services);
 }
+
+bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    const bool direct = runAll || (!s.resize && !s.filter);
+    const std::string prefix = correlationRunPrefix(iPrefix, trammelonValues());
+    std::string mics, refs;
+    int jobId = 0;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        if (!haveProjectFile()) return false;
+        if (direct) {
+            mics = port.micrographs;
+            refs = port.references;
+            for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
+                if (!existingPair(*name)) {
+                    if (services.popup) services.popup(why);
+                    return false;
+                }
+            return true;
+        }
+        const ProjectKeys keys(projectFile, {kFinalMicrographKey, kFinalReferenceKey});
+        mics = keys[kFinalMicrographKey];
+        if (!existingPair(mics)) return alertOf("Error opening micrograph file " + mics), false;
+        refs = keys[kFinalReferenceKey];
+        if (!existingPair(refs)) return alertOf("Error opening references file " + refs), false;
+        return true;
+    };
+    steps.clear = [&] { port.clear(s.filter, true); };
+    steps.refused = alertOf;
+    ProgramStep search =
+        trammelonStep(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
+    // The direct case searches the input files it checked; they become the final files once the
+    // run is sure to start, and the resized and filtered files of earlier runs go.
+    search.before = [&](const PressState&) {
+        if (!direct) return true;
+        if (!writeProjectFileEntries(projectFile, {{kFinalMicrographKey, mics}, {kFinalReferenceKey, refs}}, "")) {
+            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return false;
+        }
+        for (const std::string& key : directSearchRemovedKeys()) reduceProjectFile(projectFile, key);
+        sortProjectFile(projectFile, "");
+        return true;
+    };
+    search.after = [&](const PressState& press) {
+        jobId = press.jobId;
+        return AfterRun::next;
+    };
+    steps.programs = {search};
+    if (searchRescales(s, runAll)) {
+        // lorvane rescales the peaks to the input micrographs: in a job script the peaks of the
+        // search are not there yet, and the name trammelon gives them is typed (a replay runs
+        // nothing and shows what the keys name).
+        ProgramStep lorvane;
+        lorvane.run = "lorvane";
+        lorvane.head = false;
+        std::string output = uncoarsePeaksFile(prefix, trammelonValues());
+        lorvane.build = [&, output](ProgramLists& lists) {
+            std::string peaks;
+            if (jobId != 0 || loadOnly) {
+                peaks = prefix + trammelonValues().PLT_PEAKS_SUFFIX + ".plt";
+            } else {
+                const std::string v = readProjectFile(projectFile, kFinalPeaksKey);
+                if (v.empty() || !plotExists(v)) return std::string("Correlation peaks (plt) file not found");
+                peaks = peaksPltFile(v);
+            }
+            lists.command = {"plt", "lorvane"};
+            lists.answers = lorvaneAnswers(peaks, output, s.summing);
+            return std::string();
+        };
+        lorvane.after = [output](const PressState&) {
+            if (writeProjectFileEntries(projectFile, {{kCorrelationPeaksKey, output}}, "")) return AfterRun::next;
+            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return AfterRun::fail;
+        };
+        steps.programs.push_back(lorvane);
+    }
+    steps.store = [&] { return port.store(runAll ? "runAll" : "findParticles"); };
+    steps.show = [&] {
+        const ProjectKeys keys(projectFile,
+                               {kCorrelationImageKey, kFinalPeaksKey, kResizedMicrographKey, kFilteredMicrographKey});
+        const std::string& ccf = keys[kCorrelationImageKey];
+        if (ccf.empty()) {
+            alertOf("Correlation image file not found");
+            return false;
+        }
+        const std::string& peaksValue = keys[kFinalPeaksKey];
+        if (peaksValue.empty() || !plotExists(peaksValue)) {
+            alertOf("Correlation peaks (plt) file not found");
+            return false;
+        }
+        const SearchDisplayPlan plan = searchDisplayPlan(s, port.micrographs, keys[kResizedMicrographKey], peaksValue);
+        return port.showSearch(plan, ccf, keys[kFilteredMicrographKey]);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}

@@ -1,4 +1,4 @@
-// The correlation-picking page's resize and filter runs as plain functions on the pages' run
+// The correlation-picking page's resize, filter and search runs as plain functions on the pages' run
 // cycle: the page hands in its values as they stand and its few widget operations (the fresh
 // start, the label of the first view, the page dump, the views of the results); the runs do the
 // checks, trammelon's answers, the stale keys and the reads of the result keys.
@@ -15,6 +15,12 @@
 inline constexpr const char* kResizedMicrographKey = "0274_PICK_MICROGRAPH_RESIZED";
 inline constexpr const char* kResizedReferenceKey = "0271_PICK_REFERENCE_RESIZED";
 inline constexpr const char* kFilteredMicrographKey = "0275_PICK_MICROGRAPH_FILTERED";
+// ... and of the search.
+inline constexpr const char* kFinalMicrographKey = "0276_PICK_MICROGRAPH_FINAL";
+inline constexpr const char* kFinalReferenceKey = "0273_PICK_REFERENCE_FINAL";
+inline constexpr const char* kCorrelationImageKey = "0246_PICK_CORRELATION_IMAGE";
+inline constexpr const char* kFinalPeaksKey = "0277_PICK_MICROGRAPH_FINAL_PEAKS";
+inline constexpr const char* kCorrelationPeaksKey = "0247_PICK_CORRELATION_PEAKS";
 
 struct CorrelationPagePort {
     CorrelationSettings settings;            // the page's values at the press
@@ -29,6 +35,10 @@ struct CorrelationPagePort {
     std::function<void()> offerFiltered;                        // the filtered view's tab shown
     // The filtered micrographs in their view; true when it could read them.
     std::function<bool(const std::string& filtered)> showFiltered;
+    // The search's views: the micrographs of `plan` (the first tab labelled as it says), the
+    // filtered ones `filtered` with filtering on, and the correlation images `ccf`, boxed on the
+    // peaks; true when every view could read its images.
+    std::function<bool(const SearchDisplayPlan& plan, const std::string& ccf, const std::string& filtered)> showSearch;
     RunButtonPort button;
 };
 
@@ -44,3 +54,10 @@ bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const 
 // filter (without resizing the resized files of an earlier run go once it is sure to start), the
 // page dump, then the filtered micrographs its key names.
 bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services);
+
+// "Find particles" or, with `runAll`, "Run All": the direct case (Run All, or neither resizing nor
+// filtering) searches the inputs, which become the final files once the run is sure to start (the
+// resized and filtered files of earlier runs go); otherwise the final files of the keys. trammelon's
+// search, lorvane rescaling the peaks of resized micrographs, the page dump, then the views of the
+// result keys.
+bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loadOnly, const RunServices& services);

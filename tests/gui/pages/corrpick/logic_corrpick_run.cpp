@@ -1,7 +1,7 @@
 // The correlation page's resize and filter runs on a fake port, without a display: the refusals
 // before trammelon, its command and answers after the head, the page dump, the result keys read for
-// the shows, a show refused for a missing file, and the resized files of an earlier run removed
-// just before an unresized filter starts.
+// the shows, a show refused for a missing file, the resized files of an earlier run removed just
+// before an unresized filter starts, and the search with the final files and lorvane's rescaling.
 #include <gtest/gtest.h>
 
 #include "../common/fake_run.h"
@@ -46,9 +46,15 @@ protected:
             calls.push_back("filtered " + name);
             return true;
         };
+        port.showSearch = [this](const SearchDisplayPlan& plan, const std::string& ccf, const std::string& filtered) {
+            calls.push_back("search " + plan.firstTab + " " + plan.micrographs + " " + plan.peaks + " " + ccf + " " +
+                            filtered);
+            return true;
+        };
         port.button = button();
         services.execute = [this](ProgramLists& l, int) {
             calls.push_back(l.command.back());
+            runs.push_back(l.answers);
             command = l.command;
             answers = l.answers;
             resizedAtStart = readProjectFile(projectFile, kResizedMicrographKey);
@@ -59,6 +65,7 @@ protected:
 
     CorrelationPagePort port;
     V command, answers;
+    std::vector<V> runs;
     std::string resizedAtStart;
     std::vector<std::pair<std::string, std::string>> written;
     std::string head() const { return "p" + trammelonValues().PREFIX_APPENDIX; }
@@ -130,4 +137,44 @@ TEST_F(CorrelationRun, FilterOnResizedOrOnInputFiles) {
     written = {{kFilteredMicrographKey, "none"}};
     EXPECT_FALSE(correlationFilterRun(port, false, services));
     EXPECT_EQ(dialog.alerts.back(), "Error opening filtered micrograph file: none");
+}
+
+TEST_F(CorrelationRun, SearchOnTheFinalFilesThenLorvaneOrRunAllOnTheInputs) {
+    label = "Find particles";
+    writePair("p_low_mic");
+    writePair("p_low_ref");
+    writeProjectFileEntries(projectFile, {{kFinalMicrographKey, "p_low_mic"}, {kFinalReferenceKey, "p_low_ref"}}, "");
+    port.settings.box = 60;
+    port.settings.peakDistance = 30;
+    port.settings.edgeDistance = 30;
+    const std::string peaks = head() + trammelonValues().PLT_PEAKS_SUFFIX;
+    spit(dir / (peaks + ".plt"), "1 2 1\n");
+    written = {{kCorrelationImageKey, "p_ccf"}, {kFinalPeaksKey, peaks}, {kResizedMicrographKey, "p_small_mic"},
+               {kFilteredMicrographKey, "p_low_mic"}};
+    ASSERT_TRUE(correlationSearchRun(port, false, false, services));
+    const std::string uncoarse = uncoarsePeaksFile(head(), trammelonValues());
+    EXPECT_EQ(calls, (V{"clear keep empty", "trammelon", "lorvane", "store findParticles",
+                        "search Resized micrograph p_small_mic " + peaks + ".plt p_ccf p_low_mic"}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(V(runs[0].begin() + 3, runs[0].begin() + 8), (V{"YES", "YES", "CCF_MATCHING", "p_low_mic,1", "p_low_ref"}));
+    EXPECT_EQ(runs[1], (V{"COORDINATES_ONLY", "UNCOARSE", peaks + ".plt", uncoarse, "3", "*"}));
+    EXPECT_EQ(readProjectFile(projectFile, kCorrelationPeaksKey), uncoarse);
+
+    // Run All: the inputs become the final files before trammelon, the resized ones go; no lorvane.
+    calls.clear();
+    runs.clear();
+    label = "Run All";
+    ASSERT_TRUE(correlationSearchRun(port, true, false, services));
+    EXPECT_EQ(calls, (V{"clear keep empty", "trammelon", "store runAll",
+                        "search Resized micrograph p_small_mic " + peaks + ".plt p_ccf p_low_mic"}));
+    EXPECT_EQ(runs[0][6], "mics,1");
+    EXPECT_EQ(resizedAtStart, "");
+    EXPECT_EQ(readProjectFile(projectFile, kFinalMicrographKey), "mics");
+    EXPECT_EQ(readProjectFile(projectFile, kFinalReferenceKey), "refs");
+
+    // A search that left no correlation image: the show refused with the alert.
+    written = {{kCorrelationImageKey, ""}};
+    writeProjectFile(projectFile, kCorrelationImageKey, "");
+    EXPECT_FALSE(correlationSearchRun(port, true, false, services));
+    EXPECT_EQ(dialog.alerts.back(), "Correlation image file not found");
 }
