@@ -49,8 +49,6 @@ using CR = KorvexPickParticlesRight;
 
 constexpr int kPage = kCorrelationPage;
 
-const char* const kBrowseMicrographs = "\nPlease browse for micrograph file to be processed.\n\n";
-const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
 const char* const kResetAutomaticTip = "All values will be reset to the values in automatic mode.";
 const char* const kResetDefaultTip =
     "All values will be reset to the default values, which are your values used in the previous Run.";
@@ -129,13 +127,6 @@ Fl_Button* button(int x, int y, int w, const char* text, Fl_Callback* cb, void* 
 
 void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
 
-bool haveProjectFile() {
-    if (!projectFile.empty()) return true;
-    alertOf("KORVEX project file not found");
-    return false;
-}
-
-std::string runPrefix() { return correlationRunPrefix(iPrefix, trammelonValues()); }
 
 std::optional<CorrelationHeader> micrographHeader() {
     const CL* l = pickCorrelationPickingLeftBox;
@@ -974,25 +965,40 @@ bool showExtracted(const PickingColumn& c) {
 
 }  // namespace
 
-bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    CR* r = pickCorrelationPickingRightBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || r == nullptr || b == nullptr) return false;
-    const PickingColumn& c = correlationColumn();
-    const RunServices services = shellRunServices();
-    const ExtractionOptions o = r->extractionOptions();
-    const std::string input = l->inputMicrograph->text();
-    const double box = pickCorrelationPickingMiddleBox->objectParameters_4->value();
-    std::string peaks;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!haveProjectFile()) return false;
-        peaks = readProjectFile(projectFile, c.peaksKey);
-        if (peaks.empty()) return alertOf(c.peaksMissing), false;
-        return true;
+namespace {
+
+// The result pane as its extraction and polishing runs see it.
+PickingResultsPort resultsPort(Fl_Widget* b) {
+    PickingResultsPort p;
+    p.column = correlationColumn();
+    const ExtractionOptions o = pickCorrelationPickingRightBox->extractionOptions();
+    p.options = [o] { return o; };
+    p.input = [input = pickCorrelationPickingLeftBox->inputMicrograph->text()] { return input; };
+    p.box = [box = pickCorrelationPickingMiddleBox->objectParameters_4->value()] { return box; };
+    p.store = [](const std::string& run) {
+        CM* m = pickCorrelationPickingMiddleBox;
+        CR* r = pickCorrelationPickingRightBox;
+        return m != nullptr && r != nullptr && m->dumpToProjectFile(run.c_str()) &&
+               r->dumpExtractParticlesValuesToProjectFile(run.c_str());
     };
-    steps.clear = [] {
+    p.takeAllParticles = takeAll;
+    p.allParticles = [] {
+        return pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputAllParticles->text() : "";
+    };
+    p.goodParticles = [] {
+        return pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputGoodParticles->text() : "";
+    };
+    p.showExtraction = [] { return showExtracted(correlationColumn()); };
+    p.button = buttonPort(b);
+    return p;
+}
+
+}  // namespace
+
+bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    PickingResultsPort port = resultsPort(b);
+    port.clear = [] {
         CL* l = pickCorrelationPickingLeftBox;
         CR* r = pickCorrelationPickingRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -1002,49 +1008,7 @@ bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
         holdBack(r->finalParticlesTab);
         redrawWindow();
     };
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "extractParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = cutAnswers(c, input, peaks, box);
-        return std::string();
-    };
-    kelvarn.after = [&](const PressState& press) {
-        CM* m = pickCorrelationPickingMiddleBox;
-        CR* r = pickCorrelationPickingRightBox;
-        if (m == nullptr || r == nullptr || !m->dumpToProjectFile("extractParticles") ||
-            !r->dumpExtractParticlesValuesToProjectFile("extractParticles"))
-            return AfterRun::fail;
-        if (press.jobId != 0) return AfterRun::stop;
-        if (!takeAll()) return AfterRun::fail;
-        if (!o.useAll) return AfterRun::next;
-        const std::string all = readProjectFile(projectFile, c.allKey);
-        if (!writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "")) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return AfterRun::fail;
-        }
-        return AfterRun::stop;
-    };
-    ProgramStep tolvane;
-    tolvane.run = "tolvane";
-    tolvane.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    tolvane.recorded = false;
-    tolvane.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "tolvane"};
-        const std::string all = pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputAllParticles->text() : "";
-        lists.answers = selectionAnswers(c, all, o, runPrefix() + trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt");
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    if (!o.useAll) steps.programs.push_back(tolvane);
-    steps.store = [] { return true; };   // stored right after kelvarn
-    steps.show = [&] {
-        if (loadOnly && !takeAll()) return false;
-        return showExtracted(c);
-    };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationExtractionRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexCorrelationPickingLoadRunExtractParticles(bool) {
@@ -1059,44 +1023,23 @@ bool KorvexCorrelationPickingLoadExtractParticles(const std::string&) {
 // ================================ further polishing ================================
 
 bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
     CR* r = pickCorrelationPickingRightBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || r == nullptr || b == nullptr) return false;
-    const PickingColumn& c = correlationColumn();
-    const RunServices services = shellRunServices();
+    if (!panesBuilt() || b == nullptr) return false;
     const bool range = b == r->removeParticlesButton;
     const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = haveProjectFile;
-    steps.clear = [] {
+    PickingResultsPort port = resultsPort(b);
+    port.clear = [] {
         if (CR* r = pickCorrelationPickingRightBox) holdBack(r->finalParticlesTab);
         redrawWindow();
     };
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "removeParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
-                                         range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    steps.store = [&] {
-        return storeRun("removeParticles") && pickCorrelationPickingRightBox != nullptr &&
+    port.store = [first, last](const std::string& run) {
+        return storeRun(run.c_str()) && pickCorrelationPickingRightBox != nullptr &&
                pickCorrelationPickingRightBox->storePolishing(first, last);
     };
-    steps.show = [&] {
+    port.showPolishing = [range, loadOnly, first, last](const std::string& good, const std::string& final) {
         CL* l = pickCorrelationPickingLeftBox;
         CR* r = pickCorrelationPickingRightBox;
         if (l == nullptr || r == nullptr) return false;
-        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
-        const std::string& good = keys[c.goodKey];
-        if (!existingPair(good)) return alertOf("File with good particles not found."), false;
-        const std::string& final = keys[c.finalKey];
-        if (!existingPair(final)) return alertOf("File with final particles not found."), false;
         r->showTab(r->finalParticlesTab, true, 4);
         galleryIn(r->finalParticlesTab, final)->tooltip("The final particles are shown here.");
         if (range && !loadOnly) {
@@ -1110,7 +1053,8 @@ bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
         redrawWindow();
         return true;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationPolishingRun(port, range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt,
+                                   loadOnly, shellRunServices());
 }
 
 bool KorvexCorrelationPickingLoadRunRemoveParticles(bool) {

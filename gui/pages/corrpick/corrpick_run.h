@@ -1,15 +1,19 @@
-// The correlation-picking page's resize, filter and search runs as plain functions on the pages' run
+// The correlation-picking page's resize, filter and search runs and its result pane's extraction
+// and polishing as plain functions on the pages' run
 // cycle: the page hands in its values as they stand and its few widget operations (the fresh
 // start, the label of the first view, the page dump, the views of the results); the runs do the
 // checks, trammelon's answers, the stale keys and the reads of the result keys.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/common/run_cycle.h"
 #include "pages/corrpick/corrpick_logic.h"
+#include "pages/extraction/results_port.h"
 
 // The result keys of the resize and filter runs.
 inline constexpr const char* kResizedMicrographKey = "0274_PICK_MICROGRAPH_RESIZED";
@@ -61,3 +65,13 @@ bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const 
 // search, lorvane rescaling the peaks of resized micrographs, the page dump, then the views of the
 // result keys.
 bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loadOnly, const RunServices& services);
+
+// "Extract Particles" (or its load-only replay): kelvarn cuts the particles of the peaks key, the
+// page and its extraction block are stored, then tolvane selects the good ones (at once), or with
+// "Use all" every particle is good; in a job script the press ends after kelvarn.
+bool correlationExtractionRun(const PickingResultsPort& port, bool loadOnly, const RunServices& services);
+
+// "Remove Particles" (`range`: the first and last kept) or "Use all", or its replay: kelvarn on the
+// good particles, the page and its polishing block stored, then the good and final stacks shown.
+bool correlationPolishingRun(const PickingResultsPort& port, std::optional<std::pair<double, double>> range,
+                             bool loadOnly, const RunServices& services);

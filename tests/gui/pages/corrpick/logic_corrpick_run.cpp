@@ -178,3 +178,82 @@ TEST_F(CorrelationRun, SearchOnTheFinalFilesThenLorvaneOrRunAllOnTheInputs) {
     EXPECT_FALSE(correlationSearchRun(port, true, false, services));
     EXPECT_EQ(dialog.alerts.back(), "Correlation image file not found");
 }
+
+namespace {
+
+class CorrelationResults : public CorrelationRun {
+protected:
+    void SetUp() override {
+        CorrelationRun::SetUp();
+        label = "Extract Particles";
+        writeProjectFile(projectFile, "0247_PICK_CORRELATION_PEAKS", "p_uncoarse.plt");
+        results.column = correlationColumn();
+        results.options = [this] { return o; };
+        results.input = [] { return std::string("mics"); };
+        results.box = [] { return 40.0; };
+        results.clear = [this] { calls.push_back("clear"); };
+        results.store = [this](const std::string& run) {
+            calls.push_back("store " + run);
+            return true;
+        };
+        results.takeAllParticles = [this] {
+            calls.push_back("take");
+            return true;
+        };
+        results.allParticles = [] { return std::string("p_all"); };
+        results.showExtraction = [this] {
+            calls.push_back("show extraction");
+            return true;
+        };
+        results.showPolishing = [this](const std::string& good, const std::string& final) {
+            calls.push_back("show " + good + " " + final);
+            return true;
+        };
+        results.button = button();
+    }
+    PickingResultsPort results;
+    ExtractionOptions o;
+};
+
+}  // namespace
+
+TEST_F(CorrelationResults, ExtractionWithTolvaneOrUseAllThenPolishing) {
+    written = {{"0285_PICK_CORRELATION_PARTICLES_ALL", "p_all"}};
+    ASSERT_TRUE(correlationExtractionRun(results, false, services));
+    EXPECT_EQ(calls, (V{"clear", "kelvarn", "store extractParticles", "take", "tolvane", "show extraction"}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(V(runs[0].begin() + 3, runs[0].end()),
+              (V{"CUT_IMAGES", "CORRELATION_PICKING", "mics", "p_uncoarse.plt", "40,40", "*"}));
+    EXPECT_EQ(runs[1][3], "PARTICLES_CORRELATION");
+    EXPECT_EQ(runs[1][4], "p_all");
+    EXPECT_EQ(runs[1][runs[1].size() - 2], head() + trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt");
+
+    // "Use all": every particle good, no tolvane.
+    o.useAll = true;
+    calls.clear();
+    ASSERT_TRUE(correlationExtractionRun(results, false, services));
+    EXPECT_EQ(calls, (V{"clear", "kelvarn", "store extractParticles", "take", "show extraction"}));
+    EXPECT_EQ(readProjectFile(projectFile, "0286_PICK_CORRELATION_PARTICLES_GOOD"), "p_all");
+    EXPECT_EQ(readProjectFile(projectFile, "0294_LAST_PARTICLES_PICKED"), "p_all");
+
+    // The polishing of a range; then a polishing that left no final stack.
+    writePair("p_all");
+    writePair("p_final");
+    written = {{"0287_PICK_CORRELATION_PARTICLES_FINAL", "p_final"}};
+    calls.clear();
+    runs.clear();
+    ASSERT_TRUE(correlationPolishingRun(results, std::pair{2.0, 5.0}, false, services));
+    EXPECT_EQ(calls, (V{"clear", "kelvarn", "store removeParticles", "show p_all p_final"}));
+    EXPECT_EQ(V(runs[0].begin() + 3, runs[0].end()),
+              (V{"EXTRACT_IMAGES", "CORRELATION_PICKING", "p_all", "RANGE_OF_IMAGES", "2,5", "*"}));
+    written = {{"0287_PICK_CORRELATION_PARTICLES_FINAL", "none"}};
+    EXPECT_FALSE(correlationPolishingRun(results, std::nullopt, false, services));
+    EXPECT_EQ(dialog.alerts.back(), "File with final particles not found.");
+
+    // No peaks of a search: refused before kelvarn.
+    writeProjectFile(projectFile, "0247_PICK_CORRELATION_PEAKS", "");
+    calls.clear();
+    EXPECT_FALSE(correlationExtractionRun(results, false, services));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(dialog.alerts.back(), "Correlation peaks (PLT) file not found");
+}
