@@ -1,6 +1,8 @@
-// The reference page's cut of hand-picked references on a fake port, without a display: the
-// refusals before kelvarn, the picks written before it reads them, its command and answers, the
-// page dump, the result key read for the show, and a show refused for a missing stack.
+// The reference page's runs on fake ports, without a display. The cut of hand-picked references:
+// the refusals before kelvarn, the picks written before it reads them, its command and answers, the
+// page dump, the result key read for the show, and a show refused for a missing stack. The
+// pretreatment: its refusals, aldrevin's request before the head, the steps' stacks from their
+// keys, a missing step, and the hand-over keys of a run (none for a replay).
 #include <gtest/gtest.h>
 
 #include "../../shell/logic_utilities_support.h"
@@ -98,4 +100,86 @@ TEST_F(ReferenceCut, RefusalsAndAMissingStack) {
     EXPECT_EQ(calls, (V{"clear", "picks", "kelvarn", "store extractParticlesRun"}));
     ASSERT_EQ(dialog.alerts.size(), 3u);
     EXPECT_EQ(dialog.alerts[2], "Error opening reference file p_refs_cut");
+}
+
+namespace {
+
+class Pretreat : public FakeRunTest {
+protected:
+    void SetUp() override {
+        startPage(11, "p", ".korvex_project_refs", "0000_SINGLE_PARTICLES_ANALYIS:\n");
+        label = "Run";
+        port.input = "refs";
+        port.source = RefSource::Particles;
+        port.clear = [this] { calls.push_back("clear"); };
+        port.store = [this](const std::string& run) {
+            calls.push_back("store " + run);
+            return true;
+        };
+        port.showStep = [this](int step, const std::string& name, bool final) {
+            calls.push_back("step " + std::to_string(step) + " " + name + (final ? " final" : ""));
+            return true;
+        };
+        port.showFinal = [this](const std::string& name, bool ownTab) {
+            calls.push_back("final " + name + (ownTab ? " own tab" : ""));
+            return true;
+        };
+        port.shown = [this](bool read) { calls.push_back(read ? "shown" : "shown unread"); };
+        port.button = button();
+        services.execute = [this](ProgramLists& l, int) {
+            calls.push_back(l.command.back());
+            answers = l.answers;
+            for (const auto& [key, value] : written) writeProjectFile(projectFile, key, value);
+            return true;
+        };
+    }
+    PretreatPort port;
+    V answers;
+    std::vector<std::pair<std::string, std::string>> written = {
+        {kCentredKey, "p_cen"}, {kAlignedKey, "p_ali"}, {kRotSymmKey, "p_sym"}, {kPreparedKey, "p_sym"}};
+};
+
+}  // namespace
+
+TEST_F(Pretreat, StepsFromTheirKeysThenTheHandOver) {
+    for (const char* name : {"p_cen", "p_ali", "p_sym"}) writePair(name);
+    ASSERT_TRUE(pretreatRun(port, false, services));
+    EXPECT_EQ(calls, (V{"clear", "aldrevin", "store pretreatReferencesRun", "step 1 p_cen", "step 3 p_ali",
+                        "step 4 p_sym final", "final p_sym", "shown"}));
+    ASSERT_GE(answers.size(), 5u);
+    EXPECT_EQ(V(answers.begin(), answers.begin() + 5),
+              (V{"CORRELATION_PICK", "GUI_MODE", "p", ".korvex_project_refs", "refs"}));
+    EXPECT_EQ(readProjectFile(projectFile, kReferenceTypeKey), referenceTypeWord(RefSource::Particles));
+    EXPECT_EQ(readProjectFile(projectFile, kReferenceKey), "");
+
+    // References cut from a micrograph hand over the input itself; a replay writes no key.
+    port.source = RefSource::Micrograph;
+    calls.clear();
+    ASSERT_TRUE(pretreatRun(port, false, services));
+    EXPECT_EQ(readProjectFile(projectFile, kReferenceKey), "refs");
+    writeProjectFile(projectFile, kReferenceKey, "other");
+    calls.clear();
+    ASSERT_TRUE(pretreatRun(port, true, services));
+    EXPECT_EQ(calls, (V{"clear", "step 1 p_cen", "step 3 p_ali", "step 4 p_sym final", "final p_sym", "shown"}));
+    EXPECT_EQ(readProjectFile(projectFile, kReferenceKey), "other");
+}
+
+TEST_F(Pretreat, RefusalsAndAMissingStep) {
+    port.input = "";
+    EXPECT_FALSE(pretreatRun(port, false, services));
+    EXPECT_EQ(calls, (V{"popup\nPlease browse for references file to be processed.\n\n"}));
+    port.input = "refs";
+    port.source = RefSource::Unset;
+    calls.clear();
+    EXPECT_FALSE(pretreatRun(port, false, services));
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    EXPECT_EQ(dialog.alerts[0], "\nPlease choose the source of references first\n\n");
+    // The aligned step left no stack: the steps before it shown, then the alert; no hand-over.
+    port.source = RefSource::ClassAverages;
+    writePair("p_cen");
+    EXPECT_FALSE(pretreatRun(port, false, services));
+    EXPECT_EQ(calls, (V{"clear", "aldrevin", "store pretreatReferencesRun", "step 1 p_cen"}));
+    EXPECT_EQ(dialog.alerts.back(), "Error opening related aligned references file: p_ali");
+    EXPECT_EQ(readProjectFile(projectFile, kReferenceTypeKey), "");
 }
