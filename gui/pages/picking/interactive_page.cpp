@@ -75,16 +75,6 @@ void clearPrintOut() {
     if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->clear();
 }
 
-// The stack a result key names in a gallery of its tab; null (alerted) when the key names none.
-KorvexGallery* showStack(R* r, Fl_Group* tab, const char* key, const std::string& missing, const char* title) {
-    const std::string name = readProjectFile(projectFile, key);
-    if (!korvexFileExists(name)) {
-        alert(missing + name);
-        return nullptr;
-    }
-    return tabGallery(r->displayTabs, tab, name, title);
-}
-
 }  // namespace
 
 // ================================ the left pane ================================
@@ -475,10 +465,12 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     steps.programs = {kelvarn};
     steps.store = [&] { return m->dumpToProjectFile(kCutRun); };
     steps.show = [&] {
-        KorvexGallery* g = showStack(r, r->extractedParticlesTab, kInteractiveAllKey, "Error opening particles file ",
-                                     "Selected particles");
-        if (g == nullptr) return false;
         const std::string name = readProjectFile(projectFile, kInteractiveAllKey);
+        if (!korvexFileExists(name)) {
+            alert("Error opening particles file " + name);
+            return false;
+        }
+        KorvexGallery* g = tabGallery(r->displayTabs, r->extractedParticlesTab, name, "Selected particles");
         l->outputPicked->text(name);
         g->mark(true);
         if (!g->valid) return false;

@@ -463,7 +463,7 @@ TEST_F(CorrelationPickingPage, EachReplayedShowReadsItsResultKeysOnce) {
     gl_test::OpenCounter counter(projectFile);
     ASSERT_TRUE(counter.watching());
     EXPECT_TRUE(load()) << panelText();
-    // The restore's page keys and the replays' own reads and writes, each show's keys in one read.
+    // The whole Load opens the file eleven times, each show reading its result keys in one pass.
     EXPECT_EQ(counter.opens(), 11);
 }
 
