@@ -1,10 +1,10 @@
 // The modulation-picking page's rules as plain data, without widgets: the ostenmar defaults, the
 // object parameters and location limits from the input's header, the location choice, the answers
-// typed into ostenmar, kelvarn, tolvane and fenwold, the presets of the polishing spinners, the
-// good stack's image count and the copy of the final coordinates.
+// typed into ostenmar and the page's column of names and words.
 //
-// The extraction and polishing rules it shares with the correlation-picking page are in
-// pages/extraction/extraction_logic.h.
+// The extraction and polishing rules it shares with the correlation-picking page (the answers of
+// kelvarn, tolvane and fenwold, the presets of the polishing spinners, the good stack's image count
+// and the copy of the final coordinates) are in pages/extraction/extraction_logic.h.
 #pragma once
 
 #include <cstdint>
