@@ -24,6 +24,7 @@
 
 #include "gui_bench_support.h"
 #include "pages/common/page_keys.h"
+#include "pages/extraction/extraction_state.h"
 #include "pages/picking/modulation_logic.h"
 #include "pages/picking/modulation_state.h"
 #include "shell/dialogs.h"

@@ -141,8 +141,10 @@ namespace {
 
 std::string yesNo(bool on) { return on ? "YES" : "NO"; }
 
-std::vector<std::string> head(const CorrelationSettings& s, const char* mode) {
-    return {"GUI_MODE", s.prefix, s.projectFile, yesNo(s.resize), yesNo(cutOffTyped(s.filter, s.cutOff)), mode};
+// The answers after the work-flow head: whether the micrographs are resized and filtered, and
+// what the run does.
+std::vector<std::string> modeAnswers(const CorrelationSettings& s, const char* mode) {
+    return {yesNo(s.resize), yesNo(cutOffTyped(s.filter, s.cutOff)), mode};
 }
 
 void addMpi(std::vector<std::string>& a, const CorrelationSettings& s) {
@@ -159,14 +161,14 @@ std::string twice(const std::string& v) { return v + "," + v; }
 
 std::vector<std::string> resizeAnswers(const CorrelationSettings& s, const std::string& micrographs,
                                        const std::string& references) {
-    std::vector<std::string> a = head(s, "RESIZE");
+    std::vector<std::string> a = modeAnswers(s, "RESIZE");
     a.insert(a.end(), {micrographs, references, pageKeyWhole(s.summing), "NO", "*"});
     return a;
 }
 
 std::vector<std::string> filterAnswers(const CorrelationSettings& s, const std::string& micrographs,
                                        const std::string& references) {
-    std::vector<std::string> a = head(s, "LOWPASS");
+    std::vector<std::string> a = modeAnswers(s, "LOWPASS");
     a.insert(a.end(), {micrographs, references, pageKeyReal(s.cutOff)});
     addMpi(a, s);
     a.push_back("*");
@@ -175,7 +177,7 @@ std::vector<std::string> filterAnswers(const CorrelationSettings& s, const std::
 
 std::vector<std::string> searchAnswers(const CorrelationSettings& s, bool runAll, const std::string& micrographs,
                                        const std::string& references) {
-    std::vector<std::string> a = head(s, "CCF_MATCHING");
+    std::vector<std::string> a = modeAnswers(s, "CCF_MATCHING");
     std::string m = micrographs;
     if (s.mode == 1) m += "," + std::to_string(s.first);
     if (s.mode == 2) m += "," + std::to_string(s.first) + "," + std::to_string(s.last);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/picking/modulation_logic.h"
+#include "pages/extraction/extraction_logic.h"
 #include "shell/auto_values.h"
 
 constexpr int kCorrelationPage = 12;
@@ -110,8 +110,6 @@ bool cutOffTyped(bool filterOn, double cutOff);
 
 // The values of the page the runs read.
 struct CorrelationSettings {
-    std::string prefix;        // the run prefix
-    std::string projectFile;
     bool resize = true, filter = true;
     double summing = 2;
     double cutOff = 0.8;
@@ -123,7 +121,7 @@ struct CorrelationSettings {
     int mode = 1, first = 1, last = 1;   // the location choice: 0 all, 1 a test location, 2 a range
 };
 
-// "RESIZE": the whole answer list, "GUI_MODE" first and "*" last.
+// The answers typed after the work-flow head, "*" last. "RESIZE":
 std::vector<std::string> resizeAnswers(const CorrelationSettings& s, const std::string& micrographs,
                                        const std::string& references);
 // "LOWPASS" on the given files (the resized ones when resizing is on).

@@ -14,12 +14,14 @@
 #include <sys/stat.h>
 
 #include "pages/common/header_store.h"
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/tolvane_struct.h"
+#include "pages/corrpick/corrpick_run.h"
 #include "pages/corrpick/corrpick_state.h"
-#include "pages/picking/modulation_state.h"
+#include "pages/extraction/extraction_state.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -47,8 +49,6 @@ using CR = KorvexPickParticlesRight;
 
 constexpr int kPage = kCorrelationPage;
 
-const char* const kBrowseMicrographs = "\nPlease browse for micrograph file to be processed.\n\n";
-const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
 const char* const kResetAutomaticTip = "All values will be reset to the values in automatic mode.";
 const char* const kResetDefaultTip =
     "All values will be reset to the default values, which are your values used in the previous Run.";
@@ -127,13 +127,6 @@ Fl_Button* button(int x, int y, int w, const char* text, Fl_Callback* cb, void* 
 
 void fire(Fl_Widget* w) { w->do_callback(w, w->user_data()); }
 
-bool haveProjectFile() {
-    if (!projectFile.empty()) return true;
-    alertOf("KORVEX project file not found");
-    return false;
-}
-
-std::string runPrefix() { return correlationRunPrefix(iPrefix, trammelonValues()); }
 
 std::optional<CorrelationHeader> micrographHeader() {
     const CL* l = pickCorrelationPickingLeftBox;
@@ -207,25 +200,6 @@ void freshStart(bool keepFiltered, bool emptyInput) {
     r->extractGroup->deactivate();
     r->polishGroup->deactivate();
     redrawWindow();
-}
-
-// The trammelon program of a run: its answers after the head, recorded into a job script in the
-// Spawn and Script run modes.
-ProgramStep trammelon(const char* run, std::function<std::vector<std::string>()> answers) {
-    ProgramStep p;
-    p.run = run;
-    p.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    p.build = [answers = std::move(answers)](ProgramLists& lists) {
-        lists.command = {"zuno", "trammelon"};
-        const std::vector<std::string> all = answers();
-        lists.answers.assign(all.begin() + 3, all.end());   // the head comes from the cycle
-        return std::string();
-    };
-    return p;
-}
-
-void removeKeys(const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) reduceProjectFile(projectFile, key);
 }
 
 bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
@@ -595,8 +569,6 @@ void KorvexCorrelationPickingMiddle::runAllButton_cb(Fl_Widget* b, void* middle)
 
 CorrelationSettings correlationPageSettings() {
     CorrelationSettings s;
-    s.prefix = runPrefix();
-    s.projectFile = projectFile;
     const CL* l = pickCorrelationPickingLeftBox;
     const CM* m = pickCorrelationPickingMiddleBox;
     if (l != nullptr) {
@@ -770,38 +742,25 @@ void showCorrelation(bool show) {
 
 // ================================ resize and filter ================================
 
-bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || pickCorrelationPickingRightBox == nullptr ||
-        b == nullptr)
-        return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
-    const std::string mics = l->inputMicrograph->text(), refs = l->inputReferences->text();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
-            if (name->empty()) {
-                if (services.popup) services.popup(why);
-                return false;
-            }
-        return haveProjectFile();
+namespace {
+
+// The page as its resize and filter runs see it.
+CorrelationPagePort correlationPort(Fl_Widget* b) {
+    CorrelationPagePort p;
+    p.settings = correlationPageSettings();
+    if (const CL* l = pickCorrelationPickingLeftBox) {
+        p.micrographs = l->inputMicrograph->text();
+        p.references = l->inputReferences->text();
+    }
+    p.clear = freshStart;
+    p.inputLabel = [](const std::string& label) {
+        if (CR* r = pickCorrelationPickingRightBox) r->inputMicrographTab->copy_label(label.c_str());
     };
-    steps.clear = [] { freshStart(false, false); };
-    steps.refused = alertOf;
-    steps.programs = {trammelon("resizeMicrographs", [&] { return resizeAnswers(s, mics, refs); })};
-    steps.store = [] { return storeRun("resizeMicrographs"); };
-    steps.show = [] {
+    p.store = [](const std::string& run) { return storeRun(run.c_str()); };
+    p.showResized = [](const std::string& resized) {
         CM* m = pickCorrelationPickingMiddleBox;
         CR* r = pickCorrelationPickingRightBox;
         if (m == nullptr || r == nullptr) return false;
-        r->inputMicrographTab->copy_label("Resized micrograph");
-        const std::string resized = readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED");
-        if (!existingPair(resized)) {
-            alertOf("Error opening KORVEX file: " + resized);
-            return false;
-        }
         KorvexDisplay* d = displayIn(r->inputMicrographTab, resized, 0, 0, 0, kResizedTip);
         selectTab(r->inputMicrographTab);
         RunAvailability a = m->availability();
@@ -810,64 +769,35 @@ bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
         redrawWindow();
         return d != nullptr && d->headerRead;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
-}
-
-bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || pickCorrelationPickingRightBox == nullptr ||
-        b == nullptr)
-        return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
-    std::string mics, refs;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        CR* r = pickCorrelationPickingRightBox;
-        const char* what[2] = {"Error opening micrograph file ", "Error opening references file "};
-        if (s.resize) {
-            mics = readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED");
-            refs = readProjectFile(projectFile, "0271_PICK_REFERENCE_RESIZED");
-            what[0] = "Error opening resized micrograph file ";
-            what[1] = "Error opening resized references file ";
-        } else {
-            mics = l->inputMicrograph->text();
-            refs = l->inputReferences->text();
-        }
-        if (!existingPair(mics)) return alertOf(what[0] + mics), false;
-        if (!existingPair(refs)) return alertOf(what[1] + refs), false;
-        r->inputMicrographTab->copy_label(s.resize ? "Resized micrograph" : "Input micrograph");
-        return haveProjectFile();
-    };
-    steps.clear = [] { freshStart(false, false); };
-    steps.refused = alertOf;
-    ProgramStep filter = trammelon("filterMicrographs", [&] { return filterAnswers(s, mics, refs); });
-    // Without resizing the search takes the input files: the resized ones of an earlier run go,
-    // once this run is sure to start.
-    filter.before = [&](const PressState&) {
-        if (!s.resize) removeKeys(unresizedFilterRemovedKeys());
-        return true;
-    };
-    steps.programs = {filter};
-    steps.store = [] { return storeRun("filterMicrographs"); };
-    steps.show = [] {
+    p.offerFiltered = [] { showFiltered(true); };
+    p.showFiltered = [](const std::string& filtered) {
         CM* m = pickCorrelationPickingMiddleBox;
-        CR* r = pickCorrelationPickingRightBox;
-        if (m == nullptr || r == nullptr) return false;
-        showFiltered(true);
-        const std::string filtered = readProjectFile(projectFile, "0275_PICK_MICROGRAPH_FILTERED");
-        if (!existingPair(filtered)) {
-            alertOf("Error opening filtered micrograph file: " + filtered);
-            return false;
-        }
+        if (m == nullptr) return false;
         KorvexDisplay* d = displayIn(filteredTab(), filtered, 0, 0, 0, kFilteredTip);
         selectTab(filteredTab());
         changeAvailability(m, filterRunShown);
         redrawWindow();
         return d != nullptr && d->headerRead;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    p.button = buttonPort(b);
+    return p;
+}
+
+bool panesBuilt() {
+    return pickCorrelationPickingLeftBox != nullptr && pickCorrelationPickingMiddleBox != nullptr &&
+           pickCorrelationPickingRightBox != nullptr;
+}
+
+}  // namespace
+
+bool KorvexCorrelationPickingRunResize(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    return correlationResizeRun(correlationPort(b), loadOnly, shellRunServices());
+}
+
+bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    return correlationFilterRun(correlationPort(b), loadOnly, shellRunServices());
 }
 
 // ================================ the search ================================
@@ -875,23 +805,12 @@ bool KorvexCorrelationPickingRunFilter(Fl_Widget* b, bool loadOnly) {
 namespace {
 
 // Step 13 of the search: the three linked views with the boxes on the peaks.
-bool showSearch(const CorrelationSettings& s, bool runAll) {
+bool showSearch(const CorrelationSettings& s, bool runAll, const SearchDisplayPlan& plan, const std::string& ccf,
+                const std::string& filtered) {
     CL* l = pickCorrelationPickingLeftBox;
     CM* m = pickCorrelationPickingMiddleBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || m == nullptr || r == nullptr) return false;
-    const std::string ccf = readProjectFile(projectFile, "0246_PICK_CORRELATION_IMAGE");
-    if (ccf.empty()) {
-        alertOf("Correlation image file not found");
-        return false;
-    }
-    const std::string peaksValue = readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS");
-    if (peaksValue.empty() || !plotExists(peaksValue)) {
-        alertOf("Correlation peaks (plt) file not found");
-        return false;
-    }
-    const SearchDisplayPlan plan = searchDisplayPlan(
-        s, l->inputMicrograph->text(), readProjectFile(projectFile, "0274_PICK_MICROGRAPH_RESIZED"), peaksValue);
     l->outputCorrelationImages->text(ccf);
     r->inputMicrographTab->copy_label(plan.firstTab.c_str());
     if (!existingPair(plan.micrographs)) {
@@ -903,7 +822,6 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
                               s.resize ? kResizedTip : kSearchedInputTip));
     if (s.filter) {
         showFiltered(true);
-        const std::string filtered = readProjectFile(projectFile, "0275_PICK_MICROGRAPH_FILTERED");
         if (!existingPair(filtered)) {
             alertOf("Error opening KORVEX file: " + filtered);
             return false;
@@ -942,88 +860,15 @@ bool showSearch(const CorrelationSettings& s, bool runAll) {
 }  // namespace
 
 bool KorvexCorrelationPickingRunAll(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
     CM* m = pickCorrelationPickingMiddleBox;
-    if (l == nullptr || m == nullptr || pickCorrelationPickingRightBox == nullptr || b == nullptr) return false;
-    const RunServices services = shellRunServices();
-    const CorrelationSettings s = correlationPageSettings();
+    if (!panesBuilt() || b == nullptr) return false;
     const bool runAll = b == m->runAllButton;
-    const bool direct = runAll || (!s.resize && !s.filter);
-    const std::string prefix = runPrefix();
-    std::string mics, refs;
-    int jobId = 0;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!haveProjectFile()) return false;
-        if (direct) {
-            mics = l->inputMicrograph->text();
-            refs = l->inputReferences->text();
-            for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
-                if (!existingPair(*name)) {
-                    if (services.popup) services.popup(why);
-                    return false;
-                }
-            return true;
-        }
-        mics = readProjectFile(projectFile, "0276_PICK_MICROGRAPH_FINAL");
-        if (!existingPair(mics)) return alertOf("Error opening micrograph file " + mics), false;
-        refs = readProjectFile(projectFile, "0273_PICK_REFERENCE_FINAL");
-        if (!existingPair(refs)) return alertOf("Error opening references file " + refs), false;
-        return true;
+    CorrelationPagePort port = correlationPort(b);
+    port.showSearch = [s = port.settings, runAll](const SearchDisplayPlan& plan, const std::string& ccf,
+                                                 const std::string& filtered) {
+        return showSearch(s, runAll, plan, ccf, filtered);
     };
-    steps.clear = [&] { freshStart(s.filter, true); };
-    steps.refused = alertOf;
-    ProgramStep search = trammelon(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
-    // The direct case searches the input files it checked; they become the final files once the
-    // run is sure to start, and the resized and filtered files of earlier runs go.
-    search.before = [&](const PressState&) {
-        if (!direct) return true;
-        if (!writeProjectFileEntries(projectFile, {{"0276_PICK_MICROGRAPH_FINAL", mics}, {"0273_PICK_REFERENCE_FINAL", refs}},
-                                     "")) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
-        removeKeys(directSearchRemovedKeys());
-        sortProjectFile(projectFile, "");
-        return true;
-    };
-    search.after = [&](const PressState& press) {
-        jobId = press.jobId;
-        return AfterRun::next;
-    };
-    steps.programs = {search};
-    if (searchRescales(s, runAll)) {
-        // lorvane rescales the peaks to the input micrographs: in a job script the peaks of the
-        // search are not there yet, and the name trammelon gives them is typed (a replay runs
-        // nothing and shows what the keys name).
-        ProgramStep lorvane;
-        lorvane.run = "lorvane";
-        lorvane.head = false;
-        std::string output = uncoarsePeaksFile(prefix, trammelonValues());
-        lorvane.build = [&, output](ProgramLists& lists) {
-            std::string peaks;
-            if (jobId != 0 || loadOnly) {
-                peaks = prefix + trammelonValues().PLT_PEAKS_SUFFIX + ".plt";
-            } else {
-                const std::string v = readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS");
-                if (v.empty() || !plotExists(v)) return std::string("Correlation peaks (plt) file not found");
-                peaks = peaksPltFile(v);
-            }
-            lists.command = {"plt", "lorvane"};
-            lists.answers = lorvaneAnswers(peaks, output, s.summing);
-            return std::string();
-        };
-        lorvane.after = [output](const PressState&) {
-            if (writeProjectFileEntries(projectFile, {{"0247_PICK_CORRELATION_PEAKS", output}}, "")) return AfterRun::next;
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return AfterRun::fail;
-        };
-        steps.programs.push_back(lorvane);
-    }
-    steps.store = [runAll] { return storeRun(runAll ? "runAll" : "findParticles"); };
-    steps.show = [&] { return showSearch(s, runAll); };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationSearchRun(port, runAll, loadOnly, shellRunServices());
 }
 
 // ================================ extraction and selection ================================
@@ -1089,7 +934,10 @@ bool showExtracted(const PickingColumn& c) {
     CL* l = pickCorrelationPickingLeftBox;
     CR* r = pickCorrelationPickingRightBox;
     if (l == nullptr || r == nullptr) return false;
-    const std::string good = readProjectFile(projectFile, c.goodKey);
+    const bool useGood = r->extractParticlesButton_2->value() != 0;
+    const std::string& peaksKey = useGood ? c.goodPeaksKey : c.peaksKey;
+    const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
+    const std::string& good = keys[c.goodKey];
     if (!existingPair(good)) {
         alertOf("The file with the 'good' particles can not be found.\n");
         return false;
@@ -1103,8 +951,7 @@ bool showExtracted(const PickingColumn& c) {
     }
     galleryIn(r->extractedParticlesTab, good);
     r->setMarkable(r->extractedParticlesTab);
-    const bool useGood = r->extractParticlesButton_2->value() != 0;
-    const std::string peaksValue = readProjectFile(projectFile, useGood ? c.goodPeaksKey : c.peaksKey);
+    const std::string& peaksValue = keys[peaksKey];
     if (peaksValue.empty() || !plotExists(peaksValue)) {
         alertOf("Error opening peaks (plt) file: " + peaksValue);
         return false;
@@ -1118,25 +965,40 @@ bool showExtracted(const PickingColumn& c) {
 
 }  // namespace
 
-bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
-    CR* r = pickCorrelationPickingRightBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || r == nullptr || b == nullptr) return false;
-    const PickingColumn& c = correlationColumn();
-    const RunServices services = shellRunServices();
-    const ExtractionOptions o = r->extractionOptions();
-    const std::string input = l->inputMicrograph->text();
-    const double box = pickCorrelationPickingMiddleBox->objectParameters_4->value();
-    std::string peaks;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!haveProjectFile()) return false;
-        peaks = readProjectFile(projectFile, c.peaksKey);
-        if (peaks.empty()) return alertOf(c.peaksMissing), false;
-        return true;
+namespace {
+
+// The result pane as its extraction and polishing runs see it.
+PickingResultsPort resultsPort(Fl_Widget* b) {
+    PickingResultsPort p;
+    p.column = correlationColumn();
+    const ExtractionOptions o = pickCorrelationPickingRightBox->extractionOptions();
+    p.options = [o] { return o; };
+    p.input = [input = pickCorrelationPickingLeftBox->inputMicrograph->text()] { return input; };
+    p.box = [box = pickCorrelationPickingMiddleBox->objectParameters_4->value()] { return box; };
+    p.store = [](const std::string& run) {
+        CM* m = pickCorrelationPickingMiddleBox;
+        CR* r = pickCorrelationPickingRightBox;
+        return m != nullptr && r != nullptr && m->dumpToProjectFile(run.c_str()) &&
+               r->dumpExtractParticlesValuesToProjectFile(run.c_str());
     };
-    steps.clear = [] {
+    p.takeAllParticles = takeAll;
+    p.allParticles = [] {
+        return pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputAllParticles->text() : "";
+    };
+    p.goodParticles = [] {
+        return pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputGoodParticles->text() : "";
+    };
+    p.showExtraction = [] { return showExtracted(correlationColumn()); };
+    p.button = buttonPort(b);
+    return p;
+}
+
+}  // namespace
+
+bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
+    if (!panesBuilt() || b == nullptr) return false;
+    PickingResultsPort port = resultsPort(b);
+    port.clear = [] {
         CL* l = pickCorrelationPickingLeftBox;
         CR* r = pickCorrelationPickingRightBox;
         if (l == nullptr || r == nullptr) return;
@@ -1146,49 +1008,7 @@ bool KorvexCorrelationPickingRunExtractParticles(Fl_Widget* b, bool loadOnly) {
         holdBack(r->finalParticlesTab);
         redrawWindow();
     };
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "extractParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = cutAnswers(c, input, peaks, box);
-        return std::string();
-    };
-    kelvarn.after = [&](const PressState& press) {
-        CM* m = pickCorrelationPickingMiddleBox;
-        CR* r = pickCorrelationPickingRightBox;
-        if (m == nullptr || r == nullptr || !m->dumpToProjectFile("extractParticles") ||
-            !r->dumpExtractParticlesValuesToProjectFile("extractParticles"))
-            return AfterRun::fail;
-        if (press.jobId != 0) return AfterRun::stop;
-        if (!takeAll()) return AfterRun::fail;
-        if (!o.useAll) return AfterRun::next;
-        const std::string all = readProjectFile(projectFile, c.allKey);
-        if (!writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "")) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return AfterRun::fail;
-        }
-        return AfterRun::stop;
-    };
-    ProgramStep tolvane;
-    tolvane.run = "tolvane";
-    tolvane.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    tolvane.recorded = false;
-    tolvane.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "tolvane"};
-        const std::string all = pickCorrelationPickingLeftBox ? pickCorrelationPickingLeftBox->outputAllParticles->text() : "";
-        lists.answers = selectionAnswers(c, all, o, runPrefix() + trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt");
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    if (!o.useAll) steps.programs.push_back(tolvane);
-    steps.store = [] { return true; };   // stored right after kelvarn
-    steps.show = [&] {
-        if (loadOnly && !takeAll()) return false;
-        return showExtracted(c);
-    };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationExtractionRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexCorrelationPickingLoadRunExtractParticles(bool) {
@@ -1203,43 +1023,23 @@ bool KorvexCorrelationPickingLoadExtractParticles(const std::string&) {
 // ================================ further polishing ================================
 
 bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
-    CL* l = pickCorrelationPickingLeftBox;
     CR* r = pickCorrelationPickingRightBox;
-    if (l == nullptr || pickCorrelationPickingMiddleBox == nullptr || r == nullptr || b == nullptr) return false;
-    const PickingColumn& c = correlationColumn();
-    const RunServices services = shellRunServices();
+    if (!panesBuilt() || b == nullptr) return false;
     const bool range = b == r->removeParticlesButton;
     const double first = r->furtherPolishingFirstImages->value(), last = r->furtherPolishingLastImages->value();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = haveProjectFile;
-    steps.clear = [] {
+    PickingResultsPort port = resultsPort(b);
+    port.clear = [] {
         if (CR* r = pickCorrelationPickingRightBox) holdBack(r->finalParticlesTab);
         redrawWindow();
     };
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "removeParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = polishingAnswers(c, readProjectFile(projectFile, c.goodKey),
-                                         range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt);
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    steps.store = [&] {
-        return storeRun("removeParticles") && pickCorrelationPickingRightBox != nullptr &&
+    port.store = [first, last](const std::string& run) {
+        return storeRun(run.c_str()) && pickCorrelationPickingRightBox != nullptr &&
                pickCorrelationPickingRightBox->storePolishing(first, last);
     };
-    steps.show = [&] {
+    port.showPolishing = [range, loadOnly, first, last](const std::string& good, const std::string& final) {
         CL* l = pickCorrelationPickingLeftBox;
         CR* r = pickCorrelationPickingRightBox;
         if (l == nullptr || r == nullptr) return false;
-        const std::string good = readProjectFile(projectFile, c.goodKey);
-        if (!existingPair(good)) return alertOf("File with good particles not found."), false;
-        const std::string final = readProjectFile(projectFile, c.finalKey);
-        if (!existingPair(final)) return alertOf("File with final particles not found."), false;
         r->showTab(r->finalParticlesTab, true, 4);
         galleryIn(r->finalParticlesTab, final)->tooltip("The final particles are shown here.");
         if (range && !loadOnly) {
@@ -1253,7 +1053,8 @@ bool KorvexCorrelationPickingRunRemoveParticles(Fl_Widget* b, bool loadOnly) {
         redrawWindow();
         return true;
     };
-    return runPageCycle(steps, buttonPort(b), loadOnly, services);
+    return correlationPolishingRun(port, range ? std::optional<std::pair<double, double>>({first, last}) : std::nullopt,
+                                   loadOnly, shellRunServices());
 }
 
 bool KorvexCorrelationPickingLoadRunRemoveParticles(bool) {

@@ -12,7 +12,7 @@
 
 #include "pages/corrpick/corrpick_logic.h"
 #include "pages/corrpick/corrpick_state.h"
-#include "pages/picking/modulation_page.h"
+#include "pages/extraction/result_pane.h"
 
 class Fl_Box;
 class Fl_Button;

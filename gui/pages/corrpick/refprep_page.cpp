@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
 #include "pages/corrpick/corrpick_logic.h"
-#include "pages/picking/interactive_page.h"
+#include "pages/corrpick/refprep_run.h"
+#include "pages/extraction/picking_view.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
@@ -48,8 +50,6 @@ using M = KorvexPickPrepareCorrelationMiddle;
 using R = KorvexPickPrepareCorrelationRight;
 
 constexpr int kPage = kRefPrepPage;
-const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
-const char* const kChooseSource = "\nPlease choose the source of references first\n\n";
 const char* const kAutomaticTip = "All values will be reset to the values in automatic mode.";
 const char* const kDefaultTip =
     "All values will be reset to the default values, which are your values used in the previous Run.";
@@ -61,7 +61,6 @@ void redrawMain() {
     if (iWindow != nullptr) iWindow->redraw();
 }
 
-void alert(const std::string& text) { dialogs().alert(text); }
 
 bool panes() {
     return pickPrepareCorrelationLeftBox != nullptr && pickPrepareCorrelationMiddleBox != nullptr &&
@@ -132,18 +131,6 @@ bool referencesMode(const L* l) {
 std::vector<Fl_Group*> referenceTabs(const R* r) {
     return {r->inputReferencesTab,    r->centredReferencesTab,     r->mirroredReferencesTab,
             r->alignedReferencesTab,  r->symmetrisedReferencesTab, r->finalReferencesTab};
-}
-
-// The stack a step's key names in its tab's gallery; null (alerted) when the key names no pair.
-KorvexGallery* showStep(R* r, Fl_Group* tab, const char* key, const char* missing, KorvexOutFile* field,
-                        const char* title) {
-    const std::string name = readProjectFile(projectFile, key);
-    if (!korvexFileExists(name)) {
-        alert(std::string(missing) + name);
-        return nullptr;
-    }
-    field->text(name);
-    return tabGallery(r->referencesTabs, tab, name, title);
 }
 
 const PageLoad& refPrepPageLoad();
@@ -225,9 +212,8 @@ KorvexPickPrepareCorrelationLeft::~KorvexPickPrepareCorrelationLeft() {
 int KorvexPickPrepareCorrelationLeft::handle(int event) {
     if (event == FL_SHOW && currentPageShown() && WizardChild == kPage) {
         const bool reset = takeInputReset(kPage);
-        const std::string reference = projectFile.empty() ? std::string() : readProjectFile(projectFile, kReferenceKey);
-        const std::string type = projectFile.empty() ? std::string() : readProjectFile(projectFile, kReferenceTypeKey);
-        const ShowChoice c = showEventChoice(reset, reference, input->text(), type);
+        const ProjectKeys keys(projectFile, {kReferenceKey, kReferenceTypeKey});
+        const ShowChoice c = showEventChoice(reset, keys[kReferenceKey], input->text(), keys[kReferenceTypeKey]);
         if (c.emptyInput && !input->text().empty()) input->text("");
         if (c.select != RefSource::Unset) choose(c.select);
         Fl_Group::handle(event);
@@ -717,16 +703,19 @@ void presetPickPrepareCorrelationInputFile() {
     std::string name;
     if (!projectFile.empty()) {
         if (s == RefSource::Micrograph) {
-            for (const char* key : micrographPresetKeys()) {
-                const std::string v = readProjectFile(projectFile, key);
+            const std::vector<std::string> presets(micrographPresetKeys().begin(), micrographPresetKeys().end());
+            const ProjectKeys keys(projectFile, presets);
+            for (const std::string& key : presets) {
+                const std::string& v = keys[key];
                 if (!v.empty() && korvexFileExists(v)) {
                     name = v;
                     break;
                 }
             }
         } else if (s != RefSource::Unset) {
-            const std::string reference = readProjectFile(projectFile, kReferenceKey);
-            name = presetReference(s, readProjectFile(projectFile, kReferenceTypeKey), reference,
+            const ProjectKeys keys(projectFile, {kReferenceKey, kReferenceTypeKey});
+            const std::string& reference = keys[kReferenceKey];
+            name = presetReference(s, keys[kReferenceTypeKey], reference,
                                    !reference.empty() && korvexFileExists(reference));
         }
     }
@@ -870,28 +859,14 @@ void KorvexPickPrepareCorrelationSyncGalleries() {
 
 bool KorvexPickPrepareCorrelationChoice1RunAll(Fl_Widget* button, bool loadOnly) {
     if (!panes() || button == nullptr) return false;
-    L* l = pickPrepareCorrelationLeftBox;
-    M* m = pickPrepareCorrelationMiddleBox;
-    R* r = pickPrepareCorrelationRightBox;
-    const RunServices services = shellRunServices();
-    const std::string input = l->input->text();
-    const PretreatValues v = m->values();
-    const RefSource source = l->source();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.resetPage = kPage + 1;
-    steps.check = [&] {
-        if (input.empty()) {
-            services.popup(kBrowseReferences);
-            return false;
-        }
-        if (source == RefSource::Unset) {
-            alert(kChooseSource);
-            return false;
-        }
-        return true;
-    };
-    steps.clear = [&] {
+    PretreatPort port;
+    port.input = pickPrepareCorrelationLeftBox->input->text();
+    port.values = pickPrepareCorrelationMiddleBox->values();
+    port.source = pickPrepareCorrelationLeftBox->source();
+    port.clear = [] {
+        if (!panes()) return;
+        L* l = pickPrepareCorrelationLeftBox;
+        R* r = pickPrepareCorrelationRightBox;
         clearPrintOut();
         for (KorvexOutFile* f : {l->outputCentred, l->outputAligned, l->outputSymmetrised, l->outputFinal}) f->text("");
         for (Fl_Group* t : {r->centredReferencesTab, r->alignedReferencesTab, r->symmetrisedReferencesTab}) emptyTab(t);
@@ -901,118 +876,71 @@ bool KorvexPickPrepareCorrelationChoice1RunAll(Fl_Widget* button, bool loadOnly)
         for (std::size_t k = 0; k < tabs.size(); ++k) tabs[k]->label(labels[k]);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep aldrevin;
-    aldrevin.run = kPretreatRun;
-    aldrevin.head = false;   // aldrevin asks for its request before the head
-    aldrevin.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "aldrevin"};
-        lists.answers = pretreatAnswers(workFlowHead(iPrefix), input, v, aldrevinValues());
-        return std::string();
+    port.store = [](const std::string& run) {
+        return panes() && pickPrepareCorrelationMiddleBox->dumpToProjectFile(run.c_str());
     };
-    steps.programs = {aldrevin};
-    steps.store = [&] { return m->dumpToProjectFile(kPretreatRun); };
-    steps.show = [&] {
-        const StepTabs t = stepTabs(v);
-        std::vector<KorvexGallery*> made;
+    port.showStep = [](int step, const std::string& name, bool final) {
+        if (!panes()) return false;
+        L* l = pickPrepareCorrelationLeftBox;
+        R* r = pickPrepareCorrelationRightBox;
         struct Step {
-            bool on;
             Fl_Group* tab;
-            const char* key;
-            const char* missing;
             KorvexOutFile* field;
             const char* title;
         };
-        const Step stepList[] = {
-            {t.centred, r->centredReferencesTab, kCentredKey, "Error opening related centred references file: ",
-             l->outputCentred, "Centered particles"},
-            {t.mirrored, r->mirroredReferencesTab, kMirrorKey, "Error opening related mirrored references file: ",
-             l->outputMirrored, "Mirrored particles"},
-            {t.aligned, r->alignedReferencesTab, kAlignedKey, "Error opening related aligned references file: ",
-             l->outputAligned, "Aligned particles"},
-            {t.symmetrised, r->symmetrisedReferencesTab, kRotSymmKey,
-             "Error opening related rotationally symmetrised references file: ", l->outputSymmetrised,
-             "Symmetrised particles"}};
-        for (int k = 0; k < 4; ++k) {
-            const Step& s = stepList[k];
-            if (!s.on) continue;
-            KorvexGallery* g = showStep(r, s.tab, s.key, s.missing, s.field, s.title);
-            if (g == nullptr) return false;
-            made.push_back(g);
-            if (t.finalStep == k + 1) s.tab->label("Final references");
-            showTab(r->referencesTabs, s.tab);
-        }
-        const std::string final = readProjectFile(projectFile, kPreparedKey);
-        if (!korvexFileExists(final)) {
-            alert("Error opening final prepare references file: " + final);
-            return false;
-        }
-        l->outputFinal->text(final);
-        if (t.finalTab) {
-            made.push_back(tabGallery(r->referencesTabs, r->finalReferencesTab, final, "Final particles"));
-            r->finalReferencesTab->label("Final references");
-            r->referencesTabs->add(r->finalReferencesTab);
-            showTab(r->referencesTabs, r->finalReferencesTab);
-        }
-        // The hand-over of a run; a Load only shows what a run left and writes no key.
-        if (loadOnly) {
-        } else if (source == RefSource::Micrograph) {
-            writeProjectFileEntries(projectFile, {{kReferenceKey, input}}, "");
-        } else {
-            writeProjectFileEntries(projectFile, {{kReferenceTypeKey, referenceTypeWord(source)}}, "");
-        }
-        redrawMain();
-        for (KorvexGallery* g : made)
-            if (!g->valid) return false;
-        KorvexPickPrepareCorrelationSyncGalleries();
-        return true;
+        const Step stepList[] = {{r->centredReferencesTab, l->outputCentred, "Centered particles"},
+                                 {r->mirroredReferencesTab, l->outputMirrored, "Mirrored particles"},
+                                 {r->alignedReferencesTab, l->outputAligned, "Aligned particles"},
+                                 {r->symmetrisedReferencesTab, l->outputSymmetrised, "Symmetrised particles"}};
+        const Step& s = stepList[step - 1];
+        s.field->text(name);
+        KorvexGallery* g = tabGallery(r->referencesTabs, s.tab, name, s.title);
+        if (final) s.tab->label("Final references");
+        showTab(r->referencesTabs, s.tab);
+        return g->valid;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.showFinal = [](const std::string& final, bool ownTab) {
+        if (!panes()) return false;
+        R* r = pickPrepareCorrelationRightBox;
+        pickPrepareCorrelationLeftBox->outputFinal->text(final);
+        if (!ownTab) return true;
+        KorvexGallery* g = tabGallery(r->referencesTabs, r->finalReferencesTab, final, "Final particles");
+        r->finalReferencesTab->label("Final references");
+        r->referencesTabs->add(r->finalReferencesTab);
+        showTab(r->referencesTabs, r->finalReferencesTab);
+        return g->valid;
+    };
+    port.shown = [](bool read) {
+        redrawMain();
+        if (read) KorvexPickPrepareCorrelationSyncGalleries();
+    };
+    port.button = buttonPort(button);
+    return pretreatRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly) {
     if (!panes() || button == nullptr) return false;
-    L* l = pickPrepareCorrelationLeftBox;
-    M* m = pickPrepareCorrelationMiddleBox;
-    R* r = pickPrepareCorrelationRightBox;
-    const RunServices services = shellRunServices();
-    const std::string input = l->input->text();
-    const double box = m->boxSizeBox->value();
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        if (!micrographToCut(input, services.popup)) return false;
-        if (l->source() == RefSource::Unset) {
-            alert(kChooseSource);
-            return false;
-        }
-        return true;
-    };
-    steps.clear = [&] {
-        l->outputSelected->text("");
-        emptyTab(r->extractedReferencesTab);
+    ReferenceCutPort port;
+    port.input = pickPrepareCorrelationLeftBox->input->text();
+    port.box = pickPrepareCorrelationMiddleBox->boxSizeBox->value();
+    port.sourceChosen = [] { return panes() && pickPrepareCorrelationLeftBox->source() != RefSource::Unset; };
+    port.clear = [] {
+        if (!panes()) return;
+        pickPrepareCorrelationLeftBox->outputSelected->text("");
+        emptyTab(pickPrepareCorrelationRightBox->extractedReferencesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn;
-    kelvarn.run = kExtractReferencesRun;
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.recorded = false;   // the cut never goes into a job script
-    kelvarn.build = [&](ProgramLists& lists) {
-        // The picks of the shown micrograph into its file before kelvarn reads it (a replay too).
-        writeShownPicks(r->inputDisplay, "");
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = referenceCutAnswers(input, box);
-        return std::string();
+    port.writePicks = [] {
+        if (panes()) writeShownPicks(pickPrepareCorrelationRightBox->inputDisplay, "");
     };
-    steps.programs = {kelvarn};
-    steps.store = [&] { return m->dumpToProjectFile(kExtractReferencesRun); };
-    steps.show = [&] {
-        const std::string name = readProjectFile(projectFile, kReferenceKey);
-        if (!korvexFileExists(name)) {
-            alert("Error opening reference file " + name);
-            return false;
-        }
+    port.store = [](const std::string& run) {
+        return panes() && pickPrepareCorrelationMiddleBox->dumpToProjectFile(run.c_str());
+    };
+    port.show = [](const std::string& name) {
+        if (!panes()) return false;
+        L* l = pickPrepareCorrelationLeftBox;
+        M* m = pickPrepareCorrelationMiddleBox;
+        R* r = pickPrepareCorrelationRightBox;
         l->outputSelected->text(name);
         KorvexGallery* g = tabGallery(r->micrographTabs, r->extractedReferencesTab, name, "Selected particles");
         showTab(r->micrographTabs, r->extractedReferencesTab);
@@ -1023,5 +951,6 @@ bool KorvexPickPrepareCorrelationChoice2RunAll(Fl_Widget* button, bool loadOnly)
         KorvexPickPrepareCorrelationSyncGalleries();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return referenceCutRun(port, loadOnly, shellRunServices());
 }

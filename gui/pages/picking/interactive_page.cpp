@@ -46,7 +46,6 @@ using M = KorvexPickParticlesInteractiveMiddle;
 using R = KorvexPickParticlesInteractiveRight;
 
 constexpr int kPage = kInteractivePage;
-const char* const kBrowseMicrograph = "\nPlease browse for micrograph file to be processed.\n\n";
 const char* const kInputTip = "The input micrograph is shown here.\n\nUse 'Location' to display another micrograph.";
 
 void redrawMain() {
@@ -74,16 +73,6 @@ ProgramStep kelvarnStep(const char* run, std::function<std::vector<std::string>(
 
 void clearPrintOut() {
     if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->clear();
-}
-
-// The stack a result key names in a gallery of its tab; null (alerted) when the key names none.
-KorvexGallery* showStack(R* r, Fl_Group* tab, const char* key, const std::string& missing, const char* title) {
-    const std::string name = readProjectFile(projectFile, key);
-    if (!korvexFileExists(name)) {
-        alert(missing + name);
-        return nullptr;
-    }
-    return tabGallery(r->displayTabs, tab, name, title);
 }
 
 }  // namespace
@@ -411,81 +400,6 @@ void pickParticlesInteractiveShowInputFile() {
     redrawMain();
 }
 
-const std::string& pickingBoxSizeTip() {
-    static const std::string tip = [] {
-        std::string t = "The box size should be a nicely factorizable size (for FFTs):\n";
-        const std::vector<int>& sizes = boxSizeTable();
-        for (std::size_t i = 0; i < sizes.size() && sizes[i] <= 768; ++i)
-            t += std::to_string(sizes[i]) + (i % 12 == 11 ? ",\n" : ", ");
-        return t + "...";
-    }();
-    return tip;
-}
-
-int micrographDefaultBox(const KorvexInpFile* input) {
-    std::int64_t particle = 0, lines = 0;
-    const imFile* record = input != nullptr ? inputFieldHeader(*input) : nullptr;
-    const bool read = record != nullptr && record->valid;
-    if (read) {
-        particle = headerInt(*record, 1, 75);
-        lines = headerInt(*record, 1, 13);
-    }
-    return defaultParticleBox(particle, lines, read);
-}
-
-KorvexDisplay* showPickingMicrograph(Fl_Tabs* tabs, Fl_Group* tab, const std::string& micrograph,
-                                     const std::string& picksFile, KorvexValueInput* box, Fl_Widget* pickCount,
-                                     const char* tip) {
-    dropPickingMicrograph(tab);
-    int x = 0, y = 0, w = 0, h = 0;
-    tabs->client_area(x, y, w, h);
-    GroupFill fill(tab);
-    auto* d = new KorvexDisplay(x, y, w, h, nullptr, cutExtension(micrograph).c_str(), false, 0, 0, 0.0, 0.0, 0, 0, 0, 1,
-                                true);
-    fill.end();
-    Scroll_Box* view = d->pickingView;
-    view->data->pickFileName = picksFile;
-    view->pickingEnabled = true;
-    view->user_data(box);
-    view->pickCountWidget = pickCount;
-    view->readPickedParticles(view->data->location);
-    view->tooltip(tip);
-    return d;
-}
-
-bool micrographToCut(const std::string& micrograph, const std::function<void(const std::string&)>& popup) {
-    if (micrograph.empty()) {
-        popup(kBrowseMicrograph);
-        return false;
-    }
-    if (!korvexFileExists(micrograph)) {
-        alert("\nMicrograph " + micrograph + "\nfile does not exist.\n\n");
-        return false;
-    }
-    return true;
-}
-
-void dropPickingMicrograph(Fl_Group* tab) {
-    if (tab == nullptr) return;
-    // The picks of the shown micrograph go into its file first: a display leaving writes nothing
-    // itself (only a change of location or a hidden view do).
-    if (tab->children() > 0)
-        if (auto* shown = dynamic_cast<KorvexDisplay*>(tab->child(0)))
-            if (shown->pickingView != nullptr) writeShownPicks(shown, shown->pickingView->data->pickFileName);
-    emptyTab(tab);
-}
-
-void writeShownPicks(KorvexDisplay* d, const std::string& picksFile) {
-    if (d == nullptr || d->pickingView == nullptr || !d->pickingView->pickingEnabled || d->pickingView->data->location == 0)
-        return;
-    Scroll_Box* v = d->pickingView;
-    // Picks read from another file than the one named are copied there even when no click changed them.
-    if (pickFileName(picksFile, v->data->fileName) != pickFileName(v->data->pickFileName, v->data->fileName))
-        v->picksChanged = true;
-    v->data->pickFileName = picksFile;
-    v->writePickedParticles(v->data->location);
-}
-
 void KorvexPickParticlesInteractiveEnableWarning() {
     if (pickParticlesInteractiveMiddleBox == nullptr) return;
     wizardCtrlCancel = true;
@@ -551,10 +465,12 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     steps.programs = {kelvarn};
     steps.store = [&] { return m->dumpToProjectFile(kCutRun); };
     steps.show = [&] {
-        KorvexGallery* g = showStack(r, r->extractedParticlesTab, kInteractiveAllKey, "Error opening particles file ",
-                                     "Selected particles");
-        if (g == nullptr) return false;
         const std::string name = readProjectFile(projectFile, kInteractiveAllKey);
+        if (!korvexFileExists(name)) {
+            alert("Error opening particles file " + name);
+            return false;
+        }
+        KorvexGallery* g = tabGallery(r->displayTabs, r->extractedParticlesTab, name, "Selected particles");
         l->outputPicked->text(name);
         g->mark(true);
         if (!g->valid) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pages/common/run_cycle.h"
+#include "pages/extraction/results_port.h"
 #include "pages/picking/modulation_logic.h"
 
 #include <functional>
@@ -34,24 +35,6 @@ inline constexpr const char* kModulationPeaksKey = "0243_PICK_MODULATION_PEAKS";
 // the modulation image and its peaks (with ".plt") shown.
 bool modulationSearchRun(const ModulationPagePort& port, bool loadOnly, const RunServices& services,
                          const std::string& distance);
-
-// The result pane's extraction and polishing: what the runs use of the page.
-struct PickingResultsPort {
-    PickingColumn column;
-    std::function<ExtractionOptions()> options;   // the extraction options as they stand
-    std::function<std::string()> input;           // the input micrograph file
-    std::function<double()> box;                  // the box size of a particle
-    std::function<void()> clear;                  // the output fields and result tabs of the run emptied
-    // The page dump with the run's name, and the run's own block (the extraction's after kelvarn).
-    std::function<bool(const std::string& run)> store;
-    // The stack of all particles named in its field; false (alerted) when the pair is missing.
-    std::function<bool()> takeAllParticles;
-    std::function<std::string()> allParticles, goodParticles;   // the fields' texts
-    std::function<bool()> showExtraction;   // the good particles with their boxes
-    // The final particles `final` of the good ones `good`; `range` when "Remove Particles" chose one.
-    std::function<bool(const std::string& good, const std::string& final)> showPolishing;
-    RunButtonPort button;
-};
 
 // One press of "Extract Particles" (or its load-only replay): kelvarn cuts the particles, the page
 // is stored, then tolvane selects the good ones, or with "Use all" every particle is good and

@@ -15,8 +15,6 @@ using V = std::vector<std::string>;
 
 CorrelationSettings settings() {
     CorrelationSettings s;
-    s.prefix = "run_corr";
-    s.projectFile = "run.kpr";
     s.resize = true;
     s.filter = true;
     s.summing = 3;
@@ -147,10 +145,10 @@ TEST(CorrelationAnswers, CutOffClampAndTyping) {
         CorrelationSettings s = settings();
         s.cutOff = cut;
         EXPECT_FALSE(cutOffTyped(true, cut)) << cut;
-        EXPECT_EQ(resizeAnswers(s, "m", "r")[4], "NO") << cut;
-        EXPECT_EQ(searchAnswers(s, true, "m", "r")[4], "NO") << cut;
+        EXPECT_EQ(resizeAnswers(s, "m", "r")[1], "NO") << cut;
+        EXPECT_EQ(searchAnswers(s, true, "m", "r")[1], "NO") << cut;
         const V all = searchAnswers(s, true, "m", "r");
-        EXPECT_EQ(all[10], "NO") << "the search's filter row: " << cut;
+        EXPECT_EQ(all[7], "NO") << "the search's filter row: " << cut;
     }
     EXPECT_FALSE(cutOffTyped(false, 0.5));
     EXPECT_TRUE(cutOffTyped(true, 0.5));
@@ -160,26 +158,26 @@ TEST(CorrelationAnswers, ResizeAndFilterRuns) {
     CorrelationSettings s = settings();
     s.summing = 3.7;
     EXPECT_EQ(resizeAnswers(s, "mics", "refs"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "YES", "YES", "RESIZE", "mics", "refs", "3", "NO", "*"}));
+              (V{"YES", "YES", "RESIZE", "mics", "refs", "3", "NO", "*"}));
     s.mpi = true;
     s.mpiNodes = 5;
     EXPECT_EQ(filterAnswers(s, "mics_small", "refs_small"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "YES", "YES", "LOWPASS", "mics_small", "refs_small", "0.3", "YES",
+              (V{"YES", "YES", "LOWPASS", "mics_small", "refs_small", "0.3", "YES",
                  "5", "*"}));
     s.mpi = false;
     s.resize = false;
     EXPECT_EQ(filterAnswers(s, "m", "r"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "NO", "YES", "LOWPASS", "m", "r", "0.3", "NO", "*"}));
+              (V{"NO", "YES", "LOWPASS", "m", "r", "0.3", "NO", "*"}));
 }
 
 TEST(CorrelationAnswers, SearchScalesOnlyForFindParticlesOnResizedMicrographs) {
     CorrelationSettings s = settings();
     EXPECT_EQ(searchAnswers(s, false, "final", "refs"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "YES", "YES", "CCF_MATCHING", "final", "refs", "NO", "NO", "YES",
+              (V{"YES", "YES", "CCF_MATCHING", "final", "refs", "NO", "NO", "YES",
                  "50", "33,33", "27", "17,17", "NO", "*"}));
     EXPECT_TRUE(searchRescales(s, false));
     EXPECT_EQ(searchAnswers(s, true, "final", "refs"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "YES", "YES", "CCF_MATCHING", "final", "refs", "YES", "3", "YES",
+              (V{"YES", "YES", "CCF_MATCHING", "final", "refs", "YES", "3", "YES",
                  "0.3", "YES", "50", "100,100", "80", "50,50", "NO", "*"}));
     EXPECT_FALSE(searchRescales(s, true));
 
@@ -191,12 +189,12 @@ TEST(CorrelationAnswers, SearchScalesOnlyForFindParticlesOnResizedMicrographs) {
     s.mpi = true;
     s.mpiNodes = 4;
     EXPECT_EQ(searchAnswers(s, false, "final", "refs"),
-              (V{"GUI_MODE", "run_corr", "run.kpr", "NO", "YES", "CCF_MATCHING", "final,5", "refs", "NO", "NO", "NO",
+              (V{"NO", "YES", "CCF_MATCHING", "final,5", "refs", "NO", "NO", "NO",
                  "72", "50", "100,100", "80", "50,50", "YES", "4", "*"}));
     s.mode = 2;
     s.first = 2;
     s.last = 7;
-    EXPECT_EQ(searchAnswers(s, false, "final", "refs")[6], "final,2,7");
+    EXPECT_EQ(searchAnswers(s, false, "final", "refs")[3], "final,2,7");
 }
 
 TEST(CorrelationAnswers, RescalingTypesOnePltEnding) {

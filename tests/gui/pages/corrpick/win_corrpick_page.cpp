@@ -4,6 +4,7 @@
 // micrographs and the polishing, Load replaying every run without a program, a test location on
 // resized micrographs, the job script of a search, Abort, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/open_counter.h"
 #include "../common/page_workdir.h"
 #include "../common/shell_wizard.h"
 #include "../../viewers/pair_fixture.h"
@@ -444,6 +445,26 @@ TEST_F(CorrelationPickingPage, RunAllExtractsOnTheInputMicrographsPolishesThenLo
     EXPECT_EQ(pagetest::standinRunCount("tolvane"), 1);
     ASSERT_EQ(right->finalParticlesTab->children(), 1);
     EXPECT_EQ(shownTabs(), (std::vector<std::string>{"Input micrograph", "Extracted particles", "Final particles"}));
+}
+
+// Load replays the search, the extraction and the polishing, each of its shows reading the result
+// keys it needs in one pass of the project file.
+TEST_F(CorrelationPickingPage, EachReplayedShowReadsItsResultKeysOnce) {
+    files(2, 96);
+    check(middle->resizeMicrographsButton, true);
+    check(middle->filterMicrographsButton, true);
+    choose(middle->findParticlesButton_3);
+    press(middle->runAllButton);
+    press(right->extractParticlesButton);
+    press(right->useAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(right->finalParticlesTab->children(), 1);
+
+    gl_test::OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    EXPECT_TRUE(load()) << panelText();
+    // The whole Load opens the file eleven times, each show reading its result keys in one pass.
+    EXPECT_EQ(counter.opens(), 11);
 }
 
 TEST_F(CorrelationPickingPage, TestOnLocationFiveOfResizedMicrographs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../shell/logic_utilities_support.h"
+#include "pages/extraction/extraction_state.h"
 #include "pages/picking/modulation_state.h"
 #include "project/project_file.h"
 

@@ -3,6 +3,7 @@
 // Load replaying both runs without a program, the refusals before a run, a failing kelvarn, and the
 // hand-off that waits for the final extraction and then leads to page 13.
 #include "../../shell/win_fixture.h"
+#include "../common/open_counter.h"
 #include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
@@ -261,6 +262,18 @@ TEST_F(InteractivePage, PicksCutMarksExtractGoodAndLoadReplaysWithoutKelvarn) {
     EXPECT_NE(gallery(right->extractedParticlesTab), nullptr);
     EXPECT_NE(gallery(right->finalParticlesTab), nullptr);
     EXPECT_EQ(pagetest::standinRunCount("kelvarn"), 2);
+}
+
+// The cut's show (a Load's replay too) reads the key of the cut stack once.
+TEST_F(InteractivePage, TheReplayedCutReadsItsStackKeyOnce) {
+    pickAndCut();
+    ASSERT_NE(gallery(right->extractedParticlesTab), nullptr);
+    gl_test::OpenCounter counter(projectFile);
+    ASSERT_TRUE(counter.watching());
+    ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    EXPECT_NE(gallery(right->extractedParticlesTab), nullptr);
+    // The whole Load opens the file three times, the show reading the stack's key once.
+    EXPECT_EQ(counter.opens(), 3);
 }
 
 TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {

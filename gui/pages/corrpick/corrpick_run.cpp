@@ -1,0 +1,294 @@
+#include "pages/corrpick/corrpick_run.h"
+
+#include "pages/common/page_keys.h"
+#include "project/project_file.h"
+#include "shell/dialogs.h"
+#include "shell/globals.h"
+#include "viewers/file_checks.h"
+
+namespace {
+
+const char* const kBrowseMicrographs = "\nPlease browse for micrograph file to be processed.\n\n";
+const char* const kBrowseReferences = "\nPlease browse for references file to be processed.\n\n";
+
+void alertOf(const std::string& text) { dialogs().alert(text); }
+
+bool haveProjectFile() {
+    if (!projectFile.empty()) return true;
+    alertOf("KORVEX project file not found");
+    return false;
+}
+
+bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
+
+}  // namespace
+
+ProgramStep trammelonStep(const char* run, std::function<std::vector<std::string>()> answers) {
+    ProgramStep p;
+    p.run = run;
+    p.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    p.build = [answers = std::move(answers)](ProgramLists& lists) {
+        lists.command = {"zuno", "trammelon"};
+        lists.answers = answers();
+        return std::string();
+    };
+    return p;
+}
+
+bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    const std::string& mics = port.micrographs;
+    const std::string& refs = port.references;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
+            if (name->empty()) {
+                if (services.popup) services.popup(why);
+                return false;
+            }
+        return haveProjectFile();
+    };
+    steps.clear = [&] { port.clear(false, false); };
+    steps.refused = alertOf;
+    steps.programs = {trammelonStep("resizeMicrographs", [&] { return resizeAnswers(s, mics, refs); })};
+    steps.store = [&] { return port.store("resizeMicrographs"); };
+    steps.show = [&] {
+        port.inputLabel("Resized micrograph");
+        const std::string resized = readProjectFile(projectFile, kResizedMicrographKey);
+        if (!existingPair(resized)) {
+            alertOf("Error opening KORVEX file: " + resized);
+            return false;
+        }
+        return port.showResized(resized);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
+
+bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    std::string mics, refs;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        const char* what[2] = {"Error opening micrograph file ", "Error opening references file "};
+        if (s.resize) {
+            const ProjectKeys keys(projectFile, {kResizedMicrographKey, kResizedReferenceKey});
+            mics = keys[kResizedMicrographKey];
+            refs = keys[kResizedReferenceKey];
+            what[0] = "Error opening resized micrograph file ";
+            what[1] = "Error opening resized references file ";
+        } else {
+            mics = port.micrographs;
+            refs = port.references;
+        }
+        if (!existingPair(mics)) return alertOf(what[0] + mics), false;
+        if (!existingPair(refs)) return alertOf(what[1] + refs), false;
+        port.inputLabel(s.resize ? "Resized micrograph" : "Input micrograph");
+        return haveProjectFile();
+    };
+    steps.clear = [&] { port.clear(false, false); };
+    steps.refused = alertOf;
+    ProgramStep filter = trammelonStep("filterMicrographs", [&] { return filterAnswers(s, mics, refs); });
+    // Without resizing the search takes the input files: the resized ones of an earlier run go,
+    // once this run is sure to start.
+    filter.before = [&](const PressState&) {
+        if (!s.resize)
+            for (const std::string& key : unresizedFilterRemovedKeys()) reduceProjectFile(projectFile, key);
+        return true;
+    };
+    steps.programs = {filter};
+    steps.store = [&] { return port.store("filterMicrographs"); };
+    steps.show = [&] {
+        port.offerFiltered();
+        const std::string filtered = readProjectFile(projectFile, kFilteredMicrographKey);
+        if (!existingPair(filtered)) {
+            alertOf("Error opening filtered micrograph file: " + filtered);
+            return false;
+        }
+        return port.showFiltered(filtered);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
+
+bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loadOnly, const RunServices& services) {
+    const CorrelationSettings& s = port.settings;
+    const bool direct = runAll || (!s.resize && !s.filter);
+    const std::string prefix = correlationRunPrefix(iPrefix, trammelonValues());
+    std::string mics, refs;
+    int jobId = 0;
+    PageRunSteps steps;
+    steps.page = kCorrelationPage;
+    steps.check = [&] {
+        if (!haveProjectFile()) return false;
+        if (direct) {
+            mics = port.micrographs;
+            refs = port.references;
+            for (auto [name, why] : {std::pair{&mics, kBrowseMicrographs}, std::pair{&refs, kBrowseReferences}})
+                if (!existingPair(*name)) {
+                    if (services.popup) services.popup(why);
+                    return false;
+                }
+            return true;
+        }
+        const ProjectKeys keys(projectFile, {kFinalMicrographKey, kFinalReferenceKey});
+        mics = keys[kFinalMicrographKey];
+        if (!existingPair(mics)) return alertOf("Error opening micrograph file " + mics), false;
+        refs = keys[kFinalReferenceKey];
+        if (!existingPair(refs)) return alertOf("Error opening references file " + refs), false;
+        return true;
+    };
+    steps.clear = [&] { port.clear(s.filter, true); };
+    steps.refused = alertOf;
+    ProgramStep search =
+        trammelonStep(runAll ? "runAll" : "findParticles", [&] { return searchAnswers(s, runAll, mics, refs); });
+    // The direct case searches the input files it checked; they become the final files once the
+    // run is sure to start, and the resized and filtered files of earlier runs go.
+    search.before = [&](const PressState&) {
+        if (!direct) return true;
+        if (!writeProjectFileEntries(projectFile, {{kFinalMicrographKey, mics}, {kFinalReferenceKey, refs}}, "")) {
+            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return false;
+        }
+        for (const std::string& key : directSearchRemovedKeys()) reduceProjectFile(projectFile, key);
+        sortProjectFile(projectFile, "");
+        return true;
+    };
+    search.after = [&](const PressState& press) {
+        jobId = press.jobId;
+        return AfterRun::next;
+    };
+    steps.programs = {search};
+    if (searchRescales(s, runAll)) {
+        // lorvane rescales the peaks to the input micrographs: in a job script the peaks of the
+        // search are not there yet, and the name trammelon gives them is typed (a replay runs
+        // nothing and shows what the keys name).
+        ProgramStep lorvane;
+        lorvane.run = "lorvane";
+        lorvane.head = false;
+        std::string output = uncoarsePeaksFile(prefix, trammelonValues());
+        lorvane.build = [&, output](ProgramLists& lists) {
+            std::string peaks;
+            if (jobId != 0 || loadOnly) {
+                peaks = prefix + trammelonValues().PLT_PEAKS_SUFFIX + ".plt";
+            } else {
+                const std::string v = readProjectFile(projectFile, kFinalPeaksKey);
+                if (v.empty() || !plotExists(v)) return std::string("Correlation peaks (plt) file not found");
+                peaks = peaksPltFile(v);
+            }
+            lists.command = {"plt", "lorvane"};
+            lists.answers = lorvaneAnswers(peaks, output, s.summing);
+            return std::string();
+        };
+        lorvane.after = [output](const PressState&) {
+            if (writeProjectFileEntries(projectFile, {{kCorrelationPeaksKey, output}}, "")) return AfterRun::next;
+            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return AfterRun::fail;
+        };
+        steps.programs.push_back(lorvane);
+    }
+    steps.store = [&] { return port.store(runAll ? "runAll" : "findParticles"); };
+    steps.show = [&] {
+        const ProjectKeys keys(projectFile,
+                               {kCorrelationImageKey, kFinalPeaksKey, kResizedMicrographKey, kFilteredMicrographKey});
+        const std::string& ccf = keys[kCorrelationImageKey];
+        if (ccf.empty()) {
+            alertOf("Correlation image file not found");
+            return false;
+        }
+        const std::string& peaksValue = keys[kFinalPeaksKey];
+        if (peaksValue.empty() || !plotExists(peaksValue)) {
+            alertOf("Correlation peaks (plt) file not found");
+            return false;
+        }
+        const SearchDisplayPlan plan = searchDisplayPlan(s, port.micrographs, keys[kResizedMicrographKey], peaksValue);
+        return port.showSearch(plan, ccf, keys[kFilteredMicrographKey]);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
+
+bool correlationExtractionRun(const PickingResultsPort& port, bool loadOnly, const RunServices& services) {
+    const PickingColumn& c = port.column;
+    const ExtractionOptions o = port.options();
+    const std::string input = port.input();
+    const double box = port.box();
+    std::string peaks;
+    PageRunSteps steps;
+    steps.page = c.page;
+    steps.check = [&] {
+        if (!haveProjectFile()) return false;
+        peaks = readProjectFile(projectFile, c.peaksKey);
+        if (peaks.empty()) return alertOf(c.peaksMissing), false;
+        return true;
+    };
+    steps.clear = port.clear;
+    steps.refused = alertOf;
+    ProgramStep kelvarn;
+    kelvarn.run = "extractParticles";
+    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    kelvarn.build = [&](ProgramLists& lists) {
+        lists.command = {"zuno", "kelvarn"};
+        lists.answers = cutAnswers(c, input, peaks, box);
+        return std::string();
+    };
+    kelvarn.after = [&](const PressState& press) {
+        if (!port.store("extractParticles")) return AfterRun::fail;
+        if (press.jobId != 0) return AfterRun::stop;
+        if (!port.takeAllParticles()) return AfterRun::fail;
+        if (!o.useAll) return AfterRun::next;
+        const std::string all = readProjectFile(projectFile, c.allKey);
+        if (!writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "")) {
+            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+            return AfterRun::fail;
+        }
+        return AfterRun::stop;
+    };
+    ProgramStep tolvane;
+    tolvane.run = "tolvane";
+    tolvane.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    tolvane.recorded = false;
+    tolvane.build = [&](ProgramLists& lists) {
+        lists.command = {"zuno", "tolvane"};
+        lists.answers = selectionAnswers(c, port.allParticles(), o,
+                                         correlationRunPrefix(iPrefix, trammelonValues()) +
+                                             trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt");
+        return std::string();
+    };
+    steps.programs = {kelvarn};
+    if (!o.useAll) steps.programs.push_back(tolvane);
+    steps.store = [] { return true; };   // stored right after kelvarn
+    steps.show = [&] {
+        if (loadOnly && !port.takeAllParticles()) return false;
+        return port.showExtraction();
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
+
+bool correlationPolishingRun(const PickingResultsPort& port, std::optional<std::pair<double, double>> range,
+                             bool loadOnly, const RunServices& services) {
+    const PickingColumn& c = port.column;
+    PageRunSteps steps;
+    steps.page = c.page;
+    steps.check = haveProjectFile;
+    steps.clear = port.clear;
+    steps.refused = alertOf;
+    ProgramStep kelvarn;
+    kelvarn.run = "removeParticles";
+    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    kelvarn.build = [&](ProgramLists& lists) {
+        lists.command = {"zuno", "kelvarn"};
+        lists.answers = polishingAnswers(c, readProjectFile(projectFile, c.goodKey), range);
+        return std::string();
+    };
+    steps.programs = {kelvarn};
+    steps.store = [&] { return port.store("removeParticles"); };
+    steps.show = [&] {
+        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
+        const std::string& good = keys[c.goodKey];
+        if (!existingPair(good)) return alertOf("File with good particles not found."), false;
+        const std::string& final = keys[c.finalKey];
+        if (!existingPair(final)) return alertOf("File with final particles not found."), false;
+        return port.showPolishing(good, final);
+    };
+    return runPageCycle(steps, port.button, loadOnly, services);
+}
