@@ -167,8 +167,8 @@ void BM_PageKeysIntoTenThousandLines(benchmark::State& state) {
     ModulationSettings settings;
     settings.input = "mics";
     PageKeyEntries all = modulationPageKeys(settings, "removeParticles").entries();
-    for (const auto& e : extractionPageKeys(kModulationPage, ExtractionOptions{}, 21)) all.push_back(e);
-    for (const auto& e : polishingPageKeys(kModulationPage, 2, 9, 21)) all.push_back(e);
+    for (const auto& e : extractionPageKeys(kModulationPage, ExtractionOptions{}, 21).entries()) all.push_back(e);
+    for (const auto& e : polishingPageKeys(kModulationPage, 2, 9, 21).entries()) all.push_back(e);
     state.counters["keys"] = static_cast<double>(all.size());
     for (auto _ : state)
         if (!writePageKeys(project, all)) state.SkipWithError("the project file cannot be written");
