@@ -226,11 +226,13 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
     wizardBox->callback(wizardBox_cb, this);
     wizardBox->hide();
 
-    heading(x + 5, y + 20, w - 10, "Working directory",
+    // the heading, the field's label above the field and the field keep apart at the largest font
+    // in a small window too
+    heading(x + 5, y + 8, w - 10, "Working directory",
             "The name of the working directory of your project.\n\nThis directory will first be used to check for "
             "existing project(s) or to create a new one and all files created within this project will be stored "
             "stored in this directory.");
-    cwdInput = new Fl_cwdInput(x + 5, y + 65, w - 10, 25, "Current working directory:");
+    cwdInput = new Fl_cwdInput(x + 5, y + 70, w - 10, 25, "Current working directory:");
     cwdInput->align(FL_ALIGN_TOP_LEFT);
     cwdInput->when(FL_WHEN_CHANGED);
     cwdInput->callback(currentWorkingDirectory_cb, this);
@@ -238,7 +240,7 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         "The name of the working directory of your project.\n\nThis directory will be used to check for existing "
         "project(s) or to create a new one and all files created within this project will be in this directory.\n\n"
         "Use the 'Browse directory' button or enter a directory name in this field.");
-    cwdButton = new Fl_Button(x + 5, y + 95, w - 10, 25, "Browse directory");
+    cwdButton = new Fl_Button(x + 5, y + 100, w - 10, 25, "Browse directory");
     cwdButton->callback(cwdButton_cb, this);
     cwdButton->tooltip(
         "Browse for the working directory or choose the working directory from the 'Favorite' list.\n\nThe chosen "
@@ -261,7 +263,8 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         projectName->callback(projectName_cb, this);
         projectName->tooltip("Here you can give a name to your project.");
         projectName->deactivate();
-        prefixName = new Fl_Input(x + 5, y + 215, w - 10, 25, "(Short) Prefix to be used for all file names:");
+        // a line of the largest font between the name field and this field for its label
+        prefixName = new Fl_Input(x + 5, y + 220, w - 10, 25, "(Short) Prefix to be used for all file names:");
         prefixName->align(FL_ALIGN_TOP_LEFT);
         prefixName->when(FL_WHEN_CHANGED);
         prefixName->callback(prefixName_cb, this);
