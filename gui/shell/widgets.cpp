@@ -1022,8 +1022,18 @@ int widestTabRow(const Fl_Tabs* tabs) {
 
 void fitTabLabels(Fl_Tabs* tabs) {
     if (fl_display == nullptr) return;
-    // tabs that wrap into more rows keep their labels' sizes: their rows are laid out again
+    // tabs that wrap into more rows keep their labels' sizes, but for a label wider than a whole
+    // row (a narrow pane); their rows are laid out again
     if (auto* wrapped = dynamic_cast<WrappedTabs*>(tabs)) {
+        for (int i = 0; i < tabs->children(); ++i) {
+            Fl_Widget* tab = tabs->child(i);
+            while (wrapped->widestRow() > tabs->w() && tab->labelsize() > 6) {
+                int w = 0, h = 0;
+                tab->measure_label(w, h);
+                if (w + 10 + 2 * Fl::box_dx(tabs->box()) <= tabs->w()) break;
+                lowerLabel(tab, tab->labelsize() - 1);
+            }
+        }
         wrapped->layOutRows();
         return;
     }

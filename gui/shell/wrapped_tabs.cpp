@@ -185,8 +185,9 @@ void WrappedTabs::draw() {
         const bool selected = tab == shown;
         const int X = x() + p.x, Y = y() + p.y;
         const int drop = selected ? 0 : kBorder;
-        // the box runs on under its row's foot, so that the tab opens into what lies below
-        fl_push_clip(X, Y, p.w, selected ? row + dh - dy : row);
+        // the box runs on under its row's foot, so that the tab opens into what lies below (the
+        // selected one of the last row into the frame of its group)
+        fl_push_clip(X, Y, p.w, selected && p.y + row == rowsH ? row + dh - dy : row);
         const Fl_Boxtype b = tab == push() && !selected ? fl_down(box()) : box();
         draw_box(b, X, Y + drop, p.w, row + dh + 10 - drop, selected ? selection_color() : tab->selection_color());
         const Fl_Color own = tab->labelcolor();

@@ -145,3 +145,21 @@ TEST_F(WrappedTabsTest, TheTabGroupsTakeTheRoomOfRowsNoLongerNeeded) {
 }
 
 }  // namespace
+
+// A label wider than the whole row (a narrow pane) is drawn smaller until it fits there; the
+// labels that fit a row keep their size.
+TEST_F(WrappedTabsTest, ALabelWiderThanTheRowIsDrawnSmallerToFitIt) {
+    tabs->resize(tabs->x(), tabs->y(), 150, tabs->h());
+    fitTabLabels(tabs);
+    settle();
+    for (Fl_Group* g : groups) {
+        SCOPED_TRACE(g->label());
+        const Box b = boxOf(tabs, g);
+        EXPECT_LE(b.x + b.w, tabs->x() + tabs->w());
+        int lw = 0, lh = 0;
+        g->measure_label(lw, lh);
+        EXPECT_GE(b.w, lw);
+    }
+    EXPECT_EQ(groups[2]->labelsize(), 18);   // "All classes"
+    EXPECT_LT(groups.back()->labelsize(), 18);   // "Final class averages"
+}
