@@ -146,6 +146,28 @@ int WrappedTabs::handle(int event) {
     }
 }
 
+// The colour under the rows: a box drawn before the tabs that holds them (a pane's frame), else the
+// nearest group around that draws a box.
+Fl_Color WrappedTabs::rowsBackground(int& X, int& Y, int& W, int& H) {
+    X = x(), Y = y(), W = w(), H = rowsHeight();
+    if (Fl_Group* g = parent()) {
+        for (int i = g->find(this); i-- > 0;) {
+            Fl_Widget* o = g->child(i);
+            if (o->visible() && o->box() != FL_NO_BOX && o->x() <= x() && o->y() <= y() &&
+                o->x() + o->w() >= x() + w() && o->y() + o->h() >= y() + H) {
+                // inside the box's frame, which stays as the box drew it
+                const int left = std::max(X, o->x() + Fl::box_dx(o->box())), top = std::max(Y, o->y() + Fl::box_dy(o->box()));
+                const int right = std::min(X + W, o->x() + o->w() - (Fl::box_dw(o->box()) - Fl::box_dx(o->box())));
+                W = std::max(right - left, 0), H = std::max(Y + H - top, 0), X = left, Y = top;
+                return o->color();
+            }
+        }
+    }
+    for (Fl_Widget* p = parent(); p; p = p->parent())
+        if (p->box() != FL_NO_BOX || p->as_window()) return p->color();
+    return FL_BACKGROUND_COLOR;
+}
+
 void WrappedTabs::draw() {
     // tabs that came or went since the last layout take their rows before anything is drawn
     if (children() > 0 && child(0)->y() != y() + rowsHeight()) {
@@ -168,15 +190,9 @@ void WrappedTabs::draw() {
         update_child(*shown);
     }
     if (!(damage() & (FL_DAMAGE_SCROLL | FL_DAMAGE_ALL))) return;
-    // the rows' background: the colour of the nearest group that draws a box under them
-    Fl_Color background = FL_BACKGROUND_COLOR;
-    for (Fl_Widget* p = parent(); p; p = p->parent())
-        if (p->box() != FL_NO_BOX || p->as_window()) {
-            background = p->color();
-            break;
-        }
-    fl_color(background);
-    fl_rectf(x(), y(), w(), rowsH);
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    fl_color(rowsBackground(bx, by, bw, bh));
+    fl_rectf(bx, by, bw, bh);
     const char shortcut = fl_draw_shortcut;
     fl_draw_shortcut = 1;
     const int dh = Fl::box_dh(box()), dy = Fl::box_dy(box());

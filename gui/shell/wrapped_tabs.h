@@ -38,5 +38,7 @@ private:
     // The places for the labels now: left to right, a new row when the next one does not fit.
     std::vector<Place> places() const;
     int rowsHeight() const;
+    // The colour under the rows and the part of them to fill with it.
+    Fl_Color rowsBackground(int& X, int& Y, int& W, int& H);
     bool pressed_ = false;
 };
