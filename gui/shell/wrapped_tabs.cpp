@@ -100,7 +100,7 @@ Fl_Widget* WrappedTabs::which(int ex, int ey) const {
 int WrappedTabs::handle(int event) {
     switch (event) {
     case FL_PUSH:
-        if (Fl::event_y() >= y() + rowsHeight()) {
+        if (Fl::event_y() > y() + rowsHeight()) {   // the group below, as the toolkit's tabs split
             pressed_ = false;
             return Fl_Tabs::handle(event);
         }
