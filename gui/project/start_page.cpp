@@ -226,11 +226,13 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
     wizardBox->callback(wizardBox_cb, this);
     wizardBox->hide();
 
-    heading(x + 5, y + 20, w - 10, "Working directory",
+    // the heading, the field's label above the field and the field keep apart at the largest font
+    // in a small window too
+    heading(x + 5, y + 8, w - 10, "Working directory",
             "The name of the working directory of your project.\n\nThis directory will first be used to check for "
             "existing project(s) or to create a new one and all files created within this project will be stored "
             "stored in this directory.");
-    cwdInput = new Fl_cwdInput(x + 5, y + 65, w - 10, 25, "Current working directory:");
+    cwdInput = new Fl_cwdInput(x + 5, y + 70, w - 10, 25, "Current working directory:");
     cwdInput->align(FL_ALIGN_TOP_LEFT);
     cwdInput->when(FL_WHEN_CHANGED);
     cwdInput->callback(currentWorkingDirectory_cb, this);
@@ -238,7 +240,7 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         "The name of the working directory of your project.\n\nThis directory will be used to check for existing "
         "project(s) or to create a new one and all files created within this project will be in this directory.\n\n"
         "Use the 'Browse directory' button or enter a directory name in this field.");
-    cwdButton = new Fl_Button(x + 5, y + 95, w - 10, 25, "Browse directory");
+    cwdButton = new Fl_Button(x + 5, y + 100, w - 10, 25, "Browse directory");
     cwdButton->callback(cwdButton_cb, this);
     cwdButton->tooltip(
         "Browse for the working directory or choose the working directory from the 'Favorite' list.\n\nThe chosen "
@@ -248,12 +250,10 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
     if (guide) {
         Fl_Box* project =
             heading(x + 5, y + 130, w - 10, "Project", "The name of your project which you want to choose or create anew.");
-        projectName = new Fl_Input(x + 5, y + 165, w - 10, 25, "Name:");
+        // The 50 pixels down to the field hold the heading and the field's label at the largest
+        // font; a smaller window draws them smaller where needed (fitProjectLabels).
+        projectName = new Fl_Input(x + 5, y + 180, w - 10, 25, "Name:");
         projectName->align(FL_ALIGN_TOP_LEFT);
-        // The 35 pixels down to the field hold the heading and the field's label at the default
-        // sizes at most: a larger base font would lay one over the other.
-        project->labelsize(std::min(project->labelsize(), 15));
-        projectName->labelsize(std::min(projectName->labelsize(), 14));
         projectHeading_ = project;
         projectHeadingSize_ = project->labelsize();
         projectNameSize_ = projectName->labelsize();
@@ -261,7 +261,8 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
         projectName->callback(projectName_cb, this);
         projectName->tooltip("Here you can give a name to your project.");
         projectName->deactivate();
-        prefixName = new Fl_Input(x + 5, y + 215, w - 10, 25, "(Short) Prefix to be used for all file names:");
+        // a line of the largest font between the name field and this field for its label
+        prefixName = new Fl_Input(x + 5, y + 235, w - 10, 25, "(Short) Prefix to be used for all file names:");
         prefixName->align(FL_ALIGN_TOP_LEFT);
         prefixName->when(FL_WHEN_CHANGED);
         prefixName->callback(prefixName_cb, this);
@@ -269,18 +270,18 @@ KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char*
             "File names will be created automatically. The prefix for all these file names is the one you specify "
             "here:\n\n<file name> = <prefix>_<automatically given suffix>.");
         prefixName->deactivate();
-        removeProjectMenu = new Fl_Menu_Button(x + 5, y + 260, w2 - 10, 25, "Remove project");
+        removeProjectMenu = new Fl_Menu_Button(x + 5, y + 270, w2 - 10, 25, "Remove project");
         removeProjectMenu->tooltip("Remove a project from the list.");
         removeProjectMenu->deactivate();
-        selectProjectMenu = new Fl_Menu_Button(x + w2 + 5, y + 260, w2 - 10, 25, "Select project");
+        selectProjectMenu = new Fl_Menu_Button(x + w2 + 5, y + 270, w2 - 10, 25, "Select project");
         selectProjectMenu->tooltip("Select a project from the list.");
         selectProjectMenu->deactivate();
-        saveModifiedProject = new Fl_Button(x + 5, y + 290, w2 - 10, 25, "Save as modified project");
+        saveModifiedProject = new Fl_Button(x + 5, y + 300, w2 - 10, 25, "Save as modified project");
         saveModifiedProject->callback(saveModifiedProject_cb, this);
         saveModifiedProject->tooltip(
             "Save all parameters for the current project (the old parameters will be overwritten).");
         saveModifiedProject->deactivate();
-        saveAsNewProject = new Fl_Button(x + w2 + 5, y + 290, w2 - 10, 25, "Save as new project");
+        saveAsNewProject = new Fl_Button(x + w2 + 5, y + 300, w2 - 10, 25, "Save as new project");
         saveAsNewProject->callback(saveAsNewProject_cb, this);
         saveAsNewProject->tooltip("Create the project and save all parameters.");
         saveAsNewProject->deactivate();

@@ -4,6 +4,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/utilities.h"
+#include "shell/wrapped_tabs.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
@@ -893,6 +894,7 @@ int fittedLabelSize(const char* label, Fl_Font font, int wanted, int room, int h
 }
 
 int tabRowWidth(const Fl_Tabs* tabs) {
+    if (const auto* wrapped = dynamic_cast<const WrappedTabs*>(tabs)) return wrapped->widestRow();
     int row = Fl::box_dx(tabs->box());
     for (int i = 0; i < tabs->children(); ++i) {
         int w = 0, h = 0;
@@ -1020,6 +1022,21 @@ int widestTabRow(const Fl_Tabs* tabs) {
 
 void fitTabLabels(Fl_Tabs* tabs) {
     if (fl_display == nullptr) return;
+    // tabs that wrap into more rows keep their labels' sizes, but for a label wider than a whole
+    // row (a narrow pane); their rows are laid out again
+    if (auto* wrapped = dynamic_cast<WrappedTabs*>(tabs)) {
+        for (int i = 0; i < tabs->children(); ++i) {
+            Fl_Widget* tab = tabs->child(i);
+            while (wrapped->widestRow() > tabs->w() && tab->labelsize() > 6) {
+                int w = 0, h = 0;
+                tab->measure_label(w, h);
+                if (w + 10 + 2 * Fl::box_dx(tabs->box()) <= tabs->w()) break;
+                lowerLabel(tab, tab->labelsize() - 1);
+            }
+        }
+        wrapped->layOutRows();
+        return;
+    }
     while (widestTabRow(tabs) > tabs->w()) {
         bool lowered = false;
         for (int i = 0; i < tabs->children(); ++i) {

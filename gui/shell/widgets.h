@@ -305,10 +305,11 @@ void fitLabelsToBoxes(Fl_Widget* root);
 void refitLabelsToBoxes(Fl_Widget* root);
 // The width the toolkit lays a row of tabs out in: each tab's label with 10 pixels of room and a
 // 2-pixel border, after the box's frame. Wider than the tabs, the toolkit draws them over each
-// other.
+// other. For tabs that wrap, the widest of their rows.
 int tabRowWidth(const Fl_Tabs* tabs);
 // Lowers the label size of every tab of `tabs`, a step at a time and alike, until the row fits
-// (fitLabelsToBoxes does it for every Fl_Tabs under its root); the texts stay as they are.
+// (fitLabelsToBoxes does it for every Fl_Tabs under its root); the texts stay as they are. Tabs
+// that wrap (WrappedTabs) keep their sizes and only lay their rows out again.
 void fitTabLabels(Fl_Tabs* tabs);
 // The shown tab's label in bold, the others in the normal font, all at the normal size and then
 // fitted to the row as fitTabLabels does: for tabs that come and go or bold the shown one.

@@ -262,13 +262,14 @@ void KorvexVolcmpCorrelationLeft::parallelRadioButton_cb(Fl_Widget* button, void
 KorvexVolcmpCorrelationMiddle::KorvexVolcmpCorrelationMiddle(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
-    auto* ways = new Fl_Group(x, y + 15, w, 70);
-    auto* title = fscLabelBox(x + 5, y + 15, w - 10, 25, "3D Sub-Volumes", "Options how to get the 3D sub-volumes");
+    // the heading, two sizes up, keeps clear of the first radio at the largest font in a small window too
+    auto* ways = new Fl_Group(x, y + 10, w, 80);
+    auto* title = fscLabelBox(x + 5, y + 10, w - 10, 28, "3D Sub-Volumes", "Options how to get the 3D sub-volumes");
     title->labelsize(FL_NORMAL_SIZE + 2);
-    fromClassAverages = new Fl_Round_Button(x + 15, y + 38, w - 25, 24, "Create from class averages");
+    fromClassAverages = new Fl_Round_Button(x + 15, y + 40, w - 25, 24, "Create from class averages");
     fromClassAverages->tooltip("Calculate the two 3D sub-volumes from the class averages used to calculate the 3D "
                                "reconstruction for which the Fourier shell correlation is to be calculated.");
-    fromFile = new Fl_Round_Button(x + 15, y + 62, w - 25, 24, "Get from file");
+    fromFile = new Fl_Round_Button(x + 15, y + 64, w - 25, 24, "Get from file");
     fromFile->tooltip("The two 3D sub-volumes with the class averages used to calculate the 3D reconstruction for "
                       "which the Fourier shell correlation is to be calculated are to be read in from an input file.");
     for (Fl_Round_Button* b : {fromClassAverages, fromFile}) {

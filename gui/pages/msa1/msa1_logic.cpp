@@ -142,7 +142,7 @@ const std::array<Msa1Tab, 8> kMsa1Tabs = {{
 std::array<int, 6> msa1OutputRows(const std::array<bool, 6>& inUse) {
     std::array<int, 6> rows{};
     int n = 0;
-    for (std::size_t i = 0; i < inUse.size(); ++i) rows[i] = inUse[i] ? 30 * n++ : -1;
+    for (std::size_t i = 0; i < inUse.size(); ++i) rows[i] = inUse[i] ? 29 * n++ : -1;
     return rows;
 }
 

@@ -104,7 +104,7 @@ struct Msa1Tab {
 extern const std::array<Msa1Tab, 8> kMsa1Tabs;
 
 // The y offsets below the top of the output group of the six output fields in their fixed order,
-// those in use 30 pixels apart without gaps; -1 for a field not in use.
+// those in use 29 pixels apart without gaps; -1 for a field not in use.
 std::array<int, 6> msa1OutputRows(const std::array<bool, 6>& inUse);
 
 // The text the wizard shows while the page must not be left.

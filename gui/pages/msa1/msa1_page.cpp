@@ -348,13 +348,15 @@ Left::KorvexFirstMSAandClassificationLeft(int X, int Y, int W, int H, const char
     originalFileGroup->end();
     originalFileGroup->hide();
 
-    outputBlock = new Fl_Group(X + 5, Y + 80, W - 10, 205);
-    title(X + 5, Y + 85, 300, "Output files", "List of output files. Note that the file names are created automatically.",
+    // The heading keeps a line of the largest font clear of the row above and the first output row
+    // also in a small window (the rows 29 apart, so that the block fits under the original file's row).
+    outputBlock = new Fl_Group(X + 5, Y + 80, W - 10, 200);
+    title(X + 5, Y + 83, 300, "Output files", "List of output files. Note that the file names are created automatically.",
           25);
     hiddenOutputGroup = new Fl_Group(X + 5, Y + 80, 0, 0);
     hiddenOutputGroup->end();
     hiddenOutputGroup->hide();
-    outputFileGroup = new Fl_Group(X + 5, Y + 110, W - 10, 175);
+    outputFileGroup = new Fl_Group(X + 5, Y + 110, W - 10, 170);
     const struct {
         KorvexOutFile* Left::*member;
         const char* label;
@@ -371,7 +373,7 @@ Left::KorvexFirstMSAandClassificationLeft(int X, int Y, int W, int H, const char
     };
     int row = 0;
     for (const auto& o : outputs) {
-        auto* f = new KorvexOutFile(X + 5, Y + 110 + 30 * row++, 330, 25, o.label);
+        auto* f = new KorvexOutFile(X + 5, Y + 110 + 29 * row++, 330, 25, o.label);
         f->align(FL_ALIGN_RIGHT);
         f->input->readonly(1);
         f->input->color(f->readOnlyColour);
@@ -1154,7 +1156,7 @@ Right::KorvexFirstMSAandClassificationRight(int X, int Y, int W, int H, const ch
     parkedTabs = new Fl_Tabs(X, Y, W, tabsH);
     parkedTabs->end();
     parkedTabs->hide();
-    galleryTabs = new Fl_Tabs(X, Y, W, tabsH);
+    galleryTabs = new WrappedTabs(X, Y, W, tabsH);
     galleryTabs->box(FL_DOWN_BOX);
     int cx = X, cy = Y + 25, cw = W, ch = tabsH - 25;
     galleryTabs->client_area(cx, cy, cw, ch);
@@ -1176,7 +1178,7 @@ Right::KorvexFirstMSAandClassificationRight(int X, int Y, int W, int H, const ch
     galleryTabs_cb(galleryTabs, this);
     for (std::size_t i = 1; i < galleryTabList.size(); ++i) parkedTabs->add(galleryTabList[i]);
     galleryTabs->value(inputParticlesTab);
-    // the labels fitted again to the one tab left in the row (the first fit took all eight)
+    // the rows laid out again for the one tab left (the first layout took all eight)
     galleryTabs_cb(galleryTabs, this);
 
     const int sy = Y + tabsH + 5;
@@ -1229,7 +1231,7 @@ void Right::galleryTabs_cb(Fl_Widget* tabs, void* pane) {
         g->labelfont(current ? FL_HELVETICA_BOLD : FL_HELVETICA);
         g->labelsize(FL_NORMAL_SIZE);
     }
-    // the long label of the shown tab keeps the row inside the pane (a small window's pane too)
+    // the tabs take as many rows as their labels need (a small window's pane too)
     fitTabLabels(static_cast<Fl_Tabs*>(tabs));
     tabs->redraw();
 }
@@ -1340,7 +1342,7 @@ void KorvexFirstMSAandClassificationMoveOutputGroup() {
     if (!l || !m) return;
     if (m->alignClassAveragesButton->value() == 1) {
         l->originalFileGroup->show();
-        l->outputBlock->position(l->outputBlock->x(), l->originalFileGroup->y() + 40);
+        l->outputBlock->position(l->outputBlock->x(), l->originalFileGroup->y() + 44);
     } else {
         l->originalFileGroup->hide();
         l->outputBlock->position(l->outputBlock->x(), l->originalFileGroup->y() - 10);

@@ -8,6 +8,7 @@
 #include "pages/common/scaled_rows.h"
 #include "pages/msa1/msa1_answers.h"
 #include "shell/watchers.h"
+#include "shell/wrapped_tabs.h"
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Button.H>
@@ -173,7 +174,7 @@ public:
     ~KorvexFirstMSAandClassificationRight() override;
 
     Fl_Tabs* parkedTabs = nullptr;
-    Fl_Tabs* galleryTabs = nullptr;
+    WrappedTabs* galleryTabs = nullptr;   // its row wraps: every result tab readable at once
     Fl_Group* inputParticlesTab = nullptr;
     Fl_Group* movedParticlesTab = nullptr;
     Fl_Group* msaEigenimagesTab = nullptr;

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
@@ -436,8 +437,10 @@ Left::KorvexPrepareParticleImagesLeft(int X, int Y, int W, int H, const char* la
     inputFileButton->tooltip("Browse for the input file which is expected contain the images which are to be "
                              "prepared (pretreated or NAS filtered).");
     inputFileButton->callback(inputFileButton_cb, this);
-    title(X + 10, Y + 110, 400, "Output files");
-    finalOutput = new KorvexOutFile(X + 10, Y + 160, 400, 25, "Final prepared particles");
+    // the heading and the output rows' labels above their fields keep a line of the largest font
+    // apart in a small window too
+    title(X + 10, Y + 100, 400, "Output files");
+    finalOutput = new KorvexOutFile(X + 10, Y + 155, 400, 25, "Final prepared particles");
     finalOutput->align(FL_ALIGN_TOP_LEFT);
     finalOutput->tooltip("This output file will contain the final prepared particles.\n\nNote that the name of this "
                          "file is created automatically.");
@@ -738,7 +741,7 @@ Right::KorvexPrepareParticleImagesRight(int X, int Y, int W, int H, const char* 
     holder = new Fl_Group(X, Y, 0, 0);
     holder->end();
     holder->hide();
-    tabs = new Fl_Tabs(X, Y, W, H);
+    tabs = new WrappedTabs(X, Y, W, H);   // a second row rather than labels too small to read
     tabs->box(FL_DOWN_BOX);
     tabs->selection_color(FL_WHITE);
     tabs->callback(displayTabs_cb, this);

@@ -623,6 +623,30 @@ TEST_F(StartPageTest, TheProjectHeadingAndTheNameLabelKeepClearInEveryWindowSize
     EXPECT_EQ(name->labelsize(), nameSize);
 }
 
+// At the large font the "Project" heading and the name field's label are drawn at the font's
+// sizes in the full window, clear of each other, and a small window draws them no smaller than a
+// text still read.
+TEST_F(StartPageTest, AtTheLargeFontTheProjectHeadingAndTheNameLabelKeepItsSize) {
+    settings("FONTSIZE: 18\n");
+    start();
+    Fl_Widget* heading = nullptr;
+    for (int i = 0; i < pane_->children(); ++i)
+        if (pane_->child(i)->label() && std::string(pane_->child(i)->label()) == "Project") heading = pane_->child(i);
+    ASSERT_NE(heading, nullptr);
+    Fl_Input* name = pane_->projectName;
+    const auto textHeight = [](const Fl_Widget* w) {
+        fl_font(w->labelfont(), w->labelsize());
+        return fl_height();
+    };
+    EXPECT_EQ(heading->labelsize(), 19);
+    EXPECT_EQ(name->labelsize(), 18);
+    EXPECT_LE(heading->y() + textHeight(heading), name->y() - textHeight(name));
+    iWindow->resize(iWindow->x(), iWindow->y(), 1260, 740);
+    settle();
+    EXPECT_GE(name->labelsize(), 14);
+    EXPECT_LE(heading->y() + textHeight(heading), name->y() - textHeight(name));
+}
+
 TEST_F(StartPageTest, StoredPictureAndCube) {
     const std::string picture = std::string(KX_INSTALL_ROOT) + "/gui/guiFX2FX.jpg";
     ASSERT_TRUE(fs::exists(picture));

@@ -11,9 +11,9 @@ pytestmark = pytest.mark.skipif(bool(kxgui.missing_tools()), reason="X tools mis
 
 # Places in the main window as first built (1540 x 900).
 CWD_FIELD = (200, 132)
-NAME_FIELD = (200, 232)
-PREFIX_FIELD = (200, 282)
-SAVE_AS_NEW = (322, 357)
+NAME_FIELD = (200, 247)
+PREFIX_FIELD = (200, 302)
+SAVE_AS_NEW = (322, 367)
 SETTINGS_TOGGLE = (220, 417)
 SAVE_SETTINGS = (117, 587)
 MENU = (75, 872)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/dialogs.h"
+#include "shell/wrapped_tabs.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -174,6 +175,12 @@ inline void clickToState(Fl_Button* button, bool on) {
 // clicks a tab's label; false (and no click) when no point of the row selects that child.
 inline bool clickTab(Fl_Tabs* tabs, Fl_Widget* child) {
     if (tabs->children() == 0) return false;
+    if (auto* wrapped = dynamic_cast<WrappedTabs*>(tabs)) {   // rows of tabs: the middle of the child's own
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!wrapped->tabBox(child, x, y, w, h)) return false;
+        clickAt(tabs, x + w / 2 - tabs->x(), y + h / 2 - tabs->y());
+        return true;
+    }
     const Fl_Widget* first = tabs->child(0);
     const bool top = first->y() > tabs->y();
     const int row = top ? first->y() - tabs->y() : tabs->y() + tabs->h() - (first->y() + first->h());

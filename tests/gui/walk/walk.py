@@ -35,9 +35,9 @@ TITLE_BOX = (15, 30, 315, 55)
 BELOW_TOP_BAR = (0, 30, 1540, 900)
 # The start page's fields and its "Save as new project" button.
 CWD_FIELD = (200, 132)
-NAME_FIELD = (200, 232)
-PREFIX_FIELD = (200, 282)
-SAVE_AS_NEW = (322, 357)
+NAME_FIELD = (200, 247)
+PREFIX_FIELD = (200, 302)
+SAVE_AS_NEW = (322, 367)
 
 # The X class of the main window in each mode.
 CLASS = {"guided": "^TAKU$", "movie": "^TAKU$", "camera": "^cameraCorrection$",

@@ -401,6 +401,12 @@ void checkGroup(Fl_Group* g, Fl_Widget* page, const std::string& where, std::vec
         if (const int row = tabRowWidth(static_cast<Fl_Tabs*>(g)); row > g->w())
             out.push_back({where + "the tabs of " + nameOf(shown[0], page) + " wider than their row",
                            std::to_string(row) + " > " + std::to_string(g->w())});
+        // A tab's label read at the user's font: two sizes smaller at most, never below 12.
+        const int least = std::max(12, FL_NORMAL_SIZE - 2);
+        for (int i = 0; i < g->children(); ++i)
+            if (Fl_Widget* tab = g->child(i); hasText(tab) && tab->labelsize() < least)
+                out.push_back({where + "the tab " + nameOf(tab, page) + " too small to read",
+                               "size " + std::to_string(tab->labelsize()) + " < " + std::to_string(least)});
     }
     // Visible siblings over each other.
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -529,9 +535,6 @@ const Allowed kAllowed[] = {
      "MSA of aligned particles, file pane: the parallel-mode radios (y 270, 25 high) and \"Number of nodes:\" "
      "(y 290) are placed so by the page"},
     {"", 20, 0, "\"No\" and KorvexSpinner /0/1/10/3 overlap", "as \"Yes\" above"},
-    {"", 22, 1260, "\"3D Sub-Volumes\" and \"Create from class averages\" overlap",
-     "FSC page: the heading (bold, two sizes up) in its 70-pixel group; at the small size the line's leading "
-     "below the text reaches 2 pixels into the radio's box, no glyph does"},
 };
 
 class LayoutTest : public DialogTest {
@@ -1041,18 +1044,28 @@ struct Open {
     bool firstShown = false;
 };
 
-const Open kOpen[] = {
-    {18, 14, 1260, "Fl_Group /0/1/6 and Fl_Group /0/1/7 overlap",
-     "the \"Output files\" heading, scaled to 20 high, centres its 22-high text a pixel over the original file's row"},
-    {18, 0, 1260, "\"(Short) Prefix to be used for all file names:\" over \"Name:\"",
-     "start page: the prefix label, 380 x 22 at the large font, lies over the name field", true},
-    {18, 0, 1260, "\"Current working directory:\" over the label \"Working directory\"",
-     "start page: the directory row's label, 235 x 22, meets the label of its group", true},
-    {18, 13, 1260, "\"Final prepared particles\" over the label \"Output files\"",
-     "particle preparation page: the output row's label, 210 x 22, meets the \"Output files\" heading", true},
-    {18, 22, 1540, "\"3D Sub-Volumes\" and \"Create from class averages\" overlap",
-     "FSC page: the heading, two sizes up, meets the radio below it at the full size too (allowed at the small "
-     "size at both fonts)", true},
+const std::vector<Open> kOpen = {
+    // Result tabs whose labels the fitting lowers below a size read at the user's font to keep
+    // them in one row (a row that wraps keeps them whole).
+    {14, 3, 0, "the tab ", "camera page: the display tabs drawn at 9 to 10 px (7 to 8 in the small window)", true},
+    {18, 3, 0, "the tab ", "camera page: the display tabs drawn at 9 to 10 px (7 to 8 in the small window)", true},
+    {18, 8, 1260, "the tab ", "modulation page: the result tabs drawn at 14 px in the small window", true},
+    {14, 10, 0, "the tab ", "reference page: the result tabs drawn at 11 px (9 in the small window)", true},
+    {18, 10, 0, "the tab ", "reference page: the result tabs drawn at 11 px (9 in the small window)", true},
+    {14, 11, 0, "the tab ", "reference preparation page: the result tabs drawn at 10 px (8 in the small window)", true},
+    {18, 11, 0, "the tab ", "reference preparation page: the result tabs drawn at 10 px (8 in the small window)", true},
+    {14, 16, 1260, "the tab ", "3D start-up page: the result tabs drawn at 9 px in the small window", true},
+    {18, 16, 0, "the tab ", "3D start-up page: the result tabs drawn at 12 px (9 in the small window)", true},
+    {14, 17, 1260, "the tab ", "3D refinement page: the result tabs drawn at 9 px in the small window", true},
+    {18, 17, 0, "the tab ", "3D refinement page: the result tabs drawn at 12 px (9 in the small window)", true},
+    {18, 18, 0, "the tab ", "MSA refinement page: the result tabs drawn at 14 to 15 px (12 to 14 in the small window)", true},
+    {18, 20, 0, "the tab ", "MSA page of aligned particles: the result tabs drawn at 14 to 15 px in the small window, at "
+     "15 px in the full one after its run", true},
+    {18, 4, 1260, "the tab ", "movie alignment page: the result tabs drawn at 14 px in the small window after the runs"},
+    {14, 12, 0, "the tab ", "correlation picking page: the result tabs drawn at 10 px (8 in the small window) after the runs"},
+    {18, 12, 0, "the tab ", "correlation picking page: the result tabs drawn at 10 px (8 in the small window) after the runs"},
+    {14, 18, 1260, "the tab ", "MSA refinement page: the result tabs drawn at 10 to 11 px in the small window after the run"},
+    {14, 20, 1260, "the tab ", "MSA page of aligned particles: the result tabs drawn at 11 px in the small window after the run"},
 };
 
 bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen) {

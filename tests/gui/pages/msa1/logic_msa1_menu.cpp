@@ -65,8 +65,8 @@ TEST(Msa1ReRunMenu, PickedItemsStartTheirRunsInOrderWhileTheyWork) {
 }
 
 TEST(Msa1Outputs, FieldsInUseStandInTheirOrderWithoutGaps) {
-    EXPECT_EQ(msa1OutputRows({true, true, false, false, true, true}), (std::array<int, 6>{0, 30, -1, -1, 60, 90}));
-    EXPECT_EQ(msa1OutputRows({true, true, true, true, true, true}), (std::array<int, 6>{0, 30, 60, 90, 120, 150}));
+    EXPECT_EQ(msa1OutputRows({true, true, false, false, true, true}), (std::array<int, 6>{0, 29, -1, -1, 58, 87}));
+    EXPECT_EQ(msa1OutputRows({true, true, true, true, true, true}), (std::array<int, 6>{0, 29, 58, 87, 116, 145}));
     EXPECT_EQ(msa1OutputRows({false, false, false, false, false, true}), (std::array<int, 6>{-1, -1, -1, -1, -1, 0}));
 }
 

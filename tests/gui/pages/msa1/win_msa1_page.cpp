@@ -14,6 +14,7 @@
 #include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 
@@ -263,7 +264,7 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     // the align preset put it on: the non-moved input shown, the output block below it
     ASSERT_TRUE(middle->alignClassAveragesButton->value());
     EXPECT_TRUE(left->originalFileGroup->visible());
-    EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() + 40);
+    EXPECT_EQ(left->outputBlock->y(), left->originalFileGroup->y() + 44);
     EXPECT_TRUE(middle->refineCheckButton->active());
     setCheck(middle->alignClassAveragesButton, false);
     EXPECT_FALSE(left->originalFileGroup->visible());
@@ -273,12 +274,12 @@ TEST_F(Msa1PageTest, HermitianAndAlignSwitchesMoveTheirGroups) {
     EXPECT_EQ(left->alignedClassAveragesFile->parent(), left->hiddenOutputGroup);
     EXPECT_EQ(left->movedParticlesFile->parent(), left->hiddenOutputGroup);
     EXPECT_EQ(left->msaEigenimagesFile->y() - top, 0);
-    EXPECT_EQ(left->allClassAveragesFile->y() - top, 30);
-    EXPECT_EQ(left->classAveragesAfterRemoveFile->y() - top, 60);
-    EXPECT_EQ(left->finalClassAveragesFile->y() - top, 90);
+    EXPECT_EQ(left->allClassAveragesFile->y() - top, 29);
+    EXPECT_EQ(left->classAveragesAfterRemoveFile->y() - top, 58);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - top, 87);
     setCheck(middle->alignClassAveragesButton, true);
-    EXPECT_EQ(left->movedParticlesFile->y() - left->outputFileGroup->y(), 90);
-    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 150);
+    EXPECT_EQ(left->movedParticlesFile->y() - left->outputFileGroup->y(), 87);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 145);
 }
 
 // A window made smaller draws the parameter rows closer together, all of them between the mask
@@ -329,7 +330,7 @@ TEST_F(Msa1PageTest, ParameterSwitchesActivateWhatDependsOnThem) {
     setCheck(middle->finallyRemoveClassAveragesButton, false);
     EXPECT_FALSE(middle->finallyRemoveClassAveragesGroup->active());
     EXPECT_EQ(left->classAveragesAfterRemoveFile->parent(), left->hiddenOutputGroup);
-    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 120);
+    EXPECT_EQ(left->finalClassAveragesFile->y() - left->outputFileGroup->y(), 116);
     setCheck(middle->finallyRemoveClassAveragesButton, true);
     setCheck(middle->finallyRemoveClassAveragesButton3, true);
     EXPECT_TRUE(middle->finallyRemoveClassAveragesGroup->active());
@@ -592,8 +593,17 @@ TEST_F(Msa1PageTest, AShowingWithTheResetBitTakesTheNamesFromTheKeysAgain) {
 
 namespace {
 
-// The stretch of the tab row in which a click reaches `tab`: [first, last] window columns.
-std::pair<int, int> reachOf(Fl_Tabs* tabs, Fl_Widget* tab) {
+// Where the tab of `tab` is drawn and a click reaches it: the tabs' own place for it in a row that
+// wraps, else the stretch of the toolkit's single row (window coordinates; w 0 when none).
+struct TabPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+TabPlace placeOf(Fl_Tabs* tabs, Fl_Widget* tab) {
+    TabPlace p;
+    if (auto* wrapped = dynamic_cast<WrappedTabs*>(tabs)) {
+        if (!wrapped->tabBox(tab, p.x, p.y, p.w, p.h)) p.w = 0;
+        return p;
+    }
     const int y = tabs->y() + 4;
     int first = -1, last = -1;
     for (int x = tabs->x(); x < tabs->x() + tabs->w(); ++x) {
@@ -601,40 +611,60 @@ std::pair<int, int> reachOf(Fl_Tabs* tabs, Fl_Widget* tab) {
         if (first < 0) first = x;
         last = x;
     }
-    return {first, last};
+    if (first >= 0) p = {first, tabs->y(), last - first + 1, tab->y() - tabs->y()};
+    return p;
 }
 
 }  // namespace
 
 // The result tabs after Run all (the removal and the band-pass on) and after "Use all", at the
-// default and the largest font: every tab is reached over at least its label's width, and a click
-// in the middle of that stretch selects it.
+// default and the largest font and in the full and the small window: every tab's label is drawn
+// at a size still read (the font's size less 2, 12 at least) and whole within the stretch where a
+// click reaches its tab, and a click in the middle of that stretch selects it.
 TEST_F(Msa1PageTest, EveryResultTabIsReadableAndSelectedByAClickOnIt) {
-    for (int size : {14, 18}) {
-        SCOPED_TRACE(size);
+    for (int size : {14, 18})
+    for (bool small : {false, true}) {
+        SCOPED_TRACE(std::to_string(size) + (small ? ", small window" : ", full window"));
         WizardChild = 0;
         iWizard = nullptr;
         delete window;
         settle();
         FL_NORMAL_SIZE = size;
         build();
+        if (small) {
+            // the pane as the 1260 x 740 window lays it out from the 1540 x 900 one
+            window->resize(window->x(), window->y(), window->w() * 1260 / 1540, window->h() * 740 / 900);
+            refitLabelsToBoxes(window);
+            ASSERT_TRUE(waitDrawn(window));
+        }
         showPage();
         Fl_Tabs* tabs = right->galleryTabs;
+        const int least = std::max(12, size - 2);
         const auto check = [&](const char* state) {
             SCOPED_TRACE(state);
             for (int i = 0; i < tabs->children(); ++i) {
                 Fl_Widget* tab = tabs->child(i);
-                const auto [first, last] = reachOf(tabs, tab);
-                ASSERT_GE(first, 0) << label(tab);
-                clickAt(window, (first + last) / 2, tabs->y() + 4);
+                const TabPlace at = placeOf(tabs, tab);
+                ASSERT_GT(at.w, 0) << label(tab);
+                clickAt(window, at.x + at.w / 2, at.y + at.h / 2);
                 settle();
                 ASSERT_EQ(tabs->value(), tab) << label(tab);
                 for (int j = 0; j < tabs->children(); ++j) {
                     Fl_Widget* other = tabs->child(j);
-                    const auto [from, to] = reachOf(tabs, other);
-                    fl_font(other->labelfont(), other->labelsize());
-                    EXPECT_GE(to - from + 1, static_cast<int>(fl_width(label(other).c_str())))
-                        << label(other) << " with " << label(tab) << " selected";
+                    const TabPlace p = placeOf(tabs, other);
+                    EXPECT_GE(other->labelsize(), least) << label(other) << " with " << label(tab) << " selected";
+                    int lw = 0, lh = 0;
+                    other->measure_label(lw, lh);
+                    EXPECT_GE(p.w, lw) << label(other) << " with " << label(tab) << " selected";
+                    EXPECT_GE(p.h, lh) << label(other) << " with " << label(tab) << " selected";
+                    EXPECT_GE(p.x, tabs->x()) << label(other);
+                    EXPECT_LE(p.x + p.w, tabs->x() + tabs->w()) << label(other);
+                    // the tab's place is its own: a click on it reaches no other tab
+                    for (int k = 0; k < j; ++k) {
+                        const TabPlace q = placeOf(tabs, tabs->child(k));
+                        EXPECT_FALSE(p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h)
+                            << label(other) << " over " << label(tabs->child(k));
+                    }
                 }
             }
         };
