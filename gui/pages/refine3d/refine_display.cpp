@@ -145,7 +145,7 @@ RefinePagePort pagePort() {
     port.runDone = [m](bool done) { (m->singleSet() ? m->single3DRunDone : m->multiple3DRunDone) = done; };
     port.liveTabs = [] { return liveTabs(false); };
     port.tabsCb = Korvex3DReconstructionRight::galleryTabs_cb;
-    port.pane = r;
+    port.pane = static_cast<DarmeskResultPane*>(r);
     return port;
 }
 

@@ -650,26 +650,15 @@ void Korvex3DReconstructionMiddle::threeDReRunProgram_cb(void* pane) {
 // ================================ the right pane ================================
 
 Korvex3DReconstructionRight::Korvex3DReconstructionRight(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskResultPane(x, y, w, h, label) {
     wizardBox = new Fl_Box(x, y, 0, 0);
     wizardBox->hide();
     wizardBox->callback(wizardBox_cb, this);
-    const ResultTabs tabs = buildResultTabs(x, y, w, h, "The class averages used are shown here.", galleryTabs_cb, this);
-    hiddenTabsGroup = tabs.hidden;
-    galleryTabs = tabs.tabs;
-    classAveragesTab = tabs.classAverages;
-    classAveragesUsedTab = tabs.used;
-    reprojectionsTab = tabs.reprojections;
-    sectionsTab = tabs.sections;
-    surfaceViewsTab = tabs.surfaces;
-    dispatchHandlerAcceptWidgets.push_back(galleryTabs);
-    readyLiveWatchers(*this);
+    buildTabs(x, y, w, h, "The class averages used are shown here.");
     end();
 }
 
 Korvex3DReconstructionRight::~Korvex3DReconstructionRight() {
-    std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    stopLiveWatchers(*this);
     if (wizardCtrlFunction == wizardBox) {
         wizardCtrlFunction = nullptr;
         wizardCtrlConfirm = false;
@@ -683,12 +672,6 @@ Korvex3DReconstructionRight::~Korvex3DReconstructionRight() {
 }
 
 int Korvex3DReconstructionRight::handle(int event) { return Fl_Group::handle(event); }
-
-void Korvex3DReconstructionRight::galleryTabs_cb(Fl_Widget*, void* pane) {
-    auto* r = static_cast<Korvex3DReconstructionRight*>(pane);
-    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                                   r->surfaceViewsTab});
-}
 
 void Korvex3DReconstructionRight::wizardBox_cb(Fl_Widget*, void*) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -784,13 +767,8 @@ void Korvex3DReconstructionClearGalleries() {
     auto* r = right();
     if (!r) return;
     r->classAveragesUsedTab->clear();
-    r->reprojectionsTab->clear();
-    r->sectionsTab->clear();
-    threeDReconstruction3DVolumeGallery.clear();
-    threeDReconstruction3DVolumeGalleryCounter = nullptr;
-    r->surfaceViewsTab->clear();
-    threeDReconstruction3DSurfaceGallery.clear();
-    threeDReconstruction3DSurfaceGalleryCounter = nullptr;
+    r->clearRunTabs(threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
+                    threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter);
 }
 
 void threeDReconstructionStopWatchers() {

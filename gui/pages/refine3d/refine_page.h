@@ -10,6 +10,7 @@
 #include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
 #include "pages/volumes/pane_rows.h"
+#include "pages/volumes/result_pane.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
@@ -174,25 +175,14 @@ public:
     bool restoreFromProjectFile(int type, std::string& run);
 };
 
-class Korvex3DReconstructionRight : public Fl_Group {
+class Korvex3DReconstructionRight : public DarmeskResultPane {
 public:
     Korvex3DReconstructionRight(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionRight() override;
     int handle(int event) override;
 
     Fl_Box* wizardBox = nullptr;
-    Fl_Group* hiddenTabsGroup = nullptr;
-    Fl_Tabs* galleryTabs = nullptr;
-    Fl_Group* classAveragesTab = nullptr;
-    Fl_Group* classAveragesUsedTab = nullptr;
-    Fl_Group* reprojectionsTab = nullptr;
-    Fl_Group* sectionsTab = nullptr;
-    Fl_Group* surfaceViewsTab = nullptr;
 
-    KorvexWatchDog threeDWatchDog, reprojectionsWatchDog, surfaceViewsWatchDog;
-    KorvexWatchDog2 threeDWatchDog2, reprojectionsWatchDog2, surfaceViewsWatchDog2;
-
-    static void galleryTabs_cb(Fl_Widget* tabs, void* pane);
     static void wizardBox_cb(Fl_Widget* w, void* data);
 };
 

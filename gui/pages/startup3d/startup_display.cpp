@@ -143,7 +143,7 @@ StartupPagePort pagePort() {
     port.runDone = [m, single](bool done) { (single ? m->single3DRunDone : m->multiple3DRunDone) = done; };
     port.liveTabs = [] { return liveTabs(false); };
     port.tabsCb = Korvex3DReconstructionStartUpRight::galleryTabs_cb;
-    port.pane = r;
+    port.pane = static_cast<DarmeskResultPane*>(r);
     return port;
 }
 

@@ -562,18 +562,10 @@ void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void* pane) {
 // ================================ the right pane ================================
 
 Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskResultPane(x, y, w, h, label) {
     const int t = 3 * h / 4;
     const int c = y + t;
-    const ResultTabs tabs = buildResultTabs(x, y, w, t, "The used class averages are shown here.", galleryTabs_cb, this);
-    hiddenTabsGroup = tabs.hidden;
-    galleryTabs = tabs.tabs;
-    classAveragesTab = tabs.classAverages;
-    classAveragesUsedTab = tabs.used;
-    reprojectionsTab = tabs.reprojections;
-    sectionsTab = tabs.sections;
-    surfaceViewsTab = tabs.surfaces;
-    dispatchHandlerAcceptWidgets.push_back(galleryTabs);
+    buildTabs(x, y, w, t, "The used class averages are shown here.");
     new Fl_Box(FL_DOWN_BOX, x, c + 5, w, t / 3 + 3, nullptr);
 
     const auto checkGroup = [&](Fl_Group*& group, Fl_Button*& next, Fl_Button*& redo, Fl_Button*& other, bool single) {
@@ -627,23 +619,14 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     checkGroup(multiple3DCheckGroup, multiple3DNextButton, multiple3DRedoButton, multiple3DOtherClassAveragesButton, false);
     checkGroup(single3DCheckGroup, single3DNextButton, single3DRedoButton, single3DOtherClassAveragesButton, true);
     single3DCheckGroup->hide();
-    readyLiveWatchers(*this);
     end();
 }
 
 Korvex3DReconstructionStartUpRight::~Korvex3DReconstructionStartUpRight() {
-    std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    stopLiveWatchers(*this);
     if (threeDReconstructionStartUpRightBox == this) threeDReconstructionStartUpRightBox = nullptr;
 }
 
 int Korvex3DReconstructionStartUpRight::handle(int event) { return Fl_Group::handle(event); }
-
-void Korvex3DReconstructionStartUpRight::galleryTabs_cb(Fl_Widget*, void* pane) {
-    auto* r = static_cast<Korvex3DReconstructionStartUpRight*>(pane);
-    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                                   r->surfaceViewsTab});
-}
 
 void Korvex3DReconstructionStartUpRight::triggerNextButton_cb(Fl_Widget*, void*) {
     if (nextButton) nextButton->do_callback(nextButton, nextButton->user_data());
@@ -727,13 +710,8 @@ void threeDReconstructionStartUpToggleMultipleSingleExtractViews(int views) {
 void Korvex3DReconstructionStartUpClearGalleries() {
     auto* r = right();
     if (!r) return;
-    r->reprojectionsTab->clear();
-    r->sectionsTab->clear();
-    threeDReconstructionStartUp3DVolumeGallery.clear();
-    threeDReconstructionStartUp3DVolumeGalleryCounter = nullptr;
-    r->surfaceViewsTab->clear();
-    threeDReconstructionStartUp3DSurfaceGallery.clear();
-    threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
+    r->clearRunTabs(threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
+                    threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter);
 }
 
 bool threeDReconstructionStartUpUpdateOutputFileNames(void*) {

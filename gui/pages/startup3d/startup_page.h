@@ -9,6 +9,7 @@
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
 #include "pages/volumes/pane_rows.h"
+#include "pages/volumes/result_pane.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
@@ -159,19 +160,12 @@ public:
     bool restoreFromProjectFile(int type, std::string& run);
 };
 
-class Korvex3DReconstructionStartUpRight : public Fl_Group {
+class Korvex3DReconstructionStartUpRight : public DarmeskResultPane {
 public:
     Korvex3DReconstructionStartUpRight(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionStartUpRight() override;
     int handle(int event) override;
 
-    Fl_Tabs* hiddenTabsGroup = nullptr;
-    Fl_Tabs* galleryTabs = nullptr;
-    Fl_Group* classAveragesTab = nullptr;
-    Fl_Group* classAveragesUsedTab = nullptr;
-    Fl_Group* reprojectionsTab = nullptr;
-    Fl_Group* sectionsTab = nullptr;
-    Fl_Group* surfaceViewsTab = nullptr;
     Fl_Group* multiple3DCheckGroup = nullptr;
     Fl_Button* multiple3DNextButton = nullptr;
     Fl_Button* multiple3DRedoButton = nullptr;
@@ -181,10 +175,6 @@ public:
     Fl_Button* single3DRedoButton = nullptr;
     Fl_Button* single3DOtherClassAveragesButton = nullptr;
 
-    KorvexWatchDog threeDWatchDog, reprojectionsWatchDog, surfaceViewsWatchDog;
-    KorvexWatchDog2 threeDWatchDog2, reprojectionsWatchDog2, surfaceViewsWatchDog2;
-
-    static void galleryTabs_cb(Fl_Widget* tabs, void* pane);
     static void triggerNextButton_cb(Fl_Widget* w, void* pane);
     static void triggerExtractPage_cb(Fl_Widget* w, void* pane);
     static void timer_cb(void* choice);

@@ -24,6 +24,16 @@ bool headerReadable(const std::string& headerFile) {
 
 }  // namespace
 
+DarmeskResults darmeskResultsOf(DarmeskResultPane& r, const LiveTabs& tabs) {
+    DarmeskResults d;
+    d.tabs = tabs;
+    d.hidden = r.hiddenTabsGroup;
+    d.usedTab = r.classAveragesUsedTab;
+    d.tabsCb = DarmeskResultPane::galleryTabs_cb;
+    d.pane = &r;
+    return d;
+}
+
 ResultsShown showDarmeskResults(const DarmeskResults& d) {
     const LiveTabs& t = d.tabs;
     const auto select = [&d](Fl_Group* tab) { selectResultTab(d.tabs.galleryTabs, tab, d.tabsCb, d.pane); };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pages/volumes/live_display.h"
+#include "pages/volumes/result_pane.h"
 
 #include <string>
 
@@ -35,16 +36,7 @@ struct DarmeskResults {
 
 // What a page's result pane `r` gives: its tabs (`tabs` as its live display has them), its parked
 // and used tabs and the tabs' callback.
-template <class Pane>
-DarmeskResults darmeskResultsOf(Pane& r, const LiveTabs& tabs) {
-    DarmeskResults d;
-    d.tabs = tabs;
-    d.hidden = r.hiddenTabsGroup;
-    d.usedTab = r.classAveragesUsedTab;
-    d.tabsCb = Pane::galleryTabs_cb;
-    d.pane = &r;
-    return d;
-}
+DarmeskResults darmeskResultsOf(DarmeskResultPane& r, const LiveTabs& tabs);
 
 struct ResultsShown {
     bool shown = false;   // false: a pair is missing or unreadable, the user told why
