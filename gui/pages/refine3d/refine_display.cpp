@@ -9,6 +9,7 @@
 #include "pages/volumes/live_display.h"
 #include "pages/volumes/required_header_window.h"
 #include "pages/volumes/result_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -26,10 +27,6 @@
 #include <memory>
 
 namespace {
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
 
 bool multipleMode() {
     auto* m = threeDReconstructionMiddleBox;
@@ -113,7 +110,7 @@ bool Korvex3DReconstructionShowResults() {
     d.readVolumeHeader = true;
     const ResultsShown shown = showDarmeskResults(d);
     if (!shown.shown) return false;
-    redrawAll();
+    pane_rows::redrawMain();
     return shown.valid;
 }
 
@@ -137,7 +134,7 @@ RefinePagePort pagePort() {
     port.store = [m](const char* run) { return m->dumpToProjectFile(run); };
     port.showResults = [] {
         const bool shown = Korvex3DReconstructionShowResults();
-        redrawAll();
+        pane_rows::redrawMain();
         return shown;
     };
     port.handOver = Korvex3DReconstructionAddHandlerToWizard;

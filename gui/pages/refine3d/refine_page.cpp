@@ -227,7 +227,7 @@ void park(Fl_Group* tab) {
 // ================================ the left pane ================================
 
 Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
     specialFunctionBox = new Fl_Box(0, 0, 0, 0);
     specialFunctionBox->hide();
@@ -268,12 +268,7 @@ Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int 
     outputVolumeFile = output(205, "Refined 3D volume(s)", "This output file will contain the refined 3D volume(s).");
     outputSurfaceViewsFile = output(235, "Surface views of 3D volume(s)",
                                     "This output file will contain the surface views of the refined 3D volume(s).");
-    const ParallelRows mpiRows = parallelRows(x, y + 265, w, 10, parallelRadioButton_cb, this);
-    mpiGroup = mpiRows.group;
-    mpiNodesGroup = mpiRows.nodesGroup;
-    mpiNodes = mpiRows.nodes;
-    mpiParallelisation = mpiRows.yes;
-    mpiSingleProcessorButton = mpiRows.no;
+    buildParallelRows(x, y + 265, w);
     end();
 
     // The hand-over of a how-to-continue choice: input 0 the class averages, 1 the volumes; the
@@ -331,11 +326,6 @@ void Korvex3DReconstructionLeft::special3DFunction_cb(Fl_Widget*, void*) {
 
 void Korvex3DReconstructionLeft::inputFileButton_cb(Fl_Widget* w, void* field) {
     browseInputPair(w, field);
-}
-
-void Korvex3DReconstructionLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
-    auto* l = static_cast<Korvex3DReconstructionLeft*>(pane);
-    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
 }
 
 // ================================ the middle pane ================================

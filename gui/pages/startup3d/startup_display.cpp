@@ -8,6 +8,7 @@
 #include "pages/volumes/live_display.h"
 #include "pages/volumes/required_header_window.h"
 #include "pages/volumes/result_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -26,10 +27,6 @@
 #include <memory>
 
 namespace {
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
 
 bool multipleMode() {
     auto* m = threeDReconstructionStartUpMiddleBox;
@@ -90,7 +87,7 @@ bool showResults() {
         threeDReconstructionStartUpUpdateRunButtons(true, true, true);
         (s.single ? m->single3DRunDone : m->multiple3DRunDone) = true;
     }
-    redrawAll();
+    pane_rows::redrawMain();
     return shown.valid;
 }
 

@@ -194,7 +194,7 @@ void park(Fl_Group* tab) {
 // ================================ the left pane ================================
 
 Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
     specialFunctionBox = new Fl_Box(0, 0, 0, 0);
     specialFunctionBox->hide();
@@ -225,12 +225,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     };
     outputVolumeFile = output(140, volumeOutputLabel(true, false));
     outputSurfaceViewsFile = output(170, surfaceOutputLabel(true));
-    const ParallelRows mpiRows = parallelRows(x, y + 260, w, 10, parallelRadioButton_cb, this);
-    mpiGroup = mpiRows.group;
-    mpiNodesGroup = mpiRows.nodesGroup;
-    mpiNodes = mpiRows.nodes;
-    mpiParallelisation = mpiRows.yes;
-    mpiSingleProcessorButton = mpiRows.no;
+    buildParallelRows(x, y + 260, w);
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
@@ -271,11 +266,6 @@ void Korvex3DReconstructionStartUpLeft::specialFunction_cb(Fl_Widget*, void*) {
 }
 
 void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget* w, void* field) { browseInputPair(w, field); }
-
-void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
-    auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
-    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
-}
 
 // ================================ the middle pane ================================
 

@@ -8,6 +8,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/input_pane.h"
 #include "pages/volumes/pane_rows.h"
 #include "pages/volumes/result_pane.h"
 #include "shell/watchers.h"
@@ -32,7 +33,7 @@ class KorvexOutFile;
 class KorvexSpinner;
 class KorvexValueInput;
 
-class Korvex3DReconstructionStartUpLeft : public Fl_Group {
+class Korvex3DReconstructionStartUpLeft : public DarmeskInputPane {
 public:
     Korvex3DReconstructionStartUpLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionStartUpLeft() override;
@@ -45,15 +46,9 @@ public:
     KorvexInpFile* inputSingle3D = nullptr;
     KorvexOutFile* outputVolumeFile = nullptr;
     KorvexOutFile* outputSurfaceViewsFile = nullptr;
-    Fl_Group* mpiGroup = nullptr;
-    Fl_Group* mpiNodesGroup = nullptr;
-    Fl_Spinner* mpiNodes = nullptr;
-    Fl_Round_Button* mpiParallelisation = nullptr;
-    Fl_Round_Button* mpiSingleProcessorButton = nullptr;
 
     static void specialFunction_cb(Fl_Widget* w, void* pane);
     static void inputFileButton_cb(Fl_Widget* w, void* field);
-    static void parallelRadioButton_cb(Fl_Widget* w, void* pane);
 };
 
 // The widgets of one mode's parameter group (numberOf3Ds only in Multiple 3Ds).

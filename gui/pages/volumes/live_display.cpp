@@ -4,6 +4,7 @@
 #include "pages/common/run_cycle.h"
 #include "pages/common/volume_counter.h"
 #include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -33,10 +34,6 @@ const char* const kTipPerVolume =
 const char* const kTipVolume =
     "Here you can choose which volume is be displayed. Either type in the wanted number or use the arrows.\n\nThe "
     "single arrows move by one image, the double arrows by 10 images.";
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
 
 void print(int page, const std::string& text) {
     if (page > 0 && page < 32)
@@ -206,7 +203,7 @@ void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first) {
             return;
         }
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void liveSurfaceChanged(const LiveTabs& t, const std::string& key) {
@@ -220,7 +217,7 @@ void liveSurfaceChanged(const LiveTabs& t, const std::string& key) {
                                   "3D Surface Views", *t.surfaces, *t.surfaceCounter, t.surfaceCb))
             return;
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 namespace {
@@ -272,7 +269,7 @@ void liveReprojectionsChanged(const LiveTabs& t, const std::string& key, int fir
             }
         }
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Counter* other, Fl_Callback* otherCb) {
@@ -311,7 +308,7 @@ void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Cou
         other->value(counter->value());
         otherCb(other, nullptr);
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void armLiveFileWatcher(KorvexWatchDog& dog, const char* key, void (*cb)(const std::string&, int)) {
@@ -398,7 +395,7 @@ bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_
     }
     g->setGlobal(false);
     selectResultTab(t.galleryTabs, t.surfaceViewsTab, tabsCb, pane);
-    redrawAll();
+    pane_rows::redrawMain();
     return g->valid;
 }
 
@@ -496,7 +493,7 @@ bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget
         t.surfaceViewsTab->clear();
         t.surfaces->clear();
         *t.surfaceCounter = nullptr;
-        redrawAll();
+        pane_rows::redrawMain();
     };
     ProgramStep darmesk;
     darmesk.run = recalculationRunName(which);
