@@ -47,7 +47,7 @@ void liveVolumeShape(const std::string& name, int& sections, int& volumes) {
     sections = volumes = 1;
     if (!h.file || !h.file->valid) return;
     sections = std::max(1, headerInt(*h.file, 1, 61));
-    volumes = std::max(1, headerInt(*h.file, 1, 62));
+    volumes = sections < 2 ? 1 : std::max(1, headerInt(*h.file, 1, 62));
 }
 
 KorvexGallery* addResultGallery(Fl_Group* tab, const std::string& file, const GalleryLook& l) {
@@ -193,7 +193,6 @@ void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first) {
     if (korvexFileExists(name)) {
         int n = 1, v = 1;
         liveVolumeShape(name, n, v);
-        if (n < 2) v = 1;
         if (!first && t.sectionsTab->children() > 0) {
             if (*t.volumeCounter) t.volumeCb(*t.volumeCounter, nullptr);
             else if (KorvexGallery* g = firstResultGallery(t.sectionsTab))
@@ -212,7 +211,6 @@ void liveSurfaceChanged(const LiveTabs& t, const std::string& key) {
     if (korvexFileExists(name)) {
         int n = 1, v = 1;
         liveVolumeShape(name, n, v);
-        if (n < 2) v = 1;
         if (!buildVolumeGalleries(t.surfaceViewsTab, name, darmeskDefaults().N_SURFACE_SPIRAL, n, v, false,
                                   "3D Surface Views", *t.surfaces, *t.surfaceCounter, t.surfaceCb))
             return;

@@ -111,7 +111,6 @@ ResultsShown showDarmeskResults(const DarmeskResults& d) {
         }
         int n = 1;
         liveVolumeShape(d.volume, n, v);
-        if (n < 2) v = 1;
         if (!volumes(t.sectionsTab, d.volume, n, v, true, "3D reconstruction sections", *t.volumes, *t.volumeCounter,
                      t.volumeCb))
             return {};
