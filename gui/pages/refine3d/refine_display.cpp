@@ -1,5 +1,6 @@
 // The refinement page's side of its run: the port it gives the run, the live display its six
-// watchers keep while darmesk works, the volume counters and the display of the results.
+// watchers keep while darmesk works, the volume counters, and which results it hands to the
+// common display of the volume pages.
 #include "pages/refine3d/refine_page.h"
 
 #include "pages/common/header_store.h"
@@ -7,9 +8,9 @@
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
 #include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "pages/volumes/required_header_window.h"
 #include "pages/volumes/result_display.h"
-#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"

@@ -1,14 +1,15 @@
 // The random start-up page's side of its run: the port it gives the run, the live display its six
-// watchers keep while darmesk works, the volume counters and the display of the results.
+// watchers keep while darmesk works, the volume counters, and which results it hands to the
+// common display of the volume pages.
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/header_store.h"
 #include "pages/common/pane_parts.h"
 #include "pages/startup3d/startup_run.h"
 #include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "pages/volumes/required_header_window.h"
 #include "pages/volumes/result_display.h"
-#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
