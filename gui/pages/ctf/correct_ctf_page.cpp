@@ -55,14 +55,7 @@ void redrawMain() {
 
 bool panes() { return correctCTFLeftBox != nullptr && correctCTFMiddleBox != nullptr && correctCTFRightBox != nullptr; }
 
-Fl_Box* boldLabel(int x, int y, int w, const char* label) {
-    auto* b = new Fl_Box(x, y, w, 25, label);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->labelsize(FL_NORMAL_SIZE);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    return b;
-}
+Fl_Box* boldLabel(int x, int y, int w, const char* label) { return paneTitle(x, y, w, 25, label); }
 
 Fl_Box* plainLabel(int x, int y, int w, int h, const char* label) {
     auto* b = new Fl_Box(x, y, w, h, label);

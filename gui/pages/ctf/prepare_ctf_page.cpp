@@ -77,13 +77,7 @@ bool panes() {
 }
 
 Fl_Box* title(int x, int y, int w, const char* label, const char* tip = nullptr) {
-    auto* b = new Fl_Box(x, y, w, 25, label);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->labelsize(FL_NORMAL_SIZE);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
+    return paneTitle(x, y, w, 25, label, tip);
 }
 
 // A row: a group with a label box in the room left of its field (`fieldW` wide at the right);
