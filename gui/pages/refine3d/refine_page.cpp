@@ -2,6 +2,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/refine3d/refine_state.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
@@ -229,12 +230,8 @@ void park(Fl_Group* tab) {
 Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int h, const char* label)
     : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
-    special3DFunctionBox = new Fl_Box(0, 0, 0, 0);
-    special3DFunctionBox->hide();
-    special3DFunctionBox->callback(special3DFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
+    special3DFunctionBox = hiddenBox(0, 0, special3DFunction_cb, this);
     const auto inputRow = [&](int row, const char* caption, const char* tip, const char* fieldTip, const char* browseTip,
                               bool volumes, Fl_Box* hook, Fl_Box*& captionBox, KorvexInpFile*& f, Fl_Button*& browse) {
         // the field's summary line (40 high with it) ends above the next row's caption
@@ -641,9 +638,7 @@ void Korvex3DReconstructionMiddle::threeDReRunProgram_cb(void* pane) {
 
 Korvex3DReconstructionRight::Korvex3DReconstructionRight(int x, int y, int w, int h, const char* label)
     : DarmeskResultPane(x, y, w, h, label) {
-    wizardBox = new Fl_Box(x, y, 0, 0);
-    wizardBox->hide();
-    wizardBox->callback(wizardBox_cb, this);
+    wizardBox = hiddenBox(x, y, wizardBox_cb, this);
     buildTabs(x, y, w, h, "The class averages used are shown here.");
     end();
 }

@@ -292,9 +292,7 @@ KorvexGallery* selectTabGallery(Fl_Group* tab) {
 Korvex3DReconstructionExtractLeft::Korvex3DReconstructionExtractLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
 
     inputFileGroup = new Fl_Group(x, y + 15, w, 70);
     leftLabel(x + 5, y + 15, 30, "Input file with class averages", kTipInputLabel, true);

@@ -1,6 +1,7 @@
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
 #include "pages/volumes/pane_rows.h"
@@ -196,9 +197,7 @@ void park(Fl_Group* tab) {
 Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int y, int w, int h, const char* label)
     : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
     const auto inputGroup = [&](Fl_Group*& group, KorvexInpFile*& input) {
         group = new Fl_Group(x + 5, y + 15, w - 5, 55);
         title(x + 5, y + 15, 100, 30, "Input file with selected class averages", kTipInputTitle);
