@@ -94,3 +94,13 @@ RunButtonPort buttonPort(Fl_Widget* button) {
             },
             button};
 }
+
+void activeWhen(Fl_Widget* w, bool on) {
+    if (on) w->activate();
+    else w->deactivate();
+}
+
+void shownWhen(Fl_Widget* w, bool on) {
+    if (on) w->show();
+    else w->hide();
+}

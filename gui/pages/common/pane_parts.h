@@ -43,5 +43,9 @@ KorvexGallery* galleryOf(Fl_Group* tab);
 // Makes `tab` the current tab of `tabs` and fires the tabs' callback.
 void showTab(Fl_Tabs* tabs, Fl_Group* tab);
 
+// `w` active (shown) when `on`, else inactive (hidden).
+void activeWhen(Fl_Widget* w, bool on);
+void shownWhen(Fl_Widget* w, bool on);
+
 // A run button as the run cycle sees it: its label and the button itself (none for null).
 RunButtonPort buttonPort(Fl_Widget* button);

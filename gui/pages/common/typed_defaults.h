@@ -17,3 +17,13 @@ std::int32_t defaultsWhole(const AutoValuesRecord& record, const std::string& ke
 // A record made of the text of a ".auto" file, line by line with the shell's line rule (tests and
 // the typed records' own checks).
 AutoValuesRecord defaultsRecordOfText(const std::string& text);
+
+// A page's typed defaults: the built-in values until `record` is loaded, then the values `make`
+// reads from it (once, at the first call after the load).
+template <class Values, Values (*make)(const AutoValuesRecord&)>
+const Values& loadedDefaults(const AutoValuesRecord& record) {
+    static const Values builtIn;
+    if (!record.loaded) return builtIn;
+    static const Values typed = make(record);
+    return typed;
+}

@@ -38,10 +38,7 @@ CorrectCTFStruct correctCTFStructOf(const AutoValuesRecord& r) {
 }
 
 const CorrectCTFStruct& correctCTFValues() {
-    static const CorrectCTFStruct builtIn;
-    if (!correctCTFAutoValues.loaded) return builtIn;
-    static const CorrectCTFStruct typed = correctCTFStructOf(correctCTFAutoValues);
-    return typed;
+    return loadedDefaults<CorrectCTFStruct, correctCTFStructOf>(correctCTFAutoValues);
 }
 
 std::optional<CorrectCTFMode> correctCTFModeOfWord(const std::string& word) {

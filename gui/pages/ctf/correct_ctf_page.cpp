@@ -55,19 +55,7 @@ void redrawMain() {
 
 bool panes() { return correctCTFLeftBox != nullptr && correctCTFMiddleBox != nullptr && correctCTFRightBox != nullptr; }
 
-void setActive(Fl_Widget* w, bool on) {
-    if (on) w->activate();
-    else w->deactivate();
-}
-
-Fl_Box* boldLabel(int x, int y, int w, const char* label) {
-    auto* b = new Fl_Box(x, y, w, 25, label);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->labelsize(FL_NORMAL_SIZE);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    return b;
-}
+Fl_Box* boldLabel(int x, int y, int w, const char* label) { return paneTitle(x, y, w, 25, label); }
 
 Fl_Box* plainLabel(int x, int y, int w, int h, const char* label) {
     auto* b = new Fl_Box(x, y, w, h, label);
@@ -199,7 +187,7 @@ void KorvexCorrectCTFLeft::parallelRadioButton_cb(Fl_Widget* button, void* left)
     auto* l = static_cast<L*>(left);
     const bool on = button == l->mpiParallelisation;
     (on ? l->mpiParallelisation : l->mpiSingleProcessor)->setonly();
-    setActive(l->mpiNodesGroup, on);
+    activeWhen(l->mpiNodesGroup, on);
 }
 
 // ================================ the middle pane ================================
@@ -474,7 +462,7 @@ void KorvexCorrectCTFMiddle::specialFunction_cb(Fl_Widget*, void* middle) {
         for (Fl_Spinner* s : {m->sumMovieFramesCTFFirst, m->sumMovieFramesCTFLast}) s->range(1, r.maximum);
         m->sumMovieFramesCTFFirst->value(r.first);
         m->sumMovieFramesCTFLast->value(r.last);
-        setActive(m->sumMovieFramesGroup, r.active);
+        activeWhen(m->sumMovieFramesGroup, r.active);
         l->inputMicrographLabel->label("Input micrograph file (movie frames)");
         l->outputFlippedLabel->label("CTF phase flipped movie sums");
     }
@@ -651,7 +639,7 @@ void resetCorrectCTFValues(bool useProjectFile) {
             for (Fl_Spinner* s : {m->sumMovieFramesCTFFirst, m->sumMovieFramesCTFLast}) s->range(1, r.maximum);
             m->sumMovieFramesCTFFirst->value(r.first);
             m->sumMovieFramesCTFLast->value(r.last);
-            setActive(m->sumMovieFramesGroup, r.active);
+            activeWhen(m->sumMovieFramesGroup, r.active);
         }
     }
     redrawMain();
@@ -740,7 +728,7 @@ CorrectCTFPagePort pagePort(Fl_Widget* button) {
         gal->mark(true);
         g->end();
         Fl_Group::current(outer);
-        setActive(r->selectionGroup, selection);
+        activeWhen(r->selectionGroup, selection);
         KorvexCorrectCTFAddHandlerToWizard();
         redrawMain();
         return gal->valid;

@@ -54,8 +54,5 @@ PrepareCTFStruct prepareCTFStructOf(const AutoValuesRecord& r) {
 }
 
 const PrepareCTFStruct& prepareCTFValues() {
-    static const PrepareCTFStruct builtIn;
-    if (!prepareCTFAutoValues.loaded) return builtIn;
-    static const PrepareCTFStruct typed = prepareCTFStructOf(prepareCTFAutoValues);
-    return typed;
+    return loadedDefaults<PrepareCTFStruct, prepareCTFStructOf>(prepareCTFAutoValues);
 }

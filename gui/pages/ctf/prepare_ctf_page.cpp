@@ -77,13 +77,7 @@ bool panes() {
 }
 
 Fl_Box* title(int x, int y, int w, const char* label, const char* tip = nullptr) {
-    auto* b = new Fl_Box(x, y, w, 25, label);
-    b->box(FL_NO_BOX);
-    b->labelfont(FL_BOLD);
-    b->labelsize(FL_NORMAL_SIZE);
-    b->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    if (tip != nullptr) b->tooltip(tip);
-    return b;
+    return paneTitle(x, y, w, 25, label, tip);
 }
 
 // A row: a group with a label box in the room left of its field (`fieldW` wide at the right);
@@ -149,16 +143,6 @@ KorvexOutFile* outFile(int x, int y, int w, int labelW, const char* label) {
 
 // The output field's row (label and field).
 Fl_Widget* rowOf(KorvexOutFile* f) { return f->parent(); }
-
-void setShown(Fl_Widget* w, bool on) {
-    if (on) w->show();
-    else w->hide();
-}
-
-void setActive(Fl_Widget* w, bool on) {
-    if (on) w->activate();
-    else w->deactivate();
-}
 
 PrepareCTFCounter counterOf(const Fl_Spinner* s) { return {s->minimum(), s->maximum(), s->value()}; }
 
@@ -315,8 +299,8 @@ void KorvexPrepareCTFCorrectionLeft::parallelRadioButton_cb(Fl_Widget* button, v
     auto* l = static_cast<L*>(left);
     const bool on = button == l->mpiParallelisation;
     (on ? l->mpiParallelisation : l->mpiNoButton)->setonly();
-    setActive(l->mpiNodesGroup, on);
-    setActive(l->mpiScratchGroup, on);
+    activeWhen(l->mpiNodesGroup, on);
+    activeWhen(l->mpiScratchGroup, on);
 }
 
 void KorvexPrepareCTFCorrectionLeft::localNameButton_cb(Fl_Widget* button, void* left) {
@@ -324,7 +308,7 @@ void KorvexPrepareCTFCorrectionLeft::localNameButton_cb(Fl_Widget* button, void*
     const bool on = button == l->mpiUseLocalFile;
     (on ? l->mpiUseLocalFile : l->mpiNoLocalFileButton)->setonly();
     l->mpiLocalFileName->ReadOnly(!on);
-    setActive(l->mpiLocalFileName, on);
+    activeWhen(l->mpiLocalFileName, on);
     l->mpiLocalFileName->redraw();
 }
 
@@ -467,7 +451,7 @@ int KorvexPrepareCTFCorrectionMiddle::handle(int event) {
 
 void KorvexPrepareCTFCorrectionMiddle::filterMicrographButton_cb(Fl_Widget*, void* middle) {
     auto* m = static_cast<M*>(middle);
-    setActive(m->micrographFilterGroup, m->filterMicrographButton->value() != 0);
+    activeWhen(m->micrographFilterGroup, m->filterMicrographButton->value() != 0);
 }
 
 void KorvexPrepareCTFCorrectionMiddle::inactivateRunButtons_cb(Fl_Widget*, void* middle) {
@@ -477,7 +461,7 @@ void KorvexPrepareCTFCorrectionMiddle::inactivateRunButtons_cb(Fl_Widget*, void*
 void KorvexPrepareCTFCorrectionMiddle::coarsenAmplitudesButton_cb(Fl_Widget*, void* middle) {
     auto* m = static_cast<M*>(middle);
     const bool on = m->coarsenAmplitudesButton->value() != 0;
-    setActive(m->summingGroup, on);
+    activeWhen(m->summingGroup, on);
     if (on && m->coaAmplSumBox->value() <= 1) m->coaAmplSumBox->value(2);
     deactivateFollowUps(m, true);
 }
@@ -487,7 +471,7 @@ void KorvexPrepareCTFCorrectionMiddle::resetPrepareCTFCorrectionFilterValues_cb(
     resetPrepareCTFCorrectionValues(1, button == m->filterDefaultButton);
     if (prepareCTFCorrectionMiddleBox == nullptr) return;
     deactivateFollowUps(m, true);
-    setActive(m->summingGroup, m->coarsenAmplitudesButton->value() != 0);
+    activeWhen(m->summingGroup, m->coarsenAmplitudesButton->value() != 0);
     setPrepareCTFCorrectionMarkersAndRings(m->msaRingMaskInnerBox->value(), m->msaRingMaskOuterBox->value());
 }
 
@@ -529,13 +513,13 @@ void applyOptions(M* m) {
     if (l == nullptr) return;
     const bool eigen = m->msaEigenfilterButton->value() != 0, classify = m->msaClassifyButton->value() != 0;
     const PrepareCTFOptionLayout o = prepareCTFOptionLayout(eigen, classify);
-    setShown(m->msaGroup, o.msaGroup);
-    setShown(m->eigenfilterGroup, o.eigenfilterGroup);
-    setShown(m->classificationGroup, o.classificationGroup);
-    setShown(l->mpiScratchGroup, o.mpiScratchGroup);
-    setShown(rowOf(l->eigenimagesFile), o.eigenimagesFile);
-    setShown(rowOf(l->eigenfilteredFile), o.eigenfilteredFile);
-    setShown(rowOf(l->classAveragesFile), o.classAveragesFile);
+    shownWhen(m->msaGroup, o.msaGroup);
+    shownWhen(m->eigenfilterGroup, o.eigenfilterGroup);
+    shownWhen(m->classificationGroup, o.classificationGroup);
+    shownWhen(l->mpiScratchGroup, o.mpiScratchGroup);
+    shownWhen(rowOf(l->eigenimagesFile), o.eigenimagesFile);
+    shownWhen(rowOf(l->eigenfilteredFile), o.eigenfilteredFile);
+    shownWhen(rowOf(l->classAveragesFile), o.classAveragesFile);
     if (!o.msaOnlyLabel.empty()) {
         m->msaRunButton->copy_tooltip(o.msaRunTooltip.c_str());
         m->msaOnlyButton->copy_label(o.msaOnlyLabel.c_str());
@@ -694,7 +678,7 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
         }
         if (part == 1 || part == 3) {
             m->filterMicrographButton->value(s.filterMicrograph ? 1 : 0);
-            setActive(m->micrographFilterGroup, s.filterMicrograph);
+            activeWhen(m->micrographFilterGroup, s.filterMicrograph);
             m->lfCutOffMicrograph->value(s.lfCutOffMicrograph);
             m->remainingLFMicrograph->value(s.remainingLFMicrograph);
             m->hfCutOffMicrograph->value(s.hfCutOffMicrograph);
@@ -1040,8 +1024,8 @@ bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool 
         if (!shown || !panes()) return false;
         M* m = prepareCTFCorrectionMiddleBox;
         const PrepareCTFFollowUps f = prepareCTFFollowUps(mode);
-        setActive(m->msaRunButton, f.msaRunActive);
-        setActive(m->msaOnlyButton, f.msaOnlyActive);
+        activeWhen(m->msaRunButton, f.msaRunActive);
+        activeWhen(m->msaOnlyButton, f.msaOnlyActive);
         // The option for the CTF page; a Load that finds it stored leaves the file alone (any
         // write puts the file's lines into their sorted order).
         const std::string option = prepareCTFInputOption(mode, s.msaEigenfilter, s.msaClassify);

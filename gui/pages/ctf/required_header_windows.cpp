@@ -48,6 +48,17 @@ struct Frame {
     Fl_Button* store = nullptr;
 };
 
+// The frame's five value rows and its two buttons into the window's members.
+void adopt(MicroscopeValuesWindow* win, const Frame& f) {
+    win->voltageInput = f.inputs[0];
+    win->sphericalAberrationInput = f.inputs[1];
+    win->focalDistanceInput = f.inputs[2];
+    win->pixelSizeInput = f.inputs[3];
+    win->apertureInput = f.inputs[4];
+    win->cancelButton = f.cancel;
+    win->storeButton = f.store;
+}
+
 void buildFrame(Fl_Double_Window* win, Frame& f, const RequiredValuesFields& values, int rows, Fl_Callback* valueCb,
                 Fl_Callback* storeCb, const std::string& headingText) {
     const int w = win->w(), h = win->h();
@@ -224,29 +235,25 @@ bool recordToCheck(KorvexInpFile* field, std::string& path, RecordValues& values
 
 }  // namespace
 
+int MicroscopeValuesWindow::handle(int event) { return Fl_Window::handle(event); }
+
 // ---- the CTF-correction window ----------------------------------------------------------------
 
 KorvexCTFCorrectionRequiredHeaderValuesWindow::KorvexCTFCorrectionRequiredHeaderValuesWindow(int w, int h,
                                                                                              const char* title,
                                                                                              bool defocus,
                                                                                              KorvexInpFile* input)
-    : Fl_Double_Window(w, h, title), withDefocus(defocus), field(input) {
+    : MicroscopeValuesWindow(w, h, title, input), withDefocus(defocus) {
     RequiredValuesFields values = requiredValuesFieldsOf(korvexCTFCorrectionRequiredHeaderValues, defocus);
     const std::string fromProject = fillFromProject(values);
     Frame f;
     buildFrame(this, f, values, defocus ? 8 : 5, value_cb, store_cb,
                requiredHeaderHeading(korvexCTFCorrectionRequiredHeaderValues.path, fromProject));
-    voltageInput = f.inputs[0];
-    sphericalAberrationInput = f.inputs[1];
-    focalDistanceInput = f.inputs[2];
-    pixelSizeInput = f.inputs[3];
-    apertureInput = f.inputs[4];
+    adopt(this, f);
     defocus1Input = f.inputs[5];
     defocus2Input = f.inputs[6];
     defocusAngleInput = f.inputs[7];
     defocusAngleGroup = f.angleGroup;
-    cancelButton = f.cancel;
-    storeButton = f.store;
     callback(atCloseHandler);
     if (defocusAngleGroup != nullptr && !requiredAngleRowShown(values.defocus2)) defocusAngleGroup->hide();
     focusAndShow(this, f, values);
@@ -256,7 +263,6 @@ KorvexCTFCorrectionRequiredHeaderValuesWindow::~KorvexCTFCorrectionRequiredHeade
     if (correctCTFRequiredValuesWindow == this) correctCTFRequiredValuesWindow = nullptr;
 }
 
-int KorvexCTFCorrectionRequiredHeaderValuesWindow::handle(int event) { return Fl_Window::handle(event); }
 
 namespace {
 
@@ -316,19 +322,13 @@ void KorvexCTFCorrectionRequiredHeaderValuesWindow::atCloseHandler(Fl_Widget* wi
 
 KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(
     int w, int h, const char* title, KorvexInpFile* input)
-    : Fl_Double_Window(w, h, title), field(input) {
+    : MicroscopeValuesWindow(w, h, title, input) {
     RequiredValuesFields values = requiredValuesFieldsOf(korvexPrepareCTFCorrectionRequiredHeaderValues);
     const std::string fromProject = fillFromProject(values);
     Frame f;
     buildFrame(this, f, values, 5, value_cb, store_cb,
                requiredHeaderHeading(korvexPrepareCTFCorrectionRequiredHeaderValues.path, fromProject));
-    voltageInput = f.inputs[0];
-    sphericalAberrationInput = f.inputs[1];
-    focalDistanceInput = f.inputs[2];
-    pixelSizeInput = f.inputs[3];
-    apertureInput = f.inputs[4];
-    cancelButton = f.cancel;
-    storeButton = f.store;
+    adopt(this, f);
     callback(atCloseHandler);
     focusAndShow(this, f, values);
 }
@@ -337,7 +337,6 @@ KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::~KorvexPrepareCTFCorrectio
     if (prepareCTFRequiredValuesWindow == this) prepareCTFRequiredValuesWindow = nullptr;
 }
 
-int KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::handle(int event) { return Fl_Window::handle(event); }
 
 void KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow::store_cb(Fl_Widget* button, void* window) {
     auto* win = static_cast<KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow*>(window);

@@ -21,53 +21,53 @@ class KorvexValueInput;
 // Set to 1 when the CTF-correction window closes, 0 otherwise.
 extern unsigned char KorvexCorrectCTFCompletionFlag;
 
-class KorvexCTFCorrectionRequiredHeaderValuesWindow : public Fl_Double_Window {
+// What both windows hold: the five microscope values, Cancel and Store, and the page's field (null:
+// the window stores nothing and Cancel does nothing).
+class MicroscopeValuesWindow : public Fl_Double_Window {
 public:
-    // `field` is the page's amplitude field (null: the window stores nothing and Cancel does nothing).
-    KorvexCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title, bool withDefocus,
-                                                  KorvexInpFile* field = nullptr);
-    ~KorvexCTFCorrectionRequiredHeaderValuesWindow() override;
+    MicroscopeValuesWindow(int w, int h, const char* title, KorvexInpFile* input)
+        : Fl_Double_Window(w, h, title), field(input) {}
     int handle(int event) override;
-
-    static void store_cb(Fl_Widget* button, void* window);
-    static void value_cb(Fl_Widget* input, void* window);
-    static void atCloseHandler(Fl_Widget* window, void*);
 
     KorvexValueInput* voltageInput = nullptr;
     KorvexValueInput* sphericalAberrationInput = nullptr;
     KorvexValueInput* focalDistanceInput = nullptr;
     KorvexValueInput* pixelSizeInput = nullptr;
     KorvexValueInput* apertureInput = nullptr;
-    KorvexValueInput* defocus1Input = nullptr;
-    KorvexValueInput* defocus2Input = nullptr;
-    KorvexValueInput* defocusAngleInput = nullptr;
-    Fl_Group* defocusAngleGroup = nullptr;
-    bool withDefocus = false;
     Fl_Button* cancelButton = nullptr;
     Fl_Button* storeButton = nullptr;
     KorvexInpFile* field = nullptr;
 };
 
-class KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow : public Fl_Double_Window {
+class KorvexCTFCorrectionRequiredHeaderValuesWindow : public MicroscopeValuesWindow {
 public:
-    // `field` is the page's input field (null: the window stores nothing and Cancel does nothing).
-    KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title,
-                                                         KorvexInpFile* field = nullptr);
-    ~KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow() override;
-    int handle(int event) override;
+    // `field` is the page's amplitude field.
+    KorvexCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title, bool withDefocus,
+                                                  KorvexInpFile* field = nullptr);
+    ~KorvexCTFCorrectionRequiredHeaderValuesWindow() override;
 
     static void store_cb(Fl_Widget* button, void* window);
     static void value_cb(Fl_Widget* input, void* window);
     static void atCloseHandler(Fl_Widget* window, void*);
 
-    KorvexValueInput* voltageInput = nullptr;
-    KorvexValueInput* sphericalAberrationInput = nullptr;
-    KorvexValueInput* focalDistanceInput = nullptr;
-    KorvexValueInput* pixelSizeInput = nullptr;
-    KorvexValueInput* apertureInput = nullptr;
-    Fl_Button* cancelButton = nullptr;
-    Fl_Button* storeButton = nullptr;
-    KorvexInpFile* field = nullptr;
+    KorvexValueInput* defocus1Input = nullptr;
+    KorvexValueInput* defocus2Input = nullptr;
+    KorvexValueInput* defocusAngleInput = nullptr;
+    Fl_Group* defocusAngleGroup = nullptr;
+    bool withDefocus = false;
+};
+
+class KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow : public MicroscopeValuesWindow {
+public:
+    // `field` is the page's input field.
+    KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow(int w, int h, const char* title,
+                                                         KorvexInpFile* field = nullptr);
+    ~KorvexPrepareCTFCorrectionRequiredHeaderValuesWindow() override;
+
+    static void store_cb(Fl_Widget* button, void* window);
+    static void value_cb(Fl_Widget* input, void* window);
+    static void atCloseHandler(Fl_Widget* window, void*);
+
     Fl_Widget* pressed = nullptr;   // the run button pressed again once the values are stored
 };
 

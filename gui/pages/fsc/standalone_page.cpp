@@ -138,9 +138,7 @@ KorvexVolcmpCorrelationStandaloneLeft::KorvexVolcmpCorrelationStandaloneLeft(int
                                                                              const char* label)
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
-    hookBox = new Fl_Box(x, y, 0, 0);
-    hookBox->hide();
-    hookBox->callback(specialFunction3D_cb);
+    hookBox = hiddenBox(x, y, specialFunction3D_cb, nullptr);
     subVolumesGroup = new Fl_Group(x, y + 15, w, 70);
     subVolumes = inputRow(x, y + 15, w, "Input file with two 3D sub-volumes",
                           "The input file holds the 3D sub-volumes to be compared.\nIt must be a KORVEX image file "

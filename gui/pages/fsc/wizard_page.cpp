@@ -131,9 +131,7 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
     box(FL_DOWN_BOX);
     auto inputGroup = [&](Fl_Box*& hook, Fl_Callback* hookCb, KorvexInpFile*& field, const char* text,
                           const char* labelTip, const char* browseTip, const char* fieldTip) {
-        hook = new Fl_Box(x, y, 0, 0);
-        hook->hide();
-        hook->callback(hookCb);
+        hook = hiddenBox(x, y, hookCb, nullptr);
         auto* g = new Fl_Group(x, y + 15, w, 70);
         fscLabelBox(x + 5, y + 15, w - 160, 30, text, labelTip);
         auto* browse = new Fl_Button(x + 265, y + 15, 140, 25, "Browse file");
@@ -480,9 +478,7 @@ KorvexVolcmpCorrelationRight::KorvexVolcmpCorrelationRight(int x, int y, int w, 
     parking = new Fl_Group(x, y, w, h);
     parking->end();
     parking->hide();
-    handOver = new Fl_Box(x, y, 0, 0);
-    handOver->hide();
-    handOver->callback(wizardBox_cb);
+    handOver = hiddenBox(x, y, wizardBox_cb, nullptr);
     end();
 }
 

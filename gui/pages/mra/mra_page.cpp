@@ -56,16 +56,6 @@ void redrawWindow() {
     if (iWindow) iWindow->redraw();
 }
 
-void setActive(Fl_Widget* w, bool on) {
-    if (on) w->activate();
-    else w->deactivate();
-}
-
-void setShown(Fl_Widget* w, bool on) {
-    if (on) w->show();
-    else w->hide();
-}
-
 // A field takes a new text only when it differs: its callback re-reads the header and displays.
 void setField(KorvexInpFile* f, const std::string& text) {
     if (f->text() != text) f->text(text);
@@ -129,28 +119,28 @@ void pull(MraState& s) {
 void toggleMiddle(const MraState& s) {
     Middle* m = multiReferenceAlignmentMiddleBox;
     const MraGroup g = s.group();
-    setShown(m->generationGroup, g == MraGroup::generation);
-    setShown(m->selectionGroup, g == MraGroup::selection);
-    setShown(m->alignmentGroup, g == MraGroup::alignment);
+    shownWhen(m->generationGroup, g == MraGroup::generation);
+    shownWhen(m->selectionGroup, g == MraGroup::selection);
+    shownWhen(m->alignmentGroup, g == MraGroup::alignment);
 }
 
 // What the parameter pane's rules show and let be used.
 void showRules(Middle* m, const MraState& s) {
-    setShown(m->angularLimitGroup, s.angularGroupShown);
-    setShown(m->randomSeedGroup, s.seedGroupShown);
-    setShown(m->useMirrorViews, s.mirrorShown);
+    shownWhen(m->angularLimitGroup, s.angularGroupShown);
+    shownWhen(m->randomSeedGroup, s.seedGroupShown);
+    shownWhen(m->useMirrorViews, s.mirrorShown);
     // Below the seed row, or in the row the angle groups use.
     const int row = m->y() + (s.mirrorBelowSeed ? 235 : 205);
     if (m->useMirrorViews->y() != row) m->useMirrorViews->position(m->useMirrorViews->x(), row);
-    setActive(m->orderGroup, s.orderActive);
-    setActive(m->iterationsGroup, s.iterationsActive);
-    setActive(m->radiusGroup, s.radiusActive);
-    setActive(m->filterGroup, s.filterGroupActive);
-    setActive(m->filterReferencesLPFilter_HFCutOff, s.lpCellsActive);
-    setActive(m->filterReferencesBPFilter_LFCutOff, s.bpCellsActive);
-    setActive(m->filterReferencesBPFilter_HFCutOff, s.bpCellsActive);
-    setActive(m->filterReferencesHPFilter_HFCutOff, s.hpCellsActive);
-    setActive(m->filterReferencesHPFilter_DropOff, s.hpCellsActive);
+    activeWhen(m->orderGroup, s.orderActive);
+    activeWhen(m->iterationsGroup, s.iterationsActive);
+    activeWhen(m->radiusGroup, s.radiusActive);
+    activeWhen(m->filterGroup, s.filterGroupActive);
+    activeWhen(m->filterReferencesLPFilter_HFCutOff, s.lpCellsActive);
+    activeWhen(m->filterReferencesBPFilter_LFCutOff, s.bpCellsActive);
+    activeWhen(m->filterReferencesBPFilter_HFCutOff, s.bpCellsActive);
+    activeWhen(m->filterReferencesHPFilter_HFCutOff, s.hpCellsActive);
+    activeWhen(m->filterReferencesHPFilter_DropOff, s.hpCellsActive);
 }
 
 void push(const MraState& s) {
@@ -160,9 +150,9 @@ void push(const MraState& s) {
     l->referencesFrom3DVolume->value(s.source == MraSource::volume);
     l->referencesFromClassAverages->value(s.source == MraSource::classAverages);
     l->referencesFromFile->value(s.source == MraSource::file);
-    setShown(l->threeDVolumeGroup, s.source == MraSource::volume);
-    setShown(l->classAveragesGroup, s.source == MraSource::classAverages);
-    setShown(l->alignmentFilesGroup, s.source == MraSource::file);
+    shownWhen(l->threeDVolumeGroup, s.source == MraSource::volume);
+    shownWhen(l->classAveragesGroup, s.source == MraSource::classAverages);
+    shownWhen(l->alignmentFilesGroup, s.source == MraSource::file);
     setField(l->threeDVolumeFile, s.threeDVolumeFile);
     setField(l->classAveragesFile, s.classAveragesFile);
     setField(l->particlesFile, s.particlesFile);
@@ -172,7 +162,7 @@ void push(const MraState& s) {
     l->mpiParallelisation->value(s.mpi);
     l->mpiSingle->value(!s.mpi);
     l->mpiNodes->value(s.mpiNodes);
-    setActive(l->mpiNodesGroup, s.mpi);
+    activeWhen(l->mpiNodesGroup, s.mpi);
     if (s.alignmentNumber != m->alignmentNumber->value()) m->alignmentNumber->value(s.alignmentNumber.c_str());
     m->modeOfProjectionRandom->value(s.modeRandom);
     m->modeOfProjectionAsymTriangle->value(s.modeAsymTriangle);
@@ -653,9 +643,9 @@ void Left::choiceOfReferences_cb(Fl_Widget*, void* pane) {
     if (!panes()) return;
     MraState& s = multiReferenceAlignmentState();
     pull(s);
-    setShown(l->threeDVolumeGroup, s.source == MraSource::volume);
-    setShown(l->classAveragesGroup, s.source == MraSource::classAverages);
-    setShown(l->alignmentFilesGroup, s.source == MraSource::file);
+    shownWhen(l->threeDVolumeGroup, s.source == MraSource::volume);
+    shownWhen(l->classAveragesGroup, s.source == MraSource::classAverages);
+    shownWhen(l->alignmentFilesGroup, s.source == MraSource::file);
     if (s.source == MraSource::file && mraPresetReferences(s, nullptr)) {
         l->referencesFile->input->take_focus();
         setField(l->referencesFile, s.referencesFile);
@@ -679,7 +669,7 @@ void Left::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
     auto* l = static_cast<Left*>(pane);
     const bool yes = w == l->mpiParallelisation;
     (yes ? l->mpiParallelisation : l->mpiSingle)->setonly();
-    setActive(l->mpiNodesGroup, yes);
+    activeWhen(l->mpiNodesGroup, yes);
 }
 
 void Left::inputFileButton_cb(Fl_Widget*, void* field) {
@@ -1005,7 +995,7 @@ Fl_Group* tab(int X, int Y, int W, int H, const char* label, const char* tip, bo
 }
 
 void showRow(Right* r, Fl_Tabs* row) {
-    for (Fl_Tabs* t : {r->volumeTabs, r->classTabs, r->alignmentTabs}) setShown(t, t == row);
+    for (Fl_Tabs* t : {r->volumeTabs, r->classTabs, r->alignmentTabs}) shownWhen(t, t == row);
 }
 
 }  // namespace
@@ -1172,7 +1162,7 @@ void multiReferenceAlignment3DVolume_cb(Fl_Widget* counter, void*) {
     const int wanted = std::clamp(static_cast<int>(c->value()), 1, static_cast<int>(galleries.size()));
     KorvexGallery* target = galleries[static_cast<std::size_t>(wanted - 1)];
     Fl_Widget_Tracker alive(target);
-    for (std::size_t i = 0; i < galleries.size(); ++i) setShown(galleries[i], static_cast<int>(i) == wanted - 1);
+    for (std::size_t i = 0; i < galleries.size(); ++i) shownWhen(galleries[i], static_cast<int>(i) == wanted - 1);
     placeCounter(target);
     // The volume shown follows the sections and the size of the one before: loaded at once when it
     // shows its first tiles; the event loop turns until it has.

@@ -55,8 +55,5 @@ const std::vector<std::string>& quorrinKeys() {
 }
 
 const QuorrinStruct& quorrinValues() {
-    static const QuorrinStruct builtIn;
-    if (!mraAutoValues.loaded) return builtIn;
-    static const QuorrinStruct typed = quorrinStructOf(mraAutoValues);
-    return typed;
+    return loadedDefaults<QuorrinStruct, quorrinStructOf>(mraAutoValues);
 }

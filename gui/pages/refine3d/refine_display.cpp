@@ -1,14 +1,16 @@
 // The refinement page's side of its run: the port it gives the run, the live display its six
-// watchers keep while darmesk works, the volume counters and the display of the results.
+// watchers keep while darmesk works, the volume counters, and which results it hands to the
+// common display of the volume pages.
 #include "pages/refine3d/refine_page.h"
 
 #include "pages/common/header_store.h"
 #include "pages/common/pane_parts.h"
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
-#include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "pages/volumes/required_header_window.h"
+#include "pages/volumes/result_display.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -16,25 +18,16 @@
 #include "shell/output_panel.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
-#include "viewers/gallery.h"
 #include "viewers/image_header.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
-#include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Tabs.H>
 
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
-
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
 
 bool multipleMode() {
     auto* m = threeDReconstructionMiddleBox;
@@ -56,16 +49,6 @@ struct RefineLive {
 using Live = LiveCallbacks<RefineLive>;
 
 LiveTabs liveTabs(bool needMiddle = true) { return Live::tabs(needMiddle); }
-
-void selectTab(Fl_Group* tab) {
-    auto* r = threeDReconstructionRightBox;
-    selectResultTab(r->galleryTabs, tab, Korvex3DReconstructionRight::galleryTabs_cb, r);
-}
-
-bool alertMissing(const std::string& name) {
-    dialogs().alert("Error opening file: " + name);
-    return false;
-}
 
 // Only the three key watchers: the file watchers follow the names darmesk announces.
 void armWatchers() {
@@ -107,22 +90,6 @@ bool checkInputs(Korvex3DReconstructionLeft* l, Fl_Widget* button) {
     return true;
 }
 
-// The per-volume galleries of a result file from their tab up.
-// False with the alert naming the file (once).
-bool buildShownVolumes(Fl_Group* tab, const std::string& name, int per, int shiftPer, int v, bool statistics,
-                       const char* title, std::vector<KorvexGallery*>& list, Fl_Counter*& counter, Fl_Callback* cb) {
-    bool alerted = false;
-    if (!buildVolumeGalleries(tab, name, per, shiftPer, v, statistics, title, list, counter, cb, &alerted))
-        return alerted ? false : alertMissing(name);
-    selectTab(tab);
-    return true;
-}
-
-bool headerReadable(const std::string& headerFile) {
-    ReadHeader h(headerFile, 1);
-    return h.file && h.file->valid;
-}
-
 }  // namespace
 
 bool Korvex3DReconstructionShowResults() {
@@ -131,86 +98,21 @@ bool Korvex3DReconstructionShowResults() {
     auto* r = threeDReconstructionRightBox;
     if (!m || !l || !r) return false;
     const RefineSettings s = m->settings();
-    const bool multiple = !s.single;
-    const GalleryLabels labels = classAverageLabels(multiple);
-    const auto beforeRepro = [r] { return r->galleryTabs->find(r->reprojectionsTab); };
-
+    DarmeskResults d = darmeskResultsOf(*r, liveTabs(false));
+    d.membership = classAverageLabels(!s.single).membership;
     // The class averages: those darmesk used with the exclusion box set, else the input's.
-    KorvexGallery* classAverages = nullptr;
-    KorvexGallery* used = nullptr;
-    const std::string usedName = s.shown().exclude ? readProjectFile(projectFile, kKeyLastUsed) : "";
-    if (!usedName.empty()) {
-        if (!korvexFileExists(usedName)) return alertMissing(usedName);
-        r->galleryTabs->insert(*r->classAveragesUsedTab, beforeRepro());
-        r->classAveragesUsedTab->clear();
-        GalleryLook look;
-        look.euler = labels.euler;
-        look.membership = labels.membership;
-        look.title = "Class averages used";
-        used = addResultGallery(r->classAveragesUsedTab, usedName, look);
-        if (used) used->setGlobal(false);
-        selectTab(r->classAveragesUsedTab);
-    } else {
-        parkTab(r->hiddenTabsGroup, r->galleryTabs, r->classAveragesUsedTab, r->classAveragesTab);
-        if (r->classAveragesTab->parent() != r->galleryTabs) r->galleryTabs->insert(*r->classAveragesTab, beforeRepro());
-        classAverages = firstResultGallery(r->classAveragesTab);
-        if (classAverages) {
-            classAverages->setGlobal(false);
-            classAverages->showEulerAngles = labels.euler;
-            classAverages->showRef3DMembership = labels.membership;
-            classAverages->location(shownGalleryLocation(classAverages));
-        }
-    }
-
-    KorvexGallery* reprojections = nullptr;
-    const std::string repro = readProjectFile(projectFile, kKeyLastRepro);
-    if (!repro.empty()) {
-        if (!korvexFileExists(repro)) return alertMissing(repro);
-        l->outputReprojectionsFile->text(repro);
-        r->reprojectionsTab->clear();
-        GalleryLook look;
-        look.euler = labels.euler;
-        look.membership = labels.membership;
-        look.title = "Re-Projections";
-        reprojections = addResultGallery(r->reprojectionsTab, repro, look);
-        if (reprojections) {
-            reprojections->setGlobal(false);
-            selectTab(r->reprojectionsTab);
-        }
-    }
-    for (KorvexGallery* g : {classAverages, used, reprojections}) uncoupleGallery(g);
-    if (reprojections && classAverages) coupleGalleries(classAverages, reprojections);
-
-    int v = 1;
-    const std::string volume = readProjectFile(projectFile, kKeyLastVolumes);
-    if (!volume.empty()) {
-        if (!korvexFileExists(volume)) return alertMissing(volume);
-        l->outputVolumeFile->text(volume);
-        const std::string header = headerFileOf(volume);
-        if (!headerReadable(header)) {
-            dialogs().alert("Error reading KORVEX header file: " + header);
-            return false;
-        }
-        int n = 1;
-        liveVolumeShape(volume, n, v);
-        if (n < 2) v = 1;
-        if (!buildShownVolumes(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
-                               threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
-                               Live::volume))
-            return false;
-    }
-
-    const std::string surface = readProjectFile(projectFile, kKeyLastSurface);
-    if (!korvexFileExists(surface)) return alertMissing(surface);
-    l->outputSurfaceViewsFile->text(surface);
-    const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
-    if (!buildShownVolumes(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
-                           threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter,
-                           Live::surface))
-        return false;
-    redrawAll();
-    if ((classAverages && !classAverages->valid) || (used && !used->valid)) return false;
-    return reprojections ? reprojections->valid : true;
+    if (s.shown().exclude) d.used = readProjectFile(projectFile, kKeyLastUsed);
+    d.reprojections = readProjectFile(projectFile, kKeyLastRepro);
+    d.volume = readProjectFile(projectFile, kKeyLastVolumes);
+    d.surface = readProjectFile(projectFile, kKeyLastSurface);
+    d.reprojectionsField = l->outputReprojectionsFile;
+    d.volumeField = l->outputVolumeFile;
+    d.surfaceField = l->outputSurfaceViewsFile;
+    d.readVolumeHeader = true;
+    const ResultsShown shown = showDarmeskResults(d);
+    if (!shown.shown) return false;
+    pane_rows::redrawMain();
+    return shown.valid;
 }
 
 namespace {
@@ -233,7 +135,7 @@ RefinePagePort pagePort() {
     port.store = [m](const char* run) { return m->dumpToProjectFile(run); };
     port.showResults = [] {
         const bool shown = Korvex3DReconstructionShowResults();
-        redrawAll();
+        pane_rows::redrawMain();
         return shown;
     };
     port.handOver = Korvex3DReconstructionAddHandlerToWizard;
@@ -241,7 +143,7 @@ RefinePagePort pagePort() {
     port.runDone = [m](bool done) { (m->singleSet() ? m->single3DRunDone : m->multiple3DRunDone) = done; };
     port.liveTabs = [] { return liveTabs(false); };
     port.tabsCb = Korvex3DReconstructionRight::galleryTabs_cb;
-    port.pane = r;
+    port.pane = static_cast<DarmeskResultPane*>(r);
     return port;
 }
 

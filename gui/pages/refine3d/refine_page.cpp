@@ -2,6 +2,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/refine3d/refine_state.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
@@ -227,14 +228,10 @@ void park(Fl_Group* tab) {
 // ================================ the left pane ================================
 
 Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
-    special3DFunctionBox = new Fl_Box(0, 0, 0, 0);
-    special3DFunctionBox->hide();
-    special3DFunctionBox->callback(special3DFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
+    special3DFunctionBox = hiddenBox(0, 0, special3DFunction_cb, this);
     const auto inputRow = [&](int row, const char* caption, const char* tip, const char* fieldTip, const char* browseTip,
                               bool volumes, Fl_Box* hook, Fl_Box*& captionBox, KorvexInpFile*& f, Fl_Button*& browse) {
         // the field's summary line (40 high with it) ends above the next row's caption
@@ -268,12 +265,7 @@ Korvex3DReconstructionLeft::Korvex3DReconstructionLeft(int x, int y, int w, int 
     outputVolumeFile = output(205, "Refined 3D volume(s)", "This output file will contain the refined 3D volume(s).");
     outputSurfaceViewsFile = output(235, "Surface views of 3D volume(s)",
                                     "This output file will contain the surface views of the refined 3D volume(s).");
-    const ParallelRows mpiRows = parallelRows(x, y + 265, w, 10, parallelRadioButton_cb, this);
-    mpiGroup = mpiRows.group;
-    mpiNodesGroup = mpiRows.nodesGroup;
-    mpiNodes = mpiRows.nodes;
-    mpiParallelisation = mpiRows.yes;
-    mpiSingleProcessorButton = mpiRows.no;
+    buildParallelRows(x, y + 265, w);
     end();
 
     // The hand-over of a how-to-continue choice: input 0 the class averages, 1 the volumes; the
@@ -331,11 +323,6 @@ void Korvex3DReconstructionLeft::special3DFunction_cb(Fl_Widget*, void*) {
 
 void Korvex3DReconstructionLeft::inputFileButton_cb(Fl_Widget* w, void* field) {
     browseInputPair(w, field);
-}
-
-void Korvex3DReconstructionLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
-    auto* l = static_cast<Korvex3DReconstructionLeft*>(pane);
-    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
 }
 
 // ================================ the middle pane ================================
@@ -650,26 +637,13 @@ void Korvex3DReconstructionMiddle::threeDReRunProgram_cb(void* pane) {
 // ================================ the right pane ================================
 
 Korvex3DReconstructionRight::Korvex3DReconstructionRight(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
-    wizardBox = new Fl_Box(x, y, 0, 0);
-    wizardBox->hide();
-    wizardBox->callback(wizardBox_cb, this);
-    const ResultTabs tabs = buildResultTabs(x, y, w, h, "The class averages used are shown here.", galleryTabs_cb, this);
-    hiddenTabsGroup = tabs.hidden;
-    galleryTabs = tabs.tabs;
-    classAveragesTab = tabs.classAverages;
-    classAveragesUsedTab = tabs.used;
-    reprojectionsTab = tabs.reprojections;
-    sectionsTab = tabs.sections;
-    surfaceViewsTab = tabs.surfaces;
-    dispatchHandlerAcceptWidgets.push_back(galleryTabs);
-    readyLiveWatchers(*this);
+    : DarmeskResultPane(x, y, w, h, label) {
+    wizardBox = hiddenBox(x, y, wizardBox_cb, this);
+    buildTabs(x, y, w, h, "The class averages used are shown here.");
     end();
 }
 
 Korvex3DReconstructionRight::~Korvex3DReconstructionRight() {
-    std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    stopLiveWatchers(*this);
     if (wizardCtrlFunction == wizardBox) {
         wizardCtrlFunction = nullptr;
         wizardCtrlConfirm = false;
@@ -683,12 +657,6 @@ Korvex3DReconstructionRight::~Korvex3DReconstructionRight() {
 }
 
 int Korvex3DReconstructionRight::handle(int event) { return Fl_Group::handle(event); }
-
-void Korvex3DReconstructionRight::galleryTabs_cb(Fl_Widget*, void* pane) {
-    auto* r = static_cast<Korvex3DReconstructionRight*>(pane);
-    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                                   r->surfaceViewsTab});
-}
 
 void Korvex3DReconstructionRight::wizardBox_cb(Fl_Widget*, void*) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -784,13 +752,8 @@ void Korvex3DReconstructionClearGalleries() {
     auto* r = right();
     if (!r) return;
     r->classAveragesUsedTab->clear();
-    r->reprojectionsTab->clear();
-    r->sectionsTab->clear();
-    threeDReconstruction3DVolumeGallery.clear();
-    threeDReconstruction3DVolumeGalleryCounter = nullptr;
-    r->surfaceViewsTab->clear();
-    threeDReconstruction3DSurfaceGallery.clear();
-    threeDReconstruction3DSurfaceGalleryCounter = nullptr;
+    r->clearRunTabs(threeDReconstruction3DVolumeGallery, threeDReconstruction3DVolumeGalleryCounter,
+                    threeDReconstruction3DSurfaceGallery, threeDReconstruction3DSurfaceGalleryCounter);
 }
 
 void threeDReconstructionStopWatchers() {

@@ -9,7 +9,9 @@
 #include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/refine3d/refine_logic.h"
+#include "pages/volumes/input_pane.h"
 #include "pages/volumes/pane_rows.h"
+#include "pages/volumes/result_pane.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
@@ -32,7 +34,7 @@ class KorvexOutFile;
 class KorvexSpinner;
 class KorvexValueInput;
 
-class Korvex3DReconstructionLeft : public Fl_Group {
+class Korvex3DReconstructionLeft : public DarmeskInputPane {
 public:
     Korvex3DReconstructionLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionLeft() override;
@@ -47,11 +49,6 @@ public:
     KorvexOutFile* outputReprojectionsFile = nullptr;
     KorvexOutFile* outputVolumeFile = nullptr;
     KorvexOutFile* outputSurfaceViewsFile = nullptr;
-    Fl_Group* mpiGroup = nullptr;
-    Fl_Group* mpiNodesGroup = nullptr;
-    Fl_Spinner* mpiNodes = nullptr;
-    Fl_Round_Button* mpiParallelisation = nullptr;
-    Fl_Round_Button* mpiSingleProcessorButton = nullptr;
 
     // "Yes" (on) or "No" as the only set radio, its callback run.
     void mpi(bool on);
@@ -59,7 +56,6 @@ public:
     static void specialFunction_cb(Fl_Widget* w, void* pane);
     static void special3DFunction_cb(Fl_Widget* w, void* pane);
     static void inputFileButton_cb(Fl_Widget* w, void* field);
-    static void parallelRadioButton_cb(Fl_Widget* w, void* pane);
 };
 
 // The re-run menu: a press on "Abort" runs its callback instead of opening the menu.
@@ -174,25 +170,14 @@ public:
     bool restoreFromProjectFile(int type, std::string& run);
 };
 
-class Korvex3DReconstructionRight : public Fl_Group {
+class Korvex3DReconstructionRight : public DarmeskResultPane {
 public:
     Korvex3DReconstructionRight(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionRight() override;
     int handle(int event) override;
 
     Fl_Box* wizardBox = nullptr;
-    Fl_Group* hiddenTabsGroup = nullptr;
-    Fl_Tabs* galleryTabs = nullptr;
-    Fl_Group* classAveragesTab = nullptr;
-    Fl_Group* classAveragesUsedTab = nullptr;
-    Fl_Group* reprojectionsTab = nullptr;
-    Fl_Group* sectionsTab = nullptr;
-    Fl_Group* surfaceViewsTab = nullptr;
 
-    KorvexWatchDog threeDWatchDog, reprojectionsWatchDog, surfaceViewsWatchDog;
-    KorvexWatchDog2 threeDWatchDog2, reprojectionsWatchDog2, surfaceViewsWatchDog2;
-
-    static void galleryTabs_cb(Fl_Widget* tabs, void* pane);
     static void wizardBox_cb(Fl_Widget* w, void* data);
 };
 

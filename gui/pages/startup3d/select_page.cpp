@@ -10,6 +10,7 @@
 #include "pages/startup3d/select_run.h"
 #include "pages/startup3d/select_state.h"
 #include "pages/startup3d/select_texts.h"
+#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -117,10 +118,6 @@ void emptyField(KorvexInpFile* f) {
 
 bool panesReady() { return threeDReconstructionExtractLeftBox && threeDReconstructionExtractMiddleBox; }
 
-void redrawMain() {
-    if (iWindow) iWindow->redraw();
-}
-
 // ---- the right pane's galleries ----
 
 void clearTab(Fl_Group* tab) {
@@ -208,7 +205,7 @@ SelectPagePort pagePort(Fl_Widget* button) {
             clearTab(tab);
             intoHolder(tab);
         }
-        redrawMain();
+        pane_rows::redrawMain();
     };
     p.prepareExtract = [](bool sort) {
         auto* r = threeDReconstructionExtractRightBox;
@@ -219,7 +216,7 @@ SelectPagePort pagePort(Fl_Widget* button) {
         }
         clearTab(r->selectedClassAveragesTab);
         intoHolder(r->selectedClassAveragesTab);
-        redrawMain();
+        pane_rows::redrawMain();
     };
     const auto linkedTab = [] {
         auto* r = threeDReconstructionExtractRightBox;
@@ -295,9 +292,7 @@ KorvexGallery* selectTabGallery(Fl_Group* tab) {
 Korvex3DReconstructionExtractLeft::Korvex3DReconstructionExtractLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
 
     inputFileGroup = new Fl_Group(x, y + 15, w, 70);
     leftLabel(x + 5, y + 15, 30, "Input file with class averages", kTipInputLabel, true);
@@ -906,7 +901,7 @@ void Korvex3DReconstructionExtractShowSortedClassAverages(bool show) {
     }
     l->inputSortedClassAveragesFileGroup->do_callback(l->inputSortedClassAveragesFileGroup, static_cast<void*>(l));
     m->extractInteractivelyButton->do_callback(m->extractInteractivelyButton, static_cast<void*>(m));
-    redrawMain();
+    pane_rows::redrawMain();
 }
 
 bool Korvex3DReconstructionExtractShowClassAveragesGallery(void*) {
@@ -916,7 +911,7 @@ bool Korvex3DReconstructionExtractShowClassAveragesGallery(void*) {
     if (!korvexFileExists(input)) {
         clearTab(r->classAveragesTab);
         clearTab(r->sortedClassAveragesTab);
-        redrawMain();
+        pane_rows::redrawMain();
         return false;
     }
     // The file can go between the test and the read: then nothing is shown of it.
@@ -924,12 +919,12 @@ bool Korvex3DReconstructionExtractShowClassAveragesGallery(void*) {
                       "The class averages are shown here. Please select the wanted class averages by clicking into "
                       "the images. Selected class averages show a green check mark.")) {
         dialogs().alert("Error opening input class averages file: " + input);
-        redrawMain();
+        pane_rows::redrawMain();
         return false;
     }
     auto* m = threeDReconstructionExtractMiddleBox;
     m->extractInteractivelyButton->do_callback(m->extractInteractivelyButton, static_cast<void*>(m));
-    redrawMain();
+    pane_rows::redrawMain();
     return true;
 }
 

@@ -1,22 +1,22 @@
 // The random start-up page's side of its run: the port it gives the run, the live display its six
-// watchers keep while darmesk works, the volume counters and the display of the results.
+// watchers keep while darmesk works, the volume counters, and which results it hands to the
+// common display of the volume pages.
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/header_store.h"
 #include "pages/common/pane_parts.h"
 #include "pages/startup3d/startup_run.h"
-#include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
+#include "pages/volumes/pane_rows.h"
 #include "pages/volumes/required_header_window.h"
+#include "pages/volumes/result_display.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
-#include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
-#include "viewers/gallery.h"
 #include "viewers/image_header.h"
 
 #include <FL/Fl.H>
@@ -25,23 +25,13 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
 
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
-
 bool multipleMode() {
     auto* m = threeDReconstructionStartUpMiddleBox;
     return m && m->startupModeMultiple3DButton->value() != 0;
-}
-
-void selectTab(Fl_Group* tab) {
-    auto* r = threeDReconstructionStartUpRightBox;
-    selectResultTab(r->galleryTabs, tab, Korvex3DReconstructionStartUpRight::galleryTabs_cb, r);
 }
 
 // The page's side of its live display.
@@ -71,102 +61,35 @@ void armWatchers(bool refinement) {
     armLiveKeyWatcher(r->surfaceViewsWatchDog2, kKeyRefineSurface, Live::surfaceViewsKey);
 }
 
-// ---- the run's display ----
-
-bool alertMissing(const std::string& name) {
-    dialogs().alert("Error opening file: " + name);
-    return false;
-}
-
 bool showResults() {
     auto* m = threeDReconstructionStartUpMiddleBox;
     auto* l = threeDReconstructionStartUpLeftBox;
     auto* r = threeDReconstructionStartUpRightBox;
     const StartupSettings s = m->settings();
     const StartupGroup& g = s.shown();
-    const bool multiple = !s.single;
     (m->multiple3DStartupGroup->visible() ? r->multiple3DCheckGroup : r->single3DCheckGroup)->activate();
     if (refinementCounts(s)) removeIterationPairs(kStartupPage);
 
+    DarmeskResults d = darmeskResultsOf(*r, liveTabs(false));
+    d.membership = !s.single;
     // The class averages: those darmesk used (with an Ignore switch), else the input's.
-    KorvexGallery* classAverages = nullptr;
-    const std::string used = g.ignoreErrar || g.ignoreErr3d ? readProjectFile(projectFile, kKeyStartupUsed) : "";
-    const auto beforeRepro = [r] { return r->galleryTabs->find(r->reprojectionsTab); };
-    if (!used.empty()) {
-        if (!korvexFileExists(used)) return alertMissing(used);
-        r->galleryTabs->insert(*r->classAveragesUsedTab, beforeRepro());
-        r->classAveragesUsedTab->clear();
-        GalleryLook look;
-        look.euler = true;
-        look.membership = multiple;
-        look.title = "Class averages used";
-        classAverages = addResultGallery(r->classAveragesUsedTab, used, look);
-        if (classAverages) classAverages->setGlobal(false);
-        selectTab(r->classAveragesUsedTab);
-    } else {
-        parkTab(r->hiddenTabsGroup, r->galleryTabs, r->classAveragesUsedTab, r->classAveragesTab);
-        if (r->classAveragesTab->parent() != r->galleryTabs) r->galleryTabs->insert(*r->classAveragesTab, beforeRepro());
-        classAverages = firstResultGallery(r->classAveragesTab);
-        if (classAverages) {
-            classAverages->setGlobal(false);
-            classAverages->showEulerAngles = true;
-            classAverages->showRef3DMembership = multiple;
-            classAverages->location(classAverages->locationCounter->visible() ? classAverages->location() : 1);
-        }
-    }
-
-    KorvexGallery* reprojections = nullptr;
-    const std::string repro = readProjectFile(projectFile, kKeyStartupRepro);
-    if (!repro.empty()) {
-        if (!korvexFileExists(repro)) return alertMissing(repro);
-        r->reprojectionsTab->clear();
-        GalleryLook look;
-        look.euler = true;
-        look.membership = multiple;
-        look.title = "Re-Projections";
-        reprojections = addResultGallery(r->reprojectionsTab, repro, look);
-        if (reprojections) {
-            reprojections->setGlobal(false);
-            selectTab(r->reprojectionsTab);
-            if (classAverages) coupleGalleries(classAverages, reprojections);
-        }
-    }
-
-    int v = 1;
-    const std::string volume = readProjectFile(projectFile, kKeyStartupVolume);
-    if (!volume.empty()) {
-        if (!korvexFileExists(volume)) return alertMissing(volume);
-        l->outputVolumeFile->text(volume);
-        int n = 1;
-        liveVolumeShape(volume, n, v);
-        if (n < 2) v = 1;
-        bool alerted = false;
-        if (!buildVolumeGalleries(r->sectionsTab, volume, n, n, v, true, "3D reconstruction sections",
-                          threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
-                          Live::volume, &alerted))
-            return alerted ? false : alertMissing(volume);
-        selectTab(r->sectionsTab);
-    }
-
-    const std::string surface = readProjectFile(projectFile, kKeyStartupSurface);
-    if (!korvexFileExists(surface)) return alertMissing(surface);
-    l->outputSurfaceViewsFile->text(surface);
-    const int spiral = darmeskDefaults().N_SURFACE_SPIRAL;
-    bool alerted = false;
-    if (!buildVolumeGalleries(r->surfaceViewsTab, surface, spiral, spiral, v, false, "3D Surface Views",
-                      threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter,
-                      Live::surface, &alerted))
-        return alerted ? false : alertMissing(surface);
-    selectTab(r->surfaceViewsTab);
+    if (g.ignoreErrar || g.ignoreErr3d) d.used = readProjectFile(projectFile, kKeyStartupUsed);
+    d.reprojections = readProjectFile(projectFile, kKeyStartupRepro);
+    d.volume = readProjectFile(projectFile, kKeyStartupVolume);
+    d.surface = readProjectFile(projectFile, kKeyStartupSurface);
+    d.volumeField = l->outputVolumeFile;
+    d.surfaceField = l->outputSurfaceViewsFile;
+    d.coupleUsed = true;
+    const ResultsShown shown = showDarmeskResults(d);
+    if (!shown.shown) return false;
 
     threeDReconstructionStartUpUpdateRunButtons(false, true, true);
     if (g.lowPass) {
         threeDReconstructionStartUpUpdateRunButtons(true, true, true);
         (s.single ? m->single3DRunDone : m->multiple3DRunDone) = true;
     }
-    redrawAll();
-    if (classAverages && !classAverages->valid) return false;
-    return reprojections ? reprojections->valid : true;
+    pane_rows::redrawMain();
+    return shown.valid;
 }
 
 }  // namespace
@@ -218,7 +141,7 @@ StartupPagePort pagePort() {
     port.runDone = [m, single](bool done) { (single ? m->single3DRunDone : m->multiple3DRunDone) = done; };
     port.liveTabs = [] { return liveTabs(false); };
     port.tabsCb = Korvex3DReconstructionStartUpRight::galleryTabs_cb;
-    port.pane = r;
+    port.pane = static_cast<DarmeskResultPane*>(r);
     return port;
 }
 

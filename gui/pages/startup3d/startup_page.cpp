@@ -1,6 +1,7 @@
 #include "pages/startup3d/startup_page.h"
 
 #include "pages/common/page_load.h"
+#include "pages/common/pane_parts.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "pages/volumes/live_display.h"
 #include "pages/volumes/pane_rows.h"
@@ -194,11 +195,9 @@ void park(Fl_Group* tab) {
 // ================================ the left pane ================================
 
 Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskInputPane(x, y, w, h, label) {
     new Fl_Box(FL_DOWN_BOX, x, y, w, h, nullptr);
-    specialFunctionBox = new Fl_Box(0, 0, 0, 0);
-    specialFunctionBox->hide();
-    specialFunctionBox->callback(specialFunction_cb, this);
+    specialFunctionBox = hiddenBox(0, 0, specialFunction_cb, this);
     const auto inputGroup = [&](Fl_Group*& group, KorvexInpFile*& input) {
         group = new Fl_Group(x + 5, y + 15, w - 5, 55);
         title(x + 5, y + 15, 100, 30, "Input file with selected class averages", kTipInputTitle);
@@ -225,12 +224,7 @@ Korvex3DReconstructionStartUpLeft::Korvex3DReconstructionStartUpLeft(int x, int 
     };
     outputVolumeFile = output(140, volumeOutputLabel(true, false));
     outputSurfaceViewsFile = output(170, surfaceOutputLabel(true));
-    const ParallelRows mpiRows = parallelRows(x, y + 260, w, 10, parallelRadioButton_cb, this);
-    mpiGroup = mpiRows.group;
-    mpiNodesGroup = mpiRows.nodesGroup;
-    mpiNodes = mpiRows.nodes;
-    mpiParallelisation = mpiRows.yes;
-    mpiSingleProcessorButton = mpiRows.no;
+    buildParallelRows(x, y + 260, w);
     end();
 
     // The hand-over of a how-to-continue choice: input 0 is the Multiple 3Ds input, 1 the Single 3D one.
@@ -271,11 +265,6 @@ void Korvex3DReconstructionStartUpLeft::specialFunction_cb(Fl_Widget*, void*) {
 }
 
 void Korvex3DReconstructionStartUpLeft::inputFileButton_cb(Fl_Widget* w, void* field) { browseInputPair(w, field); }
-
-void Korvex3DReconstructionStartUpLeft::parallelRadioButton_cb(Fl_Widget* w, void* pane) {
-    auto* l = static_cast<Korvex3DReconstructionStartUpLeft*>(pane);
-    parallelChosen({l->mpiGroup, l->mpiNodesGroup, l->mpiNodes, l->mpiParallelisation, l->mpiSingleProcessorButton}, w);
-}
 
 // ================================ the middle pane ================================
 
@@ -562,18 +551,10 @@ void Korvex3DReconstructionStartUpMiddle::threeDReRunProgram_cb(void* pane) {
 // ================================ the right pane ================================
 
 Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, int y, int w, int h, const char* label)
-    : Fl_Group(x, y, w, h, label) {
+    : DarmeskResultPane(x, y, w, h, label) {
     const int t = 3 * h / 4;
     const int c = y + t;
-    const ResultTabs tabs = buildResultTabs(x, y, w, t, "The used class averages are shown here.", galleryTabs_cb, this);
-    hiddenTabsGroup = tabs.hidden;
-    galleryTabs = tabs.tabs;
-    classAveragesTab = tabs.classAverages;
-    classAveragesUsedTab = tabs.used;
-    reprojectionsTab = tabs.reprojections;
-    sectionsTab = tabs.sections;
-    surfaceViewsTab = tabs.surfaces;
-    dispatchHandlerAcceptWidgets.push_back(galleryTabs);
+    buildTabs(x, y, w, t, "The used class averages are shown here.");
     new Fl_Box(FL_DOWN_BOX, x, c + 5, w, t / 3 + 3, nullptr);
 
     const auto checkGroup = [&](Fl_Group*& group, Fl_Button*& next, Fl_Button*& redo, Fl_Button*& other, bool single) {
@@ -627,23 +608,14 @@ Korvex3DReconstructionStartUpRight::Korvex3DReconstructionStartUpRight(int x, in
     checkGroup(multiple3DCheckGroup, multiple3DNextButton, multiple3DRedoButton, multiple3DOtherClassAveragesButton, false);
     checkGroup(single3DCheckGroup, single3DNextButton, single3DRedoButton, single3DOtherClassAveragesButton, true);
     single3DCheckGroup->hide();
-    readyLiveWatchers(*this);
     end();
 }
 
 Korvex3DReconstructionStartUpRight::~Korvex3DReconstructionStartUpRight() {
-    std::erase(dispatchHandlerAcceptWidgets, static_cast<Fl_Widget*>(galleryTabs));
-    stopLiveWatchers(*this);
     if (threeDReconstructionStartUpRightBox == this) threeDReconstructionStartUpRightBox = nullptr;
 }
 
 int Korvex3DReconstructionStartUpRight::handle(int event) { return Fl_Group::handle(event); }
-
-void Korvex3DReconstructionStartUpRight::galleryTabs_cb(Fl_Widget*, void* pane) {
-    auto* r = static_cast<Korvex3DReconstructionStartUpRight*>(pane);
-    boldChosenTab(r->galleryTabs, {r->classAveragesTab, r->classAveragesUsedTab, r->reprojectionsTab, r->sectionsTab,
-                                   r->surfaceViewsTab});
-}
 
 void Korvex3DReconstructionStartUpRight::triggerNextButton_cb(Fl_Widget*, void*) {
     if (nextButton) nextButton->do_callback(nextButton, nextButton->user_data());
@@ -727,13 +699,8 @@ void threeDReconstructionStartUpToggleMultipleSingleExtractViews(int views) {
 void Korvex3DReconstructionStartUpClearGalleries() {
     auto* r = right();
     if (!r) return;
-    r->reprojectionsTab->clear();
-    r->sectionsTab->clear();
-    threeDReconstructionStartUp3DVolumeGallery.clear();
-    threeDReconstructionStartUp3DVolumeGalleryCounter = nullptr;
-    r->surfaceViewsTab->clear();
-    threeDReconstructionStartUp3DSurfaceGallery.clear();
-    threeDReconstructionStartUp3DSurfaceGalleryCounter = nullptr;
+    r->clearRunTabs(threeDReconstructionStartUp3DVolumeGallery, threeDReconstructionStartUp3DVolumeGalleryCounter,
+                    threeDReconstructionStartUp3DSurfaceGallery, threeDReconstructionStartUp3DSurfaceGalleryCounter);
 }
 
 bool threeDReconstructionStartUpUpdateOutputFileNames(void*) {

@@ -8,7 +8,9 @@
 #include "pages/common/page_load.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/startup3d/startup_logic.h"
+#include "pages/volumes/input_pane.h"
 #include "pages/volumes/pane_rows.h"
+#include "pages/volumes/result_pane.h"
 #include "shell/watchers.h"
 
 #include <FL/Fl_Group.H>
@@ -31,7 +33,7 @@ class KorvexOutFile;
 class KorvexSpinner;
 class KorvexValueInput;
 
-class Korvex3DReconstructionStartUpLeft : public Fl_Group {
+class Korvex3DReconstructionStartUpLeft : public DarmeskInputPane {
 public:
     Korvex3DReconstructionStartUpLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionStartUpLeft() override;
@@ -44,15 +46,9 @@ public:
     KorvexInpFile* inputSingle3D = nullptr;
     KorvexOutFile* outputVolumeFile = nullptr;
     KorvexOutFile* outputSurfaceViewsFile = nullptr;
-    Fl_Group* mpiGroup = nullptr;
-    Fl_Group* mpiNodesGroup = nullptr;
-    Fl_Spinner* mpiNodes = nullptr;
-    Fl_Round_Button* mpiParallelisation = nullptr;
-    Fl_Round_Button* mpiSingleProcessorButton = nullptr;
 
     static void specialFunction_cb(Fl_Widget* w, void* pane);
     static void inputFileButton_cb(Fl_Widget* w, void* field);
-    static void parallelRadioButton_cb(Fl_Widget* w, void* pane);
 };
 
 // The widgets of one mode's parameter group (numberOf3Ds only in Multiple 3Ds).
@@ -159,19 +155,12 @@ public:
     bool restoreFromProjectFile(int type, std::string& run);
 };
 
-class Korvex3DReconstructionStartUpRight : public Fl_Group {
+class Korvex3DReconstructionStartUpRight : public DarmeskResultPane {
 public:
     Korvex3DReconstructionStartUpRight(int x, int y, int w, int h, const char* label = nullptr);
     ~Korvex3DReconstructionStartUpRight() override;
     int handle(int event) override;
 
-    Fl_Tabs* hiddenTabsGroup = nullptr;
-    Fl_Tabs* galleryTabs = nullptr;
-    Fl_Group* classAveragesTab = nullptr;
-    Fl_Group* classAveragesUsedTab = nullptr;
-    Fl_Group* reprojectionsTab = nullptr;
-    Fl_Group* sectionsTab = nullptr;
-    Fl_Group* surfaceViewsTab = nullptr;
     Fl_Group* multiple3DCheckGroup = nullptr;
     Fl_Button* multiple3DNextButton = nullptr;
     Fl_Button* multiple3DRedoButton = nullptr;
@@ -181,10 +170,6 @@ public:
     Fl_Button* single3DRedoButton = nullptr;
     Fl_Button* single3DOtherClassAveragesButton = nullptr;
 
-    KorvexWatchDog threeDWatchDog, reprojectionsWatchDog, surfaceViewsWatchDog;
-    KorvexWatchDog2 threeDWatchDog2, reprojectionsWatchDog2, surfaceViewsWatchDog2;
-
-    static void galleryTabs_cb(Fl_Widget* tabs, void* pane);
     static void triggerNextButton_cb(Fl_Widget* w, void* pane);
     static void triggerExtractPage_cb(Fl_Widget* w, void* pane);
     static void timer_cb(void* choice);

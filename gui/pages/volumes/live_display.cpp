@@ -4,6 +4,7 @@
 #include "pages/common/run_cycle.h"
 #include "pages/common/volume_counter.h"
 #include "pages/volumes/darmesk_defaults.h"
+#include "pages/volumes/pane_rows.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
@@ -34,10 +35,6 @@ const char* const kTipVolume =
     "Here you can choose which volume is be displayed. Either type in the wanted number or use the arrows.\n\nThe "
     "single arrows move by one image, the double arrows by 10 images.";
 
-void redrawAll() {
-    if (iWindow) iWindow->redraw();
-}
-
 void print(int page, const std::string& text) {
     if (page > 0 && page < 32)
         if (KorvexOutput* o = outputDisplay[page]) o->append(text);
@@ -50,7 +47,7 @@ void liveVolumeShape(const std::string& name, int& sections, int& volumes) {
     sections = volumes = 1;
     if (!h.file || !h.file->valid) return;
     sections = std::max(1, headerInt(*h.file, 1, 61));
-    volumes = std::max(1, headerInt(*h.file, 1, 62));
+    volumes = sections < 2 ? 1 : std::max(1, headerInt(*h.file, 1, 62));
 }
 
 KorvexGallery* addResultGallery(Fl_Group* tab, const std::string& file, const GalleryLook& l) {
@@ -196,7 +193,6 @@ void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first) {
     if (korvexFileExists(name)) {
         int n = 1, v = 1;
         liveVolumeShape(name, n, v);
-        if (n < 2) v = 1;
         if (!first && t.sectionsTab->children() > 0) {
             if (*t.volumeCounter) t.volumeCb(*t.volumeCounter, nullptr);
             else if (KorvexGallery* g = firstResultGallery(t.sectionsTab))
@@ -206,7 +202,7 @@ void liveSectionsChanged(const LiveTabs& t, const std::string& key, int first) {
             return;
         }
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void liveSurfaceChanged(const LiveTabs& t, const std::string& key) {
@@ -215,12 +211,11 @@ void liveSurfaceChanged(const LiveTabs& t, const std::string& key) {
     if (korvexFileExists(name)) {
         int n = 1, v = 1;
         liveVolumeShape(name, n, v);
-        if (n < 2) v = 1;
         if (!buildVolumeGalleries(t.surfaceViewsTab, name, darmeskDefaults().N_SURFACE_SPIRAL, n, v, false,
                                   "3D Surface Views", *t.surfaces, *t.surfaceCounter, t.surfaceCb))
             return;
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 namespace {
@@ -272,7 +267,7 @@ void liveReprojectionsChanged(const LiveTabs& t, const std::string& key, int fir
             }
         }
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Counter* other, Fl_Callback* otherCb) {
@@ -311,7 +306,7 @@ void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Cou
         other->value(counter->value());
         otherCb(other, nullptr);
     }
-    redrawAll();
+    pane_rows::redrawMain();
 }
 
 void armLiveFileWatcher(KorvexWatchDog& dog, const char* key, void (*cb)(const std::string&, int)) {
@@ -398,7 +393,7 @@ bool showRecalculatedSurfaces(const LiveTabs& t, const std::string& surface, Fl_
     }
     g->setGlobal(false);
     selectResultTab(t.galleryTabs, t.surfaceViewsTab, tabsCb, pane);
-    redrawAll();
+    pane_rows::redrawMain();
     return g->valid;
 }
 
@@ -496,7 +491,7 @@ bool runRecalculation(Recalculation which, const RecalculationPage& p, Fl_Widget
         t.surfaceViewsTab->clear();
         t.surfaces->clear();
         *t.surfaceCounter = nullptr;
-        redrawAll();
+        pane_rows::redrawMain();
     };
     ProgramStep darmesk;
     darmesk.run = recalculationRunName(which);

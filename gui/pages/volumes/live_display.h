@@ -87,7 +87,8 @@ void stopLiveWatchers(Pane& r) {
     for (KorvexWatchDog2* d : {&r.threeDWatchDog2, &r.reprojectionsWatchDog2, &r.surfaceViewsWatchDog2}) d->stop();
 }
 
-// The pair's sections per volume and its volumes, each at least 1 (1 and 1 when unreadable).
+// The pair's sections per volume and its volumes, each at least 1 (1 and 1 when unreadable); one
+// volume when a volume has a single section (a stack of images).
 void liveVolumeShape(const std::string& name, int& sections, int& volumes);
 
 // A gallery over the whole tab; null (the tab left as it was) when it cannot read the file.
