@@ -1148,12 +1148,20 @@ void MsaParameterPane::msaClassificationRunAllButton_cb(Fl_Widget*, void* pane) 
 void MsaParameterPane::msaClassificationReRunMenuButton_cb(Fl_Widget*, void* pane) {
     MsaParameterPane* m = paneOf(pane);
     Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
-    if (!button->label() || std::strcmp(button->label(), "Abort") != 0) {
+    const ReRunPress press = reRunMenuPress(m->page, button->label() ? button->label() : "", msaRunServices(m->page));
+    if (press == ReRunPress::pick) {
         button->label(kMsaReRunLabel);
         Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
         return;
     }
-    if (!msaAbortReRun(m->page)) return;
+    if (press == ReRunPress::idle) return;
+    // The run it stops is one of the re-runs, whose abort stops the watcher.
+    PageRunSteps steps;
+    steps.page = m->page;
+    steps.abort = [page = m->page] {
+        if (MsaGalleryPane* r = panesOf(page).right) r->watchDog.stop();
+    };
+    abortPagePress(steps, msaRunServices(m->page));
     button->label(kMsaReRunLabel);
     redrawWindow();
 }
@@ -1170,7 +1178,7 @@ KorvexMSAandClassificationMenuButton::KorvexMSAandClassificationMenuButton(int x
     : Fl_Menu_Button(x, y, w, h, label) {}
 
 int KorvexMSAandClassificationMenuButton::handle(int event) {
-    const bool abort = label() && std::strcmp(label(), "Abort") == 0;
+    const bool abort = abortLabel(label() ? label() : "");
     if (event == FL_PUSH && abort) {
         do_callback(this, user_data());
         return 0;

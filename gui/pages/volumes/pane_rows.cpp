@@ -215,13 +215,16 @@ Recalculation chosenRecalculation(const Fl_Menu_Button* b) {
 }
 
 bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page) {
-    if (!abortLabel(b->label() ? b->label() : "")) {
+    switch (reRunMenuPress(page, b->label() ? b->label() : "", shellRunServices())) {
+    case ReRunPress::pick:
         b->copy_label(kRerunLabel);
         Fl::remove_timeout(later, pane);
         Fl::add_timeout(0.1, later, pane);
         return false;
+    case ReRunPress::abort: return true;
+    case ReRunPress::idle: return false;
     }
-    return pageProgramRunning(page, shellRunServices());
+    return false;
 }
 
 void browseInputPair(Fl_Widget*, void* field) {
