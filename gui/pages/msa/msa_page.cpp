@@ -1,5 +1,4 @@
 #include "pages/msa/msa_page.h"
-#include "pages/msa/msa_run.h"
 #include "shell/environment.h"
 
 #include "pages/common/page_load.h"
@@ -1174,18 +1173,6 @@ void MsaParameterPane::msaClassificationReRunProgram_cb(void* pane) {
     if (button->mvalue() && runs.reRun) runs.reRun(button, button->value());
 }
 
-KorvexMSAandClassificationMenuButton::KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
-    : Fl_Menu_Button(x, y, w, h, label) {}
-
-int KorvexMSAandClassificationMenuButton::handle(int event) {
-    const bool abort = abortLabel(label() ? label() : "");
-    if (event == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (event == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 // ================================ the gallery pane ================================
 

@@ -7,6 +7,7 @@
 #include "pages/common/msa_run_answers.h"
 #include "pages/common/msa_widgets.h"
 #include "pages/common/page_keys.h"
+#include "pages/common/rerun_menu.h"
 #include "pages/common/run_cycle.h"
 #include "shell/watchers.h"
 
@@ -234,10 +235,9 @@ private:
 
 // The re-run menu: while a re-run's program runs it reads "Abort", and a press stops the program
 // instead of opening the menu.
-class KorvexMSAandClassificationMenuButton : public Fl_Menu_Button {
+class KorvexMSAandClassificationMenuButton : public ReRunMenuButton {
 public:
-    KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label = nullptr);
-    int handle(int event) override;
+    using ReRunMenuButton::ReRunMenuButton;
 };
 
 class KorvexMSAandClassificationMiddle : public MsaParameterPane {

@@ -509,18 +509,6 @@ void firstMSAandClassificationSortOutputFiles() {
 
 // ================================ the re-run menu ================================
 
-MenuButton::KorvexFirstMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
-    : Fl_Menu_Button(x, y, w, h, label) {}
-
-int MenuButton::handle(int event) {
-    const bool abort = abortLabel(label() ? label() : "");
-    if (Fl::event() == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (Fl::event() == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 void firstMSAandClassificationUpdateRunButtons(bool classification, bool alignment, bool removal, bool bandpass) {
     Middle* m = middlePane();

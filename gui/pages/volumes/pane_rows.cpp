@@ -21,16 +21,6 @@
 
 #include <algorithm>
 
-int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
-    const int now = Fl::event();
-    const bool abort = abortLabel(label() ? label() : "");
-    if (now == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (now == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 namespace pane_rows {
 
