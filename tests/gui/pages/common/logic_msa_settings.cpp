@@ -37,27 +37,27 @@ protected:
         w.original = original;
         w.localName = localName;
     }
-    Fl_Check_Button* button(bool on) {
+    // A widget of the pane.
+    template <class W>
+    W* add(int w, int h) {
         pane->begin();
-        auto* b = new Fl_Check_Button(0, 0, 10, 10);
+        auto* made = new W(0, 0, w, h);
         pane->end();
         Fl_Group::current(nullptr);
+        return made;
+    }
+    Fl_Check_Button* button(bool on) {
+        auto* b = add<Fl_Check_Button>(10, 10);
         b->value(on ? 1 : 0);
         return b;
     }
     Fl_Value_Input* field(double v) {
-        pane->begin();
-        auto* f = new Fl_Value_Input(0, 0, 50, 20);
-        pane->end();
-        Fl_Group::current(nullptr);
+        auto* f = add<Fl_Value_Input>(50, 20);
         f->value(v);
         return f;
     }
     KorvexSpinner* spinner(double v) {
-        pane->begin();
-        auto* s = new KorvexSpinner(0, 0, 150, 20);
-        pane->end();
-        Fl_Group::current(nullptr);
+        auto* s = add<KorvexSpinner>(150, 20);
         s->spinner()->range(0, 1000);
         s->spinner()->value(v);
         return s;

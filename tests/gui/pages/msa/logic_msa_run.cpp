@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "../../shell/logic_utilities_support.h"
+#include "../common/fake_run.h"
 #include "pages/msa/msa_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -18,27 +18,16 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class MsaRunPort : public ScratchTest {
+class MsaRunPort : public FakeRunTest {
 protected:
     void start(int page) {
-        ScratchTest::SetUp();
+        startPage(page, "P", "proj", "0000_SINGLE_PARTICLES_ANALYIS\n");
         pageNumber = page;
-        iPrefix = "P";
-        WizardChild = page;
-        resetInputFileName.reset();
-        projectFile = (dir / "proj").string();
-        spit(projectFile, "0000_SINGLE_PARTICLES_ANALYIS\n");
+        label = "Run all";
         pair("particles");
         settings.input = "particles";
         settings.original = "particles";
         settings.remove = true;
-    }
-    void TearDown() override {
-        projectFile.clear();
-        iPrefix.clear();
-        WizardChild = 0;
-        resetInputFileName.reset();
-        ScratchTest::TearDown();
     }
     void pair(const std::string& name) {
         spit(dir / (name + ".hed"), "h");
@@ -79,9 +68,8 @@ protected:
         return p;
     }
     // Each program leaves the pairs and keys of its results.
-    RunServices services() {
-        RunServices r;
-        r.jobHeader = [](int) { return 0; };
+    RunServices run() {
+        RunServices r = services;
         r.execute = [this](ProgramLists& l, int) {
             const std::string name = l.command.back();
             typed.push_back(name);
@@ -104,13 +92,9 @@ protected:
         r.removeEntries = [this](const Strings& entries) { note("remove " + entries.front()); };
         r.popup = [this](const std::string& m) { alerts.push_back(m); };
         r.alert = [this](const std::string& m) { alerts.push_back(m); };
-        r.programRunning = [](int) { return false; };
         r.discardJob = [](int, std::string&) { return true; };
         r.mayStart = [](const ProgramLists&) { return true; };
         return r;
-    }
-    RunButtonPort button() {
-        return {[this] { return label; }, [this](const std::string& l) { label = l; }};
     }
     bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
     std::size_t at(const std::string& call) const {
@@ -121,8 +105,7 @@ protected:
     MsaRunSettings settings;
     std::map<MsaOutput, std::string> outputs;
     std::optional<std::vector<int>> marks = std::vector<int>{3, 1};
-    Strings calls, typed, alerts;
-    std::string label = "Run all";
+    Strings typed, alerts;
     std::string failing;
     bool selection = false;
 };
@@ -134,7 +117,7 @@ protected:
 TEST_F(MsaRunPort, RunAllOfTheRefinementPageMovesClassifiesAndRemoves) {
     start(18);
     setRunMode(RunMode::Interactive);
-    ASSERT_TRUE(msarun::runAll(port(), false, button(), false, services())) << (alerts.empty() ? "" : alerts.back());
+    ASSERT_TRUE(msarun::runAll(port(), false, button(), false, run())) << (alerts.empty() ? "" : alerts.back());
     EXPECT_EQ(typed, (Strings{"velquist", "brenvik", "tolvane"}));
     EXPECT_LT(at("arm"), at("stop"));
     EXPECT_LT(at("stop"), at("dump msaANDclassify"));
@@ -155,7 +138,7 @@ TEST_F(MsaRunPort, AFailedRunOfTheAlignedParticlesPageStoresNothingAndFreesThePa
     start(20);
     setRunMode(RunMode::Interactive);
     failing = "brenvik";
-    EXPECT_FALSE(msarun::runAll(port(), false, button(), false, services()));
+    EXPECT_FALSE(msarun::runAll(port(), false, button(), false, run()));
     EXPECT_EQ(typed, Strings{"brenvik"});
     EXPECT_TRUE(has("release"));
     EXPECT_TRUE(has("stop"));
@@ -164,7 +147,7 @@ TEST_F(MsaRunPort, AFailedRunOfTheAlignedParticlesPageStoresNothingAndFreesThePa
     EXPECT_EQ(label, "Run all");
     typed.clear();
     settings.input.clear();
-    EXPECT_FALSE(msarun::runAll(port(), false, button(), false, services()));
+    EXPECT_FALSE(msarun::runAll(port(), false, button(), false, run()));
     EXPECT_TRUE(typed.empty());
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back(), "\nPlease browse for the input file with aligned particle images.\n\n");
@@ -196,7 +179,7 @@ TEST_F(MsaRunPort, TheExtractionRefusesWithoutMarksGalleryOrClassAverages) {
         alerts.clear();
         typed.clear();
         label = "Select";
-        EXPECT_FALSE(msarun::extract(port(), button(), false, services()));
+        EXPECT_FALSE(msarun::extract(port(), button(), false, run()));
         EXPECT_TRUE(typed.empty());
         ASSERT_FALSE(alerts.empty());
         EXPECT_EQ(alerts.back(), c.message);
