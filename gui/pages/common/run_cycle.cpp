@@ -48,11 +48,11 @@ std::string refusedValueMessage(const std::vector<std::string>& answers) {
 
 bool abortLabel(const std::string& label) { return label.rfind("Abort", 0) == 0; }
 
-namespace {
-
 bool pageProgramRunning(int page, const RunServices& services) {
     return services.programRunning && services.programRunning(page);
 }
+
+namespace {
 
 // 1. While the page's program runs, a press is the Abort press or nothing (true); false when none runs.
 bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services) {

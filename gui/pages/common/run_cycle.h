@@ -136,8 +136,10 @@ std::vector<std::string> workFlowHead(const std::string& prefix);
 // program's terminal or end its dialogue early); empty when every answer may be typed.
 std::string refusedValueMessage(const std::vector<std::string>& answers);
 
-// Whether a label is the one the cycle gives a run button while its program runs ("Abort").
+// Whether a label is the one the cycle gives a run button while its program runs ("Abort"), and
+// whether the page's program runs (its process slot is taken).
 bool abortLabel(const std::string& label);
+bool pageProgramRunning(int page, const RunServices& services);
 
 // The busy test of step 1 for a re-run menu button, whose chosen entry starts its run once the
 // menu has closed (the page's timer) and whose press on "Abort" stops the run it started.
