@@ -52,18 +52,31 @@ bool pageProgramRunning(int page, const RunServices& services) {
     return services.programRunning && services.programRunning(page);
 }
 
+namespace {
+
+// 1. While the page's program runs, a press is the Abort press or nothing (true); false when none runs.
+bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services) {
+    if (!pageProgramRunning(steps.page, services)) return false;
+    if (abortLabel(label)) abortPagePress(steps, services);
+    return true;
+}
+
+}  // namespace
+
+ReRunPress reRunMenuPress(int page, const std::string& label, const RunServices& services) {
+    if (!abortLabel(label)) return ReRunPress::pick;
+    return pageProgramRunning(page, services) ? ReRunPress::abort : ReRunPress::idle;
+}
+
+void abortPagePress(const PageRunSteps& steps, const RunServices& services) {
+    if (steps.abort) steps.abort();
+    if (services.abort) services.abort(steps.abortEntries);
+}
+
 void setResetBits(const std::vector<int>& pages) {
     for (const int page : pages)
         if (page >= 0 && page < static_cast<int>(resetInputFileName.size()))
             resetInputFileName.set(static_cast<std::size_t>(page));
-}
-
-bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services) {
-    if (!pageProgramRunning(steps.page, services)) return false;
-    if (!abortLabel(label)) return true;
-    if (steps.abort) steps.abort();
-    if (services.abort) services.abort(steps.abortEntries);
-    return true;
 }
 
 bool runPageCycle(const PageRunSteps& steps, const RunButtonPort& button, bool loadOnly,

@@ -136,21 +136,28 @@ std::vector<std::string> workFlowHead(const std::string& prefix);
 // program's terminal or end its dialogue early); empty when every answer may be typed.
 std::string refusedValueMessage(const std::vector<std::string>& answers);
 
-// The busy test of step 1 on its own, for a button whose press reaches the cycle later (a menu
-// whose chosen entry starts its run once the menu has closed): a label beginning with "Abort"
-// makes the press the Abort press; the page's program runs while its process slot is taken.
+// Whether a label is the one the cycle gives a run button while its program runs ("Abort"), and
+// whether the page's program runs (its process slot is taken).
 bool abortLabel(const std::string& label);
 bool pageProgramRunning(int page, const RunServices& services);
+
+// The busy test of step 1 for a re-run menu button, whose chosen entry starts its run once the
+// menu has closed (the page's timer) and whose press on "Abort" stops the run it started.
+enum class ReRunPress {
+    pick,    // the label is not "Abort": the chosen entry's run is to start once the menu has closed
+    abort,   // "Abort" while the page's program runs: the press is the Abort press
+    idle,    // "Abort" while none runs: nothing
+};
+ReRunPress reRunMenuPress(int page, const std::string& label, const RunServices& services);
+
+// The Abort press of step 1: the page's `abort` step, its `abortEntries` removed and the program
+// stopped (RunServices::abort); for a re-run menu's press on "Abort".
+void abortPagePress(const PageRunSteps& steps, const RunServices& services);
 
 // Sets the bits of resetInputFileName for the pages named (those outside the set are ignored): the
 // later pages take their input again. A good show's bits, also for a run of a page that does not
 // go through the cycle.
 void setResetBits(const std::vector<int>& pages);
-
-// The busy test of a press (1. above) on its own, for a button whose run starts later (a re-run
-// menu): true while the page's program runs, when the press was the Abort press (the page's
-// `abort` step, its `abortEntries` removed, the program stopped) or nothing.
-bool pageBusyPress(const PageRunSteps& steps, const std::string& label, const RunServices& services);
 
 // One press of a run button (or a load-only replay), as described above. True when the results
 // were shown (or the job trailer succeeded).

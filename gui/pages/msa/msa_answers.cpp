@@ -1,5 +1,7 @@
 #include "pages/msa/msa_answers.h"
 
+#include "shell/continue_window.h"
+
 #include <algorithm>
 
 namespace {

@@ -7,10 +7,11 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/common/msa_run_answers.h"
 #include "pages/msa/velquist_struct.h"
-#include "shell/continue_window.h"
 
 #include <string>
 #include <vector>
+
+struct continueButtonStruct;
 
 // What velquist reads of the refinement page besides the common settings.
 struct MsaVelquistInputs {

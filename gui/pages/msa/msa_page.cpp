@@ -1,5 +1,4 @@
 #include "pages/msa/msa_page.h"
-#include "pages/msa/msa_run.h"
 #include "shell/environment.h"
 
 #include "pages/common/page_load.h"
@@ -1148,12 +1147,20 @@ void MsaParameterPane::msaClassificationRunAllButton_cb(Fl_Widget*, void* pane) 
 void MsaParameterPane::msaClassificationReRunMenuButton_cb(Fl_Widget*, void* pane) {
     MsaParameterPane* m = paneOf(pane);
     Fl_Menu_Button* button = m->msaClassificationReRunMenuButton;
-    if (!button->label() || std::strcmp(button->label(), "Abort") != 0) {
+    const ReRunPress press = reRunMenuPress(m->page, button->label() ? button->label() : "", msaRunServices(m->page));
+    if (press == ReRunPress::pick) {
         button->label(kMsaReRunLabel);
         Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
         return;
     }
-    if (!msaAbortReRun(m->page)) return;
+    if (press == ReRunPress::idle) return;
+    // The run it stops is one of the re-runs, whose abort stops the watcher.
+    PageRunSteps steps;
+    steps.page = m->page;
+    steps.abort = [page = m->page] {
+        if (MsaGalleryPane* r = panesOf(page).right) r->watchDog.stop();
+    };
+    abortPagePress(steps, msaRunServices(m->page));
     button->label(kMsaReRunLabel);
     redrawWindow();
 }
@@ -1166,18 +1173,6 @@ void MsaParameterPane::msaClassificationReRunProgram_cb(void* pane) {
     if (button->mvalue() && runs.reRun) runs.reRun(button, button->value());
 }
 
-KorvexMSAandClassificationMenuButton::KorvexMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
-    : Fl_Menu_Button(x, y, w, h, label) {}
-
-int KorvexMSAandClassificationMenuButton::handle(int event) {
-    const bool abort = label() && std::strcmp(label(), "Abort") == 0;
-    if (event == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (event == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 // ================================ the gallery pane ================================
 

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <cstring>
 
 KorvexFirstMSAandClassificationLeft* firstMSAandClassificationLeftBox = nullptr;
 KorvexFirstMSAandClassificationMiddle* firstMSAandClassificationMiddleBox = nullptr;
@@ -512,18 +511,6 @@ void firstMSAandClassificationSortOutputFiles() {
 
 // ================================ the re-run menu ================================
 
-MenuButton::KorvexFirstMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label)
-    : Fl_Menu_Button(x, y, w, h, label) {}
-
-int MenuButton::handle(int event) {
-    const bool abort = label() && std::strcmp(label(), "Abort") == 0;
-    if (Fl::event() == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (Fl::event() == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 void firstMSAandClassificationUpdateRunButtons(bool classification, bool alignment, bool removal, bool bandpass) {
     Middle* m = middlePane();
@@ -552,17 +539,18 @@ void firstMSAandClassificationUpdateRunButtons(bool classification, bool alignme
 
 void msaClassificationReRunMenuButton_cb(Fl_Widget* w, void* pane) {
     auto* b = static_cast<MenuButton*>(w);
-    if (!b->label() || std::strcmp(b->label(), "Abort") != 0) {
+    const ReRunPress press = reRunMenuPress(kPage, b->label() ? b->label() : "", firstMSAandClassificationServices());
+    if (press == ReRunPress::pick) {
         b->label(kMsa1ReRunLabel);
         Fl::add_timeout(frontEnv().timers.reRunStart, msaClassificationReRunProgram_cb, pane);
         return;
     }
-    // The press of the cycle's busy test: the run it stops is one of the re-runs, whose abort
-    // stops the watcher.
+    if (press == ReRunPress::idle) return;
+    // The run it stops is one of the re-runs, whose abort stops the watcher.
     PageRunSteps steps;
     steps.page = kPage;
     steps.abort = KorvexFirstMSAandClassificationWatchDog_stop;
-    if (!pageBusyPress(steps, b->label(), firstMSAandClassificationServices())) return;
+    abortPagePress(steps, firstMSAandClassificationServices());
     b->label(kMsa1ReRunLabel);
     redrawWindow();
 }

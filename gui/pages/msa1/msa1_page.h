@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pages/common/page_load.h"
+#include "pages/common/rerun_menu.h"
 #include "pages/common/run_cycle.h"
 #include "pages/common/scaled_rows.h"
 #include "pages/msa1/msa1_answers.h"
@@ -70,10 +71,9 @@ public:
 };
 
 // The re-run menu: while it is labelled "Abort" a press aborts at once, without opening the menu.
-class KorvexFirstMSAandClassificationMenuButton : public Fl_Menu_Button {
+class KorvexFirstMSAandClassificationMenuButton : public ReRunMenuButton {
 public:
-    KorvexFirstMSAandClassificationMenuButton(int x, int y, int w, int h, const char* label = nullptr);
-    int handle(int event) override;
+    using ReRunMenuButton::ReRunMenuButton;
 };
 
 class KorvexFirstMSAandClassificationMiddle : public Fl_Group {

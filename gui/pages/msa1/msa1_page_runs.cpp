@@ -2,6 +2,7 @@
 // fields, the result tabs and their galleries, the warning, the watcher), the run buttons' entry
 // points, and the page's entries with the Load that replays the last run.
 #include "pages/common/header_store.h"
+#include "pages/common/msa_settings.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/prep_pages.h"
@@ -194,55 +195,23 @@ void KorvexFirstMSAandClassificationWatchDog_cb(const std::string&, int) {
 }
 
 Msa1Settings firstMSAandClassificationSettings() {
-    Msa1Settings s;
     Left* l = leftPane();
     Middle* m = middlePane();
-    if (!l || !m) return s;
-    s.input = l->inputFile->text();
-    s.original = l->inputOriginalFile->text();
-    s.hermitian = on(m->hermitianImagesButton);
-    s.innerRadius = m->msaInnerRadius->value();
-    s.outerRadius = m->msaOuterRadius->value();
-    s.circular = on(m->msaCircularButton);
-    s.centred = on(m->msaCentreMaskButton);
-    s.centreX = m->msaCircularCenterX->value();
-    s.centreY = m->msaCircularCenterY->value();
-    s.radius = m->msaCircularRadius->value();
-    s.width = m->msaRectangleWidth->value();
-    s.height = m->msaRectangleHeight->value();
-    s.topX = m->msaRectangleTopX->value();
-    s.topY = m->msaRectangleTopY->value();
-    s.bottomX = m->msaRectangleBottomX->value();
-    s.bottomY = m->msaRectangleBottomY->value();
-    s.modulation = m->msaModulationButton->value() != 0;
-    s.euclidian = m->msaEuclidianButton->value() != 0;
-    s.eigen = m->msaEigenimagesBox->spinner()->value();
-    s.iterations = m->msaIterationsBox->spinner()->value();
-    s.hac = m->classificationHACButton->value() != 0;
-    s.kmeans = m->classificationKmeansButton->value() != 0;
-    s.classEigen = m->classificationEigenimagesBox->spinner()->value();
-    s.classes = m->classificationClassesBox->spinner()->value();
-    s.fraction = m->classAveragesFractionBox->value();
-    s.automask = on(m->automaskButton);
-    s.automaskThreshold = m->automaskThreshold->value();
-    s.align = on(m->alignClassAveragesButton);
-    s.refine = s.align && on(m->refineCheckButton);
-    s.refineIterations = m->refineIterationsBox->spinner()->value();
-    s.remove = on(m->finallyRemoveClassAveragesButton);
-    s.tooFew = on(m->finallyRemoveClassAveragesButton1);
-    s.minimal = m->finallyRemoveClassAveragesButton1Box->spinner()->value();
-    s.badQuality = on(m->finallyRemoveClassAveragesButton2);
-    s.sigmaCheck = on(m->finallyRemoveClassAveragesButton3);
-    s.sigma = m->finallyRemoveClassAveragesButton3Box->value();
-    s.bandpass = on(m->bandpassFilterClassAveragesButton);
-    s.low = m->bandpassFilterClassAveragesLow->value();
-    s.high = m->bandpassFilterClassAveragesHigh->value();
-    s.leftShown = l->visible() != 0;
-    s.parallel = on(l->mpiParallelisation);
-    s.nodes = l->mpiNodes->spinner()->value();
-    s.localFile = on(l->mpiUseLocalFile);
-    s.localName = l->mpiLocalFileName->text();
-    return s;
+    if (!l || !m) return {};
+    MsaSettingsWidgets w;
+    msaSharedWidgets(w, *l, *m);
+    w.input = l->inputFile;
+    w.original = l->inputOriginalFile;
+    w.align = m->alignClassAveragesButton;
+    w.refine = m->refineCheckButton;
+    w.refineIterations = m->refineIterationsBox;
+    w.remove = m->finallyRemoveClassAveragesButton;
+    w.tooFew = m->finallyRemoveClassAveragesButton1;
+    w.minimal = m->finallyRemoveClassAveragesButton1Box;
+    w.badQuality = m->finallyRemoveClassAveragesButton2;
+    w.sigmaCheck = m->finallyRemoveClassAveragesButton3;
+    w.sigma = m->finallyRemoveClassAveragesButton3Box;
+    return readMsaRunSettings(w);
 }
 
 // ================================ the run buttons ================================

@@ -21,16 +21,6 @@
 
 #include <algorithm>
 
-int Korvex3DReconstructionStartUpMenuButton::handle(int event) {
-    const int now = Fl::event();
-    const bool abort = abortLabel(label() ? label() : "");
-    if (now == FL_PUSH && abort) {
-        do_callback(this, user_data());
-        return 0;
-    }
-    if (now == FL_RELEASE && abort) return 0;
-    return Fl_Menu_Button::handle(event);
-}
 
 namespace pane_rows {
 
@@ -215,13 +205,16 @@ Recalculation chosenRecalculation(const Fl_Menu_Button* b) {
 }
 
 bool rerunMenuPressed(Fl_Menu_Button* b, Fl_Timeout_Handler later, void* pane, int page) {
-    if (!abortLabel(b->label() ? b->label() : "")) {
+    switch (reRunMenuPress(page, b->label() ? b->label() : "", shellRunServices())) {
+    case ReRunPress::pick:
         b->copy_label(kRerunLabel);
         Fl::remove_timeout(later, pane);
         Fl::add_timeout(0.1, later, pane);
         return false;
+    case ReRunPress::abort: return true;
+    case ReRunPress::idle: return false;
     }
-    return pageProgramRunning(page, shellRunServices());
+    return false;
 }
 
 void browseInputPair(Fl_Widget*, void* field) {

@@ -3,6 +3,7 @@
 // file fields that their callbacks share.
 #pragma once
 
+#include "pages/common/rerun_menu.h"
 #include "pages/volumes/volume_logic.h"
 
 #include <FL/Enumerations.H>
@@ -24,10 +25,9 @@ class KorvexValueInput;
 
 // The re-run menu button of both darmesk pages: a press on "Abort" runs its callback instead of
 // opening the menu.
-class Korvex3DReconstructionStartUpMenuButton : public Fl_Menu_Button {
+class Korvex3DReconstructionStartUpMenuButton : public ReRunMenuButton {
 public:
-    using Fl_Menu_Button::Fl_Menu_Button;
-    int handle(int event) override;
+    using ReRunMenuButton::ReRunMenuButton;
 };
 
 namespace pane_rows {

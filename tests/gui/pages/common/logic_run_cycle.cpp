@@ -288,18 +288,19 @@ TEST_F(RunCycle, AbortComesFirstWhileTheProgramRuns) {
     EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName marks"}));
 }
 
-// The busy test on its own (a menu whose entry starts its run later asks it): the page's slot, and
-// a label that begins with "Abort".
+// The busy test of a re-run menu (its entry starts its run later): a label that begins with
+// "Abort" asks the page's slot; any other is a pick, whatever runs.
 TEST(RunCycleBusy, ThePagesSlotAndTheAbortLabel) {
     std::vector<int> asked;
     RunServices s;
-    EXPECT_FALSE(pageProgramRunning(16, s));   // no runner: nothing runs
+    EXPECT_EQ(reRunMenuPress(16, "Abort", s), ReRunPress::idle);   // no runner: nothing runs
     s.programRunning = [&](int page) {
         asked.push_back(page);
         return page == 17;
     };
-    EXPECT_TRUE(pageProgramRunning(17, s));
-    EXPECT_FALSE(pageProgramRunning(16, s));
+    EXPECT_EQ(reRunMenuPress(17, "Abort", s), ReRunPress::abort);
+    EXPECT_EQ(reRunMenuPress(16, "Abort", s), ReRunPress::idle);
+    EXPECT_EQ(reRunMenuPress(17, "Re-run starting with ...", s), ReRunPress::pick);
     EXPECT_EQ(asked, (std::vector<int>{17, 16}));
     for (const char* label : {"Abort", "Abort run", "Abort "}) EXPECT_TRUE(abortLabel(label)) << label;
     for (const char* label : {"", "abort", "Re-run starting with ...", " Abort"}) EXPECT_FALSE(abortLabel(label)) << label;
@@ -496,16 +497,12 @@ TEST_F(RunCycle, AGoodShowSetsEveryResetBitOfThePage) {
     EXPECT_EQ(resetInputFileName.count(), 1u);
 }
 
-// The busy test on its own, for a button that starts its run later (a re-run menu): while the
-// page's program runs, an "Abort" label aborts it and any other does nothing; both take the press.
-TEST_F(RunCycle, TheBusyTestOnItsOwn) {
+// The Abort press of a re-run menu on its own: the page's abort step, then its entries removed and
+// the program stopped; the same press the cycle makes.
+TEST_F(RunCycle, TheAbortPressOnItsOwn) {
     CycleProbe p;
     PageRunSteps s = p.one();
-    EXPECT_FALSE(pageBusyPress(s, "Abort", p.services()));
-    EXPECT_TRUE(p.calls.empty());
-    p.running = true;
-    EXPECT_TRUE(pageBusyPress(s, "Re-run", p.services()));
-    EXPECT_TRUE(p.calls.empty());
-    EXPECT_TRUE(pageBusyPress(s, "Abort", p.services()));
-    EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName"}));
+    s.abortEntries = {"runButtonName", "marks"};
+    abortPagePress(s, p.services());
+    EXPECT_EQ(p.calls, (Calls{"page abort", "abort runButtonName marks"}));
 }

@@ -3,6 +3,7 @@
 // pages, the band-pass forced off by removal, tolvane's lists, the filter list with the parallel
 // forms and the final name.
 #include "pages/msa/msa_answers.h"
+#include "shell/continue_window.h"
 
 #include <gtest/gtest.h>
 

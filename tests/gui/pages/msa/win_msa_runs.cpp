@@ -334,7 +334,7 @@ TEST_F(MsaRunsWindow, RefusalsAndFailures) {
     projectFile = "projdir";
     EXPECT_FALSE(msaDump(18, "msaANDclassify"));
     projectFile = saved;
-    EXPECT_EQ(lastAlert(), "Cannot update project file projdir");
+    EXPECT_EQ(lastAlert(), "\n**ERROR: Cannot update project file projdir\n\n");
     EXPECT_FALSE(loadButton->active());
     // the empty inputs
     l->inputOriginal->text("");
