@@ -473,8 +473,11 @@ TEST_F(Msa1RunTest, LiveEigenimagesAfterTheFirstLookAndAtEachRound) {
     Fl::remove_timeout(Look::tick, &look);
     ASSERT_TRUE(ran) << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
     EXPECT_GE(look.firstSeen, 10.0);
-    // the first look, then round 2; round 3 ends the program at once, and the results show it
-    EXPECT_EQ(look.galleries, 2);
+    // the first look, then round 2; round 3 ends the program at once, so whether the watcher still
+    // sees its rewrite before the program's end is reaped is a race (on a busy machine it often
+    // does); the results show round 3 either way
+    EXPECT_GE(look.galleries, 2);
+    EXPECT_LE(look.galleries, 3);
     EXPECT_FALSE(watcherArmed());
     ASSERT_NE(galleryOf(right->msaEigenimagesTab), nullptr);
 }
