@@ -828,11 +828,14 @@ int runStandin(const StandinProgram& program, int argc, char** argv) {
       }
     }
   }
-  run.log("@RUN: " + std::to_string(::getpid()));
-  run.log("@ARGV0: " + escaped(argc > 0 ? argv[0] : ""));
-  for (int i = 1; i < argc; ++i) run.log("@ARG: " + escaped(argv[i]));
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) run.log("@ENV: " + escaped(*e));
-  run.log(std::string("@TTY: ") + (::isatty(0) ? "yes" : "no"));
+  // The head of the run's record in one write: the ranks of a parallel run start at once and
+  // append to the same transcript, and a reader gives each line to the run above it.
+  std::string record = "@RUN: " + std::to_string(::getpid());
+  record += "\n@ARGV0: " + escaped(argc > 0 ? argv[0] : "");
+  for (int i = 1; i < argc; ++i) record += "\n@ARG: " + escaped(argv[i]);
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) record += "\n@ENV: " + escaped(*e);
+  record += std::string("\n@TTY: ") + (::isatty(0) ? "yes" : "no");
+  run.log(record);
   ::on_exit(exitHook, nullptr);
 
   if (!ctl_read) {

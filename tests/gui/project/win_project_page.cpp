@@ -269,6 +269,7 @@ TEST_F(ProjectPageTest, ThePointGroupChoiceBothWays) {
     ASSERT_TRUE(waitDrawn(window_));
     ASSERT_TRUE(pickMenuItem(middle->pointGroup, middle->pointGroup->find_item("Dihedral/DN")));
     settle();
+    ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
     EXPECT_STREQ(middle->pointGroup->mvalue()->label(), "DN");
     EXPECT_TRUE(middle->nfoldGroup->visible());
     ASSERT_TRUE(typeOver(window_, &middle->nfold->input, "6"));
@@ -277,6 +278,7 @@ TEST_F(ProjectPageTest, ThePointGroupChoiceBothWays) {
     EXPECT_EQ(middle->pointgroupSymmetryIntl(), 622);
     ASSERT_TRUE(pickMenuItem(middle->pointGroup, middle->pointGroup->find_item("Intl/22")));
     settle();
+    ASSERT_NE(middle->pointGroup->mvalue(), nullptr);
     EXPECT_STREQ(middle->pointGroup->mvalue()->label(), "22");
     EXPECT_FALSE(middle->nfoldGroup->visible());
     EXPECT_EQ(middle->pointgroupSymmetryIntl(), 22);

@@ -251,7 +251,10 @@ inline void sendMenuKeys(void* data) {
         for (int key : keys->groups[keys->sent]) pressKey(open, key);
         ++keys->sent;
     }
-    if (keys->sent < keys->groups.size()) Fl::repeat_timeout(open ? 0.05 : 0.01, sendMenuKeys, data);
+    // A new timeout from now, not a repeat: a repeat is due from the late tick's own due time, so
+    // on a busy machine the next group came in the same pass of the menu's loop, before the loop
+    // had opened the submenu the first group led to (the Right into it was lost).
+    if (keys->sent < keys->groups.size()) Fl::add_timeout(open ? 0.05 : 0.01, sendMenuKeys, data);
 }
 // The server's pointer put in the screen's lower right corner, away from the windows: a menu that
 // opens under it would light the item there, and the keys would count from that item.
