@@ -115,11 +115,17 @@ protected:
     }
     void searchAll() {
         micrographs("mics", 3);
-        left->inputMicrographFile->text("mics");
+        typeMicrographs("mics");
         press(middle->findParticlesButton_3);
         press(middle->findParticlesButton);
     }
     KorvexDisplay* view(Fl_Group* tab) { return KorvexPickParticlesRight::displayOf(tab); }
+    // The micrograph file's name typed over what the field held, as a user types it.
+    void typeMicrographs(const std::string& name) {
+        ASSERT_TRUE(typeOver(window, left->inputMicrographFile->input, name));
+        settle();
+        ASSERT_EQ(left->inputMicrographFile->text(), name);
+    }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
@@ -132,7 +138,7 @@ protected:
 
 TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
     micrographs("mics", 10);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     EXPECT_EQ(middle->lowerSizeValue->value(), 10);
     EXPECT_EQ(middle->upperSizeValue->value(), 20);
     EXPECT_EQ(middle->boxSizeValue->value(), 40);
@@ -149,7 +155,7 @@ TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
     EXPECT_FALSE(left->mpiGroup->active());
     EXPECT_FALSE(right->extractGroup->active());
     // "Interactive" writes "NONE" for a missing input, and Modulation stays on.
-    left->inputMicrographFile->text("");
+    typeMicrographs("");
     EXPECT_EQ(middle->boxSizeValue->value(), 0);
     press(middle->pickingModeButton_2);
     EXPECT_EQ(readProjectFile(projectFile, "0231_PICK_INTERACTIVE_MICROGRAPH"), "NONE");
@@ -323,7 +329,7 @@ TEST_F(ModulationPage, TheKeysOfEveryRunAsWritten) {
 
 TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     micrographs("mics", 6);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_22, "5"));
     ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_21, "3"));
     EXPECT_TRUE(middle->findParticlesButton_2->value());
@@ -381,7 +387,7 @@ TEST_F(ModulationPage, RefusalsBeforeAnyRun) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     micrographs("mics", 2);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     const std::string saved = projectFile;
     projectFile.clear();
     press(middle->findParticlesButton);
@@ -428,7 +434,7 @@ struct AbortWhileWaiting {
 
 TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     micrographs("mics", 3);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     press(middle->findParticlesButton_3);
     std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
     AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton, ".standin_ostenmar.log"};
