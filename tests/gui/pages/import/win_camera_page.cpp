@@ -3,6 +3,7 @@
 // measure and correct, gain) with their results, coupling and stored state, Load replaying each run
 // without halvorn, and the refusals and failures that keep the page's earlier state.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
@@ -106,9 +107,7 @@ protected:
     }
     // A file name typed over what the field held, as a user types it.
     void typeName(KorvexInpFile* field, const std::string& name) {
-        ASSERT_TRUE(typeOver(window, field->input, name)) << "the field \"" << field->text() << "\" takes no typing";
-        settle();
-        ASSERT_EQ(field->text(), name);
+        ASSERT_TRUE(pagetest::typeFileName(field, name)) << "the field shows \"" << field->text() << "\"";
     }
     void press(Fl_Button* b) {
         clickThroughWindow(b);

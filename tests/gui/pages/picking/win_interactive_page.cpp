@@ -3,6 +3,7 @@
 // Load replaying both runs without a program, the refusals before a run, a failing kelvarn, and the
 // hand-off that waits for the final extraction and then leads to page 13.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
@@ -131,11 +132,9 @@ protected:
         wintest::clickAt(v, px, py);
         settle();
     }
-    // The micrograph file's name typed over what the field held, as a user types it.
+    // A file name typed over what the field held, as a user types it.
     void typeInput(const std::string& name) {
-        ASSERT_TRUE(typeOver(window, left->input->input, name));
-        settle();
-        ASSERT_EQ(left->input->text(), name);
+        ASSERT_TRUE(pagetest::typeFileName(left->input, name)) << "the field shows \"" << left->input->text() << "\"";
     }
     // The view's location counter stepped there with its single arrows.
     void goTo(int location) {

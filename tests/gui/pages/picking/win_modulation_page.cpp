@@ -3,6 +3,7 @@
 // extraction with its selection or histogram, the polishing with its final coordinates, Load
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/shell_wizard.h"
 #include "../common/open_counter.h"
 #include "../common/page_workdir.h"
@@ -120,11 +121,9 @@ protected:
         press(middle->findParticlesButton);
     }
     KorvexDisplay* view(Fl_Group* tab) { return KorvexPickParticlesRight::displayOf(tab); }
-    // The micrograph file's name typed over what the field held, as a user types it.
+    // A file name typed over what the field held, as a user types it.
     void typeMicrographs(const std::string& name) {
-        ASSERT_TRUE(typeOver(window, left->inputMicrographFile->input, name));
-        settle();
-        ASSERT_EQ(left->inputMicrographFile->text(), name);
+        ASSERT_TRUE(pagetest::typeFileName(left->inputMicrographFile, name)) << "the field shows \"" << left->inputMicrographFile->text() << "\"";
     }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;

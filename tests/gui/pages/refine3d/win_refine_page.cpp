@@ -3,6 +3,7 @@
 // display with and without exclusion, the checks and failures, Abort, the recalculations, the page
 // keys and their load, a Script run, and the how-to-continue chooser after a run.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../common/pane_places.h"
 #include "../../viewers/pair_fixture.h"
@@ -157,9 +158,7 @@ protected:
     bool inTabs(Fl_Group* tab) { return tab->parent() == right->galleryTabs; }
     // A file name typed over what the field held, as a user types it.
     void typeName(KorvexInpFile* field, const std::string& name) {
-        ASSERT_TRUE(typeOver(window, field->input, name));
-        settle();
-        ASSERT_EQ(field->text(), name);
+        ASSERT_TRUE(pagetest::typeFileName(field, name)) << "the field shows \"" << field->text() << "\"";
     }
 
     std::optional<pagetest::PageWorkDir> scratch;
