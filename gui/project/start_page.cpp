@@ -181,12 +181,16 @@ bool Fl_cwdInput::offerToCreate() {
 int Fl_cwdInput::handle(int event) {
     if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) && offerToCreate())
         return 1;
+    if (event == FL_FOCUS) atFocus_ = iCWD;
     if (event == FL_UNFOCUS && !takuMode) {
         const std::string typed = value() ? value() : "";
         if (!typed.empty() && !isDirectory(directoryForm(typed))) {
-            if (isDirectory(iCWD)) {
+            // The previous value is the directory of before the typing: a name typed letter by
+            // letter passes through directories ("/", "/home") that each became the working one.
+            if (isDirectory(atFocus_)) {
                 dialogs().alert("**ERROR: Directory does not exist - previous value restored");
-                value(iCWD.c_str());
+                value(atFocus_.c_str());
+                if (iCWD != atFocus_) do_callback();   // back into it
             } else {
                 dialogs().alert("**ERROR: Directory does not exist");
                 value("");

@@ -29,6 +29,7 @@ public:
 
 private:
     bool offerToCreate();
+    std::string atFocus_;   // the working directory when the field took the focus
 };
 
 // The question Return on a directory that does not exist asks.

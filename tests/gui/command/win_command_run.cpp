@@ -68,13 +68,13 @@ TEST_F(RunPageTest, TheRunEnablesItsDisplaysAndTheSuggestion) {
 
     // An empty required field runs nothing and takes the focus.
     Fl_Input* field = page_->passRecords()[0]->fileInput;
-    field->value("");
+    ASSERT_TRUE(typeOver(window_, field, ""));
     press(page_->runButton);
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Please fill all required fields.\n\nStill without an answer:\n    Output file\n");
     EXPECT_EQ(Fl::focus(), field);
     EXPECT_EQ(transcript().size(), 1u);
-    field->value("outA");
+    ASSERT_TRUE(typeOver(window_, field, "outA"));
 
     // A "CMD:" line without a word, then one with a word.
     std::ofstream(work_ + "/_korvex.dff") << "CMD:\nCMD: REC\n";
@@ -531,8 +531,9 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
     fscFX2FXMode = true;
     singleCommand.modeWord = "GUI_FSC";
     singleCommand.resultName = "old";
-    windowSizeX = 300;
-    windowSizeY = 300;
+    // The main window's size (not the smallest, where the file rows leave their field no width).
+    windowSizeX = 1200;
+    windowSizeY = 800;
     const Modes before = modesNow();
     KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
     KorvexConvertViaFX2FX* win = openConversionWindow("F-S-C import via FX2FX");
@@ -544,8 +545,9 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
     EXPECT_EQ(openConversionWindow("another"), win);   // a second one is not opened
     ASSERT_TRUE(waitFor([&] { return win->page->preparedRun() != nullptr; }, 60)) << dialogs_.alerts.size();
     settle();
-    EXPECT_EQ(std::make_pair(win->w(), win->h()), std::make_pair(400, 400));   // at least 400 x 400
-    EXPECT_EQ(serverSize(win, base_), std::make_pair(400, 400));
+    const std::pair<int, int> size{std::min(1200, screenWidth() * 95 / 100), std::min(800, screenHeight() * 95 / 100)};
+    EXPECT_EQ(std::make_pair(win->w(), win->h()), size);   // the main window's
+    EXPECT_EQ(serverSize(win, base_), size);
     EXPECT_TRUE(win->page->embedded);
     EXPECT_FALSE(win->page->accumulateButton->visible());
     EXPECT_TRUE(win->page->closeButton->visible());
@@ -572,19 +574,6 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
                               "assert np.array_equal(v, m[:, ::-1, :]), (v, m)'";
     EXPECT_EQ(std::system(check.c_str()), 0);
 
-    // Another top-level window on the toolkit's default close callback closes alone.
-    auto* other = new Fl_Double_Window(50, 50, 200, 100, "other");
-    other->end();
-    other->show();
-    settle();
-    other->do_callback();
-    settle();
-    EXPECT_FALSE(other->shown());
-    EXPECT_TRUE(win->shown());
-    EXPECT_EQ(korvexConvertViaFX2FX, win);
-    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 0);
-    delete other;
-
     press(win->page->closeButton);
     settle();
     EXPECT_EQ(korvexConvertViaFX2FX, nullptr);
@@ -593,6 +582,18 @@ TEST_F(RunPageTest, TheConversionWindowOfTheFscImport) {
     EXPECT_EQ(singleCommand.resultName, "vol");
     EXPECT_EQ(singleCommand.modeWord, "GUI_FSC");   // the FSC page's word stays
     EXPECT_EQ(outputDisplay[31], nullptr);
+
+    // Afterwards another top-level window on the toolkit's default close callback closes alone at
+    // the window manager's close (while the conversion window is up, its modality refuses it).
+    auto* other = new Fl_Double_Window(50, 50, 200, 100, "other");
+    other->end();
+    other->show();
+    ASSERT_TRUE(waitDrawn(other));
+    ASSERT_TRUE(sendDeleteWindow(other));
+    EXPECT_TRUE(waitFor([other] { return !other->shown(); }, 10));
+    EXPECT_EQ(KorvexKorvexConvertViaFX2FXCompletionFlag, 1);
+    EXPECT_EQ(singleCommand.resultName, "vol");
+    delete other;
 }
 
 // The camera page's conversion window with its rows: no label cut or over a field, at the default
@@ -629,6 +630,8 @@ TEST_F(RunPageTest, TheCameraWordAndTheWindowManagersClose) {
     cameraCorrectionMode = true;
     takuMode = true;
     singleCommand.modeWord = "GUI_CAMERA_IMPORT";
+    windowSizeX = 1200;   // the main window's size
+    windowSizeY = 800;
     const Modes before = modesNow();
     KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
     KorvexConvertViaFX2FX* win = openConversionWindow("Camera correction import via FX2FX");

@@ -224,10 +224,8 @@ inline bool fillEmptyFileRow(KorvexKorvexCommand* page, const std::string& name)
     Fl_Input* field = nullptr;
     for (const auto& r : page->passRecords())
         if (r->fileInput && !*r->fileInput->value()) field = r->fileInput;
-    if (!field) return false;
-    field->value(name.c_str());
-    field->take_focus();
-    page->runButton->take_focus();
+    if (!field || !typeOver(field->window(), field, name)) return false;
+    pressKey(field->window(), FL_Tab);   // leaving the field
     if (!waitFor([page] { return !page->repeatPending() && page->preparedRun(); }, 60)) return false;
     const std::vector<std::string>& answers = page->preparedRun()->answers;
     return std::find(answers.begin(), answers.end(), name) != answers.end();

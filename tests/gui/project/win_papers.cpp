@@ -78,22 +78,27 @@ protected:
             setenv(name, v.c_str(), 1);
         }
     }
-    // A PDF file made by Ghostscript (one page) and a thumbnail made by PIL, once for all cases.
-    static fs::path fixtures() {
-        static const fs::path dir = [] {
-            const fs::path d = fs::temp_directory_path() / ("kx_paper_fixtures_" + std::to_string(getpid()));
-            fs::create_directories(d);
-            const bool made =
-                run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile='" + (d / "one.pdf").string() +
-                    "' -c showpage >/dev/null 2>&1") &&
-                run("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (200, 280), (200, 40, 40))"
-                    ".save('" + (d / "one.jpg").string() + "')\"");
-            return made ? d : fs::path();
-        }();
+    // A PDF file made by Ghostscript (one page) and a thumbnail made by PIL, made before the suite's
+    // cases and removed after them: a repeated run of the suite makes them again.
+    static fs::path& fixtureDir() {
+        static fs::path dir;
         return dir;
+    }
+    static fs::path fixtures() { return fixtureDir(); }
+    static void SetUpTestSuite() {
+        const fs::path d = fs::temp_directory_path() / ("kx_paper_fixtures_" + std::to_string(getpid()));
+        fs::create_directories(d);
+        const bool made =
+            run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile='" + (d / "one.pdf").string() +
+                "' -c showpage >/dev/null 2>&1") &&
+            run("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (200, 280), (200, 40, 40))"
+                ".save('" + (d / "one.jpg").string() + "')\"");
+        if (!made) fs::remove_all(d);
+        fixtureDir() = made ? d : fs::path();
     }
     static void TearDownTestSuite() {
         if (!fixtures().empty()) fs::remove_all(fixtures());
+        fixtureDir().clear();
     }
     static void pdf(const fs::path& file) {
         ASSERT_FALSE(fixtures().empty()) << "Ghostscript or PIL could not make the fixtures";

@@ -299,15 +299,25 @@ TEST_F(StartPageTest, ConversionFrontEndRestoresOrEmptiesTheField) {
     start({"-e"});
     EXPECT_EQ(pane_->projectName, nullptr);
     // No working directory yet: the field is emptied.
-    pane_->cwdInput->value("/no/such/dir");
-    pane_->cwdInput->handle(FL_UNFOCUS);
+    set(pane_->cwdInput, "/no/such/dir");
+    pressKey(pane_->cwdInput->window(), FL_Tab);   // the field left
+    settle();
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"**ERROR: Directory does not exist"});
     EXPECT_STREQ(pane_->cwdInput->value(), "");
     set(pane_->cwdInput, work().string());
-    pane_->cwdInput->value("/no/such/dir");
-    pane_->cwdInput->handle(FL_UNFOCUS);
+    pressKey(pane_->cwdInput->window(), FL_Tab);
+    settle();
+    const std::string adopted = iCWD;
+    ASSERT_FALSE(adopted.empty());
+    // Typed letter by letter, the name passes through "/", a directory: leaving the field brings
+    // back the directory it held before the typing, not that one.
+    set(pane_->cwdInput, "/no/such/dir");
+    pressKey(pane_->cwdInput->window(), FL_Tab);   // the field left
+    settle();
     EXPECT_EQ(dialogs_.alerts.back(), "**ERROR: Directory does not exist - previous value restored");
-    EXPECT_EQ(pane_->cwdInput->value(), iCWD);
+    EXPECT_EQ(pane_->cwdInput->value(), adopted);
+    EXPECT_EQ(iCWD, adopted);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), adopted)) << fs::current_path();
 }
 
 TEST_F(StartPageTest, ProjectsAreCreatedListedAndSelected) {

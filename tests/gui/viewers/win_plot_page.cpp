@@ -1,6 +1,7 @@
 // The Plot viewer page on screen: a PLT file by Browse, 24 one-line images at six curves per plot,
 // a colour picked for curve 2 on every page, Reset, the preset from the project file, the toggle,
 // and the files the page refuses.
+#include "../pages/common/type_name.h"
 #include "../shell/win_fixture.h"
 
 #include <FL/Fl_Box.H>
@@ -162,7 +163,7 @@ TEST_F(PlotPageTest, PltFileByBrowseIsPlottedAndRemembered) {
 
 TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
     writeCurves("lines", 24);
-    korvexFilePlotTop->inputFile->text("lines");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "lines"));
     settle();
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_TRUE(dialogs_.alerts.empty());
@@ -210,13 +211,13 @@ TEST_F(PlotPageTest, OneLineImagesAtSixCurvesPerPlot) {
 TEST_F(PlotPageTest, ANewFileIsDrawnAsItsMenusSay) {
     std::ofstream(dir_ / "one.plt") << "T\nV\nH\n0 0 1\n10 10 1\n";
     std::ofstream(dir_ / "two.plt") << "T\nV\nH\n10 0 1\n0 10 1\n";
-    korvexFilePlotTop->inputFile->text("one.plt");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "one.plt"));
     settle();
     pick(controls().colourMenu, "Curve 1/Blue");
     pick(controls().gridMenu, "Label grid");
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_GT(pixelsOf(FL_BLUE), 100);
-    korvexFilePlotTop->inputFile->text("two.plt");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "two.plt"));
     settle();
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_TRUE(controls().colourMenu->find_item("Curve 1/Red")->value());
@@ -227,7 +228,7 @@ TEST_F(PlotPageTest, ANewFileIsDrawnAsItsMenusSay) {
 
 TEST_F(PlotPageTest, ResetRestoresTheAutomaticRange) {
     std::ofstream(dir_ / "r.plt") << "T\nV\nH\n0 0 1\n4 10 1\n2 20 1\n";
-    korvexFilePlotTop->inputFile->text("r.plt");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "r.plt"));
     settle();
     ASSERT_NE(korvexFilePlot, nullptr);
     const double autoMin = korvexFilePlot->xMin, autoMax = korvexFilePlot->xMax;
@@ -310,7 +311,7 @@ TEST_F(PlotPageTest, RefusedInputs) {
 // and a number above the bound is refused with the line named instead of sizing the tables.
 TEST_F(PlotPageTest, CurvesFarApartAndNumbersAboveTheBound) {
     std::ofstream(dir_ / "far.plt") << "T\nV\nH\n0 0 3000\n10 10 3000\n5 0 2\n5 10 2\n";
-    korvexFilePlotTop->inputFile->text("far.plt");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "far.plt"));
     settle();
     ASSERT_NE(korvexFilePlot, nullptr);
     EXPECT_TRUE(dialogs_.alerts.empty());
@@ -327,7 +328,7 @@ TEST_F(PlotPageTest, CurvesFarApartAndNumbersAboveTheBound) {
 
     std::ofstream(dir_ / "huge.plt") << "T\nV\nH\n1 0 1\n1 1 999999999\n";
     dialogs_.alerts.clear();
-    korvexFilePlotTop->inputFile->text("huge.plt");
+    ASSERT_TRUE(pagetest::typeFileName(korvexFilePlotTop->inputFile, "huge.plt"));
     settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.front(), "Curve number above 100000 in line 5 of plot file huge.plt: 1 1 999999999");

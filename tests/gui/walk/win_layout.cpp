@@ -620,16 +620,22 @@ protected:
         std::vector<Fl_Tabs*> tabs;
         collectTabs(page, tabs);
         for (Fl_Tabs* t : tabs) {
+            // the tabs a user can reach (a group the page hides holds them, or the tabs around them)
+            if (!clickTabsTo(t) || !t->visible_r()) continue;
             Fl_Widget* before = t->value();
             for (int i = 0; i < t->children(); ++i) {
-                if (t->child(i) == before) continue;
-                t->value(t->child(i));
-                t->do_callback();   // as a click on the tab does
+                Fl_Widget* c = t->child(i);
+                if (c == before) continue;
+                // clicked as a user clicks its tab
+                if (!clickTab(t, c)) {
+                    out.push_back({where + "tab \"" + std::string(c->label() ? c->label() : "") + "\" cannot be clicked", ""});
+                    continue;
+                }
                 settle();
                 checkShown();
             }
-            t->value(before);
-            t->do_callback();
+            if (before && t->value() != before && !clickTab(t, before))
+                out.push_back({where + "a tab cannot be clicked back", ""});
             settle();
         }
     }

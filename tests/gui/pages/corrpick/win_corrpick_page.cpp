@@ -5,6 +5,7 @@
 // resized micrographs, the job script of a search, Abort, and the failures of each program.
 #include "../../shell/win_fixture.h"
 #include "../common/open_counter.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../common/shell_wizard.h"
 #include "../../viewers/pair_fixture.h"
@@ -123,8 +124,8 @@ protected:
         for (int i = 0; i < 24; ++i)
             for (int j = 0; j < 24; ++j) ref.push_back(3 * std::exp(-((i - 12) * (i - 12) + (j - 12) * (j - 12)) / 32.0));
         pair_fixture::writePair("refs", r, ref);
-        left->inputMicrograph->text("mics");
-        left->inputReferences->text("refs");
+        ASSERT_TRUE(pagetest::typeFileName(left->inputMicrograph, "mics"));
+        ASSERT_TRUE(pagetest::typeFileName(left->inputReferences, "refs"));
     }
     void press(Fl_Widget* w) {
         clickThroughWindow(w);
@@ -258,11 +259,11 @@ TEST_F(CorrelationPickingPage, HeaderValuesHeldBackTabsAndTheGatesOfTheRuns) {
     // A micrograph pair whose header is cut short: the field says why, the values stay.
     fs::copy_file("mics.img", "cut.img");
     std::ofstream("cut.hed") << "short";
-    left->inputMicrograph->text("cut");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMicrograph, "cut"));
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
     EXPECT_EQ(dialogs_.alerts[1], "Too small file: cut.hed");
     EXPECT_EQ(middle->objectParameters_1->value(), 30);
-    left->inputMicrograph->text("mics");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMicrograph, "mics"));
     // A references file without a symmetrised stack: not symmetric.
     writeProjectFile(projectFile, "0259_PICK_REFERENCE_ROTSYMM", "none");
     press(middle->findParticlesAutomaticButton);
@@ -545,7 +546,7 @@ TEST_F(CorrelationPickingPage, FirstLookPresetsTheInputsFromTheResultKeys) {
     writeProjectFileEntries(projectFile, {{"0233_PICK_CORRELATION_MICROGRAPH", "gone"},
                                           {"0232_PICK_MODULATION_MICROGRAPH", "mics"},
                                           {"0250_PICK_REFERENCE", "refs"}}, "");
-    left->inputMicrograph->text("other");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMicrograph, "other"));
     resetInputFileName.set(12);   // the project changed since the page was last shown
     left->handle(FL_SHOW);
     EXPECT_FALSE(resetInputFileName.test(12));
@@ -564,11 +565,11 @@ TEST_F(CorrelationPickingPage, RefusalsAndFailingProgramsStoreNothing) {
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     files(2, 96);
     check(middle->filterMicrographsButton, false);
-    left->inputReferences->text("");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputReferences, ""));
     press(middle->findParticlesRunButton);
     ASSERT_EQ(dialogs_.popups.size(), 2u);
     EXPECT_EQ(dialogs_.popups[1].first, "\nPlease browse for references file to be processed.\n\n");
-    left->inputReferences->text("refs");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputReferences, "refs"));
     EXPECT_EQ(pagetest::standinRunCount("trammelon"), 0);
     // The direct case searches the inputs and makes them the final files; the resized and
     // filtered files of earlier runs go.

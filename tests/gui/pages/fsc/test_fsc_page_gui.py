@@ -169,6 +169,14 @@ def test_import_of_an_mrc_volume_fills_the_field(x, tmp_path):
             field = np.asarray(gui.screenshot(conversion()).convert("L").crop((px - 212, py - 7, px + 200, py + 7)))
             return int((field < 80).sum()) >= 5
 
+        # The rows come with the first question pass, after the window is drawn: a user types once
+        # the input field shows (white) and the window is at rest.
+        def input_row_shown():
+            px, py = CONVERT_INPUT
+            shot = gui.screenshot(conversion()).convert("L")
+            return shot.getpixel((px, py)) >= 250 and kxgui.at_rest(gui, conversion(), (px - 212, py - 7, px + 200, py + 80))
+        kxgui.poll(input_row_shown, 30, "the input row of the first question pass")
+
         pane = gui.screenshot(win).crop(RIGHT_PANE).tobytes()
         # Leaving a field stores its answer and starts a question pass of fx2fx. The pass of the
         # input field is held until the output field has been typed: the rows take typing while a

@@ -357,7 +357,10 @@ TEST_F(WizardPage, TheHeaderWindowsPixelSizeRefusesATypoByName) {
     ASSERT_NE(requiredHeaderValuesWindow, nullptr);
     Fl_Window* win = requiredHeaderValuesWindow;
     Fl_Value_Input* pixel = requiredHeaderValuesWindow->pixelSize;
-    requiredHeaderValuesWindow->pointGroup->picked(requiredHeaderValuesWindow->pointGroup->find_item("Icosahedral"));
+    ASSERT_TRUE(waitDrawn(win));
+    Fl_Menu_Button* pointGroup = requiredHeaderValuesWindow->pointGroup;
+    ASSERT_TRUE(pickMenuItem(pointGroup, pointGroup->find_index("Icosahedral")));
+    ASSERT_STREQ(pointGroup->label(), "Icosahedral");
     const std::string hed = slurpFile("nosym.hed");
     for (int leave : {FL_Tab, FL_Enter}) {
         for (const char* typo : {"1..5", "1,5", "1.5.", "1e", "--3", " 1 5", "0x10"}) {

@@ -3,6 +3,7 @@
 // measure and correct, gain) with their results, coupling and stored state, Load replaying each run
 // without halvorn, and the refusals and failures that keep the page's earlier state.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
@@ -103,6 +104,10 @@ protected:
     void choose(Fl_Round_Button* b) {
         clickThroughWindow(b);
         settle();
+    }
+    // A file name typed over what the field held, as a user types it.
+    void typeName(KorvexInpFile* field, const std::string& name) {
+        ASSERT_TRUE(pagetest::typeFileName(field, name)) << "the field shows \"" << field->text() << "\"";
     }
     void press(Fl_Button* b) {
         clickThroughWindow(b);
@@ -301,7 +306,7 @@ TEST_F(CameraPageTest, LayoutOfEveryMethodAndMode) {
 // stored; Load replaying each run name without halvorn.
 TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     writeMicrographs("p_mics", 8);
-    left->inputMicrograph->text("p_mics");
+    typeName(left->inputMicrograph, "p_mics");
     ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
     choose(middle->measureAndCorrect1Button);
 
@@ -442,7 +447,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
 
     // The gain division by the sigma image; its load shows the three images.
     choose(middle->gainCorrection);
-    left->inputGainReference->text(sigma);
+    typeName(left->inputGainReference, sigma);
     EXPECT_TRUE(loaded(displayOf(CameraTab::gain)));
     press(middle->gainCorrectionRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -450,8 +455,8 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     EXPECT_EQ(key("PAGE_03_015_runButtonName"), "GAIN_CORRECTION");
     EXPECT_EQ(left->outputGainCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
     EXPECT_EQ(right->displayTabs->value(), right->gainCorrectedTab);
+    typeName(left->inputGainReference, "");   // erased while it shows, then another mode
     choose(middle->cameraNormalization);
-    left->inputGainReference->text("");
     press(load);
     EXPECT_TRUE(middle->gainCorrection->value());
     EXPECT_EQ(left->inputGainReference->text(), sigma);
@@ -471,7 +476,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraNoInputAlert, kCameraNoInputAlert}));
     // A single image: the statistics refuse.
     writeMicrographs("p_one", 1);
-    left->inputMicrograph->text("p_one");
+    typeName(left->inputMicrograph, "p_one");
     dialogs_.alerts.clear();
     press(middle->calculateStatisticsButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSingleImageAlert}));
@@ -479,12 +484,12 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     choose(middle->measureAndCorrect2Button);
     dialogs_.alerts.clear();
     press(middle->cameraCorrectionRunButton);
-    left->inputCameraAverage->text("nothing");
-    left->inputCameraSigma->text("");
+    typeName(left->inputCameraAverage, "nothing");
+    typeName(left->inputCameraSigma, "");
     press(middle->cameraCorrectionRunButton);
     writeMicrographs("p_av", 1);
-    left->inputCameraAverage->text("p_av");
-    left->inputCameraSigma->text("nothing");
+    typeName(left->inputCameraAverage, "p_av");
+    typeName(left->inputCameraSigma, "nothing");
     press(middle->cameraCorrectionRunButton);
     ASSERT_EQ(dialogs_.popups.size(), 3u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease enter the input camera average file.\n\n");
@@ -495,15 +500,15 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     EXPECT_FALSE(middle->measureAndCorrect1Button->active());
     EXPECT_FALSE(middle->measureAndCorrect3Button->active());
     writeMicrographs("p_big", 1, 20, 12);
-    left->inputCameraAverage->text("p_big");
-    left->inputCameraSigma->text("p_big");
+    typeName(left->inputCameraAverage, "p_big");
+    typeName(left->inputCameraSigma, "p_big");
     dialogs_.alerts.clear();
     press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraAverageSizeAlert}));
     EXPECT_EQ(left->inputCameraAverage->text(), "");
     EXPECT_EQ(left->inputCameraSigma->text(), "");
-    left->inputCameraAverage->text("p_av");
-    left->inputCameraSigma->text("p_big");
+    typeName(left->inputCameraAverage, "p_av");
+    typeName(left->inputCameraSigma, "p_big");
     dialogs_.alerts.clear();
     press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{kCameraSigmaSizeAlert}));
@@ -516,7 +521,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     // measurement waits for the statistics of each input.
     writeMicrographs("p_499", 499, 16, 16);
     writeMicrographs("p_500", 500, 16, 16);
-    left->inputMicrograph->text("p_499");
+    typeName(left->inputMicrograph, "p_499");
     press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.alerts.back(), kCameraAverageSizeAlert);
     EXPECT_TRUE(middle->measureAndCorrect1Button->active());
@@ -532,7 +537,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     press(middle->cameraCorrectionRunButton);
     EXPECT_EQ(dialogs_.questions.size(), 1u);
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
-    left->inputMicrograph->text("p_500");
+    typeName(left->inputMicrograph, "p_500");
     press(middle->calculateStatisticsButton);
     ASSERT_EQ(pagetest::standinRunCount("halvorn"), 2);
     choose(middle->findCameraStatistics1Button);
@@ -708,7 +713,7 @@ void pressAbortWhenShown(void* data) {
 // page's earlier keys kept (after a statistics request too); an Abort press stops a waiting run.
 TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
     writeMicrographs("p_mics", 8);
-    left->inputMicrograph->text("p_mics");
+    typeName(left->inputMicrograph, "p_mics");
     choose(middle->measureAndCorrect1Button);
     press(middle->useFromHeaderButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
@@ -765,7 +770,7 @@ TEST_F(CameraPageTest, HalvornFailingKeepsThePagesState) {
 // field's name and the spinner keeps its value; a good one is taken.
 TEST_F(CameraPageTest, TheSigmaFieldsRefuseATypoByName) {
     writeMicrographs("p_mics", 8);
-    left->inputMicrograph->text("p_mics");
+    typeName(left->inputMicrograph, "p_mics");
     ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
     choose(middle->measureAndCorrect1Button);
     click(middle->calculateStatisticsButton);

@@ -4,6 +4,7 @@
 // scratch file and the runs that are not there yet.
 #include "../../shell/win_fixture.h"
 #include "msa_window.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../common/red_pixels.h"
 #include "../../shell/win_label_fit.h"
@@ -321,7 +322,7 @@ TEST_F(MsaPage18Test, ShowingThePagePresetsEmptyInputsFromTheResultKeys) {
         EXPECT_EQ(left()->input3D->text(), "");
     }
     // a typed name stays, is recorded and runs the change hook again (mask preset)
-    left()->inputParticles->text("moved");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputParticles, "moved"));
     const long presets = msaPresetCount(18);
     show(0);
     show(18);
@@ -455,7 +456,7 @@ TEST_F(MsaPage18Test, TheMaskIsPresetFromTheParticleHeader) {
     }
     // width 31 and 32 of a maximum of 100
     pair("sq", 2, 100, 100, 64);
-    left()->inputParticles->text("sq");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputParticles, "sq"));
     settle();
     clickToState(m->hermitianImagesButton, false);   // a new input resets the parameters
     clickThroughWindow(m->msaRectangleButton);
@@ -580,7 +581,7 @@ TEST_F(MsaPage18Test, TheMaskIsDrawnInRedOverTheInputAndDraggedWithoutCallbacks)
 TEST_F(MsaPage20Test, AMaskThatDoesNotFitIsPresetOnceAndHeld) {
     pair("wide", 2, 32, 64, 32);
     show(20);
-    left()->inputAlignedParticles->text("wide");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputAlignedParticles, "wide"));
     settle();
     auto* m = middle();
     const long before = msaPresetCount(20);
@@ -781,7 +782,7 @@ TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     // a pair whose header cannot be read: a message, no preset, the counts of no input
     std::ofstream("bare.hed") << "short";
     std::ofstream("bare.img") << "x";
-    left()->inputParticles->text("bare");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputParticles, "bare"));
     settle();
     EXPECT_FALSE(msaAndClassificationPresetMSAMaskValues());
     EXPECT_EQ(m->msaCircularRadius->value(), radius);
@@ -792,11 +793,11 @@ TEST_F(MsaPage18Test, BadInputLeavesTheMaskAndGivesTheCountsOfNoInput) {
     }
     // no file pair at all: nothing shown (the gallery of the name before goes), nothing preset
     pair("good", 2, 16, 16, 0);
-    left()->inputParticles->text("good");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputParticles, "good"));
     settle();
     ASSERT_NE(galleryIn(right()->inputParticlesTab), nullptr);
     const double goodRadius = m->msaCircularRadius->value();
-    left()->inputParticles->text("nothing");
+    ASSERT_TRUE(pagetest::typeFileName(left()->inputParticles, "nothing"));
     settle();
     EXPECT_EQ(galleryIn(right()->inputParticlesTab), nullptr);
     EXPECT_FALSE(msaAndClassificationPresetMSAMaskValues());

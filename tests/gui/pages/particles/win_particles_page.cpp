@@ -2,6 +2,7 @@
 // root: the input display with its mask circle, a pretreatment test and a centring on its range,
 // the tabs, Load without a program, and a failing soventra.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -107,7 +108,7 @@ protected:
 };
 
 TEST_F(ParticlesPageTest, InputDisplayWithTheMaskCircle) {
-    left->input->text("parts");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, "parts"));
     settle();
     KorvexGallery* g = gallery(right->inputTab);
     ASSERT_NE(g, nullptr);
@@ -206,7 +207,7 @@ TEST_F(ParticlesPageTest, ShownPagePresetsTheInputFromTheLastPicking) {
 }
 
 TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
-    left->input->text("parts");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, "parts"));
     settle();
     ASSERT_TRUE(typeIntoSpinner(window, middle->pretreatTestBox1->spinner(), "3"));
     ASSERT_TRUE(typeIntoSpinner(window, middle->pretreatTestBox2->spinner(), "6"));
@@ -266,7 +267,7 @@ TEST_F(ParticlesPageTest, PretreatmentTestThenCentringThenLoad) {
 }
 
 TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
-    left->input->text("parts");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, "parts"));
     settle();
     for (const char* control : {"ERROR: text\n", "EXIT: 2\n"}) {
         std::ofstream(".standin_soventra.ctl") << control;
@@ -280,7 +281,7 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
         dialogs_.alerts.clear();
     }
     // the empty input: the pop-up, nothing started
-    left->input->text("");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, ""));
     clickThroughWindow(middle->nasButton);
     clickThroughWindow(middle->nasRunButton);
     ASSERT_EQ(dialogs_.popups.size(), 1u);
@@ -290,7 +291,7 @@ TEST_F(ParticlesPageTest, FailingSoventraLeavesNothing) {
 
 // While soventra runs, another Run button does nothing; the running one, now "Abort", stops it.
 TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
-    left->input->text("parts");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, "parts"));
     settle();
     std::ofstream(".standin_soventra.ctl") << "WAIT: 20\n";
     writeProjectFile(projectFile, "PAGE_13_039_runButtonName", "nasRun");
@@ -331,7 +332,7 @@ TEST_F(ParticlesPageTest, SecondRunRefusedAndAbort) {
 // A Spawn run records soventra's answers into a job script and shows nothing; when the job has
 // completed, Load shows what it left.
 TEST_F(ParticlesPageTest, SpawnRunWritesTheEntriesAndTheJob) {
-    left->input->text("parts");
+    ASSERT_TRUE(pagetest::typeFileName(left->input, "parts"));
     settle();
     setRunMode(RunMode::Spawn);
     clickThroughWindow(middle->pretreatRunButton);

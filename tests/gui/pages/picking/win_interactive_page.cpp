@@ -4,6 +4,7 @@
 // hand-off that waits for the final extraction and then leads to page 13.
 #include "../../shell/win_fixture.h"
 #include "../common/open_counter.h"
+#include "../common/type_name.h"
 #include "../common/shell_wizard.h"
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
@@ -125,13 +126,16 @@ protected:
         KorvexDisplay* d = view();
         return d != nullptr && waitFor([&] { return d->loads >= loads && !d->loadPending(); });
     }
+    // A click at (px, py) of the picking view, through the window as a user clicks.
     void clickAt(int px, int py) {
         Scroll_Box* v = view()->pickingView;
-        Fl::e_x = v->x() + px;
-        Fl::e_y = v->y() + py;
-        Fl::e_clicks = 0;
-        v->handle(FL_PUSH);
-        v->handle(FL_RELEASE);
+        ASSERT_TRUE(clickTabsTo(v));
+        wintest::clickAt(v, px, py);
+        settle();
+    }
+    // A file name typed over what the field held, as a user types it.
+    void typeInput(const std::string& name) {
+        ASSERT_TRUE(pagetest::typeFileName(left->input, name)) << "the field shows \"" << left->input->text() << "\"";
     }
     // The view's location counter stepped there with its single arrows.
     void goTo(int location) {
@@ -142,7 +146,7 @@ protected:
     // Three picks on micrographs 1 and 2, the automatic box size, then the cut.
     void pickAndCut() {
         micrographs("mics", 2);
-        left->input->text("mics");
+        typeInput("mics");
         ASSERT_TRUE(loaded(1));
         // Boxes of 24 keep the picks apart (the 200 at start would take the second click as
         // one on the first pick).
@@ -307,7 +311,7 @@ TEST_F(InteractivePage, RefusalsBeforeARunAndAFailingKelvarn) {
     cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
-    left->input->text("gone");
+    typeInput("gone");
     EXPECT_FALSE(middle->extractParticlesGroup->active());
     cut->do_callback(cut, cut->user_data());
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
@@ -353,7 +357,7 @@ TEST_F(InteractivePage, LeavingWaitsForTheFinalRunThenNextLeadsToPageThirteen) {
 
 TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
     micrographs("mics", 1);
-    left->input->text("mics");
+    typeInput("mics");
     ASSERT_TRUE(loaded(1));
     EXPECT_FALSE(middle->extractParticlesGroup->active()) << "no pick yet";
     typeBox(64);
@@ -371,7 +375,7 @@ TEST_F(InteractivePage, AtHalfZoomAClickAddsAPickAndASecondRemovesIt) {
 
 TEST_F(InteractivePage, HidingThePageWritesTheShownPicks) {
     micrographs("mics", 2);
-    left->input->text("mics");
+    typeInput("mics");
     ASSERT_TRUE(loaded(1));
     clickAt(10, 20);
     EXPECT_FALSE(fs::exists("p_int_picks.plt"));
@@ -383,13 +387,19 @@ TEST_F(InteractivePage, HidingThePageWritesTheShownPicks) {
 TEST_F(InteractivePage, ANewNameKeepsTheShownPicksAndANameOfNothingEmptiesTheView) {
     micrographs("mics", 2);
     micrographs("other", 1);
-    left->input->text("mics");
+    typeInput("mics");
     ASSERT_TRUE(loaded(1));
     clickAt(10, 20);
-    left->input->text("other");
+    // Typing the other name asks what becomes of the picks of mics; "Back to the picked file"
+    // names mics again.
+    ASSERT_TRUE(typeOver(window, left->input->input, "other"));
+    settle();
+    EXPECT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(left->input->text(), "mics");
     EXPECT_EQ(slurp("p_int_picks.plt"), formatPickLine(20, 10, 1) + "\n") << "the picks of mics are not lost";
     ASSERT_TRUE(loaded(1));
-    left->input->text("gone");
+    EXPECT_EQ(view()->pickingView->data->picks.x.size(), 1u);
+    typeInput("gone");
     EXPECT_EQ(view(), nullptr) << "no micrograph of that name: nothing is shown";
     EXPECT_EQ(right->inputMicrographTab->children(), 0);
 }
@@ -474,7 +484,7 @@ TEST_F(InteractivePage, ACutLeavesOutWithAWarningThePicksOfLocationsTheMicrograp
 // sets is the one kelvarn is given, the stack is cut at and the page stores.
 TEST_F(InteractivePage, RunRightAfterTypingTheBoxSizeCutsAtTheCheckedSize) {
     micrographs("mics", 1);
-    left->input->text("mics");
+    typeInput("mics");
     press(middle->automaticButton);
     ASSERT_TRUE(loaded(1));
     clickAt(40, 40);
@@ -511,7 +521,7 @@ TEST_F(InteractivePage, AClickStoresThePressedPixelAndTheCutIsCentredOnIt) {
     for (int row = 0; row < kHeight; ++row)
         for (int column = 0; column < kWidth; ++column) v.push_back(row * kWidth + column);
     pair_fixture::writePair("mics", s, v);
-    left->input->text("mics");
+    typeInput("mics");
     ASSERT_TRUE(loaded(1));
     ASSERT_EQ(view()->pickingView->zoom, 1.0);
     Scroll_Box* box = view()->pickingView;

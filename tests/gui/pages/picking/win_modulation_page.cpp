@@ -3,6 +3,7 @@
 // extraction with its selection or histogram, the polishing with its final coordinates, Load
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/shell_wizard.h"
 #include "../common/open_counter.h"
 #include "../common/page_workdir.h"
@@ -115,11 +116,15 @@ protected:
     }
     void searchAll() {
         micrographs("mics", 3);
-        left->inputMicrographFile->text("mics");
+        typeMicrographs("mics");
         press(middle->findParticlesButton_3);
         press(middle->findParticlesButton);
     }
     KorvexDisplay* view(Fl_Group* tab) { return KorvexPickParticlesRight::displayOf(tab); }
+    // A file name typed over what the field held, as a user types it.
+    void typeMicrographs(const std::string& name) {
+        ASSERT_TRUE(pagetest::typeFileName(left->inputMicrographFile, name)) << "the field shows \"" << left->inputMicrographFile->text() << "\"";
+    }
     std::optional<pagetest::PageWorkDir> dir;
     Fl_Double_Window* window = nullptr;
     KorvexOutput* panel = nullptr;
@@ -132,7 +137,7 @@ protected:
 
 TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
     micrographs("mics", 10);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     EXPECT_EQ(middle->lowerSizeValue->value(), 10);
     EXPECT_EQ(middle->upperSizeValue->value(), 20);
     EXPECT_EQ(middle->boxSizeValue->value(), 40);
@@ -149,7 +154,7 @@ TEST_F(ModulationPage, HeaderSizesAndLocationLimits) {
     EXPECT_FALSE(left->mpiGroup->active());
     EXPECT_FALSE(right->extractGroup->active());
     // "Interactive" writes "NONE" for a missing input, and Modulation stays on.
-    left->inputMicrographFile->text("");
+    typeMicrographs("");
     EXPECT_EQ(middle->boxSizeValue->value(), 0);
     press(middle->pickingModeButton_2);
     EXPECT_EQ(readProjectFile(projectFile, "0231_PICK_INTERACTIVE_MICROGRAPH"), "NONE");
@@ -323,7 +328,7 @@ TEST_F(ModulationPage, TheKeysOfEveryRunAsWritten) {
 
 TEST_F(ModulationPage, RangeSearchLinksTheViewsWithTheOffset) {
     micrographs("mics", 6);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_22, "5"));
     ASSERT_TRUE(typeIntoSpinner(window, middle->locParticles_21, "3"));
     EXPECT_TRUE(middle->findParticlesButton_2->value());
@@ -381,7 +386,7 @@ TEST_F(ModulationPage, RefusalsBeforeAnyRun) {
     ASSERT_EQ(dialogs_.popups.size(), 1u);
     EXPECT_EQ(dialogs_.popups[0].first, "\nPlease browse for micrograph file to be processed.\n\n");
     micrographs("mics", 2);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     const std::string saved = projectFile;
     projectFile.clear();
     press(middle->findParticlesButton);
@@ -428,7 +433,7 @@ struct AbortWhileWaiting {
 
 TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     micrographs("mics", 3);
-    left->inputMicrographFile->text("mics");
+    typeMicrographs("mics");
     press(middle->findParticlesButton_3);
     std::ofstream(".standin_ostenmar.ctl") << "WAIT: 60\n";
     AbortWhileWaiting search{middle->findParticlesButton, right->extractParticlesButton, ".standin_ostenmar.log"};

@@ -3,6 +3,7 @@
 // display with and without exclusion, the checks and failures, Abort, the recalculations, the page
 // keys and their load, a Script run, and the how-to-continue chooser after a run.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../common/pane_places.h"
 #include "../../viewers/pair_fixture.h"
@@ -155,6 +156,10 @@ protected:
         return tab->children() > 0 ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
     }
     bool inTabs(Fl_Group* tab) { return tab->parent() == right->galleryTabs; }
+    // A file name typed over what the field held, as a user types it.
+    void typeName(KorvexInpFile* field, const std::string& name) {
+        ASSERT_TRUE(pagetest::typeFileName(field, name)) << "the field shows \"" << field->text() << "\"";
+    }
 
     std::optional<pagetest::PageWorkDir> scratch;
     Fl_Double_Window* window = nullptr;
@@ -179,8 +184,8 @@ protected:
         showPage();
         makeClassAverages("cls", 6, words());
         makeVolumes("vols", 16, 3);
-        left->input->text("cls");
-        left->input3D->text("vols");
+        typeName(left->input, "cls");
+        typeName(left->input3D, "vols");
         settle();
     }
     void TearDown() override {
@@ -229,7 +234,7 @@ TEST_F(RefinePageTest, TheFirstShowPresetsTheInputsAndTheVolumesChooseTheMode) {
     EXPECT_FALSE(inTabs(right->classAveragesUsedTab));
 
     // One volume: Single 3D, "Multiple 3Ds" inactive, the labels follow.
-    left->input3D->text("one");
+    typeName(left->input3D, "one");
     settle();
     EXPECT_TRUE(middle->refineModeButton_2->value());
     EXPECT_FALSE(middle->refineModeButton_1->active());
@@ -241,7 +246,7 @@ TEST_F(RefinePageTest, TheFirstShowPresetsTheInputsAndTheVolumesChooseTheMode) {
     EXPECT_FALSE(g->showRef3DMembership);
     EXPECT_TRUE(g->showEulerAngles);
     // A name without a readable pair keeps the mode.
-    left->input3D->text("nothing_here");
+    typeName(left->input3D, "nothing_here");
     settle();
     EXPECT_TRUE(middle->refineModeButton_2->value());
     // A later show with a name in the class-average field reads no key.
@@ -263,7 +268,7 @@ TEST_F(RefinePageTest, TheFirstShowAfterTheStartUpTakesItsVolumes) {
     EXPECT_TRUE(middle->refineModeButton_2->value());
     // a refinement's volumes come first at the next first show
     writeProjectFile(projectFile, "0490_LAST_3D", "refined");
-    left->input->text("");
+    typeName(left->input, "");
     showPage();
     EXPECT_EQ(left->input3D->text(), "refined");
 }
@@ -440,22 +445,22 @@ TEST_F(RefineRunTest, TheChecksRefuseBeforeDarmeskStarts) {
         std::string alert, popup;
     };
     const std::vector<Case> cases = {
-        {[&] { left->input->text(""); }, "", "\nPlease browse for input file with (all) class averages to be processed.\n\n"},
-        {[&] { left->input3D->text(""); }, "", "\nPlease browse for input file with the last 3D volumes to be processed.\n\n"},
+        {[&] { typeName(left->input, ""); }, "", "\nPlease browse for input file with (all) class averages to be processed.\n\n"},
+        {[&] { typeName(left->input3D, ""); }, "", "\nPlease browse for input file with the last 3D volumes to be processed.\n\n"},
         {[&] {
              makeClassAverages("cls15", 6, words(1.5f));
              makeVolumes("vols16", 16, 3, 1.6f);
-             left->input->text("cls15");
-             left->input3D->text("vols16");
+             typeName(left->input, "cls15");
+             typeName(left->input3D, "vols16");
          },
          "The pixel sizes of the class averages file (1.500000) and the 3D volumes (1.600000) are different.", ""},
-        {[&] { makeVolumes("vols2", 16, 3, 2.5f, 2); left->input3D->text("vols2"); },
+        {[&] { makeVolumes("vols2", 16, 3, 2.5f, 2); typeName(left->input3D, "vols2"); },
          "The pointgroup of the class averages file (1) and the 3D volumes file (2) differs.", ""},
-        {[&] { left->input3D->text("no_such_volumes"); }, "Error opening file: no_such_volumes", ""},
+        {[&] { typeName(left->input3D, "no_such_volumes"); }, "Error opening file: no_such_volumes", ""},
     };
     for (const Case& c : cases) {
-        left->input->text("cls");
-        left->input3D->text("vols");
+        typeName(left->input, "cls");
+        typeName(left->input3D, "vols");
         settle();
         c.set();
         settle();
@@ -475,8 +480,8 @@ TEST_F(RefineRunTest, TheChecksRefuseBeforeDarmeskStarts) {
     }
     // Class averages without a pixel size: the window that asks for it.
     makeClassAverages("nopix", 4, {{60, 1}});
-    left->input->text("nopix");
-    left->input3D->text("vols");
+    typeName(left->input, "nopix");
+    typeName(left->input3D, "vols");
     EXPECT_FALSE(runAll());
     RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
     EXPECT_NE(w, nullptr);
@@ -797,6 +802,7 @@ TEST_F(RefinePageTest, TheRefineItAllPanesHoldTheirTabs) {
 }
 
 TEST_F(RefinePageTest, TheDumpKeepsFiftyEightKeysAndTheLoadsRestoreByType) {
+    // The keys and the loads themselves: the fields are filled as a load fills them.
     showPage();
     makeClassAverages("cls", 6, words());
     makeVolumes("vols", 16, 3);
@@ -857,8 +863,8 @@ TEST_F(RefinePageTest, LoadPutsRestoredValuesIntoTheirWidgetsRanges) {
     showPage();
     makeClassAverages("cls", 6, words());
     makeVolumes("vols", 16, 3);
-    left->input->text("cls");
-    left->input3D->text("vols");
+    typeName(left->input, "cls");
+    typeName(left->input3D, "vols");
     middle->dumpToProjectFile("threeDRunAllButton");
     const std::vector<std::string> lines = pagetest::pageLines(projectFile, kRefinePage);
     const std::string minimal = keyOf(lines, "MinimalNumberOf3Ds"), nodes = keyOf(lines, "mpiNodes");
@@ -888,8 +894,8 @@ TEST_F(RefinePageTest, TheFirstShowAndAHowToContinueChoicePutRestoredValuesIntoR
     showPage();
     makeClassAverages("cls", 6, words());
     makeVolumes("vols", 16, 3);
-    left->input->text("cls");
-    left->input3D->text("vols");
+    typeName(left->input, "cls");
+    typeName(left->input3D, "vols");
     middle->dumpToProjectFile("threeDRunAllButton");
     const std::vector<std::string> lines = pagetest::pageLines(projectFile, kRefinePage);
     const std::string minimal = keyOf(lines, "MinimalNumberOf3Ds"), nodes = keyOf(lines, "mpiNodes");

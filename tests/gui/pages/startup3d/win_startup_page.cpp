@@ -1,6 +1,7 @@
 // The random start-up page's panes in a window: the first show's reset, the mode switch and its
 // labels, the parameter groups' switches and clamps, the re-run menu and the input's gallery.
 #include "../../shell/win_fixture.h"
+#include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../common/pane_places.h"
 #include "../../viewers/pair_fixture.h"
@@ -297,7 +298,7 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
     writeProjectFile(projectFile, "0430_CLASSUMS_FOR_NEXT_3D_STARTUP", "gone");
     writeProjectFile(projectFile, "0429_CLASSUMS_3D_STARTUP_EXTRACT", "ext");
     resetInputFileName[16] = true;
-    left->inputSingle3D->text("other");
+    left->inputSingle3D->text("other");   // the name an earlier visit left (the page is not shown yet)
     showPage();
     left->handle(FL_SHOW);
     EXPECT_FALSE(resetInputFileName[16]);
@@ -311,7 +312,7 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
     EXPECT_EQ(right->classAveragesTab->labelfont(), FL_HELVETICA);
     EXPECT_EQ(right->classAveragesUsedTab->labelfont(), FL_HELVETICA);
     // A name that is gone empties the tab without a word.
-    left->inputMultiple3D->text("missing");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "missing"));
     EXPECT_EQ(right->classAveragesTab->children(), 0);
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
@@ -349,7 +350,7 @@ protected:
         frontEnv().timers.watcherIdle = 0.01;
         showPage();
         makeClassAverages("runsel", 6, kClassAverageWords);
-        left->inputMultiple3D->text("runsel");
+        ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "runsel"));
         EXPECT_TRUE(typeIntoSpinner(window, middle->multiple3DStartup.numberOf3Ds->spinner(), "3"));
         toggle(middle->multiple3DStartup.autoMaskingButton, false);
     }
@@ -438,7 +439,7 @@ TEST_F(StartupRunTest, AFailedRunLeavesNoWatcherAndNoPageKeys) {
     }
     fs::remove(".standin_darmesk.ctl");
     // An empty input: the pop-up and nothing typed.
-    left->inputMultiple3D->text("");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, ""));
     EXPECT_FALSE(runAll());
     ASSERT_FALSE(dialogs_.popups.empty());
     EXPECT_EQ(dialogs_.popups.back().first,
@@ -519,7 +520,7 @@ TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInput
 TEST_F(StartupPageTest, TheDumpKeepsSixtyTwoKeysAndTheLoadsRestoreByType) {
     showPage();
     makeClassAverages("cls", 4, kClassAverageWords);
-    left->inputMultiple3D->text("cls");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "cls"));
     clickThroughWindow(left->mpiParallelisation);
     ASSERT_TRUE(typeIntoSpinner(window, left->mpiNodes, "7"));
     middle->multiple3DStartup.anchorSets->spinner()->value(9);
@@ -580,7 +581,7 @@ TEST_F(StartupRunTest, RedoRunsAgainAndAnInputWithoutPixelSizeOpensTheHeaderWind
     EXPECT_TRUE(right->multiple3DCheckGroup->active());   // the new run's results on display
     // Class averages without a pixel size: the window that asks for it, and no run.
     makeClassAverages("nopix", 4, {{60, 1}});
-    left->inputMultiple3D->text("nopix");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "nopix"));
     const std::size_t before = slurp(".standin_darmesk.log").size();
     EXPECT_FALSE(runAll());
     RequiredHeaderValuesWindow* w = openRequiredHeaderValuesWindow();
@@ -593,7 +594,7 @@ TEST_F(StartupRunTest, TheHeaderWindowTakesATypedPixelSizeWholeAndStoresItWithTh
     // Neither value in the records: the focus rule sends the focus to the menu, the user clicks
     // into the pixel size and types 2.5, which must not lose the focus after its first key.
     makeClassAverages("novalues", 3);
-    left->inputMultiple3D->text("novalues");
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "novalues"));
     // pressed with the pointer at the screen's lower right corner: the window opens whole on it
     Fl::e_x_root = screenWidth() - 5;
     Fl::e_y_root = screenHeight() - 5;
