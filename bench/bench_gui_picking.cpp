@@ -167,8 +167,10 @@ void BM_PageKeysIntoTenThousandLines(benchmark::State& state) {
     ModulationSettings settings;
     settings.input = "mics";
     PageKeyEntries all = modulationPageKeys(settings, "removeParticles").entries();
-    for (const auto& e : extractionPageKeys(kModulationPage, ExtractionOptions{}, 21).entries()) all.push_back(e);
-    for (const auto& e : polishingPageKeys(kModulationPage, 2, 9, 21).entries()) all.push_back(e);
+    const PageKeyWriter extraction = extractionPageKeys(kModulationPage, ExtractionOptions{}, 21);
+    const PageKeyWriter polishing = polishingPageKeys(kModulationPage, 2, 9, 21);
+    for (const auto& e : extraction.entries()) all.push_back(e);
+    for (const auto& e : polishing.entries()) all.push_back(e);
     state.counters["keys"] = static_cast<double>(all.size());
     for (auto _ : state)
         if (!writePageKeys(project, all)) state.SkipWithError("the project file cannot be written");

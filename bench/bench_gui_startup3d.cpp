@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pages/common/page_keys.h"
-#include "pages/startup3d/required_header.h"
+#include "pages/volumes/required_header.h"
 #include "pages/startup3d/select_state.h"
 #include "viewers/header_access.h"
 

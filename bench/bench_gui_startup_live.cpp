@@ -88,14 +88,30 @@ void drawn(KorvexGallery* g) {
     XSync(fl_display, False);
 }
 
+// The page's live callbacks as a run arms them, taken from its watchers, which are then disarmed:
+// each benchmark calls them as the watchers would, without their timers.
+struct LiveCallbacks {
+    void (*sections)(const std::string&, int);
+    void (*reprojections)(const std::string&, int);
+    void (*surfaces)(const std::string&, int);
+};
+LiveCallbacks liveCallbacks() {
+    threeDReconstructionStartUpArmWatchers(false);
+    auto* r = threeDReconstructionStartUpRightBox;
+    const LiveCallbacks c{r->threeDWatchDog.modified, r->reprojectionsWatchDog.modified, r->surfaceViewsWatchDog.modified};
+    threeDReconstructionStartUpStopWatchers();
+    return c;
+}
+
 void BM_SectionsRebuildTwentyVolumes(benchmark::State& state) {
     if (!haveDisplay()) return state.SkipWithError("no X display");
     const std::string vol = benchsupport::volumeStack("kx_bench_startup_vol128x20", 128, 128, 20);
     benchsupport::warm(vol + ".img");
     Page p;
+    const LiveCallbacks live = liveCallbacks();
     writeProjectFile(projectFile, "0460_LAST_3D_STARTUP", vol);
     for (auto _ : state) {
-        Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb("0460_LAST_3D_STARTUP", 1);
+        live.sections("0460_LAST_3D_STARTUP", 1);
         drawn(threeDReconstructionStartUp3DVolumeGallery.empty() ? nullptr : threeDReconstructionStartUp3DVolumeGallery[0]);
     }
     if (threeDReconstructionStartUp3DVolumeGallery.size() != 20) state.SkipWithError("not 20 galleries");
@@ -107,11 +123,12 @@ void BM_SectionsRefreshTwentyVolumes(benchmark::State& state) {
     const std::string vol = benchsupport::volumeStack("kx_bench_startup_vol128x20", 128, 128, 20);
     benchsupport::warm(vol + ".img");
     Page p;
+    const LiveCallbacks live = liveCallbacks();
     writeProjectFile(projectFile, "0460_LAST_3D_STARTUP", vol);
-    Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb("0460_LAST_3D_STARTUP", 1);
+    live.sections("0460_LAST_3D_STARTUP", 1);
     drawn(threeDReconstructionStartUp3DVolumeGallery[0]);
     for (auto _ : state) {
-        Korvex3DReconstructionStartUpWatchDog_threeDReconstruction_cb("0460_LAST_3D_STARTUP", 0);
+        live.sections("0460_LAST_3D_STARTUP", 0);
         for (KorvexGallery* g : threeDReconstructionStartUp3DVolumeGallery) drawn(g);
     }
 }
@@ -122,9 +139,10 @@ void BM_SurfaceViewsTwentyVolumes(benchmark::State& state) {
     const std::string surf = benchsupport::volumeStack("kx_bench_startup_surf256", 256, 10, 20);
     benchsupport::warm(surf + ".img");
     Page p;
+    const LiveCallbacks live = liveCallbacks();
     writeProjectFile(projectFile, "0480_LAST_3D_STARTUP_SURFACE", surf);
     for (auto _ : state) {
-        Korvex3DReconstructionStartUpWatchDog_threedSurfaceViews_cb("0480_LAST_3D_STARTUP_SURFACE", 1);
+        live.surfaces("0480_LAST_3D_STARTUP_SURFACE", 1);
         drawn(threeDReconstructionStartUp3DSurfaceGallery.empty() ? nullptr : threeDReconstructionStartUp3DSurfaceGallery[0]);
     }
 }
@@ -135,12 +153,13 @@ void BM_ThousandCoupledReprojections(benchmark::State& state) {
     const std::string cls = benchsupport::micrographs("kx_bench_startup_cls128", 128, 128, 1000);
     benchsupport::warm(cls + ".img");
     Page p;
+    const LiveCallbacks live = liveCallbacks();
     threeDReconstructionStartUpLeftBox->inputMultiple3D->text(cls);
     drawn(static_cast<KorvexGallery*>(threeDReconstructionStartUpRightBox->classAveragesTab->child(0)));
     writeProjectFile(projectFile, "0470_LAST_3D_STARTUP_REPRO", cls);
     Fl_Group* tab = threeDReconstructionStartUpRightBox->reprojectionsTab;
     for (auto _ : state) {
-        Korvex3DReconstructionStartUpWatchDog_reprojections_cb("0470_LAST_3D_STARTUP_REPRO", 1);
+        live.reprojections("0470_LAST_3D_STARTUP_REPRO", 1);
         drawn(tab->children() ? static_cast<KorvexGallery*>(tab->child(0)) : nullptr);
     }
 }

@@ -94,6 +94,8 @@ bool showResults() {
 
 }  // namespace
 
+void threeDReconstructionStartUpArmWatchers(bool refinement) { armWatchers(refinement); }
+
 namespace {
 
 // The port the run speaks to the page through, for the mode shown now.

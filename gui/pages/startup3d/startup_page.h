@@ -198,7 +198,9 @@ void threeDReconstructionStartUpUpdateRunButtons(bool lowPass, bool masking, boo
 void threeDReconstructionStartUpToggleMultipleSingleExtractViews(int views);
 void Korvex3DReconstructionStartUpClearGalleries();
 bool threeDReconstructionStartUpUpdateOutputFileNames(void* data);
-// Disarms the six watchers of the right pane.
+// Arms the right pane's watchers as a run does (the key watchers too for a refinement run), and
+// disarms the six of them.
+void threeDReconstructionStartUpArmWatchers(bool refinement);
 void threeDReconstructionStartUpStopWatchers();
 // The page's Load: the full restore, then the replay of the stored run.
 const PageLoad& startupPageLoad();
