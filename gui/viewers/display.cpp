@@ -1069,6 +1069,17 @@ void KorvexDisplay::draw() {
     drawThroughOffscreen(*this, offscreen, offscreenWidth_, offscreenHeight_, true, [this] { Fl_Group::draw(); });
 }
 
+void KorvexDisplay::resize(int X, int Y, int W, int H) {
+    // the toolkit scales every part alike: a shorter display would squeeze its bar's fields and
+    // counter below the height of their text
+    const int barHeight = controlBar ? controlBar->h() : 0;
+    Fl_Group::resize(X, Y, W, H);
+    if (!showControls || controlBar == nullptr || scroll == nullptr) return;
+    const int bar = std::min(barHeight, std::max(H - 4, 0));
+    controlBar->resize(controlBar->x(), Y + H - bar, controlBar->w(), bar);
+    scroll->resize(scroll->x(), Y + 2, scroll->w(), std::max(H - bar - 4, 0));
+}
+
 int KorvexDisplay::handle(int event) {
     if (event == FL_SHOW && locationOnShow && locationCounter != nullptr) {
         locationOnShow = false;

@@ -143,6 +143,8 @@ public:
     ~KorvexDisplay() override;
     void draw() override;
     int handle(int event) override;
+    // The control bar keeps its height (a line of its text) at the foot; the picture takes the rest.
+    void resize(int x, int y, int w, int h) override;
 
     static void getImage(void* display);
     static void counter_cb(Fl_Widget*, void* display);

@@ -31,6 +31,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
 #include "viewers/display_logic.h"
 #include "viewers/file_checks.h"
@@ -627,7 +628,7 @@ const PageLoad& refPrepPageLoad() {
 KorvexPickPrepareCorrelationRight::KorvexPickPrepareCorrelationRight(int X, int Y, int W, int H, const char* text)
     : Fl_Group(X, Y, W, H, text) {
     const auto tabsOf = [&](Fl_Callback* cb) {
-        auto* t = new Fl_Tabs(X, Y, W, H);
+        auto* t = new WrappedTabs(X, Y, W, H);   // more rows rather than labels too small to read
         t->box(FL_DOWN_BOX);
         t->selection_color(FL_WHITE);
         t->callback(cb, this);
@@ -671,6 +672,7 @@ namespace {
 void boldCurrent(Fl_Tabs* tabs) {
     Fl_Widget* current = tabs->value();
     for (int k = 0; k < tabs->children(); ++k) tabs->child(k)->labelfont(tabs->child(k) == current ? FL_BOLD : FL_HELVETICA);
+    fitTabLabels(tabs);   // a bold label may take the row's last tab to a new row
     tabs->redraw();
 }
 

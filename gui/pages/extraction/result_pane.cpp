@@ -24,6 +24,7 @@
 #include "shell/navigation.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
@@ -63,7 +64,7 @@ KorvexPickParticlesRight::KorvexPickParticlesRight(int X, int Y, int W, int H, c
         holder->end();
         holder->hide();
     }
-    tabs = new Fl_Tabs(X, Y, W, tabsH);
+    tabs = new WrappedTabs(X, Y, W, tabsH);   // more rows rather than labels too small to read
     tabs->box(FL_DOWN_BOX);
     tabs->selection_color(FL_WHITE);
     tabs->callback(displayTabs_cb, this);

@@ -15,6 +15,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
@@ -825,7 +826,7 @@ void KorvexCameraCorrectionMiddle::gainCorrectionRunButton_cb(Fl_Widget* w, void
 
 KorvexCameraCorrectionRight::KorvexCameraCorrectionRight(int X, int Y, int W, int H, const char* label)
     : Fl_Group(X, Y, W, H, label) {
-    displayTabs = new Fl_Tabs(X, Y, W, H);
+    displayTabs = new WrappedTabs(X, Y, W, H);   // more rows rather than labels too small to read
     displayTabs->selection_color(255);
     displayTabs->callback(displayTabs_cb, this);
     constexpr int kBar = 25;

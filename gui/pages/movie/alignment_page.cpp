@@ -19,6 +19,7 @@
 #include "shell/pages.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/display.h"
 #include "viewers/file_checks.h"
@@ -1105,7 +1106,7 @@ KorvexMovieAlignmentRight::KorvexMovieAlignmentRight(int X, int Y, int W, int H,
     parkingTabs = new Fl_Tabs(X, Y, W, H);
     parkingTabs->end();
     parkingTabs->hide();
-    resultTabs = new Fl_Tabs(X, Y, W, H);
+    resultTabs = new WrappedTabs(X, Y, W, H);   // more rows rather than labels too small to read
     resultTabs->box(FL_DOWN_BOX);
     int cx = 0, cy = 0, cw = 0, ch = 0;
     resultTabs->client_area(cx, cy, cw, ch);

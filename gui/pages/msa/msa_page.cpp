@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
@@ -1232,7 +1233,7 @@ MsaGalleryPane::MsaGalleryPane(int pageNumber, int X, int Y, int W, int H, const
     holderGroup = new Fl_Group(X, Y, W, tabsH);
     holderGroup->end();
     holderGroup->hide();
-    galleryTabs = new Fl_Tabs(X, Y, W, tabsH);
+    galleryTabs = new WrappedTabs(X, Y, W, tabsH);   // more rows rather than labels too small to read
     galleryTabs->box(FL_DOWN_BOX);
     int cx = X, cy = Y + 25, cw = W, ch = tabsH - 25;
     galleryTabs->client_area(cx, cy, cw, ch);

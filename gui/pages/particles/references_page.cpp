@@ -12,6 +12,7 @@
 #include "shell/output_panel.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
@@ -661,7 +662,7 @@ void Middle::widget_cb(Fl_Widget* w, void* pane) {
 
 Right::KorvexPickParticlesPretreatRight(int X, int Y, int W, int H, const char* label) : Fl_Group(X, Y, W, H, label) {
     const int tabsH = 2 * H / 3;
-    tabs = new Fl_Tabs(X, Y, W, tabsH);
+    tabs = new WrappedTabs(X, Y, W, tabsH);   // more rows rather than labels too small to read
     tabs->box(FL_DOWN_BOX);
     tabs->selection_color(FL_WHITE);
     tabs->callback(galleryTabs_cb, this);

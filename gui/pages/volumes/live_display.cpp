@@ -11,6 +11,8 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/watchers.h"
+#include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
@@ -402,7 +404,7 @@ ResultTabs buildResultTabs(int x, int y, int w, int h, const char* usedTip, Fl_C
     t.hidden = new Fl_Tabs(x, y, w, h);
     t.hidden->end();
     t.hidden->hide();
-    t.tabs = new Fl_Tabs(x, y, w, h);
+    t.tabs = new WrappedTabs(x, y, w, h);   // more rows rather than labels too small to read
     t.tabs->box(FL_DOWN_BOX);
     t.tabs->selection_color(255);
     int cx = x, cy = y + 25, cw = w, ch = h - 25;
@@ -430,6 +432,7 @@ void boldChosenTab(Fl_Tabs* tabs, std::initializer_list<Fl_Group*> pages) {
     Fl_Widget* current = tabs->value();
     if (std::find(pages.begin(), pages.end(), current) == pages.end()) return;
     for (Fl_Group* t : pages) t->labelfont(t == current ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    fitTabLabels(tabs);   // a bold label may take a tab to another row
     tabs->redraw();
 }
 

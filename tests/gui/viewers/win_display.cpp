@@ -368,6 +368,26 @@ TEST_F(DisplayTest, ANarrowDisplayKeepsItsContrastMenuWhileItFits) {
     for (KorvexDisplay* d : {wide, narrow, small}) EXPECT_TRUE(d->locationCounter->visible_r());
 }
 
+// A display whose room shrinks (a window made smaller, a tab below a row of tabs that wrapped)
+// keeps its control bar whole at its foot, the picture above it; grown again it is as built.
+TEST_F(DisplayTest, AShorterDisplayKeepsItsControlBarWhole) {
+    stack("s", 3);
+    KorvexDisplay* d = display("s", 10, 10, 400, 600);
+    window_->resizable(window_);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    const int bar = d->controlBar->h(), field = d->locationCounter->h();
+    for (const int height : {330, 660}) {
+        window_->size(window_->w(), height);
+        ASSERT_TRUE(waitDrawn(window_));
+        SCOPED_TRACE("window height " + std::to_string(height));
+        EXPECT_EQ(d->controlBar->h(), bar);
+        EXPECT_EQ(d->locationCounter->h(), field);
+        EXPECT_EQ(d->controlBar->y() + d->controlBar->h(), d->y() + d->h());
+        EXPECT_LE(d->scroll->y() + d->scroll->h(), d->controlBar->y());
+    }
+}
+
 // Three linked displays: a cancelled statistics pass falls back to Local Min/Max on the display
 // that asked; Inverse reaches every linked display and inverts the grey levels shown.
 TEST_F(DisplayTest, CancelledStatisticsAndInverseOnThreeLinkedDisplays) {

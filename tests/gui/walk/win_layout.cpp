@@ -1050,29 +1050,7 @@ struct Open {
     bool firstShown = false;
 };
 
-const std::vector<Open> kOpen = {
-    // Result tabs whose labels the fitting lowers below a size read at the user's font to keep
-    // them in one row (a row that wraps keeps them whole).
-    {14, 3, 0, "the tab ", "camera page: the display tabs drawn at 9 to 10 px (7 to 8 in the small window)", true},
-    {18, 3, 0, "the tab ", "camera page: the display tabs drawn at 9 to 10 px (7 to 8 in the small window)", true},
-    {18, 8, 1260, "the tab ", "modulation page: the result tabs drawn at 14 px in the small window", true},
-    {14, 10, 0, "the tab ", "reference page: the result tabs drawn at 11 px (9 in the small window)", true},
-    {18, 10, 0, "the tab ", "reference page: the result tabs drawn at 11 px (9 in the small window)", true},
-    {14, 11, 0, "the tab ", "reference preparation page: the result tabs drawn at 10 px (8 in the small window)", true},
-    {18, 11, 0, "the tab ", "reference preparation page: the result tabs drawn at 10 px (8 in the small window)", true},
-    {14, 16, 1260, "the tab ", "3D start-up page: the result tabs drawn at 9 px in the small window", true},
-    {18, 16, 0, "the tab ", "3D start-up page: the result tabs drawn at 12 px (9 in the small window)", true},
-    {14, 17, 1260, "the tab ", "3D refinement page: the result tabs drawn at 9 px in the small window", true},
-    {18, 17, 0, "the tab ", "3D refinement page: the result tabs drawn at 12 px (9 in the small window)", true},
-    {18, 18, 0, "the tab ", "MSA refinement page: the result tabs drawn at 14 to 15 px (12 to 14 in the small window)", true},
-    {18, 20, 0, "the tab ", "MSA page of aligned particles: the result tabs drawn at 14 to 15 px in the small window, at "
-     "15 px in the full one after its run", true},
-    {18, 4, 1260, "the tab ", "movie alignment page: the result tabs drawn at 14 px in the small window after the runs"},
-    {14, 12, 0, "the tab ", "correlation picking page: the result tabs drawn at 10 px (8 in the small window) after the runs"},
-    {18, 12, 0, "the tab ", "correlation picking page: the result tabs drawn at 10 px (8 in the small window) after the runs"},
-    {14, 18, 1260, "the tab ", "MSA refinement page: the result tabs drawn at 10 to 11 px in the small window after the run"},
-    {14, 20, 1260, "the tab ", "MSA page of aligned particles: the result tabs drawn at 11 px in the small window after the run"},
-};
+const std::vector<Open> kOpen = {};
 
 bool openCase(bool firstShown, int font, int width, const std::string& key, std::set<const Open*>& seen) {
     for (const Open& o : kOpen)
