@@ -6,6 +6,7 @@
 
 #include "../common/fake_run.h"
 #include "../common/permission_override.h"
+#include "../extraction/fake_results_port.h"
 #include "pages/picking/modulation_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -99,15 +100,7 @@ protected:
     void SetUp() override {
         ModulationRun::SetUp();
         writeProjectFile(projectFile, "0243_PICK_MODULATION_PEAKS", "p_mod_peaks");
-        results.column = modulationColumn();
-        results.options = [this] { return o; };
-        results.input = [] { return std::string("mics"); };
-        results.box = [] { return 40.0; };
-        results.clear = [this] { calls.push_back("clear"); };
-        results.store = [this](const std::string& run) {
-            calls.push_back("store " + run);
-            return true;
-        };
+        results = fakeResultsPort(modulationColumn(), o, calls);
         results.takeAllParticles = [this] {
             all = readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL");
             calls.push_back("take " + all);
@@ -115,14 +108,6 @@ protected:
         };
         results.allParticles = [this] { return all; };
         results.goodParticles = [] { return std::string(); };
-        results.showExtraction = [this] {
-            calls.push_back("show extraction");
-            return true;
-        };
-        results.showPolishing = [this](const std::string& good, const std::string& final) {
-            calls.push_back("show " + good + " " + final);
-            return true;
-        };
         results.button = port.button;
         // each program leaves its stack and key
         services.execute = [this](ProgramLists& l, int) {
