@@ -13,12 +13,6 @@ const char* const kBrowseReferences = "\nPlease browse for references file to be
 
 void alertOf(const std::string& text) { dialogs().alert(text); }
 
-bool haveProjectFile() {
-    if (!projectFile.empty()) return true;
-    alertOf("KORVEX project file not found");
-    return false;
-}
-
 bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
 
 }  // namespace
@@ -47,7 +41,7 @@ bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const 
                 if (services.popup) services.popup(why);
                 return false;
             }
-        return haveProjectFile();
+        return pickingProjectFileOpen();
     };
     steps.clear = [&] { port.clear(false, false); };
     steps.refused = alertOf;
@@ -85,7 +79,7 @@ bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const 
         if (!existingPair(mics)) return alertOf(what[0] + mics), false;
         if (!existingPair(refs)) return alertOf(what[1] + refs), false;
         port.inputLabel(s.resize ? "Resized micrograph" : "Input micrograph");
-        return haveProjectFile();
+        return pickingProjectFileOpen();
     };
     steps.clear = [&] { port.clear(false, false); };
     steps.refused = alertOf;
@@ -120,7 +114,7 @@ bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loa
     PageRunSteps steps;
     steps.page = kCorrelationPage;
     steps.check = [&] {
-        if (!haveProjectFile()) return false;
+        if (!pickingProjectFileOpen()) return false;
         if (direct) {
             mics = port.micrographs;
             refs = port.references;

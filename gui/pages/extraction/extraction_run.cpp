@@ -13,12 +13,6 @@ namespace {
 
 void paneAlert(const std::string& text) { dialogs().alert(text); }
 
-bool paneProjectOpen() {
-    if (!projectFile.empty()) return true;
-    paneAlert("KORVEX project file not found");
-    return false;
-}
-
 bool paneStackExists(const std::string& name) { return !name.empty() && korvexFileExists(name); }
 
 // A program of the result pane under the page's prefix, its answers after the head.
@@ -38,6 +32,12 @@ ProgramStep paneProgram(const char* run, const char* program, const PickingRunCh
 
 }  // namespace
 
+bool pickingProjectFileOpen() {
+    if (!projectFile.empty()) return true;
+    paneAlert("KORVEX project file not found");
+    return false;
+}
+
 bool extractionRun(const PickingResultsPort& port, const PickingRunChoices& choices, bool loadOnly,
                    const RunServices& services) {
     const PickingColumn& c = port.column;
@@ -48,7 +48,7 @@ bool extractionRun(const PickingResultsPort& port, const PickingRunChoices& choi
     PageRunSteps steps;
     steps.page = c.page;
     steps.check = [&] {
-        if (!paneProjectOpen()) return false;
+        if (!pickingProjectFileOpen()) return false;
         peaks = readProjectFile(projectFile, c.peaksKey);
         if (peaks.empty()) return paneAlert(c.peaksMissing), false;
         return true;
@@ -104,7 +104,7 @@ bool polishingRun(const PickingResultsPort& port, const PickingRunChoices& choic
     const PickingColumn& c = port.column;
     PageRunSteps steps;
     steps.page = c.page;
-    steps.check = paneProjectOpen;
+    steps.check = pickingProjectFileOpen;
     steps.clear = port.clear;
     steps.refused = paneAlert;
     steps.programs = {paneProgram("removeParticles", "kelvarn", choices, choices.recorded, [&] {

@@ -11,6 +11,9 @@
 #include "pages/common/run_cycle.h"
 #include "pages/extraction/results_port.h"
 
+// A project open; else false, with the alert that none is.
+bool pickingProjectFileOpen();
+
 // How a page's result pane runs.
 struct PickingRunChoices {
     std::string prefixAppendix;       // the search's appendix to the prefix, the runs' file names

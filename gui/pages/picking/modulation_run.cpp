@@ -7,16 +7,6 @@
 #include "shell/globals.h"
 #include "viewers/file_checks.h"
 
-namespace {
-
-bool projectFileOpen() {
-    if (!projectFile.empty()) return true;
-    dialogs().alert("KORVEX project file not found");
-    return false;
-}
-
-}  // namespace
-
 bool modulationSearchRun(const ModulationPagePort& port, bool loadOnly, const RunServices& services,
                          const std::string& distance) {
     const ModulationSettings s = port.settings();
@@ -27,7 +17,7 @@ bool modulationSearchRun(const ModulationPagePort& port, bool loadOnly, const Ru
             if (services.popup) services.popup("\nPlease browse for micrograph file to be processed.\n\n");
             return false;
         }
-        return projectFileOpen();
+        return pickingProjectFileOpen();
     };
     steps.clear = port.clear;
     steps.refused = [](const std::string& e) { dialogs().alert(e); };
