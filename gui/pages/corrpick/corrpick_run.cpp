@@ -13,12 +13,6 @@ const char* const kBrowseReferences = "\nPlease browse for references file to be
 
 void alertOf(const std::string& text) { dialogs().alert(text); }
 
-bool haveProjectFile() {
-    if (!projectFile.empty()) return true;
-    alertOf("KORVEX project file not found");
-    return false;
-}
-
 bool existingPair(const std::string& name) { return !name.empty() && korvexFileExists(name); }
 
 }  // namespace
@@ -47,7 +41,7 @@ bool correlationResizeRun(const CorrelationPagePort& port, bool loadOnly, const 
                 if (services.popup) services.popup(why);
                 return false;
             }
-        return haveProjectFile();
+        return pickingProjectFileOpen();
     };
     steps.clear = [&] { port.clear(false, false); };
     steps.refused = alertOf;
@@ -85,7 +79,7 @@ bool correlationFilterRun(const CorrelationPagePort& port, bool loadOnly, const 
         if (!existingPair(mics)) return alertOf(what[0] + mics), false;
         if (!existingPair(refs)) return alertOf(what[1] + refs), false;
         port.inputLabel(s.resize ? "Resized micrograph" : "Input micrograph");
-        return haveProjectFile();
+        return pickingProjectFileOpen();
     };
     steps.clear = [&] { port.clear(false, false); };
     steps.refused = alertOf;
@@ -120,7 +114,7 @@ bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loa
     PageRunSteps steps;
     steps.page = kCorrelationPage;
     steps.check = [&] {
-        if (!haveProjectFile()) return false;
+        if (!pickingProjectFileOpen()) return false;
         if (direct) {
             mics = port.micrographs;
             refs = port.references;
@@ -207,88 +201,25 @@ bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loa
     return runPageCycle(steps, port.button, loadOnly, services);
 }
 
+namespace {
+
+// The correlation page's result pane: its names under trammelon's prefix, kelvarn recorded into a
+// job script, whose press ends after it.
+PickingRunChoices correlationChoices() {
+    PickingRunChoices c;
+    c.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
+    c.selectedPeaksSuffix = trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt";
+    c.stopAfterJob = true;
+    return c;
+}
+
+}  // namespace
+
 bool correlationExtractionRun(const PickingResultsPort& port, bool loadOnly, const RunServices& services) {
-    const PickingColumn& c = port.column;
-    const ExtractionOptions o = port.options();
-    const std::string input = port.input();
-    const double box = port.box();
-    std::string peaks;
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = [&] {
-        if (!haveProjectFile()) return false;
-        peaks = readProjectFile(projectFile, c.peaksKey);
-        if (peaks.empty()) return alertOf(c.peaksMissing), false;
-        return true;
-    };
-    steps.clear = port.clear;
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "extractParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = cutAnswers(c, input, peaks, box);
-        return std::string();
-    };
-    kelvarn.after = [&](const PressState& press) {
-        if (!port.store("extractParticles")) return AfterRun::fail;
-        if (press.jobId != 0) return AfterRun::stop;
-        if (!port.takeAllParticles()) return AfterRun::fail;
-        if (!o.useAll) return AfterRun::next;
-        const std::string all = readProjectFile(projectFile, c.allKey);
-        if (!writeProjectFileEntries(projectFile, {{c.goodKey, all}, {kLastParticlesKey, all}}, "")) {
-            alertOf("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return AfterRun::fail;
-        }
-        return AfterRun::stop;
-    };
-    ProgramStep tolvane;
-    tolvane.run = "tolvane";
-    tolvane.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    tolvane.recorded = false;
-    tolvane.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "tolvane"};
-        lists.answers = selectionAnswers(c, port.allParticles(), o,
-                                         correlationRunPrefix(iPrefix, trammelonValues()) +
-                                             trammelonValues().PLT_PEAKS_SELECTED_SUFFIX + ".plt");
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    if (!o.useAll) steps.programs.push_back(tolvane);
-    steps.store = [] { return true; };   // stored right after kelvarn
-    steps.show = [&] {
-        if (loadOnly && !port.takeAllParticles()) return false;
-        return port.showExtraction();
-    };
-    return runPageCycle(steps, port.button, loadOnly, services);
+    return extractionRun(port, correlationChoices(), loadOnly, services);
 }
 
 bool correlationPolishingRun(const PickingResultsPort& port, std::optional<std::pair<double, double>> range,
                              bool loadOnly, const RunServices& services) {
-    const PickingColumn& c = port.column;
-    PageRunSteps steps;
-    steps.page = c.page;
-    steps.check = haveProjectFile;
-    steps.clear = port.clear;
-    steps.refused = alertOf;
-    ProgramStep kelvarn;
-    kelvarn.run = "removeParticles";
-    kelvarn.prefixAppendix = trammelonValues().PREFIX_APPENDIX;
-    kelvarn.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = polishingAnswers(c, readProjectFile(projectFile, c.goodKey), range);
-        return std::string();
-    };
-    steps.programs = {kelvarn};
-    steps.store = [&] { return port.store("removeParticles"); };
-    steps.show = [&] {
-        const ProjectKeys keys(projectFile, {c.goodKey, c.finalKey});
-        const std::string& good = keys[c.goodKey];
-        if (!existingPair(good)) return alertOf("File with good particles not found."), false;
-        const std::string& final = keys[c.finalKey];
-        if (!existingPair(final)) return alertOf("File with final particles not found."), false;
-        return port.showPolishing(good, final);
-    };
-    return runPageCycle(steps, port.button, loadOnly, services);
+    return polishingRun(port, correlationChoices(), range, loadOnly, services);
 }

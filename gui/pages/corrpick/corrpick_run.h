@@ -13,6 +13,7 @@
 
 #include "pages/common/run_cycle.h"
 #include "pages/corrpick/corrpick_logic.h"
+#include "pages/extraction/extraction_run.h"
 #include "pages/extraction/results_port.h"
 
 // The result keys of the resize and filter runs.

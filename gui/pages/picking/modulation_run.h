@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pages/common/run_cycle.h"
+#include "pages/extraction/extraction_run.h"
 #include "pages/extraction/results_port.h"
 #include "pages/picking/modulation_logic.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/fake_run.h"
+#include "../extraction/fake_results_port.h"
 #include "pages/corrpick/corrpick_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -187,28 +188,12 @@ protected:
         CorrelationRun::SetUp();
         label = "Extract Particles";
         writeProjectFile(projectFile, "0247_PICK_CORRELATION_PEAKS", "p_uncoarse.plt");
-        results.column = correlationColumn();
-        results.options = [this] { return o; };
-        results.input = [] { return std::string("mics"); };
-        results.box = [] { return 40.0; };
-        results.clear = [this] { calls.push_back("clear"); };
-        results.store = [this](const std::string& run) {
-            calls.push_back("store " + run);
-            return true;
-        };
+        results = fakeResultsPort(correlationColumn(), o, calls);
         results.takeAllParticles = [this] {
             calls.push_back("take");
             return true;
         };
         results.allParticles = [] { return std::string("p_all"); };
-        results.showExtraction = [this] {
-            calls.push_back("show extraction");
-            return true;
-        };
-        results.showPolishing = [this](const std::string& good, const std::string& final) {
-            calls.push_back("show " + good + " " + final);
-            return true;
-        };
         results.button = button();
     }
     PickingResultsPort results;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "../common/fake_run.h"
+#include "../common/permission_override.h"
+#include "../extraction/fake_results_port.h"
 #include "pages/picking/modulation_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -96,15 +100,7 @@ protected:
     void SetUp() override {
         ModulationRun::SetUp();
         writeProjectFile(projectFile, "0243_PICK_MODULATION_PEAKS", "p_mod_peaks");
-        results.column = modulationColumn();
-        results.options = [this] { return o; };
-        results.input = [] { return std::string("mics"); };
-        results.box = [] { return 40.0; };
-        results.clear = [this] { calls.push_back("clear"); };
-        results.store = [this](const std::string& run) {
-            calls.push_back("store " + run);
-            return true;
-        };
+        results = fakeResultsPort(modulationColumn(), o, calls);
         results.takeAllParticles = [this] {
             all = readProjectFile(projectFile, "0280_PICK_MODULATION_PARTICLES_ALL");
             calls.push_back("take " + all);
@@ -112,14 +108,6 @@ protected:
         };
         results.allParticles = [this] { return all; };
         results.goodParticles = [] { return std::string(); };
-        results.showExtraction = [this] {
-            calls.push_back("show extraction");
-            return true;
-        };
-        results.showPolishing = [this](const std::string& good, const std::string& final) {
-            calls.push_back("show " + good + " " + final);
-            return true;
-        };
         results.button = port.button;
         // each program leaves its stack and key
         services.execute = [this](ProgramLists& l, int) {
@@ -189,5 +177,26 @@ TEST_F(PickingResults, NoPeaksNoRunAndAMissingFinalStackNoReset) {
     EXPECT_FALSE(pickingPolishingRun(results, std::nullopt, false, services));
     EXPECT_EQ(calls, (V{"clear", "kelvarn", "store removeParticles"}));
     EXPECT_EQ(dialog.alerts.back(), "File with final particles not found.");
+    EXPECT_FALSE(resetInputFileName.test(9));
+}
+
+TEST_F(PickingResults, UseAllWhoseGoodKeysCannotBeWrittenFailsThePress) {
+    // The project folder turns read-only once the stack of all particles is taken: the good keys
+    // cannot be written, and the press must not go on to fenwold and the show as if they were.
+    permission_test::WithoutPermissionOverride noOverride;
+    o.useAll = true;
+    results.takeAllParticles = [this] {
+        all = "p_all";
+        calls.push_back("take");
+        ::chmod(dir.c_str(), 0555);
+        return true;
+    };
+    const bool ran = pickingExtractionRun(results, false, services);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(calls, (V{"clear", "kelvarn", "store extractParticles", "take"}));
+    ASSERT_FALSE(dialog.alerts.empty());
+    EXPECT_EQ(dialog.alerts.back(), "\n**ERROR: Cannot update project file " + projectFile + "\n\n");
+    EXPECT_EQ(readProjectFile(projectFile, "0281_PICK_MODULATION_PARTICLES_GOOD"), "");
     EXPECT_FALSE(resetInputFileName.test(9));
 }
