@@ -157,8 +157,7 @@ def import_page(w, fmt, files, frames=None, count=None, size=(SIZE, SIZE)):
     fx2fx converts once; 0010 and 0020 are written, the pair is sound and the page shows it."""
     w.shot("Import Micrographs", "shown")
     starts = len(w.fx2fx_starts())
-    w.click(FORMAT_MENU)
-    w.key(*(["Down"] * (FORMAT_INDEX[fmt] + 1) + ["Return"]))
+    w.pick(FORMAT_MENU, *(["Down"] * (FORMAT_INDEX[fmt] + 1) + ["Return"]))
     w.click(EDITOR)
     for i, name in enumerate(files):
         if i:
@@ -242,8 +241,7 @@ def project_page(w, base, pixel_size=1.6, records=MOVIES * FRAMES, from_import=F
         w.key("Tab")
     box = (POINT_GROUP[0] - 70, POINT_GROUP[1] - 10, POINT_GROUP[0] + 70, POINT_GROUP[1] + 10)
     empty = w.screenshot().crop(box).tobytes()
-    w.click(POINT_GROUP)
-    w.key("Down", "Return")
+    w.pick(POINT_GROUP, "Down", "Return")
     kxgui.poll(lambda: w.screenshot().crop(box).tobytes() != empty, 20, "the point group chosen")
     w.click(STORE_VALUES)
     kxgui.poll(lambda: w.keys().get("0030_MICROGRAPH_INPUT") == base, 10, "0030 in the project file")

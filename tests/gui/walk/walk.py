@@ -232,6 +232,19 @@ class Walk:
         self.gui.key(win or self.win, *keys)
         self._acted()
 
+    def pick(self, at, *keys):
+        """Opens the menu at `at` with a click and picks with the keys once the menu is drawn over
+        the window (keys sent before it is up go to the main window, and nothing is picked);
+        returns when the menu is gone. A menu's window has no class to search for: its picture
+        around and below the button tells."""
+        box = (at[0] - 60, at[1] - 10, at[0] + 60, at[1] + 60)
+        closed = self.screenshot().crop(box).tobytes()
+        self.click(at)
+        opened = kxgui.poll(lambda: (lambda p: p if p != closed else None)(self.screenshot().crop(box).tobytes()),
+                            20, "the menu open", every=0.05)
+        self.key(*keys)
+        kxgui.poll(lambda: self.screenshot().crop(box).tobytes() != opened, 20, "the menu closed", every=0.05)
+
     def type_field(self, at, text, win=None):
         """Clicks into a field, empties it and types the text (no Tab, no Return)."""
         self.click(at, win)
