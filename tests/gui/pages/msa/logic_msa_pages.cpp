@@ -1,9 +1,9 @@
 // The page table gives the MSA pages of refinement (18) and of aligned particles (20) their own
 // panes; the page after them (21) keeps the frame's plain panes.
+#include <gtest/gtest.h>
+
 #include "pages/msa/msa_page.h"
 #include "shell/pages.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
