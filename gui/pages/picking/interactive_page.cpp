@@ -17,6 +17,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
+#include "pages/picking/interactive_run.h"
 #include "pages/picking/pirellon_struct.h"
 #include "project/project_file.h"
 #include "project/project_lock.h"
@@ -55,21 +56,6 @@ void redrawMain() {
 void alert(const std::string& text) { dialogs().alert(text); }
 
 std::string picksFile() { return interactivePicksFile(iPrefix, pirellonValues()); }
-std::string markedListFile() { return interactiveMarkedListFile(iPrefix, pirellonValues()); }
-
-// A program of the page's runs: kelvarn under the run prefix, always at once (job id 0).
-ProgramStep kelvarnStep(const char* run, std::function<std::vector<std::string>()> answers) {
-    ProgramStep p;
-    p.run = run;
-    p.prefixAppendix = pirellonValues().PREFIX_APPENDIX;
-    p.recorded = false;
-    p.build = [answers = std::move(answers)](ProgramLists& lists) {
-        lists.command = {"zuno", "kelvarn"};
-        lists.answers = answers();
-        return std::string();
-    };
-    return p;
-}
 
 void clearPrintOut() {
     if (outputDisplay[kPage] != nullptr) outputDisplay[kPage]->clear();
@@ -421,55 +407,24 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
     M* m = pickParticlesInteractiveMiddleBox;
     R* r = pickParticlesInteractiveRightBox;
     if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
-    const RunServices services = shellRunServices();
-    const std::string input = l->input->text();
-    const double box = m->boxSizeBox->value();
-    PageRunSteps steps;
-    steps.page = kPage;
-    std::string cutPicks = picksFile();
-    steps.check = [&] {
-        if (!micrographToCut(input, services.popup)) return false;
-        if (loadOnly) return true;
-        // The latest clicks into the file, then the picks of locations the micrographs lack left out.
-        writeShownPicks(r->inputDisplay, picksFile());
+    InteractiveCutPort port;
+    port.input = l->input->text();
+    port.box = m->boxSizeBox->value();
+    port.locations = [l]() -> std::optional<long long> {
         const imFile* record = inputFieldHeader(*l->input);
-        std::string text;
-        if (record == nullptr || !record->valid || readTextFile(picksFile(), text) != LinesRead::ok) return true;
-        const PicksWithin within = picksWithin(text, record->imageCount);
-        if (within.leftOut == 0) return true;
-        cutPicks = cutExtension(picksFile()) + "_in_range.plt";
-        if (!replaceFileContents(cutPicks, within.text, ".korvex_picks")) {
-            alert("Cannot write the coordinates file " + cutPicks);
-            return false;
-        }
-        alert("WARNING\n\nThe coordinates file " + picksFile() + " holds " + std::to_string(within.leftOut) +
-              (within.leftOut == 1 ? " pick" : " picks") + " on locations past the " +
-              std::to_string(record->imageCount) + " of the micrographs " + input +
-              ".\nThe cut leaves them out (it reads " + cutPicks + ").");
-        return true;
+        if (record == nullptr || !record->valid) return std::nullopt;
+        return record->imageCount;
     };
-    steps.clear = [&] {
+    port.writePicks = [r] { writeShownPicks(r->inputDisplay, picksFile()); };
+    port.clear = [l, m, r] {
         m->markParticlesGroup->deactivate();
         clearPrintOut();
         l->outputPicked->text("");
         emptyTab(r->extractedParticlesTab);
         redrawMain();
     };
-    steps.refused = [](const std::string& e) { alert(e); };
-    ProgramStep kelvarn = kelvarnStep(kCutRun, [&] { return interactiveCutAnswers(input, cutPicks, box); });
-    kelvarn.before = [&](const PressState&) {
-        // The latest clicks into the file before kelvarn reads it.
-        writeShownPicks(r->inputDisplay, picksFile());
-        return true;
-    };
-    steps.programs = {kelvarn};
-    steps.store = [&] { return m->dumpToProjectFile(kCutRun); };
-    steps.show = [&] {
-        const std::string name = readProjectFile(projectFile, kInteractiveAllKey);
-        if (!korvexFileExists(name)) {
-            alert("Error opening particles file " + name);
-            return false;
-        }
+    port.store = [m](const std::string& run) { return m->dumpToProjectFile(run.c_str()); };
+    port.show = [l, m, r](const std::string& name) {
         KorvexGallery* g = tabGallery(r->displayTabs, r->extractedParticlesTab, name, "Selected particles");
         l->outputPicked->text(name);
         g->mark(true);
@@ -480,7 +435,8 @@ bool KorvexPickParticlesInteractiveRunAll(Fl_Widget* button, bool loadOnly, bool
         redrawMain();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return interactiveCutRun(port, loadOnly, shellRunServices());
 }
 
 bool KorvexPickParticlesInteractiveExtractParticlesRun(Fl_Widget* button, bool loadOnly) {
@@ -488,50 +444,20 @@ bool KorvexPickParticlesInteractiveExtractParticlesRun(Fl_Widget* button, bool l
     M* m = pickParticlesInteractiveMiddleBox;
     R* r = pickParticlesInteractiveRightBox;
     if (l == nullptr || m == nullptr || r == nullptr || button == nullptr) return false;
-    const RunServices services = shellRunServices();
-    const FinalChoice choice = button == m->useAllButton ? FinalChoice::UseAll : FinalChoice::ExtractGood;
-    const bool markBad = m->selectBadMicrographsButton->value() != 0;
-    const std::string marked = markedListFile();
-    std::string cut;
-    PageRunSteps steps;
-    steps.page = kPage;
-    steps.check = [&] {
-        cut = projectFile.empty() ? std::string() : readProjectFile(projectFile, kInteractiveAllKey);
-        if (!korvexFileExists(cut)) {
-            alert("Error opening interactive picked particles file: " + cut);
-            return false;
+    InteractiveFinalPort port;
+    port.choice = button == m->useAllButton ? FinalChoice::UseAll : FinalChoice::ExtractGood;
+    port.markBad = m->selectBadMicrographsButton->value() != 0;
+    port.marks = [r] {
+        CutGalleryMarks marks;
+        marks.tabEmpty = r->extractedParticlesTab->children() == 0;
+        if (KorvexGallery* g = marks.tabEmpty ? nullptr : galleryOf(r->extractedParticlesTab)) {
+            marks.gallery = true;
+            marks.marked = g->markedLocations;
         }
-        if (loadOnly || choice == FinalChoice::UseAll) return true;
-        if (r->extractedParticlesTab->children() == 0) return false;
-        KorvexGallery* g = galleryOf(r->extractedParticlesTab);
-        if (g == nullptr) {
-            alert("INTERNAL ERROR: Gallery not accessible.\n");
-            return false;
-        }
-        if (g->markedLocations.empty()) {
-            alert("No particles selected for extraction.\n");
-            return false;
-        }
-        if (!replaceFileContents(marked, markedListText(g->markedLocations), ".korvex_marked")) {
-            alert("Cannot write the file of marked particles: " + marked);
-            return false;
-        }
-        return true;
+        return marks;
     };
-    steps.abort = [marked] { std::remove(marked.c_str()); };
-    steps.refused = [](const std::string& e) { alert(e); };
-    steps.programs = {kelvarnStep(choice == FinalChoice::UseAll ? kUseAllRun : kExtractGoodRun,
-                                  [&] { return interactiveFinalAnswers(cut, choice, markBad, marked); })};
-    steps.store = [&] { return m->dumpToProjectFile(finalRunName(choice).c_str()); };
-    steps.failed = [](const std::string&) {
-        if (!projectFile.empty()) erodeProjectFile(projectFile, kPage);
-    };
-    steps.show = [&] {
-        const std::string final = readProjectFile(projectFile, kInteractiveFinalKey);
-        if (!korvexFileExists(final)) {
-            alert("Error opening final particles file: " + final);
-            return false;
-        }
+    port.store = [m](const std::string& run) { return m->dumpToProjectFile(run.c_str()); };
+    port.show = [l, r](const std::string& final) {
         l->outputFinal->text(final);
         KorvexGallery* g = tabGallery(r->displayTabs, r->finalParticlesTab, final, "Final particles");
         if (!g->valid) return false;
@@ -541,5 +467,6 @@ bool KorvexPickParticlesInteractiveExtractParticlesRun(Fl_Widget* button, bool l
         KorvexPickParticlesInteractiveDisableWarning();
         return true;
     };
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.button = buttonPort(button);
+    return interactiveFinalRun(port, loadOnly, shellRunServices());
 }
