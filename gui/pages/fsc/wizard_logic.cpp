@@ -3,6 +3,7 @@
 #include "pages/common/header_store.h"
 #include "pages/fsc/fsc_choices.h"
 #include "shell/auto_values.h"
+#include "shell/continue_window.h"
 #include "shell/utilities.h"
 
 #include <algorithm>

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "pages/common/page_keys.h"
-#include "shell/continue_window.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 struct AutoValuesRecord;
+struct continueButtonStruct;
 
 constexpr int kFscWizardPage = 22;
 constexpr int kWordSymmetryCode = 60;   // the point group's code, byte 236 of a header record

@@ -7,6 +7,7 @@
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
 #include "pages/fsc/fsc_page_parts.h"
+#include "pages/fsc/wizard_run.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
@@ -825,86 +826,50 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
     if (runButton == nullptr || l == nullptr || m == nullptr || r == nullptr) return false;
     const bool reconstruction = runButton == m->reconstructionRun;
     if (!reconstruction && runButton != m->fscOnlyRun) return false;
-    const WizardFscValues v = wizardFscPageValues();
     KorvexInpFile* input = reconstruction ? l->classAverages : l->subVolumes;
-    const RunServices services = shellRunServices();
-    bool galleryFailed = false;
-    PageRunSteps steps;
-    steps.page = WizardChild;
-    steps.check = [&] {
-        if (input->text().empty()) {
-            if (services.popup)
-                services.popup(reconstruction ? "\nPlease browse for input (best) class averages file.\n\n"
-                                              : "\nPlease browse for input 3D sub-volumes file.\n\n");
-            return false;
-        }
-        if (KorvexFSCFileCheckRequiredHeaderValues(input) == 0) return false;
-        if (fscInputRecord(input).file == nullptr) {
-            // ostrevan needs the symmetry code of the header's first record
-            dialogs().alert("Error reading KORVEX header file: " + input->text());
-            return false;
-        }
-        return true;
+    WizardFscPort port;
+    port.values = wizardFscPageValues();
+    port.reconstruction = reconstruction;
+    port.input = input->text();
+    port.headerValuesComplete = [input] { return KorvexFSCFileCheckRequiredHeaderValues(input) != 0; };
+    port.symmetryCode = [input]() -> std::optional<long long> {
+        const FscInputRecord record = fscInputRecord(input);
+        if (record.file == nullptr) return std::nullopt;
+        return headerInt(*record.file, 1, kWordSymmetryCode);
     };
-    steps.clear = [&] {
+    port.clear = [r, reconstruction] {
         if (KorvexOutput* out = fscPrintout()) out->clear();
         for (Fl_Group* g : {r->resultClassAverages, r->resultReprojections, r->halfBitTab, r->sigmaTab}) g->clear();
         FSCHalfBitPlots.clear();
         FSCSigmaPlots.clear();
         showKorvexVolcmpCorrelationGalleries(reconstruction ? 1 : 2);
     };
-    ProgramStep ostrevan;
-    ostrevan.run = reconstruction ? kFscRunReconstruction : kFscRunFscOnly;
-    ostrevan.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "ostrevan"};
-        const FscInputRecord record = fscInputRecord(input);
-        if (record.file == nullptr) return std::string("Error reading KORVEX header file: ") + input->text();
-        const long long code = headerInt(*record.file, 1, kWordSymmetryCode);
-        lists.answers = wizardFscAnswers(v, reconstruction, code);
-        return std::string();
+    port.store = [m](const std::string& run) { return m->dumpToProjectFile(run); };
+    port.setOutput = [l](WizardFscOutput field, const std::string& name) {
+        switch (field) {
+            case WizardFscOutput::volumes: l->volumesOutput->text(name); break;
+            case WizardFscOutput::reprojections: l->reproOutput->text(name); break;
+            case WizardFscOutput::plt: l->pltOutput->text(name); break;
+        }
     };
-    steps.programs = {ostrevan};
-    steps.store = [&] { return m->dumpToProjectFile(reconstruction ? kFscRunReconstruction : kFscRunFscOnly); };
-    steps.show = [&] {
-        const ProjectKeys keys(projectFile, {"0540_FSC_3D_VOLUME_FILE", "0550_FSC_3D_REPRO_FILE", "0560_FSC_PLT_FILE"});
-        const std::string& volumes = keys["0540_FSC_3D_VOLUME_FILE"];
-        const std::string& repro = keys["0550_FSC_3D_REPRO_FILE"];
-        if (reconstruction) {
-            if (!korvexFileExists(volumes)) {
-                dialogs().alert("Error opening output file with 3D sub-volumes");
-                return false;
-            }
-            l->volumesOutput->text(volumes);
-            if (!korvexFileExists(repro)) {
-                dialogs().alert("Error opening output file with reprojections of the 3D sub-volumes");
-                return false;
-            }
-            l->reproOutput->text(repro);
-        }
-        const std::string& plt = keys["0560_FSC_PLT_FILE"];
-        if (plt.empty() || !plotExists(plt)) {
-            dialogs().alert("Error opening PLT file with the output FSC curves");
-            return false;
-        }
-        const std::string pltName = cutExtension(plt) + ".plt";
-        l->pltOutput->text(pltName);
-        if (reconstruction) {
+    port.galleryTabs = [r](bool shown) {
+        if (shown) {
             r->resultTabs->insert(*r->resultClassAverages, 0);
             r->resultTabs->insert(*r->resultReprojections, 1);
-            if (!korvexFileExists(v.classAverages)) {
-                dialogs().alert("Error opening KORVEX file: " + v.classAverages);
-                return false;
-            }
-            KorvexGallery* a = resultGallery(r->resultClassAverages, v.classAverages, "Class averages");
-            a->tooltip(kClassAveragesShown);
-            KorvexGallery* b = resultGallery(r->resultReprojections, repro, "Re-Projections");
-            a->syncControls(b);
-            b->syncControls(a);
-            galleryFailed = !a->valid || !b->valid;
         } else {
             r->parking->add(r->resultClassAverages);
             r->parking->add(r->resultReprojections);
         }
+    };
+    port.showGalleries = [r](const std::string& averages, const std::string& repro) {
+        KorvexGallery* a = resultGallery(r->resultClassAverages, averages, "Class averages");
+        a->tooltip(kClassAveragesShown);
+        KorvexGallery* b = resultGallery(r->resultReprojections, repro, "Re-Projections");
+        a->syncControls(b);
+        b->syncControls(a);
+        return a->valid && b->valid;
+    };
+    port.showCurves = [r](const std::string& pltName) {
         FSCPlotStruct plots;
         if (!fillFscTabs(pltName, *r->halfBitTab, *r->sigmaTab, FscWording::FscPages, plots)) return false;
         FSCHalfBitPlots = plots.halfBit;
@@ -920,9 +885,10 @@ bool FSCRun(Fl_Widget* runButton, bool loadOnly) {
         r->resultTabs->do_callback();
         KorvexVolcmpCorrelationAddHandlerToWizard();
         if (iWindow != nullptr) iWindow->redraw();
-        return !galleryFailed;
+        return true;
     };
-    return runPageCycle(steps, buttonPort(runButton), loadOnly, services);
+    port.button = buttonPort(runButton);
+    return wizardFscRun(port, loadOnly, shellRunServices());
 }
 
 // ================================ the makers ================================

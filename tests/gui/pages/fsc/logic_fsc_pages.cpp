@@ -15,6 +15,7 @@
 #include "pages/fsc/wizard_logic.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
+#include "shell/continue_window.h"
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
 
