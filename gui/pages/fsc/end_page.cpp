@@ -2,6 +2,7 @@
 
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/end_logic.h"
+#include "pages/fsc/end_run.h"
 #include "project/papers.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -14,8 +15,6 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Shared_Image.H>
-
-#include <sys/stat.h>
 
 Fl_Shared_Image* KorvexFinalImage = nullptr;
 
@@ -41,11 +40,6 @@ void emptyDisplayGroup(Fl_Group* group) {
     if (group == nullptr) return;
     if (korvexPaperBox != nullptr && korvexPaperBox->parent() == group) group->remove(korvexPaperBox);
     group->clear();
-}
-
-bool regularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -128,58 +122,35 @@ void KorvexFinalImageBox::resize(int x, int y, int w, int h) {
 }
 
 void KorvexShowOption(const std::string& option, Fl_Widget* button) {
-    if (WizardChild == 0) return;
-    const RunServices services = shellRunServices();
     Fl_Group* group = finalDisplayGroup();
-    PageRunSteps steps;
-    steps.page = WizardChild;
-    steps.clear = [group] {
+    EndPagePort port;
+    port.clear = [group] {
         if (KorvexOutput* out = endPrintout()) out->clear();
         emptyDisplayGroup(group);
     };
-    ProgramStep pellwick;
-    pellwick.run = "pellwick";
-    pellwick.head = false;
-    pellwick.recorded = false;
-    pellwick.build = [&option](ProgramLists& lists) {
-        lists.command = {"misc", "pellwick"};
-        lists.answers = pellwickAnswers(option);
-        return std::string();
-    };
-    steps.programs = {pellwick};
-    steps.abortEntries = {};
-    steps.abort = [] {
-        if (iWindow != nullptr) iWindow->redraw();
-    };
-    steps.show = [group, &option] {
-        if (group == nullptr) return true;
+    port.show = [group](const std::string& picture, const std::string& quotation) {
+        if (group == nullptr) return;
         releaseFinalImage();
-        const std::string path = returnExecutablePath() + "/" + endPictureOf(option);
-        if (!regularFile(path)) return true;   // no picture: nothing shown
-        KorvexFinalImage = Fl_Shared_Image::get(path.c_str());
+        if (picture.empty()) return;
+        KorvexFinalImage = Fl_Shared_Image::get(picture.c_str());
         if (KorvexFinalImage == nullptr || KorvexFinalImage->w() < 1 || KorvexFinalImage->h() < 1) {
             releaseFinalImage();
-            return true;
+            return;
         }
         Fl_Group* const saved = Fl_Group::current();
         Fl_Group::current(nullptr);
         auto* box = new KorvexFinalImageBox(group->x(), group->y(), group->w(), group->h());
         Fl_Group::current(saved);
-        group->copy_tooltip(endQuotationOf(option).c_str());
+        group->copy_tooltip(quotation.c_str());
         box->setPicture(KorvexFinalImage);
         group->add(box);
         if (iWindow != nullptr) iWindow->redraw();
-        return true;
     };
-    // The buttons keep their labels: while pellwick runs, a press of the one that started it is
-    // the run's Abort press.
-    RunButtonPort port;
-    port.label = [page = steps.page, running = services.programRunning] {
-        return std::string(running && running(page) ? "Abort" : "");
+    port.redraw = [] {
+        if (iWindow != nullptr) iWindow->redraw();
     };
-    port.setLabel = [](const std::string&) {};
-    port.widget = button;
-    runPageCycle(steps, port, false, services);
+    port.stopButton = button;
+    endOptionRun(option, port, shellRunServices());
 }
 
 void KorvexShowPaperBox() {
