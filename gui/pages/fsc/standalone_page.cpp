@@ -7,6 +7,7 @@
 #include "pages/common/run_cycle.h"
 #include "pages/fsc/fsc_choices.h"
 #include "pages/fsc/fsc_page_parts.h"
+#include "pages/fsc/standalone_run.h"
 #include "pages/fsc/volume_range.h"
 #include "pages/fsc/wizard_logic.h"
 #include "shell/auto_values.h"
@@ -573,63 +574,26 @@ bool FSCRunStandalone(Fl_Widget* runButton) {
     auto* m = volcmpCorrelationStandaloneMiddleBox;
     auto* r = volcmpCorrelationStandaloneRightBox;
     if (runButton == nullptr || l == nullptr || m == nullptr || r == nullptr) return false;
-    StandaloneValues v = standalonePageValues();
-    const RunServices services = shellRunServices();
-    std::string outputAnswer;
-    PageRunSteps steps;
-    steps.page = WizardChild;
-    steps.abortEntries = {};
-    steps.check = [&] {
-        // Volumes sampled differently give curves on no common scale: nothing runs.
-        const StandalonePixelSizes sizes = standalonePixelSizes(inputPixelSizes(v), v.voxelSize);
-        if (!sizes.refusal.empty()) {
-            dialogs().alert(sizes.refusal);
-            return false;
-        }
-        if (!(v.voxelSize > 0) && sizes.agreed > 0) {
-            v.voxelSize = sizes.agreed;
-            m->voxelSize->value(v.voxelSize);
-        }
-        std::string refusal;
-        standaloneAnswers(v, [](const std::string& n) { return korvexFileExists(n); }, refusal);
-        if (refusal.empty()) return true;
-        if (services.popup) services.popup(refusal);
-        return false;
-    };
-    steps.clear = [&] {
+    StandaloneFscPort port;
+    port.values = standalonePageValues();
+    port.pixelSizes = inputPixelSizes;
+    port.setVoxelSize = [m](double size) { m->voxelSize->value(size); };
+    port.clear = [r, mode = port.values.mode] {
         if (KorvexOutput* out = fscPrintout()) out->clear();
-        FscTabSet& set = r->setOf(v.mode);
+        FscTabSet& set = r->setOf(mode);
         set.plots = FSCPlotStruct{};
         set.halfBitTab->clear();
         set.sigmaTab->clear();
     };
-    ProgramStep volcmp;
-    volcmp.run = "volcmp";
-    volcmp.head = false;
-    volcmp.recorded = false;
-    volcmp.build = [&](ProgramLists& lists) {
-        std::string refusal;
-        lists.command = {"threed", "volcmp"};
-        lists.arguments = {"GUI_FSC"};
-        lists.answers = standaloneAnswers(v, [](const std::string& n) { return korvexFileExists(n); }, refusal);
-        if (!lists.answers.empty()) outputAnswer = standaloneOutputAnswer(*standaloneInputs(v).front().name);
-        return refusal;
-    };
-    volcmp.after = [&](const PressState&) {
-        if (plotExists(outputAnswer)) return AfterRun::next;
-        dialogs().alert("Error opening PLT file with the output FSC curves");
-        return AfterRun::fail;
-    };
-    steps.programs = {volcmp};
-    steps.show = [&] {
-        const std::string plt = standalonePltName(outputAnswer);
+    port.setOutputs = [l](const std::string& plt, const std::string& csv) {
         l->pltOutput->text(plt);
-        l->csvOutput->text(standaloneCsvName(outputAnswer));
+        l->csvOutput->text(csv);
         for (KorvexOutFile* f : {l->pltOutput, l->csvOutput})
             if (f->input != nullptr) f->input->do_callback();
-        return korvexVolcmpCorrelationStandaloneShowPlots(plt);
     };
-    return runPageCycle(steps, buttonPort(runButton), false, services);
+    port.showCurves = korvexVolcmpCorrelationStandaloneShowPlots;
+    port.button = buttonPort(runButton);
+    return standaloneFscRun(port, shellRunServices());
 }
 
 bool korvexVolcmpCorrelationStandaloneShowPlots(const std::string& pltPath) {
