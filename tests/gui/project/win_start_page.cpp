@@ -274,7 +274,10 @@ TEST_F(StartPageTest, ReturnOnANewDirectoryOffersToMakeIt) {
             EXPECT_TRUE(pane_->projectName->active());
         }
         if (c.alert) {
-            ASSERT_EQ(dialogs_.alerts.size(), 1U);
+            std::string all;
+            for (const std::string& a : dialogs_.alerts) all += "[" + a + "]";
+            ASSERT_EQ(dialogs_.alerts.size(), 1U)
+                << all << ", the focus " << (Fl::focus() == pane_->cwdInput ? "in" : "out of") << " the field";
             EXPECT_EQ(dialogs_.alerts[0].rfind(c.alert, 0), 0U) << dialogs_.alerts[0];
         } else {
             EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
