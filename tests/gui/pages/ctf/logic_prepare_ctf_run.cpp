@@ -155,3 +155,15 @@ TEST_F(PrepareCTFRunTest, ReplayRefusesAResultRewrittenSinceTheRun) {
     EXPECT_EQ(calls[2].rfind("alert", 0), 0u);
     EXPECT_EQ(command, (V{"zuno", "pellanor"}));   // from the first run: the replay starts nothing
 }
+
+TEST_F(PrepareCTFRunTest, AViewThatCannotBeBuiltLeavesTheFollowUpsAndTheCTFOption) {
+    port.views = [this](PrepareCTFMode) {
+        calls.push_back("views");
+        return false;
+    };
+    s.msaEigenfilter = true;
+    EXPECT_FALSE(prepareCTFRun(port, PrepareCTFMode::doItAll, false, services));
+    EXPECT_EQ(calls.back(), "views");
+    EXPECT_EQ(readProjectFile(projectFile, kOptionKey), "");
+    EXPECT_FALSE(resetInputFileName.test(7));
+}
