@@ -22,6 +22,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
+#include "pages/ctf/prepare_ctf_run.h"
 #include "pages/ctf/prepare_ctf_state.h"
 #include "pages/ctf/required_header_windows.h"
 #include "plot/plot_widget.h"
@@ -719,29 +720,10 @@ void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
 
 namespace {
 
-// While a Load replays the stored run, each result pair must be the one the page showed: the page
-// keeps the stamps of its pairs after every good run.
-bool replaying = false;
-
-const std::vector<std::string>& resultKeys() {
-    static const std::vector<std::string> keys = {
-        "0159_MICROGRAPH_AMPLITUDES_SUM", "0165_MICROGRAPH_AMPLITUDES_PREPARED", "0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES",
-        "0190_MICROGRAPH_AMPLITUDES_EIGENFILT", "0200_MICROGRAPH_AMPLITUDES_CLASSUMS"};
-    return keys;
-}
-
 // The pair a result key names; false, after the alert, when a Load finds it rewritten since the
 // page's run.
 bool resultName(const char* key, std::string& name) {
-    name = readProjectFile(projectFile, key);
-    if (!replaying) return true;
-    const KeptResult kept = keptResult(projectFile, kPrepareCTFPage, key);
-    if (kept.state == KeptResult::rewritten) {
-        dialogs().alert(kept.message);
-        return false;
-    }
-    if (kept.state == KeptResult::same) name = kept.name;
-    return true;
+    return prepareCTFResultName(key, name, [](const std::string& m) { dialogs().alert(m); });
 }
 
 void deleteOverlays(KorvexPrepareCTFCorrectionRight* r) {
@@ -966,80 +948,31 @@ void prepareCTFCorrectionClearLowerGallery() {
 
 bool KorvexPrepareCTFCorrectionRun(Fl_Widget* button, PrepareCTFMode mode, bool loadOnly) {
     if (!panes() || button == nullptr) return false;
-    const RunServices services = shellRunServices();
-    const PrepareCTFSettings s = prepareCTFPageSettings();
-    std::string eigenimages;
-    PageRunSteps steps;
-    steps.page = kPrepareCTFPage;
-    steps.check = [&] {
-        if (prepareCTFCorrectionLeftBox == nullptr) return false;
-        if (s.input.empty()) {
-            if (services.popup) services.popup("\nPlease browse for files to be prepared.\n\n");
-            return false;
-        }
-        if (!KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(prepareCTFCorrectionLeftBox->input,
-                                                                          loadOnly ? nullptr : button))
-            return false;
-        if (mode == PrepareCTFMode::eigenfilterAmplitudes) {
-            eigenimages = readProjectFile(projectFile, "0170_MICROGRAPH_AMPLITUDES_EIGENIMAGES");
-            if (!korvexFileExists(eigenimages)) {
-                dialogs().alert("**ERROR, Prepared micrograph eigenfiltered amplitudes file does not exist\n" + eigenimages);
-                return false;
-            }
-        }
-        return true;
+    PrepareCTFPagePort port;
+    port.settings = prepareCTFPageSettings;
+    port.headerValues = [button](bool press) {
+        return prepareCTFCorrectionLeftBox != nullptr &&
+               KorvexPrepareCTFCorrectionInputFileCheckRequiredHeaderValues(prepareCTFCorrectionLeftBox->input,
+                                                                            press ? button : nullptr);
     };
-    steps.clear = clearOutput;
-    steps.refused = [](const std::string& error) { dialogs().alert(error); };
-    ProgramStep pellanor;
-    pellanor.run = prepareCTFModeWord(mode);
-    pellanor.build = [&](ProgramLists& lists) {
-        lists.command = {"zuno", "pellanor"};
-        lists.answers = prepareCTFAnswers(mode, s, prepareCTFValues(), eigenimages);
-        return std::string();
-    };
-    steps.programs = {pellanor};
-    steps.store = [&] {
-        if (!storePageKeys(projectFile, prepareCTFPageKeys(s, prepareCTFModeWord(mode)))) return false;
-        if (!writeProjectFileEntries(projectFile, prepareCTFRadiusEntries(s), "") ||
-            !keepResults(projectFile, kPrepareCTFPage, resultKeys())) {
-            dialogs().alert("\n**ERROR: Cannot update project file " + projectFile + "\n\n");
-            return false;
-        }
+    port.clear = clearOutput;
+    port.stored = [] {
         if (loadButton != nullptr) loadButton->activate();
-        return true;
     };
-    steps.show = [&] {
-        if (!panes()) return false;
-        std::string amplitudes;
-        if (!resultName("0165_MICROGRAPH_AMPLITUDES_PREPARED", amplitudes)) return false;
-        if (!korvexFileExists(amplitudes)) {
-            dialogs().alert("**ERROR, Prepared micrograph amplitudes file does not exist\n" + amplitudes);
-            return false;
-        }
-        prepareCTFCorrectionLeftBox->amplitudesFile->text(amplitudes);
+    port.panes = panes;
+    port.amplitudes = [](const std::string& name) { prepareCTFCorrectionLeftBox->amplitudesFile->text(name); };
+    port.views = [](PrepareCTFMode m) {
         if (!KorvexPrepareCTFCorrectionUpperGroup()) return false;
-        const bool shown = mode == PrepareCTFMode::createAmplitudes ? KorvexPrepareCTFCorrectionDisplayAmplitudes()
-                                                                     : KorvexPrepareCTFCorrectionDisplayEigenimages();
-        if (!shown || !panes()) return false;
+        return m == PrepareCTFMode::createAmplitudes ? KorvexPrepareCTFCorrectionDisplayAmplitudes()
+                                                     : KorvexPrepareCTFCorrectionDisplayEigenimages();
+    };
+    port.followUps = [](const PrepareCTFFollowUps& f) {
         M* m = prepareCTFCorrectionMiddleBox;
-        const PrepareCTFFollowUps f = prepareCTFFollowUps(mode);
         activeWhen(m->msaRunButton, f.msaRunActive);
         activeWhen(m->msaOnlyButton, f.msaOnlyActive);
-        // The option for the CTF page; a Load that finds it stored leaves the file alone (any
-        // write puts the file's lines into their sorted order).
-        const std::string option = prepareCTFInputOption(mode, s.msaEigenfilter, s.msaClassify);
-        const char* const optionKey = "0210_CTF_CORRECT_INPUT_OPTION";
-        if (!option.empty() && readProjectFile(projectFile, optionKey) != option)
-            writeProjectFileEntries(projectFile, {{optionKey, option}}, "");
-        return true;
     };
-    steps.resetPage = kPrepareCTFPage + 1;
-    const bool saved = replaying;
-    replaying = loadOnly;
-    const bool done = runPageCycle(steps, buttonPort(button), loadOnly, services);
-    replaying = saved;
-    return done;
+    port.button = buttonPort(button);
+    return prepareCTFRun(port, mode, loadOnly, shellRunServices());
 }
 
 // ================================ the page keys ================================

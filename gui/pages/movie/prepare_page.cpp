@@ -5,6 +5,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/common/run_cycle.h"
+#include "pages/movie/prepare_run.h"
 #include "pages/movie/prepare_state.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
@@ -42,7 +43,6 @@ KorvexPrepareMicrographRight* prepareMicrographRightBox = nullptr;
 namespace {
 
 constexpr int kPreparePage = 5;
-const char* const kPrepareResultKey = "0110_MICROGRAPH_PREPARED";
 
 KorvexDisplay* prepTopDisplay = nullptr;
 KorvexDisplay* prepBottomDisplay = nullptr;
@@ -683,42 +683,15 @@ void prepTooltip(KorvexDisplay* d, const std::string& text) {
     if (d->pickingView) d->pickingView->copy_tooltip(text.c_str());
 }
 
-// The result step: the prepared pair named by the result key below the input, linked when they
-// match, and the output's summary.
-bool showPreparedResult() {
+// The result step's displays: the input above the prepared pair, linked when the plan says so,
+// and the output's summary.
+bool showPreparedDisplays(const PrepareResultPlan& plan, const std::string& output) {
     KorvexPrepareMicrographLeft* l = prepareMicrographLeftBox;
     KorvexPrepareMicrographRight* r = prepareMicrographRightBox;
     if (!l || !r) return false;
     // The summary line shows this text by reference: it lives as long as the page.
     static std::string outDim;
-    const std::string output = readProjectFile(projectFile, kPrepareResultKey);
-    if (!korvexFileExists(output)) {
-        dialogs().alert(prepareMissingResultAlert(output));
-        return false;
-    }
-    l->outputFile->text(output);
-    PrepareRecord out;
-    {
-        const GetHeader header(output.c_str(), 1);
-        if (!header.file.headerWords) {
-            dialogs().alert(prepareUnreadableResultAlert(output));
-            return false;
-        }
-        const imFile& f = header.file;
-        out = {static_cast<std::int64_t>(headerInt(f, 1, 2)) + 1, headerInt(f, 1, 13), headerInt(f, 1, 14),
-               headerInt(f, 1, 74)};
-    }
-    // The prepared pair holds what its header promises, at a size one picture holds: the input is
-    // shown at that size.
-    if (!pairHoldsItsImages(output)) return false;
-    if (!pictureSizeFits(out.pixels, out.lines)) {
-        dialogs().alert("**ERROR: Can not show KORVEX file " + output + " at " + std::to_string(out.pixels) + " x " +
-                        std::to_string(out.lines) + " pixels");
-        return false;
-    }
     const PrepareValues v = prepareValuesOfPage();
-    const PrepareResultPlan plan = prepareResultPlan(v, prepareInputRecord(), out);
-
     Fl_Group* g = r->displayGroup;
     g->clear();
     prepTopDisplay = prepBottomDisplay = nullptr;
@@ -750,38 +723,19 @@ bool showPreparedResult() {
 
 bool KorvexPrepareMicrographRun(Fl_Widget* button, bool loadOnly) {
     if (!button || !prepareMicrographLeftBox || !prepareMicrographMiddleBox || !prepareMicrographRightBox) return false;
-    const RunServices services = shellRunServices();
-    PageRunSteps steps;
-    steps.page = kPreparePage;
-    steps.check = [loadOnly, &services] {
-        const PrepareValues v = prepareValuesOfPage();
-        if (v.input.empty()) {
-            if (services.popup) services.popup(kPrepareEmptyInputPopup);
-            return false;
-        }
-        // A replay with the final resize on needs the prepared pair the result key names.
-        if (loadOnly && v.resizeFinal && !korvexFileExists(readProjectFile(projectFile, kPrepareResultKey))) {
-            dialogs().alert(kPrepareMissingOutputAlert);
-            return false;
-        }
-        return true;
-    };
-    steps.clear = [] {
+    PreparePagePort port;
+    port.values = prepareValuesOfPage;
+    port.inputRecord = prepareInputRecord;
+    port.leftPaneShown = [] { return prepareMicrographLeftBox && prepareMicrographLeftBox->visible() != 0; };
+    port.clear = [] {
         if (outputDisplay[kPreparePage]) outputDisplay[kPreparePage]->buffer()->text("");
         prepareMicrographRightBox->displayGroup->clear();
         prepTopDisplay = prepBottomDisplay = nullptr;
         prepRedraw();
     };
-    ProgramStep dovrance;
-    dovrance.run = kPrepareRunName;
-    dovrance.build = [](ProgramLists& lists) {
-        lists.command = {"zuno", "dovrance"};
-        lists.answers = prepareAnswers(prepareValuesOfPage(), prepareMicrographLeftBox->visible() != 0);
-        return std::string();
-    };
-    steps.programs = {dovrance};
-    steps.store = [] { return prepareMicrographMiddleBox->dumpToProjectFile(kPrepareRunName); };
-    steps.show = showPreparedResult;
-    steps.resetPage = kPreparePage + 1;
-    return runPageCycle(steps, buttonPort(button), loadOnly, services);
+    port.store = [](const std::string& run) { return prepareMicrographMiddleBox->dumpToProjectFile(run.c_str()); };
+    port.output = [](const std::string& output) { prepareMicrographLeftBox->outputFile->text(output); };
+    port.show = showPreparedDisplays;
+    port.button = buttonPort(button);
+    return prepareMicrographRun(port, loadOnly, shellRunServices());
 }

@@ -1,5 +1,6 @@
 // The page table gives the MSA pages of refinement (18) and of aligned particles (20) their own
 // panes; the page after them (21) keeps the frame's plain panes.
+// The test header first: the window headers bring X11's macros (None), which break it.
 #include <gtest/gtest.h>
 
 #include "pages/msa/msa_page.h"
