@@ -621,6 +621,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
 
     const int Y = showControls ? y + h - BH : y + 2;
     controlBar = new Fl_Group(x + 2, Y, W, BH);
+    controlBarHeight = BH;
     {
         const int cx = x + 2 + bar.contrastX, cw = bar.contrastWidth;
         auto* part = new Fl_Group(cx, Y, cw, BH);
@@ -1071,11 +1072,11 @@ void KorvexDisplay::draw() {
 
 void KorvexDisplay::resize(int X, int Y, int W, int H) {
     // the toolkit scales every part alike: a shorter display would squeeze its bar's fields and
-    // counter below the height of their text
-    const int barHeight = controlBar ? controlBar->h() : 0;
+    // counter below the height of their text; the bar keeps the height it was built with (one
+    // cut by a very short display gets it back when the display grows)
     Fl_Group::resize(X, Y, W, H);
     if (!showControls || controlBar == nullptr || scroll == nullptr) return;
-    const int bar = std::min(barHeight, std::max(H - 4, 0));
+    const int bar = std::min(controlBarHeight, std::max(H - 4, 0));
     controlBar->resize(controlBar->x(), Y + H - bar, controlBar->w(), bar);
     scroll->resize(scroll->x(), Y + 2, scroll->w(), std::max(H - bar - 4, 0));
 }

@@ -181,6 +181,7 @@ public:
     Fl_Counter* locationCounter = nullptr;
     KorvexDisplayZoom* zoomSlider = nullptr;
     Fl_Group* controlBar = nullptr;
+    int controlBarHeight = 0;   // as built: a resize gives the bar this height back
     bool showControls = true;
     Fl_Box* locationLabel = nullptr;
     Fl_Group* contrastGroup = nullptr;

@@ -31,7 +31,7 @@ std::vector<std::string>& damagedEntries() {
 }
 
 // One alert for the damage a load met; true when there was any.
-bool nameDamage(std::vector<std::string> lines) {
+bool nameDamage(const std::vector<std::string>& lines) {
     if (lines.empty()) return false;
     std::string message = "\n**ERROR: Load: the project file holds a damaged entry of this page:\n";
     for (const std::string& line : lines) message += "\n" + line;

@@ -386,6 +386,14 @@ TEST_F(DisplayTest, AShorterDisplayKeepsItsControlBarWhole) {
         EXPECT_EQ(d->controlBar->y() + d->controlBar->h(), d->y() + d->h());
         EXPECT_LE(d->scroll->y() + d->scroll->h(), d->controlBar->y());
     }
+    // a display too short for its bar cuts it, and gives it its whole height back as it grows
+    window_->size(window_->w(), 24);
+    ASSERT_TRUE(waitDrawn(window_));
+    EXPECT_LT(d->controlBar->h(), bar);
+    window_->size(window_->w(), 660);
+    ASSERT_TRUE(waitDrawn(window_));
+    EXPECT_EQ(d->controlBar->h(), bar);
+    EXPECT_EQ(d->locationCounter->h(), field);
 }
 
 // Three linked displays: a cancelled statistics pass falls back to Local Min/Max on the display
