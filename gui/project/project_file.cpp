@@ -89,7 +89,7 @@ Rewrite rewriteProjectFile(const std::string& file, const std::function<void(std
         // Also when the old file only lacked its last line feed: nothing to write then.
         return Rewrite::done;
     }
-    return replaceFileContents(file, after, ".korvex_project_rewrite") ? Rewrite::done : Rewrite::failed;
+    return replaceFileContents(file, after, kProjectRewriteStem) ? Rewrite::done : Rewrite::failed;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ const char* const kPrefixForbidden = "\\/:?\"<>|*.!$";
 namespace {
 
 const std::string kProjectFileHead = ".korvex_project_";
+// A project file is rewritten through a temporary beside it, whose name begins with the project
+// file's head: it is no project of its own, neither while the rewrite runs nor when one was cut off.
+const std::string kRewriteHead = std::string(kProjectRewriteStem) + "_";
 
 bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
@@ -40,7 +43,7 @@ std::vector<std::string> projectFilesOf(const std::string& directory) {
         std::string name = list[i]->d_name;
         // The toolkit marks directories with a trailing "/".
         if (!name.empty() && name.back() == '/') continue;
-        if (startsWith(name, kProjectFileHead)) files.push_back(name);
+        if (startsWith(name, kProjectFileHead) && !startsWith(name, kRewriteHead)) files.push_back(name);
     }
     if (n > 0) fl_filename_free_list(&list, n);
     return files;
@@ -57,7 +60,9 @@ ProjectListing readProjectEntries(const std::string& directory) {
     ProjectListing listing;
     for (const std::string& name : projectFilesOf(directory)) {
         std::vector<std::string> lines;
-        if (readTextLines(joined(directory, name), lines) != LinesRead::ok) {
+        const LinesRead read = readTextLines(joined(directory, name), lines);
+        if (read == LinesRead::missing) continue;   // removed since the folder was listed
+        if (read != LinesRead::ok) {
             listing.unreadable.push_back(name);
             continue;
         }
@@ -135,7 +140,7 @@ bool updateProjectFileLine(const std::string& file, const std::string& key, cons
         }
     }
     if (!replaced) lines.push_back(key + value);
-    return replaceFileContents(file, joinLines(lines), ".korvex_project_rewrite");
+    return replaceFileContents(file, joinLines(lines), kProjectRewriteStem);
 }
 
 bool projectHasPendingJob(const std::string& file) {
@@ -150,7 +155,9 @@ std::string projectFileWithName(const std::string& directory, const std::string&
     if (unreadable) *unreadable = false;
     for (const std::string& file : projectFilesOf(directory)) {
         std::vector<std::string> lines;
-        if (readTextLines(joined(directory, file), lines) != LinesRead::ok) {
+        const LinesRead read = readTextLines(joined(directory, file), lines);
+        if (read == LinesRead::missing) continue;   // removed since the folder was listed
+        if (read != LinesRead::ok) {
             // Skipped like the listing skips it; the others may still hold the name.
             if (unreadable) *unreadable = true;
             continue;

@@ -101,6 +101,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+const char* const kProjectRewriteStem = ".korvex_project_rewrite";
+
 bool replaceFileContents(const std::string& file, const std::string& content, const std::string& stem) {
     if (file.empty()) return false;
     std::string target = file;

@@ -46,6 +46,9 @@ LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines
 // on any failure.
 bool replaceFileContents(const std::string& file, const std::string& content,
                          const std::string& stem = ".korvex_rewrite");
+// The stem of the temporary a project file is rewritten through ("_XXXXXX" follows it): the
+// project listing passes over such names.
+extern const char* const kProjectRewriteStem;   // ".korvex_project_rewrite"
 
 // The lines joined, each followed by a line feed.
 std::string joinLines(const std::vector<std::string>& lines);

@@ -1,6 +1,7 @@
 // The projects of a working directory as the start page lists, creates, renames and removes them,
 // and the rules of the file-name prefix.
 #include "project/project_list.h"
+#include "project/project_lock.h"
 
 #include "shell/environment.h"
 
@@ -74,6 +75,30 @@ TEST_F(ProjectListTest, ListingSortsByNameAndSkipsWhatIsNoProject) {
     EXPECT_EQ(projectFileWithName(d(), "ribos"), "");
     EXPECT_EQ(projectFileWithName(d(), "nothing", &unreadable), "");
     EXPECT_TRUE(unreadable);
+}
+
+// A rewrite's temporary beside a project file (one under way, or left by a rewrite cut off) is no
+// project of its own, and a file removed between the folder's listing and its read (another
+// session's removal; here a link to nothing) is gone, not unreadable: neither is listed or said.
+TEST_F(ProjectListTest, ListingPassesOverRewritesAndFilesRemovedMeanwhile) {
+    const std::string head = std::string(kProjectNameKey) + "ribosome\n" + kProjectPrefixKey + "rs\n";
+    file(".korvex_project_XXXX000002", head);
+    file(std::string(kProjectRewriteStem) + "_a1B2c3", head);
+    fs::create_symlink(dir_ / "nowhere", dir_ / ".korvex_project_XXXX000007");
+
+    const ProjectListing l = readProjectEntries(d());
+    ASSERT_EQ(l.entries.size(), 1U);
+    EXPECT_EQ(l.entries[0].file, ".korvex_project_XXXX000002");
+    EXPECT_TRUE(l.unreadable.empty()) << l.unreadable.front();
+    EXPECT_EQ(projectFilesOf(d()), (std::vector<std::string>{".korvex_project_XXXX000002", ".korvex_project_XXXX000007"}));
+    bool unreadable = true;
+    EXPECT_EQ(projectFileWithName(d(), "nothing", &unreadable), "");
+    EXPECT_FALSE(unreadable);
+    // A rename rewrites the project itself and leaves no temporary behind.
+    ASSERT_TRUE(fs::remove(dir_ / (std::string(kProjectRewriteStem) + "_a1B2c3")));
+    ASSERT_TRUE(updateProjectFileLine(d() + "/.korvex_project_XXXX000002", kProjectNameKey, "ribo"));
+    EXPECT_EQ(readProjectEntries(d()).entries.at(0).name, "ribo");
+    EXPECT_EQ(projectFilesOf(d()).size(), 2U);
 }
 
 TEST_F(ProjectListTest, CreatingIsExclusiveWithTheThreeFirstLines) {

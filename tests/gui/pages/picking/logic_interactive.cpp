@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,16 +19,21 @@ namespace {
 
 using Answers = std::vector<std::string>;
 
+// A project file in a folder of its own: its rewrites put their temporaries beside it, where no
+// other test lists a folder.
 struct ScratchProject {
+    std::string dir;
     std::string path;
     ScratchProject() {
         char name[] = "/tmp/kx_interactive_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        path = name;
+        if (::mkdtemp(name) != nullptr) dir = name;
+        path = dir + "/project";
         std::ofstream(path) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
     }
-    ~ScratchProject() { std::remove(path.c_str()); }
+    ~ScratchProject() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
 };
 
 }  // namespace
