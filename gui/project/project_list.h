@@ -1,5 +1,5 @@
 // The projects of a working directory: every file whose name begins with ".korvex_project_" is one
-// project, named by its project-name line. Listing, creating, renaming and removing projects, and
+// project, named by its project-name line (but for the temporaries a rewrite of one goes through). Listing, creating, renaming and removing projects, and
 // the rules of the file-name prefix. No widgets here; the start page shows what these return.
 #pragma once
 
