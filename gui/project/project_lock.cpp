@@ -1,5 +1,7 @@
 #include "project/project_lock.h"
 
+#include "shell/file_door.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,31 +46,9 @@ std::string directoryOfFile(const std::string& file) {
 }
 
 LinesRead readTextFile(const std::string& file, std::string& data) {
-    data.clear();
-    // Non-blocking open: a FIFO in the file's place must not hang the front end; only a regular
-    // file is read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LinesRead::missing : LinesRead::failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return LinesRead::failed;
-    }
-    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            data.clear();
-            return LinesRead::failed;
-        }
-        if (got == 0) break;
-        data.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return LinesRead::ok;
+    const FileFault fault = readFileText(file, data);
+    if (fault == FileFault::none) return LinesRead::ok;
+    return fault == FileFault::missing ? LinesRead::missing : LinesRead::failed;
 }
 
 LinesRead readTextLines(const std::string& file, std::vector<std::string>& lines) {
@@ -104,43 +84,5 @@ std::string joinLines(const std::vector<std::string>& lines) {
 const char* const kProjectRewriteStem = ".korvex_project_rewrite";
 
 bool replaceFileContents(const std::string& file, const std::string& content, const std::string& stem) {
-    if (file.empty()) return false;
-    std::string target = file;
-    struct stat lst {};
-    if (::lstat(file.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char* real = ::realpath(file.c_str(), nullptr);
-        if (real == nullptr) return false;
-        target = real;
-        std::free(real);
-    }
-    const std::size_t slash = target.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                      (stem.empty() ? ".korvex_rewrite" : stem) + "_XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-
-    mode_t mode;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        const ssize_t w = ::write(fd, content.data() + done, content.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return writeFileText(file, content, nullptr, LinkAtTarget::follow, stem.empty() ? ".korvex_rewrite" : stem);
 }

@@ -34,7 +34,8 @@ std::string directoryOfFile(const std::string& file);
 
 enum class LinesRead { ok, missing, failed };
 
-// The whole of a regular file (a FIFO or device in its place is refused, never waited on).
+// The whole of a regular file, through the reading door (shell/file_door.h): a FIFO or device in
+// its place is refused, never waited on, and a file beyond its bound is not read.
 LinesRead readTextFile(const std::string& file, std::string& data);
 
 // Every line of the file without its line feed; a last line without one is read too.

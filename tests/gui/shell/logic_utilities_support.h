@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,17 @@ inline int inChild(const std::function<int()>& body) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `body` in a child process as a user who may not pass over permissions: the superuser's
+// child becomes the user "nobody" (65534) first. Its exit status, -1 when it died otherwise or
+// could not change its user. Files it must reach need permissions for others.
+inline int asUnprivileged(const std::function<int()>& body) {
+    return inChild([&] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 255;
+        return body();
+    });
 }
 
 }  // namespace gl_test
