@@ -100,8 +100,9 @@ int WizardCtrl(int page) {
             wizardCtrlQuestion.clear();
         } else if (nextButton && Fl::focus() == nextButton && wizardCtrlFunction) {
             closeShownPageMenu();
-            // The page's function decides whether and where to switch.
-            runCallback(wizardCtrlFunction, reinterpret_cast<void*>(static_cast<long>(page)));
+            // The page's function decides whether and where to switch; it is handed the page the
+            // switch would land on (the empty pages on the way passed over), not the one asked for.
+            runCallback(wizardCtrlFunction, reinterpret_cast<void*>(static_cast<long>(target)));
             return 1;
         } else {
             wizardCtrlConfirm = false;

@@ -290,6 +290,17 @@ std::string word_before(const char* line, int word_end) {
   return std::string(line + start, line + word_end);
 }
 
+// A file line as the completion wrote it, its escapes taken out ("qa\ b.mrc" is "qa b.mrc").
+std::string unescaped_name(const std::string& line) {
+  std::string name;
+  name.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] != '\n') ++i;
+    name += line[i];
+  }
+  return name;
+}
+
 void show_prompt_suffix() {
   say("\n");
   const std::string& suffix = file_prompts.prompt_suffix;
@@ -459,6 +470,9 @@ void read_with_editor(Reader reader, const std::string& prompt, std::string& ans
   } else {
     line = got;
     update_history(editor, reader, group, line);
+    // The completion escapes the blanks and backslashes of a file name as a shell line would; the
+    // answer is the name itself.
+    if (reader == Reader::File) line = unescaped_name(line);
   }
   gl_automatic_history(editor, 1);
   length = put_answer(answer, line);

@@ -175,9 +175,12 @@ void work(Run& r) {
   const auto [radius, dropOff] = pair(r, "MASK");
   if (radius <= 0) r.fail("The mask radius must be above 0: \"" + r.answer("MASK") + "\"");
 
-  Stack stack;
+  // The references as read are kept for the centring: the mask sets their surroundings to 0, which
+  // is no background where the references stand on a level of their own.
+  Stack read, stack;
   for (std::int64_t loc = 1; loc <= in.images(); ++loc) {
-    stack.push_back(in.image(loc));
+    read.push_back(in.image(loc));
+    stack.push_back(read.back());
     particles::mask(stack.back(), nx, ny, radius, dropOff);
   }
   std::vector<std::pair<const char*, std::string>> keys;
@@ -191,10 +194,11 @@ void work(Run& r) {
     if (mode == "TOTAL_SUM" && r.answer("FILTER_CENTRING") != "NO_FILTER" && r.answer("FILTER_CENTRING") != "LOWPASS")
       r.fail("Please answer NO_FILTER or LOWPASS: \"" + r.answer("FILTER_CENTRING") + "\"");
     if (mode == "MASS") real(r, "THRESHOLD_CENTRING");
-    for (std::vector<double>& im : stack) {
+    for (std::size_t k = 0; k < stack.size(); ++k) {
       double sx = 0, sy = 0;
-      particles::centre(im, nx, ny, sx, sy);
-      particles::mask(im, nx, ny, radius, dropOff);
+      stack[k] = std::move(read[k]);
+      particles::centre(stack[k], nx, ny, sx, sy);
+      particles::mask(stack[k], nx, ny, radius, dropOff);
     }
     last = writeStack(r, in, input, "OUT_REF_CENT_SUFFIX", stack, nx, ny);
     keys.emplace_back("0255_PICK_REFERENCE_CENTRED", last);

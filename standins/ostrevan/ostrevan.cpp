@@ -313,8 +313,11 @@ void outputs(standin::Run& run) {
   const std::string base = run.prefix() + defaults.text("THREED_SUFFIX", "_3d") + std::to_string(number);
   const std::string volumes = base + defaults.text("THREED_APPENDIX", "_sub3d");
   const std::string repro = base + defaults.text("REPRO_APPENDIX", "_repro");
-  const std::string plt = base + defaults.text("FSC_APPENDIX", "_fsc");
   const std::string input = pairName(run.answer("INPUT_FILE"));
+  // The FSC of given sub-volumes is named after them (in the working directory), so that it never
+  // replaces the curve a reconstruction of the same number keeps.
+  const std::string plt = (reconstruct ? base : run.prefix() + "_" + input.substr(input.rfind('/') + 1)) +
+                          defaults.text("FSC_APPENDIX", "_fsc");
   for (const std::string& out : reconstruct ? std::vector<std::string>{volumes, repro, plt} : std::vector<std::string>{plt})
     if (out == input) run.fail("The output " + out + " would overwrite the input " + input);
 

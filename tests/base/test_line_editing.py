@@ -148,6 +148,7 @@ def folder(tmp_path):
     (tmp_path / "sub").mkdir()
     (tmp_path / "sub" / "c.hed").write_text("")
     (tmp_path / "empty").mkdir()
+    (tmp_path / "qa b.mrc").write_text("")
     return tmp_path
 
 
@@ -159,6 +160,7 @@ def folder(tmp_path):
     ("!KX!", "su\t", "sub/", [" %s Usable files found in this subfolder\n" % ARROW, "c.hed"], []),
     ("!KX!", "em\t", "empty/", [" %s No (usable) files found in this subfolder - please specify\n" % ARROW], []),
     (".plt", "\t", "", ["b.plt", "sub/"], ["a.hed"]),
+    ("!ALL!", "q\t", "qa b.mrc", [], []),                    # the answer is the name, not its escape
 ])
 def test_file_name_completion(folder, ext, keys, answer, shown, hidden):
     status, marks, out = edit(folder, ["file=Image|Image|" + ext], [keys])

@@ -44,6 +44,17 @@ OstrevanDefaults ostrevanDefaults(const AutoValuesRecord& record) {
     return d;
 }
 
+std::string wizardFscOnlyPltName(const std::string& prefix, const std::string& subVolumes,
+                                 const std::string& fscAppendix) {
+    std::string name = subVolumes.substr(subVolumes.rfind('/') + 1);
+    for (const std::string ext : {".hed", ".img"})
+        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+            name.resize(name.size() - ext.size());
+            break;
+        }
+    return prefix + "_" + name + fscAppendix + ".plt";
+}
+
 void clampWizardFscValues(WizardFscValues& v) {
     v.nodes = std::max(v.nodes, 2);
     v.number = std::clamp(v.number, 1, 1000);

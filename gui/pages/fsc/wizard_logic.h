@@ -25,6 +25,11 @@ struct OstrevanDefaults {
 };
 OstrevanDefaults ostrevanDefaults(const AutoValuesRecord& record);
 
+// The curve file an FSC-only run of `subVolumes` writes: "<prefix>_<its base name>" and the FSC
+// appendix, with ".plt".
+std::string wizardFscOnlyPltName(const std::string& prefix, const std::string& subVolumes,
+                                 const std::string& fscAppendix);
+
 // The page's values.
 struct WizardFscValues {
     std::string classAverages, subVolumes;

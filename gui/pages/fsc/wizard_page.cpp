@@ -574,7 +574,8 @@ void presetKorvexVolcmpCorrelationOutputFileNames() {
     if (m->fromClassAverages->value()) {
         m->numberOf3D->do_callback();
     } else if (!l->subVolumes->text().empty()) {
-        l->pltOutput->text(l->subVolumes->text() + ".plt");
+        l->pltOutput->text(wizardFscOnlyPltName(iPrefix, l->subVolumes->text(),
+                                                ostrevanDefaults(ostrevanAutoValues).fscAppendix));
         if (l->pltOutput->input != nullptr) l->pltOutput->input->do_callback();
     }
 }

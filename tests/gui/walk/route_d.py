@@ -3,7 +3,7 @@ multi-reference alignment), page 19 (references marked among the class averages 
 the alignment), page 20 (MSA of the aligned particles, final class averages, on to the anchor-set
 refinement), page 17 again (on to the Fourier shell correlation), page 22 (the sub-volumes made
 from the class averages, missing header values given when asked), and the End page reached
-through page 24.
+through its End choice.
 
 `seed(work)` leaves in an empty working directory what pages 0 to 17 leave there after the first
 anchor-set refinement: the project file with its keys and the particle, class-average and volume
@@ -377,9 +377,9 @@ def page22(w):
     plt = w.work / (plt if plt.endswith(".plt") else plt + ".plt")
     assert plt.stat().st_size > 0
     fsc_resolution_shown(w, plt, w.work / keys["0540_FSC_3D_VOLUME_FILE"], box)
-    how_to_continue(w, 3, 24, "the end of the work flow")
-    w.shot("Export from KORVEX", "shown")
-    w.next("the End page", page=25)
+    # The End choice shows the End page itself (route_end presses its buttons), not the empty
+    # export page before it.
+    how_to_continue(w, 3, 25, "the end of the work flow")
 
 
 def numpy_fsc_resolution(volumes, box):

@@ -116,6 +116,23 @@ def test_without_a_step_the_masked_references_are_the_prepared_ones(work):
     assert np.abs(masked[:, 0, :] - refs[:, 0, :]).max() > 0.01
 
 
+@pytest.mark.parametrize("level", [0.0, 100.0])
+def test_centring_brings_the_densities_above_the_background_to_the_centre(tmp_path, level):
+    """A blob off the centre, on a flat level of 0 or of 100: centred, the centre of mass of its
+    densities above the level lies on the centre (the mask's zeros are no background)."""
+    side = 64
+    y, x = np.mgrid[0:side, 0:side]
+    ref = level + 50 * np.exp(-((x - 35) ** 2 + (y - 30) ** 2) / 18.0)
+    korvex_pair.write_pair(tmp_path / "blob", ref[None].astype(np.float32))
+    (tmp_path / "proj").write_text("")
+    r = run(tmp_path, ["0.5,0.05", "YES", "MASS", "0", "NO", "NO", "NO_ALIGNMENT", "NO", "NO"], name="blob")
+    assert r.status == 0, r.out
+    out = stack(tmp_path, sr.project_keys(tmp_path / "proj")["0255_PICK_REFERENCE_CENTRED"])[0]
+    above = np.clip(out - level - 1.0, 0, None)
+    cy, cx = (above * y).sum() / above.sum(), (above * x).sum() / above.sum()
+    assert (cx, cy) == (pytest.approx(side // 2, abs=0.25), pytest.approx(side // 2, abs=0.25))
+
+
 @pytest.mark.parametrize("name, answers, message", [
     ("missing", ["1,1", "NO", "NO", "NO", "NO_ALIGNMENT", "NO", "NO"], "missing"),
     ("refs", ["0,0.05", "NO", "NO", "NO", "NO_ALIGNMENT", "NO", "NO"], "radius"),

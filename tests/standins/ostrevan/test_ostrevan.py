@@ -106,9 +106,11 @@ def test_fsc_only_compares_the_two_volumes_of_the_file(work, code, operations):
     (rec,) = sr.transcript(work, "ostrevan")
     assert rec.answers == HEAD + list(zip(["NUMBER_OF_3D", "FSC_OPERATION", "INPUT_FILE", "SYMMETRY_CODE",
                                            "FILL_DEGREE", "MPI_PARALLEL"], answers))
-    assert sr.project_keys(work / "proj") == {"0560_FSC_PLT_FILE": "run_3d1_fsc.plt"}
+    # named after the sub-volumes, never the curve file a reconstruction of that number keeps
+    assert sr.project_keys(work / "proj") == {"0560_FSC_PLT_FILE": "run_sub_fsc.plt"}
     vols, _ = volumes_of(work / "sub")
-    check_plt(work / "run_3d1_fsc.plt", vols[0], vols[1], 0.5, operations)
+    check_plt(work / "run_sub_fsc.plt", vols[0], vols[1], 0.5, operations)
+    assert not (work / "run_3d1_fsc.plt").exists()
 
 
 def test_names_follow_ostrevan_auto(work, tmp_path_factory):
@@ -144,7 +146,7 @@ def test_names_follow_ostrevan_auto(work, tmp_path_factory):
     (["1", "FSC_ONLY", "sub", "1", "0.5", "MAYBE"], "YES or NO"),
     (["1", "FSC_ONLY", "one", "1", "0.5", "NO"], "must hold two 3D sub-volumes"),
     (["1", "FSC_ONLY", "missing", "1", "0.5", "NO"], "missing"),
-    (["1", "FSC_ONLY", "run_3d1_fsc", "1", "0.5", "NO"], "would overwrite the input"),
+    (["1", "3D_SUBVOLUMES_AND_FSC", "run_3d1_fsc", "1", "0.8", "0.66", "NO"], "would overwrite the input"),
 ])
 def test_bad_input_is_refused(work, answers, message):
     r = run(work, answers)

@@ -143,9 +143,14 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     // FSC only: the sub-volumes of that run; the class-average tabs are parked
     clickThroughWindow(m->fromFile);
     EXPECT_EQ(l->pltOutputGroup->y(), l->slots[0][1]);
+    // Its curve goes to the file the field shows, and the reconstruction's curve stays.
+    const std::string reconstructionCurve = slurpFile("run_3d2_fsc.plt");
     set(l->subVolumes, "run_3d2_sub3d");
-    EXPECT_EQ(l->pltOutput->text(), "run_3d2_sub3d.plt");
+    EXPECT_EQ(l->pltOutput->text(), "run_run_3d2_sub3d_fsc.plt");
     ASSERT_TRUE(FSCRun(m->fscOnlyRun, false)) << panel->buffer()->text();
+    EXPECT_EQ(l->pltOutput->text(), "run_run_3d2_sub3d_fsc.plt");
+    EXPECT_TRUE(fs::is_regular_file("run_run_3d2_sub3d_fsc.plt"));
+    EXPECT_EQ(slurpFile("run_3d2_fsc.plt"), reconstructionCurve);
     EXPECT_EQ(answersOfRun(1)[4], "FSC_OPERATION: FSC_ONLY");
     EXPECT_EQ(answersOfRun(1).back(), "MPI_NODES: 4");   // the parallel choice stays
     EXPECT_EQ(r->resultTabs->children(), 2);
