@@ -233,8 +233,6 @@ const Outside kNotYetThroughTheDoors[] = {
     {"gui/shell/runner.cpp", "::open(logFile.c_str()", ""},
     {"gui/shell/job_status.cpp", "std::ifstream in(path", ""},
     {"gui/shell/job_status.cpp", "std::ifstream in(file", ""},
-    {"gui/shell/picture_file.cpp", "std::ifstream& in", ""},
-    {"gui/shell/picture_file.cpp", "std::ifstream in(path", ""},
     {"gui/project/project_list.cpp", "::open(file.c_str()", ""},
     {"gui/command/command_help.cpp", "std::ifstream in(file)", ""},
     {"gui/command/command_help.cpp", "std::ifstream in(directory", ""},
