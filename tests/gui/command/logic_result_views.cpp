@@ -110,6 +110,20 @@ TEST(CommandFileRows, ProposedNamesAndFileOfFilenamesText) {
     for (const auto& c : cases) EXPECT_EQ(fileOfFilenamesText(c.names), c.text);
 }
 
+// "_korvex.dff" is read as any file of the working directory: a FIFO or a device link in its place
+// gives nothing at once.
+TEST_F(CommandResultFiles, TheSuggestionDefaultsAreReadWithoutWaiting) {
+    spit("_korvex.dff", "CMD: opslist x\n");
+    EXPECT_EQ(suggestionDefaultsText(), "CMD: opslist x\n");
+    fs::remove("_korvex.dff");
+    EXPECT_EQ(suggestionDefaultsText(), "");
+    ASSERT_EQ(::mkfifo("_korvex.dff", 0644), 0);
+    EXPECT_EQ(suggestionDefaultsText(), "");
+    fs::remove("_korvex.dff");
+    fs::create_symlink("/dev/zero", "_korvex.dff");
+    EXPECT_EQ(suggestionDefaultsText(), "");
+}
+
 TEST_F(CommandResultFiles, WritingTheEditorsText) {
     std::string reason;
     ASSERT_EQ(writeTextFile("out.txt", "no line end", reason), TextWrite::Ok);
