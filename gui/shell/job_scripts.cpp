@@ -401,13 +401,16 @@ int korvexJobHeader(int jobId) {
         failedFile = jobFileName(dir, id, ".add");
         reason = std::strerror(errno);
     }
-    if (!ok) {
+    if (ok) {
+        ok = files.finish(dir, id, failedFile, reason);
+    } else {
+        // Nothing is renamed into place; the descriptors are closed.
         files.add.reset();
         files.script.reset();
+        std::string closedFile, closeReason;
+        files.finish(dir, id, closedFile, closeReason);
     }
-    if (ok && !files.finish(dir, id, failedFile, reason)) ok = false;
     if (!ok) {
-        files.finish(dir, id, failedFile, reason);
         if (jobId == 0) {
             ::unlink(script.c_str());
             ::unlink(jobFileName(dir, id, ".add").c_str());
