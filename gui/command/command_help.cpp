@@ -1,10 +1,13 @@
 #include "command/command_help.h"
 
+#include "shell/file_door.h"
+
 #include <FL/filename.H>
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,12 +79,12 @@ std::string getHelp(const std::string& helpLine) {
     const std::string code = trimmed(helpLine.substr(0, codeEnd));
     const std::string file = colon == std::string::npos ? helpLine : trimmed(helpLine.substr(colon + 1));
     if (code.empty() || file.empty()) return {};
-    std::ifstream in(file);
-    if (!in) return {};
-    std::string line;
+    std::vector<std::string> lines;
+    if (readFileLines(file, lines) != FileFault::none) return {};
+    std::size_t at = 0;
     bool open = false;
-    while (std::getline(in, line)) {
-        line = rtrimmed(line);
+    while (at < lines.size()) {
+        const std::string line = rtrimmed(lines[at++]);
         if (isHeader(line) && headerCode(line) == code) {
             open = true;
             break;
@@ -89,8 +92,8 @@ std::string getHelp(const std::string& helpLine) {
     }
     if (!open) return {};
     std::string result(80, ' ');
-    while (std::getline(in, line)) {
-        line = rtrimmed(line);
+    while (at < lines.size()) {
+        const std::string line = rtrimmed(lines[at++]);
         if (line.empty() || line[0] != 'C' || isEndLine(line)) break;
         result += line.substr(1);
         result += "\n";
@@ -112,12 +115,12 @@ std::optional<std::string> commandHelpBody(const std::string& directory, const s
     const std::string key = "C-" + name + "-HELP";
     for (const std::string& entry : numericDirectoryList(directory)) {
         if (!endsWith(entry, ".icm") && !endsWith(entry, ".ICM")) continue;
-        std::ifstream in(directory + "/" + entry);
-        if (!in) continue;
-        std::string line;
+        std::vector<std::string> lines;
+        if (readFileLines(directory + "/" + entry, lines) != FileFault::none) continue;
+        std::size_t at = 0;
         bool found = false;
-        while (std::getline(in, line)) {
-            line = withoutCarriageReturns(line);
+        while (at < lines.size()) {
+            const std::string line = withoutCarriageReturns(lines[at++]);
             if (line.empty()) continue;
             if (line.compare(0, key.size(), key) == 0) {
                 found = true;
@@ -126,8 +129,8 @@ std::optional<std::string> commandHelpBody(const std::string& directory, const s
         }
         if (!found) continue;
         std::string body;
-        while (std::getline(in, line)) {
-            line = withoutCarriageReturns(line);
+        while (at < lines.size()) {
+            const std::string line = withoutCarriageReturns(lines[at++]);
             if (line.empty()) continue;
             if (line.compare(0, 5, "C-END") == 0) break;
             body += "   " + trimmed(line.substr(1)) + "\n";

@@ -5,6 +5,7 @@
 #include "command/accumulate_script.h"
 #include "command/command_page.h"
 #include "command/fsc_services.h"
+#include "command/result_views.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -209,10 +209,7 @@ void KorvexKorvexCommand::runCommand_cb2(Fl_Widget*, void*) {
     answerWidgets.clear();
     displays.clear();
 
-    std::ifstream dff("_korvex.dff");
-    std::stringstream text;
-    if (dff) text << dff.rdbuf();
-    if (offersSuggestion(text.str()) && !fx2fxMode && !fscMode && !cameraCorrectionMode) suggestedButton->activate();
+    if (offersSuggestion(suggestionDefaultsText()) && !fx2fxMode && !fscMode && !cameraCorrectionMode) suggestedButton->activate();
 
     if (fscFX2FXMode && fx2fx) {
         for (korvexOutputFile* o : outputFiles) {

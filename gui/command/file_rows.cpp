@@ -5,6 +5,7 @@
 #include "command/result_views.h"
 #include "shell/defaults_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/widgets.h"
 
 #include <FL/Fl.H>
@@ -70,24 +71,19 @@ std::string fileOfFilenamesText(const std::vector<std::string>& names) {
 }
 
 TextWrite writeTextFile(const std::string& path, const std::string& text, std::string& reason) {
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        reason = path.empty() ? "no file name" : std::strerror(errno);
+    if (path.empty()) {
+        reason = "no file name";
         return TextWrite::OpenFailed;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            reason = n < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
-            return TextWrite::WriteFailed;
-        }
-        done += static_cast<std::size_t>(n);
+    // A new file beside the target, renamed over it once written whole: a link or anything else
+    // standing under the name is replaced, never written through.
+    ReplacingFile out(path);
+    if (!out.isOpen()) {
+        reason = out.error();
+        return TextWrite::OpenFailed;
     }
-    if (::close(fd) != 0) {
-        reason = std::strerror(errno);
+    if (!out.write(text) || !out.commit()) {
+        reason = out.error();
         return TextWrite::WriteFailed;
     }
     return TextWrite::Ok;

@@ -3,6 +3,7 @@
 #include "command/command_page.h"
 #include "plot/plot_widget.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/utilities.h"
@@ -25,7 +26,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -49,6 +49,11 @@ ResultView chooseResultView(const std::string& name, const std::string& buttonLa
 
 std::string curvesCounterLabel(int curves) {
     return "Curves per plot (total of " + std::to_string(curves) + " curves in the file)";
+}
+
+std::string suggestionDefaultsText() {
+    std::string text;
+    return readFileText("_korvex.dff", text, std::size_t{4} << 20) == FileFault::none ? text : std::string();
 }
 
 std::vector<std::string> suggestedCommandWords(const std::string& dffText) {
@@ -174,6 +179,12 @@ void KorvexKorvexCommand::display_cb2(Fl_Widget* button, void* data) {
                 dialogs().alert("The file \"" + name + "\"does not exist\n");
                 return;
             }
+            std::string text;
+            if (const FileFault fault = readFileText(name, text); fault != FileFault::none) {
+                dialogs().alert(fileFaultMessage(name, fault));
+                return;
+            }
+            if (!text.empty() && text.back() != '\n') text += '\n';
             displayTab->clear();
             displayTab->begin();
             auto* editor = new KorvexResultEditor(x + 20, y + 20, w - 40, h - 70, name);
@@ -182,16 +193,10 @@ void KorvexKorvexCommand::display_cb2(Fl_Widget* button, void* data) {
                                        "Save changes");
             save->callback(saveChanges_cb, row);
             save->deactivate();
-            std::ifstream in(name);
-            if (in) {
+            {
                 editor->textfont(FL_COURIER);
                 editor->copy_tooltip(name.c_str());
                 auto* buffer = new Fl_Text_Buffer(0, 1024);
-                std::string text;
-                for (std::string line; std::getline(in, line);) {
-                    text += line;
-                    text += '\n';
-                }
                 buffer->text(text.c_str());
                 editor->buffer(buffer);
                 buffer->add_modify_callback(textEditor_cb, this);
@@ -290,11 +295,16 @@ void KorvexKorvexCommand::data_cb2(Fl_Widget*, void* data) {
         dialogs().alert("The file \"" + file + "\"does not exist\n");
         return;
     }
+    std::string all;
+    if (const FileFault fault = readFileText(file, all); fault != FileFault::none) {
+        dialogs().alert(fileFaultMessage(file, fault));
+        return;
+    }
+    if (!all.empty() && all.back() != '\n') all += '\n';
     Fl_Group* saved = Fl_Group::current();
     displayTab->clear();
     displayTab->begin();
-    std::ifstream in(file);
-    if (in) {
+    {
         const int x = displayTab->x(), y = displayTab->y(), w = displayTab->w(), h = displayTab->h();
         auto* scroll = new Fl_Scroll(x, y, w, h);
         auto* text = new KorvexResultText(x, y, w, h);
@@ -302,11 +312,6 @@ void KorvexKorvexCommand::data_cb2(Fl_Widget*, void* data) {
         text->copy_tooltip(file.c_str());
         auto* buffer = new Fl_Text_Buffer(0, 1024);
         text->buffer(buffer);
-        std::string all;
-        for (std::string line; std::getline(in, line);) {
-            all += line;
-            all += '\n';
-        }
         buffer->text(all.c_str());
         scroll->end();
     }
@@ -331,11 +336,9 @@ void KorvexKorvexCommand::suggestedCommand_cb2(Fl_Widget* button, void*) {
     // The rest is what New command does, with this button in its place.
     newCommand_cb(button, this);
 
-    std::ifstream in("_korvex.dff");
-    if (!in) return;
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const std::string& word : suggestedCommandWords(text.str())) {
+    const std::string text = suggestionDefaultsText();
+    if (text.empty()) return;
+    for (const std::string& word : suggestedCommandWords(text)) {
         const std::string full = returnFullCommand(word);
         if (full.empty()) continue;
         commandInput->value(full.c_str());

@@ -36,6 +36,9 @@ std::string curvesCounterLabel(int curves);
 // The command words of the "CMD:" lines of "_korvex.dff" that can suggest a command, in file order:
 // each line trimmed, beginning with "CMD:" and holding at least two words; the second word.
 std::vector<std::string> suggestedCommandWords(const std::string& dffText);
+// The text of "_korvex.dff" in the working directory, read as any file there (never waited on, a
+// few MiB at most); "" when it is missing or cannot be read.
+std::string suggestionDefaultsText();
 
 // ---- the views' own widgets ----
 

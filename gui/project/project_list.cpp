@@ -1,6 +1,7 @@
 #include "project/project_list.h"
 
 #include "project/project_lock.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 #include <FL/filename.H>
@@ -102,9 +103,9 @@ std::string createProjectFile(const std::string& directory, const std::string& n
     const std::string content = projectFileHead(name, prefix);
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::string file = returnTemporaryFileName(dir, ".korvex_project");
-        // A name that could not be reserved comes back as a fixed fallback: no project file.
-        if (baseName(file).rfind(kProjectFileHead, 0) != 0) return "";
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // No name could be reserved (a folder the user may not write): no project file.
+        if (file.empty() || baseName(file).rfind(kProjectFileHead, 0) != 0) return "";
+        const int fd = createFileExclusively(file, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;   // taken meanwhile: another name
             return "";

@@ -51,7 +51,9 @@ void loadCubePicture(const std::string& path) {
         return;
     }
     if (image->d() != 3) {
-        // A picture of another kind falls back to the mode's picture without a word.
+        // A picture of another kind (grey, or with transparency) falls back to the mode's
+        // picture, said once.
+        if (!path.empty() && path != fallback) dialogs().alert(cubePictureDepthMessage(path, image->d()));
         Fl_Shared_Image* other = readPicture(fallback);
         if (!other || other->d() != 3) {
             char message[4200];

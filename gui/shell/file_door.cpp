@@ -281,3 +281,45 @@ bool writeFileText(const std::string& target, const std::string& content, std::s
     if (!ok && error != nullptr) *error = out.error().empty() ? std::string(std::strerror(EIO)) : out.error();
     return ok;
 }
+
+int createFileExclusively(const std::string& path, int mode, bool readWrite) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(path.c_str(), (readWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+bool appendFileText(const std::string& path, const std::string& text, std::string* error) {
+    const auto failed = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (path.empty()) return failed(std::strerror(ENOENT));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return failed(err == ELOOP || err == ENXIO || err == EISDIR ? fileFaultText(FileFault::notRegular)
+                                                                    : std::strerror(err));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failed(fileFaultText(FileFault::notRegular));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            return failed(std::strerror(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return failed(std::strerror(errno));
+    return true;
+}

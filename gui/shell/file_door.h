@@ -115,3 +115,14 @@ private:
 // any failure; `error` then holds the system's words for it.
 bool writeFileText(const std::string& target, const std::string& content, std::string* error = nullptr,
                    LinkAtTarget link = LinkAtTarget::replace, const std::string& stem = ".korvex_rewrite");
+
+// A new file under its name, made exclusively (O_CREAT | O_EXCL, so never through a link or over
+// a file that is there): a reserved name, a job's tag file, a new project file; open for writing,
+// or for reading and writing. The descriptor, now the caller's to close, or -1 with errno set
+// (EEXIST when the name is taken).
+int createFileExclusively(const std::string& path, int mode, bool readWrite = false);
+
+// `text` appended to an existing regular file that is not a link (opened without blocking, so a
+// FIFO in its place is refused, not waited on). False on any failure; `error` then holds the
+// system's words, or "not a regular file".
+bool appendFileText(const std::string& path, const std::string& text, std::string* error = nullptr);

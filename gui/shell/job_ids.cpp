@@ -1,6 +1,7 @@
 #include "shell/job_ids.h"
 
 #include "shell/environment.h"
+#include "shell/file_door.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,4 @@ int allocateJobId(const std::string& directory) {
     return -1;
 }
 
-int createJobFile(const std::string& path, int mode) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-}
+int createJobFile(const std::string& path, int mode) { return createFileExclusively(path, mode); }

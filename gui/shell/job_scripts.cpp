@@ -3,6 +3,7 @@
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/job_ids.h"
 #include "shell/job_status.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <set>
 
 const char* const kJobResultCheck = "case $? in 0) ;; *) error_handler ;; esac\n";
@@ -106,18 +108,7 @@ bool writeAll(int fd, const std::string& text) {
 }
 
 bool appendToFile(const std::string& path, const std::string& text, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const bool ok = writeAll(fd, text);
-    if (!ok) reason = std::strerror(errno ? errno : EIO);
-    if (::close(fd) != 0 && ok) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    return ok;
+    return appendFileText(path, text, &reason);
 }
 
 RunMode currentRunMode() {
@@ -198,21 +189,29 @@ std::string jobScriptHead(const std::string& workingDirectory, const std::string
     s += "#\n";
     // One update of the project file: under the lock of its directory (the lock the front end and
     // the programs hold, taken on a descriptor of the directory), the key's own line replaced, the
-    // file sorted byte by byte, written to a temporary file that is moved over it. The paths stand
-    // quoted in the text; only the key and the value come in as arguments.
+    // file sorted byte by byte, written to a new file that is moved over it. The new file is made
+    // exclusively under a name of mktemp's (never a name someone could have planted) and checked
+    // before each write to be still the regular file it made, not a link. It takes the mode of
+    // the project file, or the one the mask gives a new file. The paths stand quoted in the text;
+    // only the key and the value come in as arguments.
     s += "kx_job_status()\n";
     s += "{\n";
     s += "   (\n";
     s += "      flock 9 || exit 1\n";
-    s += "      t=" + pf + "\".kxtmp$$\"\n";
-    s += "      if [ -f " + pf + " ]; then\n";
-    s += "         cp -p " + pf + " \"$t\" && sed -e \"/^$1:/d\" -e \"/^$1\\$/d\" " + pf + " > \"$t\"\n";
-    s += "      else\n";
-    s += "         : > \"$t\"\n";
-    s += "      fi &&\n";
-    s += "         printf '%s\\n' \"$1: $2\" >> \"$t\" &&\n";
-    s += "         LC_ALL=C sort -o \"$t\" \"$t\" &&\n";
-    s += "         mv -f \"$t\" " + pf + " && exit 0\n";
+    s += "      t=$(mktemp -- " + pf + "\".kxtmpXXXXXX\") || exit 1\n";
+    s += "      kx_own() { [ -f \"$t\" ] && [ ! -h \"$t\" ] && [ -O \"$t\" ]; }\n";
+    s += "      if kx_own && [ ! -s \"$t\" ]; then\n";
+    s += "         if [ -f " + pf + " ]; then\n";
+    s += "            chmod --reference=" + pf + " \"$t\"\n";
+    s += "         else\n";
+    s += "            chmod \"$(printf '%o' \"$(( 0666 & ~$(umask) ))\")\" \"$t\"\n";
+    s += "         fi &&\n";
+    s += "            kx_own &&\n";
+    s += "            { if [ -f " + pf + " ]; then sed -e \"/^$1:/d\" -e \"/^$1\\$/d\" " + pf +
+         "; fi && printf '%s\\n' \"$1: $2\"; } > \"$t\" &&\n";
+    s += "            kx_own && LC_ALL=C sort -o \"$t\" \"$t\" &&\n";
+    s += "            mv -f \"$t\" " + pf + " && exit 0\n";
+    s += "      fi\n";
     s += "      rm -f \"$t\"\n";
     s += "      exit 1\n";
     s += "   ) 9< " + shellQuote(statusDirectory(projectFile)) + "\n";
@@ -285,45 +284,100 @@ bool appendJobResultCheck(int jobId, std::string& failure) {
     return false;
 }
 
+namespace {
+
+// The ".add" and ".b" files of a job: made exclusively under an id of our own choosing (drawn
+// again while any of its files exists), or new files renamed over those of an id the caller
+// gives, which names files the caller means to rewrite; never written through a name.
+struct JobFiles {
+    int addFd = -1;
+    int scriptFd = -1;
+    std::unique_ptr<ReplacingFile> add, script;
+    int addDescriptor() const { return add ? add->descriptor() : addFd; }
+    int scriptDescriptor() const { return script ? script->descriptor() : scriptFd; }
+    // Closes (and for an id given, renames) both; false with the failed file and the reason.
+    bool finish(const std::string& dir, int id, std::string& failedFile, std::string& reason) {
+        bool ok = true;
+        const auto failed = [&](const std::string& file, const std::string& why) {
+            if (ok) {
+                failedFile = file;
+                reason = why;
+            }
+            ok = false;
+        };
+        // The script first: when it fails, the ".add" file of an id given stays as it was.
+        if (script) {
+            if (!script->commit()) failed(jobFileName(dir, id, ".b"), script->error());
+        } else if (scriptFd >= 0 && ::close(scriptFd) != 0) {
+            failed(jobFileName(dir, id, ".b"), std::strerror(errno));
+        }
+        scriptFd = -1;
+        if (add) {
+            if (!ok) add.reset();
+            else if (!add->commit()) failed(jobFileName(dir, id, ".add"), add->error());
+        } else if (addFd >= 0 && ::close(addFd) != 0) {
+            failed(jobFileName(dir, id, ".add"), std::strerror(errno));
+        }
+        addFd = -1;
+        return ok;
+    }
+    ~JobFiles() {
+        if (addFd >= 0) ::close(addFd);
+        if (scriptFd >= 0) ::close(scriptFd);
+    }
+};
+
+}  // namespace
+
 int korvexJobHeader(int jobId) {
     if (currentRunMode() == RunMode::Interactive) return jobId;
     if (jobId < 0) return -1;
     const std::string dir = workDirectory();
 
-    // An id of our own choosing gets files of its own (made exclusively, drawn again while any of
-    // its files exists); an id the caller gives names files the caller means to rewrite.
     int id = jobId;
-    int scriptFd = -1, addFd = -1;
+    JobFiles files;
     std::string failedFile, reason;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
         if (jobId == 0) id = allocateJobId(dir);
         if (id < 0) {
             failedFile = jobFileName(dir, 0, ".b");
             reason = "no free job id";
             break;
         }
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (jobId == 0 ? O_EXCL : O_TRUNC);
-        addFd = ::open(jobFileName(dir, id, ".add").c_str(), flags, 0660);
-        if (addFd < 0) {
-            if (jobId == 0 && errno == EEXIST) continue;
-            failedFile = jobFileName(dir, id, ".add");
+        const std::string add = jobFileName(dir, id, ".add"), script = jobFileName(dir, id, ".b");
+        if (jobId != 0) {
+            files.add = std::make_unique<ReplacingFile>(add);
+            files.script = std::make_unique<ReplacingFile>(script);
+            if (!files.add->isOpen() || !files.script->isOpen()) {
+                failedFile = files.add->isOpen() ? script : add;
+                reason = files.add->isOpen() ? files.script->error() : files.add->error();
+                break;
+            }
+            made = true;
+            break;
+        }
+        files.addFd = createFileExclusively(add, 0660);
+        if (files.addFd < 0) {
+            if (errno == EEXIST) continue;
+            failedFile = add;
             reason = std::strerror(errno);
             break;
         }
-        scriptFd = ::open(jobFileName(dir, id, ".b").c_str(), flags, 0770);
-        if (scriptFd < 0) {
+        files.scriptFd = createFileExclusively(script, 0770);
+        if (files.scriptFd < 0) {
             const int e = errno;
-            ::close(addFd);
-            addFd = -1;
-            ::unlink(jobFileName(dir, id, ".add").c_str());
-            if (jobId == 0 && e == EEXIST) continue;
-            failedFile = jobFileName(dir, id, ".b");
+            ::close(files.addFd);
+            files.addFd = -1;
+            ::unlink(add.c_str());
+            if (e == EEXIST) continue;
+            failedFile = script;
             reason = std::strerror(e);
             break;
         }
-        break;
+        made = true;
     }
-    if (scriptFd < 0) {
+    if (!made) {
         if (failedFile.empty()) {
             failedFile = jobFileName(dir, id, ".b");
             reason = "no free job id";
@@ -336,22 +390,31 @@ int korvexJobHeader(int jobId) {
     const std::string script = jobFileName(dir, id, ".b");
     const std::string head =
         jobScriptHead(dir, projectFile, jobFileName(dir, id, ".out"), WizardChild);
-    bool ok = ::close(addFd) == 0;
-    if (!ok) failedFile = jobFileName(dir, id, ".add");
-    if (ok && !(writeAll(scriptFd, head) && ::fchmod(scriptFd, 0770) == 0)) {
+    bool ok = true;
+    if (!(writeAll(files.scriptDescriptor(), head) && ::fchmod(files.scriptDescriptor(), 0770) == 0)) {
         ok = false;
         failedFile = script;
+        reason = std::strerror(errno ? errno : EIO);
     }
-    if (ok) reason = "";
-    else reason = std::strerror(errno ? errno : EIO);
-    if (::close(scriptFd) != 0 && ok) {
+    if (ok && files.add && ::fchmod(files.addDescriptor(), 0660) != 0) {
         ok = false;
-        failedFile = script;
+        failedFile = jobFileName(dir, id, ".add");
         reason = std::strerror(errno);
     }
+    if (ok) {
+        ok = files.finish(dir, id, failedFile, reason);
+    } else {
+        // Nothing is renamed into place; the descriptors are closed.
+        files.add.reset();
+        files.script.reset();
+        std::string closedFile, closeReason;
+        files.finish(dir, id, closedFile, closeReason);
+    }
     if (!ok) {
-        ::unlink(script.c_str());
-        ::unlink(jobFileName(dir, id, ".add").c_str());
+        if (jobId == 0) {
+            ::unlink(script.c_str());
+            ::unlink(jobFileName(dir, id, ".add").c_str());
+        }
         jobFileAlert(failedFile, reason);
         setRunMode(RunMode::Interactive);
         return -1;
@@ -432,48 +495,38 @@ bool moveJobScript(const std::string& script, const std::string& target, std::st
         reason = std::strerror(errno);
         return false;
     }
-    // Another file system: copy to a temporary name beside the target, then rename it over the
-    // target and remove the original.
-    const int in = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        reason = std::strerror(errno);
+    // Another file system: a copy written as a new file beside the target and renamed over it,
+    // then the original removed.
+    InputFile in(script);
+    if (!in.isOpen()) {
+        reason = fileFaultText(in.fault());
         return false;
     }
-    const std::string temporary = target + ".kxtmp" + std::to_string(::getpid());
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0770);
-    if (out < 0) {
-        reason = std::strerror(errno);
-        ::close(in);
+    ReplacingFile out(target);
+    if (!out.isOpen()) {
+        reason = out.error();
         return false;
     }
-    bool ok = true;
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+    for (std::int64_t at = 0;;) {
+        const std::int64_t n = in.readSome(buffer, sizeof buffer, at);
         if (n < 0) {
-            ok = false;
-            break;
+            reason = fileFaultText(FileFault::notReadable);
+            return false;
         }
         if (n == 0) break;
-        if (!writeAll(out, std::string(buffer, static_cast<std::size_t>(n)))) {
-            ok = false;
-            break;
+        if (!out.write(buffer, static_cast<std::size_t>(n))) {
+            reason = out.error();
+            return false;
         }
+        at += n;
     }
-    if (ok && ::fchmod(out, 0770) != 0) ok = false;
-    if (!ok) reason = std::strerror(errno ? errno : EIO);
-    ::close(in);
-    if (::close(out) != 0 && ok) {
-        ok = false;
+    if (::fchmod(out.descriptor(), 0770) != 0) {
         reason = std::strerror(errno);
+        return false;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        reason = std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!out.commit()) {
+        reason = out.error();
         return false;
     }
     ::unlink(script.c_str());

@@ -3,6 +3,7 @@
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
 #include "shell/output_panel.h"
@@ -21,7 +22,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -122,12 +124,24 @@ bool loadJobOutput() {
     hideLight();
     const std::string path = readProjectFile(projectFile, jobOutputKey(WizardChild));
     if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
     KorvexOutput* panel = (WizardChild >= 0 && WizardChild < kSlotCount) ? outputDisplay[WizardChild] : nullptr;
+    // The print-out is a file of the working directory like any other: a FIFO or a device in its
+    // place is never waited on, and no more than the reading bound is shown.
+    std::string data;
+    FileFault fault = readFileText(path, data);
+    const bool cut = fault == FileFault::tooLarge;
+    if (cut) fault = readFileHead(path, data, kTextFileLimit);
+    if (fault != FileFault::none) {
+        if (panel) panel->append("\n" + fileFaultMessage(path, fault) + "\n");
+        return false;
+    }
     if (panel) panel->clear();
-    std::string text, line;
-    while (std::getline(in, line)) {
+    std::string text;
+    for (std::size_t start = 0; start < data.size();) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(start, end - start);
+        start = end + 1;
         cleanPrintOut(line);
         text += line;
         text += '\n';
@@ -137,6 +151,7 @@ bool loadJobOutput() {
             text.clear();
         }
     }
+    if (cut) text += "\n" + fileFaultMessage(path, FileFault::tooLarge) + ": only its first 64 MiB are shown\n";
     if (panel && !text.empty()) panel->append(text);
     return true;
 }
@@ -172,12 +187,11 @@ bool checkProjectFile(const std::string& file) {
         dialogs().alert(kFailedJob);
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    std::vector<std::string> lines;
+    if (readFileLines(file, lines) != FileFault::none) return false;
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "PAGE_%02d_", WizardChild);
-    std::string line;
-    while (std::getline(in, line))
+    for (const std::string& line : lines)
         if (line.compare(0, 8, prefix) == 0 && line.find("runButtonName") != std::string::npos) return true;
     return false;
 }

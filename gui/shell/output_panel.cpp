@@ -2,6 +2,7 @@
 
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/pages.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -234,6 +236,12 @@ void KorvexOutput::save_cb(Fl_Widget*, void* data) {
     const std::string proposed = proposedLogName(frontEnv().now(), wizardShown);
     KorvexFileBrowser chooser(".", "KORVEX File Chooser", "Log files", "", "*.log", 4, false, false, proposed);
     if (chooser.count < 1 || chooser.name.empty()) return;
-    if (panel->buffer_->savefile(chooser.name.c_str()) != 0)
-        dialogs().alert("**ERROR: Could not save the print-out to " + chooser.name + ": " + std::strerror(errno));
+    // A new file renamed over the chosen name: a link standing there is replaced, never written
+    // through.
+    char* text = panel->buffer_->text();
+    const std::string content = text ? text : "";
+    std::free(text);
+    std::string error;
+    if (!writeFileText(chooser.name, content, &error))
+        dialogs().alert("**ERROR: Could not save the print-out to " + chooser.name + ": " + error);
 }

@@ -3,6 +3,7 @@
 #include "project/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
 #include "shell/output_panel.h"
@@ -323,14 +324,27 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     }
 
     if (logDescriptor >= 0 || !logFile.empty()) {
-        // The caller's open print-out file, else the named one (never written through a link).
-        const int fd = logDescriptor >= 0
-                           ? ::fcntl(logDescriptor, F_DUPFD_CLOEXEC, 0)
-                           : ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // The caller's open print-out file, else the named one: a new empty file put in the
+        // name's place (whatever was there, a link or a FIFO among them, is replaced, never
+        // written through or waited on) and written through its descriptor.
+        int fd = -1;
+        std::string failure;
+        if (logDescriptor >= 0) {
+            fd = ::fcntl(logDescriptor, F_DUPFD_CLOEXEC, 0);
+        } else {
+            ReplacingFile named(logFile);
+            fd = named.isOpen() ? ::fcntl(named.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+            if (fd < 0 && named.isOpen()) failure = std::strerror(errno);
+            if (fd >= 0 && !named.commit()) {
+                ::close(fd);
+                fd = -1;
+            }
+            if (fd < 0 && failure.empty()) failure = named.error();
+        }
         scope.log = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
         if (!scope.log && fd >= 0) ::close(fd);
         if (!scope.log) {
-            const std::string why = std::strerror(errno);
+            const std::string why = failure.empty() ? std::string(std::strerror(errno)) : failure;
             run.closeTerminal();
             currentFocusWidget = nullptr;
             currentAbortWidget = nullptr;

@@ -11,7 +11,8 @@ class Fl_Window;
 
 // The print-out also goes to a log: the open file `logDescriptor` (written through a copy of the
 // descriptor; the caller keeps its own and reads the print-out back through it), else the file
-// `logFile` when it is not empty (made or emptied, never written through a link).
+// `logFile` when it is not empty (a new file put in the name's place: whatever stood there, a link
+// or a FIFO among them, is replaced, never written through or waited on).
 bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& answers,
                    const std::vector<std::string>& arguments, bool show, int pageOffset,
                    const std::string& logFile, int jobId, bool ignoreErrors, bool clearLists,

@@ -14,6 +14,7 @@
 
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 
 // ---- environment and files ----
@@ -97,20 +98,33 @@ std::string temporaryPattern(const std::string& directory, const std::string& ba
 
 // Creates the file exclusively; the descriptor, or -1.
 int createTemporary(std::string& name, bool fixed) {
-    if (fixed) return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fixed) return createFileExclusively(name, 0600, true);
     return ::mkostemp(name.data(), O_CLOEXEC);
 }
 
 }  // namespace
 
-std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName) {
+std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName, std::string* reason) {
     bool fixed = false;
     std::string name = temporaryPattern(directory, baseName, fixed);
     const int fd = createTemporary(name, fixed);
-    if (fd < 0) return ".korvex_temporary_file";
+    if (fd < 0) {
+        // No fixed name in its place: anyone who may write the folder could have planted it.
+        if (reason != nullptr) *reason = std::strerror(errno);
+        return "";
+    }
     ::close(fd);
     ::unlink(name.c_str());
     return name;
+}
+
+std::string noTemporaryFileMessage(const std::string& directory, const std::string& reason) {
+    std::string shown = directory;
+    if (shown.empty() || shown == ".") {
+        char buf[4097];
+        if (::getcwd(buf, sizeof buf) != nullptr) shown = buf;
+    }
+    return "**ERROR: No temporary file can be made in " + shownValue(shown) + ": " + reason;
 }
 
 std::FILE* returnTemporaryFile(const std::string& directory, const std::string& baseName, const char* mode) {
@@ -134,7 +148,7 @@ std::FILE* returnTemporaryFile(const std::string& directory, const std::string& 
 RunLogFile::RunLogFile(const std::string& directory, const std::string& baseName, const std::string& suffix) {
     bool fixed = false;
     name_ = temporaryPattern(directory, baseName, fixed) + suffix;
-    fd_ = fixed ? ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+    fd_ = fixed ? createFileExclusively(name_, 0600, true)
                 : ::mkostemps(name_.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd_ < 0) name_.clear();
 }

@@ -22,7 +22,14 @@ std::optional<std::string> returnEnvironmentVariable(const std::string& name, st
 std::string setKorvexWorkingDirectory(const std::string& directory);
 // Changes the process's current directory; false with the reason when it cannot be entered.
 bool changeKorvexWorkingDirectory(const std::string& directory, std::string& reason);
-std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName);
+// A name no file has in `directory` (directory/.baseName_XXXX and six unique characters): the
+// file is made exclusively and removed again. "" when none can be made (a folder the user may
+// not write), with the system's words in `reason`.
+std::string returnTemporaryFileName(const std::string& directory, const std::string& baseName,
+                                    std::string* reason = nullptr);
+// The alert for a temporary file that cannot be made: it names the folder ("." as the working
+// directory's path) and the reason.
+std::string noTemporaryFileMessage(const std::string& directory, const std::string& reason);
 std::FILE* returnTemporaryFile(const std::string& directory, const std::string& baseName, const char* mode);
 
 // A run's print-out file: made exclusively in `directory` under a name no file had

@@ -376,6 +376,13 @@ void KorvexFileDisplayBottomLeft::profile_cb2(Fl_Widget*, void*) {
     if (field == nullptr || field->header == nullptr || !field->header->file.headerWords) return;
     const imFile& f = field->header->file;
     const int lines = headerInt(f, 1, 13), pixels = headerInt(f, 1, 14);
+    // No name for pardok's profile file (a folder the user may not write): nothing is run.
+    std::string why;
+    const std::string profileName = returnTemporaryFileName(".", "myProfile", &why);
+    if (profileName.empty()) {
+        dialogs().alert(noTemporaryFileMessage(".", why));
+        return;
+    }
 
     emptyProfileArea(this);
     Fl_Group* const current = Fl_Group::current();
@@ -389,7 +396,7 @@ void KorvexFileDisplayBottomLeft::profile_cb2(Fl_Widget*, void*) {
     Fl_Group::current(current);
     profileArea->redraw();
 
-    const std::string plt = returnTemporaryFileName(".", "myProfile") + ".plt";
+    const std::string plt = profileName + ".plt";
     std::vector<std::string> command{"stand", "pardok"};
     std::vector<std::string> answers = profileAnswers(field->text(), korvexFileDisplayReturnValues, plt, lines, pixels);
     const unsigned long generation = displayGeneration;

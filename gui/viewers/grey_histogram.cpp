@@ -197,10 +197,18 @@ HistogramOutcome runGreyLevelHistogram(HistogramPage page, const HistogramPanel&
     const bool display = page == HistogramPage::Display;
     const int slot = histogramSlot(page);
 
-    const std::string histogramFile = returnTemporaryFileName(".", "myHistogram") + ".plt";
+    std::string why;
+    const std::string histogramName = returnTemporaryFileName(".", "myHistogram", &why);
     // Without a project file (the command front end, a project not yet saved) the keys go into
     // a file of the run's own, which morvash creates.
-    const std::string keyFile = projectFile.empty() ? returnTemporaryFileName(".", "myHistogramKeys") : std::string();
+    const std::string keyFile =
+        projectFile.empty() && !histogramName.empty() ? returnTemporaryFileName(".", "myHistogramKeys", &why) : std::string();
+    if (histogramName.empty() || (projectFile.empty() && keyFile.empty())) {
+        // No name for morvash's files (a folder the user may not write): nothing is run.
+        dialogs().alert(noTemporaryFileMessage(".", why));
+        return outcome;
+    }
+    const std::string histogramFile = histogramName + ".plt";
     const std::string& keys = projectFile.empty() ? keyFile : projectFile;
     const auto removeFiles = [&] {
         removeQuietly(histogramFile);

@@ -517,7 +517,10 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     Descriptor data(base + ".img");
     if (data.fd < 0) return "";
     const ElementKind kind = elementKind(file.type);
-    const std::string path = returnTemporaryFileName(".", "temporary") + ".plt";
+    // No temporary name can be made (a folder the user may not write): no curve file.
+    const std::string temporary = returnTemporaryFileName(".", "temporary");
+    if (temporary.empty()) return "";
+    const std::string path = temporary + ".plt";
     std::ofstream out(path, std::ios::trunc);
     // A file that could not be written whole is removed: no caller is left a partial curve file.
     const auto fail = [&]() {

@@ -1,10 +1,12 @@
 // Message boxes, refused answers and question records; the stored defaults; the clean end of a run.
 #include "dialogue/uiblib.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -107,19 +109,89 @@ void print_redo_and_stop() {
     stop_process(0);
 }
 
+// ---- The temporary file of a rewrite, removed when the program is ended meanwhile ---------
+
+// A hang-up (the front end closes the terminal of a failed run), an interrupt or a termination
+// between the temporary file's creation and its rename would leave it behind: the handler removes
+// it (unlink is async-signal-safe; the name waits in a static buffer), puts back what the signal
+// did before and sends it again, so that it ends the program as it would have.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr std::size_t kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+char pending_temporary[4096];
+volatile std::sig_atomic_t pending_set = 0;
+struct sigaction ending_before[kEndingSignalCount];
+bool ending_caught[kEndingSignalCount];
+
+extern "C" void remove_pending_temporary(int signal_number) {
+    const int saved = errno;
+    if (pending_set != 0) {
+        ::unlink(pending_temporary);
+        pending_set = 0;
+    }
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+        if (kEndingSignals[i] != signal_number || !ending_caught[i]) continue;
+        ::sigaction(signal_number, &ending_before[i], nullptr);
+        ending_caught[i] = false;
+    }
+    ::raise(signal_number);   // delivered once the handler returns, as before
+    errno = saved;
+}
+
+// Marks `name` as the pending temporary file for its lifetime; signals the program ignores stay
+// ignored.
+class pending_temporary_file {
+public:
+    explicit pending_temporary_file(const std::string& name) {
+        if (name.empty() || name.size() >= sizeof pending_temporary) return;
+        std::memcpy(pending_temporary, name.c_str(), name.size() + 1);
+        pending_set = 1;
+        struct sigaction action {};
+        action.sa_handler = remove_pending_temporary;
+        sigemptyset(&action.sa_mask);
+        for (const int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+        for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+            ending_caught[i] = false;
+            if (::sigaction(kEndingSignals[i], nullptr, &ending_before[i]) != 0) continue;
+            if ((ending_before[i].sa_flags & SA_SIGINFO) == 0 && ending_before[i].sa_handler == SIG_IGN) continue;
+            ending_caught[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+        }
+    }
+    // The temporary file is renamed or removed: it is no longer pending. The signals wait while
+    // the name is cleared, so that the handler never removes a file of that name made later.
+    void done() {
+        sigset_t ending, before;
+        sigemptyset(&ending);
+        for (const int s : kEndingSignals) sigaddset(&ending, s);
+        ::sigprocmask(SIG_BLOCK, &ending, &before);
+        pending_set = 0;
+        for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+            if (ending_caught[i]) ::sigaction(kEndingSignals[i], &ending_before[i], nullptr);
+            ending_caught[i] = false;
+        }
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    }
+    ~pending_temporary_file() { done(); }
+    pending_temporary_file(const pending_temporary_file&) = delete;
+    pending_temporary_file& operator=(const pending_temporary_file&) = delete;
+};
+
+}  // namespace
+
 // ---- Rewriting a file through a temporary file in its directory ----------------------------
 
-enum class replace_status { ok, open_failed, write_failed, close_failed };
-
-// Writes the new content of `path` with `writer` into a temporary file next to it and renames
-// that over `path`. The old file stays as it was whenever anything fails; the temporary file is
-// removed then. The new file keeps the permissions of the old one.
-replace_status replace_file(const std::string& path, const std::function<bool(std::FILE*)>& writer) {
+replace_status write_replacing_file(const std::string& path, const std::function<bool(std::FILE*)>& writer) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string tmp = dir + "." + base + ".XXXXXX";
+    // The signals wait from the creation until the name is pending, so that none falls between.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int s : kEndingSignals) sigaddset(&ending, s);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     const int fd = ::mkstemp(tmp.data());
+    pending_temporary_file pending(fd >= 0 ? tmp : std::string());
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return replace_status::open_failed;
 
     mode_t mode = 0;
@@ -147,12 +219,15 @@ replace_status replace_file(const std::string& path, const std::function<bool(st
         ::unlink(tmp.c_str());
         return ok ? replace_status::close_failed : replace_status::write_failed;
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return replace_status::write_failed;
-    }
-    return replace_status::ok;
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
+    const bool renamed = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!renamed) ::unlink(tmp.c_str());
+    pending.done();
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    return renamed ? replace_status::ok : replace_status::write_failed;
 }
+
+namespace {
 
 bool put_line(std::FILE* f, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fputc('\n', f) != EOF;
@@ -488,7 +563,7 @@ void df_dump(const std::int64_t& /*dummy*/) {
         const std::string_view t = trimmed(entry);
         return put_line(f, t.empty() ? std::string_view(" ") : t);
     };
-    const replace_status st = replace_file(path, [&](std::FILE* f) {
+    const replace_status st = write_replacing_file(path, [&](std::FILE* f) {
         if (old != nullptr) {
             std::string head;
             for (;;) {
@@ -727,7 +802,7 @@ void korvex_return(const std::string& command) {
         if (!have_cmd) lines.push_back(cmd_line);
         for (std::string& l : lines) l = std::string(trimmed(l.substr(0, kShellDefaultsLine)));
     }
-    const replace_status st = replace_file(file, [&](std::FILE* f) {
+    const replace_status st = write_replacing_file(file, [&](std::FILE* f) {
         for (const std::string& l : lines) {
             if (!put_line(f, l)) return false;
         }

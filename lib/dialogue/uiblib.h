@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,17 @@ void df_get_i(const std::string& code, std::int64_t& value1, std::int64_t& value
               std::int64_t& ierr);
 // Appends " [" + default + "]" to a question text, replacing an earlier bracketed default.
 void df_text(std::string& text, const std::string& def);
+
+// ---- Rewriting a file --------------------------------------------------------------------
+
+enum class replace_status { ok, open_failed, write_failed, close_failed };
+
+// Writes the new content of `path` with `writer` into a new temporary file next to it (made
+// exclusively, "." + its name + ".XXXXXX") and renames that over `path` (a link there is
+// replaced, never written through). The old file stays as it was whenever anything fails; the
+// temporary file is removed then, and also when the program is ended by a hang-up, an interrupt
+// or a termination meanwhile. The new file keeps the permissions of the old one.
+replace_status write_replacing_file(const std::string& path, const std::function<bool(std::FILE*)>& writer);
 
 // ---- End of the run -------------------------------------------------------------------------
 

@@ -753,15 +753,12 @@ void endWithStarter(pid_t launcher) {
   }
   std::string text;
   for (const auto& [code, value] : lines) text += code + ": " + value + "\n";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::remove(file.c_str());
-      run.fail("Cannot write the answer file " + file + " of the parallel run");
-    }
-  }
+  // A new file renamed into the name's place: a link or a file someone put there is replaced,
+  // never written through.
+  if (kx::write_replacing_file(file, [&](std::FILE* f) {
+        return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      }) != kx::replace_status::ok)
+    run.fail("Cannot write the answer file " + file + " of the parallel run");
   run.log("@PARALLEL: " + std::to_string(processes));
   ::setenv(kStarterVariable, std::to_string(::getpid()).c_str(), 1);
   std::fflush(nullptr);

@@ -1,7 +1,10 @@
 // Stored defaults and message boxes, in process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -303,6 +306,42 @@ TEST_F(UibTest, FailedRewriteIsReportedAndChangesNothing) {
         ::chmod("_prog.dff", 0600);
         EXPECT_EQ(slurp("_prog.dff"), "B:  2\n");
     }
+}
+
+// The front end hangs up the terminal of a failed run, which may fall while the defaults are being
+// rewritten: the program ends as the signal ends it, and its temporary file goes with it; the old
+// file stays as it was. A program that ignores the signal goes on and replaces the file.
+TEST_F(UibTest, ARewriteEndedByASignalLeavesNoTemporaryFile) {
+    spit("_fx2fx.dff", "OLD:  1\n");
+    const auto rewrite = [](int sig, bool ignored) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(sig, ignored ? SIG_IGN : SIG_DFL);
+            const kx::replace_status st = kx::write_replacing_file("_fx2fx.dff", [sig](std::FILE* f) {
+                std::fputs("NEW:  2\n", f);
+                std::fflush(f);
+                ::raise(sig);
+                return true;
+            });
+            ::_exit(st == kx::replace_status::ok ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    for (const int sig : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const int status = rewrite(sig, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"_fx2fx.dff"});
+        EXPECT_EQ(slurp("_fx2fx.dff"), "OLD:  1\n");
+    }
+    const int status = rewrite(SIGHUP, true);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(slurp("_fx2fx.dff"), "NEW:  2\n");
 }
 
 TEST_F(UibTest, LoadWarnings) {

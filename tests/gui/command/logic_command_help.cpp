@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,13 @@ TEST_F(CommandHelp, CommandFilesInNumericOrder) {
     EXPECT_FALSE(commandHelpBody(dir_.string(), "ONLY").has_value());
     EXPECT_EQ(commandHelpBody(dir_.string(), "UPPER").value_or("-"), "   upper\n");
     EXPECT_FALSE(commandHelpBody((dir_ / "none").string(), "CMD").has_value());
+    // A FIFO, a directory or a link to a device among the command files is passed over, never
+    // waited on or read without end; so is a help file of that kind.
+    ASSERT_EQ(::mkfifo((dir_ / "a1.icm").c_str(), 0644), 0);
+    fs::create_directory(dir_ / "a2.icm");
+    fs::create_symlink("/dev/zero", dir_ / "a3.icm");
+    EXPECT_EQ(commandHelpBody(dir_.string(), "CMD").value_or("-"), "   first\n   \n   again\n");
+    for (const char* odd : {"a1.icm", "a2.icm", "a3.icm"}) EXPECT_EQ(getHelp("CMD:" + (dir_ / odd).string()), "") << odd;
     const auto names = numericDirectoryList(dir_.string());
     const auto b9 = std::find(names.begin(), names.end(), "b9.icm");
     const auto b10 = std::find(names.begin(), names.end(), "b10.icm");

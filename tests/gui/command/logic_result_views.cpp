@@ -10,8 +10,12 @@
 #include "viewers/image_header.h"
 
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace gl_test;
 
@@ -106,6 +110,20 @@ TEST(CommandFileRows, ProposedNamesAndFileOfFilenamesText) {
     for (const auto& c : cases) EXPECT_EQ(fileOfFilenamesText(c.names), c.text);
 }
 
+// "_korvex.dff" is read as any file of the working directory: a FIFO or a device link in its place
+// gives nothing at once.
+TEST_F(CommandResultFiles, TheSuggestionDefaultsAreReadWithoutWaiting) {
+    spit("_korvex.dff", "CMD: opslist x\n");
+    EXPECT_EQ(suggestionDefaultsText(), "CMD: opslist x\n");
+    fs::remove("_korvex.dff");
+    EXPECT_EQ(suggestionDefaultsText(), "");
+    ASSERT_EQ(::mkfifo("_korvex.dff", 0644), 0);
+    EXPECT_EQ(suggestionDefaultsText(), "");
+    fs::remove("_korvex.dff");
+    fs::create_symlink("/dev/zero", "_korvex.dff");
+    EXPECT_EQ(suggestionDefaultsText(), "");
+}
+
 TEST_F(CommandResultFiles, WritingTheEditorsText) {
     std::string reason;
     ASSERT_EQ(writeTextFile("out.txt", "no line end", reason), TextWrite::Ok);
@@ -117,12 +135,35 @@ TEST_F(CommandResultFiles, WritingTheEditorsText) {
     EXPECT_FALSE(writeTextFileOrAlert("missing/out.txt", "x"));
     ASSERT_EQ(dialog.alerts.size(), 1u);
     EXPECT_EQ(dialog.alerts[0], "Error opening file missing/out.txt for writing");
-    // A file that cannot take the text (a full device) is reported, not passed off as saved.
-    if (fs::exists("/dev/full")) {
-        EXPECT_EQ(writeTextFile("/dev/full", "x", reason), TextWrite::WriteFailed);
-        EXPECT_FALSE(writeTextFileOrAlert("/dev/full", "x"));
-        EXPECT_EQ(dialog.alerts.back().rfind("Error writing file /dev/full: ", 0), 0u) << dialog.alerts.back();
-    }
+    // A text the file system cannot take (beyond the size the system allows the writer) is
+    // reported, not passed off as saved; the file keeps its old text and no other file stays.
+    spit("kept.txt", "old");
+    EXPECT_EQ(inChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit small{4, 4};
+                  if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
+                  std::string why;
+                  if (writeTextFile("kept.txt", "more than four", why) != TextWrite::WriteFailed || why != "File too large")
+                      return 1;
+                  return !writeTextFileOrAlert("kept.txt", "more than four") &&
+                                 dialog.alerts.back() == "Error writing file kept.txt: File too large"
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_EQ(slurp("kept.txt"), "old");
+    // A link planted under the name is replaced, the file it names left as it was.
+    fs::create_directory("elsewhere");
+    spit("elsewhere/notes.txt", "keep");
+    fs::create_symlink(dir / "elsewhere" / "notes.txt", "linked.txt");
+    ASSERT_EQ(writeTextFile("linked.txt", "new", reason), TextWrite::Ok) << reason;
+    EXPECT_FALSE(fs::is_symlink("linked.txt"));
+    EXPECT_EQ(slurp("linked.txt"), "new");
+    EXPECT_EQ(slurp("elsewhere/notes.txt"), "keep");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"elsewhere", "kept.txt", "linked.txt", "out.txt"}));
 }
 
 namespace {

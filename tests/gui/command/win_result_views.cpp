@@ -219,7 +219,11 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
           fileRecord("OTHER", "!KX!", "other.img"), fileRecord("STACK", "!KX!", "stack"),
           fileRecord("BAD", "!KX!", "bad"), fileRecord("CAPS", "!KX!", "CAPS.PLT"),
           fileRecord("MISSING", "!KX!", "missing.txt"), fileRecord("NOPLT", "!KX!", "none.plt"),
-          fileRecord("NOPAIR", "!KX!", "nothing")});
+          fileRecord("NOPAIR", "!KX!", "nothing"), fileRecord("FIFO", "txt", "pipe.txt"),
+          fileRecord("ZERO", "txt", "zero.txt")});
+    // A FIFO or a device link under a text's name: said at once, never waited on or read without end.
+    ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+    fs::create_symlink("/dev/zero", "zero.txt");
 
     enum Kind { Editor, Plot, Gallery, Nothing };
     const struct {
@@ -242,6 +246,8 @@ TEST_F(ResultViewsTest, TheViewOfEachKindOfFile) {
         {"MISSING", "Edit", Nothing, nullptr, "The file \"missing.txt\"does not exist\n", false},
         {"NOPLT", "Display", Nothing, nullptr, "The PLOT file \"none.plt\"does not exist\n", false},
         {"NOPAIR", "Display", Nothing, nullptr, "The KORVEX file \"nothing\"does not exist\n", false},
+        {"FIFO", "Edit", Nothing, nullptr, "pipe.txt: not a regular file", false},
+        {"ZERO", "Display", Nothing, nullptr, "zero.txt: not a regular file", false},
     };
     korvexPlotColorsVector.clear();
     for (const auto& c : cases) {
@@ -332,6 +338,12 @@ TEST_F(ResultViewsTest, ADataRowShowsItsLinesReadOnly) {
     questionStruct* gone = row("GONE");
     page_->data_cb2(nullptr, gone);
     EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"The file \"gone.dat\"does not exist\n"});
+    EXPECT_NE(dynamic_cast<Fl_Scroll*>(child(0)), nullptr);
+    // A FIFO in its place: said at once, the tab as it was.
+    ASSERT_EQ(::mkfifo("gone.dat", 0644), 0);
+    dialogs_.alerts.clear();
+    page_->data_cb2(nullptr, gone);
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"gone.dat: not a regular file"});
     EXPECT_NE(dynamic_cast<Fl_Scroll*>(child(0)), nullptr);
 }
 

@@ -718,39 +718,57 @@ TEST_F(StartPageTest, StartPageSettingFormsAtStartUp) {
     EXPECT_TRUE(dialogs_.alerts.empty());
 }
 
-// A start picture that promises a picture no screen shows (70 bytes of a BMP header for
-// 100000 × 100000 pixels) once ended every start: the suite's own picture stands in, said once.
-TEST_F(StartPageTest, AStartPictureTooLargeToShowIsRefusedAtStartUp) {
+// A start picture that cannot be shown once ended or froze every start: one that promises a
+// picture no screen shows (70 bytes of a BMP header for 100000 × 100000 pixels), a GIF cut after
+// its screen descriptor (the decoder's endless loop), a BMP whose colour table of 2^31 - 1
+// entries lies beyond its 54 bytes (read for ever), and for the cube a grey picture: the suite's
+// own picture stands in, said once, for "Image=" and "Cube=" alike.
+TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAlert) {
     const std::string gui = std::string(KX_INSTALL_ROOT) + "/gui/";
-    const auto le32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff),
-                           static_cast<char>(v >> 16 & 0xff), static_cast<char>(v >> 24 & 0xff)};
+    const auto le16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)}; };
+    const auto le32 = [&](std::uint32_t v) { return le16(v & 0xffff) + le16(v >> 16); };
+    const auto bmpHead = [&](std::uint32_t size, std::uint32_t w, std::uint32_t h, unsigned depth, std::uint32_t colours) {
+        return "BM" + le32(size) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) + le16(1) + le16(depth) +
+               le32(0) + le32(0) + le32(2835) + le32(2835) + le32(colours) + le32(0);
     };
-    const std::string huge = fs::absolute("huge.bmp").string();
-    {
-        std::ofstream out(huge, std::ios::binary);
-        out << "BM" << le32(70) << le32(0) << le32(54) << le32(40) << le32(100000) << le32(100000)
-            << std::string("\x01\x00\x18\x00", 4) << std::string(40, '\0');
-    }
-    for (const std::string& setting : {"Image=" + huge, "Cube=" + huge}) {
-        SCOPED_TRACE(setting);
-        dialogs_.alerts.clear();
-        settings("STARTPAGE: " + setting + "\n");
-        start();
-        // The cube reads its picture when it is first drawn.
-        ASSERT_TRUE(waitFor([this] { return !dialogs_.alerts.empty(); }));
-        if (setting.rfind("Cube", 0) == 0) {
-            ASSERT_TRUE(waitFor([] { return startPageCube->texture != 0; }));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool image;   // refused under "Image=" too
+    } pictures[] = {
+        {"huge.bmp", bmpHead(70, 100000, 100000, 24, 0) + std::string(16, '\0'), true},
+        {"cut.gif", "GIF89a" + le16(10) + le16(10) + std::string("\x80\0\0", 3), true},
+        {"palette.bmp", bmpHead(54, 1, 1, 8, 0x7fffffff), true},
+        {"grey.pgm", "P5\n4 4\n255\n" + std::string(16, '\x40'), false},
+    };
+    for (const auto& p : pictures) {
+        const std::string path = fs::absolute(p.name).string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << p.bytes;
         }
-        settle();
-        ASSERT_EQ(dialogs_.alerts.size(), 1u);
-        EXPECT_NE(dialogs_.alerts[0].find(huge + " cannot be shown"), std::string::npos) << dialogs_.alerts[0];
-        if (setting.rfind("Image", 0) == 0) {
-            EXPECT_EQ(startPagePicture, gui + "KorvexGUI.jpg");
-            EXPECT_EQ(pane_->pictureSetting, "Image");
-            ASSERT_NE(startPageSharedImage, nullptr);
+        for (const std::string& setting : {"Image=" + path, "Cube=" + path}) {
+            const bool cube = setting.rfind("Cube", 0) == 0;
+            if (!cube && !p.image) continue;
+            SCOPED_TRACE(setting);
+            dialogs_.alerts.clear();
+            settings("STARTPAGE: " + setting + "\n");
+            start();
+            // The cube reads its picture when it is first drawn.
+            ASSERT_TRUE(waitFor([this] { return !dialogs_.alerts.empty(); }));
+            if (cube) {
+                ASSERT_TRUE(waitFor([] { return startPageCube->texture != 0; }));
+            }
+            settle();
+            ASSERT_EQ(dialogs_.alerts.size(), 1u);
+            EXPECT_NE(dialogs_.alerts[0].find(path + " cannot be shown"), std::string::npos) << dialogs_.alerts[0];
+            if (!cube) {
+                EXPECT_EQ(startPagePicture, gui + "KorvexGUI.jpg");
+                EXPECT_EQ(pane_->pictureSetting, "Image");
+                ASSERT_NE(startPageSharedImage, nullptr);
+            }
+            tearDownMainWindow();
         }
-        tearDownMainWindow();
     }
 }
 

@@ -151,6 +151,48 @@ TEST_F(FileDoor, AFolderThatMayNotBeWrittenFailsWithTheReasonAndChangesNothing) 
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"marks.plt"}));
 }
 
+TEST_F(FileDoor, CreatesOnlyNewFilesAndAppendsOnlyToRegularOnes) {
+    // A name that is there, a link to nothing among them, is never created through.
+    spit(dir / "outside", "keep");
+    fs::create_symlink(dir / "outside", dir / "acc_1.gui");
+    fs::create_symlink(dir / "nowhere", dir / "acc_2.gui");
+    for (const char* taken : {"acc_1.gui", "acc_2.gui"}) {
+        SCOPED_TRACE(taken);
+        errno = 0;
+        EXPECT_EQ(createFileExclusively((dir / taken).string(), 0644), -1);
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    const int fd = createFileExclusively((dir / "acc_3.gui").string(), 0600, true);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "ab", 2), 2);
+    char back[2] = {};
+    EXPECT_EQ(::pread(fd, back, 2, 0), 2);
+    ::close(fd);
+    EXPECT_EQ(fs::status(dir / "acc_3.gui").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    std::string error;
+    EXPECT_TRUE(appendFileText((dir / "acc_3.gui").string(), "cd", &error)) << error;
+    EXPECT_EQ(slurp(dir / "acc_3.gui"), "abcd");
+    // A link, a FIFO (never waited on), a directory or nothing in the file's place: refused.
+    ASSERT_EQ(::mkfifo((dir / "acc_4.b").c_str(), 0644), 0);
+    fs::create_directory(dir / "acc_5.b");
+    const struct {
+        const char* name;
+        const char* error;
+    } refused[] = {{"acc_1.gui", "not a regular file"},
+                   {"acc_4.b", "not a regular file"},
+                   {"acc_5.b", "not a regular file"},
+                   {"acc_6.b", "No such file or directory"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_FALSE(appendFileText((dir / r.name).string(), "x", &error));
+        EXPECT_EQ(error, r.error);
+    }
+    EXPECT_EQ(slurp(dir / "outside"), "keep");
+}
+
 namespace {
 
 // The opens of gui/ that stay outside the doors, each with its reason: none is a file of a working
@@ -180,27 +222,6 @@ const Outside kNotYetThroughTheDoors[] = {
     {"gui/viewers/file_checks.cpp", "std::fopen(path.c_str()", ""},
     {"gui/viewers/image_header.cpp", "::open(path.c_str()", ""},
     {"gui/viewers/header_access.cpp", "::open(headerPath.c_str()", ""},
-    {"gui/shell/utilities.cpp", "::open(name.c_str()", ""},
-    {"gui/shell/utilities.cpp", "::open(name_.c_str()", ""},
-    {"gui/shell/job_ids.cpp", "::open(path.c_str()", ""},
-    {"gui/shell/job_scripts.cpp", "::open(path.c_str()", ""},
-    {"gui/shell/job_scripts.cpp", "addFd = ::open(", ""},
-    {"gui/shell/job_scripts.cpp", "scriptFd = ::open(", ""},
-    {"gui/shell/job_scripts.cpp", "::open(script.c_str()", ""},
-    {"gui/shell/job_scripts.cpp", "::open(temporary.c_str()", ""},
-    {"gui/shell/runner.cpp", "::open(logFile.c_str()", ""},
-    {"gui/shell/job_status.cpp", "std::ifstream in(path", ""},
-    {"gui/shell/job_status.cpp", "std::ifstream in(file", ""},
-    {"gui/shell/picture_file.cpp", "std::ifstream& in", ""},
-    {"gui/shell/picture_file.cpp", "std::ifstream in(path", ""},
-    {"gui/project/project_list.cpp", "::open(file.c_str()", ""},
-    {"gui/command/command_help.cpp", "std::ifstream in(file)", ""},
-    {"gui/command/command_help.cpp", "std::ifstream in(directory", ""},
-    {"gui/command/result_views.cpp", "std::ifstream in(name)", ""},
-    {"gui/command/result_views.cpp", "std::ifstream in(file)", ""},
-    {"gui/command/result_views.cpp", "std::ifstream in(\"_korvex.dff\")", ""},
-    {"gui/command/file_rows.cpp", "::open(path.c_str()", ""},
-    {"gui/command/command_run.cpp", "std::ifstream dff(", ""},
     {"gui/plot/plt_reader.cpp", "std::ifstream in(name", ""},
     {"gui/pages/particles/references_runs.cpp", "std::ifstream in(marker", ""},
     {"gui/pages/extraction/extraction_logic.cpp", "std::fopen(from.c_str()", ""},

@@ -237,6 +237,45 @@ TEST_F(JobScriptRun, SpawnJobInAnAwkwardDirectoryUnderDashAndBash) {
     }
 }
 
+// The status update writes the project file through a new file of mktemp's: a link planted under
+// the name it once used ("<project>.kxtmp" and the shell's id) leaves its target as it was, and
+// the project file keeps its mode.
+TEST_F(JobScriptRun, TheStatusUpdateWritesNothingThroughAPlantedName) {
+    const std::string outside = work + "/outside.txt";
+    writeText(outside, "precious\n");
+    fs::permissions(work + "/" + projectFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string head = jobScriptHead(work, projectFile, work + "/acc_1.out", 3) + "exit 0\n";
+    for (const char* shell : {"dash", "bash"}) {
+        SCOPED_TRACE(shell);
+        if (!have(shell)) continue;
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The shell keeps this process's id: its "$$".
+            const std::string planted = work + "/" + projectFile + ".kxtmp" + std::to_string(::getpid());
+            if (::symlink(outside.c_str(), planted.c_str()) != 0) ::_exit(3);
+            ::execlp(shell, shell, "-c", head.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int waited = 0;
+        ASSERT_EQ(::waitpid(child, &waited, 0), child);
+        EXPECT_TRUE(WIFEXITED(waited) && WEXITSTATUS(waited) == 0) << waited;
+        EXPECT_EQ(readText(outside), "precious\n");
+        EXPECT_EQ(status(), "running");
+        EXPECT_EQ(readProjectFile(projectFile, "PAGE_03_778_jobOutput"), work + "/acc_1.out");
+        expectLinesKept();
+        EXPECT_EQ(fs::status(work + "/" + projectFile).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        for (const auto& e : fs::directory_iterator(work)) {
+            const std::string name = e.path().filename().string();
+            if (name.find(".kxtmp") != std::string::npos) {
+                EXPECT_TRUE(fs::is_symlink(e.symlink_status())) << name;
+            }
+        }
+        writeProjectFile(projectFile, "PAGE_03_777_jobStatus", "completed");
+    }
+}
+
 TEST_F(JobScriptRun, ScriptModeRunUnderBashAndDashStopsAtTheFirstFailingProgram) {
     for (const char* shell : {"bash", "dash"}) {
         SCOPED_TRACE(shell);

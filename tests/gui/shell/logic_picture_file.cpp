@@ -76,8 +76,26 @@ TEST_F(ScratchTest, APictureThatPromisesMoreThanAScreenShowsIsNotDecoded) {
     EXPECT_EQ(readCheckedPicture("wide.bmp"), nullptr);
     spit("empty.bmp", bmp(0, 5, false));
     EXPECT_EQ(readCheckedPicture("empty.bmp"), nullptr);
-    // A small real picture is read.
+    // A picture whose header promises what the file does not hold: a GIF cut after its screen
+    // descriptor, a BMP whose colour table would outgrow the file.
+    spit("cut.gif", std::string("GIF89a") + le16(10) + le16(10) + std::string("\x80\0\0", 3));
+    spit("screen.gif", std::string("GIF89a") + le16(10) + le16(10) + std::string(3, '\0'));
+    std::string palette = bmp(1, 1, false);
+    palette.replace(28, 2, le16(8));
+    palette.replace(46, 4, le32(0x7fffffff));
+    spit("palette.bmp", palette);
     fl_register_images();
+    for (const char* damaged : {"cut.gif", "screen.gif", "palette.bmp"})
+        EXPECT_EQ(readCheckedPicture(fs::absolute(damaged).string()), nullptr) << damaged;
+    // A whole GIF of one pixel is read.
+    spit("one.gif", std::string("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,"
+                                "\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                                43));
+    Fl_Shared_Image* gif = readCheckedPicture(fs::absolute("one.gif").string());
+    ASSERT_NE(gif, nullptr);
+    EXPECT_EQ(gif->w(), 1);
+    gif->release();
+    // A small real picture is read.
     spit("small.bmp", bmp(3, 2));
     Fl_Shared_Image* image = readCheckedPicture(fs::absolute("small.bmp").string());
     ASSERT_NE(image, nullptr);

@@ -329,10 +329,18 @@ TEST_F(KorvexExecute, ThePrintOutFileIsWrittenThroughItsDescriptorNeverThroughAL
         EXPECT_NE(log.text().find("printed hello"), std::string::npos) << log.text();
     }
     EXPECT_EQ(readText(outside), "precious\n");
-    // A named log that is a link: refused, the target left as it was.
+    // A named log where a link or a FIFO stands: a new file takes the name, the link's target is
+    // left as it was and the FIFO is never waited on.
     ASSERT_EQ(::symlink(outside.c_str(), (work + "/named.log").c_str()), 0);
-    std::vector<std::string> command = {"zuno", "talker"};
-    std::vector<std::string> answers = {"hello", "*"};
-    EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, work + "/named.log", 0, true, true, false));
+    ASSERT_EQ(::mkfifo((work + "/fifo.log").c_str(), 0644), 0);
+    for (const char* name : {"named.log", "fifo.log"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> command = {"zuno", "talker"};
+        std::vector<std::string> answers = {"hello", "*"};
+        EXPECT_TRUE(korvexExecute(command, answers, {}, false, 0, work + "/" + name, 0, true, true, false))
+            << dialogs_.allAlerts();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work + "/" + name)));
+        EXPECT_NE(readText(work + "/" + name).find("printed hello"), std::string::npos);
+    }
     EXPECT_EQ(readText(outside), "precious\n");
 }

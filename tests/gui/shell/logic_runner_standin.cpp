@@ -235,6 +235,24 @@ TEST_F(KorvexExecuteInstalled, RealFx2fxConvertsWithItsListTypedBeforeItsFirstPr
     EXPECT_TRUE(fs::exists(work + "/out.hed"));
 }
 
+// The runner hangs up the terminal of a failed run, which often fell while fx2fx rewrote its stored
+// defaults: the temporary file of that rewrite goes with the program.
+TEST_F(KorvexExecuteInstalled, RealFx2fxThatFailsLeavesNoTemporaryFile) {
+    const std::string fx2fx = std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e";
+    if (!fs::exists(fx2fx)) GTEST_SKIP() << "fx2fx is not installed";
+    ::setenv("KORVEX_ROOT", KX_INSTALL_ROOT, 1);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        dialogs_.alerts.clear();
+        std::vector<std::string> command = {"fx2fx", "fx2fx"};
+        std::vector<std::string> answers = {"2D", "MRC", "MRC_2000/2014", "SINGLE_IMAGE_FILE", "missing.mrc", "KORVEX",
+                                            "out", "1.5", "YES", "THRESHOLD_DENSITIES", "NO", "*"};
+        EXPECT_FALSE(korvexExecute(command, answers, {}, false, 0, "", 0, false, true, false));
+        for (const auto& e : fs::directory_iterator(work))
+            EXPECT_NE(e.path().filename().string().rfind("._fx2fx.dff.", 0), 0u) << e.path();
+    }
+}
+
 TEST_F(KorvexExecuteInstalled, RealFx2fxIsNeverGivenAValueThatItsTerminalWouldTurnIntoACommand) {
     const std::string fx2fx = std::string(KX_INSTALL_ROOT) + "/fx2fx/fx2fx.e";
     if (!fs::exists(fx2fx)) GTEST_SKIP() << "fx2fx is not installed";

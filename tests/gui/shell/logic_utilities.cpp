@@ -202,7 +202,13 @@ TEST_F(UtilitiesEnv, TemporaryNames) {
     EXPECT_FALSE(fs::exists(dotted));  // the name only
     const std::string plain = returnTemporaryFileName(d, "x");
     EXPECT_EQ(plain.rfind(d + "/.x_XXXX", 0), 0u) << plain;
-    EXPECT_EQ(returnTemporaryFileName(d + "/missing", "x"), ".korvex_temporary_file");
+    // No name can be made: none comes back (never a fixed name, which anyone could have planted),
+    // with the system's reason.
+    std::string reason;
+    EXPECT_EQ(returnTemporaryFileName(d + "/missing", "x", &reason), "");
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_EQ(noTemporaryFileMessage(d + "/missing", reason),
+              "**ERROR: No temporary file can be made in " + d + "/missing: No such file or directory");
 
     std::FILE* fp = returnTemporaryFile(d, "stream", "w");
     ASSERT_NE(fp, nullptr);

@@ -187,6 +187,19 @@ TEST_F(OutputPanelTest, SaveWritesTheWholePrintOutOrSaysWhyNot) {
 
     KorvexOutput::save_cb(panel_->saveButton(), panel_);   // cancelled: nothing happens
     EXPECT_EQ(dialogs_.alerts.size(), 1U);
+
+    // A link planted under the chosen name is replaced, the file it names left as it was.
+    std::filesystem::create_directories(dir / "own");
+    std::ofstream(dir / "own" / "notes.txt") << "keep\n";
+    std::filesystem::create_symlink(dir / "own" / "notes.txt", dir / "linked.log");
+    dialogs_.chosen.push_back({(dir / "linked.log").string()});
+    KorvexOutput::save_cb(panel_->saveButton(), panel_);
+    EXPECT_EQ(dialogs_.alerts.size(), 1U);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked.log"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "linked.log"), text.size());
+    std::ifstream kept(dir / "own" / "notes.txt");
+    std::string line;
+    EXPECT_TRUE(std::getline(kept, line) && line == "keep");
     iPrefix.clear();
     std::filesystem::remove_all(dir);
 }

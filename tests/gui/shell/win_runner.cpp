@@ -15,6 +15,8 @@
 #include "shell/runner.h"
 #include "shell/stopping.h"
 
+#include <sys/stat.h>
+
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
@@ -344,4 +346,10 @@ TEST_F(RunnerWindowTest, JobPrintOutIsLoadedWithoutCarriageReturns) {
     writeProjectFile(projectFile, "PAGE_02_778_jobOutput", base_ + "/acc_123456.out");
     EXPECT_TRUE(loadJobOutput());
     EXPECT_EQ(text(), shown);
+    // A FIFO under the key's name is never waited on: the panel names it and the reason.
+    const std::string fifo = base_ + "/acc_654321.out";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    writeProjectFile(projectFile, "PAGE_02_778_jobOutput", fifo);
+    EXPECT_FALSE(loadJobOutput());
+    EXPECT_EQ(text(), shown + "\n" + fifo + ": not a regular file\n");
 }

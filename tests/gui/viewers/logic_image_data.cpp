@@ -296,6 +296,31 @@ TEST_F(GuiImageData, OneLineImagesAsCurves) {
         EXPECT_NE(e.path().extension(), ".plt") << e.path();
 }
 
+// A working directory the user may read but not write: no curve file is made, and nothing is
+// written through a name planted there (a link to a file of the user's elsewhere).
+TEST_F(GuiImageData, NoCurvesWhereNoTemporaryFileCanBeMade) {
+    PairSpec s;
+    s.type = "PACK";
+    s.width = 3;
+    s.height = 1;
+    s.count = 1;
+    writePair("line", s, {10, 20, 30});
+    fs::create_directory(dir / "own");
+    spit(dir / "own" / "notes.txt", "keep\n");
+    fs::permissions(dir / "own", fs::perms::all);
+    fs::permissions(dir / "own" / "notes.txt", fs::perms::all);
+    for (const char* planted : {".korvex_temporary_file.plt", ".korvex_temporary_file"})
+        fs::create_symlink(dir / "own" / "notes.txt", dir / planted);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(asUnprivileged([] {
+                  ReadHeader r("line", 1);
+                  return transformOneDimensionKorvexFileToPlt("line", r, 1).empty() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(slurp(dir / "own" / "notes.txt"), "keep\n");
+}
+
 TEST_F(GuiImageData, StatisticsRangesAndWarnings) {
     const struct {
         std::int64_t count, sections;

@@ -557,6 +557,21 @@ TEST_F(DisplayPageTest, ProfileOfADraggedLineThroughPardok) {
             << i;
     }
 
+    // No temporary file can be made (the working directory removed while it is the current one):
+    // pardok is not started with a fixed name for its file, and the alert says why.
+    const std::string ran = readText(base_ / "work" / ".standin_pardok.log");
+    fs::create_directory(base_ / "work" / "gone");
+    fs::current_path(base_ / "work" / "gone");
+    fs::remove(base_ / "work" / "gone");
+    drag(1, 10, 2, 50, 30);
+    ASSERT_TRUE(waitFor([this] { return !dialogs_.alerts.empty(); }, 30));
+    fs::current_path(base_ / "work");
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: No temporary file can be made in ", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_EQ(readText(base_ / "work" / ".standin_pardok.log"), ran);
+    dialogs_.alerts.clear();
+
     // pardok missing: the runner's alert, an empty profile area, no file left
     const fs::path empty = base_ / "emptyroot";
     fs::create_directories(empty);

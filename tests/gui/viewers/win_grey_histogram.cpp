@@ -341,6 +341,24 @@ TEST_F(HistogramTest, FailuresKeepThePrintOutAndLeaveNoFile) {
     EXPECT_TRUE(leftovers(dir_).empty());
 }
 
+// A working directory where no temporary file can be made (here one removed while it is the
+// current one): morvash is not started with a fixed name for its files, and the alert says why.
+TEST_F(HistogramTest, NoRunWhereNoTemporaryFileCanBeMade) {
+    stack("stack", 1, 0, 1);
+    const fs::path ran = dir_ / "ran";
+    scriptedMorvash("touch '" + ran.string() + "'\necho done\n");
+    fs::create_directory(dir_ / "gone");
+    fs::current_path(dir_ / "gone");
+    fs::remove(dir_ / "gone");
+    const HistogramOutcome out = runGreyLevelHistogram(HistogramPage::Display, panel_, "stack");
+    fs::current_path(dir_);
+    EXPECT_FALSE(out.succeeded);
+    EXPECT_FALSE(fs::exists(ran));
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: No temporary file can be made in ", 0), 0u) << dialogs_.alerts[0];
+    EXPECT_NE(dialogs_.alerts[0].find(": No such file or directory"), std::string::npos) << dialogs_.alerts[0];
+}
+
 TEST_F(HistogramTest, ButtonRefusesEmptyAndMissingInput) {
     EXPECT_FALSE(greyHistogramButton(panel_, ""));
     EXPECT_FALSE(greyHistogramButton(panel_, "nothere"));

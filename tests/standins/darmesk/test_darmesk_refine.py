@@ -171,6 +171,19 @@ def test_a_parallel_run_starts_every_rank_through_the_launcher_and_gives_the_ser
         assert got[1][k][1] == headers, k
 
 
+def test_a_link_planted_under_the_parallel_answers_name_is_replaced_not_written_through(work, tmp_path):
+    site = sr.MpiSite(work)
+    (tmp_path / "own").mkdir()
+    outside = tmp_path / "own" / "notes.txt"
+    outside.write_text("keep\n")
+    (work / "rundarmesk_parallel.zuno").symlink_to(outside)
+    r = run(work, refine(False, mpi=3))
+    assert r.status == 0, r.out
+    assert len(site.calls()) == 1
+    assert outside.read_text() == "keep\n"
+    assert not (work / "rundarmesk_parallel.zuno").exists()
+
+
 def test_a_node_count_below_one_and_a_host_file_are_refused(work):
     site = sr.MpiSite(work)
     for nodes in ("0", "-3", "2.5"):
