@@ -202,21 +202,10 @@ const Outside kNotYetThroughTheDoors[] = {
     {"gui/command/file_rows.cpp", "::open(path.c_str()", ""},
     {"gui/command/command_run.cpp", "std::ifstream dff(", ""},
     {"gui/plot/plt_reader.cpp", "std::ifstream in(name", ""},
-    {"gui/pages/particles/references_runs.cpp", "std::ifstream in(marker", ""},
-    {"gui/pages/extraction/extraction_logic.cpp", "std::fopen(from.c_str()", ""},
-    {"gui/pages/common/marker_file.cpp", "::open(temporary.c_str()", ""},
-    {"gui/pages/common/scratch_file.cpp", "std::ifstream in(lognamesFile)", ""},
-    {"gui/pages/common/msa_final.cpp", "::open(from.c_str()", ""},
-    {"gui/pages/msa/msa_run.cpp", "std::ifstream in(marker)", ""},
-    {"gui/pages/ctf/correct_ctf_page.cpp", "std::ifstream in(marker)", ""},
-    {"gui/pages/startup3d/select_answers.cpp", "std::fopen(temporary.c_str()", ""},
-    {"gui/pages/startup3d/select_answers.cpp", "std::ifstream in(name)", ""},
-    {"gui/pages/msa1/msa1_run.cpp", "std::ifstream in(marker)", ""},
     {"gui/pages/fsc/volume_range.cpp", "std::fopen(header.imageFileName", ""},
     {"gui/pages/fsc/standalone_page.cpp", "std::ifstream in(path", ""},
     {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
     {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
-    {"gui/pages/mra/mra_run.cpp", "std::ifstream in(file)", ""},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What a working directory may hold in the place of a file a page reads: a named pipe, a device
 // link, a directory, a sparse file of gigabytes, a line longer than any name, a file the user may
-// not read. And a child process that runs a read under a watchdog, so that a read that blocks or
-// grows without bound fails its test instead of hanging the suite or taking the machine's memory.
+// not read. And watchdogs, so that a read that blocks or grows without bound fails its test instead
+// of hanging the suite or taking the machine's memory: a child process with a time and memory
+// bound, and for a window test, which cannot fork, a writer that frees a read blocked on a pipe.
 #pragma once
 
 #include <fcntl.h>
@@ -10,13 +11,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PLACED_SANITIZED 1
@@ -108,6 +113,33 @@ inline int watched(unsigned seconds, const std::function<int()>& body) {
 inline bool asNobody() {
     if (::geteuid() != 0) return true;
     return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+// Runs `press` with a watchdog on the named pipe `fifo`: a press still blocked on the pipe after
+// the limit is set free by a writer that opens and closes it. True when the press needed that (the
+// window was frozen).
+inline bool neededReleasing(const std::string& fifo, const std::function<void()>& press) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, released = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        while (!cv.wait_for(lock, std::chrono::seconds(15), [&] { return done; })) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                released = true;
+                ::close(fd);
+            }
+        }
+    });
+    press();
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    return released;
 }
 
 }  // namespace placed

@@ -26,55 +26,23 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/fl_draw.H>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <functional>
 #include <map>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace wintest;
-
-// Runs `press` with a watchdog on the named pipe `fifo`: a press still blocked on the pipe after
-// the limit is set free by a writer that opens and closes it. True when the press needed that (the
-// window was frozen).
-bool neededReleasing(const std::string& fifo, const std::function<void()>& press) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false, released = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(m);
-        while (!cv.wait_for(lock, std::chrono::seconds(15), [&] { return done; })) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                released = true;
-                ::close(fd);
-            }
-        }
-    });
-    press();
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        done = true;
-    }
-    cv.notify_all();
-    watchdog.join();
-    return released;
-}
+using placed::neededReleasing;
 
 class ImportPageTest : public DialogTest {
 protected:
