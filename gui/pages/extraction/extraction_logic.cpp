@@ -144,7 +144,7 @@ std::string copyCoordinateRange(const PickingColumn& c, const std::string& from,
                 atStart = false;
                 lineLength = 0;
             }
-            if (++lineLength > kTextLineLimit) return worded(c.coordinatesError, from);
+            if (ch != '\n' && ++lineLength > kTextLineLimit) return worded(c.coordinatesError, from);
             if (keep) kept += ch;
             if (ch == '\n') atStart = true;
         }

@@ -12,6 +12,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "../common/placed_files.h"
 #include "pages/picking/modulation_logic.h"
+#include "shell/file_door.h"
 
 using namespace gl_test;
 
@@ -162,6 +163,12 @@ TEST_F(PickingFiles, FinalCoordinatesAreTakenOnlyFromAFileOfLinesWithinBounds) {
             if (e.path().filename() != "good.plt") left.push_back(e.path().filename().string());
         EXPECT_TRUE(left.empty()) << left.front();
     }
+    // A line as long as a text line may be is still coordinates.
+    const std::string longest = "  10  1  1\n" + std::string(kTextLineLimit, ' ') + "\n";
+    spit(dir / "good.plt", longest);
+    std::string fin;
+    EXPECT_EQ(writeFinalCoordinates(modulationColumn(), "good", "final", 1, 5, fin), "");
+    EXPECT_EQ(slurp(dir / "final.plt"), longest);
 }
 
 TEST(PickingNames, CoordinatesAndPlt) {
