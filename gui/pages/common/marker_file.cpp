@@ -1,30 +1,34 @@
 #include "pages/common/marker_file.h"
 
-#include "shell/job_scripts.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <utility>
 
 std::string markerFileName(const std::string& source) { return source + ".plt"; }
 
 bool writeMarkerFile(const std::string& name, const std::string& text) {
-    // A fresh name beside the marker: created here (O_EXCL), never an entry that was there.
-    static unsigned counter = 0;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = name + ".kxtmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, text);
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), name.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    // Through the writing door: a fresh file beside the marker, renamed over its name.
+    return !name.empty() && writeFileText(name, text, nullptr, LinkAtTarget::replace, ".korvex_marker");
 }
 
 void removeMarkerFile(const std::string& name) { ::unlink(name.c_str()); }
+
+FileFault readMarkerFile(const std::string& name, std::string& text) {
+    text.clear();
+    std::string data;
+    const FileFault fault = readFileText(name, data);
+    if (fault != FileFault::none) return fault;
+    // No line of marks is longer than a text line may be.
+    for (std::size_t start = 0; start < data.size();) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        if (end - start > kTextLineLimit) return FileFault::tooLarge;
+        start = end + 1;
+    }
+    text = std::move(data);
+    return FileFault::none;
+}
+
+std::string markerReadAlert(const std::string& name, FileFault fault) {
+    return "Error reading marker plt file:\n" + fileFaultMessage(name, fault);
+}

@@ -5,16 +5,27 @@
 // reaches through a link.
 #pragma once
 
+#include "shell/file_door.h"
+
 #include <string>
 
 // "<source>.plt".
 std::string markerFileName(const std::string& source);
 
-// Writes `text` as the file `name`: a new file in the same folder (the permissions the umask
-// leaves of 0666), written whole and renamed over `name`. A link or another file at `name` is
-// replaced, what it pointed to left as it was. False, with nothing changed and no file left
-// behind, when it cannot be written whole (the caller tells the user).
+// Writes `text` as the file `name` through the writing door: a new file in the same folder (the
+// mode of the marker it replaces, else the permissions the umask leaves of 0666), written whole
+// and renamed over `name`. A link or another file at `name` is replaced, what it pointed to left
+// as it was. False, with nothing changed and no file left behind, when it cannot be written whole
+// (the caller tells the user).
 bool writeMarkerFile(const std::string& name, const std::string& text);
 
 // Removes the entry `name` (a link itself, never what it points to); nothing there is no fault.
 void removeMarkerFile(const std::string& name);
+
+// The text of the marker `name`, through the reading door: a regular file only, within the bounds
+// of a text file and its lines (a mark a line); `text` empty unless it was read.
+FileFault readMarkerFile(const std::string& name, std::string& text);
+
+// The alert of a marker that is there but cannot be read: "Error reading marker plt file:\n" and
+// the name with the reason.
+std::string markerReadAlert(const std::string& name, FileFault fault);

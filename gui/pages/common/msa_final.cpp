@@ -1,6 +1,7 @@
 #include "pages/common/msa_final.h"
 
 #include "project/project_file.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 #include <unistd.h>
@@ -11,59 +12,65 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
 
-// One file copied into a new temporary file beside `to` (the kernel's copy where it can, else the
-// library's), checked to hold as many bytes as the source; its name in `temporary`. On failure no
-// temporary file stays.
-bool copyToTemporary(const std::string& from, const std::string& to, std::string& temporary, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(from, ec)) {
+// One file copied into a new file beside `to` (the kernel's copy where it can, else in parts),
+// checked to hold as many bytes as the source, with the source's permissions; committed later by
+// the caller, or removed with the object. The source is outside input: a regular file only, never
+// waited on.
+bool copyToTemporary(const std::string& from, ReplacingFile& out, const std::string& to, std::string& error) {
+    InputFile in(from);
+    if (!in.isOpen()) {
         error = "Error opening file: " + from;
         return false;
     }
-    temporary = to + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (!out.isOpen()) {
         error = "Error opening file: " + to;
         return false;
     }
-    bool copied = false;
-    off_t size = -1;
-    if (const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
-        struct stat st {};
-        if (::fstat(in, &st) == 0) {
-            size = st.st_size;
-            off_t left = st.st_size;
-            while (left > 0) {
-                const ssize_t n = ::copy_file_range(in, nullptr, fd, nullptr, static_cast<std::size_t>(left), 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                left -= n;
-            }
-            copied = left == 0 && ::fchmod(fd, st.st_mode & 07777) == 0;
-        }
-        ::close(in);
-    }
-    if (::close(fd) != 0) copied = false;
-    if (!copied) std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-    struct stat made {};
-    if (ec) {
-        error = "Error writing to file: " + to + " (" + ec.message() + ")";
-    } else if (size < 0 || ::stat(temporary.c_str(), &made) != 0 || made.st_size != size) {
+    struct stat st {};
+    if (::fstat(in.descriptor(), &st) != 0 || ::fchmod(out.descriptor(), st.st_mode & 07777) != 0) {
         error = "Error writing to file: " + to;
-    } else {
-        return true;
+        return false;
     }
-    ::unlink(temporary.c_str());
-    return false;
+    const std::int64_t size = in.size();
+    std::int64_t done = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (done < size) {
+        if (kernel) {
+            off_t at = static_cast<off_t>(done);
+            const ssize_t n = ::copy_file_range(in.descriptor(), &at, out.descriptor(), nullptr,
+                                                static_cast<std::size_t>(size - done), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            // Across file systems the kernel may not copy, and a copy cut short is read on in parts.
+            kernel = false;
+            buffer.resize(std::size_t{1} << 20);
+        }
+        const std::int64_t n = in.readSome(buffer.data(), buffer.size(), done);
+        if (n <= 0) break;
+        if (!out.write(buffer.data(), static_cast<std::size_t>(n))) {
+            error = "Error writing to file: " + to + " (" + out.error() + ")";
+            return false;
+        }
+        done += n;
+    }
+    struct stat made {};
+    if (done != size || ::fstat(out.descriptor(), &made) != 0 || made.st_size != size) {
+        error = "Error writing to file: " + to;
+        return false;
+    }
+    return true;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -109,21 +116,16 @@ bool msaCopyPair(const std::string& source, const std::string& destination, std:
     }
     // Both files are copied and checked beside their targets before either takes its name, so a
     // failure leaves the old pair whole (never a new header over old data).
-    std::string header, data;
-    if (!copyToTemporary(from + ".hed", to + ".hed", header, error)) return false;
-    if (!copyToTemporary(from + ".img", to + ".img", data, error)) {
-        ::unlink(header.c_str());
-        return false;
-    }
-    if (std::rename(data.c_str(), (to + ".img").c_str()) != 0) {
+    ReplacingFile header(to + ".hed", LinkAtTarget::replace, ".korvex_copy");
+    if (!copyToTemporary(from + ".hed", header, to + ".hed", error)) return false;
+    ReplacingFile data(to + ".img", LinkAtTarget::replace, ".korvex_copy");
+    if (!copyToTemporary(from + ".img", data, to + ".img", error)) return false;
+    if (!data.commit()) {
         error = "Error writing to file: " + to + ".img";
-        ::unlink(data.c_str());
-        ::unlink(header.c_str());
         return false;
     }
-    if (std::rename(header.c_str(), (to + ".hed").c_str()) != 0) {
+    if (!header.commit()) {
         error = "Error writing to file: " + to + ".hed";
-        ::unlink(header.c_str());
         return false;
     }
     return true;

@@ -1,13 +1,16 @@
 #include "pages/common/scratch_file.h"
 
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
+#include <vector>
 
 namespace {
+
+constexpr std::size_t kLognamesLimit = std::size_t{1} << 20;
 
 bool startsWithNoCase(const std::string& text, const std::string& lowerPrefix) {
     if (text.size() < lowerPrefix.size()) return false;
@@ -32,11 +35,12 @@ bool isDirectory(const std::string& path) {
 
 std::string localScratchDirectory(const std::string& lognamesFile, const std::string& root) {
     if (lognamesFile.empty()) return {};
-    std::ifstream in(lognamesFile);
-    if (!in) return {};
+    // A file of a few logical names: a regular file, within the bounds of a small text file.
+    std::vector<std::string> lines;
+    if (readFileLines(lognamesFile, lines, kLognamesLimit) != FileFault::none) return {};
     static const std::string kLocal = "local:";
     static const std::string kRoot = "$korvex_root";
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : lines) {
         if (!startsWithNoCase(line, kLocal)) continue;
         std::string value = trimmed(line.substr(line.find(':') + 1));
         if (!value.empty() && (value.back() == '/' || value.back() == '\\')) value.pop_back();

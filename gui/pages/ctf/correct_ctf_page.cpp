@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
@@ -788,21 +786,20 @@ bool KorvexCorrectCTFLoadExtractMicrographs(Fl_Widget*, bool loadOnly) {
     const std::string& halfHalf = keys[kHalfHalfKey];
     if (!korvexFileExists(halfHalf)) return false;
     const std::string marker = markerFileName(halfHalf);
-    std::ifstream in(marker);
-    if (!in) {
-        dialogs().alert("The marker PLT file does not exist:\n" + marker);
+    std::string text;
+    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+        dialogs().alert(fault == FileFault::missing ? "The marker PLT file does not exist:\n" + shownValue(marker)
+                                                    : markerReadAlert(marker, fault));
         r->selectionGroup->deactivate();
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     KorvexGallery* gal = gallery();
     if (gal == nullptr) {
         if (shellRunServices().popup) shellRunServices().popup("\nGallery not accessible.\n\n");
         r->selectionGroup->deactivate();
         return false;
     }
-    gal->markedLocations = correctCTFReadMarkers(text.str());
+    gal->markedLocations = correctCTFReadMarkers(text);
     if (gal->locationCounter != nullptr && gal->locationCounter->visible()) {
         gal->locationCounter->value(gal->location());
         gal->locationCounter->do_callback();

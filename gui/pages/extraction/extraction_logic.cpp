@@ -1,13 +1,14 @@
 #include "pages/extraction/extraction_logic.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "pages/common/page_keys.h"
+#include "shell/file_door.h"
 #include "viewers/header_access.h"
 
 const char* const kLastCheckWarning = "**WARNING: At least one of the remove options must be chosen.\n";
@@ -112,44 +113,48 @@ std::string worded(const std::string& format, const std::string& name) {
 
 std::string copyCoordinateRange(const PickingColumn& c, const std::string& from, const std::string& to,
                                 std::int64_t first, std::int64_t last) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (in == nullptr) return worded(c.coordinatesError, from);
-    const std::size_t slash = to.rfind('/');
-    std::string tmp = (slash == std::string::npos ? std::string() : to.substr(0, slash + 1)) + ".korvex_plt_XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-    if (out == nullptr) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
+    // The coordinates are outside input: a regular file only, never waited on, read in parts; a
+    // line longer than a text line may be is damage, not coordinates.
+    InputFile in(from);
+    if (!in.isOpen()) return worded(c.coordinatesError, from);
+    ReplacingFile out(to, LinkAtTarget::replace, ".korvex_plt");
+    if (!out.isOpen()) return worded(c.coordinatesError, to);
+    ::fchmod(out.descriptor(), 0644);
+    std::int64_t n = 0, offset = 0;
+    std::size_t lineLength = 0;
+    bool atStart = true, keep = false, ok = true, past = false;
+    std::string kept;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (!past) {
+        const std::int64_t got = in.readSome(buffer.data(), buffer.size(), offset);
+        if (got < 0) return worded(c.coordinatesError, from);
+        if (got == 0) break;
+        offset += got;
+        kept.clear();
+        for (std::int64_t i = 0; i < got && !past; ++i) {
+            const char ch = buffer[static_cast<std::size_t>(i)];
+            if (atStart) {
+                // Past the last line asked for: nothing further is read.
+                if (n >= last) {
+                    past = true;
+                    break;
+                }
+                ++n;
+                keep = n >= first && n <= last;
+                atStart = false;
+                lineLength = 0;
+            }
+            if (ch != '\n' && ++lineLength > kTextLineLimit) return worded(c.coordinatesError, from);
+            if (keep) kept += ch;
+            if (ch == '\n') atStart = true;
         }
-        std::fclose(in);
-        return worded(c.coordinatesError, to);
-    }
-    ::fchmod(fd, 0644);
-    std::int64_t n = 0;
-    bool atStart = true, keep = false, ok = true;
-    int ch = 0;
-    while ((ch = getc_unlocked(in)) != EOF) {
-        if (atStart) {
-            ++n;
-            keep = n >= first && n <= last;
-            atStart = false;
-        }
-        if (keep && putc_unlocked(ch, out) == EOF) {
+        if (!kept.empty() && !out.write(kept)) {
             ok = false;
             break;
         }
-        if (ch == '\n') atStart = true;
     }
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
-    if (std::fflush(out) != 0 || ::fsync(fd) != 0) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return worded(c.coordinatesError, to);
-    }
+    if (ok && ::fsync(out.descriptor()) != 0) ok = false;
+    if (!ok || !out.commit()) return worded(c.coordinatesError, to);
     return {};
 }
 

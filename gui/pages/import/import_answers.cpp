@@ -1,5 +1,6 @@
 #include "pages/import/import_answers.h"
 
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 #include <cmath>
@@ -403,22 +404,22 @@ std::string importCheckRefusal(const ImportSettings& s, const std::function<bool
     split(s.inputText, pieces, '\n');
     for (const std::string& p : pieces) {
         if (p.empty()) return "\nBlank input file names are not allowed.\n\n";
-        if (!exists(p)) return "\nInput file does not exist:\n" + p + "\n\n";
+        if (!exists(p)) return "\nInput file does not exist:\n" + shownValue(p) + "\n\n";
     }
     if (s.outputName.empty()) return "\nPlease specify an output file name.\n\n";
     // A single PIF or TIA stack is given to fx2fx without its extension, which fx2fx appends.
     if (!s.multipleFiles) {
         const char* extension = beginsWith(s.format, "PIF") ? ".pif" : beginsWith(s.format, "TIA") ? ".ser" : nullptr;
         if (extension && !endsWith(s.inputText, extension))
-            return std::string("\nThe input file must end in \"") + extension + "\":\n" + s.inputText + "\n\n";
+            return std::string("\nThe input file must end in \"") + extension + "\":\n" + shownValue(s.inputText) + "\n\n";
     }
     return "";
 }
 
 std::string importInputShown(const std::string& inputText) {
     const std::size_t nl = inputText.find('\n');
-    if (nl != std::string::npos && nl + 1 < inputText.size()) return inputText.substr(0, nl) + ", ...";
-    return inputText;
+    if (nl != std::string::npos && nl + 1 < inputText.size()) return shownValue(inputText.substr(0, nl)) + ", ...";
+    return shownValue(inputText);
 }
 
 std::string importBuilderAlert(const ImportSettings& s, const std::string& error) {

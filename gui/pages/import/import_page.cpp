@@ -8,6 +8,7 @@
 #include "pages/import/import_state.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
@@ -37,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 KorvexImportMicrographLeft* importMicrographLeftBox = nullptr;
 KorvexImportMicrographMiddle* importMicrographMiddleBox = nullptr;
@@ -270,36 +272,26 @@ void KorvexImportMicrographLeft::inputFileOfFilenamesButton_cb2(Fl_Widget*, void
         dialogs().alert("\n**ERROR: File " + chosen + " does not exist\n\n");
         return;
     }
-    // A file that exists but cannot be read as a text file (no permission, a directory) is named.
-    std::FILE* f = std::fopen(chosen.c_str(), "r");
-    struct stat st {};
-    if (!f || ::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (f) std::fclose(f);
-        dialogs().alert("Error opening file: " + chosen);
+    // A file that exists but cannot be taken as a list of names (no permission, a directory, a
+    // named pipe, beyond the bound of a list) is named; so is a line longer than a name can be.
+    std::string collected, why;
+    const InputNames read = readInputNames(chosen, collected, &why);
+    if (read != InputNames::read) {
+        dialogs().alert(read == InputNames::nameTooLong ? why : "Error opening file: " + shownValue(chosen));
         return;
     }
-    std::string collected;
     int counted = 0;
-    char line[512];
-    bool failed = false;
-    while (std::fgets(line, sizeof line, f)) {
-        collected += line;
-        std::string name = line;
+    std::istringstream lines(collected);
+    for (std::string name; std::getline(lines, name);) {
         rtrim(name);
         if (name.empty()) continue;
         if (!exists(name)) {
-            dialogs().alert("\n**ERROR: The file of filenames contains the non-existing file:\n\n" + name + "\n\n");
-            failed = true;
-            break;
+            dialogs().alert("\n**ERROR: The file of filenames contains the non-existing file:\n\n" + shownValue(name) +
+                            "\n\n");
+            return;
         }
         ++counted;
     }
-    if (!failed && std::ferror(f)) {
-        dialogs().alert("Error opening file: " + chosen);
-        failed = true;
-    }
-    std::fclose(f);
-    if (failed) return;
     inputBuffer->text(collected.c_str());
     multipleFiles = counted > 1;
     KorvexImportMicrographShowWidgetsGroup(multipleFiles);

@@ -3,8 +3,8 @@
 #include "pages/common/page_keys.h"
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_state.h"
-#include "project/project_lock.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "viewers/file_checks.h"
 
@@ -12,8 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -33,24 +32,29 @@ KeptList keepList(const std::string& name) {
     KeptList k;
     if (name.empty()) return k;
     k.taken = true;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        // No file to give back, or one that cannot be read (then it is left as the run leaves it).
-        k.taken = !fileExists(name);
+    std::string bytes;
+    const FileFault fault = readFileText(name, bytes, kInputNamesLimit);
+    if (fault != FileFault::none) {
+        // No file to give back, or one that cannot be taken (not a regular file, beyond the
+        // bound of a list, not readable): that is left as the run leaves it.
+        k.taken = fault == FileFault::missing && !fileExists(name);
         return k;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return KeptList{};
     k.existed = true;
-    k.bytes = bytes.str();
+    k.bytes = std::move(bytes);
     return k;
+}
+
+// The list written as a new file at its name: a link or anything else planted there is replaced,
+// never written through.
+bool writeList(const std::string& name, const std::string& text) {
+    return writeFileText(name, text, nullptr, LinkAtTarget::replace, ".korvex_input_names");
 }
 
 // Puts the kept file back (or removes the run's when there was none); false when that failed.
 bool restoreList(const std::string& name, const KeptList& k) {
     if (!k.taken) return true;
-    if (k.existed) return replaceFileContents(name, k.bytes, ".korvex_input_names");
+    if (k.existed) return writeList(name, k.bytes);
     return ::unlink(name.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -125,7 +129,7 @@ bool importMicrographRun(const ImportPagePort& port, bool loadOnly, const RunSer
         // The list of this run replaces that of the last one only now that the run starts.
         kept = keepList(s.fileOfFilenames);
         if (s.fileOfFilenames.empty() ||
-            !replaceFileContents(s.fileOfFilenames, s.inputText, ".korvex_input_names")) {
+            !writeList(s.fileOfFilenames, s.inputText)) {
             kept = KeptList{};
             dialogs().alert("\n**ERROR: The file of input names cannot be written:\n" + s.fileOfFilenames + "\n\n");
             return false;

@@ -3,12 +3,11 @@
 #include "pages/common/page_load.h"
 #include "project/project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "shell/dialogs.h"
+#include "shell/file_door.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <climits>
 
 const char* const kImportRunName = "importMicrograph";
 
@@ -45,27 +44,34 @@ PageKeyEntries importPageEntries(const ImportSettings& s, int page, const std::s
     return importPageKeys(s, page, runButtonName).entries();
 }
 
-bool readInputListFile(const std::string& name, std::string& text) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+InputNames readInputNames(const std::string& name, std::string& text, std::string* why) {
+    text.clear();
     std::string all;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        all.append(buffer, static_cast<std::size_t>(n));
+    const FileFault fault = readFileText(name, all, kInputNamesLimit);
+    if (fault != FileFault::none) {
+        if (why) *why = "\n**ERROR: The file of input names cannot be read:\n" + fileFaultMessage(name, fault) + "\n\n";
+        return InputNames::notTaken;
     }
-    ::close(fd);
+    // A line no name can be (PATH_MAX counts the name's closing null) is refused by its number.
+    std::size_t number = 1;
+    for (std::size_t start = 0; start < all.size(); ++number) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        if (end - start >= PATH_MAX) {
+            if (why)
+                *why = "\n**ERROR: Line " + std::to_string(number) + " of the file of input names " + shownValue(name) +
+                       " is longer than a file name can be:\n" + shownValue(all.substr(start, 300)) + "\n\n";
+            return InputNames::nameTooLong;
+        }
+        start = end + 1;
+    }
+    text = std::move(all);
+    return InputNames::read;
+}
+
+bool readInputListFile(const std::string& name, std::string& text, std::string* why) {
+    std::string all;
+    if (readInputNames(name, all, why) != InputNames::read) return false;
     if (!all.empty() && all.back() == '\n') all.pop_back();
     text = std::move(all);
     return true;
@@ -87,8 +93,11 @@ ImportLoad readImportPageEntries(const std::string& projectFile, int page, Impor
     };
     // A radio group takes the last of its buttons that is on; none on clears the group.
     if (!keys.require(1)) return fail(1);
-    std::string list;
-    if (!readInputListFile(keys.text(1), list)) return fail(1);
+    std::string list, why;
+    if (!readInputListFile(keys.text(1), list, &why)) {
+        dialogs().alert(why);
+        return fail(1);
+    }
     s.fileOfFilenames = keys.text(1);
     s.inputText = std::move(list);
     if (!keys.require(2)) return fail(2);

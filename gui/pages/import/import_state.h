@@ -5,6 +5,7 @@
 #include "pages/common/page_keys.h"
 #include "pages/import/import_answers.h"
 
+#include <cstddef>
 #include <string>
 
 extern const char* const kImportRunName;   // "importMicrograph"
@@ -23,6 +24,17 @@ struct ImportLoad {
 // are set by the caller.
 ImportLoad readImportPageEntries(const std::string& projectFile, int page, ImportSettings& s);
 
+// The bound of a file of input names: tens of thousands of names.
+constexpr std::size_t kInputNamesLimit = std::size_t{16} << 20;
+
+// What came of reading a file of input names.
+enum class InputNames { read, notTaken, nameTooLong };
+
+// The text of a file of input names as it stands, through the reading door: a regular file within
+// its bound, whose every line could be a file's name. Unless read, `text` is empty and `why` holds
+// the alert naming the file and the reason, or the line that is longer than a name can be.
+InputNames readInputNames(const std::string& name, std::string& text, std::string* why = nullptr);
+
 // The text of the file of input names as Load puts it into the list: its lines joined by "\n",
-// with no line end after the last one. False when the file cannot be read.
-bool readInputListFile(const std::string& name, std::string& text);
+// with no line end after the last one. False when the file cannot be taken, as readInputNames.
+bool readInputListFile(const std::string& name, std::string& text, std::string* why = nullptr);

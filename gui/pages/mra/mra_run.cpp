@@ -1,9 +1,7 @@
 #include "pages/mra/mra_run.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
@@ -103,12 +101,16 @@ bool alignmentResults(const MraRunPort& port) {
     return true;
 }
 
+// The marks of the marker `file`; false, with the alert naming the file and the reason, when it
+// cannot be read.
 bool readMarks(const std::string& file, std::vector<int>& marks) {
-    std::ifstream in(file);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    marks = mraPltMarks(text.str());
+    std::string text;
+    if (const FileFault fault = readMarkerFile(file, text); fault != FileFault::none) {
+        dialogs().alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(file)
+                                                    : markerReadAlert(file, fault));
+        return false;
+    }
+    marks = mraPltMarks(text);
     return true;
 }
 

@@ -11,9 +11,7 @@
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -560,14 +558,13 @@ bool loadExtracted(const MsaPagePort& port, const RunServices& services) {
     if (!finalSource(run, src)) return false;
     if (!marksOf(run, src)) return false;
     const std::string marker = markerFileName(src.name);
-    std::ifstream in(marker);
-    if (!in) {
-        run.alert("The marker plt file does not exist:\n" + marker);
+    std::string text;
+    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+        run.alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(marker)
+                                              : markerReadAlert(marker, fault));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (port.restoreMarks) port.restoreMarks(src.tab, msaMarkerLocations(text.str()));
+    if (port.restoreMarks) port.restoreMarks(src.tab, msaMarkerLocations(text));
     return extract(port, RunButtonPort{}, true, services);
 }
 

@@ -11,9 +11,7 @@
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -602,16 +600,15 @@ bool msa1LoadExtracted(const Msa1PagePort& port, const RunServices& services) {
         return false;
     }
     const std::string marker = markerFileName(source);
-    std::ifstream in(marker);
-    if (!in) {
-        runs.alert("The marker plt file does not exist:\n" + marker);
+    std::string text;
+    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+        runs.alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(marker)
+                                               : markerReadAlert(marker, fault));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     const Msa1Settings s = runs.settings();
     const Msa1Source src = msa1FinalSource(s.bandpass, s.remove, s.align);
-    if (port.restoreMarks) port.restoreMarks(static_cast<Msa1ResultTab>(src.tab), msaMarkerLocations(text.str()));
+    if (port.restoreMarks) port.restoreMarks(static_cast<Msa1ResultTab>(src.tab), msaMarkerLocations(text));
     return runs.extract(RunButtonPort{}, true);
 }
 

@@ -12,9 +12,7 @@
 #include "viewers/file_checks.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -462,14 +460,12 @@ bool referencesLoadExtracted(const ReferencesPagePort& port, const std::string& 
         alert("The marker plt file does not exist:\n" + name);
         return false;
     }
-    std::ifstream in(marker, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        alert("Error reading marker plt file:\n" + marker);
+    std::string text;
+    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+        alert(markerReadAlert(marker, fault));
         return false;
     }
-    if (!port.restoreMarks(classAverages, text.str())) return false;
+    if (!port.restoreMarks(classAverages, text)) return false;
     return referencesExtract(port, RunButtonPort{}, true, services);
 }
 

@@ -1,15 +1,13 @@
 #include "pages/startup3d/select_answers.h"
 
+#include "pages/common/marker_file.h"
 #include "pages/common/page_keys.h"
 #include "shell/utilities.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 const char* const kRunSelfSearch = "selfSearch";
 const char* const kRunSort = "sortExtractClassAverages";
@@ -80,21 +78,16 @@ bool writeMarksFile(const std::string& name, std::vector<int> locations) {
     locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
     std::string text;
     for (int loc : locations) text += std::to_string(loc) + "\n";
-    // A new file beside the old one, renamed over it: a failed write leaves the old list whole.
-    const std::string temporary = name + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temporary.c_str(), "w");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), name.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    // The shared marker writer: a new file beside the old one, renamed over it, so that a failed
+    // write leaves the old list whole and no name planted beside it is written through.
+    return writeMarkerFile(name, text);
 }
 
 std::optional<std::vector<int>> readMarksFile(const std::string& name) {
-    std::ifstream in(name);
-    if (name.empty() || !in) return std::nullopt;
+    std::string text;
+    if (name.empty() || readMarkerFile(name, text) != FileFault::none) return std::nullopt;
     std::vector<int> locations;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         errno = 0;

@@ -2,7 +2,10 @@
 // name and removed by its own name, so that a link planted at that name never carries a write or a
 // removal to the file it points to.
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/common/marker_file.h"
+
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,4 +89,32 @@ TEST_F(ScratchTest, TheRemovalTakesTheLinkAndNeverWhatItPointsTo) {
     EXPECT_FALSE(fs::exists(dir / "cls.plt"));
     removeMarkerFile((dir / "cls.plt").string());   // nothing there: nothing happens
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"precious"});
+}
+
+// What stands at a marker's name is read only when it is a regular file within the bounds of a
+// list of marks; the read never blocks and never grows without bound.
+TEST_F(ScratchTest, AMarkerIsReadOnlyFromARegularFileWithinBounds) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, FileFault> faults = {
+        {placed::Kind::fifo, FileFault::notRegular},   {placed::Kind::devZero, FileFault::notRegular},
+        {placed::Kind::directory, FileFault::notRegular}, {placed::Kind::sparse, FileFault::tooLarge},
+        {placed::Kind::longLine, FileFault::tooLarge}, {placed::Kind::unreadable, FileFault::notReadable},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place("cls.plt", p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      std::string text = "kept";
+                      return readMarkerFile("cls.plt", text) == faults.at(p.kind) && text.empty() ? 0 : 1;
+                  }),
+                  0);
+    }
+    std::string text;
+    spit(dir / "cls.plt", "3\n7\n");
+    EXPECT_EQ(readMarkerFile("cls.plt", text), FileFault::none);
+    EXPECT_EQ(text, "3\n7\n");
+    EXPECT_EQ(readMarkerFile("gone.plt", text), FileFault::missing);
+    EXPECT_EQ(markerReadAlert(std::string(1000, 'c') + ".plt", FileFault::notRegular),
+              "Error reading marker plt file:\n" + std::string(200, 'c') + "...: not a regular file");
 }

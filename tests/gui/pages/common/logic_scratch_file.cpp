@@ -1,6 +1,7 @@
 // The MSA pages' local scratch directory from the "local:" lines of a logical-name file, and the
 // scratch name that "Yes" proposes.
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/common/scratch_file.h"
 
 #include <sys/stat.h>
@@ -49,6 +50,23 @@ TEST_F(ScratchFileTest, NoFileOrAnUnreadableOneGivesNoDirectory) {
     ::chmod(file.c_str(), 0);
     if (::access(file.c_str(), R_OK) != 0) {
         EXPECT_EQ(localScratchDirectory(file, dir.string()), "");
+    }
+}
+
+// A named pipe, a device link, a file of gigabytes or a line of megabytes in the file's place:
+// no directory, at once, within bounds.
+TEST_F(ScratchFileTest, WhatIsNoLogicalNameFileWithinBoundsGivesNoDirectoryAtOnce) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    fs::create_directories(dir / "s");
+    const std::string file = (dir / "lognames_unx.drv").string();
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place(file, p.kind, "local: " + (dir / "s").string() + "\n");
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      return localScratchDirectory(file, dir.string()).empty() ? 0 : 1;
+                  }),
+                  0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "../../shell/win_fixture.h"
 #include "../common/open_counter.h"
 #include "../common/page_workdir.h"
+#include "../common/placed_files.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -326,6 +327,16 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     settle();
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "The marker PLT file does not exist:\np_ctf_half_half.plt");
+    EXPECT_FALSE(right->selectionGroup->active());
+    // A named pipe in its place: Load ends at once and names the file and why.
+    ASSERT_EQ(::mkfifo("p_ctf_half_half.plt", 0644), 0);
+    dialogs_.alerts.clear();
+    EXPECT_FALSE(placed::neededReleasing("p_ctf_half_half.plt", [&] {
+        press(load);
+        settle();
+    })) << "the window froze on the named pipe";
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    EXPECT_EQ(dialogs_.alerts.back(), "Error reading marker plt file:\np_ctf_half_half.plt: not a regular file");
     EXPECT_FALSE(right->selectionGroup->active());
 }
 

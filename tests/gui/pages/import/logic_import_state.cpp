@@ -2,6 +2,7 @@
 // run, without a display.
 #include "../../shell/logic_utilities_support.h"
 #include "../common/open_counter.h"
+#include "../common/placed_files.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/run_cycle.h"
@@ -10,7 +11,11 @@
 #include "pages/import/import_state.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
+
+#include <climits>
+#include <map>
 
 using namespace gl_test;
 
@@ -150,8 +155,12 @@ TEST_F(ImportState, LoadFailures) {
         int failedAt;
         const char* named = nullptr;   // the damaged entry the load's alert names (null: no alert)
     } cases[] = {
-        {"no list file", [&] { fs::remove(dir / "p_mic_files.txt"); }, 1},
-        {"list file unreadable", [&] { fs::remove(dir / "p_mic_files.txt"); fs::create_directory(dir / "p_mic_files.txt"); }, 1},
+        {"no list file", [&] { fs::remove(dir / "p_mic_files.txt"); }, 1, "p_mic_files.txt: missing"},
+        {"list file unreadable", [&] { fs::remove(dir / "p_mic_files.txt"); fs::create_directory(dir / "p_mic_files.txt"); }, 1,
+         "p_mic_files.txt: not a regular file"},
+        {"a name longer than a path",
+         [&] { spit(dir / "p_mic_files.txt", "m.jpg\n" + std::string(10 << 20, 'm') + "\nn.jpg\n"); }, 1,
+         "Line 2 of the file of input names p_mic_files.txt is longer than a file name can be"},
         {"no frames entry", [&] { reduceProjectFile(project, "PAGE_01_010_movieFramesSpinner"); }, 10},
         {"frames not a number", [&] { writeProjectFile(project, "PAGE_01_010_movieFramesSpinner", "many"); }, 10,
          "PAGE_01_010_movieFramesSpinner: many"},
@@ -187,7 +196,8 @@ TEST_F(ImportState, LoadFailures) {
         EXPECT_EQ(r.failedAt, c.failedAt);
         if (c.named) {
             ASSERT_EQ(dialog.alerts.size(), 1u);
-            EXPECT_NE(dialog.alerts[0].find(c.named), std::string::npos) << dialog.alerts[0];
+            EXPECT_NE(dialog.alerts[0].find(c.named), std::string::npos) << shownValue(dialog.alerts[0], 400);
+            EXPECT_LT(dialog.alerts[0].size(), 600u);
         } else {
             EXPECT_TRUE(dialog.alerts.empty()) << dialog.alerts[0];
         }
@@ -219,6 +229,38 @@ TEST_F(ImportState, InputListFile) {
         EXPECT_EQ(text, c.list);
     }
     EXPECT_FALSE(readInputListFile("absent.txt", text));
+}
+
+// The file of input names is outside input: whatever stands at its name, the read ends at once,
+// takes nothing and says in one short text which file it is and what is wrong with it.
+TEST_F(ImportState, AListFileThatCannotBeTakenIsNamedWithItsReason) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, std::string> reasons = {
+        {placed::Kind::fifo, "l.txt: not a regular file"},
+        {placed::Kind::devZero, "l.txt: not a regular file"},
+        {placed::Kind::directory, "l.txt: not a regular file"},
+        {placed::Kind::sparse, "l.txt: too large"},
+        {placed::Kind::longLine, "Line 2 of the file of input names l.txt is longer than a file name can be:\nmmm"},
+        {placed::Kind::unreadable, "l.txt: not readable"},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place("l.txt", p.kind, "a.mrc\n");
+        const std::string reason = reasons.at(p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      std::string text = "kept", why;
+                      if (readInputListFile("l.txt", text, &why)) return 1;
+                      if (text != "kept") return 2;
+                      return why.find(reason) != std::string::npos && why.size() < 600 ? 0 : 3;
+                  }),
+                  0);
+    }
+    // A name as long as a path may be is read.
+    spit(dir / "l.txt", "a.mrc\n" + std::string(PATH_MAX - 1, 'n') + "\n");
+    std::string text, why;
+    EXPECT_TRUE(readInputListFile("l.txt", text, &why)) << why;
+    EXPECT_EQ(text.size(), 6u + PATH_MAX - 1);
 }
 
 // ---- the import press and run, with the runner replaced ----
@@ -336,6 +378,50 @@ TEST_F(ImportPress, AFailedFx2fxGivesBackTheListOfTheLastGoodImport) {
     EXPECT_EQ(listAtStart, "m.jpg\nm.jpg");
     EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "m.jpg");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_01_037_runButtonName"), "importMicrograph");
+}
+
+// Whatever stands at the name of the file of input names when "Import Micrograph(s)" is pressed
+// (a named pipe, a device link, a file of gigabytes, a link planted to another file), the press
+// ends at once and the import writes its list as a file of its own at that name, never through it.
+TEST_F(ImportPress, AnythingAtTheListsNameIsReplacedAndNeverReadWithoutBoundOrWrittenThrough) {
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directory(dir / "outside");
+    fs::permissions(dir / "outside", fs::perms::all);
+    spit(dir / "outside" / "precious", "keep me\n");
+    fs::permissions(dir / "outside" / "precious", fs::perms::all);
+    fs::permissions(dir / projectFile, fs::perms::all);
+    s.format = "JPEG";
+    s.inputText = "m.jpg";
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    } cases[] = {
+        {"a named pipe", [](const std::string& n) { placed::place(n, placed::Kind::fifo); }},
+        {"a link to /dev/zero", [](const std::string& n) { placed::place(n, placed::Kind::devZero); }},
+        {"a sparse file of 6 GiB", [](const std::string& n) { placed::place(n, placed::Kind::sparse); }},
+        {"a link to a file outside", [&](const std::string& n) { fs::create_symlink(dir / "outside" / "precious", n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        for (const char* f : {"p_mic_files.txt", "p_mic.hed", "p_mic.img"}) fs::remove_all(dir / f, ec);
+        c.plant("p_mic_files.txt");
+        dialog.alerts.clear();
+        // As a user who may not pass over permissions: a write through the link can reach no file
+        // of the system's.
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (!placed::asNobody()) return 9;
+                      if (!press()) return 1;
+                      return dialog.alerts.empty() ? 0 : 2;
+                  }),
+                  0);
+        EXPECT_FALSE(fs::is_symlink(dir / "p_mic_files.txt"));
+        EXPECT_TRUE(fs::is_regular_file(dir / "p_mic_files.txt"));
+        if (fs::is_regular_file(dir / "p_mic_files.txt") && fs::file_size(dir / "p_mic_files.txt") < 100) {
+            EXPECT_EQ(slurp(dir / "p_mic_files.txt"), "m.jpg");
+        }
+        EXPECT_EQ(slurp(dir / "outside" / "precious"), "keep me\n");
+    }
 }
 
 TEST_F(ImportPress, VersionsOfASetAndTheUsersPick) {

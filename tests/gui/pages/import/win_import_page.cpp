@@ -4,12 +4,14 @@
 #include "../../shell/win_fixture.h"
 #include "../common/page_workdir.h"
 #include "../common/number_typos.h"
+#include "../common/placed_files.h"
 
 #include "pages/common/page_load.h"
 #include "pages/import/import_page.h"
 #include "shell/main_window.h"
 #include "project/project_file.h"
 #include "shell/auto_values.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "viewers/display.h"
@@ -40,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace wintest;
+using placed::neededReleasing;
 
 class ImportPageTest : public DialogTest {
 protected:
@@ -277,6 +280,26 @@ TEST_F(ImportPageBrowse, FilesAndFilesOfFilenames) {
         EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert}) << c.name;
         EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n") << c.name;
     }
+    // A named pipe chosen is refused at once; a line no name can be is named by its number in a
+    // short alert.
+    ::mkfifo("pipe.txt", 0644);
+    placed::place("long.txt", placed::Kind::longLine, "a.mrc\n");
+    const struct {
+        const char* name;
+        std::string alert;
+    } refused[] = {
+        {"pipe.txt", "Error opening file: pipe.txt"},
+        {"long.txt", "\n**ERROR: Line 2 of the file of input names long.txt is longer than a file name can be:\n" +
+                         std::string(200, 'm') + "...\n\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        dialogs_.alerts.clear();
+        dialogs_.chosen.push_back({dir->path() + "/" + c.name});
+        EXPECT_FALSE(neededReleasing("pipe.txt", [&] { press(left->inputFileOfFilenamesButton); }));
+        EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{c.alert});
+        EXPECT_EQ(listText(), "a.mrc\n\nb.mrc  \nc.mrc\n");
+    }
 }
 
 // What the middle pane looks like: the raw formats fill the option area down to the run button,
@@ -427,6 +450,64 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     out = panel->buffer()->text();
     EXPECT_EQ(std::string(out), loadProjectFileFailure());
     std::free(out);
+    loadButton = barLoad;
+}
+
+// The file of input names is outside input. A named pipe at its name when "Import Micrograph(s)"
+// is pressed: the import goes on at once and writes its list as a file of its own there. At
+// Load, whatever stands there in the list's place (a named pipe, a device link, a directory, a
+// line of 10 MB) fails the Load at once with one short alert naming the file and the reason, and
+// the failure banner.
+TEST_F(ImportPageRun, WhatStandsAtTheListsNameNeitherFreezesTheWindowNorFloodsAnAlert) {
+    {
+        std::ofstream f("m1.pgm", std::ios::binary);
+        f << "P5\n8 6\n255\n";
+        for (int i = 0; i < 48; ++i) f.put(static_cast<char>(i * 5));
+    }
+    const std::string names = "p_mic_files.txt";
+    ASSERT_EQ(::mkfifo(names.c_str(), 0644), 0);
+    choose("PGM");
+    list("m1.pgm");
+    bool imported = false;
+    EXPECT_FALSE(neededReleasing(names, [&] { imported = press(); })) << "the window froze on the named pipe";
+    EXPECT_TRUE(imported) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    EXPECT_TRUE(fs::is_regular_file(names));
+    EXPECT_EQ(pagetest::fileBytes(names), "m1.pgm");
+
+    window->begin();
+    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+    window->end();
+    Fl_Button* barLoad = loadButton;
+    loadButton = load;
+    bindPageLoad(importPageLoad());
+    const struct {
+        placed::Kind kind;
+        const char* what;
+        std::string alert;
+    } cases[] = {
+        {placed::Kind::fifo, "a named pipe", "p_mic_files.txt: not a regular file"},
+        {placed::Kind::devZero, "a link to /dev/zero", "p_mic_files.txt: not a regular file"},
+        {placed::Kind::directory, "a directory", "p_mic_files.txt: not a regular file"},
+        {placed::Kind::longLine, "a line of 10 MB",
+         "Line 2 of the file of input names p_mic_files.txt is longer than a file name can be:\nmmmm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        placed::place(names, c.kind, "m1.pgm\n");
+        dialogs_.alerts.clear();
+        dialogs_.popups.clear();
+        panel->buffer()->text("");
+        EXPECT_FALSE(neededReleasing(names, [&] { press(load); })) << "the window froze on the named pipe";
+        EXPECT_EQ(dialogs_.alerts.size(), 1u);
+        if (!dialogs_.alerts.empty()) {
+            EXPECT_NE(dialogs_.alerts[0].find(c.alert), std::string::npos) << shownValue(dialogs_.alerts[0], 400);
+        }
+        for (const std::string& a : dialogs_.alerts) EXPECT_LT(a.size(), 600u);
+        for (const auto& p : dialogs_.popups) EXPECT_LT(p.first.size(), 600u);
+        char* out = panel->buffer()->text();
+        EXPECT_EQ(std::string(out), loadProjectFileFailure());
+        std::free(out);
+    }
     loadButton = barLoad;
 }
 

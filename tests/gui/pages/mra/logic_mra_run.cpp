@@ -6,6 +6,7 @@
 #include <map>
 
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/mra/mra_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -291,6 +292,34 @@ TEST_F(MraRun19, LoadReplaysWithoutStartingAnything) {
     ASSERT_TRUE(loadPage(mraPageLoad(port(), services())));
     EXPECT_EQ(restored, (std::vector<int>{9, 4, 12}));
     EXPECT_EQ(s.source, MraSource::classAverages);
+    // A marker file that cannot be taken (a named pipe, a device link, a directory, a file of
+    // gigabytes, one the user may not read, none at all): the load ends at once and fails with one
+    // alert naming the file and what is wrong with it.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, const char*> reasons = {
+        {placed::Kind::fifo, "classes.plt: not a regular file"},
+        {placed::Kind::devZero, "classes.plt: not a regular file"},
+        {placed::Kind::directory, "classes.plt: not a regular file"},
+        {placed::Kind::sparse, "classes.plt: too large"},
+        {placed::Kind::longLine, "classes.plt: too large"},
+        {placed::Kind::unreadable, "classes.plt: not readable"},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place((dir / "classes.plt").string(), p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      dialog.alerts.clear();
+                      if (loadPage(mraPageLoad(port(), services()))) return 1;
+                      if (dialog.alerts.size() != 1) return 2;
+                      return dialog.alerts[0] == std::string("Error reading marker plt file:\n") + reasons.at(p.kind) ? 0 : 3;
+                  }),
+                  0);
+    }
+    fs::remove_all(dir / "classes.plt");
+    dialog.alerts.clear();
+    EXPECT_FALSE(loadPage(mraPageLoad(port(), services())));
+    EXPECT_EQ(dialog.alerts, Strings{"The marker plt file does not exist:\nclasses.plt"});
     // An unknown word fails.
     writeProjectFile(projectFile, "PAGE_19_045_runButtonName", "somethingElse");
     EXPECT_FALSE(loadPage(mraPageLoad(port(), services())));

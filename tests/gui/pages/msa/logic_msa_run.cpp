@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../common/fake_run.h"
+#include "../common/placed_files.h"
 #include "pages/msa/msa_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -184,5 +185,35 @@ TEST_F(MsaRunPort, TheExtractionRefusesWithoutMarksGalleryOrClassAverages) {
         ASSERT_FALSE(alerts.empty());
         EXPECT_EQ(alerts.back(), c.message);
         EXPECT_EQ(label, "Select");
+    }
+}
+
+// The Load of an extraction puts the marks back from the marker file; whatever stands in its place
+// ends the Load at once with one alert naming the file and why.
+TEST_F(MsaRunPort, TheLoadOfAnExtractionTakesTheMarkerOnlyFromARegularFileWithinBounds) {
+    start(18);
+    settings.remove = false;
+    pair("all");
+    writeProjectFile(projectFile, "0350_LAST_CLASSUMS_ALL", "all");
+    marks = std::vector<int>{1};
+    fs::permissions(fs::current_path(), fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, const char*> reasons = {
+        {placed::Kind::fifo, "not a regular file"},  {placed::Kind::devZero, "not a regular file"},
+        {placed::Kind::directory, "not a regular file"}, {placed::Kind::sparse, "too large"},
+        {placed::Kind::longLine, "too large"},      {placed::Kind::unreadable, "not readable"},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place("all.plt", p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      alerts.clear();
+                      if (msarun::loadExtracted(port(), run())) return 1;
+                      return alerts == std::vector<std::string>{std::string("Error reading marker plt file:\nall.plt: ") +
+                                                                reasons.at(p.kind)}
+                                 ? 0
+                                 : 2;
+                  }),
+                  0);
     }
 }

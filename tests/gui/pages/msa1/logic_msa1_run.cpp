@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/msa1/msa1_run.h"
 #include "project/project_file.h"
 #include "shell/globals.h"
@@ -179,4 +180,30 @@ TEST_F(Msa1Run14, AnExtractionWithoutMarksOrGalleryRunsNothing) {
     EXPECT_FALSE(msa1Extract(port(), button(), false, services()));
     EXPECT_TRUE(typed.empty());
     EXPECT_EQ(alerts, (Strings{"No particles selected for extraction.\n", "INTERNAL ERROR: Gallery not accessible.\n"}));
+}
+
+// The Load of an extraction puts the marks back from the marker file; whatever stands in its place
+// ends the Load at once with one alert naming the file and why.
+TEST_F(Msa1Run14, TheLoadOfAnExtractionTakesTheMarkerOnlyFromARegularFileWithinBounds) {
+    settings.remove = false;
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, const char*> reasons = {
+        {placed::Kind::fifo, "not a regular file"},  {placed::Kind::devZero, "not a regular file"},
+        {placed::Kind::directory, "not a regular file"}, {placed::Kind::sparse, "too large"},
+        {placed::Kind::longLine, "too large"},      {placed::Kind::unreadable, "not readable"},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place((dir / "classes.plt").string(), p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      alerts.clear();
+                      if (msa1LoadExtracted(port(), services())) return 1;
+                      return alerts == Strings{std::string("Error reading marker plt file:\nclasses.plt: ") +
+                                               reasons.at(p.kind)}
+                                 ? 0
+                                 : 2;
+                  }),
+                  0);
+    }
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "../common/fake_run.h"
+#include "../common/placed_files.h"
 #include "pages/common/kept_results.h"
 #include "pages/particles/references_runs.h"
 #include "project/project_file.h"
@@ -158,4 +159,32 @@ TEST_F(ReferencesRunTest, AResultShownWithoutAStampDropsThePagesOlderCopy) {
     EXPECT_EQ(outputs[ReferencesOutput::eigenimages], "rf_eigen");
     EXPECT_EQ(readProjectFile(projectFile, keptResultKey(10, "0340_LAST_EIGENIMAGES")), "");
     EXPECT_EQ(readProjectFile(projectFile, keptStampKey(10, "0340_LAST_EIGENIMAGES")), "");
+}
+
+// The Load of an extraction puts the marks back from the marker file; whatever stands in its place
+// (a named pipe, a device link, a directory, a file of gigabytes, a line of megabytes, a file the
+// user may not read) ends the Load at once with one alert naming the file and why.
+TEST_F(ReferencesRunTest, TheLoadOfAnExtractionTakesTheMarkerOnlyFromARegularFileWithinBounds) {
+    writeProjectFile(projectFile, "0250_PICK_REFERENCE", "refs");
+    marks = ReferencesMarks{{3}, 0};
+    fs::permissions(fs::current_path(), fs::perms::owner_all | fs::perms::others_exec);
+    const std::map<placed::Kind, const char*> reasons = {
+        {placed::Kind::fifo, "not a regular file"},  {placed::Kind::devZero, "not a regular file"},
+        {placed::Kind::directory, "not a regular file"}, {placed::Kind::sparse, "too large"},
+        {placed::Kind::longLine, "too large"},      {placed::Kind::unreadable, "not readable"},
+    };
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place("refs.plt", p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      dialog.alerts.clear();
+                      if (referencesLoadExtracted(port(), "extractParticlesFromClassAverages", services)) return 1;
+                      return dialog.alerts == Strings{std::string("Error reading marker plt file:\nrefs.plt: ") +
+                                                      reasons.at(p.kind)}
+                                 ? 0
+                                 : 2;
+                  }),
+                  0);
+    }
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/picking/modulation_logic.h"
+#include "shell/file_door.h"
 
 using namespace gl_test;
 
@@ -135,6 +137,38 @@ TEST_F(PickingFiles, FinalCoordinatesRefusals) {
     EXPECT_EQ(writeFinalCoordinates(modulationColumn(), "p", "nodir/f", 1, 1, fin),
               "**ERROR: Can not read coordinates PLT file nodir/f.plt\n");
     EXPECT_FALSE(fs::exists(dir / "nodir"));
+}
+
+// The good coordinates are outside input: a named pipe, a device link, a file of gigabytes, a
+// line of megabytes or a file the user may not read in their place is refused at once, naming the
+// file, and no final coordinates file is made.
+TEST_F(PickingFiles, FinalCoordinatesAreTakenOnlyFromAFileOfLinesWithinBounds) {
+    fs::permissions(dir, fs::perms::all);
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place((dir / "good.plt").string(), p.kind, "  10  1  1\n");
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      // What a copy without bound would write stops at a few MiB.
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      struct rlimit size {std::size_t{16} << 20, std::size_t{16} << 20};
+                      ::setrlimit(RLIMIT_FSIZE, &size);
+                      std::string fin;
+                      const std::string error = writeFinalCoordinates(modulationColumn(), "good", "final", 1, 5, fin);
+                      return error == "**ERROR: Can not read coordinates PLT file good.plt\n" ? 0 : 1;
+                  }),
+                  0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != "good.plt") left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    // A line as long as a text line may be is still coordinates.
+    const std::string longest = "  10  1  1\n" + std::string(kTextLineLimit, ' ') + "\n";
+    spit(dir / "good.plt", longest);
+    std::string fin;
+    EXPECT_EQ(writeFinalCoordinates(modulationColumn(), "good", "final", 1, 5, fin), "");
+    EXPECT_EQ(slurp(dir / "final.plt"), longest);
 }
 
 TEST(PickingNames, CoordinatesAndPlt) {

@@ -1,5 +1,6 @@
 // The selection page's darmesk answers and its marks files.
 #include "../../shell/logic_utilities_support.h"
+#include "../common/placed_files.h"
 #include "pages/startup3d/select_answers.h"
 
 #include <sys/stat.h>
@@ -86,4 +87,26 @@ TEST_F(SelectMarks, WrittenAscendingAndReadBack) {
     ::chmod("ro", 0755);
     EXPECT_FALSE(writeMarksFile("", {1}));
     EXPECT_EQ(marksFileRefusal("ro/m.plt"), "Error opening file: ro/m.plt");
+}
+
+// The marks file is written through a name no one can plant (the temporary a fresh file of the
+// shared marker writer) and read only from a regular file within bounds: a named pipe, a device
+// link or a file of gigabytes at its name restore no marks and never stop the page.
+TEST_F(SelectMarks, NeitherWrittenThroughAPlantedNameNorReadWithoutBound) {
+    spit("precious", "keep me\n");
+    fs::create_symlink(dir / "precious", "m.plt.tmp" + std::to_string(::getpid()));
+    ASSERT_TRUE(writeMarksFile("m.plt", {4, 2}));
+    EXPECT_EQ(slurp("precious"), "keep me\n");
+    EXPECT_FALSE(fs::is_symlink("m.plt"));
+    EXPECT_EQ(slurp("m.plt"), "2\n4\n");
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    for (const placed::Placed& p : placed::kAll) {
+        SCOPED_TRACE(p.what);
+        placed::place("m.plt", p.kind);
+        EXPECT_EQ(placed::watched(10, [&] {
+                      if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
+                      return readMarksFile("m.plt").has_value() ? 1 : 0;
+                  }),
+                  0);
+    }
 }
