@@ -13,7 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+
+namespace fs = std::filesystem;
 
 namespace {
 
