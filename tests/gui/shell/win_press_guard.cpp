@@ -119,14 +119,14 @@ public:
     Fl_Button *back_ = nullptr, *next_ = nullptr;
 };
 
-PressGuardTest* current = nullptr;
+PressGuardTest* guardTest = nullptr;
 
 // Runs `step` once the running program's first line is on page 2's panel.
-struct OnceStarted {
+struct OnceGuardRunStarted {
     std::function<void()> step;
     static void tick(void* data) {
-        auto* s = static_cast<OnceStarted*>(data);
-        if (current->text(2).find("started") == std::string::npos) {
+        auto* s = static_cast<OnceGuardRunStarted*>(data);
+        if (guardTest->text(2).find("started") == std::string::npos) {
             Fl::repeat_timeout(0.02, tick, data);
             return;
         }
@@ -149,10 +149,10 @@ TEST_F(PressGuardTest, APageSwitchedToWhileARunWaitsKeepsItsWidgetsAway) {
         ++aborts;
         korvexKillProcess(true);
     });
-    current = this;
+    guardTest = this;
     bool fieldFocused = false;
     int shownPage = -1;
-    OnceStarted s{[&] {
+    OnceGuardRunStarted s{[&] {
         clickThroughWindow(back_);
         shownPage = WizardChild;
         clickThroughWindow(run_[1]);
@@ -163,14 +163,14 @@ TEST_F(PressGuardTest, APageSwitchedToWhileARunWaitsKeepsItsWidgetsAway) {
         // A run that was not stopped ends here.
         std::ofstream("go") << "";
     }};
-    Fl::add_timeout(0.02, OnceStarted::tick, &s);
+    Fl::add_timeout(0.02, OnceGuardRunStarted::tick, &s);
     Fl::focus(run_[2]);
     bool ok = false;
     {
         const RunAbortWidget stopper(run_[2]);
         ok = run("hold");
     }
-    Fl::remove_timeout(OnceStarted::tick, &s);
+    Fl::remove_timeout(OnceGuardRunStarted::tick, &s);
     EXPECT_EQ(shownPage, 1);
     EXPECT_EQ(page1Presses, 0);
     EXPECT_FALSE(fieldFocused);
@@ -190,15 +190,15 @@ TEST_F(PressGuardTest, AJobIsFinishedForThePageAndModeItWasOpenedFor) {
     setRunMode(RunMode::Spawn);
     const int id = korvexJobHeader(0);
     ASSERT_GT(id, 0);
-    current = this;
-    OnceStarted s{[&] {
+    guardTest = this;
+    OnceGuardRunStarted s{[&] {
         clickThroughWindow(back_);
         setRunMode(RunMode::Interactive);
         std::ofstream("go") << "";
     }};
-    Fl::add_timeout(0.02, OnceStarted::tick, &s);
+    Fl::add_timeout(0.02, OnceGuardRunStarted::tick, &s);
     EXPECT_TRUE(run("hold", id));
-    Fl::remove_timeout(OnceStarted::tick, &s);
+    Fl::remove_timeout(OnceGuardRunStarted::tick, &s);
     ASSERT_EQ(WizardChild, 1);
     EXPECT_TRUE(korvexJobTrailer(id));
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_777_jobStatus"), "created");
@@ -206,6 +206,11 @@ TEST_F(PressGuardTest, AJobIsFinishedForThePageAndModeItWasOpenedFor) {
     EXPECT_FALSE(jobScriptOpen(id));
     EXPECT_NE(text(2).find("J O B   S P A W N E D"), std::string::npos) << text(2);
     EXPECT_EQ(text(1).find("J O B"), std::string::npos) << text(1);
+    // The job runs in the background in the working directory: it has ended (its script removes
+    // itself last) before the directory goes.
+    const std::string script = base_ + "/acc_" + std::to_string(id) + ".b";
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(script); }, 20));
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_02_777_jobStatus"), "completed");
 }
 
 // The End page's papers: a press of "papers" while they load (the load reports each folder in the
