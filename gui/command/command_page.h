@@ -233,6 +233,11 @@ private:
     int passAgainIndex_ = 0;
     bool passAgainFirst_ = false;
     static void passAgain_cb(void* page);
+    // Whether `row` is still one of the current pass's records, asked without reading it: a file
+    // chooser lets the window's events in, and a pass may replace the rows meanwhile.
+    bool ownsRecord(const questionStruct* row) const;
+    // A pass of the command after an answer of a row that went meanwhile was stored.
+    void passAgainFor(int commandIndex, bool firstPass);
     void runPass(int commandIndex, bool firstPass);
     // What the user typed into the rows that a pass is about to replace, and its return into the
     // new rows (the focus and the cursor with it).
