@@ -1294,10 +1294,12 @@ void KorvexKorvexCommand::storeAnswer(questionStruct* row, const std::string& va
         if (alertOnFailure) dialogs().alert("Error writing to KORVEX .dff file.\n");
         return;
     }
-    if (waitForPass) {
-        // A pass still reading its print-out finishes first (it may replace this row's record).
-        while (KorvexKorvexCompletionFlag != 1) Fl::check();
-        if (!recordAlive(row)) return;
+    // A pass still reading its print-out is further up this very stack (its messages let the
+    // window's events in): waiting for it here would never end. It may replace this row's record,
+    // so the pass asked for follows it, one at a time.
+    if (waitForPass && KorvexKorvexCompletionFlag != 1) {
+        page->passAgainFor(row->commandIndex, row->firstPass);
+        return;
     }
     if (page->passRunning_) {
         page->passAgain_ = true;
