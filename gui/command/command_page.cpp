@@ -311,6 +311,15 @@ KorvexKorvexCommand::~KorvexKorvexCommand() {
     delete fscPlotGroups;
 }
 
+void KorvexKorvexCommand::retire() {
+    retired_ = true;
+    for (const auto& r : passRecords_) Fl::remove_timeout(reRunProgramModeGUI, r.get());
+    Fl::remove_timeout(passAgain_cb, this);
+    Fl::remove_timeout(runAfterPass_cb, this);
+    Fl::remove_timeout(loadCommands, this);
+    Fl::remove_timeout(runSingleCommand, this);
+}
+
 KorvexOutput* KorvexKorvexCommand::printout() const {
     return printoutTab && printoutTab->children() > 0 ? dynamic_cast<KorvexOutput*>(printoutTab->child(0)) : nullptr;
 }
@@ -669,6 +678,7 @@ bool KorvexKorvexCommand::specialCommand(const CommandEntry& entry) {
 }
 
 void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
+    if (retired_) return;
     // One pass at a time: the program of a pass keeps the event loop turning, and a pass asked for
     // meanwhile (an answer stored while the user goes on typing) follows the one that runs.
     if (passRunning_) {

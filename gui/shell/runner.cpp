@@ -35,12 +35,20 @@ namespace {
 const char* const kInternalErrorLine =
     "\n\n* * * * * * * * * *   Internal communication error   * * * * * * * * * *\n\n";
 
-bool inside(Fl_Widget* widget) { return widget && Fl::event_inside(widget); }
+// The widget a key event goes to (the focus), while the filter decides about one: a key belongs
+// where the focus is, not where the pointer happens to be (over the bottom bar, a key typed would
+// otherwise reach a field of the running page).
+Fl_Widget* keyTarget = nullptr;
+
+bool inside(Fl_Widget* widget) {
+    if (!widget) return false;
+    return keyTarget ? widget->contains(keyTarget) != 0 : Fl::event_inside(widget) != 0;
+}
 
 // Inside a widget that is shown: a widget of a page the user has left while the run waits (the
 // run's panel, its stopper) lies where the page now shown has widgets of its own, which the point
 // is then inside instead.
-bool insideShown(Fl_Widget* widget) { return widget && widget->visible_r() && Fl::event_inside(widget); }
+bool insideShown(Fl_Widget* widget) { return widget && widget->visible_r() && inside(widget); }
 
 // The widget the run cycle handed over for the running program (null: the focus rule).
 Fl_Widget* currentAbortWidget = nullptr;
@@ -254,7 +262,11 @@ DispatchView dispatchView(Fl_Window* window) {
 }
 
 int dispatch_handler(int event, Fl_Window* window) {
-    if (!dispatchAllowed(dispatchView(window))) return 0;
+    const bool key = event == FL_KEYBOARD || event == FL_KEYUP;
+    keyTarget = key ? Fl::focus() : nullptr;
+    const bool allowed = dispatchAllowed(dispatchView(window));
+    keyTarget = nullptr;
+    if (!allowed) return 0;
     return Fl::handle_(event, window);
 }
 

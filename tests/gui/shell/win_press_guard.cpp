@@ -62,6 +62,7 @@ protected:
             run_[page] = new Fl_Button(320, 10, 80, 25, page == 2 ? "Abort" : "Run");
             panel_[page] = new KorvexOutput(10, 50, 780, 500);
             if (page == 1) field_ = new Fl_Input(100, 100, 200, 25);
+            if (page == 2) typed_ = new Fl_Input(420, 10, 200, 25);
             g->end();
         }
         iWizard->end();
@@ -116,6 +117,7 @@ public:
     Fl_Button* run_[3] = {};
     KorvexOutput* panel_[3] = {};
     Fl_Input* field_ = nullptr;
+    Fl_Input* typed_ = nullptr;   // a field of page 2 beside its run button
     Fl_Button *back_ = nullptr, *next_ = nullptr;
 };
 
@@ -180,6 +182,32 @@ TEST_F(PressGuardTest, APageSwitchedToWhileARunWaitsKeepsItsWidgetsAway) {
     EXPECT_NE(text(2).find("P R O C E S S   A B O R T E D"), std::string::npos);
     settle();
     EXPECT_EQ(page1Presses, 0);
+}
+
+// Keys typed while page 2's run waits, the focus left in a field of page 2 and the pointer over
+// the bottom bar: they belong to the field, which the filter keeps away like a click into it.
+TEST_F(PressGuardTest, KeysTypedWhileARunWaitsDoNotReachAFieldOfItsPage) {
+    program("hold", "echo started; while [ ! -f go ]; do sleep 0.05; done\n");
+    typed_->value("kept");
+    guardTest = this;
+    std::string during;
+    OnceGuardRunStarted s{[&] {
+        Fl::focus(typed_);
+        Fl::e_x = back_->x() + back_->w() / 2;
+        Fl::e_y = back_->y() + back_->h() / 2;
+        typeText(window_, "xy");
+        pressKey(window_, FL_BackSpace);
+        during = typed_->value();
+        std::ofstream("go") << "";
+    }};
+    Fl::add_timeout(0.02, OnceGuardRunStarted::tick, &s);
+    EXPECT_TRUE(run("hold"));
+    Fl::remove_timeout(OnceGuardRunStarted::tick, &s);
+    EXPECT_EQ(during, "kept");
+    // Once the run has ended the field takes keys again.
+    Fl::focus(typed_);
+    typeText(window_, "!");
+    EXPECT_STRNE(typed_->value(), "kept");
 }
 
 // A job recorded for page 2 whose run waits while the user goes to page 1 and sets the run mode
