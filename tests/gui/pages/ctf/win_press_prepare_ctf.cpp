@@ -87,3 +87,31 @@ TEST_F(PrepareCTFPage, WhatHappensWhileTheRingsWaitForTheSumLeavesOnePairOfRings
     }
     loadButton = barLoad;
 }
+
+// The bar's Load pressed again while a Load waits for its sum's rings: the second press is not run
+// inside the first; one load, one banner.
+TEST_F(PrepareCTFPage, LoadPressedAgainWhileALoadWaitsIsNotRunInsideIt) {
+    micrographs("mics", 6);
+    left->input->text("mics");
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    Fl_Button* barLoad = loadButton;
+    loadButton = load;
+    bindPageLoad(prepareCTFPageLoad());
+    panel->buffer()->text("");
+    WhileTheRingsWait w{right, [this] { clickThroughWindow(load); }};
+    Fl::add_timeout(0.0, WhileTheRingsWait::look, &w);
+    press(load);
+    Fl::remove_timeout(WhileTheRingsWait::look, &w);
+    ASSERT_TRUE(w.done);
+    ASSERT_TRUE(waitFor([&] { return right->sumDisplay && !right->sumDisplay->loadPending(); }));
+    settle();
+    std::string shown = panelText();
+    int banners = 0;
+    for (std::size_t at = shown.find("Successfully loaded previous results."); at != std::string::npos;
+         at = shown.find("Successfully loaded previous results.", at + 1))
+        ++banners;
+    EXPECT_EQ(banners, 1) << shown;
+    EXPECT_EQ(ringsOn(right->sumDisplay), 2);
+    loadButton = barLoad;
+}
