@@ -210,6 +210,31 @@ TEST_F(PressGuardTest, KeysTypedWhileARunWaitsDoNotReachAFieldOfItsPage) {
     EXPECT_STRNE(typed_->value(), "kept");
 }
 
+// The run's print-out zoomed while the run waits, the zoom closed after the run has ended: the
+// page takes clicks again (the event filter of the ended run does not come back with the close).
+TEST_F(PressGuardTest, APrintOutZoomedDuringARunAndClosedAfterItLeavesThePageFree) {
+    program("talk", "echo started; i=0; while [ $i -lt 40 ]; do echo line $i; i=$((i+1)); done;"
+                    " while [ ! -f go ]; do sleep 0.05; done\n");
+    guardTest = this;
+    Fl_Window* zoom = nullptr;
+    OnceGuardRunStarted s{[&] {
+        mouseAt(panel_[2], FL_ENTER);   // the pointer over the panel shows its buttons
+        clickThroughWindow(panel_[2]->zoomButton());
+        zoom = panel_[2]->display()->window();
+        std::ofstream("go") << "";
+    }};
+    Fl::add_timeout(0.02, OnceGuardRunStarted::tick, &s);
+    EXPECT_TRUE(run("talk"));
+    Fl::remove_timeout(OnceGuardRunStarted::tick, &s);
+    ASSERT_TRUE(zoom != nullptr && zoom != window_);
+    pressKey(zoom, FL_Escape);   // closes the zoom
+    settle();
+    ASSERT_EQ(panel_[2]->display()->window(), window_);
+    EXPECT_EQ(Fl::event_dispatch(), nullptr);
+    clickThroughWindow(typed_);
+    EXPECT_EQ(Fl::focus(), typed_);
+}
+
 // A job recorded for page 2 whose run waits while the user goes to page 1 and sets the run mode
 // back to "Interactive": the job is finished as the page and mode it was opened for, so the page
 // locked is page 2 and the job's script is closed and started.
