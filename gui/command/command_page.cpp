@@ -311,6 +311,15 @@ KorvexKorvexCommand::~KorvexKorvexCommand() {
     delete fscPlotGroups;
 }
 
+void KorvexKorvexCommand::retire() {
+    retired_ = true;
+    for (const auto& r : passRecords_) Fl::remove_timeout(reRunProgramModeGUI, r.get());
+    Fl::remove_timeout(passAgain_cb, this);
+    Fl::remove_timeout(runAfterPass_cb, this);
+    Fl::remove_timeout(loadCommands, this);
+    Fl::remove_timeout(runSingleCommand, this);
+}
+
 KorvexOutput* KorvexKorvexCommand::printout() const {
     return printoutTab && printoutTab->children() > 0 ? dynamic_cast<KorvexOutput*>(printoutTab->child(0)) : nullptr;
 }
@@ -669,6 +678,7 @@ bool KorvexKorvexCommand::specialCommand(const CommandEntry& entry) {
 }
 
 void KorvexKorvexCommand::runProgramModeGUI(int commandIndex, bool firstPass) {
+    if (retired_) return;
     // One pass at a time: the program of a pass keeps the event loop turning, and a pass asked for
     // meanwhile (an answer stored while the user goes on typing) follows the one that runs.
     if (passRunning_) {
@@ -1294,10 +1304,12 @@ void KorvexKorvexCommand::storeAnswer(questionStruct* row, const std::string& va
         if (alertOnFailure) dialogs().alert("Error writing to KORVEX .dff file.\n");
         return;
     }
-    if (waitForPass) {
-        // A pass still reading its print-out finishes first (it may replace this row's record).
-        while (KorvexKorvexCompletionFlag != 1) Fl::check();
-        if (!recordAlive(row)) return;
+    // A pass still reading its print-out is further up this very stack (its messages let the
+    // window's events in): waiting for it here would never end. It may replace this row's record,
+    // so the pass asked for follows it, one at a time.
+    if (waitForPass && KorvexKorvexCompletionFlag != 1) {
+        page->passAgainFor(row->commandIndex, row->firstPass);
+        return;
     }
     if (page->passRunning_) {
         page->passAgain_ = true;

@@ -5,6 +5,7 @@
 
 #include "command/command_list.h"
 #include "command/question_records.h"
+#include "shell/press_guard.h"
 
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
@@ -173,6 +174,12 @@ public:
     void rebuildRows(const PassReading& reading, int commandIndex);
     // Whether a repeat of the pass is scheduled.
     bool repeatPending() const;
+    // Whether a pass or a run of the page is under way further up the stack (its program, its
+    // messages and choosers let the window's events in): the page must not go meanwhile.
+    bool pressUnderWay() const { return passRunning_ || runPress_.held(); }
+    // The page is going (its window closes, deleted once the event is done): no pass or run
+    // starts on it any more, whatever timer was set for one.
+    void retire();
 
     // ---- rows and stored defaults ----
     static void value_cb(Fl_Widget* field, void* row);
@@ -226,6 +233,8 @@ private:
     // A Run pressed while a row's question pass is pending or running (the press took the focus
     // from a field just typed into): the run follows once the pass has ended, with its answers.
     bool passRunning_ = false;
+    PressLatch runPress_;
+    bool retired_ = false;
     bool runAfterPass_ = false;
     static void runAfterPass_cb(void* page);
     // A pass asked for while one runs (an answer stored meanwhile) follows it, one at a time.
@@ -233,6 +242,11 @@ private:
     int passAgainIndex_ = 0;
     bool passAgainFirst_ = false;
     static void passAgain_cb(void* page);
+    // Whether `row` is still one of the current pass's records, asked without reading it: a file
+    // chooser lets the window's events in, and a pass may replace the rows meanwhile.
+    bool ownsRecord(const questionStruct* row) const;
+    // A pass of the command after an answer of a row that went meanwhile was stored.
+    void passAgainFor(int commandIndex, bool firstPass);
     void runPass(int commandIndex, bool firstPass);
     // What the user typed into the rows that a pass is about to replace, and its return into the
     // new rows (the focus and the cursor with it).

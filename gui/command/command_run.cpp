@@ -136,6 +136,10 @@ void KorvexKorvexCommand::runCommand_cb(Fl_Widget* w, void* data) {
 }
 
 void KorvexKorvexCommand::runCommand_cb2(Fl_Widget*, void*) {
+    // The run is under way until this returns: the conversion window around the page waits with
+    // its close (a second press meanwhile meets the runner's own refusal).
+    const PressScope press(runPress_);
+    if (retired_) return;
     // The press took the focus from a field just typed into: its value goes into a question pass
     // first, and the run follows that pass with the value shown.
     if (passRunning_ || repeatPending()) {

@@ -19,8 +19,13 @@ namespace {
 // The window's own close routine: the close box and Escape call the window's callback.
 void windowClosed_cb(Fl_Widget* w, void*) { KorvexConvertViaFX2FX::atCloseHandler(static_cast<Fl_Window*>(w), nullptr); }
 
-// A close asked for while a program runs on the page waits until it has ended: the page is on
-// the stack of the run's event loop.
+// A close asked for while a program runs, or while the page's pass or run is under way (the
+// messages and choosers that follow its program let the window's events in), waits until it has
+// ended: the page is on the stack of the event loop that took the close.
+bool closeMustWait(const KorvexConvertViaFX2FX* win) {
+    return korvexProgramRunning() || (win->page != nullptr && win->page->pressUnderWay());
+}
+
 void closeLater(void* window) {
     auto* win = static_cast<KorvexConvertViaFX2FX*>(window);
     if (win == korvexConvertViaFX2FX) KorvexConvertViaFX2FX::close_cb(win, win);
@@ -42,7 +47,7 @@ int KorvexConvertViaFX2FX::handle(int event) { return Fl_Double_Window::handle(e
 void KorvexConvertViaFX2FX::close_cb(Fl_Widget*, void* window) {
     auto* win = static_cast<KorvexConvertViaFX2FX*>(window);
     if (!win || win->closing_) return;
-    if (korvexProgramRunning()) {
+    if (closeMustWait(win)) {
         if (!Fl::has_timeout(closeLater, win)) Fl::add_timeout(0.1, closeLater, win);
         return;
     }
@@ -58,6 +63,9 @@ void KorvexConvertViaFX2FX::close_cb(Fl_Widget*, void* window) {
         singleCommand.modeWord.clear();
     FSC_FX2FX_OUTPUT();
     if (korvexConvertViaFX2FX == win) korvexConvertViaFX2FX = nullptr;
+    // A pass or run whose timer is due in this same turn of the event loop must not start on the
+    // page that goes with the window.
+    if (win->page) win->page->retire();
     win->hide();
     Fl::delete_widget(win);
 }

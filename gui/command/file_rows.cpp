@@ -151,18 +151,41 @@ void KorvexKorvexCommand::browse_cb(Fl_Widget* button, void* data) {
     if (rowOfPage(row)) row->owner->browse_cb2(button, row);
 }
 
+bool KorvexKorvexCommand::ownsRecord(const questionStruct* row) const {
+    for (const auto& r : passRecords_)
+        if (r.get() == row) return true;
+    return false;
+}
+
+void KorvexKorvexCommand::passAgainFor(int commandIndex, bool firstPass) {
+    passAgain_ = true;
+    passAgainIndex_ = commandIndex;
+    passAgainFirst_ = firstPass;
+    if (!Fl::has_timeout(passAgain_cb, this)) Fl::add_timeout(0.001, passAgain_cb, this);
+}
+
 void KorvexKorvexCommand::browse_cb2(Fl_Widget*, void* data) {
     auto* row = static_cast<questionStruct*>(data);
     const BrowseFilter f = browseFilter(row->filterCode);
+    // The chooser lets the window's events in: a pass asked for just before (a field left by the
+    // click on Browse) may build the rows anew meanwhile. What the answer needs is taken now.
+    const std::string code = row->code;
+    const int index = row->commandIndex;
     KorvexFileBrowser chooser(".", "Import File Chooser", f.label, "", f.pattern, 0, f.stripExtension, false, "");
     if (chooser.count < 1) return;
     const std::string p = chooser.name;
-    if (row->fileInput) row->fileInput->value(p.c_str());
-    row->value = p;
-    row->firstPass = true;
-    if (row->commandIndex < 0 || row->commandIndex >= static_cast<int>(commands.size())) return;
-    const std::string file = defaultsFileOf(commands[static_cast<std::size_t>(row->commandIndex)]);
-    if (writeDefaultFile(file, row->code, p)) Fl::add_timeout(0.001, reRunProgramModeGUI, row);
+    const bool kept = ownsRecord(row);
+    if (kept) {
+        if (row->fileInput) row->fileInput->value(p.c_str());
+        row->value = p;
+        row->firstPass = true;
+    }
+    if (index < 0 || index >= static_cast<int>(commands.size())) return;
+    const std::string file = defaultsFileOf(commands[static_cast<std::size_t>(index)]);
+    if (!writeDefaultFile(file, code, p)) return;
+    // The next pass shows the name: the row's own, or one of the command's when the row went.
+    if (kept) Fl::add_timeout(0.001, reRunProgramModeGUI, row);
+    else passAgainFor(index, true);
 }
 
 namespace {
@@ -211,9 +234,18 @@ void KorvexKorvexCommand::saveFile_cb(Fl_Widget*, void* data) {
     auto* row = static_cast<questionStruct*>(data);
     if (!rowOfPage(row)) return;
     KorvexKorvexCommand* page = row->owner;
+    const std::string code = row->code;
+    const int index = row->commandIndex;
     const std::string chosen = chooseNewFile(createdFileDefaultName(fileRowNow()));
     if (chosen.empty()) return;
     if (!writeTextFileOrAlert(chosen, editorText(page->displayTab))) return;
+    if (!page->ownsRecord(row)) {
+        // A pass while the chooser was open took the row: the name is the answer all the same.
+        if (index >= 0 && index < static_cast<int>(page->commands.size()) &&
+            writeDefaultFile(defaultsFileOf(page->commands[static_cast<std::size_t>(index)]), code, chosen))
+            page->passAgainFor(index, true);
+        return;
+    }
     if (page->displayTab->children() > 2) page->displayTab->child(2)->label("");
     page->displayTab->redraw();
     if (row->fileInput) row->fileInput->value(chosen.c_str());
@@ -232,7 +264,7 @@ void KorvexKorvexCommand::createFOF_cb(Fl_Widget*, void* data) {
     KorvexKorvexCommand* page = row->owner;
     KorvexFileBrowser chooser(".", "Import File Chooser", "Files to be added to the file-of-filenames", "", "*", 2,
                               false, true, "");
-    if (chooser.count < 1) return;
+    if (chooser.count < 1 || !page->ownsRecord(row)) return;   // (a pass meanwhile took the row)
     const std::vector<std::string> names = chooser.count == 1 ? std::vector<std::string>{chooser.name} : chooser.names;
     Fl_Group* saved = Fl_Group::current();
     KorvexResultEditor* editor = newFileEditor(
@@ -254,9 +286,18 @@ void KorvexKorvexCommand::saveFOF_cb(Fl_Widget* button, void* data) {
 
 void KorvexKorvexCommand::saveFOF_cb2(Fl_Widget*, void* data) {
     auto* row = static_cast<questionStruct*>(data);
+    const std::string code = row->code;
+    const int index = row->commandIndex;
     const std::string chosen = chooseNewFile(fileOfFilenamesDefaultName(fileRowNow()));
     if (chosen.empty()) return;
     if (!writeTextFileOrAlert(chosen, editorText(displayTab))) return;
+    if (!ownsRecord(row)) {
+        // A pass while the chooser was open took the row: the name is the answer all the same.
+        if (index >= 0 && index < static_cast<int>(commands.size()) &&
+            writeDefaultFile(defaultsFileOf(commands[static_cast<std::size_t>(index)]), code, chosen))
+            passAgainFor(index, true);
+        return;
+    }
     if (row->fileInput) row->fileInput->value(chosen.c_str());
     if (row->actionButton) row->actionButton->activate();
     if (row->commandIndex < 0 || row->commandIndex >= static_cast<int>(commands.size())) return;

@@ -6,6 +6,7 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
+#include "shell/press_guard.h"
 #include "shell/settings.h"
 #include "shell/utilities.h"
 #include "shell/group_fill.h"
@@ -282,8 +283,17 @@ void KorvexThumbnailViewer::resize(int X, int Y, int W, int H) {
     Fl_Scroll::resize(X, Y, W, H);
 }
 
+namespace {
+PressLatch papersLoad;
+}  // namespace
+
+bool papersLoading() { return papersLoad.held(); }
+
 void KorvexLoadPapers(int x, int y, int w, int h, bool verbose) {
     if (korvexPaperBox) return;
+    // The progress lines let the window's events in: a load asked for meanwhile is this one.
+    const PressScope load(papersLoad);
+    if (!load) return;
     KorvexOutput* out = verbose && WizardChild >= 0 && WizardChild < kSlotCount ? outputDisplay[WizardChild] : nullptr;
     const auto report = [&](const std::string& text) {
         if (!out) return;

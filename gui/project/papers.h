@@ -111,8 +111,10 @@ private:
 };
 
 // Builds `korvexPaperBox` at the rectangle (nothing when it exists); with `verbose` the progress
-// goes to the current page's print-out panel.
+// goes to the current page's print-out panel, and the window's events are let in after each line:
+// a call meanwhile (a press of the same button) does nothing, and papersLoading() is true.
 void KorvexLoadPapers(int x, int y, int w, int h, bool verbose);
+bool papersLoading();
 // Gives the papers viewer to `group`, at its rectangle shrunk by `margin` on each side.
 void placePaperBox(Fl_Group* group, int margin);
 

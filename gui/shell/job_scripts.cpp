@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -34,7 +35,14 @@ const char* const kJobResultCheck = "case $? in 0) ;; *) error_handler ;; esac\n
 namespace {
 
 RunMode plainMode = RunMode::Interactive;
-std::set<int> openScripts;
+
+// An open job: the page and the run mode it was opened for. Its programs run with the window's
+// events turning, so the page shown and the run mode picked may change before its trailer.
+struct OpenJob {
+    int page = 0;
+    RunMode mode = RunMode::Spawn;
+};
+std::map<int, OpenJob> openScripts;
 
 const char* const kTooltipText =
     "Interactive: the programs run at once and their print-out is shown in the page.\n"
@@ -388,8 +396,8 @@ int korvexJobHeader(int jobId) {
     }
 
     const std::string script = jobFileName(dir, id, ".b");
-    const std::string head =
-        jobScriptHead(dir, projectFile, jobFileName(dir, id, ".out"), WizardChild);
+    const OpenJob job{WizardChild, currentRunMode()};
+    const std::string head = jobScriptHead(dir, projectFile, jobFileName(dir, id, ".out"), job.page);
     bool ok = true;
     if (!(writeAll(files.scriptDescriptor(), head) && ::fchmod(files.scriptDescriptor(), 0770) == 0)) {
         ok = false;
@@ -419,7 +427,7 @@ int korvexJobHeader(int jobId) {
         setRunMode(RunMode::Interactive);
         return -1;
     }
-    openScripts.insert(id);
+    openScripts[id] = job;
     return id;
 }
 
@@ -546,12 +554,15 @@ std::vector<std::string> scriptSavedReport(const std::string& script) {
 
 bool korvexJobTrailer(int jobId) {
     if (jobId < 0) return false;
-    const RunMode mode = currentRunMode();
+    // An open job is finished for the page and in the mode it was opened for, whatever the user
+    // switched to while its programs ran.
+    const auto job = openScripts.find(jobId);
+    const RunMode mode = job != openScripts.end() ? job->second.mode : currentRunMode();
     if (mode == RunMode::Interactive) return jobId != 0;
     const bool spawn = mode == RunMode::Spawn;
     setRunMode(RunMode::Interactive);
 
-    const int page = WizardChild;
+    const int page = job != openScripts.end() ? job->second.page : WizardChild;
     const std::string status = readProjectFile(projectFile, jobStatusKey(page));
     if (status == "created" || status == "running") {
         dialogs().alert("\nAn KORVEX job is currently running.\nPlease wait until the job has finished.\n");

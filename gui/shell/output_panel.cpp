@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/pages.h"
+#include "shell/runner.h"
 #include "shell/widgets.h"
 
 #include <FL/Fl.H>
@@ -111,7 +112,10 @@ private:
         display->textsize(fontSize_);
         display->resize(owner_->x(), owner_->y(), owner_->w(), owner_->h());
         owner_->insert(*display, 0);
-        Fl::event_dispatch(dispatch_);
+        // The filter that was installed when the zoom opened comes back, unless it was the
+        // runner's and that run has ended meanwhile (its filter went with it): the pages would
+        // otherwise stay shut until the next run.
+        Fl::event_dispatch(dispatch_ == dispatch_handler && !korvexProgramRunning() ? nullptr : dispatch_);
         hide();
         redrawMainWindow(owner_);
         Fl::delete_widget(this);

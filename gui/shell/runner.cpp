@@ -29,16 +29,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace {
 
 const char* const kInternalErrorLine =
     "\n\n* * * * * * * * * *   Internal communication error   * * * * * * * * * *\n\n";
 
-bool inside(Fl_Widget* widget) { return widget && Fl::event_inside(widget); }
+// The widget a key event goes to (the focus), while the filter decides about one: a key belongs
+// where the focus is, not where the pointer happens to be (over the bottom bar, a key typed would
+// otherwise reach a field of the running page).
+Fl_Widget* keyTarget = nullptr;
+
+bool inside(Fl_Widget* widget) {
+    if (!widget) return false;
+    return keyTarget ? widget->contains(keyTarget) != 0 : Fl::event_inside(widget) != 0;
+}
+
+// Inside a widget that is shown: a widget of a page the user has left while the run waits (the
+// run's panel, its stopper) lies where the page now shown has widgets of its own, which the point
+// is then inside instead.
+bool insideShown(Fl_Widget* widget) { return widget && widget->visible_r() && inside(widget); }
 
 // The widget the run cycle handed over for the running program (null: the focus rule).
 Fl_Widget* currentAbortWidget = nullptr;
+
+// The focus widget of the run's start as the filter's focus rule sees it: a widget deleted while
+// the run waits (a row of a pass rebuilt, a viewer reloaded) is none, never a pointer to freed
+// memory.
+std::unique_ptr<Fl_Widget_Tracker> focusTracker;
+Fl_Widget* trackedFocus = nullptr;
+
+void trackFocus(Fl_Widget* widget) {
+    currentFocusWidget = widget;
+    trackedFocus = widget;
+    focusTracker = widget ? std::make_unique<Fl_Widget_Tracker>(widget) : nullptr;
+}
+
+Fl_Widget* runFocusWidget() {
+    if (currentFocusWidget && currentFocusWidget == trackedFocus && focusTracker && focusTracker->deleted())
+        return nullptr;
+    return currentFocusWidget;
+}
 
 // Hands every input event the server has queued for the front end to the toolkit now, through the
 // event filter while it is installed (nothing without a display).
@@ -114,7 +146,7 @@ struct RunScope {
         // with nothing of the page let through, so that it is not taken as a new press once the
         // filter is gone. The program has ended: its slot is empty for what the events start.
         currentAbortWidget = nullptr;
-        currentFocusWidget = nullptr;
+        trackFocus(nullptr);
         if (slot >= 0) childPID[slot] = 0;
         handQueuedEvents();
         Fl::event_dispatch(nullptr);
@@ -208,7 +240,7 @@ DispatchView dispatchView(Fl_Window* window) {
         return view;
     }
     const int slot = korvexExecuteOutputDisplayPage;
-    if (slot >= 0 && slot < kSlotCount) view.insideRunPanel = inside(outputDisplay[slot]);
+    if (slot >= 0 && slot < kSlotCount) view.insideRunPanel = insideShown(outputDisplay[slot]);
     for (Fl_Group* pane : {iDisplay, iMovie, iPlot, iKorvex})
         if (pane && pane->visible() && inside(pane)) view.insideVisibleViewer = true;
     Fl_Widget* page = iWizard ? iWizard->value() : nullptr;
@@ -218,18 +250,24 @@ DispatchView dispatchView(Fl_Window* window) {
     // stopped (a second press while it winds down is no new press); else the widget that had the
     // focus at the start when it is labelled "Abort".
     if (currentAbortWidget)
-        view.insideAbortWidget = slot >= 0 && slot < kSlotCount && childPID[slot] != 0 && inside(currentAbortWidget);
+        view.insideAbortWidget =
+            slot >= 0 && slot < kSlotCount && childPID[slot] != 0 && insideShown(currentAbortWidget);
     else
-        view.insideAbortWidget = currentFocusWidget && currentFocusWidget->label() &&
-                                 std::strcmp(currentFocusWidget->label(), "Abort") == 0 && inside(currentFocusWidget);
+        if (Fl_Widget* focus = runFocusWidget())
+            view.insideAbortWidget =
+                focus->label() && std::strcmp(focus->label(), "Abort") == 0 && insideShown(focus);
     if (Fl_Widget* pushed = Fl::pushed(); pushed && pushed->label()) view.pushedLabel = pushed->label();
     for (Fl_Widget* w : dispatchHandlerAcceptWidgets)
-        if (inside(w)) view.insideAcceptWidget = true;
+        if (insideShown(w)) view.insideAcceptWidget = true;
     return view;
 }
 
 int dispatch_handler(int event, Fl_Window* window) {
-    if (!dispatchAllowed(dispatchView(window))) return 0;
+    const bool key = event == FL_KEYBOARD || event == FL_KEYUP;
+    keyTarget = key ? Fl::focus() : nullptr;
+    const bool allowed = dispatchAllowed(dispatchView(window));
+    keyTarget = nullptr;
+    if (!allowed) return 0;
     return Fl::handle_(event, window);
 }
 
@@ -300,12 +338,12 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     }
 
     // 3. and 4. The widget that stops the run (or the focus) and the terminal pair.
-    currentFocusWidget = Fl::focus();
+    trackFocus(Fl::focus());
     currentAbortWidget = runAbortWidget();
     ProgramRun run;
     std::string reason;
     if (!run.openTerminal(reason)) {
-        currentFocusWidget = nullptr;
+        trackFocus(nullptr);
         currentAbortWidget = nullptr;
         clearCallerLists();
         alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: " + reason);
@@ -317,7 +355,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     const std::string path = programPath(command, fullPath);
     if (const std::string missing = missingExecutable(command, path); !missing.empty()) {
         run.closeTerminal();
-        currentFocusWidget = nullptr;
+        trackFocus(nullptr);
         currentAbortWidget = nullptr;
         alertAndSettle(missing);
         return false;
@@ -346,7 +384,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
         if (!scope.log) {
             const std::string why = failure.empty() ? std::string(std::strerror(errno)) : failure;
             run.closeTerminal();
-            currentFocusWidget = nullptr;
+            trackFocus(nullptr);
             currentAbortWidget = nullptr;
             clearCallerLists();
             alertAndSettle("An KORVEX error has occurred.\n\nProgram could not be started: the print-out file " +

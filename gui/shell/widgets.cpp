@@ -123,9 +123,12 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
         if (type == Fl_File_Chooser::CREATE && !request.proposedName.empty())
             chooser.value(request.proposedName.c_str());
         chooser.show();
+        // The chooser is modal, but its wait lets timers run: one that opens a chooser of its own
+        // meanwhile gives this one back as the shown one when it ends.
+        Fl_File_Chooser* const outer = currentChooser;
         currentChooser = &chooser;
         while (chooser.shown()) Fl::wait();
-        currentChooser = nullptr;
+        currentChooser = outer;
         forgetChooserPreview(&chooser);
         for (int i = 1; i <= chooser.count(); ++i)
             if (const char* value = chooser.value(i)) chosen.emplace_back(value);

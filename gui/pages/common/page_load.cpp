@@ -8,6 +8,7 @@
 #include "shell/job_status.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
+#include "shell/press_guard.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/image_header.h"
@@ -75,6 +76,11 @@ namespace {
 
 void pageLoad_cb(Fl_Widget*, void* data) {
     const auto* load = static_cast<const PageLoad*>(data);
+    // A load lets the window's events in (its views load in steps, its alerts wait): Load pressed
+    // again meanwhile is not run inside it.
+    static PressLatch loading;
+    const PressScope press(loading);
+    if (!press) return;
     // The page's own program still runs: its results are not there yet, and the restore would
     // change the page under the run.
     if (pageProgramRunning(load->page, shellRunServices())) {

@@ -34,7 +34,7 @@ std::string pageLoadBanner(bool loaded);
 // Binds the Load button to the page's load (kept by the page, one per page, for the program's
 // life): its press runs loadPage, appends the banner to the page's print-out panel and redraws the
 // main window. While the page's own program runs the press is refused with the alert of a running
-// job, and nothing of the page or its panel changes.
+// job, and nothing of the page or its panel changes; a press while a load is under way does nothing.
 void bindPageLoad(const PageLoad& load);
 // A load made for the call would be gone before the press.
 void bindPageLoad(PageLoad&& load) = delete;

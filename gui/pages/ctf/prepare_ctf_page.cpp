@@ -14,7 +14,6 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -31,6 +30,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
+#include "shell/press_guard.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/display.h"
@@ -900,6 +900,18 @@ bool KorvexPrepareCTFCorrectionDisplayEigenimages() {
     return false;
 }
 
+namespace {
+
+// The rings' wait under way: the sum display it waits for (as a tracker: a display built anew
+// may take the deleted one's address) and the radii asked for last.
+struct RingsWait {
+    Fl_Widget_Tracker* display = nullptr;
+    double inner = 0, outer = 0;
+};
+RingsWait ringsWait;
+
+}  // namespace
+
 void setPrepareCTFCorrectionMarkersAndRings(double inner, double outer) {
     KorvexPrepareCTFCorrectionRight* r = prepareCTFCorrectionRightBox;
     if (r == nullptr) return;
@@ -917,9 +929,28 @@ void setPrepareCTFCorrectionMarkersAndRings(double inner, double outer) {
     }
     KorvexDisplay* d = r->sumDisplay;
     if (d != nullptr && d->scrollContent != nullptr && d->pickingView != nullptr) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (d->loadPending() && std::chrono::steady_clock::now() < until) Fl::wait(0.02);
-        if (prepareCTFCorrectionRightBox != r || r->sumDisplay != d) return;
+        // The rings go over the picture once the sum is loaded, and the window's events turn until
+        // then. Asked again for the same display meanwhile (a radius changed), the wait under way
+        // draws them at the radii asked for last; a display deleted meanwhile (the sum built anew
+        // by Load or a run) gets its rings from the call that built it.
+        if (ringsWait.display != nullptr && ringsWait.display->widget() == d) {
+            ringsWait.inner = inner;
+            ringsWait.outer = outer;
+            return;
+        }
+        Fl_Widget_Tracker alive(d);
+        const RingsWait before = ringsWait;
+        ringsWait = {&alive, inner, outer};
+        const WaitEnd end = turnEventsUntil([d] { return !d->loadPending(); },
+                                            [&] {
+                                                return alive.exists() && prepareCTFCorrectionRightBox == r &&
+                                                       r->sumDisplay == d;
+                                            },
+                                            10, 0.02);
+        inner = ringsWait.inner;
+        outer = ringsWait.outer;
+        ringsWait = before;
+        if (end == WaitEnd::gone) return;
         Fl_Widget* area = d->pickingView;
         if (area->w() == area->h() && area->w() > 0) {
             Fl_Group* const outerGroup = Fl_Group::current();

@@ -15,6 +15,7 @@
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
+#include "shell/press_guard.h"
 #include "pages/common/header_store.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
@@ -388,11 +389,19 @@ bool KorvexCorrectCTFAmplitudeFileCheckRequiredHeaderValues(const char* mode, Ko
     const bool flip = mode != nullptr && std::strcmp(mode, "CTF_FLIP") == 0;
     const bool defocus = flip && requiredDefocusNeeded(r.defocus1, r.defocus2, r.defocusAngle);
     if (microscopePresent(r) && !defocus) return true;
+    // One window at a time: a check asked for while one waits (its window is modal, but timers
+    // run) does not run; the one waiting decides.
+    static PressLatch asking;
+    const PressScope ask(asking);
+    if (!ask) return false;
     KorvexCorrectCTFCompletionFlag = 0;
     correctCTFRequiredValuesWindow = new KorvexCTFCorrectionRequiredHeaderValuesWindow(
         400, requiredValuesWindowHeight(false, defocus), kTitle, defocus, inputAmplitude);
     correctCTFRequiredValuesWindow->tooltip("Specify missing header values");
-    while (!KorvexCorrectCTFCompletionFlag) Fl::wait();
+    // The window's store, cancel and close set the flag; a window gone without it, or no window
+    // left to answer, ends the wait too.
+    Fl_Widget_Tracker window(correctCTFRequiredValuesWindow);
+    turnEventsUntil([] { return KorvexCorrectCTFCompletionFlag != 0; }, [&] { return window.exists(); }, 0, 0.05);
     KorvexCorrectCTFCompletionFlag = 0;
     // A stored record, a dismissed cancel or a close of the window manager: the run goes on only
     // with a file whose values are now there.

@@ -82,6 +82,9 @@ int KorvexFinalMiddle::handle(int event) {
 
 void KorvexFinalMiddle::option_cb(Fl_Widget* button, void* pane) {
     auto* self = static_cast<KorvexFinalMiddle*>(pane);
+    // The papers report their load line by line, with the window's events let in: a press then
+    // (the papers again, another option) would empty the pane under the load.
+    if (papersLoading()) return;
     if (self != nullptr && button == self->killButton)
         KorvexShowOption("KILL", button);
     else if (self != nullptr && button == self->smileButton)

@@ -16,6 +16,7 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
+#include "shell/press_guard.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "pages/common/page_load.h"
@@ -203,9 +204,18 @@ void KorvexVolcmpCorrelationStandaloneLeft::specialFunction3D_cb(Fl_Widget*, voi
 
 void KorvexVolcmpCorrelationStandaloneLeft::inputFileImportButton_cb(Fl_Widget*, void* field) {
     auto* f = static_cast<KorvexInpFile*>(field);
+    // The conversion window is modal; a second import asked for while one waits (a timer) only
+    // raises it, and the one waiting takes the result.
+    static PressLatch importing;
+    const PressScope waiting(importing);
+    if (!waiting) {
+        openConversionWindow("F-S-C import via FX2FX");
+        return;
+    }
     KorvexKorvexConvertViaFX2FXCompletionFlag = 0;
     openConversionWindow("F-S-C import via FX2FX");
-    while (KorvexKorvexConvertViaFX2FXCompletionFlag == 0 && korvexConvertViaFX2FX != nullptr) Fl::wait(0.1);
+    turnEventsUntil([] { return KorvexKorvexConvertViaFX2FXCompletionFlag != 0 || korvexConvertViaFX2FX == nullptr; },
+                    {}, 0, 0.1);
     if (f != nullptr && !singleCommand.resultName.empty() && korvexFileExists(singleCommand.resultName))
         fscSetField(f, singleCommand.resultName);
 }

@@ -11,6 +11,7 @@
 #include "project/project_file.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
+#include "shell/press_guard.h"
 #include "shell/widgets.h"
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
@@ -159,7 +160,13 @@ const ReferencesPagePort& pagePort() {
             KorvexGallery* g = markGallery(classAverages);
             if (!g) return false;
             g->markedLocations = referencesMarksOf(markerText, g->locationOffset);
-            while (!g->ready) Fl::wait(0.01);
+            // A gallery still being built is waited for, with the window's events turning: one
+            // deleted meanwhile (the tab shown anew) or never ready (no window, a pair that
+            // could not be shown) is no gallery to mark.
+            Fl_Widget_Tracker alive(g);
+            if (turnEventsUntil([g] { return g->ready; }, [&] { return alive.exists() && g->valid; }, 10, 0.01) !=
+                WaitEnd::done)
+                return false;
             g->location(g->location());
             return true;
         };
