@@ -694,6 +694,27 @@ void KorvexGallery::mButton_cb(Fl_Widget*, void* data) {
     Fl::add_timeout(0.0, mButtonThread, data);
 }
 
+namespace {
+
+// Whether two readings of a pair found the same record 1 (its size, type and words): a gallery
+// read anew after a resize has, one whose pair another run rewrote has not.
+bool sameRecord(const ReadHeader* a, const ReadHeader* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->file == nullptr || b->file == nullptr) return false;
+    const imFile& x = *a->file;
+    const imFile& y = *b->file;
+    if (x.valid != y.valid || x.imageCount != y.imageCount || x.width != y.width || x.height != y.height ||
+        x.sections != y.sections || std::memcmp(x.type, y.type, sizeof x.type) != 0 || x.bytesPerImage != y.bytesPerImage)
+        return false;
+    const std::int64_t n = std::min<std::int64_t>(256, std::min(x.headerWordCount, y.headerWordCount));
+    if (x.headerWordCount < 256 && x.headerWordCount != y.headerWordCount) return false;
+    if (n <= 0) return true;
+    if (!x.headerWords || !y.headerWords) return !x.headerWords && !y.headerWords;
+    return std::memcmp(x.headerWords.get(), y.headerWords.get(), static_cast<std::size_t>(n) * sizeof(std::uint32_t)) == 0;
+}
+
+}  // namespace
+
 // The limits of a gallery's volume, read at rest once it is built, shown while no contrast has
 // been chosen since; a pass cancelled or abandoned leaves the gallery as it is.
 void KorvexGallery::volumeStatsThread(void* data) {
@@ -709,6 +730,11 @@ void KorvexGallery::volumeStatsThread(void* data) {
             return;
         }
         self->statisticsBusy = false;
+        if (!sameRecord(computed->header.get(), self->header.get())) {   // rewritten meanwhile: again
+            delete computed;
+            Fl::add_timeout(0.0, volumeStatsThread, data);
+            return;
+        }
         if (!computed->done) {
             delete computed;
             self->volumeLimitsPending = false;
@@ -759,6 +785,14 @@ void KorvexGallery::mButtonThread(void* data) {
             auto* computed = new ReadStats(self->header, self->statisticsVolume, self->warnOnLargeFile);
             if (!*alive) {  // the gallery went away during the passes
                 delete computed;
+                return;
+            }
+            if (!sameRecord(computed->header.get(), self->header.get())) {
+                // Read anew meanwhile, the pair is no longer the one the passes read (another run
+                // rewrote it): their result is not this file's, and the passes start again.
+                delete computed;
+                self->statisticsBusy = false;
+                mButton_cb(self->contrastMenu, self);
                 return;
             }
             // A contrast picked during the passes was refused ("please wait"): the menu shows the

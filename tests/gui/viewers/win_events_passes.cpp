@@ -90,15 +90,16 @@ protected:
 // resized through the server, the gallery loaded at its next page with the counter's arrow, the
 // gallery deleted by a button as a page switch does, the window closed by the window manager)
 // never leaves the pass reading a header the gallery gave up (sanitizer build); a gallery that
-// still stands takes the limits over the whole file, one deleted leaves its pass's result unused.
+// still stands takes the limits over the whole file (its pair rewritten by another run and read
+// anew: those of the new file, read again), one deleted leaves its pass's result unused.
 TEST_F(PassEvents, AGalleryPassOutlivesWhatItsEventsDo) {
-    enum During { resized, reloaded, deleted, closed };
-    const char* const names[] = {"resized", "reloaded", "deleted", "closed"};
-    stack("s", 200, 64, 48);   // more than one page of tiles
+    enum During { resized, reloaded, rewritten, deleted, closed };
+    const char* const names[] = {"resized", "reloaded", "rewritten", "deleted", "closed"};
     Fl_Callback* const windowCallback = window_->callback();
     void* const windowData = window_->user_data();
-    for (const During during : {resized, reloaded, deleted, closed}) {
+    for (const During during : {resized, reloaded, rewritten, deleted, closed}) {
         SCOPED_TRACE(names[during]);
+        stack("s", 200, 64, 48);   // more than one page of tiles
         window_->size(820, 620);
         KorvexGallery* g = gallery("s");
         window_->begin();
@@ -140,6 +141,11 @@ TEST_F(PassEvents, AGalleryPassOutlivesWhatItsEventsDo) {
                 clickCounterArrow(g->locationCounter, true);
                 ASSERT_GT(g->loadings, loadings);
                 break;
+            case rewritten:   // by another run, and the gallery reads it anew
+                stack("s", 100, 64, 48);
+                clickCounterArrow(g->locationCounter, true);
+                ASSERT_GT(g->loadings, loadings);
+                break;
             case deleted:
                 clickThroughWindow(next);
                 ASSERT_EQ(g, nullptr);
@@ -150,16 +156,19 @@ TEST_F(PassEvents, AGalleryPassOutlivesWhatItsEventsDo) {
                 break;
             }
         };
+        const int runs = readStatsRuns;
         EXPECT_TRUE(pickMenuItem(g->contrastMenu, 3));   // Global Min/Max
         ASSERT_TRUE(waitFor([&] { return g == nullptr || (!Fl::has_timeout(KorvexGallery::mButtonThread, g) && !g->statisticsBusy); }));
         settle();
         readStatsImageHook = nullptr;
         EXPECT_TRUE(acted);
         if (g != nullptr) {
-            EXPECT_GT(imagesAfter, 100);   // the pass went on to the end
+            EXPECT_GT(imagesAfter, 90);   // the pass went on to the end
             ASSERT_NE(g->statistics, nullptr);
             EXPECT_EQ(g->file.greyMinimum, 0);
-            EXPECT_EQ(g->file.greyMaximum, 255);
+            // the limits of the file the gallery shows: a rewritten one is read again
+            EXPECT_EQ(g->file.greyMaximum, during == rewritten ? 99 + 63 : 255);
+            EXPECT_EQ(readStatsRuns, runs + (during == rewritten ? 2 : 1));
             EXPECT_EQ(g->minimumInput->value(), 0);
         } else {
             EXPECT_EQ(imagesAfter, 0);   // nothing read after the gallery went
