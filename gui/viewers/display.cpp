@@ -551,7 +551,7 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
     scroll->scrollbar.callback(scrollbar_cb, &scrollbarHook);
     scroll->hscrollbar.callback(hscrollbar_cb, &scrollbarHook);
 
-    header = new ReadHeader(cutExtension(fileName), 1);
+    header = std::make_shared<ReadHeader>(cutExtension(fileName), 1);
     if (header->file == nullptr || !header->file->valid) nameUnreadableHeader(fileName);
     if (header->file != nullptr && header->file->valid) {
         file = *header->file;
@@ -773,7 +773,7 @@ KorvexDisplay::~KorvexDisplay() {
         auto& list = other->linkedDisplays;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
-    ReadStats::abandon(header);
+    ReadStats::abandon(header.get());
     Fl::remove_timeout(getImage, this);
     Fl::remove_timeout(getImageLoc, this);
     Fl::remove_timeout(mButtonThread, this);
@@ -781,7 +781,6 @@ KorvexDisplay::~KorvexDisplay() {
     if (offscreen != 0) fl_delete_offscreen(offscreen);
     delete image;
     delete statistics;
-    delete header;
     releaseImageScratch();  // the next viewer takes the room its images need
 }
 
@@ -968,6 +967,9 @@ void KorvexDisplay::mButtonThread(void* d) {
                 delete computed;
                 return;
             }
+            // A contrast picked during the passes was refused ("please wait"): the menu shows the
+            // one they were read for.
+            if (selectedContrast(self->contrastMenu) != index) selectItem(self->contrastMenu, index);
             self->statistics = computed;
             if (!self->statistics->done) {
                 delete self->statistics;
@@ -1123,8 +1125,10 @@ void KorvexDisplay::save_cb2(Fl_Widget*) {
     request.title = "KORVEX File Chooser";
     request.proposedName = iPrefix + "_" + "display.jpg";
     request.type = 4;
+    // The chooser turns the window's events: a Load or a page switch may delete the display.
+    Fl_Widget_Tracker alive(this);
     const std::vector<std::string> chosen = dialogs().chooseFiles(request);
-    if (chosen.empty() || chosen[0].empty()) return;
+    if (alive.deleted() || chosen.empty() || chosen[0].empty()) return;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = viewPixels(width, height);
     if (pixels.empty()) {
@@ -1139,7 +1143,10 @@ void KorvexDisplay::save_cb2(Fl_Widget*) {
 void KorvexDisplay::KorvexDisplayPltFileMarkers(const char* fileName, int location, int size, unsigned colour,
                                                 bool square, double radius, bool cross, int offset) {
     if (markerGroup == nullptr) return;
-    while (loadPending()) Fl::wait(0.01);
+    // The wait for the image turns the window's events: the display may be deleted meanwhile.
+    Fl_Widget_Tracker alive(this);
+    while (!alive.deleted() && loadPending()) Fl::wait(0.01);
+    if (alive.deleted()) return;
     MarkerSettings arguments;
     arguments.file = fileName != nullptr ? fileName : "";
     arguments.location = location;

@@ -190,7 +190,7 @@ public:
     KorvexValueInput* minimumInput = nullptr;
     KorvexValueInput* maximumInput = nullptr;
     Fl_Box* zoomLabel = nullptr;
-    ReadHeader* header = nullptr;     // owned
+    std::shared_ptr<ReadHeader> header;   // shared with a statistics pass under way
     ReadStats* statistics = nullptr;  // owned
     // False once the display is destroyed: a statistics pass that ran the event loop looks here
     // before it touches the display again.

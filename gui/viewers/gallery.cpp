@@ -147,9 +147,9 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
     clickMessageBox = new Fl_Box(x, y, 0, 0);
     clickMessageBox->hide();
 
-    header = new ReadHeader(fileName != nullptr ? fileName : "", 1, true);
+    header = std::make_shared<ReadHeader>(fileName != nullptr ? fileName : "", 1, true);
     if (header->file == nullptr || !header->file->valid) nameUnreadableHeader(fileName != nullptr ? fileName : "");
-    if (header->file != nullptr && header->file->valid && keepToTheDataFile(*header->file, header)) {
+    if (header->file != nullptr && header->file->valid && keepToTheDataFile(*header->file, header.get())) {
         valid = true;
         file = *header->file;
         file.dataWidth = file.width;
@@ -158,12 +158,11 @@ KorvexGallery::KorvexGallery(int x, int y, int w, int h, const char* label, cons
         file.densMin = file.greyMinimum = minimum;
         file.densMax = file.greyMaximum = maximum;
         file.widgetValue = statisticsVolume;
-        if (statisticsVolume >= 1 && statistics == nullptr) {
-            statistics = new ReadStats(header, statisticsVolume, warnOnLargeFile);
-            if (statistics->done) {
-                file.densMin = file.greyMinimum = statistics->stats.minimum;
-                file.densMax = file.greyMaximum = statistics->stats.maximum;
-            }
+        // The volume's limits are read once the gallery stands: the passes turn the window's
+        // events, which must never reach a gallery half built (nor delete it under its constructor).
+        if (statisticsVolume >= 1) {
+            volumeLimitsPending = true;
+            Fl::add_timeout(0.0, volumeStatsThread, this);
         }
     }
 
@@ -312,14 +311,15 @@ KorvexGallery::~KorvexGallery() {
     *alive = false;
     std::erase(liveGalleries(), this);
     for (KorvexGallery* g : liveGalleries()) std::erase(g->linkedGalleries, this);
-    ReadStats::abandon(header);
+    ReadStats::abandon(header.get());
     Fl::remove_timeout(setGlobalThread, this);
     Fl::remove_timeout(mButtonThread, this);
+    Fl::remove_timeout(volumeStatsThread, this);
+    Fl::remove_timeout(tileLimitAlert, this);
     tileArea->clear();
     freeTiles();
     if (offscreen != 0) fl_delete_offscreen(offscreen);
     delete statistics;
-    delete header;
     releaseImageScratch();  // the next viewer takes the room its images need
 }
 
@@ -355,8 +355,8 @@ void KorvexGallery::loadImages(int a, void* owner) {
     freeTiles();
     valid = false;
     ++loadings;
-    delete header;
-    header = new ReadHeader(file.headerFileName, 1, true);
+    // A statistics pass under way keeps the header it reads: this one is a new reading.
+    header = std::make_shared<ReadHeader>(file.headerFileName, 1, true);
     if (header->file == nullptr || !header->file->valid) {
         nameUnreadableHeader(file.headerFileName);
         redraw();
@@ -373,7 +373,7 @@ void KorvexGallery::loadImages(int a, void* owner) {
         file.greyMaximum = greyMax;
         file.widgetValue = widgetValue;
     }
-    if (!keepToTheDataFile(file, header)) {
+    if (!keepToTheDataFile(file, header.get())) {
         redraw();
         return;
     }
@@ -395,8 +395,12 @@ void KorvexGallery::loadImages(int a, void* owner) {
     const GalleryPage page =
         galleryPage(a, file.imageCount, locationOffset, firstLocation, lastLocation, tilesPerPage(g));
     if (tilesPerPage(g) < static_cast<long long>(g.columns) * g.rows && !tileLimitTold) {
+        // Told once the loading is done: a modal alert here would turn the window's events over
+        // tiles half laid (a resize meanwhile loads the gallery anew and deletes them).
         tileLimitTold = true;
-        dialogs().alert(tileLimitMessage(g));
+        tileLimitText = tileLimitMessage(g);
+        Fl::remove_timeout(tileLimitAlert, this);
+        Fl::add_timeout(0.0, tileLimitAlert, this);
     }
     firstShown = page.first;
     lastShown = page.last;
@@ -657,8 +661,10 @@ void KorvexGallery::save_cb2(KorvexGallery* self) {
     request.title = "KORVEX File Chooser";
     request.proposedName = iPrefix + "_" + "gallery.jpg";
     request.type = 4;
+    // The chooser turns the window's events: a Load or a page switch may delete the gallery.
+    Fl_Widget_Tracker alive(self);
     const std::vector<std::string> chosen = dialogs().chooseFiles(request);
-    if (chosen.empty() || chosen[0].empty()) return;
+    if (alive.deleted() || chosen.empty() || chosen[0].empty()) return;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = self->tilePixels(width, height);
     if (pixels.empty()) {
@@ -676,6 +682,9 @@ void KorvexGallery::setGlobal(bool warn) {
 
 void KorvexGallery::setGlobalThread(void* data) {
     auto* self = static_cast<KorvexGallery*>(data);
+    // Asked for by the page, not pressed: while this gallery's own pass runs, it waits for it
+    // instead of the "please wait" a second press gets.
+    if (self->statisticsBusy) return Fl::repeat_timeout(0.05, setGlobalThread, data);
     selectItem(self->contrastMenu, kGlobalMinMax);
     mButton_cb(self->contrastMenu, self);
 }
@@ -683,6 +692,68 @@ void KorvexGallery::setGlobalThread(void* data) {
 void KorvexGallery::mButton_cb(Fl_Widget*, void* data) {
     Fl::remove_timeout(mButtonThread, data);
     Fl::add_timeout(0.0, mButtonThread, data);
+}
+
+namespace {
+
+// Whether two readings of a pair found the same record 1 (its size, type and words): a gallery
+// read anew after a resize has, one whose pair another run rewrote has not.
+bool sameRecord(const ReadHeader* a, const ReadHeader* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->file == nullptr || b->file == nullptr) return false;
+    const imFile& x = *a->file;
+    const imFile& y = *b->file;
+    if (x.valid != y.valid || x.imageCount != y.imageCount || x.width != y.width || x.height != y.height ||
+        x.sections != y.sections || std::memcmp(x.type, y.type, sizeof x.type) != 0 || x.bytesPerImage != y.bytesPerImage)
+        return false;
+    const std::int64_t n = std::min<std::int64_t>(256, std::min(x.headerWordCount, y.headerWordCount));
+    if (x.headerWordCount < 256 && x.headerWordCount != y.headerWordCount) return false;
+    if (n <= 0) return true;
+    if (!x.headerWords || !y.headerWords) return !x.headerWords && !y.headerWords;
+    return std::memcmp(x.headerWords.get(), y.headerWords.get(), static_cast<std::size_t>(n) * sizeof(std::uint32_t)) == 0;
+}
+
+}  // namespace
+
+// The limits of a gallery's volume, read at rest once it is built, shown while no contrast has
+// been chosen since; a pass cancelled or abandoned leaves the gallery as it is.
+void KorvexGallery::volumeStatsThread(void* data) {
+    auto* self = static_cast<KorvexGallery*>(data);
+    if (!self->volumeLimitsPending || !self->valid) return;
+    if (self->statisticsBusy) return Fl::repeat_timeout(0.05, volumeStatsThread, data);
+    if (self->statistics == nullptr) {
+        self->statisticsBusy = true;
+        const std::shared_ptr<bool> alive = self->alive;
+        auto* computed = new ReadStats(self->header, self->statisticsVolume, self->warnOnLargeFile);
+        if (!*alive) {
+            delete computed;
+            return;
+        }
+        self->statisticsBusy = false;
+        if (!sameRecord(computed->header.get(), self->header.get())) {   // rewritten meanwhile: again
+            delete computed;
+            Fl::add_timeout(0.0, volumeStatsThread, data);
+            return;
+        }
+        if (!computed->done) {
+            delete computed;
+            self->volumeLimitsPending = false;
+            return;
+        }
+        self->statistics = computed;
+    }
+    if (!self->volumeLimitsPending) return;   // a contrast chosen during the passes rules
+    self->volumeLimitsPending = false;
+    self->file.densMin = self->file.greyMinimum = self->statistics->stats.minimum;
+    self->file.densMax = self->file.greyMaximum = self->statistics->stats.maximum;
+    if (self->ready) self->loadImages(self->firstShown, self);
+}
+
+void KorvexGallery::tileLimitAlert(void* data) {
+    auto* self = static_cast<KorvexGallery*>(data);
+    const std::string text = std::move(self->tileLimitText);
+    self->tileLimitText.clear();
+    if (!text.empty()) dialogs().alert(text);   // touches nothing of the gallery after
 }
 
 void KorvexGallery::mButtonThread(void* data) {
@@ -693,6 +764,7 @@ void KorvexGallery::mButtonThread(void* data) {
     }
     const int index = selectedContrast(self->contrastMenu);
     if (index < 0) return;
+    self->volumeLimitsPending = false;
     KorvexValueInput* lower = self->minimumInput;
     KorvexValueInput* upper = self->maximumInput;
     if (index <= 2) {
@@ -715,6 +787,17 @@ void KorvexGallery::mButtonThread(void* data) {
                 delete computed;
                 return;
             }
+            if (!sameRecord(computed->header.get(), self->header.get())) {
+                // Read anew meanwhile, the pair is no longer the one the passes read (another run
+                // rewrote it): their result is not this file's, and the passes start again.
+                delete computed;
+                self->statisticsBusy = false;
+                mButton_cb(self->contrastMenu, self);
+                return;
+            }
+            // A contrast picked during the passes was refused ("please wait"): the menu shows the
+            // one they were read for.
+            if (selectedContrast(self->contrastMenu) != index) selectItem(self->contrastMenu, index);
             self->statistics = computed;
             if (computed->done && computed->stats.nonFinite > 0)
                 dialogs().popup(nonFiniteMessage(computed->stats.nonFinite), 4.0);

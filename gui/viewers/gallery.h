@@ -100,6 +100,8 @@ public:
     static void mButtonCtrl2_cb(Fl_Widget* field, void* gallery);
     static void inverse_cb(Fl_Widget*, void* gallery);
     static void setGlobalThread(void* gallery);
+    static void volumeStatsThread(void* gallery);
+    static void tileLimitAlert(void* gallery);
     static void gallery_mark_cb(Fl_Widget*, void* record);
     static void gallery_zoom_cb(Fl_Widget*, void* record);
 
@@ -142,6 +144,9 @@ public:
     bool valid = false;
     bool ready = false;
     bool statisticsBusy = false;
+    // The limits of the gallery's volume (statisticsVolume >= 1) are still to be read and applied:
+    // read at rest after the gallery is built, dropped once a contrast is chosen.
+    bool volumeLimitsPending = false;
     int firstShown = 0;
     int lastShown = 0;
     int pageStep = 1;
@@ -154,7 +159,7 @@ public:
     bool showAlpha = false;
     bool showBeta = false;
     bool showGamma = false;
-    ReadHeader* header = nullptr;
+    std::shared_ptr<ReadHeader> header;   // shared with a statistics pass under way
     ReadStats* statistics = nullptr;
     // False once the gallery is destroyed: a statistics pass that ran the event loop looks here
     // before it touches the gallery again.
@@ -162,6 +167,7 @@ public:
     imFile file;
     std::vector<int> markedLocations;
     bool tileLimitTold = false;   // the bound of tiles a page was named once
+    std::string tileLimitText;    // that alert, shown at rest after the loading
     std::vector<data*> tiles;
     bool markingEnabled = false;
     bool zoomWindowEnabled = true;

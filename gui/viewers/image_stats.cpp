@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "shell/dialogs.h"
@@ -309,12 +310,12 @@ std::string nonFiniteMessage(std::int64_t count) {
 void ReadStats::abandon(const ReadHeader* h) {
     if (h == nullptr) return;
     for (ReadStats* s : runningStats())
-        if (s->header == h) s->cancelled.store(true);
+        if (s->header.get() == h) s->cancelled.store(true);
 }
 
 bool ReadStats::running() { return !runningStats().empty(); }
 
-ReadStats::ReadStats(ReadHeader* h, int volume, bool warnLargeFiles) : header(h) {
+ReadStats::ReadStats(std::shared_ptr<ReadHeader> h, int volume, bool warnLargeFiles) : header(std::move(h)) {
     ++readStatsRuns;
     cancelled.store(false);
     if (header == nullptr || header->file == nullptr) return;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class Fl_Widget;
@@ -34,9 +35,11 @@ StatsRange statsRange(std::int64_t imageCount, std::int64_t sections, int volume
 // The warning window is offered for more than 4096 images or more than 2^30 bytes in the range.
 bool statsWarningNeeded(std::int64_t imageCount, std::int64_t rangeImages, std::int64_t bytesPerImage);
 
+// The passes hold the header (and through it the record and the data file's name) they read: the
+// viewer that started them may reload or drop its own while they turn the window's events.
 class ReadStats {
 public:
-    ReadStats(ReadHeader* header, int volume, bool warnLargeFiles);
+    ReadStats(std::shared_ptr<ReadHeader> header, int volume, bool warnLargeFiles);
     ~ReadStats();
     ReadStats(const ReadStats&) = delete;
     ReadStats& operator=(const ReadStats&) = delete;
@@ -53,7 +56,7 @@ public:
     static void ok_cb(Fl_Widget*, void* stats);
     static void cancel_cb(Fl_Widget*, void* stats);
 
-    ReadHeader* header = nullptr;
+    std::shared_ptr<ReadHeader> header;
     StatsRange range;
     std::int64_t visited = 0;    // images read so far
     Fl_Window* warningWindow = nullptr;

@@ -123,7 +123,7 @@ void KorvexMovieCtrlTipWin::setText(const char* text) {
 
 KorvexMovieCtrl::KorvexMovieCtrl(int x, int y, int w, int h, const char* label) : Fl_Slider(x, y, w, h, label) {}
 
-KorvexMovieCtrl::~KorvexMovieCtrl() = default;
+KorvexMovieCtrl::~KorvexMovieCtrl() { delete tipWindow; }
 
 int KorvexMovieCtrl::handle(int event) {
     switch (event) {

@@ -32,7 +32,7 @@ public:
     ~KorvexMovieCtrl() override;
     int handle(int event) override;
     static void value_cb(Fl_Widget*, void* slider);
-    KorvexMovieCtrlTipWin* tipWindow = nullptr;   // top-level; not deleted with the slider
+    KorvexMovieCtrlTipWin* tipWindow = nullptr;   // top-level, owned: deleted with the slider
 };
 
 class KorvexFileMovieTopLeft : public Fl_Group {

@@ -83,20 +83,25 @@ namespace {
 // Runs the event loop until the gallery's pending contrast switch (global statistics) is done: a
 // gallery coupled to it would otherwise ask again for the statistics while they are computed, and
 // the second request stops the display with a "please wait" alert.
-void awaitContrast(KorvexGallery* g) {
-    while (Fl::has_timeout(KorvexGallery::setGlobalThread, g) || Fl::has_timeout(KorvexGallery::mButtonThread, g))
+// The wait turns the window's events: a Load, a new run or a page switch may delete either gallery
+// meanwhile (their pending switches go with them); false then.
+bool awaitContrast(KorvexGallery* g, Fl_Widget_Tracker& a, Fl_Widget_Tracker& b) {
+    while (a.exists() && b.exists() &&
+           (Fl::has_timeout(KorvexGallery::setGlobalThread, g) || Fl::has_timeout(KorvexGallery::mButtonThread, g)))
         Fl::wait(0.01);
+    return a.exists() && b.exists();
 }
 
 }  // namespace
 
-void coupleGalleries(KorvexGallery* a, KorvexGallery* b) {
-    awaitContrast(a);
-    awaitContrast(b);
+bool coupleGalleries(KorvexGallery* a, KorvexGallery* b) {
+    Fl_Widget_Tracker aliveA(a), aliveB(b);
+    if (!awaitContrast(a, aliveA, aliveB) || !awaitContrast(b, aliveA, aliveB)) return false;
     uncoupleGallery(a);
     uncoupleGallery(b);
     a->syncControls(b);
     b->syncControls(a);
+    return true;
 }
 
 namespace {
@@ -252,10 +257,7 @@ void liveReprojectionsChanged(const LiveTabs& t, const std::string& key, int fir
                 return;
             }
             g2->setGlobal(false);
-            if (g1) {
-                coupleGalleries(g1, g2);
-                g1->location(shownGalleryLocation(g1));
-            }
+            if (g1 && coupleGalleries(g1, g2)) g1->location(shownGalleryLocation(g1));
         } else if (KorvexGallery* g2 = firstResultGallery(t.reprojectionsTab)) {
             if (t.reloadThenUncouple) {
                 g2->location(shownGalleryLocation(g2));

@@ -95,8 +95,9 @@ void liveVolumeShape(const std::string& name, int& sections, int& volumes);
 KorvexGallery* addResultGallery(Fl_Group* tab, const std::string& file, const GalleryLook& look);
 KorvexGallery* firstResultGallery(Fl_Group* tab);
 void uncoupleGallery(KorvexGallery* g);
-// Coupled both ways once both have applied their pending contrast.
-void coupleGalleries(KorvexGallery* a, KorvexGallery* b);
+// Coupled both ways once both have applied their pending contrast; false when either was deleted
+// by an event handled during that wait.
+bool coupleGalleries(KorvexGallery* a, KorvexGallery* b);
 int shownGalleryLocation(KorvexGallery* g);
 
 // The most volumes a result tab shows, one gallery each.

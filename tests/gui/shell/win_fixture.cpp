@@ -108,6 +108,13 @@ void pointerToTheCorner() {
     Fl::check();
 }
 
+bool resizeThroughServer(Fl_Window* w, int width, int height) {
+    if (!fl_display || !w || !fl_xid(w)) return false;
+    XResizeWindow(fl_display, fl_xid(w), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(fl_display);
+    return true;
+}
+
 int screenWidth() { return kScreenW; }
 int screenHeight() { return kScreenH; }
 

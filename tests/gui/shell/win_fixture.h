@@ -423,6 +423,9 @@ protected:
 
 // The window manager's close of a shown window: a WM_DELETE_WINDOW client message sent through the X server.
 bool sendDeleteWindow(Fl_Window* window);
+// A shown window resized through the X server, as a user's drag of its border does: the toolkit
+// resizes it when the server's notice comes, at its next look at the events.
+bool resizeThroughServer(Fl_Window* window, int w, int h);
 
 // Waits until the server has shown the window and it has been drawn (laid out) with nothing left
 // to draw.

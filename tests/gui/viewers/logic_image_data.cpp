@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <limits>
 #include <numeric>
 
@@ -351,14 +352,14 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     s.count = 4;
     s.sections = 2;
     writePair("c", s, {3, 4, 1, 1, 10, 20, 30, 40});
-    ReadHeader all("c", 1);
-    ReadStats whole(&all, 0, false);
+    auto all = std::make_shared<ReadHeader>("c", 1);
+    ReadStats whole(all, 0, false);
     ASSERT_TRUE(whole.done);
     EXPECT_EQ(whole.stats.minimum, 1);
     EXPECT_EQ(whole.stats.maximum, 40);
-    EXPECT_EQ(all.file->densMax, 40);
-    ReadHeader second("c", 1);
-    ReadStats volume(&second, 2, false);
+    EXPECT_EQ(all->file->densMax, 40);
+    auto second = std::make_shared<ReadHeader>("c", 1);
+    ReadStats volume(second, 2, false);
     ASSERT_TRUE(volume.done);
     EXPECT_EQ(volume.stats.minimum, 10);
     const double m = 25, sd = std::sqrt((225 + 25 + 25 + 225) / 4.0);
@@ -366,8 +367,8 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     EXPECT_DOUBLE_EQ(volume.stats.upper4Sigma, m + 4 * sd);
 
     // Volume 3 lies past the data: too small, nothing computed.
-    ReadHeader third("c", 1);
-    ReadStats beyond(&third, 3, false);
+    auto third = std::make_shared<ReadHeader>("c", 1);
+    ReadStats beyond(third, 3, false);
     EXPECT_FALSE(beyond.done);
     ASSERT_EQ(dialog.alerts.size(), 1u);
     EXPECT_EQ(dialog.alerts[0], "Too small file: c.img");
@@ -376,8 +377,8 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     readStatsImageHook = [](ReadStats& r) {
         if (r.visited == 2) ReadStats::cancel_cb(nullptr, &r);
     };
-    ReadHeader cancelled("c", 1);
-    ReadStats stopped(&cancelled, 0, false);
+    auto cancelled = std::make_shared<ReadHeader>("c", 1);
+    ReadStats stopped(cancelled, 0, false);
     readStatsImageHook = nullptr;
     EXPECT_FALSE(stopped.done);
     EXPECT_EQ(stopped.stats.minimum, 0);
@@ -388,8 +389,8 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     PairSpec empty;
     empty.words = {{2, 0xffffffffu}};
     writePair("e", empty);
-    ReadHeader none("e", 1);
-    ReadStats nothing(&none, 0, false);
+    auto none = std::make_shared<ReadHeader>("e", 1);
+    ReadStats nothing(none, 0, false);
     EXPECT_FALSE(nothing.done);
     EXPECT_EQ(nothing.stats.maximum, 0);
 }
@@ -416,8 +417,8 @@ TEST_F(GuiImageData, StatisticsFindTheExtremesAtEveryPlace) {
                 if (nan) v[static_cast<std::size_t>(n + at)] = std::numeric_limits<double>::quiet_NaN();
                 if (nan && n - 1 - at == at) v[static_cast<std::size_t>(n + (at + 1) % n)] = 90;
                 writePair("x", s, v);
-                ReadHeader r("x", 1);
-                ReadStats stats(&r, 0, false);
+                auto r = std::make_shared<ReadHeader>("x", 1);
+                ReadStats stats(r, 0, false);
                 ASSERT_TRUE(stats.done) << type << " " << at;
                 EXPECT_EQ(stats.stats.minimum, -50) << type << " " << width << " " << at;
                 EXPECT_EQ(stats.stats.maximum, 90) << type << " " << width << " " << at;

@@ -8,6 +8,7 @@
 // shown and again with the results of their runs (galleries, volume counters, result tabs), at the
 // suite's font settings 14 and 18.
 #include "../shell/win_fixture.h"
+#include "main_window_fixture.h"
 
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -537,49 +538,11 @@ const Allowed kAllowed[] = {
     {"", 20, 0, "\"No\" and KorvexSpinner /0/1/10/3 overlap", "as \"Yes\" above"},
 };
 
-class LayoutTest : public DialogTest {
-protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        base_ = fs::temp_directory_path() / ("kx_layout_" + std::to_string(getpid()));
-        fs::create_directories(base_ / "home");
-        fs::create_directories(base_ / "work");
-        setenv("HOME", (base_ / "home").c_str(), 1);
-        setenv("KORVEX_ROOT", (std::string(KX_SOURCE_DIR) + "/root").c_str(), 1);
-        setenv("FLTK_HOME", (std::string(KX_INSTALL_ROOT) + "/gui").c_str(), 1);
-        savedEnv_ = frontEnv();
-        frontEnv().osReleasePath = (base_ / "os-release").string();
-        std::ofstream(frontEnv().osReleasePath) << "NAME=\"Debian GNU/Linux\"\n";
-        old_ = fs::current_path();
-        fs::current_path(base_ / "work");
-        iCWD = (base_ / "work").string() + "/";
-    }
-    void TearDown() override {
-        tearDownMainWindow();
-        FL_NORMAL_SIZE = 14;
-        iCWD.clear();
-        frontEnv() = savedEnv_;
-        fs::current_path(old_);
-        fs::remove_all(base_);
-        DialogTest::TearDown();
-    }
-    // The suite's font setting the next start reads from the settings file (the toolkit's size
-    // as before any start).
-    void setFont(int size) {
-        std::ofstream(base_ / "home" / ".korvex_gui_settings") << "FONTSIZE: " << size << "\n";
-        FL_NORMAL_SIZE = 14;
-    }
-    void start(const std::string& option) {
-        mode_ = option;
-        std::vector<std::string> words{"korvex_gui"};
-        if (!option.empty()) words.push_back(option);
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        startKorvexGUI(static_cast<int>(words.size()), argv.data());
-        ASSERT_TRUE(waitDrawn(iWindow));
-    }
+using mainwindow_test::threeDWords;
+using mainwindow_test::writeStack;
 
+class LayoutTest : public mainwindow_test::MainWindowTest {
+protected:
     static void dump(Fl_Widget* w, Fl_Widget* page, int depth) {
         std::printf("%*s%s %s [%d,%d,%d,%d]%s box=%d align=%d size=%d\n", depth * 2, "", className(w).c_str(), nameOf(w, page).c_str(), w->x(), w->y(), w->w(), w->h(),
                     w->visible() ? "" : " hidden", int(w->box()), int(w->align()), w->labelsize());
@@ -662,9 +625,6 @@ protected:
         return faults;
     }
 
-    fs::path base_, old_;
-    FrontEnv savedEnv_;
-    std::string mode_;
 };
 
 // The faults not mended yet (kOpen, below the states of the runs): whether a finding of the check
@@ -716,29 +676,6 @@ TEST_F(LayoutTest, EveryPageOfEveryModeFitsAtFullSizeAndOnASmallScreen) {
 
 // A pair of `count` images of side x side (`sections` to a volume) with a blob that moves by image
 // and the given header words.
-void writeStack(const std::string& name, int count, int side, int sections = 1, std::map<int, std::uint32_t> words = {}) {
-    pair_fixture::PairSpec spec;
-    spec.width = spec.height = side;
-    spec.count = count;
-    spec.sections = sections;
-    spec.words = std::move(words);
-    std::vector<double> values;
-    for (int k = 0; k < count; ++k)
-        for (int x = 0; x < side; ++x)
-            for (int y = 0; y < side; ++y) {
-                const double dx = x - side / 2.0 - k % 3, dy = y - side / 2.0;
-                values.push_back(1 + k % 7 + 20 * std::exp(-(dx * dx + dy * dy) / (side * side / 32.0)));
-            }
-    pair_fixture::writePair(name, spec, values);
-}
-
-// Point group 1 and pixel size 2.5: nothing for the 3D pages' header window to ask.
-std::map<int, std::uint32_t> threeDWords(int sections = 0, int volumes = 0) {
-    std::map<int, std::uint32_t> w = {{60, 1}, {123, pair_fixture::realBits(2.5f)}};
-    if (sections) w[61] = static_cast<std::uint32_t>(sections), w[62] = static_cast<std::uint32_t>(volumes);
-    return w;
-}
-
 // The pages with the results of their runs: korvex_gui in the guided mode at the suite's font
 // setting, each page run with the stand-ins in a working directory of its own inputs, then looked
 // at as above (every tab of its panes, at both sizes), galleries with their tiles.
@@ -746,51 +683,8 @@ class LayoutRunsTest : public LayoutTest {
 protected:
     void SetUp() override {
         LayoutTest::SetUp();
-        const char* root = std::getenv("KX_TEST_ROOT");
-        setenv("KORVEX_ROOT", root ? root : KX_INSTALL_ROOT, 1);
-        frontEnv().timers.watcherFirst = 0.05;
-        frontEnv().timers.watcherEvery = 0.05;
-        frontEnv().timers.watcherIdle = 0.01;
+        useTheStandins();
     }
-    void TearDown() override {
-        wizardCtrlConfirm = false;
-        wizardCtrlFunction = nullptr;
-        iPrefix.clear();
-        projectFile.clear();
-        LayoutTest::TearDown();
-        FL_NORMAL_SIZE = 14;
-    }
-    void startAtFont(int size) {
-        setFont(size);
-        start("");
-        iPrefix = "lay";
-        projectFile = ".korvex_project_layout";
-        std::ofstream(projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
-    }
-    // The page shown as the page menu shows it.
-    void show(int n) {
-        wizardCtrlConfirm = false;
-        wizardCtrlFunction = nullptr;
-        WizardCtrl(n);
-        settle();
-    }
-    // A press of a page's button that runs a program: true when the run ended and nothing was alerted.
-    bool run(Fl_Button* b) {
-        const std::size_t alerts = dialogs_.alerts.size();
-        clickThroughWindow(b);
-        settle();
-        const bool ended = waitFor([b] { return std::string(b->label()) != "Abort"; }, 60);
-        settle();
-        return ended && dialogs_.alerts.size() == alerts;
-    }
-    // A file name put into a page's input field as a chooser puts it there.
-    void name(KorvexInpFile* f, const std::string& text) {
-        f->input->take_focus();
-        f->text(text);
-        settle();
-    }
-    std::string alerted() const { return dialogs_.alerts.empty() ? "" : dialogs_.alerts.back(); }
-
     // Each state after a run, named for the report.
     struct State {
         int page;

@@ -4,6 +4,7 @@
 // Abort.
 #include "../../shell/win_fixture.h"
 #include "msa_window.h"
+#include "msa_runs_window.h"
 #include "../common/page_workdir.h"
 #include "../common/tile_greys.h"
 #include "../common/particle_stack.h"
@@ -53,103 +54,14 @@
 namespace {
 
 using namespace wintest;
-
-continueWindowClass* chooser();
+using msatest::MsaRunsWindow;
+using msatest::chooser;
 
 void emptyTabForTest(Fl_Group* tab) {
     tab->clear();
     tab->user_data(nullptr);
 }
 
-class MsaRunsWindow : public DialogTest {
-protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        savedTimers = frontEnv().timers;
-        work.emplace("msa_runs", "run", "proj",
-                     "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
-                     "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
-        pagetest::blobParticles("parts", 30, 24);
-        pagetest::blobParticles("vol", 24, 24);
-        pagetest::blobParticles("classes", 4, 24);
-        window = msatest::buildPagesWindow("MSA runs");
-    }
-    void TearDown() override {
-        setRunMode(RunMode::Interactive);
-        frontEnv().timers = savedTimers;
-        wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
-        wizardCtrlInfo.clear();
-        wizardCtrlFunction = nullptr;
-        while (continueWindowClass* w = chooser()) delete w;
-        msatest::unbindPagesWindow();
-        delete window;
-        settle();
-        work.reset();
-        resetInputFileName.reset();
-        DialogTest::TearDown();
-    }
-    // The page shown (its inputs preset from the keys), a small run: 3 eigenimages, 4 classes.
-    MsaParameterPane* show(int page) {
-        WizardChild = page;
-        iWizard->value(iWizard->child(page));
-        settle();
-        MsaParameterPane* m = page == 18 ? static_cast<MsaParameterPane*>(msaAndClassificationMiddleBox)
-                                         : static_cast<MsaParameterPane*>(msaAndClassification2MiddleBox);
-        type(m->msaEigenimagesBox->spinner(), "3");
-        type(m->classificationEigenimagesBox->spinner(), "3");
-        type(m->classificationClassesBox->spinner(), "4");
-        type(m->classAveragesRemoveButton1Box->spinner(), "1");
-        return m;
-    }
-    // A number typed over a spinner's or a field's text and left with Tab, as a user types it.
-    void type(Fl_Spinner* spinner, const char* text) {
-        EXPECT_TRUE(spinner->visible_r() && spinner->active_r()) << "no spinner to type " << text << " into";
-        EXPECT_TRUE(typeIntoSpinner(window, spinner, text)) << text;
-    }
-    void type(Fl_Value_Input* field, const char* text) {
-        EXPECT_TRUE(field->visible_r() && field->active_r()) << "no field to type " << text << " into";
-        EXPECT_TRUE(typeOver(window, &field->input, text)) << text;
-        pressKey(window, FL_Tab);
-        settle();
-    }
-    // A check button clicked as a user does when it does not show `on` yet.
-    static void toggle(MsaParameterPane*, Fl_Check_Button* b, bool on) {
-        if ((b->value() != 0) != on) clickThroughWindow(b);
-    }
-    static KorvexGallery* galleryIn(Fl_Group* tab) {
-        return tab->children() ? dynamic_cast<KorvexGallery*>(tab->child(0)) : nullptr;
-    }
-    static bool watcherArmed(MsaGalleryPane* r) {
-        void* v = &r->watchDog;
-        return Fl::has_timeout(KorvexWatchDog::watch_dog_init_cb, v) || Fl::has_idle(KorvexWatchDog::watch_dog_2_init_cb, v) ||
-               Fl::has_timeout(KorvexWatchDog::watch_dog_file_cb, v);
-    }
-    static std::string printOut(int page) {
-        const char* t = outputDisplay[page]->buffer()->text();
-        return t ? t : "";
-    }
-    std::string lastAlert() const { return dialogs_.alerts.empty() ? std::string() : dialogs_.alerts.back(); }
-    // A click on the page's "Run all", as the server delivers it.
-    static void clickRunAll(MsaParameterPane* m) { clickThroughWindow(m->msaClassificationRunAllButton); }
-    static MsaGalleryPane* galleryPane(int page) {
-        return page == 18 ? static_cast<MsaGalleryPane*>(msaAndClassificationRightBox)
-                          : static_cast<MsaGalleryPane*>(msaAndClassification2RightBox);
-    }
-    // The page shown and its Run all clicked with the removal and the band-pass switched as asked;
-    // the page's gallery pane, or null (a failure) when the run gave an alert.
-    MsaGalleryPane* runAllOn(int page, bool removal, bool bandpass) {
-        MsaParameterPane* m = show(page);
-        toggle(m, m->classAveragesRemoveButton, removal);
-        toggle(m, m->bandpassFilterClassAveragesButton, bandpass);
-        dialogs_.alerts.clear();
-        clickRunAll(m);
-        EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(page);
-        return dialogs_.alerts.empty() ? galleryPane(page) : nullptr;
-    }
-    std::optional<pagetest::PageWorkDir> work;
-    TimerLengths savedTimers;
-    Fl_Double_Window* window = nullptr;
-};
 
 TEST_F(MsaRunsWindow, RefinementRunAllMovesClassifiesRemovesAndFilters) {
     MsaParameterPane* m = show(18);
@@ -697,13 +609,6 @@ TEST_F(MsaRunsWindow, ReRunMenuRepeatsTheLaterStepsAndItsAbortStopsThem) {
     EXPECT_NE(printOut(18).find("P R O C E S S   A B O R T E D"), std::string::npos);
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "");
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 5);
-}
-
-continueWindowClass* chooser() {
-    continueWindowClass* found = nullptr;
-    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
-        if (auto* c = dynamic_cast<continueWindowClass*>(w)) found = c;
-    return found;
 }
 
 // A click on the bar's Next while the hand-off is in force: the shell hands the page Next was

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -148,7 +149,7 @@ int run(const std::vector<std::string>& a) {
         return 0;
     }
     if (what == "stats" && (a.size() == 3 || a.size() == 4)) {
-        ReadHeader r(a[1], 1);
+        auto r = std::make_shared<ReadHeader>(a[1], 1);
         if (a.size() == 4 && a[3] == "hold") {
             readStatsImageHook = [](ReadStats& stats) {
                 if (stats.warningWindow == nullptr) return;
@@ -156,7 +157,7 @@ int run(const std::vector<std::string>& a) {
                 while (stats.warningWindow != nullptr) Fl::wait(0.05);
             };
         }
-        ReadStats s(&r, std::stoi(a[2]), a.size() == 4);
+        ReadStats s(r, std::stoi(a[2]), a.size() == 4);
         std::cout.precision(17);
         std::cout << "done=" << s.done << "\nvisited=" << s.visited << "\nminimum=" << s.stats.minimum
                   << "\nmaximum=" << s.stats.maximum << "\nlower3Sigma=" << s.stats.lower3Sigma
