@@ -281,3 +281,25 @@ bool writeFileText(const std::string& target, const std::string& content, std::s
     if (!ok && error != nullptr) *error = out.error().empty() ? std::string(std::strerror(EIO)) : out.error();
     return ok;
 }
+
+int openRegularForPatching(const std::string& path, FileFault& fault, std::int64_t* size) {
+    fault = FileFault::missing;
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fault = faultOfOpen(errno);
+        return -1;
+    }
+    struct stat st {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        fault = looked ? FileFault::notRegular : FileFault::notReadable;
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
+    fault = FileFault::none;
+    return fd;
+}

@@ -115,3 +115,8 @@ private:
 // any failure; `error` then holds the system's words for it.
 bool writeFileText(const std::string& target, const std::string& content, std::string* error = nullptr,
                    LinkAtTarget link = LinkAtTarget::replace, const std::string& stem = ".korvex_rewrite");
+
+// A regular file opened for reading and writing in place (a header's words patched): opened as
+// InputFile opens (without blocking, only a regular file, never a terminal), read and write. The
+// descriptor, the caller's to close, or -1 with `fault` saying why; `size` the file's size.
+int openRegularForPatching(const std::string& path, FileFault& fault, std::int64_t* size = nullptr);

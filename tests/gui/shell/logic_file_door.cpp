@@ -151,6 +151,29 @@ TEST_F(FileDoor, AFolderThatMayNotBeWrittenFailsWithTheReasonAndChangesNothing) 
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"marks.plt"}));
 }
 
+// A file opened to be patched in place: as the reading door takes it, and writable.
+TEST_F(FileDoor, OpensOnlyARegularFileForPatching) {
+    spit(dir / "p.hed", "words");
+    FileFault fault = FileFault::missing;
+    std::int64_t size = 0;
+    const int fd = openRegularForPatching((dir / "p.hed").string(), fault, &size);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fault, FileFault::none);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(::pwrite(fd, "W", 1, 0), 1);
+    ::close(fd);
+    EXPECT_EQ(slurp(dir / "p.hed"), "Words");
+    ASSERT_EQ(::mkfifo((dir / "pipe.hed").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.hed");
+    fs::create_symlink("/dev/zero", dir / "zero.hed");
+    for (const char* name : {"pipe.hed", "folder.hed", "zero.hed"}) {
+        EXPECT_EQ(openRegularForPatching((dir / name).string(), fault), -1) << name;
+        EXPECT_EQ(fault, FileFault::notRegular) << name;
+    }
+    EXPECT_EQ(openRegularForPatching((dir / "none.hed").string(), fault), -1);
+    EXPECT_EQ(fault, FileFault::missing);
+}
+
 namespace {
 
 // The opens of gui/ that stay outside the doors, each with its reason: none is a file of a working
@@ -169,17 +192,6 @@ const Outside kOutsideTheDoors[] = {
 
 // Opens still to be moved behind the doors.
 const Outside kNotYetThroughTheDoors[] = {
-    {"gui/viewers/image_data.cpp", "::open(path.c_str()", ""},
-    {"gui/viewers/image_data.cpp", "std::ofstream out(path", ""},
-    {"gui/viewers/foreign_pictures.cpp", "::open(path, O_RDONLY", ""},
-    {"gui/viewers/foreign_pictures.cpp", "::open(path, O_RDONLY", ""},
-    {"gui/viewers/foreign_pictures.cpp", "std::fopen(path, \"wb\")", ""},
-    {"gui/viewers/display_logic.cpp", "::open(file.imageFileName", ""},
-    {"gui/viewers/display_logic.cpp", "std::ifstream in(path)", ""},
-    {"gui/viewers/image_stats.cpp", "::open(file.imageFileName", ""},
-    {"gui/viewers/file_checks.cpp", "std::fopen(path.c_str()", ""},
-    {"gui/viewers/image_header.cpp", "::open(path.c_str()", ""},
-    {"gui/viewers/header_access.cpp", "::open(headerPath.c_str()", ""},
     {"gui/shell/utilities.cpp", "::open(name.c_str()", ""},
     {"gui/shell/utilities.cpp", "::open(name_.c_str()", ""},
     {"gui/shell/job_ids.cpp", "::open(path.c_str()", ""},
@@ -201,7 +213,6 @@ const Outside kNotYetThroughTheDoors[] = {
     {"gui/command/result_views.cpp", "std::ifstream in(\"_korvex.dff\")", ""},
     {"gui/command/file_rows.cpp", "::open(path.c_str()", ""},
     {"gui/command/command_run.cpp", "std::ifstream dff(", ""},
-    {"gui/plot/plt_reader.cpp", "std::ifstream in(name", ""},
     {"gui/pages/particles/references_runs.cpp", "std::ifstream in(marker", ""},
     {"gui/pages/extraction/extraction_logic.cpp", "std::fopen(from.c_str()", ""},
     {"gui/pages/common/marker_file.cpp", "::open(temporary.c_str()", ""},
@@ -215,10 +226,6 @@ const Outside kNotYetThroughTheDoors[] = {
     {"gui/pages/startup3d/select_answers.cpp", "std::fopen(temporary.c_str()", ""},
     {"gui/pages/startup3d/select_answers.cpp", "std::ifstream in(name)", ""},
     {"gui/pages/msa1/msa1_run.cpp", "std::ifstream in(marker)", ""},
-    {"gui/pages/fsc/volume_range.cpp", "std::fopen(header.imageFileName", ""},
-    {"gui/pages/fsc/standalone_page.cpp", "std::ifstream in(path", ""},
-    {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
-    {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
     {"gui/pages/mra/mra_run.cpp", "std::ifstream in(file)", ""},
 };
 
