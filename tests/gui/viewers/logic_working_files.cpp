@@ -229,3 +229,15 @@ TEST_F(WorkingFiles, AnExportReplacesALinkPlantedUnderItsName) {
     // A folder that cannot take the file: nothing written, the name as it was.
     EXPECT_EQ(write_jpeg("missing/view.jpg", rgb.data(), 8, 8), 0);
 }
+
+// A plot within the file bound whose line is beyond the line bound (a sparse file of zeros holds
+// one such line): refused with the reason, nothing kept.
+TEST_F(WorkingFiles, APlotLineBeyondItsBoundIsTooLarge) {
+    spit("curve.plt", "Title\nVertical\nHorizontal\n1 2 1\n");
+    ASSERT_EQ(::truncate("curve.plt", static_cast<off_t>(kPltLineLimit) + (1 << 20)), 0);
+    imPlot data;
+    std::string message;
+    EXPECT_EQ(readPltFile("curve", 0, data, message), 0);
+    EXPECT_EQ(message, "Error reading plot file: curve.plt: too large");
+    EXPECT_TRUE(data.xValues.empty());
+}
