@@ -219,16 +219,29 @@ private:
     TIFFErrorHandler error_;
 };
 
+// The TIFF file opened through the reading door (a FIFO or a device in its place is refused at
+// once), its size in `size`; null when it cannot be opened or is no TIFF file.
+TIFF* openTiff(const char* path, std::int64_t* size = nullptr) {
+    InputFile file(path);
+    if (!file.isOpen()) return nullptr;
+    if (size != nullptr) *size = file.size();
+    const int fd = file.release();
+    TIFF* tif = nullptr;
+    {
+        QuietTiff quiet;
+        tif = TIFFFdOpen(fd, path, "r");
+    }
+    // The descriptor is the library's from here on, but for a failed open.
+    if (tif == nullptr) ::close(fd);
+    return tif;
+}
+
 }  // namespace
 
 GetTiffInfo::GetTiffInfo(const char* path) {
     kind = "UNKNOWN";
     if (path == nullptr) return;
-    TIFF* tif = nullptr;
-    {
-        QuietTiff quiet;
-        tif = TIFFOpen(path, "r");
-    }
+    TIFF* tif = openTiff(path);
     if (tif == nullptr) return;
     std::uint16_t photometric = 0;
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1) {
@@ -304,19 +317,14 @@ std::vector<std::uint32_t> nearestSamples(std::uint32_t from, std::uint32_t to) 
 
 Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
     if (path == nullptr || maxWidth < 1 || maxHeight < 1) return nullptr;
-    TIFF* tif = nullptr;
-    {
-        QuietTiff quiet;
-        tif = TIFFOpen(path, "r");
-    }
+    std::int64_t size = 0;
+    TIFF* tif = openTiff(path, &size);
     if (tif == nullptr) return nullptr;
     struct Closer {
         TIFF* tif;
         ~Closer() { TIFFClose(tif); }
     } closer{tif};
     QuietTiff quiet;
-    struct stat st {};
-    if (::stat(path, &st) != 0 || st.st_size < 0) return nullptr;
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -324,7 +332,7 @@ Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
         static_cast<std::uint64_t>(width) * height > kMaxTiffPixels) {
         return nullptr;
     }
-    if (!tiffFitsFile(tif, width, height, static_cast<std::uint64_t>(st.st_size))) return nullptr;
+    if (!tiffFitsFile(tif, width, height, static_cast<std::uint64_t>(size))) return nullptr;
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif, message) == 0) return nullptr;
     // The preview's size: shrunk to fit, never enlarged.

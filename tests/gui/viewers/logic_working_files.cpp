@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <tiffio.h>
+
+#include <FL/Fl_Image.H>
+
 #include <functional>
 
 #include "../shell/logic_utilities_support.h"
@@ -101,6 +105,13 @@ const Reader kReaders[] = {
          return transformOneDimensionKorvexFileToPlt("p", r, 1).empty();
      }},
     {"the MRC kind", "movie.mrc", [](const char*) { return GetMRCInfo("movie.mrc").kind == nullptr; }},
+    {"the TIFF kind", "mic.tif", [](const char*) { return std::string(GetTiffInfo("mic.tif").kind) == "UNKNOWN"; }},
+    {"the TIFF preview", "mic.tif",
+     [](const char*) {
+         Fl_Image* picture = readTiff("mic.tif", 16, 16);
+         delete picture;
+         return picture == nullptr;
+     }},
     {"the plot reader", "curve.plt",
      [](const char* reason) {
          imPlot data;
@@ -140,6 +151,18 @@ void writeSoundFiles() {
     std::string mrc(1024, '\0');
     mrc.replace(208, 4, "MAP ");
     spit("movie.mrc", mrc);
+    TIFF* tif = TIFFOpen("mic.tif", "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    unsigned char pixels[4] = {0, 64, 128, 255};
+    TIFFWriteEncodedStrip(tif, 0, pixels, 4);
+    TIFFClose(tif);
 }
 
 // The reader in a child: a read that waits is ended by the alarm, one that grows without bound by
