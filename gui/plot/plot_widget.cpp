@@ -120,11 +120,12 @@ KorvexPlot::KorvexPlot(int x, int y, int w, int h, const char* label, const char
     : Fl_Group(x, y, w, h, label) {
     currentPlot = firstPlot - 1;
     data = new imPlot();
-    const int n = getPlot(pltFile, curveSelector);
+    bool alerted = false;
+    const int n = getPlot(pltFile, curveSelector, &alerted);
     if (n == 0) {
         if (quiet) {
             errno = 1;
-        } else {
+        } else if (!alerted) {   // a file the reader refused is named once, with its reason
             dialogs().alert(std::string("**ERROR: No curves found in plot file ") + (pltFile ? pltFile : "") + "\n");
         }
         end();
@@ -434,10 +435,11 @@ void KorvexPlot::makePageCurves(int p) {
     });
 }
 
-int KorvexPlot::getPlot(const char* file, int selector) {
+int KorvexPlot::getPlot(const char* file, int selector, bool* alerted) {
     std::string message;
     const int n = readPltFile(file ? file : "", selector, *data, message);
     if (!message.empty()) dialogs().alert(message);
+    if (alerted != nullptr) *alerted = !message.empty();
     return n;
 }
 

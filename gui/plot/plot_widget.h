@@ -57,7 +57,8 @@ public:
                double yLowLimit, double yHighLimit, bool halfNegativeY, bool sigmaRange, double sigmaFactor);
     ~KorvexPlot() override;
 
-    int getPlot(const char* file, int selector);
+    // The points of the file; `alerted` says whether the reader's alert was raised.
+    int getPlot(const char* file, int selector, bool* alerted = nullptr);
     double MinX() const;
     double MaxX() const;
     double MinY() const;

@@ -1,6 +1,7 @@
 #include "plot/plt_reader.h"
 
 #include "plot/huge_pages.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -165,12 +165,15 @@ bool parseDataLine(std::string_view line, DataLine& out) {
     return numberToken(first, out.ordinate) && numberToken(second, out.abscissa) && curveToken(third, out.curve);
 }
 
-// The lines of a stream as getline gives them, read in large blocks and handed out in place.
+// The lines of a file as getline gives them, read in large blocks and handed out in place, within
+// kPltFileLimit bytes and kPltLineLimit a line.
 class LineSource {
 public:
-    // `size`: the stream's size where known (0 otherwise); a small file gets a small block.
-    LineSource(std::istream& in, std::streamoff size)
-        : in_(in), buffer_(size > 0 ? static_cast<std::size_t>(std::min<std::streamoff>(size + 1, 1 << 20)) : 1 << 16) {}
+    // `size`: the file's size; a small file gets a small block.
+    LineSource(InputFile& in, std::int64_t size)
+        : in_(in), buffer_(size > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(size + 1, 1 << 20)) : 1 << 16) {}
+    // What ended the lines before the file's end ("too large", "not readable"), none otherwise.
+    FileFault fault() const { return fault_; }
     // Lines a byte in the first block read (0 before it or for an empty stream).
     double lineDensity() const { return density_; }
     // The next line without its line end; false after the last one.
@@ -189,14 +192,23 @@ public:
                 begin_ = end_;
                 return true;
             }
-            // The unfinished line moves to the front; a line longer than the block widens it.
+            // The unfinished line moves to the front; a line longer than the block widens it, up
+            // to the longest line taken.
             std::memmove(buffer_.data(), at, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
-            if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-            in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-            end_ += static_cast<std::size_t>(in_.gcount());
-            if (!in_) eof_ = true;
+            if (end_ == buffer_.size()) {
+                if (end_ > kPltLineLimit) return stop(FileFault::tooLarge);
+                buffer_.resize(std::min(buffer_.size() * 2, kPltLineLimit + 1));
+            }
+            const std::size_t wanted = buffer_.size() - end_;
+            const std::int64_t got = in_.readSome(buffer_.data() + end_, wanted, offset_);
+            if (got < 0) return stop(FileFault::notReadable);
+            offset_ += got;
+            // The file may have grown since it was opened.
+            if (offset_ > kPltFileLimit) return stop(FileFault::tooLarge);
+            end_ += static_cast<std::size_t>(got);
+            if (static_cast<std::size_t>(got) < wanted) eof_ = true;
             if (!counted_ && end_ > 0) {
                 counted_ = true;
                 const std::size_t lines = static_cast<std::size_t>(std::count(buffer_.data(), buffer_.data() + end_, '\n'));
@@ -206,9 +218,17 @@ public:
     }
 
 private:
-    std::istream& in_;
+    bool stop(FileFault fault) {
+        fault_ = fault;
+        begin_ = end_ = 0;
+        eof_ = true;
+        return false;
+    }
+    InputFile& in_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0;
+    std::int64_t offset_ = 0;
+    FileFault fault_ = FileFault::none;
     bool eof_ = false;
     bool counted_ = false;
     double density_ = 0;
@@ -219,22 +239,28 @@ private:
 int readPltFile(const std::string& file, int selector, imPlot& data, std::string& message) {
     message.clear();
     const std::string name = cutExtension(file) + ".plt";
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        message = "Error opening plot file: " + name;
+    // Through the reading door: a FIFO, a directory or a device under the name is refused at
+    // once, as is a file beyond the reader's bound.
+    InputFile in(name);
+    const FileFault opened = in.isOpen() && in.size() > kPltFileLimit ? FileFault::tooLarge : in.fault();
+    if (opened != FileFault::none) {
+        message = "Error opening plot file: " + (opened == FileFault::missing ? name : fileFaultMessage(name, opened));
         return 0;
     }
-    // The size, where the file has one (a pipe is read all the same).
-    std::streamoff size = 0;
-    if (in.seekg(0, std::ios::end)) {
-        size = in.tellg();
-        in.seekg(0);
-    }
-    in.clear();
+    const std::int64_t size = in.size();
     LineSource lines(in, size);
+    const auto unread = [&] {
+        message = "Error reading plot file: " + fileFaultMessage(name, lines.fault());
+        data.xValues = {};
+        data.yValues = {};
+        data.plotNumbers = {};
+        data.curveNumbers = {};
+        return 0;
+    };
     std::string_view line;
     for (int i = 0; i < 3; ++i) {
         if (!lines.next(line)) {
+            if (lines.fault() != FileFault::none) return unread();
             message = "Short plot file: " + name;
             return 0;
         }
@@ -300,6 +326,7 @@ int readPltFile(const std::string& file, int selector, imPlot& data, std::string
         data.curveNumbers.push_back(point.curve - 1);
         data.plotNumbers.push_back(page);
     }
+    if (lines.fault() != FileFault::none) return unread();
     if (selector > 0 && selectedSeen) result = selector;
     if (data.xValues.capacity() > data.xValues.size() + data.xValues.size() / 4 + 1024) {
         data.xValues.shrink_to_fit();

@@ -3,6 +3,7 @@
 // order title, vertical-axis text, horizontal-axis text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct imPlot {
 // The largest curve number a PLT file may hold: the plots keep per-curve tables and menus.
 inline constexpr int kPltCurveLimit = 100000;
 
+// The largest PLT file the reader takes (some ten million points), and its longest line.
+inline constexpr std::int64_t kPltFileLimit = std::int64_t{256} << 20;
+inline constexpr std::size_t kPltLineLimit = std::size_t{16} << 20;
+
 // True when the token reads completely as one float: no leading white space, nothing left over, in
 // the range of a float.
 bool pltNumberToken(const std::string& token);
@@ -30,7 +35,9 @@ bool pltNumberToken(const std::string& token);
 // Reads the PLT file `name` (its extension replaced by ".plt") into `data`. Returns the highest
 // curve number of the file with selector 0 (or below), with a selector above 0 that curve number
 // when it has points; 0 on failure or when no point was accepted. `message` receives the alert
-// for a file that cannot be opened, holds fewer than three lines, or names a curve above
+// for a file that cannot be opened (with the reason, but for a missing one: something that is no
+// regular file, one the user may not read, one beyond kPltFileLimit), cannot be read whole (a line
+// beyond kPltLineLimit, a failed read), holds fewer than three lines, or names a curve above
 // kPltCurveLimit (then no point is kept) ("" otherwise).
 int readPltFile(const std::string& name, int selector, imPlot& data, std::string& message);
 

@@ -323,3 +323,25 @@ bool appendFileText(const std::string& path, const std::string& text, std::strin
     if (::close(fd) != 0) return failed(std::strerror(errno));
     return true;
 }
+
+int openRegularForPatching(const std::string& path, FileFault& fault, std::int64_t* size) {
+    fault = FileFault::missing;
+    if (path.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fault = faultOfOpen(errno);
+        return -1;
+    }
+    struct stat st {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        fault = looked ? FileFault::notRegular : FileFault::notReadable;
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
+    fault = FileFault::none;
+    return fd;
+}

@@ -126,3 +126,8 @@ int createFileExclusively(const std::string& path, int mode, bool readWrite = fa
 // FIFO in its place is refused, not waited on). False on any failure; `error` then holds the
 // system's words, or "not a regular file".
 bool appendFileText(const std::string& path, const std::string& text, std::string* error = nullptr);
+
+// A regular file opened for reading and writing in place (a header's words patched): opened as
+// InputFile opens (without blocking, only a regular file, never a terminal), read and write. The
+// descriptor, the caller's to close, or -1 with `fault` saying why; `size` the file's size.
+int openRegularForPatching(const std::string& path, FileFault& fault, std::int64_t* size = nullptr);

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "project/project_lock.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/header_access.h"
@@ -197,12 +197,9 @@ bool readPixelValue(const imFile& file, int location, const DataPixel& at, doubl
         if (vax) return false;
     }
     const std::int64_t index = w * (h * (location - 1) + at.row) + at.column;
-    const int fd = ::open(file.imageFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    InputFile data(file.imageFileName);
     unsigned char bytes[8] = {};
-    const ssize_t got = ::pread(fd, bytes, static_cast<std::size_t>(size), static_cast<off_t>(index * size));
-    ::close(fd);
-    if (got != size) return false;
+    if (!data.isOpen() || !data.readAt(bytes, static_cast<std::size_t>(size), index * size)) return false;
     if (kind == ElementKind::Real) {
         float f = 0;
         decodeReals(bytes, 1, kind, reversed, &f);
@@ -278,23 +275,23 @@ bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, in
     if (::stat(path.c_str(), &st) != 0) return false;
     auto found = std::find_if(kept.begin(), kept.end(), [&](const MarkerIndex& m) { return sameFile(m, path, st); });
     if (found == kept.end()) {
-        std::ifstream in(path);
-        if (!in) return false;
+        // Through the reading door: a FIFO or a device under the name is never waited on or read
+        // without end, and the file is read within the text files' bounds.
+        std::vector<std::string> lines;
+        if (readFileLines(path, lines) != FileFault::none) return false;
         MarkerIndex index;
         index.path = path;
         index.device = st.st_dev;
         index.inode = st.st_ino;
         index.size = st.st_size;
         index.modified = st.st_mtim;
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const std::string& line : lines) {
             double row = 0, column = 0;
             int location = 0;
             const MarkerLine kind = parseMarkerLine(line, row, column, location);
             if (kind == MarkerLine::End) break;
             if (kind == MarkerLine::Marker) index.byLocation[location].emplace_back(row, column);
         }
-        if (in.bad()) return false;
         kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const MarkerIndex& m) { return m.path == path; }),
                    kept.end());
         kept.push_front(std::move(index));

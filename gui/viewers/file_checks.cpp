@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
 namespace {
@@ -47,12 +47,10 @@ bool korvexFileExists(const std::string& name) {
 bool checkHeader(const std::string& name) {
     if (name.empty()) return false;
     const std::string path = cutExtension(name) + ".hed";
-    if (!exists(path)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    const bool ok = std::fseek(f, 0, SEEK_END) == 0 && ::ftello(f) > 1023;
-    std::fclose(f);
-    return ok;
+    // Opened through the reading door: a FIFO there is never waited on, and a file the user may
+    // not read holds no record for the caller.
+    const InputFile header(path);
+    return header.isOpen() && header.size() > 1023;
 }
 
 bool plotExists(const std::string& name) { return !name.empty() && exists(cutExtension(name) + ".plt"); }

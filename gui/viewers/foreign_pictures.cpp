@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include "shell/file_door.h"
 #include "viewers/header_access.h"
 
 namespace {
@@ -64,10 +65,11 @@ bool feiExtendedHeader(int fd, long long size) {
 }  // namespace
 
 GetMRCInfo::GetMRCInfo(const char* path) {
-    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0) return;
-    struct stat st {};
-    const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    if (path == nullptr) return;
+    const InputFile movie(path);
+    if (!movie.isOpen()) return;
+    const int fd = movie.descriptor();
+    const long long size = movie.size();
     char text[12] = {};
     [&] {
         if (!readAt(fd, 0, text, 4)) return;
@@ -92,7 +94,6 @@ GetMRCInfo::GetMRCInfo(const char* path) {
         if (!readAt(fd, 208, text, 4)) return;
         kind = std::memcmp(text, "MAP ", 4) == 0 ? "MRC_2000\n" : "OLD_MRC\n";
     }();
-    ::close(fd);
 }
 
 GetMRCInfo::~GetMRCInfo() = default;
@@ -157,14 +158,10 @@ double mrcReal(const unsigned char* b, MrcOrder order) {
 
 bool mrcHeaderPixelSize(const char* path, bool oldLayoutFirst, double& size) {
     size = 0.0;
-    struct stat st {};
-    if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1024) return false;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (path == nullptr) return false;
+    InputFile file(path);
     unsigned char head[1024] = {};
-    const bool whole = readAt(fd, 0, head, sizeof head);
-    ::close(fd);
-    if (!whole) return false;
+    if (!file.isOpen() || file.size() < 1024 || !file.readAt(head, sizeof head, 0)) return false;
     std::int32_t hostWord64 = 0;
     std::memcpy(&hostWord64, head + 64, 4);
     bool found = false;
@@ -222,16 +219,29 @@ private:
     TIFFErrorHandler error_;
 };
 
+// The TIFF file opened through the reading door (a FIFO or a device in its place is refused at
+// once), its size in `size`; null when it cannot be opened or is no TIFF file.
+TIFF* openTiff(const char* path, std::int64_t* size = nullptr) {
+    InputFile file(path);
+    if (!file.isOpen()) return nullptr;
+    if (size != nullptr) *size = file.size();
+    const int fd = file.release();
+    TIFF* tif = nullptr;
+    {
+        QuietTiff quiet;
+        tif = TIFFFdOpen(fd, path, "r");
+    }
+    // The descriptor is the library's from here on, but for a failed open.
+    if (tif == nullptr) ::close(fd);
+    return tif;
+}
+
 }  // namespace
 
 GetTiffInfo::GetTiffInfo(const char* path) {
     kind = "UNKNOWN";
     if (path == nullptr) return;
-    TIFF* tif = nullptr;
-    {
-        QuietTiff quiet;
-        tif = TIFFOpen(path, "r");
-    }
+    TIFF* tif = openTiff(path);
     if (tif == nullptr) return;
     std::uint16_t photometric = 0;
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1) {
@@ -307,19 +317,14 @@ std::vector<std::uint32_t> nearestSamples(std::uint32_t from, std::uint32_t to) 
 
 Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
     if (path == nullptr || maxWidth < 1 || maxHeight < 1) return nullptr;
-    TIFF* tif = nullptr;
-    {
-        QuietTiff quiet;
-        tif = TIFFOpen(path, "r");
-    }
+    std::int64_t size = 0;
+    TIFF* tif = openTiff(path, &size);
     if (tif == nullptr) return nullptr;
     struct Closer {
         TIFF* tif;
         ~Closer() { TIFFClose(tif); }
     } closer{tif};
     QuietTiff quiet;
-    struct stat st {};
-    if (::stat(path, &st) != 0 || st.st_size < 0) return nullptr;
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
@@ -327,7 +332,7 @@ Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight) {
         static_cast<std::uint64_t>(width) * height > kMaxTiffPixels) {
         return nullptr;
     }
-    if (!tiffFitsFile(tif, width, height, static_cast<std::uint64_t>(st.st_size))) return nullptr;
+    if (!tiffFitsFile(tif, width, height, static_cast<std::uint64_t>(size))) return nullptr;
     char message[1024] = {};
     if (TIFFRGBAImageOK(tif, message) == 0) return nullptr;
     // The preview's size: shrunk to fit, never enlarged.
@@ -436,14 +441,19 @@ bool compress(std::FILE* out, const unsigned char* rgb, int width, int height) {
 
 int write_jpeg(const char* path, const unsigned char* rgb, int width, int height) {
     if (path == nullptr || rgb == nullptr || width < 1 || height < 1 || width > 65500 || height > 65500) return 0;
-    struct stat st {};
-    const bool existed = ::stat(path, &st) == 0;
     FileSizeSignalIgnored guard;
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) return 0;
+    // A new file beside the name, renamed over it once whole: a link planted under the name is
+    // replaced, never written through, and a failed export leaves what was there.
+    ReplacingFile file(path);
+    if (!file.isOpen()) return 0;
+    const int fd = ::dup(file.descriptor());
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (out == nullptr) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
     bool ok = compress(out, rgb, width, height);
     ok = std::fflush(out) == 0 && ok && std::ferror(out) == 0;
     ok = std::fclose(out) == 0 && ok;
-    if (!ok && !existed) ::unlink(path);
-    return ok ? 1 : 0;
+    return ok && file.commit() ? 1 : 0;
 }

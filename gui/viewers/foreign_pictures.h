@@ -34,6 +34,7 @@ public:
 // any failure.
 Fl_Image* readTiff(const char* path, int maxWidth, int maxHeight);
 
-// Writes height rows of width RGB pixels (top row first) as a JPEG file of quality 100. Returns 1,
-// or 0 when the file cannot be created or written; a file this call created is then removed.
+// Writes height rows of width RGB pixels (top row first) as a JPEG file of quality 100, through a
+// new file renamed over the name. Returns 1, or 0 when the file cannot be created or written; the
+// name then holds what it held before (nothing, when it was not there).
 int write_jpeg(const char* path, const unsigned char* rgb, int width, int height);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "shell/file_door.h"
+
 static_assert(std::endian::native == std::endian::little, "the front end reads pairs on little-endian hosts");
 
 const char* const kVaxRefused = "KORVEX number format VAX currently not supported";
@@ -61,19 +63,23 @@ bool imagesWithinFile(std::int64_t first, std::int64_t count, std::int64_t bytes
 }
 
 HeaderAccess::HeaderAccess(const std::string& headerPath, bool patching) : path_(headerPath) {
-    fd_ = ::open(headerPath.c_str(), (patching ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Without blocking and a regular file only, also for patching: a FIFO or a device in the
+    // header's place is never waited on or written.
+    FileFault fault = FileFault::none;
+    std::int64_t size = 0;
+    if (patching) {
+        fd_ = openRegularForPatching(headerPath, fault, &size);
+    } else {
+        InputFile in(headerPath);
+        fault = in.fault();
+        size = in.size();
+        fd_ = in.release();
+    }
     if (fd_ < 0) {
-        error_ = "Error opening file: " + headerPath;
+        error_ = "Error opening file: " + (fault == FileFault::missing ? headerPath : fileFaultMessage(headerPath, fault));
         return;
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        error_ = "Error opening file: " + headerPath;
-        return;
-    }
-    size_ = st.st_size;
+    size_ = size;
     if (size_ < kHeaderRecordBytes) return;
     std::uint32_t raw[kHeaderRecordWords];
     if (::pread(fd_, raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) return;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -20,6 +19,7 @@
 #include <type_traits>
 
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 #include "viewers/header_access.h"
 
@@ -336,14 +336,14 @@ std::string format(const char* pattern, auto... args) {
     return s;
 }
 
+// A data file opened through the reading door (a regular file only, never waited on); fd -1
+// when it could not be.
 class Descriptor {
 public:
-    explicit Descriptor(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
+    explicit Descriptor(const std::string& path) : file(path), fd(file.descriptor()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    const InputFile file;
     const int fd;
 };
 
@@ -521,15 +521,17 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
     const std::string temporary = returnTemporaryFileName(".", "temporary");
     if (temporary.empty()) return "";
     const std::string path = temporary + ".plt";
-    std::ofstream out(path, std::ios::trunc);
-    // A file that could not be written whole is removed: no caller is left a partial curve file.
-    const auto fail = [&]() {
-        out.close();
-        std::remove(path.c_str());
-        return std::string();
+    // Written beside its name and renamed over it once whole: nothing planted under the name is
+    // written through, and no caller is left a partial curve file.
+    ReplacingFile out(path);
+    std::string pending;
+    const auto flush = [&] {
+        const bool ok = out.write(pending);
+        pending.clear();
+        return ok;
     };
-    if (!out) return fail();
-    out.precision(10);
+    const auto fail = [] { return std::string(); };
+    if (!out.isOpen()) return fail();
     HeaderAccess header(base + ".hed");
     const std::int64_t width = file.width;
     if (kind == ElementKind::Unsupported || width < 1 || file.bytesPerImage < width * elementSize(file.type)) return fail();
@@ -555,7 +557,7 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
         const bool reversed = header.isOpen() && locationReversed(header, i + 1, vax);
         if (vax) return fail();
         const int c = curvesPerPlot < 2 ? 1 : static_cast<int>(i % curvesPerPlot) + 1;
-        if (c == 1) out << "Plot title\nVertical axis\nHorizontal axis\n";
+        if (c == 1) pending += "Plot title\nVertical axis\nHorizontal axis\n";
         if (isIntegerKind(kind)) {
             decodeIntegers(raw.data(), width, kind, reversed, integers.data());
         } else {
@@ -587,10 +589,10 @@ std::string transformOneDimensionKorvexFileToPlt(const std::string& fileName, co
             *at++ = ' ';
             at = std::to_chars(at, line + sizeof line, c).ptr;
             *at++ = '\n';
-            out.write(line, at - line);
+            pending.append(line, static_cast<std::size_t>(at - line));
+            if (pending.size() >= (std::size_t{1} << 20) && !flush()) return fail();
         }
     }
-    out.close();
-    if (!out) return fail();
+    if (!flush() || !out.commit()) return fail();
     return path;
 }

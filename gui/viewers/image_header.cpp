@@ -12,6 +12,7 @@
 #include <set>
 
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
 #include "viewers/header_access.h"
@@ -53,33 +54,16 @@ namespace {
 enum class Load { Ok, Open, TooSmall, Read, Vax };
 
 // Reads the header file (or only its first record) into host-order words, straight into the
-// array that the record keeps.
-Load loadWords(const std::string& path, imFile& f, bool firstRecordOnly) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Load::Open;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Load::Open;
-    }
-    if (st.st_size < kHeaderRecordBytes) {
-        ::close(fd);
-        return Load::TooSmall;
-    }
-    const std::int64_t count = firstRecordOnly ? kHeaderRecordWords : st.st_size / 4;
+// array that the record keeps. `fault` says why a file could not be opened (Load::Open).
+Load loadWords(const std::string& path, imFile& f, bool firstRecordOnly, FileFault* fault = nullptr) {
+    InputFile in(path);
+    if (fault != nullptr) *fault = in.fault();
+    if (!in.isOpen()) return Load::Open;
+    if (in.size() < kHeaderRecordBytes) return Load::TooSmall;
+    const std::int64_t count = firstRecordOnly ? kHeaderRecordWords : in.size() / 4;
     std::shared_ptr<std::uint32_t[]> words(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(count)]);
-    if (!words) {
-        ::close(fd);
-        return Load::Read;
-    }
-    std::int64_t done = 0;
-    char* out = reinterpret_cast<char*>(words.get());
-    while (done < count * 4) {
-        const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(count * 4 - done), done);
-        if (got <= 0) break;
-        done += got;
-    }
-    ::close(fd);
+    if (!words) return Load::Read;
+    const std::int64_t done = in.readSome(words.get(), static_cast<std::size_t>(count * 4), 0);
     if (done < kHeaderRecordBytes) return Load::Read;
     const std::int64_t read = done / 4;
     if (wordOrderOf(words[kRealTypeWord - 1]) == WordOrder::Vax) return Load::Vax;
@@ -123,11 +107,13 @@ GetHeader::GetHeader(const char* fileName, int /*unused*/) {
     file.imageFileName = base + ".img";
     if (::stat(file.imageFileName.c_str(), &st) != 0) return;
     // Record 1 only: the field checks the pair at every change of its text.
-    switch (loadWords(file.headerFileName, file, true)) {
+    FileFault fault = FileFault::none;
+    switch (loadWords(file.headerFileName, file, true, &fault)) {
     case Load::Ok:
         break;
     case Load::Open:
-        dialogs().alert("Error opening file: " + file.headerFileName);
+        dialogs().alert("Error opening file: " + (fault == FileFault::missing ? file.headerFileName
+                                                                             : fileFaultMessage(file.headerFileName, fault)));
         return;
     case Load::TooSmall:
         countDamagedHeader("Too small file: " + file.headerFileName);
@@ -189,10 +175,15 @@ namespace {
 PairHolding holdingOf(std::int64_t promised, std::int64_t bytesPerImage, const std::string& imageFile) {
     PairHolding h;
     h.promised = promised < 0 ? 0 : promised;
-    struct stat st {};
-    if (bytesPerImage <= 0 || imageFile.empty() || ::stat(imageFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (bytesPerImage <= 0 || imageFile.empty()) return h;
+    // Opened, not looked at: a file whose size can be seen may still be one the user may not
+    // read, and then it holds nothing the viewers could show.
+    const InputFile data(imageFile);
+    if (!data.isOpen()) {
+        h.fault = data.fault();
         return h;
-    h.held = std::min<std::int64_t>(h.promised, st.st_size / bytesPerImage);
+    }
+    h.held = std::min<std::int64_t>(h.promised, data.size() / bytesPerImage);
     return h;
 }
 
@@ -203,6 +194,9 @@ PairHolding pairHolding(const imFile& file) {
 }
 
 std::string pairShortfallMessage(const imFile& file, const PairHolding& h) {
+    if (h.fault == FileFault::notRegular || h.fault == FileFault::notReadable)
+        return "**ERROR: The image file " + shownValue(file.imageFileName) + " of the pair " +
+               shownValue(file.headerFileName) + " cannot be read: " + fileFaultText(h.fault);
     return "**ERROR: The image file " + file.imageFileName + " holds " + std::to_string(h.held) + " of the " +
            std::to_string(h.promised) + " images of " + std::to_string(file.width) + " x " +
            std::to_string(file.height) + " pixels that its header " + file.headerFileName + " promises";
@@ -266,12 +260,14 @@ bool nameUnreadableHeader(const std::string& name) {
     const std::string base = cutExtension(name);
     if (base.empty()) return false;
     const std::string hed = base + ".hed";
-    struct stat st {};
-    if (::stat(hed.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     imFile f;
-    const Load load = loadWords(hed, f, true);
-    if (load != Load::TooSmall && load != Load::Read) return false;
-    const std::string message = (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;
+    FileFault fault = FileFault::none;
+    const Load load = loadWords(hed, f, true, &fault);
+    // A header that is not there at all is the page's to report.
+    const bool unopened = load == Load::Open && (fault == FileFault::notRegular || fault == FileFault::notReadable);
+    if (load != Load::TooSmall && load != Load::Read && !unopened) return false;
+    const std::string message = unopened ? "Error opening file: " + fileFaultMessage(hed, fault)
+                                         : (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;
     ++shortfallsNamed;
     namePairOnce(message);
     return true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/file_door.h"
+
 struct imFile {
     std::int64_t bytesPerImage = 0;   // width x height x element size
     std::int32_t imageCount = 0;      // IFOL + 1
@@ -52,11 +54,13 @@ float headerReal(const imFile& file, std::int64_t k, int n);
 struct PairHolding {
     std::int64_t promised = 0;   // IFOL + 1 of record 1, in 64 bits
     std::int64_t held = 0;       // whole images in the data file, at most `promised`
+    FileFault fault = FileFault::none;   // why the data file could not be opened
     bool whole() const { return held >= promised; }
 };
 // Of a record read by GetHeader or ReadHeader (an unreadable data file holds nothing).
 PairHolding pairHolding(const imFile& file);
-// The alert that names a pair whose data file holds fewer images than its header promises.
+// The alert that names a pair whose data file holds fewer images than its header promises, or
+// whose data file cannot be read (another user's file, something that is no regular file).
 std::string pairShortfallMessage(const imFile& file, const PairHolding& holding);
 // That alert, counted: a Load that met a damaged pair while showing its results reports failure.
 // A pair is named once for one damage (every viewer that opens it counts it again, silently),
@@ -64,8 +68,9 @@ std::string pairShortfallMessage(const imFile& file, const PairHolding& holding)
 void namePairShortfall(const imFile& file, const PairHolding& holding);
 std::int64_t pairShortfallsNamed();   // the pairs met so far
 // A viewer given the pair `name` whose header file is there but too short for one record, or
-// unreadable: named once ("Too small file: ..." or "Error reading from file: ...") and counted
-// as a damaged pair met; true then. False when the header reads, or is not there at all (the
+// unreadable: named once ("Too small file: ...", "Error reading from file: ..." or, for one that
+// cannot be opened, "Error opening file: <name>: <reason>") and counted as a damaged pair met;
+// true then. False when the header reads, or is not there at all (the
 // page that names the pair reports a missing one).
 bool nameUnreadableHeader(const std::string& name);
 // A viewer given a pair whose header promises no image (IFOL + 1 below 1): named once and counted

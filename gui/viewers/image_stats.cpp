@@ -339,7 +339,7 @@ ReadStats::~ReadStats() {
 
 void ReadStats::compute(bool warnLargeFiles) {
     imFile& file = *header->file;
-    const int fd = ::open(file.imageFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = InputFile(file.imageFileName).release();   // a regular file only, never waited on
     if (fd < 0) return;
     struct Closer {
         int fd;

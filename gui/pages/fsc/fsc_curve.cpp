@@ -1,13 +1,14 @@
 #include "pages/fsc/fsc_curve.h"
 
+#include "shell/file_door.h"
 #include "shell/utilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -15,22 +16,29 @@ namespace {
 // volcmp comes near it, and a corrupt file never makes the reader hold a huge line.
 constexpr std::size_t kFscLineLimit = 4096;
 
-struct FscFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A PLT file read whole through the reading door, handed out line by line.
+struct FscFile {
+    std::string text;
+    std::size_t at = 0;
 };
-using FscFile = std::unique_ptr<std::FILE, FscFileCloser>;
+
+// Reads the file; the alert names it and, but for a missing one, the reason.
+bool openFscFile(const std::string& path, FscFile& f, const char* head, std::string& alert) {
+    const FileFault fault = readFileText(path, f.text);
+    if (fault == FileFault::none) return true;
+    alert = head + (fault == FileFault::missing ? path : fileFaultMessage(path, fault));
+    return false;
+}
 
 // The next line without its line end; false at the end of the file.
-bool fscNextLine(std::FILE* f, std::string& line) {
+bool fscNextLine(FscFile& f, std::string& line) {
     line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') return true;
-        if (line.size() < kFscLineLimit) line.push_back(static_cast<char>(c));
-    }
-    return any;
+    if (f.at >= f.text.size()) return false;
+    std::size_t end = f.text.find('\n', f.at);
+    if (end == std::string::npos) end = f.text.size();
+    line.assign(f.text, f.at, std::min(end - f.at, kFscLineLimit));
+    f.at = end + 1;
+    return true;
 }
 
 bool fscBlank(char c) { return c == ' ' || c == '\t'; }
@@ -107,27 +115,24 @@ FscTitleKind fscTitleKind(const std::string& line) {
 
 bool readFscSection(const std::string& path, int curveNumber, FscCurvePair& curves, std::string& alert) {
     alert.clear();
-    FscFile f(std::fopen(path.c_str(), "r"));
-    if (!f) {
-        alert = "Error opening plot file: " + path;
-        return false;
-    }
+    FscFile f;
+    if (!openFscFile(path, f, "Error opening plot file: ", alert)) return false;
     if (curveNumber <= 0) return false;
     const FscTitleKind wanted = curveNumber % 2 == 1 ? FscTitleKind::HalfBit : FscTitleKind::Sigma;
     const int count = (curveNumber + 1) / 2;
     std::string line;
     int seen = 0;
     while (seen < count) {
-        if (!fscNextLine(f.get(), line)) {
+        if (!fscNextLine(f, line)) {
             curves = FscCurvePair{};
             return true;
         }
         if (fscTitleKind(line) == wanted) ++seen;
     }
     for (int skip = 0; skip < 2; ++skip)
-        if (!fscNextLine(f.get(), line)) return false;
+        if (!fscNextLine(f, line)) return false;
     curves = FscCurvePair{};
-    while (fscNextLine(f.get(), line)) {
+    while (fscNextLine(f, line)) {
         trim(line);
         if (fscBegins(line, "FSC")) break;
         std::size_t blank = 0;
@@ -157,13 +162,10 @@ bool readFscSection(const std::string& path, int curveNumber, FscCurvePair& curv
 bool countFscSections(const std::string& path, FscSectionCounts& counts, std::string& alert) {
     counts = FscSectionCounts{};
     alert.clear();
-    FscFile f(std::fopen(path.c_str(), "r"));
-    if (!f) {
-        alert = "Error opening FSC PLT file: " + path;
-        return false;
-    }
+    FscFile f;
+    if (!openFscFile(path, f, "Error opening FSC PLT file: ", alert)) return false;
     std::string line;
-    while (fscNextLine(f.get(), line)) {
+    while (fscNextLine(f, line)) {
         const FscTitleKind kind = fscTitleKind(line);
         if (kind == FscTitleKind::HalfBit) ++counts.halfBit;
         if (kind == FscTitleKind::Sigma) ++counts.sigma;

@@ -25,7 +25,8 @@ struct FscCurvePair {
 
 // Reads the section of `curveNumber` from the PLT file at `path`. True when the section was read,
 // also when the file holds no such section (the curves then stay empty); false for a file that
-// cannot be opened (`alert` then holds "Error opening plot file: <path>"), for curve number 0 and
+// cannot be read (`alert` then holds "Error opening plot file: <path>", and for a file that is
+// there the reason: ": not a regular file", ": not readable", ": too large"), for curve number 0 and
 // for a section whose two lines after the title are missing (`alert` stays empty for those).
 bool readFscSection(const std::string& path, int curveNumber, FscCurvePair& curves, std::string& alert);
 
@@ -33,7 +34,8 @@ bool readFscSection(const std::string& path, int curveNumber, FscCurvePair& curv
 struct FscSectionCounts {
     int halfBit = 0, sigma = 0;
 };
-// Counts them. A file that cannot be opened: false with "Error opening FSC PLT file: <path>"; no
+// Counts them. A file that cannot be read: false with "Error opening FSC PLT file: <path>" (and
+// the reason, as readFscSection gives it); no
 // section of either kind or counts that differ: false with "No usable plots found in FSC PLT
 // file: <path>" or "Inconsistent number of plots in FSC PLT file: <path>".
 bool countFscSections(const std::string& path, FscSectionCounts& counts, std::string& alert);

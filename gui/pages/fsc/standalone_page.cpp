@@ -12,6 +12,7 @@
 #include "pages/fsc/wizard_logic.h"
 #include "shell/auto_values.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
@@ -38,7 +39,6 @@
 #include <FL/fl_draw.H>
 
 #include <cfloat>
-#include <fstream>
 #include <sstream>
 
 KorvexVolcmpCorrelationStandaloneLeft* volcmpCorrelationStandaloneLeftBox = nullptr;
@@ -124,11 +124,9 @@ void showTabSet(FscTabSet& set) {
 }
 
 std::string readDffText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(1 << 20, '\0');   // a defaults file is small: a huge one is read in part
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // A defaults file is small: a huge one is read in part; one that is no regular file, not at all.
+    std::string text;
+    readFileHead(path, text, std::size_t{1} << 20);
     return text;
 }
 

@@ -1,21 +1,16 @@
 #include "pages/fsc/volume_range.h"
 
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "viewers/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-struct RangeFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 void takeValue(VolumeRange& r, double v) {
     if (!std::isfinite(v)) return;
@@ -32,8 +27,8 @@ void takeValue(VolumeRange& r, double v) {
 
 VolumeRange FSCGet3DVolumeMinMaxValues(const imFile& header, std::int64_t volume, std::int64_t sections) {
     VolumeRange r;
-    std::unique_ptr<std::FILE, RangeFileCloser> f(std::fopen(header.imageFileName.c_str(), "rb"));
-    if (!f) return r;
+    InputFile data(header.imageFileName);
+    if (!data.isOpen()) return r;
     const std::int32_t width = header.dataWidth > 0 ? header.dataWidth : header.width;
     const std::int32_t height = header.dataHeight > 0 ? header.dataHeight : header.height;
     if (width < 1 || height < 1) {
@@ -57,8 +52,7 @@ VolumeRange FSCGet3DVolumeMinMaxValues(const imFile& header, std::int64_t volume
     const bool reversed = order == WordOrder::Reversed;
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
     const std::int64_t bytes = imageBytes(width, height, size);
-    struct stat st {};
-    const std::int64_t fileSize = ::fstat(fileno(f.get()), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    const std::int64_t fileSize = data.size();
     if (sections < 1 || volume < 0 || !imagesWithinFile(volume * sections, sections, bytes, fileSize)) {
         char text[512];
         std::snprintf(text, sizeof text, "**ERROR: Incorrect file size (file %s size:%ld)\n",
@@ -76,8 +70,7 @@ VolumeRange FSCGet3DVolumeMinMaxValues(const imFile& header, std::int64_t volume
         reals.resize(static_cast<std::size_t>(pixels));
     for (std::int64_t s = 0; s < sections; ++s) {
         const std::int64_t at = (volume * sections + s) * bytes;
-        if (::fseeko(f.get(), static_cast<off_t>(at), SEEK_SET) != 0 ||
-            std::fread(raw.data(), 1, raw.size(), f.get()) != raw.size()) {
+        if (!data.readAt(raw.data(), raw.size(), at)) {
             dialogs().alert("**ERROR: Can not read data from KORVEX file " + header.imageFileName + "\n");
             break;
         }

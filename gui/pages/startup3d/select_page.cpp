@@ -914,11 +914,13 @@ bool Korvex3DReconstructionExtractShowClassAveragesGallery(void*) {
         pane_rows::redrawMain();
         return false;
     }
-    // The file can go between the test and the read: then nothing is shown of it.
+    // The file can go between the test and the read: then nothing is shown of it. A damaged
+    // pair the gallery named is not named again.
+    const std::int64_t named = pairShortfallsNamed();
     if (!buildGallery(r->classAveragesTab, input, "Class averages",
                       "The class averages are shown here. Please select the wanted class averages by clicking into "
                       "the images. Selected class averages show a green check mark.")) {
-        dialogs().alert("Error opening input class averages file: " + input);
+        if (pairShortfallsNamed() == named) dialogs().alert("Error opening input class averages file: " + input);
         pane_rows::redrawMain();
         return false;
     }

@@ -16,6 +16,7 @@
 #include "viewers/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+#include "viewers/image_header.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -725,13 +726,15 @@ bool threeDReconstructionStartUpUpdateOutputFileNames(void*) {
     Fl_Group* current = Fl_Group::current();
     Fl_Group* tab = r->classAveragesTab;
     tab->begin();
+    const std::int64_t named = pairShortfallsNamed();
     auto* g = new KorvexGallery(tab->x(), tab->y(), tab->w(), tab->h(), nullptr, name.c_str(), nullptr, 0.0, 0.0,
                                 nullptr, 0, 0, 0, false, false, false, 0, false, false, false, false, false, false, 4.0);
     tab->end();
     Fl_Group::current(current);
     if (!g->valid) {
         tab->clear();
-        dialogs().alert("Error opening input class averages file: " + name);
+        // A damaged pair the gallery named is not named again.
+        if (pairShortfallsNamed() == named) dialogs().alert("Error opening input class averages file: " + name);
         return false;
     }
     g->setGlobal(false);

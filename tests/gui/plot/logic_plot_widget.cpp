@@ -197,7 +197,7 @@ TEST_F(PlotWidget, NoCurvesQuietOrAlerted) {
     alerts_.alerts.clear();
     const std::string two = write("two.plt", "a\nb\n");
     build(two, {});
-    ASSERT_EQ(alerts_.alerts.size(), 2u);   // the reader's own alert comes first
+    ASSERT_EQ(alerts_.alerts.size(), 1u);   // the reader's own alert, with the reason, and no other
     EXPECT_EQ(alerts_.alerts[0], "Short plot file: " + two);
 }
 

@@ -193,6 +193,29 @@ TEST_F(FileDoor, CreatesOnlyNewFilesAndAppendsOnlyToRegularOnes) {
     EXPECT_EQ(slurp(dir / "outside"), "keep");
 }
 
+// A file opened to be patched in place: as the reading door takes it, and writable.
+TEST_F(FileDoor, OpensOnlyARegularFileForPatching) {
+    spit(dir / "p.hed", "words");
+    FileFault fault = FileFault::missing;
+    std::int64_t size = 0;
+    const int fd = openRegularForPatching((dir / "p.hed").string(), fault, &size);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fault, FileFault::none);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(::pwrite(fd, "W", 1, 0), 1);
+    ::close(fd);
+    EXPECT_EQ(slurp(dir / "p.hed"), "Words");
+    ASSERT_EQ(::mkfifo((dir / "pipe.hed").c_str(), 0644), 0);
+    fs::create_directory(dir / "folder.hed");
+    fs::create_symlink("/dev/zero", dir / "zero.hed");
+    for (const char* name : {"pipe.hed", "folder.hed", "zero.hed"}) {
+        EXPECT_EQ(openRegularForPatching((dir / name).string(), fault), -1) << name;
+        EXPECT_EQ(fault, FileFault::notRegular) << name;
+    }
+    EXPECT_EQ(openRegularForPatching((dir / "none.hed").string(), fault), -1);
+    EXPECT_EQ(fault, FileFault::missing);
+}
+
 namespace {
 
 // The opens of gui/ that stay outside the doors, each with its reason: none is a file of a working
@@ -209,32 +232,12 @@ const Outside kOutsideTheDoors[] = {
     {"gui/shell/job_scripts.cpp", "\"/dev/null\"", "the null device for a detached job"},
 };
 
-// Opens still to be moved behind the doors.
-const Outside kNotYetThroughTheDoors[] = {
-    {"gui/viewers/image_data.cpp", "::open(path.c_str()", ""},
-    {"gui/viewers/image_data.cpp", "std::ofstream out(path", ""},
-    {"gui/viewers/foreign_pictures.cpp", "::open(path, O_RDONLY", ""},
-    {"gui/viewers/foreign_pictures.cpp", "::open(path, O_RDONLY", ""},
-    {"gui/viewers/foreign_pictures.cpp", "std::fopen(path, \"wb\")", ""},
-    {"gui/viewers/display_logic.cpp", "::open(file.imageFileName", ""},
-    {"gui/viewers/display_logic.cpp", "std::ifstream in(path)", ""},
-    {"gui/viewers/image_stats.cpp", "::open(file.imageFileName", ""},
-    {"gui/viewers/file_checks.cpp", "std::fopen(path.c_str()", ""},
-    {"gui/viewers/image_header.cpp", "::open(path.c_str()", ""},
-    {"gui/viewers/header_access.cpp", "::open(headerPath.c_str()", ""},
-    {"gui/plot/plt_reader.cpp", "std::ifstream in(name", ""},
-    {"gui/pages/fsc/volume_range.cpp", "std::fopen(header.imageFileName", ""},
-    {"gui/pages/fsc/standalone_page.cpp", "std::ifstream in(path", ""},
-    {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
-    {"gui/pages/fsc/fsc_curve.cpp", "std::fopen(path.c_str()", ""},
-};
-
 }  // namespace
 
 // Every open of a file in gui/ goes through the doors (shell/file_door.cpp), but the few above.
 TEST(FileDoorSources, NoFileIsOpenedOutsideTheDoors) {
     const std::regex open(R"((std::(i|o)?fstream\b)|(\bf?open\s*\()|(\bfreopen\s*\()|(\bopenat\s*\()|(\bcreat\s*\())");
-    std::vector<bool> used(std::size(kOutsideTheDoors) + std::size(kNotYetThroughTheDoors), false);
+    std::vector<bool> used(std::size(kOutsideTheDoors), false);
     std::vector<std::string> outside;
     const fs::path gui = fs::path(KX_SOURCE_DIR) / "gui";
     std::vector<fs::path> sources;
@@ -256,27 +259,16 @@ TEST(FileDoorSources, NoFileIsOpenedOutsideTheDoors) {
             if (text.find("open") == std::string::npos && text.find("fstream") == std::string::npos) continue;
             if (!std::regex_search(text, open)) continue;
             bool known = false;
-            std::size_t k = 0;
-            for (const auto* table : {&kOutsideTheDoors[0], &kNotYetThroughTheDoors[0]}) {
-                const std::size_t n = table == &kOutsideTheDoors[0] ? std::size(kOutsideTheDoors)
-                                                                     : std::size(kNotYetThroughTheDoors);
-                for (std::size_t i = 0; i < n && !known; ++i) {
-                    if (!used[k + i] && rel == table[i].file && text.find(table[i].text) != std::string::npos) {
-                        used[k + i] = true;
-                        known = true;
-                    }
-                }
-                k += n;
+            for (std::size_t i = 0; i < std::size(kOutsideTheDoors) && !known; ++i) {
+                const Outside& o = kOutsideTheDoors[i];
+                if (!used[i] && rel == o.file && text.find(o.text) != std::string::npos) used[i] = known = true;
             }
             if (!known) outside.push_back(rel + ":" + std::to_string(number) + ": " + line.substr(code));
         }
     }
     EXPECT_TRUE(outside.empty()) << "opened outside shell/file_door.h:\n"
                                  << ::testing::PrintToString(outside);
-    // An entry no line needs any more goes from the tables.
-    for (std::size_t i = 0; i < used.size(); ++i) {
-        const Outside& o = i < std::size(kOutsideTheDoors) ? kOutsideTheDoors[i]
-                                                            : kNotYetThroughTheDoors[i - std::size(kOutsideTheDoors)];
-        EXPECT_TRUE(used[i]) << "no longer opened: " << o.file << " \"" << o.text << "\"";
-    }
+    // An entry no line needs any more goes from the table.
+    for (std::size_t i = 0; i < used.size(); ++i)
+        EXPECT_TRUE(used[i]) << "no longer opened: " << kOutsideTheDoors[i].file << " \"" << kOutsideTheDoors[i].text << "\"";
 }

@@ -282,7 +282,7 @@ TEST_F(PlotPageTest, RefusedInputs) {
         bool fieldCleared;
     } cases[] = {
         {"pictures", "The input image file does not contain curve(s) but image(s) and thus cannot be plotted", true},
-        {"short.plt", "Short plot file: short.plt", false},   // then the plot's "No curves found"
+        {"short.plt", "Short plot file: short.plt", false},   // and not the plot's "No curves found" too
         {"empty.plt", "**ERROR: No curves found in plot file empty.plt\n", false},
     };
     for (const Case& c : cases) {
@@ -290,7 +290,7 @@ TEST_F(PlotPageTest, RefusedInputs) {
         dialogs_.alerts.clear();
         korvexFilePlotTop->inputFile->text(c.name);
         settle();
-        ASSERT_FALSE(dialogs_.alerts.empty());
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
         EXPECT_EQ(dialogs_.alerts.front(), c.alert);
         EXPECT_EQ(field().empty(), c.fieldCleared);
         EXPECT_TRUE(korvexFilePlot == nullptr || korvexFilePlot->plotGroups.empty());

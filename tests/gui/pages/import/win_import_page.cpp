@@ -421,6 +421,33 @@ TEST_F(ImportPageRun, PgmThroughThePage) {
     EXPECT_TRUE(pagetest::fileBytes("p_mic.hed") == hed);
     EXPECT_EQ(pagetest::fileBytes("p_mic.img"), "");
     std::ofstream("p_mic.img", std::ios::binary) << img;
+    // A named pipe in either file's place: never waited on (the alarm ends a test that would
+    // wait), the file named in one alert with the reason, and the failure banner.
+    const struct {
+        const char* file;
+        const char* alert;
+    } pipes[] = {{"p_mic.img", "**ERROR: The image file p_mic.img of the pair p_mic.hed cannot be read: not a regular file"},
+                 {"p_mic.hed", "Error opening file: p_mic.hed: not a regular file"}};
+    for (const auto& pipe : pipes) {
+        SCOPED_TRACE(pipe.file);
+        const std::string kept = pagetest::fileBytes(pipe.file);
+        fs::remove(pipe.file);
+        ASSERT_EQ(::mkfifo(pipe.file, 0644), 0);
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        ::alarm(60);
+        press(load);
+        settle();
+        ::alarm(0);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+        EXPECT_EQ(dialogs_.alerts[0], pipe.alert);
+        out = panel->buffer()->text();
+        EXPECT_EQ(std::string(out).find("Successfully loaded previous results."), std::string::npos);
+        EXPECT_NE(std::string(out).find("Loading old results failed."), std::string::npos);
+        std::free(out);
+        fs::remove(pipe.file);
+        std::ofstream(pipe.file, std::ios::binary) << kept;
+    }
     // A damaged pair: the load fails with the reason, the display stays empty; a missing pair
     // leaves the pane empty.
     std::filesystem::resize_file("p_mic.hed", 100);

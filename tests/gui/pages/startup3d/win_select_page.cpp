@@ -267,6 +267,20 @@ TEST_F(SelectPageTest, MarksGoThroughTheMarksFile) {
     char* out = panel->buffer()->text();
     EXPECT_NE(std::string(out).find("Successfully loaded previous results."), std::string::npos);
     std::free(out);
+
+    // The class averages' data file holding none of its images: the gallery names the pair, the
+    // page does not name it again, and the Load fails.
+    std::filesystem::resize_file("cls.img", 0);
+    dialogs_.alerts.clear();
+    panel->buffer()->text("");
+    pressLoad();
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file cls.img holds 0 of the 14 images", 0), 0u)
+        << dialogs_.alerts[0];
+    out = panel->buffer()->text();
+    EXPECT_NE(std::string(out).find("Loading old results failed."), std::string::npos);
+    std::free(out);
 }
 
 TEST_F(SelectPageTest, SortedClassAveragesTakeTheMarks) {

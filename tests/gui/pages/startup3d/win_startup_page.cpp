@@ -315,6 +315,15 @@ TEST_F(StartupPageTest, ThePresetInputShowsItsClassAveragesAndTheTabsBoldTheChos
     ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "missing"));
     EXPECT_EQ(right->classAveragesTab->children(), 0);
     EXPECT_TRUE(dialogs_.alerts.empty());
+    // A pair whose data file holds none of its images is named once, by the gallery, and not
+    // again by the page.
+    std::filesystem::resize_file("ext.img", 0);
+    ASSERT_TRUE(pagetest::typeFileName(left->inputMultiple3D, "ext"));
+    settle();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u) << dialogs_.alerts.back();
+    EXPECT_EQ(dialogs_.alerts[0].rfind("**ERROR: The image file ext.img holds 0 of the 4 images", 0), 0u)
+        << dialogs_.alerts[0];
+    EXPECT_EQ(right->classAveragesTab->children(), 0);
 }
 
 namespace {
