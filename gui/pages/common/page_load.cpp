@@ -4,6 +4,7 @@
 #include "pages/common/run_cycle.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/job_status.h"
 #include "shell/main_window.h"
@@ -15,6 +16,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Wizard.H>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -40,6 +42,79 @@ bool nameDamage(const std::vector<std::string>& lines) {
     return true;
 }
 
+// Why the project file cannot give a load anything ("" when it can): gone, no regular file, not
+// readable, too large or empty, as "<name>: <reason>".
+std::string projectFileFault(const std::string& name) {
+    const InputFile file(name);
+    if (!file.isOpen()) return fileFaultMessage(name, file.fault());
+    if (file.size() > static_cast<std::int64_t>(kTextFileLimit)) return fileFaultMessage(name, FileFault::tooLarge);
+    if (file.size() == 0) return shownValue(name) + ": empty";
+    return {};
+}
+
+// The alerts a load raises while it restores and replays, gathered and shown as one when it ends:
+// a damaged result that several readers meet (a header too short for the field, then for each of
+// its viewers) is told once, not in a cascade of modal windows over a page half shown. Questions,
+// messages, pop-ups and choosers go to the layer in use as they come.
+class GatheredAlerts : public DialogLayer {
+public:
+    GatheredAlerts() : outer_(dialogs()) { setDialogLayer(this); }
+    ~GatheredAlerts() override { setDialogLayer(&outer_); }
+    GatheredAlerts(const GatheredAlerts&) = delete;
+    GatheredAlerts& operator=(const GatheredAlerts&) = delete;
+
+    void alert(const std::string& message) override {
+        if (std::find(alerts_.begin(), alerts_.end(), message) == alerts_.end()) alerts_.push_back(message);
+    }
+    int choice(const std::string& message, const char* b0, const char* b1, const char* b2) override {
+        return outer_.choice(message, b0, b1, b2);
+    }
+    void message(const std::string& title, const std::string& text, bool courier) override {
+        outer_.message(title, text, courier);
+    }
+    void popup(const std::string& message, double seconds) override { outer_.popup(message, seconds); }
+    std::vector<std::string> chooseFiles(const FileChooserRequest& request) override {
+        return outer_.chooseFiles(request);
+    }
+
+    // The layer in use before, for what the load shows at once (its clamp of restored numbers).
+    DialogLayer& outer() const { return outer_; }
+    // Whether an alert told of something not shown: any but a warning (a value still to be
+    // given, a choice the page made), which the page shows with its results.
+    bool failed() const {
+        return std::any_of(alerts_.begin(), alerts_.end(), [](const std::string& a) {
+            const std::size_t at = a.find_first_not_of("\n ");
+            return at == std::string::npos || (a.compare(at, 9, "**WARNING") != 0 && a.compare(at, 7, "WARNING") != 0);
+        });
+    }
+    // The gathered alerts as one, through the layer in use before.
+    void show() {
+        if (alerts_.empty()) return;
+        std::string text;
+        if (alerts_.size() == 1) {
+            text = alerts_.front();
+        } else {
+            constexpr std::size_t kShown = 8;
+            for (std::size_t i = 0; i < alerts_.size() && i < kShown; ++i) {
+                const std::string& a = alerts_[i];
+                const std::size_t from = a.find_first_not_of('\n');
+                const std::size_t to = a.find_last_not_of('\n');
+                if (from == std::string::npos) continue;
+                text += "\n" + a.substr(from, to - from + 1) + "\n";
+            }
+            if (alerts_.size() > kShown)
+                text += "\n(and " + std::to_string(alerts_.size() - kShown) + " more)\n";
+            text += "\n";
+        }
+        alerts_.clear();
+        outer_.alert(text);
+    }
+
+private:
+    DialogLayer& outer_;
+    std::vector<std::string> alerts_;
+};
+
 }  // namespace
 
 void noteDamagedEntry(const std::string& key, const std::string& value) {
@@ -47,12 +122,25 @@ void noteDamagedEntry(const std::string& key, const std::string& value) {
 }
 
 bool loadPage(const PageLoad& load) {
+    // A project file emptied, removed or put out of reach since the page was shown: one alert
+    // naming it and why, before any widget changes.
+    if (!projectFile.empty()) {
+        const std::string fault = projectFileFault(projectFile);
+        if (!fault.empty()) {
+            dialogs().alert("\n**ERROR: Load: the project file cannot be read:\n\n" + fault +
+                            "\n\nThe page's results were not loaded.\n\n");
+            return false;
+        }
+    }
     // A result pair whose data file holds less than its header promises is named by the viewer
     // that opens it: the results are then not all shown.
     forgetNamedPairs();
     const std::int64_t named = pairShortfallsNamed();
     std::string run;
     damagedEntries().clear();
+    // What the restore and the replay alert of is told once, when the load ends; anything but a
+    // warning is something the page could not show, and the load reports the failure.
+    GatheredAlerts gathered;
     restoreStarts();
     const bool restored = load.restore && load.restore(run);
     std::vector<std::string> damage;
@@ -62,11 +150,17 @@ bool loadPage(const PageLoad& load) {
     const auto replay = load.replay.find(run);
     if (restored && !run.empty() && replay == load.replay.end())
         damage.push_back("runButtonName: " + run + " (none of this page's runs)");
-    // The replay reads the widgets as a user could have set them.
+    // The replay reads the widgets as a user could have set them; the numbers put into their
+    // ranges are told at once.
+    setDialogLayer(&gathered.outer());
     clampRestoredValues();
-    if (nameDamage(damage) || !restored) return false;
-    if (replay == load.replay.end() || !replay->second) return false;
-    return replay->second() && pairShortfallsNamed() == named;
+    setDialogLayer(&gathered);
+    bool shown = false;
+    if (!nameDamage(damage) && restored && replay != load.replay.end() && replay->second)
+        shown = replay->second() && pairShortfallsNamed() == named;
+    const bool failed = gathered.failed();
+    gathered.show();
+    return shown && !failed;
 }
 
 std::string pageLoadBanner(bool loaded) { return loaded ? loadProjectFileSuccess() : loadProjectFileFailure(); }
