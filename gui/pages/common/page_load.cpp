@@ -16,7 +16,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Wizard.H>
 
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -51,69 +50,6 @@ std::string projectFileFault(const std::string& name) {
     if (file.size() == 0) return shownValue(name) + ": empty";
     return {};
 }
-
-// The alerts a load raises while it restores and replays, gathered and shown as one when it ends:
-// a damaged result that several readers meet (a header too short for the field, then for each of
-// its viewers) is told once, not in a cascade of modal windows over a page half shown. Questions,
-// messages, pop-ups and choosers go to the layer in use as they come.
-class GatheredAlerts : public DialogLayer {
-public:
-    GatheredAlerts() : outer_(dialogs()) { setDialogLayer(this); }
-    ~GatheredAlerts() override { setDialogLayer(&outer_); }
-    GatheredAlerts(const GatheredAlerts&) = delete;
-    GatheredAlerts& operator=(const GatheredAlerts&) = delete;
-
-    void alert(const std::string& message) override {
-        if (std::find(alerts_.begin(), alerts_.end(), message) == alerts_.end()) alerts_.push_back(message);
-    }
-    int choice(const std::string& message, const char* b0, const char* b1, const char* b2) override {
-        return outer_.choice(message, b0, b1, b2);
-    }
-    void message(const std::string& title, const std::string& text, bool courier) override {
-        outer_.message(title, text, courier);
-    }
-    void popup(const std::string& message, double seconds) override { outer_.popup(message, seconds); }
-    std::vector<std::string> chooseFiles(const FileChooserRequest& request) override {
-        return outer_.chooseFiles(request);
-    }
-
-    // The layer in use before, for what the load shows at once (its clamp of restored numbers).
-    DialogLayer& outer() const { return outer_; }
-    // Whether an alert told of something not shown: any but a warning (a value still to be
-    // given, a choice the page made), which the page shows with its results.
-    bool failed() const {
-        return std::any_of(alerts_.begin(), alerts_.end(), [](const std::string& a) {
-            const std::size_t at = a.find_first_not_of("\n ");
-            return at == std::string::npos || (a.compare(at, 9, "**WARNING") != 0 && a.compare(at, 7, "WARNING") != 0);
-        });
-    }
-    // The gathered alerts as one, through the layer in use before.
-    void show() {
-        if (alerts_.empty()) return;
-        std::string text;
-        if (alerts_.size() == 1) {
-            text = alerts_.front();
-        } else {
-            constexpr std::size_t kShown = 8;
-            for (std::size_t i = 0; i < alerts_.size() && i < kShown; ++i) {
-                const std::string& a = alerts_[i];
-                const std::size_t from = a.find_first_not_of('\n');
-                const std::size_t to = a.find_last_not_of('\n');
-                if (from == std::string::npos) continue;
-                text += "\n" + a.substr(from, to - from + 1) + "\n";
-            }
-            if (alerts_.size() > kShown)
-                text += "\n(and " + std::to_string(alerts_.size() - kShown) + " more)\n";
-            text += "\n";
-        }
-        alerts_.clear();
-        outer_.alert(text);
-    }
-
-private:
-    DialogLayer& outer_;
-    std::vector<std::string> alerts_;
-};
 
 }  // namespace
 
@@ -151,14 +87,17 @@ bool loadPage(const PageLoad& load) {
     if (restored && !run.empty() && replay == load.replay.end())
         damage.push_back("runButtonName: " + run + " (none of this page's runs)");
     // The replay reads the widgets as a user could have set them; the numbers put into their
-    // ranges are told at once.
-    setDialogLayer(&gathered.outer());
+    // ranges are told with the rest.
+    gathered.countFailures(false);
     clampRestoredValues();
-    setDialogLayer(&gathered);
+    gathered.countFailures(true);
     bool shown = false;
     if (!nameDamage(damage) && restored && replay != load.replay.end() && replay->second)
         shown = replay->second() && pairShortfallsNamed() == named;
+    // Numbers the replay read from the page keys (a run's own restore) are told with the rest.
     const bool failed = gathered.failed();
+    gathered.countFailures(false);
+    clampRestoredValues();
     gathered.show();
     return shown && !failed;
 }
