@@ -51,6 +51,27 @@ std::string projectFileFault(const std::string& name) {
     return {};
 }
 
+// Names each pair that an entry of page `page` names (its inputs and outputs as its fields show
+// them) whose data file holds fewer images than its header promises: the page's show reads some
+// of them only as far as their headers, or not at all on a tab not shown.
+void checkEntryPairs(int page) {
+    if (projectFile.empty() || page <= 0) return;
+    std::vector<std::string> lines;
+    if (readFileLines(projectFile, lines) != FileFault::none) return;
+    const std::string own = pageKey(page, 0, "").substr(0, 8);   // "PAGE_07_"
+    std::set<std::string> checked;
+    for (const std::string& line : lines) {
+        if (line.compare(0, own.size(), own) != 0) continue;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 2);
+        value = value.substr(0, value.find(','));
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+        if (value.empty() || !checked.insert(value).second || !korvexFileExists(value)) continue;
+        pairHoldsItsImages(value);
+    }
+}
+
 }  // namespace
 
 void noteDamagedEntry(const std::string& key, const std::string& value) {
@@ -93,7 +114,9 @@ bool loadPage(const PageLoad& load) {
     gathered.countFailures(true);
     bool shown = false;
     if (!nameDamage(damage) && restored && replay != load.replay.end() && replay->second)
-        shown = replay->second() && pairShortfallsNamed() == named;
+        shown = replay->second();
+    if (shown) checkEntryPairs(load.page);
+    shown = shown && pairShortfallsNamed() == named;
     // Numbers the replay read from the page keys (a run's own restore) are told with the rest.
     const bool failed = gathered.failed();
     gathered.countFailures(false);
