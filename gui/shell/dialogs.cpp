@@ -70,6 +70,64 @@ DialogLayer& dialogs() { return *currentLayer; }
 
 void setDialogLayer(DialogLayer* layer) { currentLayer = layer ? layer : &defaultLayer; }
 
+GatheredAlerts::GatheredAlerts(bool atOnce) : outer_(dialogs()), atOnce_(atOnce) { setDialogLayer(this); }
+
+GatheredAlerts::~GatheredAlerts() {
+    setDialogLayer(&outer_);
+    show();
+}
+
+void GatheredAlerts::alert(const std::string& message) {
+    for (const std::string& a : alerts_)
+        if (a == message) return;
+    alerts_.push_back(message);
+    if (counting_) {
+        const std::size_t at = message.find_first_not_of("\n ");
+        if (at == std::string::npos ||
+            (message.compare(at, 9, "**WARNING") != 0 && message.compare(at, 7, "WARNING") != 0))
+            failed_ = true;
+    }
+    if (!atOnce_) return;
+    shown_ = alerts_.size();
+    outer_.alert(message);
+}
+
+int GatheredAlerts::choice(const std::string& message, const char* b0, const char* b1, const char* b2) {
+    return outer_.choice(message, b0, b1, b2);
+}
+
+void GatheredAlerts::message(const std::string& title, const std::string& text, bool courier) {
+    outer_.message(title, text, courier);
+}
+
+void GatheredAlerts::popup(const std::string& message, double seconds) { outer_.popup(message, seconds); }
+
+std::vector<std::string> GatheredAlerts::chooseFiles(const FileChooserRequest& request) {
+    return outer_.chooseFiles(request);
+}
+
+void GatheredAlerts::show() {
+    const std::size_t due = alerts_.size() - shown_;
+    if (due == 0) return;
+    std::string text;
+    if (due == 1) {
+        text = alerts_.back();
+    } else {
+        constexpr std::size_t kShown = 8;
+        for (std::size_t i = shown_; i < alerts_.size() && i < shown_ + kShown; ++i) {
+            const std::string& a = alerts_[i];
+            const std::size_t from = a.find_first_not_of('\n');
+            const std::size_t to = a.find_last_not_of('\n');
+            if (from != std::string::npos) text += "\n" + a.substr(from, to - from + 1) + "\n";
+        }
+        if (due > kShown) text += "\n(and " + std::to_string(due - kShown) + " more)\n";
+        text += "\n";
+    }
+    // Shown texts stay known: a repeat of one later is dropped too.
+    shown_ = alerts_.size();
+    outer_.alert(text);
+}
+
 void setExitRoutine(ExitRoutine routine) { exitRoutine = routine; }
 
 void korvexExit(int status) {

@@ -113,7 +113,13 @@ int WizardCtrl(int page) {
 
     const int last = lastBuiltPage();
     WizardChild = target;
-    iWizard->value(iWizard->child(target));
+    {
+        // What the page's show alerts of (its inputs preset from the project, each field and viewer
+        // reading its pair) is told once: the same text again is dropped. Each is shown as it comes,
+        // for a page places its notices while it shows.
+        GatheredAlerts gathered(true);
+        iWizard->value(iWizard->child(target));
+    }
     if (iTitle) iTitle->label(PLabel[target]);
     if (backButton) {
         if (target != 0) backButton->activate(); else backButton->deactivate();

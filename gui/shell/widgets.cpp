@@ -1,6 +1,7 @@
 #include "shell/widgets.h"
 
 #include "shell/chooser_preview.h"
+#include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/utilities.h"
@@ -629,6 +630,8 @@ std::string clampedValuesAlert(const std::vector<std::string>& changed) {
 void LoadButton::loaded_cb(Fl_Widget*, void* data) {
     auto* button = static_cast<LoadButton*>(data);
     Fl_Widget_Tracker alive(button);
+    // The load's alert and that of the values put into their ranges are told as one.
+    GatheredAlerts gathered;
     if (button->pageCallback_ != nullptr) button->pageCallback_(button, button->pageData_);
     if (!alive.exists()) return;
     Fl_Widget* page = iWizard != nullptr && iWizard->value() != nullptr ? iWizard->value() : button->window();

@@ -64,6 +64,9 @@ KeptResult keptResult(const std::string& projectFile, int page, const std::strin
     const std::string& stamp = kept[keptStampKey(page, key)];
     if (!stamp.empty() && keptPairStamp(r.name) == stamp) {
         r.state = KeptResult::same;
+        // The stamp is the header's: a data file cut or replaced since is named here, whether or
+        // not the page's tab shows the pair now.
+        pairHoldsItsImages(r.name);
         return r;
     }
     r.state = KeptResult::rewritten;
@@ -72,4 +75,22 @@ KeptResult keptResult(const std::string& projectFile, int page, const std::strin
                           "Please run the page again."
                     : "The file " + r.name + " of this page's results no longer exists.\nPlease run the page again.";
     return r;
+}
+
+bool keptResultsWhole(const std::string& projectFile, int page, const std::vector<std::string>& keys) {
+    std::vector<std::string> names;
+    for (const std::string& key : keys) {
+        names.push_back(keptResultKey(page, key));
+        names.push_back(keptStampKey(page, key));
+    }
+    const ProjectKeys kept(projectFile, names);
+    bool whole = true;
+    for (const std::string& key : keys) {
+        const std::string& name = kept[keptResultKey(page, key)];
+        const std::string& stamp = kept[keptStampKey(page, key)];
+        // A pair rewritten since is told by the step that shows it.
+        if (name.empty() || stamp.empty() || keptPairStamp(name) != stamp) continue;
+        whole = pairHoldsItsImages(name) && whole;
+    }
+    return whole;
 }

@@ -31,10 +31,17 @@ bool keepShownResults(const std::string& projectFile, int page,
 // project file is written only when it holds one.
 void dropKeptResults(const std::string& projectFile, int page, const std::vector<std::string>& keys);
 
-// A Load's view of page `page`'s copy of `key`.
+// A Load's view of page `page`'s copy of `key`. A pair of the same stamp whose data file holds
+// fewer images than its header promises (cut, or no regular file, since) is named in an alert and
+// counted as a damaged pair met (pairHoldsItsImages): the Load reports the failure.
 struct KeptResult {
     enum State { none, same, rewritten } state = none;   // none: the page kept no copy
     std::string name;     // the pair the page showed
     std::string message;  // for `rewritten`: what the page tells the user
 };
 KeptResult keptResult(const std::string& projectFile, int page, const std::string& key);
+
+// Every pair page `page` keeps for `keys` with the same stamp, checked as keptResult checks it
+// (each damaged one named and counted); false when any is damaged. A Load's replay checks what
+// the page keeps for its tabs so, also where it shows the pair only when its tab is chosen.
+bool keptResultsWhole(const std::string& projectFile, int page, const std::vector<std::string>& keys);

@@ -4,6 +4,7 @@
 #include "pages/common/run_cycle.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/job_status.h"
 #include "shell/main_window.h"
@@ -41,6 +42,37 @@ bool nameDamage(const std::vector<std::string>& lines) {
     return true;
 }
 
+// Why the project file cannot give a load anything ("" when it can): gone, no regular file, not
+// readable, too large or empty, as "<name>: <reason>".
+std::string projectFileFault(const std::string& name) {
+    const InputFile file(name);
+    if (!file.isOpen()) return fileFaultMessage(name, file.fault());
+    if (file.size() > static_cast<std::int64_t>(kTextFileLimit)) return fileFaultMessage(name, FileFault::tooLarge);
+    if (file.size() == 0) return shownValue(name) + ": empty";
+    return {};
+}
+
+// Names each pair that an entry of page `page` names (its inputs and outputs as its fields show
+// them) whose data file holds fewer images than its header promises: the page's show reads some
+// of them only as far as their headers, or not at all on a tab not shown.
+void checkEntryPairs(int page) {
+    if (projectFile.empty() || page <= 0) return;
+    std::vector<std::string> lines;
+    if (readFileLines(projectFile, lines) != FileFault::none) return;
+    const std::string own = pageKey(page, 0, "").substr(0, 8);   // "PAGE_07_"
+    std::set<std::string> checked;
+    for (const std::string& line : lines) {
+        if (line.compare(0, own.size(), own) != 0) continue;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 2);
+        value = value.substr(0, value.find(','));
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+        if (value.empty() || !checked.insert(value).second || !korvexFileExists(value)) continue;
+        pairHoldsItsImages(value);
+    }
+}
+
 }  // namespace
 
 void noteDamagedEntry(const std::string& key, const std::string& value) {
@@ -48,12 +80,25 @@ void noteDamagedEntry(const std::string& key, const std::string& value) {
 }
 
 bool loadPage(const PageLoad& load) {
+    // A project file emptied, removed or put out of reach since the page was shown: one alert
+    // naming it and why, before any widget changes.
+    if (!projectFile.empty()) {
+        const std::string fault = projectFileFault(projectFile);
+        if (!fault.empty()) {
+            dialogs().alert("\n**ERROR: Load: the project file cannot be read:\n\n" + fault +
+                            "\n\nThe page's results were not loaded.\n\n");
+            return false;
+        }
+    }
     // A result pair whose data file holds less than its header promises is named by the viewer
     // that opens it: the results are then not all shown.
     forgetNamedPairs();
     const std::int64_t named = pairShortfallsNamed();
     std::string run;
     damagedEntries().clear();
+    // What the restore and the replay alert of is told once, when the load ends; anything but a
+    // warning is something the page could not show, and the load reports the failure.
+    GatheredAlerts gathered;
     restoreStarts();
     const bool restored = load.restore && load.restore(run);
     std::vector<std::string> damage;
@@ -63,11 +108,22 @@ bool loadPage(const PageLoad& load) {
     const auto replay = load.replay.find(run);
     if (restored && !run.empty() && replay == load.replay.end())
         damage.push_back("runButtonName: " + run + " (none of this page's runs)");
-    // The replay reads the widgets as a user could have set them.
+    // The replay reads the widgets as a user could have set them; the numbers put into their
+    // ranges are told with the rest.
+    gathered.countFailures(false);
     clampRestoredValues();
-    if (nameDamage(damage) || !restored) return false;
-    if (replay == load.replay.end() || !replay->second) return false;
-    return replay->second() && pairShortfallsNamed() == named;
+    gathered.countFailures(true);
+    bool shown = false;
+    if (!nameDamage(damage) && restored && replay != load.replay.end() && replay->second)
+        shown = replay->second();
+    if (shown) checkEntryPairs(load.page);
+    shown = shown && pairShortfallsNamed() == named;
+    // Numbers the replay read from the page keys (a run's own restore) are told with the rest.
+    const bool failed = gathered.failed();
+    gathered.countFailures(false);
+    clampRestoredValues();
+    gathered.show();
+    return shown && !failed;
 }
 
 std::string pageLoadBanner(bool loaded) { return loaded ? loadProjectFileSuccess() : loadProjectFileFailure(); }

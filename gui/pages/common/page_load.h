@@ -20,8 +20,11 @@ struct PageLoad {
 };
 
 // The restore, then the replay of the stored run; false when either fails, no replay has the
-// stored run's name, or the replay named a result pair whose data file holds fewer images than
-// its header promises.
+// stored run's name, the replay or a pair the page's entries name (an input, an output) proved
+// to hold fewer images than its header promises, or either raised an alert but a warning. Their alerts are shown as one when the
+// load ends (a damaged file met by several readers is not told in a cascade). A project file that
+// is missing, no regular file, not readable, too large or empty is named with the reason in one
+// alert before any widget changes.
 bool loadPage(const PageLoad& load);
 
 // Notes an entry the restore under way found damaged (there, but not what the page can read):

@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 #include "shell/utilities.h"
 #include "viewers/file_checks.h"
+#include "viewers/image_header.h"
 
 namespace {
 
@@ -58,12 +59,16 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
                 return false;
             }
             port.setOutput(WizardFscOutput::volumes, volumes);
+            // The sub-volumes are not shown, but they are what the run made: a cut file is named.
+            if (!pairHoldsItsImages(volumes)) return false;
             if (!korvexFileExists(repro)) {
                 alert("Error opening output file with reprojections of the 3D sub-volumes");
                 return false;
             }
             port.setOutput(WizardFscOutput::reprojections, repro);
         }
+        // The sub-volumes the curves were computed from: damaged since, the curves are not theirs.
+        if (!reconstruction && !pairHoldsItsImages(input)) return false;
         const std::string& plt = keys[kFscPltKey];
         if (plt.empty() || !plotExists(plt)) {
             alert("Error opening PLT file with the output FSC curves");

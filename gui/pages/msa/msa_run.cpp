@@ -26,6 +26,8 @@ struct Replay {
         if (!on) return;
         if (replayPage != page) toldRewritten = false;
         replayPage = page;
+        // What the page keeps for its tabs, shown or not, is checked before the replay shows any.
+        keptResultsWhole(projectFile, page, msarun::resultKeys());
     }
     ~Replay() { replayPage = saved_; }
     Replay(const Replay&) = delete;

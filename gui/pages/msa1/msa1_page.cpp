@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <limits>
 
 KorvexFirstMSAandClassificationLeft* firstMSAandClassificationLeftBox = nullptr;
 KorvexFirstMSAandClassificationMiddle* firstMSAandClassificationMiddleBox = nullptr;
@@ -1044,8 +1045,14 @@ bool resetFirstMSAandClassificationValues(bool fromProject) {
         b->setonly();
         Middle::msa_cb(b, m);
     }
+    // An input named but unreadable (a damaged header) gives no image count: the counts it bounds
+    // are not held to the maximum the spinners were built with, so that a restore gives a stored
+    // number back as it was instead of lowering it for a file it cannot read.
+    const bool countUnknown = !r.input && !l->inputFile->text().empty();
+    const double unknown = std::numeric_limits<int>::max();
     m->msaEigenimagesBox->spinner()->value(r.eigen);
     if (r.eigenMax >= 0) m->msaEigenimagesBox->spinner()->maximum(r.eigenMax);
+    else if (countUnknown) m->msaEigenimagesBox->spinner()->maximum(unknown);
     Middle::msaEigenimagesBox_cb(m->msaEigenimagesBox->spinner(), m);
     m->msaIterationsBox->spinner()->value(r.iterations);
     if (r.classification >= 0) {
@@ -1055,8 +1062,10 @@ bool resetFirstMSAandClassificationValues(bool fromProject) {
     }
     m->classificationEigenimagesBox->spinner()->value(r.classEigen);
     if (r.classEigenMax >= 0) m->classificationEigenimagesBox->spinner()->maximum(r.classEigenMax);
+    else if (countUnknown) m->classificationEigenimagesBox->spinner()->maximum(unknown);
     m->classificationClassesBox->spinner()->value(r.classes);
     if (r.classesMax >= 0) m->classificationClassesBox->spinner()->maximum(r.classesMax);
+    else if (countUnknown) m->classificationClassesBox->spinner()->maximum(unknown);
     m->classAveragesFractionBox->value(r.fraction);
     if (r.removeOn) m->finallyRemoveClassAveragesButton->value(1);
     m->finallyRemoveClassAveragesButton1->value(r.tooFew ? 1 : 0);

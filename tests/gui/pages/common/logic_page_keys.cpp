@@ -273,6 +273,51 @@ TEST_F(PageKeysFile, ALoadRestoresThenReplaysTheStoredRun) {
     EXPECT_EQ(pageLoadBanner(false), loadProjectFileFailure());
 }
 
+// What a load's restore and replay alert of is told in one alert when the load ends; anything but
+// a warning fails the load, even where the replay itself reports its results shown.
+TEST_F(PageKeysFile, ALoadTellsItsAlertsAsOneAndFailsOnAnyButAWarning) {
+    std::vector<std::string> restoreAlerts, replayAlerts;
+    bool replayed = true;
+    PageLoad load;
+    load.page = 7;
+    load.restore = [&](std::string& run) {
+        for (const std::string& a : restoreAlerts) dialogs().alert(a);
+        run = "ostenmarRun";
+        return true;
+    };
+    load.replay["ostenmarRun"] = [&] {
+        for (const std::string& a : replayAlerts) dialogs().alert(a);
+        return replayed;
+    };
+    const struct {
+        std::vector<std::string> restore, replay;
+        bool replayed, result;
+        const char* alert;   // the one alert; null: none
+    } cases[] = {
+        {{}, {}, true, true, nullptr},
+        {{}, {"Error opening PLT file: p_sigma.plt"}, true, false, "Error opening PLT file: p_sigma.plt"},
+        {{"Too small file: p_mic.hed"}, {"Too small file: p_mic.hed", "Error reading KORVEX header file: p_mic"}, true,
+         false, "\nToo small file: p_mic.hed\n\nError reading KORVEX header file: p_mic\n\n"},
+        {{}, {"\n**WARNING: The particle size is not set yet.\n"}, true, true,
+         "\n**WARNING: The particle size is not set yet.\n"},
+        {{}, {"WARNING\n\nThe box size differs."}, false, false, "WARNING\n\nThe box size differs."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert ? c.alert : "no alert");
+        restoreAlerts = c.restore;
+        replayAlerts = c.replay;
+        replayed = c.replayed;
+        dialog.alerts.clear();
+        EXPECT_EQ(loadPage(load), c.result);
+        if (!c.alert) {
+            EXPECT_TRUE(dialog.alerts.empty()) << dialog.alerts[0];
+            continue;
+        }
+        ASSERT_EQ(dialog.alerts.size(), 1u) << testing::PrintToString(dialog.alerts);
+        EXPECT_EQ(dialog.alerts[0], c.alert);
+    }
+}
+
 // A load over a damaged entry (a number that is not one, a run name that is none of the page's)
 // names it in one alert and fails; a run name that is gone (an aborted run) fails without one.
 TEST_F(PageKeysFile, ALoadNamesADamagedEntryInOneAlert) {

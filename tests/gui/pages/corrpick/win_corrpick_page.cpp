@@ -464,8 +464,9 @@ TEST_F(CorrelationPickingPage, EachReplayedShowReadsItsResultKeysOnce) {
     gl_test::OpenCounter counter(projectFile);
     ASSERT_TRUE(counter.watching());
     EXPECT_TRUE(load()) << panelText();
-    // The whole Load opens the file eleven times, each show reading its result keys in one pass.
-    EXPECT_EQ(counter.opens(), 11);
+    // The whole Load opens the file thirteen times (once to see that it is there to read, once
+    // for the pairs the page's entries name), each show reading its result keys in one pass.
+    EXPECT_EQ(counter.opens(), 13);
 }
 
 TEST_F(CorrelationPickingPage, TestOnLocationFiveOfResizedMicrographs) {

@@ -340,6 +340,37 @@ TEST_F(CorrectCTFPage, RunAllMarkExtractAndLoad) {
     EXPECT_FALSE(right->selectionGroup->active());
 }
 
+// The inputs the page's entries name, cut since the run: the Load names each in one alert and
+// fails, though its results are whole; put back, the Load succeeds without an alert.
+TEST_F(CorrectCTFPage, ALoadNamesAnInputCutSinceTheRun) {
+    const auto pressLoad = [&] {
+        panel->buffer()->text("");
+        press(load);
+        settle();
+    };
+    showPage();
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    pressLoad();
+    ASSERT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+    for (const std::string pair : {"mics", "amps"}) {
+        SCOPED_TRACE(pair);
+        const std::string whole = slurp(pair + ".img");
+        std::ofstream(pair + ".img", std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+        dialogs_.alerts.clear();
+        pressLoad();
+        EXPECT_EQ(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+        EXPECT_NE(panelText().find(loadProjectFileFailure()), std::string::npos) << panelText();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(pair + ".img"), std::string::npos) << dialogs_.alerts[0];
+        std::ofstream(pair + ".img", std::ios::binary | std::ios::trunc) << whole;
+        dialogs_.alerts.clear();
+        pressLoad();
+        EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    }
+}
+
 TEST_F(CorrectCTFPage, FindOnlyThenCorrectOnly) {
     showPage();
     press(middle->findCTFButton);

@@ -204,6 +204,51 @@ TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
     EXPECT_NE(std::string(panel->buffer()->text()).find(loadProjectFileSuccess()), std::string::npos);
 }
 
+// The sub-volumes the page shows, cut while the page is shown: the bar's Load names them in one
+// alert and reports the failure, for the reconstruction's output and for the FSC-only run's input
+// alike; whole again, the Load succeeds without an alert.
+TEST_F(WizardPage, ALoadOverSubVolumesCutWhileShownNamesThemOnceAndFails) {
+    set(l->classAverages, "cls");
+    ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+    const std::string volumes = "run_3d1_sub3d";
+    ASSERT_EQ(l->volumesOutput->text(), volumes);
+    const std::string whole = slurpFile(volumes + ".img");
+    pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(kFscWizardPage));
+    window->begin();
+    auto* load = new Fl_Button(1460, 20, 60, 25, "Load");
+    window->end();
+    loadButton = load;
+    m->handle(FL_SHOW);
+    const auto pressLoad = [&] {
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        click(load);
+        settle();
+        return std::string(panel->buffer()->text());
+    };
+    for (const bool fscOnly : {false, true}) {
+        SCOPED_TRACE(fscOnly ? "FSC only" : "reconstruction");
+        if (fscOnly) {
+            clickThroughWindow(m->fromFile);
+            set(l->subVolumes, volumes);
+            ASSERT_TRUE(FSCRun(m->fscOnlyRun, false)) << panel->buffer()->text();
+        }
+        ASSERT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
+        ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        fs::resize_file(volumes + ".img", whole.size() / 2);
+        const std::string printout = pressLoad();
+        EXPECT_EQ(printout.find("Successfully loaded"), std::string::npos) << printout;
+        EXPECT_NE(printout.find(loadProjectFileFailure()), std::string::npos) << printout;
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(volumes + ".img"), std::string::npos) << dialogs_.alerts[0];
+        std::ofstream(volumes + ".img", std::ios::binary | std::ios::trunc) << whole;
+        EXPECT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    }
+    loadButton = nullptr;
+}
+
 // The show after a change of project presets both inputs from the project's keys, and the replay
 // of a run shows its outputs, each from one read of the project file.
 TEST_F(WizardPage, ThePresetsAndTheResultsOfARunInOneReadEach) {

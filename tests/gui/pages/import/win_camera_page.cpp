@@ -3,6 +3,7 @@
 // measure and correct, gain) with their results, coupling and stored state, Load replaying each run
 // without halvorn, and the refusals and failures that keep the page's earlier state.
 #include "../../shell/win_fixture.h"
+#include "../common/load_files.h"
 #include "../common/type_name.h"
 #include "../common/page_workdir.h"
 #include "../../shell/win_label_fit.h"
@@ -30,6 +31,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Text_Buffer.H>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -851,6 +854,67 @@ TEST_F(CameraPageTest, ALoadOverADamagedEntryNamesIt) {
         ASSERT_EQ(dialogs_.alerts.size(), 1u);
         EXPECT_NE(dialogs_.alerts[0].find(c.named), std::string::npos) << dialogs_.alerts[0];
     }
+}
+
+// A Load over results it cannot show, or over a project file emptied, removed or made a FIFO
+// while the page is shown: one alert naming the file (and why), the failure banner, the files as
+// they were; the results put back, the Load succeeds without an alert again.
+TEST_F(CameraPageTest, ALoadOverWhatItCannotReadTellsItOnceAndFails) {
+    writeMicrographs("p_mics", 8);
+    typeName(left->inputMicrograph, "p_mics");
+    ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
+    choose(middle->measureAndCorrect1Button);
+    press(middle->calculateStatisticsButton);
+    choose(middle->findCameraStatistics1Button);
+    dialogs_.answers = {1};
+    press(middle->cameraCorrectionRunButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(key("PAGE_03_015_runButtonName"), "CAMERA_CORRECTION_MODE_MEASURE_ONLY");
+    const std::string average = key("0050_MICROGRAPH_CAMERA_AVDENS");
+    ASSERT_TRUE(fs::is_regular_file(average + ".plt")) << average;
+    const std::string project = projectFile, stored = slurp(project);
+    const std::string histogram = slurp(average + ".plt");
+    const auto restore = [&] {
+        fs::remove(project);
+        std::ofstream(project, std::ios::binary) << stored;
+        fs::remove_all(average + ".plt");
+        std::ofstream(average + ".plt", std::ios::binary) << histogram;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::string named;   // in the one alert
+    } cases[] = {
+        {"the average's histogram removed", [&] { fs::remove(average + ".plt"); }, average},
+        {"the project file emptied", [&] { std::ofstream(project, std::ios::trunc); }, project + ": empty"},
+        {"the project file removed", [&] { fs::remove(project); }, project + ": missing"},
+        {"the project file a FIFO",
+         [&] {
+             fs::remove(project);
+             ASSERT_EQ(::mkfifo(project.c_str(), 0600), 0);
+         },
+         project + ": not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        const auto before = pagetest::workFiles();
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        press(load);
+        EXPECT_EQ(printout().find("Successfully loaded"), std::string::npos) << printout();
+        EXPECT_NE(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(c.named), std::string::npos) << dialogs_.alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+        restore();
+        panel->buffer()->text("");
+        dialogs_.alerts.clear();
+        press(load);
+        EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos) << printout();
+        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    }
+    EXPECT_EQ(pagetest::standinRunCount("halvorn"), 2);
 }
 
 // Presses the bar's Load once the run button reads "Abort", notes what the press left, then

@@ -310,14 +310,14 @@ TEST_F(PreparePageTest, RefusalsAndFailures) {
     }
     fs::remove(".standin_dovrance.ctl");
 
-    // a result header shorter than one record: the reader's alert, then the page's
+    // a result header shorter than one record: the reader's alert and the page's, in one
     ASSERT_TRUE(run());
     EXPECT_EQ(key(24, "runButtonName"), "prepareMicrographs");
     fs::resize_file("run_prepared.hed", 100);
     dialogs_.alerts.clear();
     press(load);
-    EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{"Too small file: run_prepared.hed",
-                                                         "Error reading KORVEX header file: run_prepared"}));
+    EXPECT_EQ(dialogs_.alerts,
+              (std::vector<std::string>{"\nToo small file: run_prepared.hed\n\nError reading KORVEX header file: run_prepared\n\n"}));
     EXPECT_EQ(right->displayGroup->children(), 0);
     EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include "../common/particle_stack.h"
 #include "msa_window.h"
 
+#include "pages/common/kept_results.h"
 #include "pages/msa/msa_page.h"
 #include "project/project_file.h"
 #include "shell/continue_window.h"
@@ -15,6 +16,8 @@
 
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Spinner.H>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -124,6 +127,32 @@ TEST_F(MsaCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
+    // the pairs the page keeps for its tabs without showing them now: cut, or a FIFO in the data
+    // file's place, each is named in one alert and the Load fails
+    int kept = 0;
+    for (const char* key : {"0320_LAST_PARTICLES_MOVED", "0360_LAST_CLASSUMS_ALIGNED"}) {
+        const std::string pair = readProjectFile(projectFile, keptResultKey(18, key));
+        if (pair.empty() || std::find(shown.begin(), shown.end(), pair) != shown.end()) continue;
+        ++kept;
+        const std::string whole = pagetest::fileBytes(pair + ".img");
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(pair + (fifo ? ".img a FIFO" : ".img cut"));
+            std::filesystem::remove(pair + ".img");
+            if (fifo) ASSERT_EQ(::mkfifo((pair + ".img").c_str(), 0600), 0);
+            else std::ofstream(pair + ".img", std::ios::binary) << whole.substr(0, whole.size() / 2);
+            dialogs_.alerts.clear();
+            EXPECT_FALSE(pressLoad());
+            EXPECT_TRUE(pagetest::reportsLoadFailed(outputDisplay[18])) << pagetest::panelText(outputDisplay[18]);
+            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+            EXPECT_NE(dialogs_.alerts[0].find(pair + ".img"), std::string::npos) << dialogs_.alerts[0];
+            std::filesystem::remove(pair + ".img");
+            std::ofstream(pair + ".img", std::ios::binary) << whole;
+        }
+    }
+    EXPECT_GT(kept, 0);
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
 
 }  // namespace

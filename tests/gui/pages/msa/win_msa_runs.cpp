@@ -901,7 +901,7 @@ TEST_F(MsaRunsWindow, AHowToContinueChoiceThatLoadsThePagePutsHandEditedValuesIn
     settle();
     EXPECT_EQ(classes->value(), classes->minimum());
     const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
-        return a.rfind("Load: values outside the range", 0) == 0;
+        return a.find("Load: values outside the range") != std::string::npos;
     });
     ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
     EXPECT_NE(said->find(": -7 is now"), std::string::npos) << *said;
@@ -945,7 +945,7 @@ TEST_F(MsaRunsWindow, AlignedPageLoadOfItsOwnRunKeepsEveryValueInItsRange) {
     clickThroughWindow(loadButton);
     settle();
     EXPECT_NE(printOut(20).find("Successfully loaded previous results."), std::string::npos) << printOut(20);
-    for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.rfind("Load: values outside the range", 0), std::string::npos) << a;
+    for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("Load: values outside the range"), std::string::npos) << a;
     for (const auto& [name, value] : values()) {
         const auto was = used.find(name);
         if (was != used.end()) {

@@ -542,6 +542,45 @@ TEST_F(Msa1RunTest, PageEntriesReadBackWithTheirEdgeCases) {
     EXPECT_EQ(pagetest::standinRunCount("brenvik"), 0);
 }
 
+// The page first shown after a restart over an input whose header cannot be read: the show and
+// the Load name the header, the Load fails, and the counts the page stored (3 eigenimages, 4
+// classes) come back as they were, not lowered to what the spinners were built with.
+TEST_F(Msa1RunTest, AnUnreadableInputKeepsTheStoredCountsAsTheyWere) {
+    ASSERT_TRUE(runAll()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_14_024_msaEigenimagesBox"), "3");
+    // the restart: the page built anew, the input's header a folder now
+    msa1test::unbindPageWindow();
+    WizardChild = 0;
+    delete window;
+    settle();
+    fs::remove("parts.hed");
+    fs::create_directory("parts.hed");
+    const msa1test::PageWindow w = msa1test::buildPageWindow("first MSA runs again");
+    window = w.window;
+    panel = w.panel;
+    load = w.load;
+    left = firstMSAandClassificationLeftBox;
+    middle = firstMSAandClassificationMiddleBox;
+    right = firstMSAandClassificationRightBox;
+    wizardCtrlCancel = wizardCtrlConfirm = false;   // what the run held of the wizard went with the restart
+    wizardCtrlInfo.clear();
+    wizardCtrlFunction = nullptr;
+    dialogs_.alerts.clear();
+    ASSERT_EQ(WizardCtrl(14), 1);
+    settle();
+    panel->buffer()->text("");
+    click(load);
+    settle();
+    EXPECT_EQ(printOut().find("Successfully loaded"), std::string::npos) << printOut();
+    EXPECT_NE(printOut().find(loadProjectFileFailure()), std::string::npos) << printOut();
+    ASSERT_FALSE(dialogs_.alerts.empty());
+    for (const std::string& a : dialogs_.alerts) EXPECT_NE(a.find("parts.hed"), std::string::npos) << a;
+    EXPECT_EQ(middle->msaEigenimagesBox->spinner()->value(), 3);
+    EXPECT_EQ(middle->classificationEigenimagesBox->spinner()->value(), 3);
+    EXPECT_EQ(middle->classificationClassesBox->spinner()->value(), 4);
+    EXPECT_EQ(readProjectFile(projectFile, "PAGE_14_024_msaEigenimagesBox"), "3");
+}
+
 // The menu's re-classification projects the images on the eigenimages of the last MSA: their key is
 // kept for brenvik to read (and the eigenimages tab with it).
 TEST_F(Msa1RunTest, ReClassificationFromTheMenuKeepsTheEigenimagesItProjectsOn) {

@@ -18,6 +18,8 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Round_Button.H>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -108,6 +110,30 @@ TEST_F(ReferencesCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
+    // another tab shown when the class averages are cut, or made a FIFO: the Load names them all
+    // the same
+    ASSERT_TRUE(clickTabsTo(pickParticlesPretreatRightBox->eigenTab));
+    settle();
+    const std::string averages = "rf_mod_classums_good";
+    const std::string whole = pagetest::fileBytes(averages + ".img");
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "cut");
+        ASSERT_TRUE(clickTabsTo(pickParticlesPretreatRightBox->eigenTab));
+        settle();
+        std::filesystem::remove(averages + ".img");
+        if (fifo) ASSERT_EQ(::mkfifo((averages + ".img").c_str(), 0600), 0);
+        else std::ofstream(averages + ".img", std::ios::binary) << whole.substr(0, whole.size() / 2);
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find(averages + ".img"), std::string::npos) << dialogs_.alerts[0];
+        std::filesystem::remove(averages + ".img");
+        std::ofstream(averages + ".img", std::ios::binary) << whole;
+    }
+    dialogs_.alerts.clear();
+    EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
 
 }  // namespace

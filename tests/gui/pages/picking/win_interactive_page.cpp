@@ -276,8 +276,10 @@ TEST_F(InteractivePage, TheReplayedCutReadsItsStackKeyOnce) {
     ASSERT_TRUE(counter.watching());
     ASSERT_TRUE(pressLoad()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
     EXPECT_NE(gallery(right->extractedParticlesTab), nullptr);
-    // The whole Load opens the file three times, the show reading the stack's key once.
-    EXPECT_EQ(counter.opens(), 3);
+    // The whole Load opens the file five times: its check that the file is there to read, the
+    // restore, the replay, the show reading the stack's key once, the check of the pairs the
+    // page's entries name.
+    EXPECT_EQ(counter.opens(), 5);
 }
 
 TEST_F(InteractivePage, UseAllAndMarkGoodKeepWhatTheyName) {

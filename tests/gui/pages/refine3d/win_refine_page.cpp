@@ -879,7 +879,7 @@ TEST_F(RefinePageTest, LoadPutsRestoredValuesIntoTheirWidgetsRanges) {
     EXPECT_EQ(minimalSpinner->value(), minimalSpinner->minimum());
     EXPECT_EQ(left->mpiNodes->value(), left->mpiNodes->maximum());
     const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
-        return a.rfind("Load: values outside the range", 0) == 0;
+        return a.find("Load: values outside the range") != std::string::npos;
     });
     ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
     EXPECT_NE(said->find("Minimal number of 3Ds: -7 is now 1"), std::string::npos) << *said;
@@ -908,7 +908,7 @@ TEST_F(RefinePageTest, TheFirstShowAndAHowToContinueChoicePutRestoredValuesIntoR
         EXPECT_EQ(minimalSpinner->value(), minimalSpinner->minimum());
         EXPECT_EQ(left->mpiNodes->value(), left->mpiNodes->maximum());
         const auto said = std::find_if(dialogs_.alerts.begin(), dialogs_.alerts.end(), [](const std::string& a) {
-            return a.rfind("Load: values outside the range", 0) == 0;
+            return a.find("Load: values outside the range") != std::string::npos;
         });
         ASSERT_NE(said, dialogs_.alerts.end()) << testing::PrintToString(dialogs_.alerts);
         EXPECT_NE(said->find("Minimal number of 3Ds: -7 is now 1"), std::string::npos) << *said;
