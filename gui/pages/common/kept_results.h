@@ -38,3 +38,9 @@ struct KeptResult {
     std::string message;  // for `rewritten`: what the page tells the user
 };
 KeptResult keptResult(const std::string& projectFile, int page, const std::string& key);
+
+// The first of `pages` that keeps a copy of one of `keys`, unchanged since it kept it, naming a
+// pair whose name begins with `namePrefix` (the files a run of that prefix writes); 0 when none
+// does, `name` then empty.
+int keptResultsUnder(const std::string& projectFile, const std::vector<int>& pages,
+                     const std::vector<std::string>& keys, const std::string& namePrefix, std::string& name);

@@ -1,6 +1,8 @@
 #include "pages/common/msa_final.h"
 
+#include "pages/common/kept_results.h"
 #include "project/project_file.h"
+#include "shell/pages.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
 
@@ -155,4 +157,24 @@ std::string msaUseAllText(bool remove, bool align, const std::string& source, co
                           : align ? "Aligned class averages copied to the extracted final class\naverages file\n"
                                   : "Class averages copied to the extracted final class averages file\n";
     return "\n\n" + rule + "\n" + "\n" + message + "\n" + source + " => " + finalName + "\n" + "\n" + rule + "\n\n";
+}
+
+const std::vector<std::string>& msaResultKeys() {
+    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
+                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
+                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
+    return keys;
+}
+
+std::string msaNumberRefusal(const std::string& projectFile, int page, const std::string& number,
+                             const std::string& runPrefix) {
+    // the MSA pages: the first one, the refinement's and the aligned particles'
+    std::vector<int> others;
+    for (const int p : {14, 18, 20})
+        if (p != page) others.push_back(p);
+    std::string name;
+    const int owner = keptResultsUnder(projectFile, others, msaResultKeys(), runPrefix + "_", name);
+    if (owner == 0) return {};
+    return "MSA number " + number + " is taken: the page \"" + PLabel[owner] + "\" keeps its results under it (" +
+           shownValue(name) + ").\nA run with this number would replace them.\nPlease give this MSA another number.";
 }

@@ -123,6 +123,15 @@ struct Run {
         for (const auto& row : rows) setOutput(row.field, existingPair(row.key));
     }
 
+    // No run of this page's number replaces the files another MSA page keeps as its results;
+    // false after the alert.
+    bool numberFree() const {
+        const std::string refusal = msaNumberRefusal(projectFile, port.page, number(), iPrefix + msaRunAppendix(number()));
+        if (refusal.empty()) return true;
+        alert(refusal);
+        return false;
+    }
+
     // The page's press: a failed press of the refinement page removes its run name, so that the
     // page can no longer be loaded (not after the band-pass); its parameters stay. A press that
     // ended without results on the aligned-particles page no longer holds the page.
@@ -137,6 +146,8 @@ struct Run {
             };
         // The page's files carry its MSA number, so that no other MSA page's run replaces them.
         for (ProgramStep& program : steps.programs) program.prefixAppendix = msaRunAppendix(number());
+        if (!loadOnly)
+            steps.check = [this, own = std::move(steps.check)] { return numberFree() && (!own || own()); };
         const Replay replay(port.page, loadOnly);
         return runPageCycle(steps, button, loadOnly, services);
     }
@@ -212,10 +223,7 @@ bool handOver(const Run& run, const std::string& finalName) {
 namespace msarun {
 
 const std::vector<std::string>& resultKeys() {
-    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
-                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
-                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
-    return keys;
+    return msaResultKeys();
 }
 
 void showLiveEigenimages(const MsaPagePort& port) {
@@ -532,6 +540,7 @@ bool useAll(const MsaPagePort& port, bool loadOnly, const RunServices& services)
     const Run run{port, services};
     const Replay replay(port.page, loadOnly);
     FinalSource src;
+    if (!loadOnly && !run.numberFree()) return false;
     if (!finalSource(run, src)) return false;
     const std::string finalName = msaFinalName(iPrefix, run.number(), brenvikValues());
     run.setOutput(MsaOutput::final, "");

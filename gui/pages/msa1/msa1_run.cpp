@@ -536,12 +536,7 @@ bool Runs::extract(const RunButtonPort& button, bool loadOnly) const {
 
 }  // namespace
 
-const std::vector<std::string>& msa1ResultKeys() {
-    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
-                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
-                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
-    return keys;
-}
+const std::vector<std::string>& msa1ResultKeys() { return msaResultKeys(); }
 
 bool msa1RunAll(const Msa1PagePort& port, bool reclassify, const RunButtonPort& button, bool loadOnly,
                 const RunServices& services) {
