@@ -480,10 +480,12 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
     const Run run{port, services};
     auto src = std::make_shared<FinalSource>();
     auto marker = std::make_shared<std::string>();
+    auto text = std::make_shared<std::string>();
+    std::shared_ptr<RunMarkerFile> runMarker;   // the run's marker, gone with the press
     const std::string finalName = msaFinalName(iPrefix, run.number(), brenvikValues());
 
     PageRunSteps steps;
-    steps.check = [=, &run] {
+    steps.check = [=, &run, &runMarker] {
         if (!finalSource(run, *src)) return false;
         const std::optional<std::vector<int>> marks = marksOf(run, *src);
         if (!marks) return false;
@@ -494,7 +496,9 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
             return false;
         }
         // plintor would copy the images of an older list
-        if (!writeMarkerFile(*marker, msaMarkerText(*marks))) {
+        *text = msaMarkerText(*marks);
+        runMarker = std::make_shared<RunMarkerFile>(*marker);
+        if (!runMarker->write(*text)) {
             run.alert("Error opening file: " + *marker);
             return false;
         }
@@ -520,7 +524,13 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
         const std::string source = run.port.refinement ? run.existingPair(finalSourceKey(run.port).key) : std::string();
         if (!source.empty()) removeMarkerFile(markerFileName(source));
     };
-    steps.store = [&run] { return run.port.dump && run.port.dump("extractParticles"); };
+    steps.store = [=, &run] {
+        if (!run.port.dump || !run.port.dump("extractParticles")) return false;
+        // the marks of the page's Load, under its own name
+        const std::string kept = keptMarkerFileName(src->name, run.port.page);
+        if (!writeMarkerFile(kept, *text)) run.alert("Error writing to file: " + kept);
+        return true;
+    };
     steps.show = [=, &run] {
         // no keys for a final pair that is not there
         if (!korvexFileExists(finalName)) {
@@ -566,9 +576,8 @@ bool loadExtracted(const MsaPagePort& port, const RunServices& services) {
     FinalSource src;
     if (!finalSource(run, src)) return false;
     if (!marksOf(run, src)) return false;
-    const std::string marker = markerFileName(src.name);
-    std::string text;
-    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+    std::string marker, text;
+    if (const FileFault fault = readKeptMarks(src.name, port.page, marker, text); fault != FileFault::none) {
         run.alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(marker)
                                               : markerReadAlert(marker, fault));
         return false;

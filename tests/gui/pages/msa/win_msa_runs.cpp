@@ -515,10 +515,12 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
     marks->markedLocations = {15, 2, 7};
     ASSERT_TRUE(msaExtractRun(18, r->selectButton, false)) << lastAlert();
-    std::ifstream markerFile(all + ".plt");
+    // the page's marks under its own name; plintor's marker went with its run
+    std::ifstream markerFile(all + ".page18.plt");
     std::stringstream markerText;
     markerText << markerFile.rdbuf();
     EXPECT_EQ(markerText.str(), "2\n7\n15\n");
+    EXPECT_FALSE(std::filesystem::exists(all + ".plt"));
     const auto plintor = pagetest::standinAnswers("plintor");
     ASSERT_EQ(plintor.size(), 1u);
     EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", all, finalName, "PLT_FILE", all + ".plt"}));
@@ -527,11 +529,14 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Extracted final class averages");
     EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "extractParticles");
-    // the restore brings the marks back in the file's order and starts nothing
+    // the restore brings the marks back in the file's order and starts nothing, whatever marks
+    // another page's extraction from the same class averages gave plintor since
+    std::ofstream(all + ".plt") << "4\n";
     marks->markedLocations.clear();
     ASSERT_TRUE(msaLoadExtracted(18)) << lastAlert();
     EXPECT_EQ(marks->markedLocations, (std::vector<int>{2, 7, 15}));
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    std::remove((all + ".plt").c_str());
 
     // the extraction's Abort: the marker file goes, the label comes back
     std::ofstream(".standin_plintor.ctl") << "WAIT: 20\n";
