@@ -22,6 +22,12 @@ namespace {
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
 
+// "Error writing to file: <name>", with the system's words for the failure where there are some
+// ("No space left on device").
+std::string writeError(const std::string& name, const ReplacingFile& out) {
+    return "Error writing to file: " + name + (out.error().empty() ? std::string() : " (" + out.error() + ")");
+}
+
 // One file copied into a new file beside `to` (the kernel's copy where it can, else in parts),
 // checked to hold as many bytes as the source, with the source's permissions; committed later by
 // the caller, or removed with the object. The source is outside input: a regular file only, never
@@ -60,9 +66,13 @@ bool copyToTemporary(const std::string& from, ReplacingFile& out, const std::str
             buffer.resize(std::size_t{1} << 20);
         }
         const std::int64_t n = in.readSome(buffer.data(), buffer.size(), done);
-        if (n <= 0) break;
+        if (n < 0) {
+            error = "Error reading file: " + from;
+            return false;
+        }
+        if (n == 0) break;
         if (!out.write(buffer.data(), static_cast<std::size_t>(n))) {
-            error = "Error writing to file: " + to + " (" + out.error() + ")";
+            error = writeError(to, out);
             return false;
         }
         done += n;
@@ -122,12 +132,13 @@ bool msaCopyPair(const std::string& source, const std::string& destination, std:
     if (!copyToTemporary(from + ".hed", header, to + ".hed", error)) return false;
     ReplacingFile data(to + ".img", LinkAtTarget::replace, ".korvex_copy");
     if (!copyToTemporary(from + ".img", data, to + ".img", error)) return false;
+    // A file system that writes on closing reports a full disk here.
     if (!data.commit()) {
-        error = "Error writing to file: " + to + ".img";
+        error = writeError(to + ".img", data);
         return false;
     }
     if (!header.commit()) {
-        error = "Error writing to file: " + to + ".hed";
+        error = writeError(to + ".hed", header);
         return false;
     }
     return true;
