@@ -509,7 +509,7 @@ void randomStartup(Run& run) {
   if (n < 2 || n > 512 || size < 2 || size > 1024 || views < 1 || views > 1000 || v > 1000)
     run.fail("The sizes do not fit: " + std::to_string(n) + "^3 volumes, " + std::to_string(v) + " of them, " +
              std::to_string(views) + " views of " + std::to_string(size) + "^2");
-  const std::string stem = run.prefix() + "startup";
+  const std::string stem = run.prefix() + "_startup";
   writeVolumes(run, stem + "_raw", n, v, 1.0, head);
   // The number that names the filtered volume: the project's last one plus 1, once per run.
   static const std::string lastNumber = [&] {
@@ -540,13 +540,13 @@ void randomStartup(Run& run) {
   if (!refining(run)) return;
   // The refinement's iteration files: a new set every odd round, the same set rewritten on even ones.
   const std::int64_t iteration = (run.round() + 1) / 2;
-  const std::string it = run.prefix() + "iter" + std::to_string(iteration);
+  const std::string it = run.prefix() + "_iter" + std::to_string(iteration);
   writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, input, it + "_repro", v);
   writeSurfaces(run, it + "_surf", n, v, views, size, head);
   if (run.round() % 2 == 1) {
     if (iteration > 1) {
-      const std::string before = run.prefix() + "iter" + std::to_string(iteration - 1);
+      const std::string before = run.prefix() + "_iter" + std::to_string(iteration - 1);
       for (const char* part : {"_3d", "_repro", "_surf"}) askToDelete(run, before + part);
     }
     run.key("6000_LAST_3D", it + "_3d");
@@ -621,14 +621,14 @@ void refineVolumes(Run& run) {
 
   const std::int64_t iteration = first + (run.round() + 1) / 2 - 1;
   const std::string number = std::to_string(iteration);
-  const std::string stem = run.prefix() + "refine";
-  const std::string it = run.prefix() + "refine_iter" + number;
+  const std::string stem = run.prefix() + "_refine";
+  const std::string it = run.prefix() + "_refine_iter" + number;
   writeVolumes(run, it + "_3d", n, v, 1.0 / static_cast<double>(run.round()), head);
   writeReprojections(run, classums, it + "_repro", v);
   writeSurfaces(run, it + "_surf", n, v, views, size, head);
   if (run.round() % 2 == 1) {
     if (iteration > first) {
-      const std::string before = run.prefix() + "refine_iter" + std::to_string(iteration - 1);
+      const std::string before = run.prefix() + "_refine_iter" + std::to_string(iteration - 1);
       for (const char* part : {"_3d", "_repro", "_surf"}) askToDelete(run, before + part);
     }
     run.key("6000_LAST_3D", it + "_3d");

@@ -94,3 +94,17 @@ bool keptResultsWhole(const std::string& projectFile, int page, const std::vecto
     }
     return whole;
 }
+
+int keptResultsUnder(const std::string& projectFile, const std::vector<int>& pages,
+                     const std::vector<std::string>& keys, const std::string& namePrefix, std::string& name) {
+    name.clear();
+    if (namePrefix.empty()) return 0;
+    for (const int page : pages)
+        for (const std::string& key : keys) {
+            const KeptResult kept = keptResult(projectFile, page, key);
+            if (kept.state != KeptResult::same || kept.name.compare(0, namePrefix.size(), namePrefix) != 0) continue;
+            name = kept.name;
+            return page;
+        }
+    return 0;
+}

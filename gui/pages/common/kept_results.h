@@ -45,3 +45,9 @@ KeptResult keptResult(const std::string& projectFile, int page, const std::strin
 // (each damaged one named and counted); false when any is damaged. A Load's replay checks what
 // the page keeps for its tabs so, also where it shows the pair only when its tab is chosen.
 bool keptResultsWhole(const std::string& projectFile, int page, const std::vector<std::string>& keys);
+
+// The first of `pages` that keeps a copy of one of `keys`, unchanged since it kept it, naming a
+// pair whose name begins with `namePrefix` (the files a run of that prefix writes); 0 when none
+// does, `name` then empty.
+int keptResultsUnder(const std::string& projectFile, const std::vector<int>& pages,
+                     const std::vector<std::string>& keys, const std::string& namePrefix, std::string& name);

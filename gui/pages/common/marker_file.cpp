@@ -6,6 +6,37 @@
 
 std::string markerFileName(const std::string& source) { return source + ".plt"; }
 
+std::string keptMarkerFileName(const std::string& source, int page) {
+    return source + ".page" + std::to_string(page) + ".plt";
+}
+
+RunMarkerFile::~RunMarkerFile() {
+    if (!written_) return;
+    if (!hadEarlier_ || !writeMarkerFile(name_, earlier_)) removeMarkerFile(name_);
+}
+
+bool RunMarkerFile::write(const std::string& text) {
+    if (!written_) {
+        const FileFault fault = readMarkerFile(name_, earlier_);
+        if (fault != FileFault::none && fault != FileFault::missing) return false;
+        hadEarlier_ = fault == FileFault::none;
+    }
+    if (!writeMarkerFile(name_, text)) return false;
+    written_ = true;
+    return true;
+}
+
+FileFault readKeptMarks(const std::string& source, int page, std::string& name, std::string& text) {
+    name = keptMarkerFileName(source, page);
+    const FileFault fault = readMarkerFile(name, text);
+    if (fault != FileFault::missing) return fault;
+    const std::string earlier = markerFileName(source);
+    const FileFault old = readMarkerFile(earlier, text);
+    if (old == FileFault::missing) return fault;
+    name = earlier;
+    return old;
+}
+
 bool writeMarkerFile(const std::string& name, const std::string& text) {
     // Through the writing door: a fresh file beside the marker, renamed over its name.
     return !name.empty() && writeFileText(name, text, nullptr, LinkAtTarget::replace, ".korvex_marker");

@@ -1,6 +1,8 @@
 #include "pages/common/msa_final.h"
 
+#include "pages/common/kept_results.h"
 #include "project/project_file.h"
+#include "shell/pages.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
 
@@ -19,6 +21,12 @@
 namespace {
 
 std::string rootOf(const std::string& name) { return cutExtension(name); }
+
+// "Error writing to file: <name>", with the system's words for the failure where there are some
+// ("No space left on device").
+std::string writeError(const std::string& name, const ReplacingFile& out) {
+    return "Error writing to file: " + name + (out.error().empty() ? std::string() : " (" + out.error() + ")");
+}
 
 // One file copied into a new file beside `to` (the kernel's copy where it can, else in parts),
 // checked to hold as many bytes as the source, with the source's permissions; committed later by
@@ -58,9 +66,13 @@ bool copyToTemporary(const std::string& from, ReplacingFile& out, const std::str
             buffer.resize(std::size_t{1} << 20);
         }
         const std::int64_t n = in.readSome(buffer.data(), buffer.size(), done);
-        if (n <= 0) break;
+        if (n < 0) {
+            error = "Error reading file: " + from;
+            return false;
+        }
+        if (n == 0) break;
         if (!out.write(buffer.data(), static_cast<std::size_t>(n))) {
-            error = "Error writing to file: " + to + " (" + out.error() + ")";
+            error = writeError(to, out);
             return false;
         }
         done += n;
@@ -120,12 +132,13 @@ bool msaCopyPair(const std::string& source, const std::string& destination, std:
     if (!copyToTemporary(from + ".hed", header, to + ".hed", error)) return false;
     ReplacingFile data(to + ".img", LinkAtTarget::replace, ".korvex_copy");
     if (!copyToTemporary(from + ".img", data, to + ".img", error)) return false;
+    // A file system that writes on closing reports a full disk here.
     if (!data.commit()) {
-        error = "Error writing to file: " + to + ".img";
+        error = writeError(to + ".img", data);
         return false;
     }
     if (!header.commit()) {
-        error = "Error writing to file: " + to + ".hed";
+        error = writeError(to + ".hed", header);
         return false;
     }
     return true;
@@ -155,4 +168,24 @@ std::string msaUseAllText(bool remove, bool align, const std::string& source, co
                           : align ? "Aligned class averages copied to the extracted final class\naverages file\n"
                                   : "Class averages copied to the extracted final class averages file\n";
     return "\n\n" + rule + "\n" + "\n" + message + "\n" + source + " => " + finalName + "\n" + "\n" + rule + "\n\n";
+}
+
+const std::vector<std::string>& msaResultKeys() {
+    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
+                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
+                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
+    return keys;
+}
+
+std::string msaNumberRefusal(const std::string& projectFile, int page, const std::string& number,
+                             const std::string& runPrefix) {
+    // the MSA pages: the first one, the refinement's and the aligned particles'
+    std::vector<int> others;
+    for (const int p : {14, 18, 20})
+        if (p != page) others.push_back(p);
+    std::string name;
+    const int owner = keptResultsUnder(projectFile, others, msaResultKeys(), runPrefix + "_", name);
+    if (owner == 0) return {};
+    return "MSA number " + number + " is taken: the page \"" + PLabel[owner] + "\" keeps its results under it (" +
+           shownValue(name) + ").\nA run with this number would replace them.\nPlease give this MSA another number.";
 }

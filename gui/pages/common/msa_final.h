@@ -35,3 +35,13 @@ bool msaHandOver(const std::string& projectFile, const std::string& finalName);
 // The hand-over keys 0430 and 0440 removed: a new classification has no final class averages yet,
 // and the 3D pages must not take an earlier one's.
 void msaDropHandOver(const std::string& projectFile);
+
+// The result keys every MSA page writes, of which each keeps its own copies.
+const std::vector<std::string>& msaResultKeys();
+
+// The refusal of MSA number `number` on MSA page `page` (its runs type the prefix `runPrefix`, the
+// project prefix with the page's name part and the number): the alert when another MSA page's kept
+// results are files of that prefix, which the run or its final class averages would replace; empty
+// when the number is free.
+std::string msaNumberRefusal(const std::string& projectFile, int page, const std::string& number,
+                             const std::string& runPrefix);

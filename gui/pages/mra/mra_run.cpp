@@ -101,11 +101,11 @@ bool alignmentResults(const MraRunPort& port) {
     return true;
 }
 
-// The marks of the marker `file`; false, with the alert naming the file and the reason, when it
-// cannot be read.
-bool readMarks(const std::string& file, std::vector<int>& marks) {
-    std::string text;
-    if (const FileFault fault = readMarkerFile(file, text); fault != FileFault::none) {
+// The marks the page kept of the class averages `source`; false, with the alert naming the file
+// and the reason, when they cannot be read.
+bool readMarks(const std::string& source, std::vector<int>& marks) {
+    std::string file, text;
+    if (const FileFault fault = readKeptMarks(source, MraState::kPage, file, text); fault != FileFault::none) {
         dialogs().alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(file)
                                                     : markerReadAlert(file, fault));
         return false;
@@ -149,6 +149,9 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
     const std::string prefix = iPrefix;
     const std::string references = mraReferencesName(prefix, port.defaults, s.alignmentNumber);
     const std::string plt = mraPltFile(s.classAveragesFile);
+    const std::string keptPlt = keptMarkerFileName(s.classAveragesFile, MraState::kPage);
+    std::unique_ptr<RunMarkerFile> runMarker;   // plintor's marker, gone with the press
+    std::string marksText;
 
     if (b == MraButton::generate) {
         steps.check = [&] {
@@ -190,7 +193,9 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
                 return false;
             }
             // plintor must not copy an older list: a marker file that cannot be written stops here.
-            if (!writeMarkerFile(plt, mraPltText(*marks))) {
+            marksText = mraPltText(*marks);
+            runMarker = std::make_unique<RunMarkerFile>(plt);
+            if (!runMarker->write(marksText)) {
                 dialogs().alert("Error opening file: " + plt);
                 return false;
             }
@@ -211,6 +216,8 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
                 return AfterRun::fail;
             }
             s.referencesFile = references;
+            // the marks of the page's Load, under its own name
+            if (!writeMarkerFile(keptPlt, marksText)) dialogs().alert("Error writing to file: " + keptPlt);
             call(port.refresh);
             if (port.focus) port.focus(MraFocus::references);
             return AfterRun::next;
@@ -225,7 +232,7 @@ bool mraRun(const MraRunPort& port, MraButton b, bool loadOnly, const RunService
         steps.show = [&] {
             if (loadOnly) {
                 std::vector<int> marks;
-                if (!readMarks(plt, marks) || marks.empty()) return false;
+                if (!readMarks(s.classAveragesFile, marks) || marks.empty()) return false;
                 return port.restoreMarks ? port.restoreMarks(marks) : false;
             }
             writeProjectFile(projectFile, kMraOptionKey, "CLASS_AVERAGES");

@@ -125,6 +125,15 @@ struct Run {
         for (const auto& row : rows) setOutput(row.field, existingPair(row.key));
     }
 
+    // No run of this page's number replaces the files another MSA page keeps as its results;
+    // false after the alert.
+    bool numberFree() const {
+        const std::string refusal = msaNumberRefusal(projectFile, port.page, number(), iPrefix + msaRunAppendix(number()));
+        if (refusal.empty()) return true;
+        alert(refusal);
+        return false;
+    }
+
     // The page's press: a failed press of the refinement page removes its run name, so that the
     // page can no longer be loaded (not after the band-pass); its parameters stay. A press that
     // ended without results on the aligned-particles page no longer holds the page.
@@ -139,6 +148,8 @@ struct Run {
             };
         // The page's files carry its MSA number, so that no other MSA page's run replaces them.
         for (ProgramStep& program : steps.programs) program.prefixAppendix = msaRunAppendix(number());
+        if (!loadOnly)
+            steps.check = [this, own = std::move(steps.check)] { return numberFree() && (!own || own()); };
         const Replay replay(port.page, loadOnly);
         return runPageCycle(steps, button, loadOnly, services);
     }
@@ -214,10 +225,7 @@ bool handOver(const Run& run, const std::string& finalName) {
 namespace msarun {
 
 const std::vector<std::string>& resultKeys() {
-    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
-                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
-                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
-    return keys;
+    return msaResultKeys();
 }
 
 void showLiveEigenimages(const MsaPagePort& port) {
@@ -474,10 +482,12 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
     const Run run{port, services};
     auto src = std::make_shared<FinalSource>();
     auto marker = std::make_shared<std::string>();
+    auto text = std::make_shared<std::string>();
+    std::shared_ptr<RunMarkerFile> runMarker;   // the run's marker, gone with the press
     const std::string finalName = msaFinalName(iPrefix, run.number(), brenvikValues());
 
     PageRunSteps steps;
-    steps.check = [=, &run] {
+    steps.check = [=, &run, &runMarker] {
         if (!finalSource(run, *src)) return false;
         const std::optional<std::vector<int>> marks = marksOf(run, *src);
         if (!marks) return false;
@@ -488,7 +498,9 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
             return false;
         }
         // plintor would copy the images of an older list
-        if (!writeMarkerFile(*marker, msaMarkerText(*marks))) {
+        *text = msaMarkerText(*marks);
+        runMarker = std::make_shared<RunMarkerFile>(*marker);
+        if (!runMarker->write(*text)) {
             run.alert("Error opening file: " + *marker);
             return false;
         }
@@ -514,7 +526,13 @@ bool extract(const MsaPagePort& port, const RunButtonPort& button, bool loadOnly
         const std::string source = run.port.refinement ? run.existingPair(finalSourceKey(run.port).key) : std::string();
         if (!source.empty()) removeMarkerFile(markerFileName(source));
     };
-    steps.store = [&run] { return run.port.dump && run.port.dump("extractParticles"); };
+    steps.store = [=, &run] {
+        if (!run.port.dump || !run.port.dump("extractParticles")) return false;
+        // the marks of the page's Load, under its own name
+        const std::string kept = keptMarkerFileName(src->name, run.port.page);
+        if (!writeMarkerFile(kept, *text)) run.alert("Error writing to file: " + kept);
+        return true;
+    };
     steps.show = [=, &run] {
         // no keys for a final pair that is not there
         if (!korvexFileExists(finalName)) {
@@ -534,6 +552,7 @@ bool useAll(const MsaPagePort& port, bool loadOnly, const RunServices& services)
     const Run run{port, services};
     const Replay replay(port.page, loadOnly);
     FinalSource src;
+    if (!loadOnly && !run.numberFree()) return false;
     if (!finalSource(run, src)) return false;
     const std::string finalName = msaFinalName(iPrefix, run.number(), brenvikValues());
     run.setOutput(MsaOutput::final, "");
@@ -559,9 +578,8 @@ bool loadExtracted(const MsaPagePort& port, const RunServices& services) {
     FinalSource src;
     if (!finalSource(run, src)) return false;
     if (!marksOf(run, src)) return false;
-    const std::string marker = markerFileName(src.name);
-    std::string text;
-    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+    std::string marker, text;
+    if (const FileFault fault = readKeptMarks(src.name, port.page, marker, text); fault != FileFault::none) {
         run.alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(marker)
                                               : markerReadAlert(marker, fault));
         return false;

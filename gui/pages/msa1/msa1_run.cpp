@@ -508,17 +508,25 @@ bool Runs::extract(const RunButtonPort& button, bool loadOnly) const {
     });
     plintor.head = false;
     plintor.recorded = false;   // runs at once in every run mode
+    // the run's marker, gone with the press
+    auto runMarker = std::make_shared<std::unique_ptr<RunMarkerFile>>();
     plintor.before = [=, this](const PressState&) {
-        const std::string marker = markerFileName(*source);
-        if (!writeMarkerFile(marker, msaMarkerText(*marks))) {
-            alert("Error opening file: " + marker);
+        *runMarker = std::make_unique<RunMarkerFile>(markerFileName(*source));
+        if (!(*runMarker)->write(msaMarkerText(*marks))) {
+            alert("Error opening file: " + (*runMarker)->name());
             return false;
         }
         return true;
     };
     steps.programs = {plintor};
     steps.abort = [=] { removeMarkerFile(markerFileName(*source)); };
-    steps.store = [this] { return port.dump && port.dump("extractParticles"); };
+    steps.store = [=, this] {
+        if (!port.dump || !port.dump("extractParticles")) return false;
+        // the marks of the page's Load, under its own name
+        const std::string kept = keptMarkerFileName(*source, kPage);
+        if (!writeMarkerFile(kept, msaMarkerText(*marks))) alert("Error writing to file: " + kept);
+        return true;
+    };
     steps.show = [=, this] {
         setOutput(Msa1Output::final, finalName);
         if (!handOver(finalName)) return false;
@@ -536,12 +544,7 @@ bool Runs::extract(const RunButtonPort& button, bool loadOnly) const {
 
 }  // namespace
 
-const std::vector<std::string>& msa1ResultKeys() {
-    static const std::vector<std::string> keys = {"0320_LAST_PARTICLES_MOVED", "0340_LAST_EIGENIMAGES",
-                                                  "0350_LAST_CLASSUMS_ALL",    "0360_LAST_CLASSUMS_ALIGNED",
-                                                  "0370_LAST_CLASSUMS_GOOD",   "0375_LAST_CLASSUMS_FILT"};
-    return keys;
-}
+const std::vector<std::string>& msa1ResultKeys() { return msaResultKeys(); }
 
 bool msa1RunAll(const Msa1PagePort& port, bool reclassify, const RunButtonPort& button, bool loadOnly,
                 const RunServices& services) {
@@ -599,9 +602,8 @@ bool msa1LoadExtracted(const Msa1PagePort& port, const RunServices& services) {
         runs.alert("INTERNAL ERROR: Gallery not accessible.\n");
         return false;
     }
-    const std::string marker = markerFileName(source);
-    std::string text;
-    if (const FileFault fault = readMarkerFile(marker, text); fault != FileFault::none) {
+    std::string marker, text;
+    if (const FileFault fault = readKeptMarks(source, kPage, marker, text); fault != FileFault::none) {
         runs.alert(fault == FileFault::missing ? "The marker plt file does not exist:\n" + shownValue(marker)
                                                : markerReadAlert(marker, fault));
         return false;

@@ -289,8 +289,11 @@ def page19(w):
     run_to(w, "0400_MRA_REF_OPTION", "CLASS_AVERAGES")
     refs = w.keys()["0410_LAST_REFERENCES"]
     frame.check_pair(w.work / refs, len(marked), (box, box))
-    marks = (w.work / (w.keys()["0380_LAST_CLASSUMS_FINAL"] + ".plt")).read_text().split()
+    # the page keeps its marks under a name of its own; plintor's marker went with its run
+    final = w.keys()["0380_LAST_CLASSUMS_FINAL"]
+    marks = (w.work / (final + ".page19.plt")).read_text().split()
     assert marks == ["1", "2"], marks
+    assert not (w.work / (final + ".plt")).exists()
     w.shot("Multi-Reference Alignment", "references extracted")
     w.click(P19_RUN)
     run_to(w, "PAGE_19_045_runButtonName", "MRA-RUN-SelectClassAverages")

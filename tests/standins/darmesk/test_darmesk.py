@@ -173,3 +173,13 @@ def test_random_startup_refuses_what_does_not_fit(work, answers, message):
     r = run(work, answers)
     assert r.status == 1
     assert "**ERROR" in r.out and message in r.out
+
+
+def test_random_startup_names_its_outputs_after_the_prefix_and_an_underscore(work):
+    """As every other program of the work flow names them: "<prefix>_…", the iterations too."""
+    (work / ".standin_darmesk.ctl").write_text("ROUNDS: 2\n")
+    r = run(work, startup(True, refine="YES"))
+    assert r.status == 0, r.out
+    made = sorted(p.stem for p in work.glob("*.hed") if p.stem != "cls")
+    assert made and all(m.startswith("run_") for m in made), made
+    assert sr.project_keys(work / "proj")["0460_LAST_3D_STARTUP"] == "run_startup_3d"

@@ -100,11 +100,15 @@ def test_two_rounds_make_an_iteration_and_ask_to_delete_the_previous_one(work):
     assert r.status == 0, r.out
     text = (work / "proj").read_text().splitlines()
     deletes = [l.split(": ", 1)[1] for l in text if l.startswith("9000_DELETE:")]
-    assert deletes == ["runrefine_iter7_3d", "runrefine_iter7_repro", "runrefine_iter7_surf"]
+    assert deletes == ["run_refine_iter7_3d", "run_refine_iter7_repro", "run_refine_iter7_surf"]
     keys = sr.project_keys(work / "proj")
-    assert keys["6000_LAST_3D"] == "runrefine_iter8_3d" and keys["0450_LAST_NUMBER_3D"] == "8"
-    assert all((work / f"runrefine_iter{i}_surf.hed").exists() for i in (7, 8))
-    assert not (work / "runrefine_iter9_3d.hed").exists()
+    assert keys["6000_LAST_3D"] == "run_refine_iter8_3d" and keys["0450_LAST_NUMBER_3D"] == "8"
+    assert all((work / f"run_refine_iter{i}_surf.hed").exists() for i in (7, 8))
+    assert not (work / "run_refine_iter9_3d.hed").exists()
+    # every output named "<prefix>_…", as every other program of the work flow names them
+    made = sorted(p.stem for p in work.glob("*.hed") if p.stem not in ("cls", "vols"))
+    assert made and all(m.startswith("run_") for m in made), made
+    assert keys["0490_LAST_3D"] == "run_refine_3d"
 
 
 def write_volume_file(work, name, sections, per_volume, volumes, group=1, side=16):

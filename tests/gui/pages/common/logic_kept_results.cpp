@@ -4,6 +4,7 @@
 #include "../../viewers/pair_fixture.h"
 #include "open_counter.h"
 #include "pages/common/kept_results.h"
+#include "pages/common/msa_final.h"
 #include "project/project_file.h"
 
 using namespace gl_test;
@@ -113,3 +114,28 @@ TEST_F(KeptResults, APageKeepsThePairItShowedAndANewRunDropsIt) {
 }
 
 }  // namespace
+
+// An MSA number is refused on one MSA page while another keeps results under it: files of the
+// run's prefix that are still as that page kept them. A longer number with the same digits in front,
+// the page's own results and results rewritten since leave it free.
+TEST_F(KeptResults, AnMsaNumberIsTakenWhileAnotherMsaPageKeepsResultsUnderIt) {
+    pair("P_msa3_classums_all", 4, 8);
+    pair("P_msa3_eigenimages", 3, 8);
+    writeProjectFile("proj", "0340_LAST_EIGENIMAGES", "P_msa3_eigenimages");
+    writeProjectFile("proj", "0350_LAST_CLASSUMS_ALL", "P_msa3_classums_all");
+    ASSERT_TRUE(keepResults("proj", 18, msaResultKeys()));
+    const std::string refusal = msaNumberRefusal("proj", 20, "3", "P_msa3");
+    EXPECT_EQ(refusal, "MSA number 3 is taken: the page \"MSA and Classification \u2013 Refinement\" keeps its results "
+                       "under it (P_msa3_eigenimages).\nA run with this number would replace them.\n"
+                       "Please give this MSA another number.");
+    EXPECT_EQ(msaNumberRefusal("proj", 14, "3", "P_msa3"), refusal);
+    const struct {
+        int page;
+        const char *number, *prefix;
+    } free[] = {{18, "3", "P_msa3"}, {20, "4", "P_msa4"}, {20, "31", "P_msa31"}, {20, "3", "Q_msa3"}};
+    for (const auto& f : free) EXPECT_EQ(msaNumberRefusal("proj", f.page, f.number, f.prefix), "") << f.page << f.prefix;
+    // the results rewritten by a later run are no longer the page's: the number is free again
+    pair("P_msa3_classums_all", 4, 8, 7);
+    pair("P_msa3_eigenimages", 3, 8, 7);
+    EXPECT_EQ(msaNumberRefusal("proj", 20, "3", "P_msa3"), "");
+}

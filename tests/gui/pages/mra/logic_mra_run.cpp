@@ -102,6 +102,7 @@ protected:
                 writeProjectFile(projectFile, "0310_LAST_PARTICLES_ALIGNED", "P_mra_aligned_2");
                 writeProjectFile(projectFile, "0320_LAST_PARTICLES_MOVED", "P_mra_2");
             } else if (!succeedsWithoutOutput) {
+                markerAtRun = slurp(dir / l.answers[5]);
                 pair(l.answers[3]);
             }
             return true;
@@ -128,6 +129,7 @@ protected:
     std::vector<int> restored;
     int jobId = 0, choice = 0;
     bool succeeds = true, running = false, leaveResults = true, succeedsWithoutOutput = false;
+    std::string markerAtRun;   // the marker plintor was given, as it read it
 };
 
 }  // namespace
@@ -181,9 +183,19 @@ TEST_F(MraRun19, GenerationRefusalsAndJobModes) {
 TEST_F(MraRun19, ExtractionWritesMarksInMarkingOrderAndRunsPlintorAtOnce) {
     defaults.OUT_MRAREF_SUFFIX = "";
     jobId = 7;   // plintor is never recorded into a job
+    // the marks another page keeps of the same class averages under the marker's name
+    spit(dir / "classes.plt", "1\n3\n");
     ASSERT_TRUE(run(MraButton::extract));
-    EXPECT_EQ(slurp(dir / "classes.plt"), "9\n4\n12\n");
+    EXPECT_EQ(markerAtRun, "9\n4\n12\n");
     EXPECT_EQ(answers, (Strings{"2D_IMAGES", "EXTRACT", "classes", "P_2", "PLT_FILE", "classes.plt", "*"}));
+    // the page keeps its marks under its own name; the other page's are back as they were
+    EXPECT_EQ(slurp(dir / "classes.page19.plt"), "9\n4\n12\n");
+    EXPECT_EQ(slurp(dir / "classes.plt"), "1\n3\n");
+    // where nothing was, the run's marker goes with the run
+    std::filesystem::remove(dir / "classes.plt");
+    ASSERT_TRUE(run(MraButton::extract));
+    EXPECT_EQ(markerAtRun, "9\n4\n12\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "classes.plt"));
     EXPECT_FALSE(has("trailer"));
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_045_runButtonName"), "extractClassAverages");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_19_006_referencesFile"), "P_2");
@@ -264,7 +276,7 @@ TEST_F(MraRun19, LoadReplaysWithoutStartingAnything) {
     s.fromVolume = true;
     ASSERT_TRUE(run(MraButton::align));
     marks = std::vector<int>{9, 4, 12};
-    ASSERT_TRUE(run(MraButton::extract, false));   // leaves classes.plt
+    ASSERT_TRUE(run(MraButton::extract, false));   // leaves classes.page19.plt
     s.source = MraSource::file;
     s.fromVolume = true;
     s.fromClassAverages = false;
@@ -297,16 +309,16 @@ TEST_F(MraRun19, LoadReplaysWithoutStartingAnything) {
     // alert naming the file and what is wrong with it.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
     const std::map<placed::Kind, const char*> reasons = {
-        {placed::Kind::fifo, "classes.plt: not a regular file"},
-        {placed::Kind::devZero, "classes.plt: not a regular file"},
-        {placed::Kind::directory, "classes.plt: not a regular file"},
-        {placed::Kind::sparse, "classes.plt: too large"},
-        {placed::Kind::longLine, "classes.plt: too large"},
-        {placed::Kind::unreadable, "classes.plt: not readable"},
+        {placed::Kind::fifo, "classes.page19.plt: not a regular file"},
+        {placed::Kind::devZero, "classes.page19.plt: not a regular file"},
+        {placed::Kind::directory, "classes.page19.plt: not a regular file"},
+        {placed::Kind::sparse, "classes.page19.plt: too large"},
+        {placed::Kind::longLine, "classes.page19.plt: too large"},
+        {placed::Kind::unreadable, "classes.page19.plt: not readable"},
     };
     for (const placed::Placed& p : placed::kAll) {
         SCOPED_TRACE(p.what);
-        placed::place((dir / "classes.plt").string(), p.kind);
+        placed::place((dir / "classes.page19.plt").string(), p.kind);
         EXPECT_EQ(placed::watched(10, [&] {
                       if (p.kind == placed::Kind::unreadable && !placed::asNobody()) return 9;
                       dialog.alerts.clear();
@@ -316,10 +328,15 @@ TEST_F(MraRun19, LoadReplaysWithoutStartingAnything) {
                   }),
                   0);
     }
-    fs::remove_all(dir / "classes.plt");
+    fs::remove_all(dir / "classes.page19.plt");
     dialog.alerts.clear();
     EXPECT_FALSE(loadPage(mraPageLoad(port(), services())));
-    EXPECT_EQ(dialog.alerts, Strings{"The marker plt file does not exist:\nclasses.plt"});
+    EXPECT_EQ(dialog.alerts, Strings{"The marker plt file does not exist:\nclasses.page19.plt"});
+    // a project stored before the page kept its own marks: the source's marker
+    spit(dir / "classes.plt", "4\n12\n");
+    restored.clear();
+    ASSERT_TRUE(loadPage(mraPageLoad(port(), services())));
+    EXPECT_EQ(restored, (std::vector<int>{4, 12}));
     // An unknown word fails.
     writeProjectFile(projectFile, "PAGE_19_045_runButtonName", "somethingElse");
     EXPECT_FALSE(loadPage(mraPageLoad(port(), services())));

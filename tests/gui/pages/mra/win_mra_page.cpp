@@ -329,10 +329,12 @@ TEST_F(MraPageTest, ExtractionOfMarkedClassAveragesThroughPlintor) {
     ASSERT_NE(g, nullptr);
     g->markedLocations = {9, 4, 12};
     ASSERT_TRUE(press(middle->extractButton));
-    std::ifstream plt("classes.plt");
+    // the page's marks under its own name; plintor's marker went with its run
+    std::ifstream plt("classes.page19.plt");
     std::stringstream text;
     text << plt.rdbuf();
     EXPECT_EQ(text.str(), "9\n4\n12\n");
+    EXPECT_FALSE(fs::exists("classes.plt"));
     const auto runs = pagetest::standinAnswers("plintor");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0], (Strings{"2D_IMAGES", "EXTRACT", "classes", "P_mraref_2", "PLT_FILE", "classes.plt"}));

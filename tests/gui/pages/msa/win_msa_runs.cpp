@@ -350,6 +350,48 @@ TEST_F(MsaRunsWindow, AbortStopsBrenvikAndTheWatcher) {
     EXPECT_EQ(pagetest::pageLines(projectFile, 18).size(), 47u);   // the parameters stay
 }
 
+// The aligned-particles page given the MSA number the refinement page keeps its results under:
+// its Run all is refused with the alert before anything runs, and every file of that number stays
+// as it was; another number runs.
+TEST_F(MsaRunsWindow, AnMsaNumberTheOtherMsaPageKeepsResultsUnderIsRefused) {
+    MsaParameterPane* m = show(18);
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    type(m->msaClassificationNumberBox->spinner(), "3");
+    clickRunAll(m);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << lastAlert() << printOut(18);
+    const auto files = [] {
+        std::map<std::string, std::pair<std::filesystem::file_time_type, std::uintmax_t>> f;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename().string().rfind("run_msa3_", 0) == 0)
+                f[e.path().filename().string()] = {e.last_write_time(), e.file_size()};
+        return f;
+    };
+    const auto before = files();
+    ASSERT_GE(before.size(), 6u);   // the pairs of the moved particles, the eigenimages, the class averages …
+    m = show(20);
+    toggle(m, m->classAveragesRemoveButton, false);
+    toggle(m, m->bandpassFilterClassAveragesButton, false);
+    type(m->msaClassificationNumberBox->spinner(), "3");
+    dialogs_.alerts.clear();
+    clickRunAll(m);
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(lastAlert().rfind("MSA number 3 is taken: the page \"MSA and Classification \u2013 Refinement\" keeps its "
+                                "results under it (run_msa3_",
+                                0),
+              0u)
+        << lastAlert();
+    EXPECT_EQ(pagetest::standinAnswers("brenvik").size(), 1u);
+    EXPECT_EQ(files(), before);
+    EXPECT_STREQ(m->msaClassificationRunAllButton->label(), "Run all");
+    type(m->msaClassificationNumberBox->spinner(), "4");
+    dialogs_.alerts.clear();
+    clickRunAll(m);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << lastAlert();
+    EXPECT_EQ(pagetest::standinAnswers("brenvik").size(), 2u);
+    EXPECT_EQ(files(), before);
+}
+
 TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     MsaParameterPane* m = show(18);
     MsaFilePane* l = msaAndClassificationLeftBox;
@@ -385,10 +427,12 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(readProjectFile(projectFile, "0380_LAST_CLASSUMS_FINAL"), "");
     marks->markedLocations = {15, 2, 7};
     ASSERT_TRUE(msaExtractRun(18, r->selectButton, false)) << lastAlert();
-    std::ifstream markerFile(all + ".plt");
+    // the page's marks under its own name; plintor's marker went with its run
+    std::ifstream markerFile(all + ".page18.plt");
     std::stringstream markerText;
     markerText << markerFile.rdbuf();
     EXPECT_EQ(markerText.str(), "2\n7\n15\n");
+    EXPECT_FALSE(std::filesystem::exists(all + ".plt"));
     const auto plintor = pagetest::standinAnswers("plintor");
     ASSERT_EQ(plintor.size(), 1u);
     EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", all, finalName, "PLT_FILE", all + ".plt"}));
@@ -397,11 +441,14 @@ TEST_F(MsaRunsWindow, UseAllAndExtractionHandTheFinalClassAveragesOver) {
     EXPECT_EQ(galleryIn(r->extractedClassAveragesTab)->title, "Extracted final class averages");
     EXPECT_STREQ(r->selectButton->label(), "Extract selected\nclass averages");
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_18_047_runButtonName"), "extractParticles");
-    // the restore brings the marks back in the file's order and starts nothing
+    // the restore brings the marks back in the file's order and starts nothing, whatever marks
+    // another page's extraction from the same class averages gave plintor since
+    std::ofstream(all + ".plt") << "4\n";
     marks->markedLocations.clear();
     ASSERT_TRUE(msaLoadExtracted(18)) << lastAlert();
     EXPECT_EQ(marks->markedLocations, (std::vector<int>{2, 7, 15}));
     EXPECT_EQ(pagetest::standinRunCount("plintor"), 1);
+    std::remove((all + ".plt").c_str());
 
     // the extraction's Abort: the marker file goes, the label comes back
     std::ofstream(".standin_plintor.ctl") << "WAIT: 20\n";

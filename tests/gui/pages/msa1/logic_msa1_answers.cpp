@@ -1,14 +1,18 @@
 // The first MSA page's runs as data: the answers of the main run, the refinement, the removal and
 // the band-pass as tables of cases, the class averages each run takes, the marker file, the copy of
 // "Use all" and the hand-over keys.
+#include "../../shell/logic_utilities_support.h"
 #include "pages/msa1/msa1_answers.h"
 #include "project/project_file.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,3 +295,20 @@ TEST_F(Msa1Files, HandOverKeysAndTheFallBackOfAnEmptyName) {
 }
 
 }  // namespace
+// A disk that takes no more: "Use all" names the file and the system's words for the failure (a
+// file size limit stands in for a full disk), and leaves no temporary file.
+TEST_F(Msa1Files, UseAllThatCannotWriteSaysWhy) {
+    pair("cls");
+    const int status = gl_test::inChild([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim {2048, 2048};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        std::string error;
+        if (msaCopyPair("cls", "final", error)) return 1;
+        return error == "Error writing to file: final.img (" + std::string(std::strerror(EFBIG)) + ")" ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(".")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);
+}

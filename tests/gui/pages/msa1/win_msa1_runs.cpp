@@ -257,7 +257,9 @@ TEST_F(Msa1RunTest, ExtractionWritesTheMarkerRunsPlintorAndLoadRestoresTheMarks)
     all->markedLocations = {12, 3, 7};
     ASSERT_TRUE(KorvexFirstMSAandClassificationExtractParticlesRun(right->selectButton, false))
         << (dialogs_.alerts.empty() ? printOut() : dialogs_.alerts.back());
-    EXPECT_EQ(slurp("run_first_msa_classums_all.plt"), "3\n7\n12\n");
+    // the page's marks under its own name; plintor's marker went with its run
+    EXPECT_EQ(slurp("run_first_msa_classums_all.page14.plt"), "3\n7\n12\n");
+    EXPECT_FALSE(fs::exists("run_first_msa_classums_all.plt"));
     const auto plintor = pagetest::standinAnswers("plintor");
     ASSERT_EQ(plintor.size(), 1u);
     EXPECT_EQ(plintor[0], (std::vector<std::string>{"2D_IMAGES", "EXTRACT", "run_first_msa_classums_all", finalName(), "PLT_FILE",

@@ -117,7 +117,7 @@ TEST_F(RefineCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     ASSERT_TRUE(pressLoad()) << pagetest::panelText(panel);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // the pairs the Load shows: the refined volumes, their re-projections and surface views
-    const std::vector<std::string> shown = {"runrefine_3d", "runrefine_repro", "runrefine_surf"};
+    const std::vector<std::string> shown = {"run_refine_3d", "run_refine_repro", "run_refine_surf"};
     const auto named = pagetest::namedPairs(projectFile, {"cls", "vols"});
     for (const std::string& pair : shown) {
         ASSERT_NE(std::find(named.begin(), named.end(), pair), named.end()) << pair;

@@ -369,7 +369,7 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
             l->sections |= l->r->sectionsTab->children() > 0;
             l->reprojections |= l->r->reprojectionsTab->children() > 0;
             l->surfaces |= l->r->surfaceViewsTab->children() > 0;
-            if (fs::exists("runrefine_iter2_3d.hed") && !fs::exists("runrefine_iter1_3d.hed")) l->superseded = true;
+            if (fs::exists("run_refine_iter2_3d.hed") && !fs::exists("run_refine_iter1_3d.hed")) l->superseded = true;
             Fl::repeat_timeout(0.05, tick, data);
         }
     } look{right};
@@ -387,7 +387,7 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
     EXPECT_FALSE(anyWatcherArmed(right));
     for (const char* key : {"6000_LAST_3D", "6030_LAST_3D_REPRO", "6040_LAST_3D_SURFACE", "9000_DELETE"})
         EXPECT_EQ(readProjectFile(projectFile, key), "") << key;
-    EXPECT_FALSE(fs::exists("runrefine_iter2_3d.hed"));
+    EXPECT_FALSE(fs::exists("run_refine_iter2_3d.hed"));
     EXPECT_TRUE(fs::exists("foreign.hed"));
     EXPECT_NE(text(panel).find("Image file left in place: foreign"), std::string::npos);
     const std::vector<std::string> a = lastAnswers();
@@ -404,7 +404,7 @@ TEST_F(RefineRunTest, ALiveRunFollowsEachIterationAndLeavesOnlyItsResults) {
     KorvexGallery* reprojections = gallery(right->reprojectionsTab);
     ASSERT_TRUE(classAverages && reprojections);
     EXPECT_EQ(classAverages->linkedGalleries, std::vector<KorvexGallery*>{reprojections});
-    EXPECT_EQ(left->outputReprojectionsFile->input->value(), std::string("runrefine_repro"));
+    EXPECT_EQ(left->outputReprojectionsFile->input->value(), std::string("run_refine_repro"));
     // Three volumes: one gallery each, the counters following each other.
     ASSERT_EQ(threeDReconstruction3DVolumeGallery.size(), 3u);
     EXPECT_EQ(threeDReconstruction3DVolumeGallery[1]->locationOffset, -16);
@@ -600,7 +600,7 @@ TEST_F(RefineRunTest, RecalculationsRewriteTheSurfaceViewsAndALoadReplaysThem) {
     const std::vector<std::string> a = lastAnswers();
     ASSERT_EQ(a.size(), 13u);
     EXPECT_EQ(a[3], "MASK_AND_SURFACE_ONLY");
-    EXPECT_EQ(a[4], "runrefine_raw");
+    EXPECT_EQ(a[4], "run_refine_raw");
     EXPECT_EQ(a[7], "0.05");   // the group's band-pass low cut
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_17_057_runButtonName"), "maskAndSurfaceViewsRun");
     EXPECT_EQ(right->surfaceViewsTab->children(), 1);

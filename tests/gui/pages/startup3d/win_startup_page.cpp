@@ -344,7 +344,7 @@ struct LiveLook {
         l->sectionsSeen |= has;
         l->reprojectionsSeen |= l->right->reprojectionsTab->children() > 0;
         l->surfacesSeen |= l->right->surfaceViewsTab->children() > 0;
-        if (fs::exists("runiter2_3d.hed") && !fs::exists("runiter1_3d.hed")) l->firstIterationGone = true;
+        if (fs::exists("run_iter2_3d.hed") && !fs::exists("run_iter1_3d.hed")) l->firstIterationGone = true;
         Fl::repeat_timeout(0.05, look, data);
     }
 };
@@ -395,8 +395,8 @@ TEST_F(StartupRunTest, ALiveRefinedRunShowsEachRoundAndLeavesOnlyItsResults) {
     EXPECT_FALSE(anyWatcherArmed(right));
     for (const char* key : {"6000_LAST_3D", "6030_LAST_3D_REPRO", "6040_LAST_3D_SURFACE", "9000_DELETE"})
         EXPECT_EQ(readProjectFile(projectFile, key), "") << key;
-    EXPECT_FALSE(fs::exists("runiter2_3d.hed"));
-    EXPECT_FALSE(fs::exists("runiter1_repro.hed"));
+    EXPECT_FALSE(fs::exists("run_iter2_3d.hed"));
+    EXPECT_FALSE(fs::exists("run_iter1_repro.hed"));
     EXPECT_TRUE(fs::exists("foreign.hed"));
     EXPECT_NE(slurp(".standin_darmesk.log").find("@RUN"), std::string::npos);
     EXPECT_NE(panel->buffer()->text() ? std::string(panel->buffer()->text()).find("Image file left in place: foreign")
@@ -497,8 +497,8 @@ TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInput
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0], "Error opening 3D volume file: ");
     ASSERT_TRUE(runAll());
-    ASSERT_TRUE(fs::exists("runstartup_surf.img"));
-    const auto before = fs::last_write_time("runstartup_surf.img");
+    ASSERT_TRUE(fs::exists("run_startup_surf.img"));
+    const auto before = fs::last_write_time("run_startup_surf.img");
     writeProjectFile(projectFile, "0492_LAST_3D_FILTERED", "kept");
     toggle(middle->multiple3DStartup.filterHFCutButton, false);
     dialogs_.alerts.clear();
@@ -509,11 +509,11 @@ TEST_F(StartupRunTest, RecalculationsRewriteTheSurfaceViewsAndReportMissingInput
     EXPECT_EQ(readProjectFile(projectFile, "PAGE_16_061_runButtonName"), "maskAndSurfaceViewsRun");
     EXPECT_EQ(right->surfaceViewsTab->children(), 1);
     EXPECT_STREQ(middle->threeDReRunMenuButton->label(), "Re-run starting with ...");
-    EXPECT_GE(fs::last_write_time("runstartup_surf.img"), before);
+    EXPECT_GE(fs::last_write_time("run_startup_surf.img"), before);
     const std::vector<std::string> a = lastAnswers();
     ASSERT_EQ(a.size(), 13u);   // the closing "*" is not an answer of the transcript
     EXPECT_EQ(a[3], "MASK_AND_SURFACE_ONLY");
-    EXPECT_EQ(a[4], "runstartup_raw");
+    EXPECT_EQ(a[4], "run_startup_raw");
     // The filter recalculation now misses the filtered volume.
     dialogs_.alerts.clear();
     EXPECT_FALSE(Korvex3DReconstructionStartUpRecalculateFilterMaskAndSurfaceViews(middle->threeDReRunMenuButton, false));
