@@ -257,6 +257,10 @@ std::string fieldName(const Fl_Widget* field) {
     return "The number field";
 }
 
+std::string emptyFieldAlert(const Fl_Widget* field) {
+    return fieldName(field) + ": Field must not be empty.\nPrevious value will be restored.";
+}
+
 std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept) {
     const auto* valuator = dynamic_cast<const Fl_Valuator*>(field);
     const auto* spinner = dynamic_cast<const Fl_Spinner*>(field);
@@ -374,7 +378,7 @@ int KorvexValueInput::handle(int event) {
             commit();
         } else {
             runSecondCallback();
-            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            dialogs().alert(emptyFieldAlert(this));
             deferFieldCheck(0.0, setPreviousValue_cb, this);
         }
         break;
@@ -483,7 +487,7 @@ int KeptValueInput::handle(int event) {
         editing_ = false;
         const char* text = input.value();
         if (!text || !*text) {
-            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            dialogs().alert(emptyFieldAlert(this));
             input.value(shownValue(this).c_str());
         }
     }

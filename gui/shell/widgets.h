@@ -92,6 +92,8 @@ std::string fieldName(const Fl_Widget* field);
 // The alert for a field whose text is no number of its kind: the field's name, what it holds and
 // the value it keeps.
 std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept);
+// The alert for a number field left empty, by the field's name as the typo alerts give it.
+std::string emptyFieldAlert(const Fl_Widget* field);
 
 // A numeric field that keeps its value in its range; on a drag or key release the second
 // callback runs, on leaving an empty field the previous value returns. Its text is taken only

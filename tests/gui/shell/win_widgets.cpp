@@ -160,7 +160,9 @@ TEST_F(ValueInputTest, ATypoInADecimalFieldIsNamedInPlainWords) {
     }
 }
 
+// The alert names the field, as the typo alerts do.
 TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
+    input_->label("Mask radius");
     focusInput();
     pressKey(window_, FL_BackSpace);
     settle();
@@ -168,7 +170,7 @@ TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
     other_->take_focus();
     settle();
     ASSERT_EQ(dialogs_.alerts.size(), 1U);
-    EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    EXPECT_EQ(dialogs_.alerts[0], "Mask radius: Field must not be empty.\nPrevious value will be restored.");
     EXPECT_TRUE(waitFor([this] { return std::string(input_->input.value()) == "42"; }, 2.0));
     EXPECT_EQ(input_->value(), 42);
     EXPECT_TRUE(input_->contains(Fl::focus()));
@@ -177,6 +179,8 @@ TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
 TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenErased) {
     auto* kept = new KeptValueInput(150, 10, 100, 25);
     window_->add(kept);
+    auto* label = new Fl_Box(120, 10, 30, 25, "Size");
+    window_->add(label);
     kept->bounds(1, 100);
     kept->value(42);
     std::vector<double> calls;
@@ -199,7 +203,7 @@ TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenEra
     settle();
     EXPECT_EQ(kept->value(), 500);
     EXPECT_STREQ(kept->input.value(), "500");
-    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Size: Field must not be empty.\nPrevious value will be restored."});
 }
 
 // What a number field does with a typo, as a user types it and leaves the field: the text is taken
