@@ -37,8 +37,14 @@ public:
     // The window deletes itself once its time is out (the dialog layer's pop-ups).
     void deleteWhenHidden(bool on) { deleteWhenHidden_ = on; }
     static void Timer_CB(void* data);
+    // A press on the message is meant for what it covers: it goes on to the window under it, and
+    // the message goes once the button is released.
+    int handle(int event) override;
+    // Closes the messages shown (a page switch: they speak of the page left).
+    static void closeShown();
 
 private:
+    static void afterPress_cb(void* data);
     Fl_Box* box_ = nullptr;
     double seconds_;
     bool deleteWhenHidden_ = false;
