@@ -2,6 +2,7 @@
 
 #include "project/project_file.h"
 #include "shell/globals.h"
+#include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
 #include "shell/widgets.h"
@@ -37,7 +38,70 @@ continueWindowClass::continueWindowClass(int w, int h, const char* title) : Fl_D
     });
 }
 
-continueWindowClass::~continueWindowClass() = default;
+namespace {
+
+continueWindowClass* shownChooser = nullptr;
+Fl_Event_Dispatch dispatchBefore = nullptr;
+bool exitPressed = false;
+
+bool overExit(Fl_Window* window) {
+    return exitButton != nullptr && window != nullptr && exitButton->window() == window && exitButton->visible_r() &&
+           exitButton->active_r() && Fl::event_inside(exitButton);
+}
+
+// While a how-to-continue window is shown: the toolkit drops the presses of the other windows
+// (the window is modal); a click on the main window's Exit asks whether to quit instead.
+int chooserDispatch(int event, Fl_Window* window) {
+    if (shownChooser != nullptr && window != shownChooser && (event == FL_PUSH || event == FL_RELEASE)) {
+        const bool over = overExit(window);
+        if (event == FL_PUSH && over) {
+            exitPressed = true;
+            return 1;
+        }
+        if (event == FL_RELEASE && exitPressed) {
+            exitPressed = false;
+            if (over) askToQuit();
+            return 1;
+        }
+    }
+    return dispatchBefore ? dispatchBefore(event, window) : Fl::handle_(event, window);
+}
+
+}  // namespace
+
+continueWindowClass::~continueWindowClass() { release(); }
+
+continueWindowClass* continueWindowClass::shownWindow() { return shownChooser; }
+
+void continueWindowClass::show() {
+    // Modal from its first mapping on: a window the toolkit has made before it is modal (a widget
+    // of it given the focus first makes it) is never taken as the modal one, and the main
+    // window's buttons would go on taking presses.
+    set_modal();
+    const bool first = !shown();
+    Fl_Double_Window::show();
+    if (first && continueButton != nullptr) continueButton->take_focus();
+    if (shownChooser == nullptr) {
+        shownChooser = this;
+        exitPressed = false;
+        dispatchBefore = Fl::event_dispatch();
+        Fl::event_dispatch(chooserDispatch);
+    }
+}
+
+void continueWindowClass::hide() {
+    release();
+    Fl_Double_Window::hide();
+}
+
+void continueWindowClass::release() {
+    if (shownChooser != this) return;
+    shownChooser = nullptr;
+    exitPressed = false;
+    // A filter installed meanwhile (a run's) stays; its own end puts the toolkit's back.
+    if (Fl::event_dispatch() == chooserDispatch) Fl::event_dispatch(dispatchBefore);
+    dispatchBefore = nullptr;
+}
 
 int continueWindowClass::handle(int event) {
     if (plainKeyShortcut(event)) return 0;
@@ -62,12 +126,15 @@ void continueWindowClass::build(const std::vector<continueButtonStruct>& list) {
     scroll = new Fl_Scroll(10, listY, w() - 20, listH);
     scroll->box(FL_NO_BOX);
     radioGroup = new Fl_Group(10, listY, w() - 40, std::max(needed, listH));
-    // A choice too long for the list (it would be cut at the list's edge) is labelled smaller.
+    // A choice too long for the list (it would be cut at the list's edge) is labelled smaller,
+    // and so are the others with it: the choices read alike.
     const int room = scroll->w() - (needed > listH ? Fl::scrollbar_size() : 0) - 20 - 20;
+    int size = FL_NORMAL_SIZE;
+    for (const continueButtonStruct& c : choices)
+        size = std::min(size, fittedLabelSize(c.label.c_str(), FL_HELVETICA, FL_NORMAL_SIZE, room, 25));
+    fl_font(FL_HELVETICA, size);
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const continueButtonStruct& c = choices[i];
-        const int size = fittedLabelSize(c.label.c_str(), FL_HELVETICA, FL_NORMAL_SIZE, room, 25);
-        fl_font(FL_HELVETICA, size);
         const int labelW = static_cast<int>(fl_width(c.label.c_str()));
         auto* b = new Fl_Radio_Round_Button(10, listY + static_cast<int>(i) * 30, labelW + 20 + 20, 25);
         b->labelsize(size);
@@ -84,7 +151,6 @@ void continueWindowClass::build(const std::vector<continueButtonStruct>& list) {
     continueButton->callback(closeContinueWindowButton_cb, this);
     end();
     resizable(scroll);
-    continueButton->take_focus();
 }
 
 int continueWindowClass::chosenIndex() const {

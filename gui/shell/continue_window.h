@@ -33,9 +33,19 @@ public:
     continueWindowClass(int w, int h, const char* title = kContinueWindowTitle);
     ~continueWindowClass() override;
     int handle(int event) override;
+    // Shown modal, with "&Continue" taking the focus once the window is up: while it is shown the
+    // other windows take no press (a second Next opens no second window), but a press of the main
+    // window's Exit asks whether to quit, as Escape at the main window does.
+    void show() override;
+    void hide() override;
+
+    // The how-to-continue window shown now, null when none is.
+    static continueWindowClass* shownWindow();
 
     // Builds the heading, the list of choices (the preselected one set) and "&Continue" (which
-    // takes the focus); the list scrolls when it does not fit, the window then 20 pixels wider.
+    // takes the focus when the window is shown); the list scrolls when it does not fit, the window
+    // then 20 pixels wider. The choices are labelled alike: all smaller when one is too long for
+    // the list.
     void build(const std::vector<continueButtonStruct>& choices);
 
     // The chosen choice's index (first set radio button), -1 when none is set.
@@ -53,4 +63,7 @@ public:
     Fl_Button* continueButton = nullptr;
     std::vector<continueButtonStruct> choices;
     int chosen = -1;                  // handed to the action's callback
+
+private:
+    void release();
 };

@@ -88,15 +88,19 @@ int mainWindowClass::handle(int event) {
     // Escape reaches the window as a key press through the focus widget's parents, or as a
     // shortcut when no widget has the focus.
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) {
-        const Fl_Event_Dispatch before = Fl::event_dispatch();
-        Fl::event_dispatch(mainWindowClassDispatchHandler);
-        const int answer = dialogs().choice("Do you really want to quit the program ?", nullptr, "Yes", "No");
-        Fl::event_dispatch(before);
-        if (answer == 1) exitButton_cb(exitButton, exitButton ? exitButton->user_data() : nullptr);
+        askToQuit();
         // Escape is taken here: the toolkit would otherwise close the window behind the question.
         return 1;
     }
     return Fl_Double_Window::handle(event);
+}
+
+void askToQuit() {
+    const Fl_Event_Dispatch before = Fl::event_dispatch();
+    Fl::event_dispatch(mainWindowClassDispatchHandler);
+    const int answer = dialogs().choice("Do you really want to quit the program ?", nullptr, "Yes", "No");
+    Fl::event_dispatch(before);
+    if (answer == 1) exitButton_cb(exitButton, exitButton ? exitButton->user_data() : nullptr);
 }
 
 void mainWindowClass::resize(int x, int y, int w, int h) {

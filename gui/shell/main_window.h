@@ -29,5 +29,8 @@ extern Fl_Window* menuWindow;
 
 // The event filter that is installed while the quit question is open: swallows Escape.
 int mainWindowClassDispatchHandler(int event, Fl_Window* window);
+// The question Escape at the main window asks, "Do you really want to quit the program ?"; on
+// "Yes" the Exit button's way out (which asks first while a program runs).
+void askToQuit();
 // Opens the address in `data` with the desktop's handler; a failure is an alert "Error: ...".
 void openURI_cb(Fl_Widget* widget, void* data);

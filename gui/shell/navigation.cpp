@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/pages.h"
+#include "shell/widgets.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -111,6 +112,8 @@ int WizardCtrl(int page) {
         }
     }
 
+    // A message of the page left (a project created, values stored) goes with it.
+    PopupWindow::closeShown();
     const int last = lastBuiltPage();
     WizardChild = target;
     {

@@ -49,7 +49,10 @@ PopupWindow::PopupWindow(double seconds) : Fl_Menu_Window(10, 10), seconds_(seco
     Fl::add_timeout(seconds_, Timer_CB, this);
 }
 
-PopupWindow::~PopupWindow() { Fl::remove_timeout(Timer_CB, this); }
+PopupWindow::~PopupWindow() {
+    Fl::remove_timeout(Timer_CB, this);
+    Fl::remove_timeout(afterPress_cb, this);
+}
 
 void PopupWindow::SizeToText() {
     int tw = 0, th = 0;
@@ -68,8 +71,47 @@ void PopupWindow::setText(const std::string& message) {
 
 void PopupWindow::Timer_CB(void* data) {
     auto* popup = static_cast<PopupWindow*>(data);
+    Fl::remove_timeout(Timer_CB, popup);
+    Fl::remove_timeout(afterPress_cb, popup);
     popup->hide();
     if (popup->deleteWhenHidden_) Fl::delete_widget(popup);
+}
+
+int PopupWindow::handle(int event) {
+    if (event != FL_PUSH) return Fl_Menu_Window::handle(event);
+    const int x = Fl::event_x_root(), y = Fl::event_y_root();
+    Fl_Window* below = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr && below == nullptr; w = Fl::next_window(w)) {
+        if (w == this || w->parent() != nullptr || !w->visible() || dynamic_cast<PopupWindow*>(w) != nullptr) continue;
+        if (x >= w->x_root() && x < w->x_root() + w->w() && y >= w->y_root() && y < w->y_root() + w->h()) below = w;
+    }
+    // The message stays (and keeps its place for the release, which the server sends to it) until
+    // the press has been handled: no timer of its own runs meanwhile.
+    Fl::remove_timeout(Timer_CB, this);
+    Fl::remove_timeout(afterPress_cb, this);
+    Fl_Widget_Tracker self(this);
+    if (below != nullptr) {
+        Fl::e_x = x - below->x_root();
+        Fl::e_y = y - below->y_root();
+        Fl::handle(FL_PUSH, below);
+    }
+    if (self.exists()) Fl::add_timeout(0.02, afterPress_cb, this);
+    return 1;
+}
+
+void PopupWindow::afterPress_cb(void* data) {
+    if (Fl::pushed() != nullptr) {
+        Fl::repeat_timeout(0.02, afterPress_cb, data);
+        return;
+    }
+    Timer_CB(data);
+}
+
+void PopupWindow::closeShown() {
+    std::vector<PopupWindow*> shown;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (auto* popup = dynamic_cast<PopupWindow*>(w)) shown.push_back(popup);
+    for (PopupWindow* popup : shown) Timer_CB(popup);
 }
 
 // ---- KorvexFileBrowser ----
@@ -261,6 +303,10 @@ std::string fieldName(const Fl_Widget* field) {
     return "The number field";
 }
 
+std::string emptyFieldAlert(const Fl_Widget* field) {
+    return fieldName(field) + ": Field must not be empty.\nPrevious value will be restored.";
+}
+
 std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept) {
     const auto* valuator = dynamic_cast<const Fl_Valuator*>(field);
     const auto* spinner = dynamic_cast<const Fl_Spinner*>(field);
@@ -378,7 +424,7 @@ int KorvexValueInput::handle(int event) {
             commit();
         } else {
             runSecondCallback();
-            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            dialogs().alert(emptyFieldAlert(this));
             deferFieldCheck(0.0, setPreviousValue_cb, this);
         }
         break;
@@ -487,7 +533,7 @@ int KeptValueInput::handle(int event) {
         editing_ = false;
         const char* text = input.value();
         if (!text || !*text) {
-            dialogs().alert("Field must not be empty.\nPrevious value will be restored.");
+            dialogs().alert(emptyFieldAlert(this));
             input.value(shownValue(this).c_str());
         }
     }

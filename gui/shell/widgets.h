@@ -37,8 +37,14 @@ public:
     // The window deletes itself once its time is out (the dialog layer's pop-ups).
     void deleteWhenHidden(bool on) { deleteWhenHidden_ = on; }
     static void Timer_CB(void* data);
+    // A press on the message is meant for what it covers: it goes on to the window under it, and
+    // the message goes once the button is released.
+    int handle(int event) override;
+    // Closes the messages shown (a page switch: they speak of the page left).
+    static void closeShown();
 
 private:
+    static void afterPress_cb(void* data);
     Fl_Box* box_ = nullptr;
     double seconds_;
     bool deleteWhenHidden_ = false;
@@ -92,6 +98,8 @@ std::string fieldName(const Fl_Widget* field);
 // The alert for a field whose text is no number of its kind: the field's name, what it holds and
 // the value it keeps.
 std::string notANumberAlert(const Fl_Widget* field, const std::string& text, const std::string& kept);
+// The alert for a number field left empty, by the field's name as the typo alerts give it.
+std::string emptyFieldAlert(const Fl_Widget* field);
 
 // A numeric field that keeps its value in its range; on a drag or key release the second
 // callback runs, on leaving an empty field the previous value returns. Its text is taken only

@@ -346,15 +346,20 @@ const PageLoad& wizardPageLoad() {
     return load;
 }
 
-}  // namespace
+// The results tabs in front again, on the tab that was chosen, and Next asking how to go on.
+void showResultTabsAgain(KorvexVolcmpCorrelationRight* r, Fl_Widget* chosen) {
+    r->classAverageTabs->hide();
+    r->subVolumeTabs->hide();
+    r->resultTabs->show();
+    r->resultTabs->value(chosen);
+    r->resultTabs->do_callback();
+    KorvexVolcmpCorrelationAddHandlerToWizard();
+    if (iWindow != nullptr) iWindow->redraw();
+}
 
-int KorvexVolcmpCorrelationMiddle::handle(int event) {
-    if (event != FL_SHOW || !currentPageShown() || WizardChild != kFscWizardPage) return Fl_Group::handle(event);
-    Fl_Group::handle(event);
-    auto* l = volcmpCorrelationLeftBox;
-    if (l == nullptr) return 1;
-    bindPageLoad(wizardPageLoad());
-    if (takeInputReset(kFscWizardPage)) fscSetField(l->classAverages, "");
+// The inputs shown anew: each set again (so that its tab shows it), an empty one from the
+// project's keys; the stored values at the page's first show.
+void showInputs(KorvexVolcmpCorrelationMiddle* m, KorvexVolcmpCorrelationLeft* l) {
     // The presets of empty inputs, read in one pass.
     const bool project = !iPrefix.empty() && !projectFile.empty();
     const bool presets = project && (l->classAverages->text().empty() || l->subVolumes->text().empty());
@@ -363,21 +368,42 @@ int KorvexVolcmpCorrelationMiddle::handle(int event) {
     if (!l->classAverages->text().empty()) {
         fscSetField(l->classAverages, l->classAverages->text());
     } else {
-        if (!project) return 1;
+        if (!project) return;
         const std::string& last = keys["0520_LAST_CLASSUMS_USED_IN_3D"];
         if (usablePair(last)) fscSetField(l->classAverages, last);
     }
     if (!l->subVolumes->text().empty()) {
         fscSetField(l->subVolumes, l->subVolumes->text());
     } else {
-        if (!project) return 1;
+        if (!project) return;
         const std::string& volumes = keys["0540_FSC_3D_VOLUME_FILE"];
         if (usablePair(volumes)) fscSetField(l->subVolumes, volumes);
     }
-    if (firstShow) {
+    if (m->firstShow) {
         resetVolcmpValues(true);
-        firstShow = false;
+        m->firstShow = false;
     }
+}
+
+}  // namespace
+
+int KorvexVolcmpCorrelationMiddle::handle(int event) {
+    if (event != FL_SHOW || !currentPageShown() || WizardChild != kFscWizardPage) return Fl_Group::handle(event);
+    Fl_Group::handle(event);
+    auto* l = volcmpCorrelationLeftBox;
+    if (l == nullptr) return 1;
+    bindPageLoad(wizardPageLoad());
+    const bool reset = takeInputReset(kFscWizardPage);
+    // The results the page showed when it was left (a run's or a load's) are shown again, as long
+    // as the input they were made from is still the one shown: the inputs set anew below bring
+    // their own tabs.
+    auto* r = volcmpCorrelationRightBox;
+    Fl_Widget* shownResult = !reset && r != nullptr && r->resultTabs->visible() ? r->resultTabs->value() : nullptr;
+    KorvexInpFile* input = fromClassAverages->value() ? l->classAverages : l->subVolumes;
+    const std::string inputBefore = input->text();
+    if (reset) fscSetField(l->classAverages, "");
+    showInputs(this, l);
+    if (shownResult != nullptr && input->text() == inputBefore) showResultTabsAgain(r, shownResult);
     return 1;
 }
 

@@ -1,12 +1,15 @@
 // The how-to-continue window over a small wizard: Escape does not close it; "&Continue" writes the
 // choice's key, switches to its page and presets it, hands the choice to an action widget, or does
-// nothing for the page already shown.
+// nothing for the page already shown; opened by Next, it is the one window that takes presses
+// (Exit asks whether to quit).
 #include "win_fixture.h"
 
 #include "project/project_file.h"
 #include "shell/continue_window.h"
+#include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"
+#include "shell/stopping.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -91,6 +94,101 @@ protected:
     std::vector<std::string> presets_;
 };
 
+int choosersOpened = 0;
+
+// A page's hand-over to Next: the window opened as the pages open it.
+void openChooserAsAPageDoes(Fl_Widget*, void*) {
+    ++choosersOpened;
+    auto* w = new continueWindowClass(400, 300);
+    w->build({{"Stay on this page", "tip", 10, false, "", "", {}}, {"Pick particles", "tip", 8, true, "", "", {}}});
+    w->set_modal();
+    w->show();
+}
+
+std::vector<continueWindowClass*> choosersShown() {
+    std::vector<continueWindowClass*> found;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (auto* c = dynamic_cast<continueWindowClass*>(w); c != nullptr && c->shown()) found.push_back(c);
+    return found;
+}
+
+struct QuitCalled {
+    int status;
+};
+[[noreturn]] void throwingExit(int status) { throw QuitCalled{status}; }
+
+// A double click on Next opens one window: it is modal from its first showing, so the second
+// press, the label key of Next and a click on Back go nowhere; a click on Exit asks whether to
+// quit, "No" leaving the window up and "Yes" ending the front end.
+TEST_F(ContinueWindowTest, ADoubleClickOnNextOpensOneWindowAndExitAsksToQuit) {
+    main_->begin();
+    Fl_Button next(400, 360, 90, 25, "&Next");
+    Fl_Button back(300, 360, 90, 25, "&Back");
+    Fl_Button exit(500, 360, 90, 25, "&Exit");
+    Fl_Box handOver(0, 0, 1, 1);
+    main_->end();
+    next.callback(nextButton_cb);
+    back.callback(backButton_cb);
+    exit.callback(exitButton_cb);
+    handOver.callback(openChooserAsAPageDoes);
+    handOver.hide();
+    nextButton = &next;
+    backButton = &back;
+    exitButton = &exit;
+    const bool taku = takuMode;
+    const std::string cwd = iCWD;
+    takuMode = false;
+    iCWD = dir_.string() + "/";
+    wizardCtrlConfirm = true;
+    wizardCtrlFunction = &handOver;
+    choosersOpened = 0;
+    setExitRoutine(throwingExit);
+
+    clickThroughWindow(&next);
+    clickThroughWindow(&next);
+    settle();
+    EXPECT_EQ(choosersOpened, 1);
+    ASSERT_EQ(choosersShown().size(), 1u);
+    continueWindowClass* w = choosersShown()[0];
+    EXPECT_EQ(Fl::modal(), w);
+    EXPECT_EQ(Fl::focus(), w->continueButton);
+    pressWith(main_, FL_ALT, 'n', "n");
+    pressWith(w, FL_ALT, 'n', "n");
+    clickThroughWindow(&back);
+    settle();
+    EXPECT_EQ(choosersOpened, 1);
+    EXPECT_EQ(WizardChild, 10);
+
+    dialogs_.answers = {2, 1};   // "No", then "Yes"
+    clickThroughWindow(&exit);
+    settle();
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].message, "Do you really want to quit the program ?");
+    EXPECT_EQ(dialogs_.questions[0].buttons, (std::vector<std::string>{"", "Yes", "No"}));
+    EXPECT_TRUE(w->shown());
+    int status = -1;
+    try {
+        clickThroughWindow(&exit);
+    } catch (const QuitCalled& q) {
+        status = q.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dialogs_.questions.size(), 2u);
+
+    // "&Continue" goes on as chosen; the toolkit's event handling is its own again.
+    clickThroughWindow(w->continueButton);
+    ASSERT_TRUE(waitFor([] { return WizardChild == 8; }));
+    EXPECT_EQ(Fl::event_dispatch(), nullptr);
+    EXPECT_EQ(continueWindowClass::shownWindow(), nullptr);
+
+    setExitRoutine(nullptr);
+    nextButton = backButton = exitButton = nullptr;
+    wizardCtrlConfirm = false;
+    wizardCtrlFunction = nullptr;
+    takuMode = taku;
+    iCWD = cwd;
+}
+
 TEST_F(ContinueWindowTest, EscapeDoesNotCloseTheWindow) {
     continueWindowClass* w = open(twoChoices());
     EXPECT_EQ(w->chosenIndex(), 1);   // the preselected choice
@@ -101,8 +199,9 @@ TEST_F(ContinueWindowTest, EscapeDoesNotCloseTheWindow) {
     delete w;
 }
 
-// A choice longer than the list is wide is labelled smaller, so that it is read whole; the others
-// keep their size. With more choices than the list holds the scroll bar takes its share.
+// A choice longer than the list is wide is labelled smaller, so that it is read whole, and the
+// others with it, so that they read alike; short choices keep the normal size. With more choices
+// than the list holds the scroll bar takes its share.
 TEST_F(ContinueWindowTest, ALongChoiceIsLabelledSmallerToFitTheList) {
     const std::string longText = "The End of the Single Particle Analysis in KORVEX and a few words more";
     for (const int count : {2, 12}) {
@@ -117,11 +216,15 @@ TEST_F(ContinueWindowTest, ALongChoiceIsLabelledSmallerToFitTheList) {
             EXPECT_LE(b->x() + 20 + static_cast<int>(fl_width(b->label())), visible) << b->label();
             EXPECT_LE(b->x() + b->w(), visible + 20) << b->label();
         }
-        EXPECT_EQ(w->buttons.front()->labelsize(), FL_NORMAL_SIZE);
+        // all alike, the long one whole
         EXPECT_LT(w->buttons.back()->labelsize(), FL_NORMAL_SIZE);
+        for (Fl_Radio_Round_Button* b : w->buttons) EXPECT_EQ(b->labelsize(), w->buttons.back()->labelsize());
         EXPECT_EQ(std::string(w->buttons.back()->label()), longText);
         delete w;
     }
+    continueWindowClass* w = open(twoChoices());
+    for (Fl_Radio_Round_Button* b : w->buttons) EXPECT_EQ(b->labelsize(), FL_NORMAL_SIZE) << b->label();
+    delete w;
 }
 
 TEST_F(ContinueWindowTest, TheWindowManagersCloseDeletesTheWindowLikeContinue) {

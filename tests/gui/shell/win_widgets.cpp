@@ -1,9 +1,11 @@
-// The shared widgets in a shown window: the pop-up on its timer, the value input's range and
+// The shared widgets in a shown window: the pop-up on its timer, clicked through and closed by a
+// page switch, the value input's range and
 // previous value, the toolkit's file chooser with names in the working directory, the read-only
 // text editor.
 #include "win_fixture.h"
 
 #include "shell/globals.h"
+#include "shell/navigation.h"
 #include "shell/widgets.h"
 
 #include <FL/Fl_Box.H>
@@ -17,6 +19,7 @@
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/Fl_Wizard.H>
 
 #include <filesystem>
 #include <functional>
@@ -47,6 +50,64 @@ TEST(PopupWindowTest, DefaultLayerShowsTheMessageAndHidesItOnItsTimer) {
     EXPECT_EQ(popup->w(), tw + 10);
     EXPECT_EQ(popup->h(), th + 10);
     EXPECT_TRUE(waitFor([] { return shownPopup() == nullptr; }, 5.0));
+}
+
+// A message shown over a field takes no click: the press goes on to the field (which then takes
+// what is typed) or to a button under it (which is pressed), and the message goes.
+TEST(PopupWindowTest, APressOnTheMessageGoesToWhatItCovers) {
+    Fl_Double_Window window(100, 100, 300, 120, "covered");
+    Fl_Input field(10, 10, 200, 25);
+    int pressed = 0;
+    Fl_Button button(10, 60, 200, 25, "button");
+    button.callback([](Fl_Widget*, void* count) { ++*static_cast<int*>(count); }, &pressed);
+    window.end();
+    window.show();
+    ASSERT_TRUE(waitDrawn(&window));
+    setDialogLayer(nullptr);
+    for (Fl_Widget* covered : {static_cast<Fl_Widget*>(&field), static_cast<Fl_Widget*>(&button)}) {
+        SCOPED_TRACE(covered->label() ? covered->label() : "field");
+        dialogs().popup("\nThe values are stored in the headers of mic.\n\n", 30);
+        PopupWindow* popup = shownPopup();
+        ASSERT_NE(popup, nullptr);
+        popup->position(window.x_root() + covered->x() + 5, window.y_root() + covered->y() + 5);
+        settle();
+        Fl::focus(nullptr);
+        clickAt(popup, 10, 5);
+        ASSERT_TRUE(waitFor([] { return shownPopup() == nullptr; }, 2.0));
+        if (covered == &field) {
+            ASSERT_EQ(Fl::focus(), &field);
+            typeText(&window, "abc");
+            EXPECT_STREQ(field.value(), "abc");
+        } else {
+            EXPECT_EQ(pressed, 1);
+        }
+        EXPECT_EQ(Fl::pushed(), nullptr);
+    }
+}
+
+// A page switch takes the messages of the page left with it; one the page shown raises stays.
+TEST(PopupWindowTest, APageSwitchClosesTheMessagesShown) {
+    Fl_Double_Window window(100, 100, 300, 120, "wizard");
+    Fl_Wizard wizard(0, 0, 300, 120);
+    for (int n = 0; n < 3; ++n) {
+        auto* page = new Fl_Group(0, 0, 300, 120);
+        new Fl_Box(10, 10, 50, 25, "page");
+        page->end();
+    }
+    wizard.end();
+    window.end();
+    window.show();
+    iWizard = &wizard;
+    WizardChild = 0;
+    setDialogLayer(nullptr);
+    dialogs().popup("\nProject \"ribo\" created.\n\n", 30);
+    ASSERT_NE(shownPopup(), nullptr);
+    EXPECT_EQ(WizardCtrl(1), 1);
+    settle();
+    EXPECT_EQ(shownPopup(), nullptr);
+    EXPECT_EQ(wizard.value(), wizard.child(1));
+    iWizard = nullptr;
+    WizardChild = 0;
 }
 
 class ValueInputTest : public DialogTest {
@@ -160,7 +221,9 @@ TEST_F(ValueInputTest, ATypoInADecimalFieldIsNamedInPlainWords) {
     }
 }
 
+// The alert names the field, as the typo alerts do.
 TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
+    input_->label("Mask radius");
     focusInput();
     pressKey(window_, FL_BackSpace);
     settle();
@@ -168,7 +231,7 @@ TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
     other_->take_focus();
     settle();
     ASSERT_EQ(dialogs_.alerts.size(), 1U);
-    EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    EXPECT_EQ(dialogs_.alerts[0], "Mask radius: Field must not be empty.\nPrevious value will be restored.");
     EXPECT_TRUE(waitFor([this] { return std::string(input_->input.value()) == "42"; }, 2.0));
     EXPECT_EQ(input_->value(), 42);
     EXPECT_TRUE(input_->contains(Fl::focus()));
@@ -177,6 +240,8 @@ TEST_F(ValueInputTest, AnEmptiedFieldGetsItsPreviousValueBack) {
 TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenErased) {
     auto* kept = new KeptValueInput(150, 10, 100, 25);
     window_->add(kept);
+    auto* label = new Fl_Box(120, 10, 30, 25, "Size");
+    window_->add(label);
     kept->bounds(1, 100);
     kept->value(42);
     std::vector<double> calls;
@@ -199,7 +264,7 @@ TEST_F(ValueInputTest, AKeptValueInputTakesWhatIsTypedAndGetsItsValueBackWhenEra
     settle();
     EXPECT_EQ(kept->value(), 500);
     EXPECT_STREQ(kept->input.value(), "500");
-    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Size: Field must not be empty.\nPrevious value will be restored."});
 }
 
 // What a number field does with a typo, as a user types it and leaves the field: the text is taken

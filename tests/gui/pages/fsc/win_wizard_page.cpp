@@ -179,6 +179,56 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
     EXPECT_EQ(cut, "");
 }
 
+// Back and Next after a run, as a user presses them: the page, shown again, shows the results it
+// showed (the curve tab the user looked at too), with the same outputs, and Next offers the ways to
+// go on again; for both ways of getting the sub-volumes.
+TEST_F(WizardPage, ShownAgainAfterBackAndNextItShowsItsResults) {
+    pagetest::ShellWizard shell;
+    shell.back->callback(backButton_cb);
+    shell.next->callback(nextButton_cb);
+    const bool taku = takuMode;
+    takuMode = false;
+    iWizard->value(iWizard->child(kFscWizardPage));
+    WizardChild = kFscWizardPage;
+    m->handle(FL_SHOW);
+    // The page's panes stand in their own window: they are hidden and shown with the page.
+    const auto backAndNext = [&] {
+        clickThroughWindow(shell.back);
+        EXPECT_EQ(WizardChild, kFscWizardPage - 1);
+        for (Fl_Widget* pane : {static_cast<Fl_Widget*>(l), static_cast<Fl_Widget*>(m), static_cast<Fl_Widget*>(r)})
+            pane->hide();
+        clickThroughWindow(shell.next);
+        EXPECT_EQ(WizardChild, kFscWizardPage);
+        for (Fl_Widget* pane : {static_cast<Fl_Widget*>(l), static_cast<Fl_Widget*>(m), static_cast<Fl_Widget*>(r)})
+            pane->show();
+        settle();
+    };
+    set(l->classAverages, "cls");
+    for (const bool reconstruction : {true, false}) {
+        SCOPED_TRACE(reconstruction ? "reconstruction" : "FSC only");
+        if (!reconstruction) {
+            clickThroughWindow(m->fromFile);
+            set(l->subVolumes, "run_3d1_sub3d");
+        }
+        clickThroughWindow(reconstruction ? m->reconstructionRun : m->fscOnlyRun);
+        settle();
+        ASSERT_TRUE(r->resultTabs->visible()) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
+        ASSERT_TRUE(clickTab(r->resultTabs, r->sigmaTab));
+        const std::string plt = l->pltOutput->text();
+        const std::string volumes = l->volumesOutput->text();
+        backAndNext();
+        EXPECT_TRUE(r->resultTabs->visible());
+        EXPECT_FALSE(r->classAverageTabs->visible());
+        EXPECT_FALSE(r->subVolumeTabs->visible());
+        EXPECT_EQ(r->resultTabs->value(), r->sigmaTab);
+        EXPECT_EQ(r->sigmaTab->labelfont(), 1);
+        EXPECT_EQ(l->pltOutput->text(), plt);
+        EXPECT_EQ(l->volumesOutput->text(), volumes);
+        EXPECT_EQ(wizardCtrlFunction, r->handOver);
+    }
+    takuMode = taku;
+}
+
 // The bar's Load, bound when the page is shown, pressed later (after a restart, as a user does):
 // the stored run comes back without ostrevan and the print-out says so.
 TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {

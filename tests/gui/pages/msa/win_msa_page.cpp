@@ -280,14 +280,14 @@ TEST_F(MsaPage18Test, ClampedFieldsHoldTheirRangeWhenTyped) {
     m->automaskThreshold->value(40);
     typeInto(m->automaskThreshold, "");
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
-    EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+    EXPECT_EQ(dialogs_.alerts[0], "Threshold for automask: Field must not be empty.\nPrevious value will be restored.");
     EXPECT_TRUE(waitFor([&] { return m->automaskThreshold->value() == 40; }, 2.0));
     clickToState(m->hermitianImagesButton, false);
     settle();
     const double radius = m->msaCircularRadius->value();
     typeInto(m->msaCircularRadius, "");
     ASSERT_EQ(dialogs_.alerts.size(), 2u);
-    EXPECT_EQ(dialogs_.alerts[1], dialogs_.alerts[0]);
+    EXPECT_EQ(dialogs_.alerts[1], "Radius: Field must not be empty.\nPrevious value will be restored.");
     EXPECT_EQ(m->msaCircularRadius->value(), radius);
     EXPECT_STRNE(m->msaCircularRadius->input.value(), "");
 }

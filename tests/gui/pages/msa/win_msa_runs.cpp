@@ -825,7 +825,7 @@ TEST_F(MsaRunsWindow, AnErasedMaskRadiusKeepsItsValueForTheRun) {
             EXPECT_DOUBLE_EQ(std::stod(typed.substr(13)), before);
         }
         ASSERT_FALSE(dialogs_.alerts.empty());
-        EXPECT_EQ(dialogs_.alerts[0], "Field must not be empty.\nPrevious value will be restored.");
+        EXPECT_EQ(dialogs_.alerts[0], "Radius: Field must not be empty.\nPrevious value will be restored.");
     }
 }
 

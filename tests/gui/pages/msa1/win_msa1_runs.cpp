@@ -694,5 +694,5 @@ TEST_F(Msa1RunTest, AnErasedMaskRadiusKeepsItsValueForTheRun) {
     if (!typed.empty()) {
         EXPECT_DOUBLE_EQ(std::stod(typed.substr(13)), before);
     }
-    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Field must not be empty.\nPrevious value will be restored."});
+    EXPECT_EQ(dialogs_.alerts, std::vector<std::string>{"Radius: Field must not be empty.\nPrevious value will be restored."});
 }
