@@ -742,7 +742,7 @@ TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAle
         {"grey.pgm", "P5\n4 4\n255\n" + std::string(16, '\x40'), false},
     };
     for (const auto& p : pictures) {
-        const std::string path = fs::absolute(p.name).string();
+        const std::string path = (base_ / p.name).string();
         {
             std::ofstream out(path, std::ios::binary);
             out << p.bytes;
