@@ -672,8 +672,9 @@ std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const s
                          std::size_t onShowing, const fs::path& seed, const std::vector<std::string>& changedFiles,
                          const std::map<std::string, std::string>& marks) {
     if (!o.shown)
-        return "the page was not shown again (" + std::to_string(alerts.size()) + " alerts" +
-               (alerts.empty() ? ")" : ": " + printable(alerts[0]) + ")");
+        return std::string(WizardChild == currentPage ? "the page shown again without its Load button"
+                                                      : "the page could not be shown again") +
+               " (" + std::to_string(alerts.size()) + " alerts" + (alerts.empty() ? ")" : ": " + printable(alerts[0]) + ")");
     std::vector<std::string> findings;
     if (!o.loaded && !o.notLoaded) findings.push_back("no banner after the press");
     if (o.loaded && o.notLoaded) findings.push_back("both banners");
@@ -702,7 +703,8 @@ std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const s
     return listed(findings);
 }
 
-// Another page to leave to before the page is shown again: the start page, or the page before.
+// The page left to before the page is shown again: the start page (a page next to it may hold the
+// window when its own show fails).
 int otherPage(int page) { return page == 0 ? 1 : 0; }
 
 }  // namespace
@@ -896,6 +898,24 @@ int main(int argc, char** argv) {
             for (const std::string& a : leaving) std::cout << "ALERT " << page << " " << n << " (leaving) " << oneLine(a.substr(0, 300)) << "\n";
             for (const std::string& a : told) std::cout << "ALERT " << page << " " << n << " " << oneLine(a.substr(0, 300)) << "\n";
             campaign.restore(m, changed);
+            const auto pageShown = [page] {
+                return WizardChild == page && loadButton != nullptr && loadButton->active_r() && loadButton->visible_r();
+            };
+            if (!pageShown()) {   // the next press starts on the page, shown on the restored files
+                WizardCtrl(otherPage(page));
+                wintest::settle();
+                WizardCtrl(page);
+                wintest::settle();
+            }
+            if (!pageShown()) {   // the start page let the project go: the window built again
+                std::cout << "NOTE the main window built again\n";
+                tearDownMainWindow();
+                wintest::settle();
+                fs::current_path(work);
+                startGui();
+                WizardCtrl(page);
+                wintest::settle();
+            }
             continue;
         }
         const bool onPair = campaign.pick(100) < 45;
