@@ -26,7 +26,9 @@
 // INT_MAX, NaN, +Inf, -Inf or -0; the project file with NUL bytes, a 10 MB line, a UTF-16 or UTF-8
 // byte-order mark or the page's section twice. These are made before the page is shown again (the
 // driver leaves the page first); the "shown-" kinds cut, remove or make a FIFO of a file (the
-// project file among them) between the page's show and its Load. Each such press must give the
+// project file among them) between the page's show and its Load; "text-10MB-line" puts a line of
+// 10 MB into a list or plot file the page reads (a page that reads none prints "SKIP" instead of
+// "MUT" and presses nothing). Each such press must give the
 // failure banner with one alert naming the file when the file cannot be read, never the success
 // banner over an alert, and no alert or print-out line of more than 1000 bytes. With "settings"
 // every other build takes a start picture in turn: a cut GIF, a BMP whose palette count is
@@ -167,6 +169,7 @@ struct Mutation {
     bool special = false;
     bool whileShown = false;       // made between the page's show and its Load
     fs::path target;               // the file a special kind changed: the one alert names it
+    std::string key;               // the project file's key it changed (an alert may name it instead)
     std::function<void()> apply;   // a special kind's change, drawn apart from it (a skipped one draws the same)
 };
 
@@ -176,7 +179,7 @@ const char* const kSpecialKinds[] = {
     "img-byte-short", "img-byte-long", "img-image-short", "img-image-long",
     "word-INT_MIN", "word-INT_MAX", "word-NaN", "word-+Inf", "word--Inf", "word--0",
     "project-NUL", "project-10MB-line", "project-UTF-16-BOM", "project-UTF-8-BOM", "project-section-twice",
-    "shown-cut", "shown-removed", "shown-fifo",
+    "shown-cut", "shown-removed", "shown-fifo", "text-10MB-line",
 };
 constexpr std::size_t kSpecialKindCount = std::size(kSpecialKinds);
 const char* const kPictureKinds[] = {"picture-cut-GIF-Image", "picture-cut-GIF-Cube", "picture-BMP-palette-Image",
@@ -490,6 +493,7 @@ public:
             const std::size_t at1 = !ownLines.empty() && pick(100) < 70 ? ownLines[pick(ownLines.size())]
                                                                        : pick(std::max<std::size_t>(lines.size(), 1));
             const std::string key = at1 < lines.size() ? lines[at1].substr(0, lines[at1].find(':')) : "";
+            m.key = key;
             std::string content;
             if (kind == "project-NUL") {
                 std::string& l = lines.at(at1);
@@ -515,9 +519,11 @@ public:
                     content += '\0';
                 }
                 m.what = "the project file in UTF-16 with its byte-order mark";
+                m.key.clear();
             } else if (kind == "project-UTF-8-BOM") {
                 content = "\xef\xbb\xbf" + joined(lines);
                 m.what = "a UTF-8 byte-order mark before the project file";
+                m.key.clear();
             } else {
                 std::vector<std::string> section;
                 std::size_t last = 0;
@@ -531,6 +537,29 @@ public:
                 m.what = "the page's " + std::to_string(section.size()) + " lines (" + own + ") twice";
             }
             m.apply = [at, content] { spit(at, content); };
+            return m;
+        }
+        if (kind == "text-10MB-line") {   // a line of 10 MB in a text file the page reads (a list, a plot)
+            std::vector<std::string> texts;
+            for (const std::string& f : files) {
+                const fs::path p = f;
+                if (p == project || onPairFile(p) || p.extension() == ".mrc") continue;
+                const std::string head = bytesOf(seed_ / p).substr(0, 4096);
+                if (!head.empty() && head.find('\0') == std::string::npos) texts.push_back(f);
+            }
+            if (texts.empty()) {
+                m.what = "no text file";
+                return m;
+            }
+            const fs::path f = texts[pick(texts.size())];
+            std::vector<std::string> lines = linesOf(bytesOf(seed_ / f));
+            const std::size_t at1 = pick(lines.size() + 1);
+            lines.insert(lines.begin() + static_cast<long>(at1), std::string(10u << 20, 'x'));
+            m.target = f;
+            m.files = {f};
+            m.what = "a 10 MB line at line " + std::to_string(at1 + 1) + " of " + f.string();
+            const fs::path at = work / f;
+            m.apply = [at, content = joined(lines)] { spit(at, content); };
             return m;
         }
         // made between the page's show and its Load: a file cut, removed or made a FIFO, the
@@ -687,7 +716,9 @@ std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const s
     const std::string name = m.target.filename().string();
     std::size_t naming = 0, longest = 0;
     for (const std::string& a : alerts) {
-        if (a.find(name) != std::string::npos || (!m.pair.empty() && a.find(m.pair) != std::string::npos)) ++naming;
+        if (a.find(name) != std::string::npos || (!m.pair.empty() && a.find(m.pair) != std::string::npos) ||
+            (!m.key.empty() && a.find(m.key) != std::string::npos))
+            ++naming;
         longest = std::max(longest, a.size());
     }
     std::size_t longestLine = 0;
@@ -695,7 +726,8 @@ std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const s
     if (m.damaged && o.loaded) findings.push_back("success banner over " + name + " (" + m.kind + ")");
     if (o.loaded && !alerts.empty()) findings.push_back("success banner over an alert: " + printable(alerts[0]));
     if (o.notLoaded && alerts.empty()) findings.push_back("failure banner with no alert");
-    if (!alerts.empty() && naming == 0 && (m.damaged || o.notLoaded)) findings.push_back("no alert names " + name);
+    if (!alerts.empty() && naming == 0 && (m.damaged || o.notLoaded))
+        findings.push_back("no alert names " + name + (m.key.empty() ? "" : " or " + m.key));
     if (alerts.size() > 1)
         findings.push_back(std::to_string(alerts.size()) + " alerts (" + std::to_string(onShowing) + " on showing)");
     if (longest > 1000) findings.push_back("an alert of " + std::to_string(longest) + " bytes");
@@ -767,7 +799,8 @@ int main(int argc, char** argv) {
                 std::size_t naming = 0;
                 for (const std::string& a : dialogsLayer.alerts)
                     if (a.find(m.target.string()) != std::string::npos) ++naming;
-                if (naming == 0) findings.push_back("no alert names the picture");
+                if (dialogsLayer.alerts.empty()) findings.push_back("no alert for the picture");
+                else if (naming == 0) findings.push_back("no alert names the picture");
                 if (dialogsLayer.alerts.size() > 1) findings.push_back(std::to_string(dialogsLayer.alerts.size()) + " alerts");
                 if (fingerprint(m.target) != mark) findings.push_back("the picture was changed");
                 for (const std::string& a : dialogsLayer.alerts)
@@ -861,11 +894,11 @@ int main(int argc, char** argv) {
             const std::size_t index = static_cast<std::size_t>(n - n / 3 - 1) % kSpecialKindCount;
             const Mutation m = campaign.specialMutation(index, page);
             if (n < first) continue;
-            std::cout << "MUT " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
-            if (!m.apply) {
-                std::cout << "RES " << page << " " << n << " ok (nothing to change)\n";
+            if (!m.apply) {   // nothing of that kind on this page: no press
+                std::cout << "SKIP " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
                 continue;
             }
+            std::cout << "MUT " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
             dialogsLayer.alerts.clear();
             dialogsLayer.popups.clear();
             ::alarm(limit);
