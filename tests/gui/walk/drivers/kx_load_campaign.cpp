@@ -638,7 +638,8 @@ public:
         for (const std::string& n : names) {
             std::error_code ec;
             removeName(work_ / n);
-            if (fs::is_regular_file(fs::symlink_status(seed_ / n))) fs::copy_file(seed_ / n, work_ / n, ec);
+            if (fs::is_regular_file(fs::symlink_status(seed_ / n)) && !fs::copy_file(seed_ / n, work_ / n, ec))
+                std::cout << "NOTE not restored: " << n << ": " << ec.message() << "\n";
         }
     }
 
