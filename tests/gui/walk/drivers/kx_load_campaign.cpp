@@ -15,8 +15,8 @@
 // its whole text on one line (the load table of the guided walk). Before each press the driver prints
 // "MUT <page> <n> [<kind>] <what>", after it "RES <page> <n> ok" or "RES <page> <n> FINDING <what>"
 // and an "ALERT <page> <n> <text>" line for each alert of a special kind's press; a press that takes
-// longer than KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" and ends the driver with status
-// 124. The settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
+// longer than KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" (with "waiting in the window
+// <title>" when a modal window waits for the user) and ends the driver with status 124. The settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
 //
 // Two presses of three take the special kinds in turn (kSpecialKinds), the third a random mutation
 // of the project file ("project") or of a pair ("pair"). A special kind makes one file the page's
@@ -28,9 +28,9 @@
 // driver leaves the page first); the "shown-" kinds cut, remove or make a FIFO of a file (the
 // project file among them) between the page's show and its Load; "text-10MB-line" puts a line of
 // 10 MB into a list or plot file the page reads (a page that reads none prints "SKIP" instead of
-// "MUT" and presses nothing). Each such press must give the
-// failure banner with one alert naming the file when the file cannot be read, never the success
-// banner over an alert, and no alert or print-out line of more than 1000 bytes. With "settings"
+// "MUT" and presses nothing). Each such press must give the failure banner with one alert naming
+// the file (or the project key changed) when the file cannot be read, never the success banner
+// over an alert, and no alert or print-out line of more than 1000 bytes. With "settings"
 // every other build takes a start picture in turn: a cut GIF, a BMP whose palette count is
 // 2^31 - 1, or a FIFO, as "Image=" or "Cube=", and must give one alert naming it.
 #include "../load_press.h"
@@ -44,6 +44,7 @@
 #include "shell/startup.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -71,10 +72,16 @@ namespace {
 
 int currentPage = -1, currentRun = -1;
 
+// A press past its limit. When a modal window of the front end is up the press waits for the user
+// (a form that asks for values), which the line says: that is no hang of a reader.
 void onAlarm(int) {
-    char line[64];
-    const int n = std::snprintf(line, sizeof line, "HANG %d %d\n", currentPage, currentRun);
-    if (n > 0) (void)!::write(1, line, static_cast<std::size_t>(n));
+    char line[256];
+    const Fl_Window* modal = Fl::modal();
+    const char* label = modal && modal->label() ? modal->label() : "";
+    const int n = modal ? std::snprintf(line, sizeof line, "HANG %d %d waiting in the window \"%.150s\"\n", currentPage,
+                                        currentRun, label)
+                        : std::snprintf(line, sizeof line, "HANG %d %d\n", currentPage, currentRun);
+    if (n > 0) (void)!::write(1, line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
     ::_exit(124);
 }
 
