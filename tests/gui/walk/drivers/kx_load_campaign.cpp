@@ -12,10 +12,27 @@
 // main window is built again on it. With "table" every page of PAGES (all pages with a Load by
 // default) is shown in turn in the one window and its Load pressed on WORK as it is, one "ROW"
 // line each and after it one "ALERT <page> <text>" line for each alert or pop-up the press raised,
-// its whole text on one line (the load table of the guided walk). Before each press the driver prints "MUT <page> <n> <what>",
-// after it "RES <page> <n> ok" or "RES <page> <n> FINDING <what>"; a press that takes longer than
-// KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" and ends the driver with status 124. The
-// settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
+// its whole text on one line (the load table of the guided walk). Before each press the driver prints
+// "MUT <page> <n> [<kind>] <what>", after it "RES <page> <n> ok" or "RES <page> <n> FINDING <what>"
+// and an "ALERT <page> <n> <text>" line for each alert of a special kind's press; a press that takes
+// longer than KX_LOAD_LIMIT seconds (30) prints "HANG <page> <n>" (with "waiting in the window
+// <title>" when a modal window waits for the user) and ends the driver with status 124. The settings file goes into KX_LOAD_HOME (the folder beside WORK named "home" by default).
+//
+// Two presses of three take the special kinds in turn (kSpecialKinds), the third a random mutation
+// of the project file ("project") or of a pair ("pair"). A special kind makes one file the page's
+// show or Load opened in the baseline press a FIFO, a directory, a link to /dev/zero, /dev/urandom or
+// nothing, unreadable (chmod 0: run the driver as a user who may not pass over permissions) or a
+// sparse file of 6 GiB; a pair's .img a byte or an image short or long; a header word INT_MIN,
+// INT_MAX, NaN, +Inf, -Inf or -0; the project file with NUL bytes, a 10 MB line, a UTF-16 or UTF-8
+// byte-order mark or the page's section twice. These are made before the page is shown again (the
+// driver leaves the page first); the "shown-" kinds cut, remove or make a FIFO of a file (the
+// project file among them) between the page's show and its Load; "text-10MB-line" puts a line of
+// 10 MB into a list or plot file the page reads (a page that reads none prints "SKIP" instead of
+// "MUT" and presses nothing). Each such press must give the failure banner with one alert naming
+// the file (or the project key changed) when the file cannot be read, never the success banner
+// over an alert, and no alert or print-out line of more than 1000 bytes. With "settings"
+// every other build takes a start picture in turn: a cut GIF, a BMP whose palette count is
+// 2^31 - 1, or a FIFO, as "Image=" or "Cube=", and must give one alert naming it.
 #include "../load_press.h"
 
 #include "project/start_page.h"
@@ -27,14 +44,18 @@
 #include "shell/startup.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -51,10 +72,16 @@ namespace {
 
 int currentPage = -1, currentRun = -1;
 
+// A press past its limit. When a modal window of the front end is up the press waits for the user
+// (a form that asks for values), which the line says: that is no hang of a reader.
 void onAlarm(int) {
-    char line[64];
-    const int n = std::snprintf(line, sizeof line, "HANG %d %d\n", currentPage, currentRun);
-    if (n > 0) (void)!::write(1, line, static_cast<std::size_t>(n));
+    char line[256];
+    const Fl_Window* modal = Fl::modal();
+    const char* label = modal && modal->label() ? modal->label() : "";
+    const int n = modal ? std::snprintf(line, sizeof line, "HANG %d %d waiting in the window \"%.150s\"\n", currentPage,
+                                        currentRun, label)
+                        : std::snprintf(line, sizeof line, "HANG %d %d\n", currentPage, currentRun);
+    if (n > 0) (void)!::write(1, line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
     ::_exit(124);
 }
 
@@ -69,7 +96,11 @@ public:
     std::vector<std::string> chooseFiles(const FileChooserRequest&) override { return {}; }
 };
 
+// The bytes of a regular file of at most 256 MiB ("" for anything else: a FIFO, a device link or a
+// sparse giant are never read by the driver itself).
 std::string bytesOf(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (256LL << 20)) return {};
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -91,6 +122,13 @@ std::string joined(const std::vector<std::string>& lines, const char* end = "\n"
     return s;
 }
 
+// The items with "; " between them.
+std::string listed(const std::vector<std::string>& items) {
+    std::string s;
+    for (const std::string& i : items) s += (s.empty() ? "" : "; ") + i;
+    return s;
+}
+
 std::string printable(std::string s) {
     if (s.size() > 60) s = s.substr(0, 57) + "...";
     for (char& c : s)
@@ -109,6 +147,20 @@ std::string oneLine(const std::string& s) {
     return line;
 }
 
+// What identifies a file of any type without opening it: type and permissions, size, inode, time
+// and a link's target ("absent" when there is none).
+std::string fingerprint(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "absent";
+    std::string s = std::to_string(st.st_mode) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) +
+                    ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        s += "->" + fs::read_symlink(p, ec).string();
+    }
+    return s;
+}
+
 const std::vector<std::string> kValues = {
     "1e308", "99999999999999999999", "2147483648", "-7", "-1e9", "nan", "inf", "-inf", "abc", "",
     std::string(5000, 'x'), "\x01\x07\x1b[2J", "caf\xc3\xa9\xe2\x80\x93\xce\xa9\xff\xfe", "1,2,3", "0", "0.5",
@@ -119,8 +171,36 @@ struct Mutation {
     std::string what;
     std::vector<fs::path> files;   // the files it changed (copied back from the seed afterwards)
     std::string pair;              // the pair it changed, if any
-    bool damaged = false;          // that pair can no longer be shown whole
+    bool damaged = false;          // that pair (a special kind: the target) can no longer be shown whole
+    std::string kind = "project";  // "project" or "pair" for the random mutations, else a special kind
+    bool special = false;
+    bool whileShown = false;       // made between the page's show and its Load
+    fs::path target;               // the file a special kind changed: the one alert names it
+    std::string key;               // the project file's key it changed (an alert may name it instead)
+    std::function<void()> apply;   // a special kind's change, drawn apart from it (a skipped one draws the same)
 };
+
+// The special kinds, taken in turn (see the head of this file).
+const char* const kSpecialKinds[] = {
+    "fifo", "directory", "link-zero", "link-urandom", "link-nothing", "unreadable", "sparse",
+    "img-byte-short", "img-byte-long", "img-image-short", "img-image-long",
+    "word-INT_MIN", "word-INT_MAX", "word-NaN", "word-+Inf", "word--Inf", "word--0",
+    "project-NUL", "project-10MB-line", "project-UTF-16-BOM", "project-UTF-8-BOM", "project-section-twice",
+    "shown-cut", "shown-removed", "shown-fifo", "text-10MB-line",
+};
+constexpr std::size_t kSpecialKindCount = std::size(kSpecialKinds);
+const char* const kPictureKinds[] = {"picture-cut-GIF-Image", "picture-cut-GIF-Cube", "picture-BMP-palette-Image",
+                                     "picture-BMP-palette-Cube", "picture-fifo-Image", "picture-fifo-Cube"};
+
+void failIf(bool failed, const std::string& what) {
+    if (failed) std::cout << "NOTE the mutation could not be made: " << what << " (" << std::strerror(errno) << ")\n";
+}
+
+// Removes whatever the name holds (a link itself, not what it names; a folder with its contents).
+void removeName(const fs::path& p) {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
 
 class Campaign {
 public:
@@ -158,7 +238,8 @@ public:
     Mutation projectMutation(int page) {
         const fs::path file = projectName();
         std::vector<std::string> lines = linesOf(bytesOf(work_ / file));
-        Mutation m{"", {file}, ""};
+        Mutation m;
+        m.files = {file};
         const std::string own = std::string("PAGE_") + (page < 10 ? "0" : "") + std::to_string(page) + "_";
         std::vector<std::size_t> ownLines, fileLines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -224,6 +305,7 @@ public:
             if (readPairs.count(p)) own.push_back(p);
         const std::string pair = !own.empty() && pick(100) < 85 ? own[pick(own.size())] : all[pick(all.size())];
         m.pair = pair;
+        m.kind = "pair";
         const fs::path hed = pair + ".hed", img = pair + ".img";
         m.files = {hed, img};
         switch (pick(8)) {
@@ -275,7 +357,7 @@ public:
 
     Mutation settingsMutation(const fs::path& settings, const std::string& pristine) {
         std::vector<std::string> lines = linesOf(pristine);
-        Mutation m{"", {}, ""};
+        Mutation m;
         if (lines.empty()) return m;
         const std::size_t at = pick(lines.size());
         const std::string key = lines[at].substr(0, lines[at].find(':'));
@@ -306,14 +388,265 @@ public:
         return m;
     }
 
-    // The files of the mutation and those the press changed, copied back from the seed.
+    // The files of the seed the baseline press opened (the page's show and its Load), by name.
+    std::vector<std::string> readList() const {
+        std::vector<std::string> names;
+        for (const std::string& n : readFiles)
+            if (fs::is_regular_file(fs::symlink_status(seed_ / n))) names.push_back(n);
+        return names;
+    }
+
+    // Special kind `index` (of kSpecialKinds) on page `page`: the target drawn now, the change
+    // itself left to `apply`.
+    Mutation specialMutation(std::size_t index, int page) {
+        Mutation m;
+        m.kind = kSpecialKinds[index];
+        m.special = true;
+        const std::string& kind = m.kind;
+        const fs::path work = work_;
+        const fs::path project = projectName();
+        std::vector<std::string> files = readList();
+        if (files.empty()) files.push_back(project.string());
+        std::vector<std::string> ownPairs(readPairs.begin(), readPairs.end());
+        std::erase_if(ownPairs, [&](const std::string& p) {
+            return !fs::is_regular_file(seed_ / (p + ".hed")) || !fs::is_regular_file(seed_ / (p + ".img"));
+        });
+        if (ownPairs.empty()) ownPairs = pairs();
+        const auto pickPair = [&]() -> std::string { return ownPairs.empty() ? std::string() : ownPairs[pick(ownPairs.size())]; };
+        const auto onPairFile = [](const fs::path& f) { return f.extension() == ".hed" || f.extension() == ".img"; };
+
+        if (index <= 6) {   // the file itself made something else
+            const fs::path f = files[pick(files.size())];
+            m.target = f;
+            m.files = {f};
+            m.damaged = !(kind == "sparse" && f.extension() == ".img");   // an image file longer than its images is whole
+            if (onPairFile(f)) m.pair = f.stem().string();
+            const fs::path at = work / f;
+            m.what = f.string() + " made " + kind;
+            if (kind == "fifo") m.apply = [at] { removeName(at); failIf(::mkfifo(at.c_str(), 0644) != 0, "mkfifo"); };
+            else if (kind == "directory") m.apply = [at] { removeName(at); failIf(::mkdir(at.c_str(), 0755) != 0, "mkdir"); };
+            else if (kind == "link-zero") m.apply = [at] { removeName(at); failIf(::symlink("/dev/zero", at.c_str()) != 0, "symlink"); };
+            else if (kind == "link-urandom")
+                m.apply = [at] { removeName(at); failIf(::symlink("/dev/urandom", at.c_str()) != 0, "symlink"); };
+            else if (kind == "link-nothing")
+                m.apply = [at] { removeName(at); failIf(::symlink("kx_campaign_nothing_here", at.c_str()) != 0, "symlink"); };
+            else if (kind == "unreadable") m.apply = [at] { failIf(::chmod(at.c_str(), 0) != 0, "chmod"); };
+            else m.apply = [at] { failIf(::truncate(at.c_str(), 6LL << 30) != 0, "truncate"); };
+            return m;
+        }
+        if (index <= 16) {   // a pair's image file sized wrong, or one header word
+            const std::string pair = pickPair();
+            if (pair.empty()) {
+                m.what = "no pair";
+                return m;
+            }
+            m.pair = pair;
+            const fs::path hed = pair + ".hed", img = pair + ".img";
+            if (index <= 10) {
+                const auto size = static_cast<long long>(fs::file_size(seed_ / img));
+                const auto records = static_cast<long long>(fs::file_size(seed_ / hed)) / 1024;
+                const long long image = records > 0 && size / records > 0 ? size / records : 1;
+                const long long to = kind == "img-byte-short" ? size - 1 : kind == "img-byte-long" ? size + 1
+                                     : kind == "img-image-short" ? size - image : size + image;
+                m.target = img;
+                m.files = {img};
+                m.damaged = to < size;
+                m.what = img.string() + " sized " + std::to_string(std::max(to, 0LL)) + " of " + std::to_string(size) +
+                         " (an image: " + std::to_string(image) + " bytes)";
+                const fs::path at = work / img;
+                m.apply = [at, to] { failIf(::truncate(at.c_str(), std::max(to, 0LL)) != 0, "truncate"); };
+                return m;
+            }
+            // integer words (NBLOCKS, counts, sizes, the symmetry and its neighbours) and real ones
+            // (the densities, the pixel size)
+            static const int intWords[] = {1, 2, 4, 12, 13, 14, 60, 61, 62, 74, 75, 76, 77, 78};
+            static const int realWords[] = {22, 23, 123};
+            const bool integer = kind == "word-INT_MIN" || kind == "word-INT_MAX" || (kind != "word--0" && pick(2) == 0);
+            const int word = integer ? intWords[pick(std::size(intWords))] : realWords[pick(std::size(realWords))];
+            std::uint32_t value = 0;
+            if (kind == "word-INT_MIN") value = 0x80000000u;
+            else if (kind == "word-INT_MAX") value = 0x7fffffffu;
+            else if (kind == "word-NaN") value = 0x7fc00000u;
+            else if (kind == "word-+Inf") value = 0x7f800000u;
+            else if (kind == "word--Inf") value = 0xff800000u;
+            else value = 0x80000000u;   // -0.0f
+            const auto records = static_cast<std::size_t>(fs::file_size(seed_ / hed) / 1024);
+            const std::size_t record = records > 1 && pick(3) == 0 ? pick(records) : 0;
+            m.target = hed;
+            m.files = {hed};
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08x", value);
+            m.what = hed.string() + " record " + std::to_string(record + 1) + " word " + std::to_string(word) + " = " +
+                     kind.substr(5) + " (" + hex + ")";
+            const fs::path at = work / hed;
+            m.apply = [at, record, word, value] {
+                std::string bytes = bytesOf(at);
+                const std::size_t offset = record * 1024 + static_cast<std::size_t>(word - 1) * 4;
+                if (offset + 4 > bytes.size()) return;
+                std::memcpy(&bytes[offset], &value, 4);
+                spit(at, bytes);
+            };
+            return m;
+        }
+        if (index <= 21) {   // the project file's contents
+            m.target = project;
+            m.files = {project};
+            const fs::path at = work / project;
+            std::vector<std::string> lines = linesOf(bytesOf(seed_ / project));
+            const std::string own = std::string("PAGE_") + (page < 10 ? "0" : "") + std::to_string(page) + "_";
+            std::vector<std::size_t> ownLines;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].rfind(own, 0) == 0) ownLines.push_back(i);
+            const std::size_t at1 = !ownLines.empty() && pick(100) < 70 ? ownLines[pick(ownLines.size())]
+                                                                       : pick(std::max<std::size_t>(lines.size(), 1));
+            const std::string key = at1 < lines.size() ? lines[at1].substr(0, lines[at1].find(':')) : "";
+            m.key = key;
+            std::string content;
+            if (kind == "project-NUL") {
+                std::string& l = lines.at(at1);
+                const std::size_t pos = pick(l.size() + 1), n = 1 + pick(3);
+                l.insert(pos, std::string(n, '\0'));
+                content = joined(lines);
+                m.what = std::to_string(n) + " NUL bytes at byte " + std::to_string(pos) + " of " + key;
+            } else if (kind == "project-10MB-line") {
+                const std::string big(10u << 20, 'x');
+                if (pick(2) == 0) {
+                    lines.at(at1) = key + ": " + big;
+                    m.what = "value of " + key + " 10 MB long";
+                } else {
+                    lines.insert(lines.begin() + static_cast<long>(at1), big);
+                    m.what = "a 10 MB line before " + key;
+                }
+                content = joined(lines);
+            } else if (kind == "project-UTF-16-BOM") {
+                const std::string text = joined(lines);
+                content = "\xff\xfe";
+                for (const char c : text) {
+                    content += c;
+                    content += '\0';
+                }
+                m.what = "the project file in UTF-16 with its byte-order mark";
+                m.key.clear();
+            } else if (kind == "project-UTF-8-BOM") {
+                content = "\xef\xbb\xbf" + joined(lines);
+                m.what = "a UTF-8 byte-order mark before the project file";
+                m.key.clear();
+            } else {
+                std::vector<std::string> section;
+                std::size_t last = 0;
+                for (const std::size_t i : ownLines) {
+                    section.push_back(lines[i]);
+                    last = i;
+                }
+                lines.insert(lines.begin() + static_cast<long>(ownLines.empty() ? lines.size() : last + 1), section.begin(),
+                             section.end());
+                content = joined(lines);
+                m.what = "the page's " + std::to_string(section.size()) + " lines (" + own + ") twice";
+            }
+            m.apply = [at, content] { spit(at, content); };
+            return m;
+        }
+        if (kind == "text-10MB-line") {   // a line of 10 MB in a text file the page reads (a list, a plot)
+            std::vector<std::string> texts;
+            for (const std::string& f : files) {
+                const fs::path p = f;
+                if (p == project || onPairFile(p) || p.extension() == ".mrc") continue;
+                const std::string head = bytesOf(seed_ / p).substr(0, 4096);
+                if (!head.empty() && head.find('\0') == std::string::npos) texts.push_back(f);
+            }
+            if (texts.empty()) {
+                m.what = "no text file";
+                return m;
+            }
+            const fs::path f = texts[pick(texts.size())];
+            std::vector<std::string> lines = linesOf(bytesOf(seed_ / f));
+            const std::size_t at1 = pick(lines.size() + 1);
+            lines.insert(lines.begin() + static_cast<long>(at1), std::string(10u << 20, 'x'));
+            m.target = f;
+            m.files = {f};
+            m.what = "a 10 MB line at line " + std::to_string(at1 + 1) + " of " + f.string();
+            const fs::path at = work / f;
+            m.apply = [at, content = joined(lines)] { spit(at, content); };
+            return m;
+        }
+        // made between the page's show and its Load: a file cut, removed or made a FIFO, the
+        // project file among them
+        m.whileShown = true;
+        const fs::path f = pick(3) == 0 ? project : fs::path(files[pick(files.size())]);
+        m.target = f;
+        m.files = {f};
+        if (onPairFile(f)) m.pair = f.stem().string();
+        const fs::path at = work / f;
+        if (kind == "shown-cut") {
+            const auto size = static_cast<long long>(fs::file_size(seed_ / f));
+            const long long to = f == project ? 0 : size / 2;
+            m.damaged = onPairFile(f) || f == project;
+            m.what = f.string() + " cut to " + std::to_string(to) + " of " + std::to_string(size) + " after the show";
+            m.apply = [at, to] { failIf(::truncate(at.c_str(), to) != 0, "truncate"); };
+        } else if (kind == "shown-removed") {
+            m.damaged = true;
+            m.what = f.string() + " removed after the show";
+            m.apply = [at] { failIf(::unlink(at.c_str()) != 0, "unlink"); };
+        } else {
+            m.damaged = true;
+            m.what = f.string() + " made a FIFO after the show";
+            m.apply = [at] { removeName(at); failIf(::mkfifo(at.c_str(), 0644) != 0, "mkfifo"); };
+        }
+        return m;
+    }
+
+    // Picture kind `index` (of kPictureKinds): the settings name a damaged start picture in HOME.
+    Mutation pictureMutation(std::size_t index, const fs::path& home, const fs::path& settings, const std::string& pristine) {
+        Mutation m;
+        m.kind = kPictureKinds[index];
+        m.special = true;
+        const std::string& kind = m.kind;
+        const bool cube = kind.size() > 4 && kind.compare(kind.size() - 4, 4, "Cube") == 0;
+        std::string bytes;
+        fs::path picture;
+        if (kind.find("GIF") != std::string::npos) {
+            picture = home / "start picture.gif";
+            bytes = std::string("GIF89a\x0a\x00\x0a\x00\x00\x00\x00", 13);   // the screen, nothing more
+            m.what = "a cut GIF (13 bytes)";
+        } else if (kind.find("BMP") != std::string::npos) {
+            picture = home / "start picture.bmp";
+            // file header (14 bytes) and the information header (40): 10 x 10, 8 bits, 2^31 - 1 colours
+            const auto le32 = [](std::uint32_t v) {
+                return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                                   static_cast<char>(v >> 24)};
+            };
+            bytes = "BM" + le32(54) + le32(0) + le32(54) + le32(40) + le32(10) + le32(10) + std::string("\x01\x00\x08\x00", 4) +
+                    le32(0) + le32(0) + le32(2835) + le32(2835) + le32(0x7fffffff) + le32(0);
+            m.what = "a 54-byte BMP whose palette count is 2^31 - 1";
+        } else {
+            picture = home / "start picture.jpg";
+            m.what = "a FIFO";
+        }
+        m.target = picture;
+        m.what = "STARTPAGE: " + std::string(cube ? "Cube=" : "Image=") + " " + m.what;
+        std::string text = pristine;
+        const auto start = text.find("STARTPAGE: ");
+        const auto end = text.find('\n', start);
+        text.replace(start, end - start, std::string("STARTPAGE: ") + (cube ? "Cube=" : "Image=") + picture.string());
+        m.apply = [picture, bytes, settings, text, fifo = bytes.empty()] {
+            removeName(picture);
+            if (fifo) failIf(::mkfifo(picture.c_str(), 0644) != 0, "mkfifo");
+            else spit(picture, bytes);
+            spit(settings, text);
+        };
+        return m;
+    }
+
+    // The files of the mutation and those the press changed, copied back from the seed (whatever
+    // the name holds now removed first: a FIFO, a folder, a link or a file without permissions).
     void restore(const Mutation& m, const std::vector<std::string>& changed) {
         std::set<std::string> names(changed.begin(), changed.end());
         for (const fs::path& f : m.files) names.insert(f.string());
         for (const std::string& n : names) {
             std::error_code ec;
-            if (fs::exists(seed_ / n)) fs::copy_file(seed_ / n, work_ / n, fs::copy_options::overwrite_existing, ec);
-            else fs::remove(work_ / n, ec);
+            removeName(work_ / n);
+            if (fs::is_regular_file(fs::symlink_status(seed_ / n)) && !fs::copy_file(seed_ / n, work_ / n, ec))
+                std::cout << "NOTE not restored: " << n << ": " << ec.message() << "\n";
         }
     }
 
@@ -369,6 +702,51 @@ std::string judge(const loadpress::Outcome& o, const Mutation& m, const std::vec
     return {};
 }
 
+// A special kind's press: the files as they were, one banner; where the target cannot be read the
+// failure banner and one alert naming it; never the success banner over an alert; nothing shown
+// of a value at a length no screen takes. "" when it behaved, else each finding, "; " between.
+std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const std::vector<std::string>& alerts,
+                         std::size_t onShowing, const fs::path& seed, const std::vector<std::string>& changedFiles,
+                         const std::map<std::string, std::string>& marks) {
+    if (!o.shown)
+        return std::string(WizardChild == currentPage ? "the page shown again without its Load button"
+                                                      : "the page could not be shown again") +
+               " (" + std::to_string(alerts.size()) + " alerts" + (alerts.empty() ? ")" : ": " + printable(alerts[0]) + ")");
+    std::vector<std::string> findings;
+    if (!o.loaded && !o.notLoaded) findings.push_back("no banner after the press");
+    if (o.loaded && o.notLoaded) findings.push_back("both banners");
+    std::vector<std::string> changed;
+    for (const auto& [name, mark] : marks)
+        if (fingerprint(name) != mark) changed.push_back(name);
+    for (const std::string& c : changedFiles)
+        if (!marks.count(c) && (bytesOf(c) != bytesOf(seed / c) || !fs::exists(seed / c))) changed.push_back(c);
+    if (!changed.empty()) findings.push_back("files changed: " + joined(changed, " "));
+    const std::string name = m.target.filename().string();
+    std::size_t naming = 0, longest = 0;
+    for (const std::string& a : alerts) {
+        if (a.find(name) != std::string::npos || (!m.pair.empty() && a.find(m.pair) != std::string::npos) ||
+            (!m.key.empty() && a.find(m.key) != std::string::npos))
+            ++naming;
+        longest = std::max(longest, a.size());
+    }
+    std::size_t longestLine = 0;
+    for (const std::string& l : linesOf(o.printOut)) longestLine = std::max(longestLine, l.size());
+    if (m.damaged && o.loaded) findings.push_back("success banner over " + name + " (" + m.kind + ")");
+    if (o.loaded && !alerts.empty()) findings.push_back("success banner over an alert: " + printable(alerts[0]));
+    if (o.notLoaded && alerts.empty()) findings.push_back("failure banner with no alert");
+    if (!alerts.empty() && naming == 0 && (m.damaged || o.notLoaded))
+        findings.push_back("no alert names " + name + (m.key.empty() ? "" : " or " + m.key));
+    if (alerts.size() > 1)
+        findings.push_back(std::to_string(alerts.size()) + " alerts (" + std::to_string(onShowing) + " on showing)");
+    if (longest > 1000) findings.push_back("an alert of " + std::to_string(longest) + " bytes");
+    if (longestLine > 1000) findings.push_back("a print-out line of " + std::to_string(longestLine) + " bytes");
+    return listed(findings);
+}
+
+// The page left to before the page is shown again: the start page (a page next to it may hold the
+// window when its own show fails).
+int otherPage(int page) { return page == 0 ? 1 : 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,10 +781,17 @@ int main(int argc, char** argv) {
         for (int n = 0; n < count; ++n) {
             currentPage = -1;
             currentRun = n;
-            const Mutation m = campaign.settingsMutation(settings, pristine);
+            // every other build takes the next start picture
+            const bool picture = n % 2 == 1;
+            Mutation m = picture ? campaign.pictureMutation(static_cast<std::size_t>(n / 2) % std::size(kPictureKinds), home,
+                                                            settings, pristine)
+                                 : campaign.settingsMutation(settings, pristine);
+            if (!picture) m.kind = "settings";
             if (n < first) continue;
+            if (m.apply) m.apply();
             const std::string written = bytesOf(settings);
-            std::cout << "MUT settings " << n << " " << m.what << "\n";
+            const std::string mark = m.target.empty() ? std::string() : fingerprint(m.target);
+            std::cout << "MUT settings " << n << " [" << m.kind << "] " << m.what << "\n";
             dialogsLayer.alerts.clear();
             ::alarm(limit);
             startGui();
@@ -415,10 +800,22 @@ int main(int argc, char** argv) {
             wintest::settle();
             ::alarm(0);
             fs::current_path(work);
-            std::string finding;
-            if (!built) finding = "no main window";
-            else if (bytesOf(settings) != written) finding = "the settings file was rewritten";
-            std::cout << "RES settings " << n << (finding.empty() ? " ok" : " FINDING " + finding) << "\n";
+            std::vector<std::string> findings;
+            if (!built) findings.push_back("no main window");
+            if (bytesOf(settings) != written) findings.push_back("the settings file was rewritten");
+            if (picture) {
+                std::size_t naming = 0;
+                for (const std::string& a : dialogsLayer.alerts)
+                    if (a.find(m.target.string()) != std::string::npos) ++naming;
+                if (dialogsLayer.alerts.empty()) findings.push_back("no alert for the picture");
+                else if (naming == 0) findings.push_back("no alert names the picture");
+                if (dialogsLayer.alerts.size() > 1) findings.push_back(std::to_string(dialogsLayer.alerts.size()) + " alerts");
+                if (fingerprint(m.target) != mark) findings.push_back("the picture was changed");
+                for (const std::string& a : dialogsLayer.alerts)
+                    std::cout << "ALERT settings " << n << " " << oneLine(a.substr(0, 300)) << "\n";
+            }
+            std::cout << "RES settings " << n << (findings.empty() ? " ok" : " FINDING " + listed(findings)) << "\n";
+            if (!m.target.empty()) removeName(m.target);
             spit(settings, pristine);
         }
         return 0;
@@ -497,15 +894,78 @@ int main(int argc, char** argv) {
               << " alerts=" << dialogsLayer.alerts.size() << " changed=" << base.changed.size() << "\n";
     for (const std::string& a : dialogsLayer.alerts) std::cout << "BASE-ALERT " << a << "\n";
     campaign.restore(Mutation{}, base.changed);
+    if (::geteuid() == 0) std::cout << "NOTE run as root: a file without permissions is read all the same\n";
     for (int n = 0; n < count; ++n) {
         currentRun = n;
+        if (n % 3 != 0) {
+            // a special kind, in turn
+            const std::size_t index = static_cast<std::size_t>(n - n / 3 - 1) % kSpecialKindCount;
+            const Mutation m = campaign.specialMutation(index, page);
+            if (n < first) continue;
+            if (!m.apply) {   // nothing of that kind on this page: no press
+                std::cout << "SKIP " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
+                continue;
+            }
+            std::cout << "MUT " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
+            dialogsLayer.alerts.clear();
+            dialogsLayer.popups.clear();
+            ::alarm(limit);
+            const auto before = loadpress::stamps();
+            if (!m.whileShown) m.apply();
+            std::map<std::string, std::string> marks;
+            for (const fs::path& f : m.files) marks[f.string()] = fingerprint(f);
+            // the page left and shown again: its show reads what the mutation made
+            WizardCtrl(otherPage(page));
+            wintest::settle();
+            if (WizardChild == page) std::cout << "NOTE the page could not be left\n";
+            std::vector<std::string> leaving = dialogsLayer.alerts;
+            dialogsLayer.alerts.clear();
+            WizardCtrl(page);
+            wintest::settle();
+            const std::size_t onShowing = dialogsLayer.alerts.size();
+            if (m.whileShown) {
+                m.apply();
+                for (const fs::path& f : m.files) marks[f.string()] = fingerprint(f);
+            }
+            const loadpress::Outcome o = loadpress::pressLoad(page);
+            ::alarm(0);
+            std::vector<std::string> changed = loadpress::changed(before);
+            for (const std::string& c : o.changed) changed.push_back(c);
+            std::vector<std::string> told = dialogsLayer.alerts;
+            for (const std::string& up : dialogsLayer.popups) told.push_back("(pop-up) " + up);
+            const std::string finding = judgeSpecial(o, m, told, onShowing, seed, changed, marks);
+            std::cout << "RES " << page << " " << n << (finding.empty() ? " ok" : " FINDING " + finding)
+                      << " loaded=" << o.loaded << " alerts=" << told.size() << "\n";
+            for (const std::string& a : leaving) std::cout << "ALERT " << page << " " << n << " (leaving) " << oneLine(a.substr(0, 300)) << "\n";
+            for (const std::string& a : told) std::cout << "ALERT " << page << " " << n << " " << oneLine(a.substr(0, 300)) << "\n";
+            campaign.restore(m, changed);
+            const auto pageShown = [page] {
+                return WizardChild == page && loadButton != nullptr && loadButton->active_r() && loadButton->visible_r();
+            };
+            if (!pageShown()) {   // the next press starts on the page, shown on the restored files
+                WizardCtrl(otherPage(page));
+                wintest::settle();
+                WizardCtrl(page);
+                wintest::settle();
+            }
+            if (!pageShown()) {   // the start page let the project go: the window built again
+                std::cout << "NOTE the main window built again\n";
+                tearDownMainWindow();
+                wintest::settle();
+                fs::current_path(work);
+                startGui();
+                WizardCtrl(page);
+                wintest::settle();
+            }
+            continue;
+        }
         const bool onPair = campaign.pick(100) < 45;
         const Mutation m = onPair ? campaign.pairMutation() : campaign.projectMutation(page);
         if (n < first) {
             campaign.restore(m, {});
             continue;
         }
-        std::cout << "MUT " << page << " " << n << " " << m.what << "\n";
+        std::cout << "MUT " << page << " " << n << " [" << m.kind << "] " << m.what << "\n";
         std::map<std::string, std::string> mutatedBytes;
         for (const fs::path& f : m.files)
             if (fs::exists(f)) mutatedBytes[f.string()] = bytesOf(f);
