@@ -930,12 +930,22 @@ void KorvexStartPageLeft::startPagePicture_cb(Fl_Widget* widget, void* data) {
 
 void KorvexStartPageLeft::startPagePicture_cb2(const std::string& item) {
     const std::string setting = readValueFromGuiSettings("STARTPAGE: ");
+    std::string named;
     if (setting.rfind("Image", 0) == 0 && setting.size() > 6) {
-        const std::string path = setting.substr(6);
-        if (isFile(path)) startPagePicture = path;
+        named = setting.substr(6);
     } else if (setting.rfind("Cube", 0) == 0 && setting.size() > 5) {
-        const std::string path = setting.substr(5);
-        if (isFile(path)) startPagePicture = path;
+        named = setting.substr(5);
+    }
+    if (!named.empty()) {
+        // A name of the settings that stands for no file (a FIFO, a folder, a device) is said
+        // once, at the start, and never opened; the suite's own picture stands in, as it does
+        // without a word for a name that is gone.
+        struct stat st {};
+        if (isFile(named)) {
+            startPagePicture = named;
+        } else if (pictureFirstChoice && ::stat(named.c_str(), &st) == 0) {
+            dialogs().alert(unreadablePictureMessage(named));
+        }
     }
     if (startPagePicture.empty()) startPagePicture = returnExecutablePath() + "/" + startPagePictureName();
     if (!isFile(startPagePicture)) return;

@@ -721,8 +721,8 @@ TEST_F(StartPageTest, StartPageSettingFormsAtStartUp) {
 // A start picture that cannot be shown once ended or froze every start: one that promises a
 // picture no screen shows (70 bytes of a BMP header for 100000 × 100000 pixels), a GIF cut after
 // its screen descriptor (the decoder's endless loop), a BMP whose colour table of 2^31 - 1
-// entries lies beyond its 54 bytes (read for ever), and for the cube a grey picture: the suite's
-// own picture stands in, said once, for "Image=" and "Cube=" alike.
+// entries lies beyond its 54 bytes (read for ever), a FIFO, and for the cube a grey picture: the
+// suite's own picture stands in, said once, for "Image=" and "Cube=" alike.
 TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAlert) {
     const std::string gui = std::string(KX_INSTALL_ROOT) + "/gui/";
     const auto le16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)}; };
@@ -740,10 +740,13 @@ TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAle
         {"cut.gif", "GIF89a" + le16(10) + le16(10) + std::string("\x80\0\0", 3), true},
         {"palette.bmp", bmpHead(54, 1, 1, 8, 0x7fffffff), true},
         {"grey.pgm", "P5\n4 4\n255\n" + std::string(16, '\x40'), false},
+        {"pipe.jpg", "", true},   // a FIFO: never waited on
     };
     for (const auto& p : pictures) {
         const std::string path = (base_ / p.name).string();
-        {
+        if (p.bytes.empty()) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        } else {
             std::ofstream out(path, std::ios::binary);
             out << p.bytes;
         }
@@ -764,7 +767,8 @@ TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAle
             EXPECT_NE(dialogs_.alerts[0].find(path + " cannot be shown"), std::string::npos) << dialogs_.alerts[0];
             if (!cube) {
                 EXPECT_EQ(startPagePicture, gui + "KorvexGUI.jpg");
-                EXPECT_EQ(pane_->pictureSetting, "Image");
+                // A FIFO is never opened: the setting takes the suite's picture, as for a name that is gone.
+                EXPECT_EQ(pane_->pictureSetting, p.bytes.empty() ? "Image=" + gui + "KorvexGUI.jpg" : std::string("Image"));
                 ASSERT_NE(startPageSharedImage, nullptr);
             }
             tearDownMainWindow();
