@@ -312,6 +312,15 @@ void sync_if_asked() {
   if (SyncX != 0) XSync(theDisplay, False);
 }
 
+// Before a request is answered, the server has carried out all it sent: a program that draws a
+// figure and then looks at the window, or has another client look at it, finds it there. Xlib
+// keeps requests in its buffer until the next poll, which a busy machine may hold back for long
+// after the reply; a round trip ends them. A request that sent nothing costs no round trip.
+void d_server_done_() {
+  if (theDisplay != nullptr && NextRequest(theDisplay) - 1 != LastKnownRequestProcessed(theDisplay))
+    XSync(theDisplay, False);
+}
+
 
 int lowbit(unsigned long mask) {
   for (int i = 0; i < 64; ++i)
@@ -1748,6 +1757,7 @@ void d_paint_() {
       default: break;
     }
     std::fflush(stdout);
+    d_server_done_();
     d_sem_unlock_parent();
   }
 }

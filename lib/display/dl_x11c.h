@@ -2,7 +2,8 @@
 //
 // All X11 work of the display happens in a display process forked at the first reservation. The
 // program writes each request (its name and arguments) into DisplayBlock, a System V shared-memory
-// segment, wakes the display process through semaphore 0 and waits on semaphore 1 for the reply.
+// segment, wakes the display process through semaphore 0 and waits on semaphore 1 for the reply,
+// which comes once the X server has carried out what the request drew.
 // Between requests the display process polls every 10 ms and serves the X events of its windows.
 #pragma once
 

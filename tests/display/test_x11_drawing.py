@@ -116,6 +116,16 @@ class Script:
                 assert chunk, "ended before 'done %s':\n%s%s" % (name, self.out, self.proc.stderr.read().decode())
                 self.out += chunk.decode("latin-1")
 
+    def answered(self, name):
+        """Whether the reply to the last request `name` has come, without waiting for it."""
+        fd = self.proc.stdout.fileno()
+        while select.select([fd], [], [], 0)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            self.out += chunk.decode("latin-1")
+        return re.compile(r"^done %s ierr=" % name, re.M).search(self.out, self.seen) is not None
+
     def __call__(self, line, status=0):
         self.send(line)
         ierr, rest = self.wait_done(line.split()[0])
@@ -257,6 +267,47 @@ def test_figures_over_an_image(script, xdisplay):
     assert (14, 4) in marked(xwd(xdisplay, w), grey) and (24, 14) in marked(xwd(xdisplay, w), grey)
     script("text 1")
     assert "\n**ERROR: This routine is just in progress\n" in script.out
+
+
+# A process waits for the answer of its X server in poll(2) without a time limit (-1) or in
+# ppoll(2) without one (NULL): system call number, the argument of the limit, its value.
+ROUND_TRIP = {"x86_64": {7: (2, -1), 271: (2, 0)}, "aarch64": {73: (2, 0)}}
+
+
+def waits_for_its_server(pid):
+    with open("/proc/%d/syscall" % pid) as f:
+        fields = f.read().split()   # "running", or the call's number and arguments
+    call = ROUND_TRIP[os.uname().machine].get(int(fields[0])) if fields and fields[0].isdigit() else None
+    if call is None:
+        return False
+    at, unlimited = call
+    value = int(fields[1 + at], 16)
+    return value & 0xffffffff == 0xffffffff if unlimited == -1 else value == 0
+
+
+@pytest.mark.skipif(os.uname().machine not in ROUND_TRIP, reason="no table of system calls for this machine")
+def test_a_figure_is_on_the_server_when_its_request_is_answered(script, xdisplay):
+    # While another client holds the server, the display process cannot have its figure drawn: it
+    # waits for the server and answers after, so that the window shows the figure at the answer.
+    from Xlib import display as xlib_display
+    script("res 1 40 60")
+    script("fill 1 %d" % GREY)
+    w = shown(script)
+    grey = xwd(xdisplay, w).pixel(0, 0)
+    conn = xlib_display.Display(xdisplay)
+    try:
+        conn.grab_server()
+        conn.sync()
+        script.send("box 1 5 5 20 20 RED")
+        until(lambda: script.answered("box") or waits_for_its_server(script.child),
+              "the display process to answer or to wait for the server")
+        assert not script.answered("box"), "answered before the server drew the box:\n" + script.out
+    finally:
+        conn.ungrab_server()
+        conn.sync()
+        conn.close()
+    assert script.wait_done("box") == (0, "")
+    assert marked(xwd(xdisplay, w), grey) == outline(4, 4, 19, 19)
 
 
 # ---- positions read with the mouse ----------------------------------------------------------------
