@@ -593,6 +593,8 @@ KorvexDisplay::KorvexDisplay(int x, int y, int w, int h, const char* label, cons
 
     if (fitToWindow) {
         border = 6;
+        fitWidth = w - 8;
+        fitHeight = H - 6;
         pickingView->resize(x + 2, y + 2, w - 8, H - 6);
         scrollContent->resize(x + 2, y + 2, w - 8, H - 6);
         markerGroup = new Fl_Group(x + 2, y + 2, w - 8, H - 6);
@@ -817,12 +819,18 @@ void KorvexDisplay::getImage(void* d) {
     if (!self->fitToWindow) {
         view->showPicture(img, img->w(), img->h());
     } else {
-        view->showPicture(img, view->w(), view->h());
-        const double z = fitZoom(view->w(), view->h(), img->w(), img->h());
+        // Larger than the room: the zoom that fits it; smaller: it is enlarged to fit. Either way
+        // the picture keeps its aspect ratio, and the size stays for every later location.
+        const int roomWidth = self->fitWidth, roomHeight = self->fitHeight;
+        const double z = fitZoom(roomWidth, roomHeight, img->w(), img->h());
+        self->fitEnlargement = 1.0;
         if (z > 0) {
             self->zoomSlider->value(z);
-            slider_cb(self->zoomSlider, self);
+        } else if (roomWidth > 6 && roomHeight > 6 && img->w() > 0 && img->h() > 0) {
+            self->fitEnlargement = std::max(1.0, std::min(static_cast<double>(roomWidth - 6) / img->w(),
+                                                          static_cast<double>(roomHeight - 6) / img->h()));
         }
+        slider_cb(self->zoomSlider, self);
     }
     self->scroll->redraw();
 }
@@ -886,15 +894,14 @@ void KorvexDisplay::zoomStep() {
         counter_cb2();
         if (image == nullptr) return;   // nothing loadable: the view stays as it is
     }
-    zoom = zoomSlider->value();
+    zoom = zoomSlider->value() * (fitToWindow ? fitEnlargement : 1.0);
     pickingView->zoom = zoom;
     const int w2 = zoomedSize(file.width, zoom);
     const int h2 = zoomedSize(file.height, zoom);
     pickingView->resize(pickingView->x(), pickingView->y(), w2, h2);
     pickingView->showPicture(image, w2, h2);
     scrollContent->resize(scrollContent->x(), scrollContent->y(), w2, h2);
-    scroll->scroll_to((w2 - scroll->w()) / 2, scroll->yposition());
-    scroll->scroll_to(scroll->xposition(), (h2 - scroll->h()) / 2);
+    centrePicture(w2, h2);
     markerGroup->resize(pickingView->x(), pickingView->y(), pickingView->w(), pickingView->h());
     markerGroup->redraw();
     pickingView->redraw();
@@ -902,11 +909,20 @@ void KorvexDisplay::zoomStep() {
     if (!syncZoom) return;
     for (KorvexDisplay* other : linkedDisplays) {
         if (other == nullptr || !other->syncZoom || other->zoomSlider == nullptr) continue;
-        if (other->zoomSlider->value() != zoom) {
-            other->zoomSlider->value(zoom);
+        if (other->zoomSlider->value() != zoomSlider->value()) {
+            other->zoomSlider->value(zoomSlider->value());
             slider_cb(other->zoomSlider, other);
         }
     }
+}
+
+void KorvexDisplay::centrePicture(int w2, int h2) {
+    // The picture is placed from where it lies, not from the scroll area's position: that counts
+    // from the outer edge until the area is first drawn and from inside its frame after, so a
+    // change before the first drawing and one after would place the picture a frame apart.
+    const int wantedX = scroll->x() + Fl::box_dx(scroll->box()) - (w2 - scroll->w()) / 2;
+    const int wantedY = scroll->y() + Fl::box_dy(scroll->box()) - (h2 - scroll->h()) / 2;
+    scroll->scroll_to(scroll->xposition() + pickingView->x() - wantedX, scroll->yposition() + pickingView->y() - wantedY);
 }
 
 void KorvexDisplay::slider_cb(Fl_Widget*, void* d) { static_cast<KorvexDisplay*>(d)->zoomStep(); }

@@ -206,6 +206,10 @@ public:
     double zoom = 1.0;
     bool showMarkers = false;
     bool fitToWindow = false;
+    // Fit to the window: the room the picture is fitted into, and the enlargement that fits a
+    // picture smaller than it (the zoom slider runs up to 1.0 only).
+    int fitWidth = 0, fitHeight = 0;
+    double fitEnlargement = 1.0;
     int locationOffset = 0;
     int framesPerMovie = 1;
     bool headerRead = false;
@@ -235,6 +239,7 @@ public:
 
 private:
     void zoomStep();
+    void centrePicture(int shownWidth, int shownHeight);   // the picture centred on the scroll area
     void showLocalLimits();
     void scrollLinked();
     int offscreenWidth_ = 0;

@@ -342,6 +342,11 @@ void KorvexGallery::location(int n) {
         Fl::wait(0.01);
         if (alive.deleted()) return;
     }
+    // A location passed on from a linked gallery may lie past this one's end: it is held within
+    // this gallery's own locations, as one typed into its field is.
+    const double low = std::min(locationCounter->minimum(), locationCounter->maximum());
+    const double high = std::max(locationCounter->minimum(), locationCounter->maximum());
+    n = static_cast<int>(std::clamp(static_cast<double>(n), low, high));
     if (!locationCounter->visible()) {
         loadImages(n, this);
     } else {

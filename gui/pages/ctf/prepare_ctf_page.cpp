@@ -442,7 +442,7 @@ int KorvexPrepareCTFCorrectionMiddle::handle(int event) {
     if (event == FL_SHOW && currentPageShown()) {
         bindPageLoad(prepareCTFPageLoad());
         if (firstShow) {
-            resetPrepareCTFCorrectionValues(3, true);
+            resetPrepareCTFCorrectionValues(3, true, true);
             msaEigenfilterButton->do_callback(msaEigenfilterButton, this);
             firstShow = false;
         }
@@ -656,11 +656,24 @@ bool readKorvexPrepareCTFCorrectionInputFileHeader() {
     return true;
 }
 
-void resetPrepareCTFCorrectionValues(int part, bool fromProject) {
+namespace {
+PrepareCTFRestorePort restorePort();
+}  // namespace
+
+void resetPrepareCTFCorrectionValues(int part, bool fromProject, bool withOptions) {
     if (!panes() || iPrefix.empty()) return;
     L* l = prepareCTFCorrectionLeftBox;
     M* m = prepareCTFCorrectionMiddleBox;
     const bool restored = fromProject && (projectFile.empty() || m->loadFromProjectFile(part));
+    // Restored, the section keeps the options as they were; at the first show they are the
+    // project's, or else the defaults' (never both off where neither says so).
+    const bool optionsRestored =
+        restored && (!withOptions || projectFile.empty() || restorePrepareCTFOptions(projectFile, restorePort()));
+    if (restored && !optionsRestored) {
+        const PrepareCTFSettings s = prepareCTFPageSettings();
+        m->msaEigenfilterButton->value(s.msaEigenfilter ? 1 : 0);
+        m->msaClassifyButton->value(s.msaClassify ? 1 : 0);
+    }
     if (!restored) {
         PrepareCTFSettings s = prepareCTFPageSettings();
         const imFile* record = inputRecord();

@@ -154,7 +154,9 @@ PrepareCTFSettings prepareCTFPageSettings();
 // least three images.
 bool readKorvexPrepareCTFCorrectionInputFileHeader();
 // The reset of one part (1 filter, 2 MSA, 3 all), from the project file first when asked.
-void resetPrepareCTFCorrectionValues(int part, bool fromProject);
+// `withOptions`: the page's first show, where the MSA options the project stores are shown too
+// (a later reset keeps the ones chosen).
+void resetPrepareCTFCorrectionValues(int part, bool fromProject, bool withOptions = false);
 
 // One press of a run button in `mode`, or its replay with `loadOnly`; true when the results were
 // shown.

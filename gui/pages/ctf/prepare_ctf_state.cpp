@@ -39,6 +39,15 @@ PageKeyEntries prepareCTFRadiusEntries(const PrepareCTFSettings& s) {
             {"0186_AMPLITUDES_MSA_OUTER_RADIUS", pageKeyReal(s.msaRingMaskOuter)}};
 }
 
+bool restorePrepareCTFOptions(const std::string& projectFile, const PrepareCTFRestorePort& port) {
+    using W = PrepareCTFWidget;
+    PageKeyReader keys(projectFile, prepareCTFPageKeys(PrepareCTFSettings{}, "").entries());
+    if (!keys.present(0) || !keys.present(15) || !keys.present(16)) return false;
+    port.button(W::msaEigenfilterButton, keys.flag(15), true);
+    port.button(W::msaClassifyButton, keys.flag(16), true);
+    return true;
+}
+
 PrepareCTFRestore restorePrepareCTFSection(const std::string& projectFile, int part, const PrepareCTFRestorePort& port) {
     using W = PrepareCTFWidget;
     PrepareCTFRestore r;

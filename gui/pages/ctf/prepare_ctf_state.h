@@ -44,3 +44,6 @@ struct PrepareCTFRestore {
 // Restores section `part` from the project file, in one read of it; the widgets restored before a
 // missing required key keep their values.
 PrepareCTFRestore restorePrepareCTFSection(const std::string& projectFile, int part, const PrepareCTFRestorePort& port);
+// The two MSA options as the project stores them (a page the project holds a run of); false,
+// leaving them as they are, when it holds no run of the page or not both options.
+bool restorePrepareCTFOptions(const std::string& projectFile, const PrepareCTFRestorePort& port);

@@ -172,7 +172,15 @@ bool resetMovieValues(MovieAlignmentSettings& s, bool fromProject, int selection
     if (automatic) applyAutomaticValues(s, selection, inputMicrographName, d);
     applyResizeSwitch(s, factor);
     if (selection == 3 || (selection == 2 && automatic)) {
-        const SummingReset r = summingResetOf(*h, d);
+        SummingReset r = summingResetOf(*h, d);
+        if (!automatic) {
+            // Restored from the project: the summing choices are the stored ones, within the
+            // input's frames.
+            r.summingOn = s.sumMovieSums;
+            r.first = std::clamp(s.sumFirstFrame, 1.0, std::max(1.0, r.maximum));
+            r.last = std::clamp(s.sumLastFrame, 1.0, std::max(1.0, r.maximum));
+            if (r.allFrames) r.allFrames = s.sumAllFrames;
+        }
         applySummingReset(s, r);
         if (summing) *summing = r;
     }

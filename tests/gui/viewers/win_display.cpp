@@ -154,6 +154,57 @@ TEST_F(DisplayTest, FitZoomOfALargeImage) {
     EXPECT_EQ(d->pickingView->w(), static_cast<int>(4096 * (588.0 / 4096)));
 }
 
+// The picture a display draws, grabbed from the window: the box of the pixels inside the scroll
+// area's frame that differ from its background.
+struct DrawnBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+DrawnBox drawnBox(Fl_Window* window, KorvexDisplay* d) {
+    Fl::flush();
+    settle();
+    window->make_current();
+    const int X = d->scroll->x() + 2, Y = d->scroll->y() + 2, W = d->scroll->w() - 4, H = d->scroll->h() - 4;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(W) * H * 3);
+    fl_read_image(rgb.data(), X, Y, W, H);
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(d->scroll->color(), r, g, b);
+    int left = W, right = -1, top = H, bottom = -1;
+    for (int j = 0; j < H; ++j)
+        for (int i = 0; i < W; ++i) {
+            const unsigned char* p = &rgb[(static_cast<std::size_t>(j) * W + i) * 3];
+            if (p[0] == r && p[1] == g && p[2] == b) continue;
+            left = std::min(left, i);
+            right = std::max(right, i);
+            top = std::min(top, j);
+            bottom = std::max(bottom, j);
+        }
+    if (right < 0) return {};
+    return {X + left, Y + top, right - left + 1, bottom - top + 1};
+}
+
+// A picture smaller than a fit-to-window display is fitted with its aspect ratio kept, and keeps
+// that size and place at the next location (the frames of a movie on the alignment page).
+TEST_F(DisplayTest, AFittedSmallPictureKeepsItsProportionsAndSizeAtTheNextLocation) {
+    stack("frames", 3, 256, 256);
+    KorvexDisplay* d = display("frames", 10, 10, 800, 622, true);
+    window_->show();
+    ASSERT_TRUE(loaded(d, 1));
+    ASSERT_TRUE(waitDrawn(window_));
+    const DrawnBox first = drawnBox(window_, d);
+    // The room is 792 x 594 less 6 either way: 588 pixels down, and as many across.
+    EXPECT_NEAR(first.h, 588, 2);
+    EXPECT_NEAR(first.w, first.h, 1) << "the picture is stretched";
+    click(d->locationCounter);
+    pressKey(window_, FL_Right);
+    ASSERT_TRUE(loaded(d, 2));
+    EXPECT_EQ(d->pickingView->data->location, 2);
+    const DrawnBox next = drawnBox(window_, d);
+    EXPECT_EQ(next.w, first.w) << "the fit was dropped";
+    EXPECT_EQ(next.h, first.h) << "the fit was dropped";
+    EXPECT_EQ(next.x, first.x);
+    EXPECT_EQ(next.y, first.y);
+}
+
 TEST_F(DisplayTest, ContrastItems) {
     stack("s", 4);
     KorvexDisplay* d = display("s", 10, 10, 400, 300, false, 0, 5);

@@ -214,6 +214,31 @@ TEST_F(GalleryTest, LinkedGalleriesFollow) {
     EXPECT_NE(first->firstShown, second->firstShown);
 }
 
+// A location typed into one gallery and passed on to the galleries it leads is held within each
+// one's own count, as a location typed into that gallery's own field is: a shorter gallery shows its
+// last images, never an empty pane past its end.
+TEST_F(GalleryTest, ALocationPassedOnIsHeldWithinEachGallerysCount) {
+    stack("eigen", 69);
+    stack("classes", 8);
+    KorvexGallery* eigen = gallery("eigen", 10, 10, 800, 290);
+    KorvexGallery* classes = gallery("classes", 10, 310, 800, 290);
+    window_->show();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return eigen->ready && classes->ready; }));
+    eigen->syncControls(classes);
+    click(eigen->locationCounter);
+    ASSERT_EQ(Fl::focus(), eigen->locationCounter);
+    typeText(window_, "30");
+    pressKey(window_, FL_Enter);
+    ASSERT_TRUE(waitFor([&] { return eigen->location() == 30; }));
+    settle();
+    EXPECT_EQ(classes->location(), 8);
+    EXPECT_EQ(classes->locationCounter->value(), 8);
+    EXPECT_LE(classes->firstShown, 8);
+    EXPECT_EQ(classes->lastShown, 8);
+    EXPECT_FALSE(classes->tiles.empty()) << "an empty pane past the gallery's end";
+}
+
 TEST_F(GalleryTest, GlobalStatisticsOnceAndCancelBackToLocal) {
     stack("s", 30);
     KorvexGallery* g = gallery("s");

@@ -49,6 +49,10 @@ protected:
         dir.emplace("prepare_ctf", "p", ".korvex_project_ctf");
         loadPrepareCTFAutoValues();
         loadMSAAutoValues();
+        buildWindow();
+    }
+    // The page in a new window, shown, as the front end builds it at its start.
+    void buildWindow() {
         window = new Fl_Double_Window(1540, 850, "prepare CTF page");
         makePrepareCTFCorrectionLeft(15, 55, 660, 380);
         makePrepareCTFCorrectionMiddle(685, 55, 280, 785);

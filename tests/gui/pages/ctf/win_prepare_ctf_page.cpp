@@ -2,6 +2,7 @@
 // stand-in with their answers, keys and result views (the sum with its rings, the profile with its
 // markers, the galleries), Load replaying a run without pellanor, and the refusals of bad input.
 #include "prepare_ctf_fixture.h"
+#include "../common/shell_wizard.h"
 
 namespace {
 
@@ -107,6 +108,29 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     EXPECT_EQ(pagetest::standinAnswers("pellanor", true).size(), 1u);
     EXPECT_EQ(readProjectFile(projectFile, "0210_CTF_CORRECT_INPUT_OPTION"), "AMPLITUDE_CLASS_AVERAGES");
     loadButton = barLoad;
+}
+
+// The page built anew over the project, as korvex_gui started again shows it: the MSA options the
+// run stored, with their fields and the big button that goes with them.
+TEST_F(PrepareCTFPage, AfterARestartThePageShowsTheStoredOptions) {
+    micrographs("mics", 6);
+    left->input->text("mics");
+    ASSERT_TRUE(middle->msaClassifyButton->value());
+    press(middle->runAllButton);
+    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_EQ(pagetest::pageLines(projectFile, 6).size(), 26u);
+    const std::string label = middle->runAllButton->label();
+    const int eigenfilter = middle->msaEigenfilterButton->value();
+    delete window;
+    settle();
+    // The page shown as the wizard's current page, as korvex_gui shows it.
+    pagetest::ShellWizard wizard;
+    iWizard->value(iWizard->child(6));
+    buildWindow();
+    EXPECT_EQ(middle->msaClassifyButton->value(), 1) << "the stored option shown off";
+    EXPECT_EQ(middle->msaEigenfilterButton->value(), eigenfilter);
+    EXPECT_EQ(middle->runAllButton->label(), label);
+    EXPECT_TRUE(middle->msaRingMaskInnerBox->visible_r()) << "the MSA fields are gone";
 }
 
 TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {

@@ -60,6 +60,10 @@ protected:
         dir.emplace("movie_page", "run", "proj");
         loadMovieAlignmentAutoValues();
         WizardChild = 4;
+        buildWindow();
+    }
+    // The page in a new window, shown, as the front end builds it at its start.
+    void buildWindow() {
         window = new Fl_Double_Window(1530, 850, "movie page");
         makeMovieAlignmentLeft(15, 55, 510, 475);
         makeMovieAlignmentMiddle(535, 55, 320, 785);
@@ -320,6 +324,20 @@ TEST_F(MoviePageTest, AlignSumStoreTheSizesAndLoad) {
     EXPECT_EQ(middle->testRunAlignmentButton_1_Spinner_1->spinner()->value(), 2);
     EXPECT_EQ(middle->setParticleSizeLower->value(), 30);
     EXPECT_NE(right->displayOf(MovieTab::movieSums), nullptr);
+
+    // korvex_gui started again: the page's first show shows the stored summing, though the
+    // input's header now holds the sizes.
+    // (the input as the import page names it in the project)
+    if (readProjectFile(projectFile, "0030_MICROGRAPH_INPUT").empty())
+        std::ofstream(projectFile, std::ios::app) << "0030_MICROGRAPH_INPUT: movies\n";
+    delete window;
+    settle();
+    const pagetest::ShellWizard shell;
+    iWizard->value(iWizard->child(4));
+    buildWindow();
+    ASSERT_EQ(left->inputMicrograph->text(), "movies");
+    EXPECT_TRUE(middle->sumMovieSumsCheck->value()) << "the stored summing shown off";
+    EXPECT_STREQ(middle->movieAlignmentReturnButton->label(), "Run all");
 }
 
 TEST_F(MoviePageTest, SerentilFailingStoresNothing) {

@@ -527,10 +527,18 @@ TEST_F(PreparePageTest, LinkedDisplaysShowTheSameMicrographAfterARunNotFromTheFi
         // Steps with the keyboard in the bottom display's Location counter (the top display shows
         // no controls: the bottom one steers both).
         EXPECT_FALSE(top->locationCounter->visible_r());
+        // Neither picture moves at a location change, the first one included.
+        const int topX = top->pickingView->x(), topY = top->pickingView->y();
+        const int bottomX = bottom->pickingView->x(), bottomY = bottom->pickingView->y();
         for (const int key : {FL_Right, FL_Left, FL_Right}) {
             click(bottom->locationCounter);
             pressKey(window, key);
             ASSERT_TRUE(waitFor([&] { return !bottom->loadPending() && !top->loadPending(); }));
+            settle();
+            EXPECT_EQ(top->pickingView->x(), topX);
+            EXPECT_EQ(top->pickingView->y(), topY) << "the input picture moved";
+            EXPECT_EQ(bottom->pickingView->x(), bottomX);
+            EXPECT_EQ(bottom->pickingView->y(), bottomY) << "the result picture moved";
             EXPECT_EQ(top->locationCounter->value(), bottom->locationCounter->value());
             EXPECT_EQ(drawnPicture(window, top), drawnPicture(window, bottom))
                 << "at location " << bottom->locationCounter->value();
