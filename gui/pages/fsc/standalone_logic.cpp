@@ -1,5 +1,6 @@
 #include "pages/fsc/standalone_logic.h"
 
+#include "pages/common/pair_names.h"
 #include "pages/common/pixel_sizes.h"
 #include "pages/fsc/fsc_choices.h"
 #include "shell/utilities.h"
@@ -127,13 +128,7 @@ std::vector<FscInputField> standaloneInputs(const StandaloneValues& v) {
 }
 
 std::string standaloneOutputAnswer(const std::string& firstInput) {
-    std::string name = baseName(firstInput);
-    for (const std::string ext : {".hed", ".img"})
-        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
-            name.resize(name.size() - ext.size());
-            break;
-        }
-    return name + "_fsc.plt";
+    return withoutPairExtension(baseName(firstInput)) + "_fsc.plt";
 }
 
 std::string standalonePltName(const std::string& outputAnswer) { return cutExtension(outputAnswer) + ".plt"; }

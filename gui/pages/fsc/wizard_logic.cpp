@@ -1,6 +1,7 @@
 #include "pages/fsc/wizard_logic.h"
 
 #include "pages/common/header_store.h"
+#include "pages/common/pair_names.h"
 #include "pages/fsc/fsc_choices.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
@@ -46,13 +47,7 @@ OstrevanDefaults ostrevanDefaults(const AutoValuesRecord& record) {
 
 std::string wizardFscOnlyPltName(const std::string& prefix, const std::string& subVolumes,
                                  const std::string& fscAppendix) {
-    std::string name = subVolumes.substr(subVolumes.rfind('/') + 1);
-    for (const std::string ext : {".hed", ".img"})
-        if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
-            name.resize(name.size() - ext.size());
-            break;
-        }
-    return prefix + "_" + name + fscAppendix + ".plt";
+    return prefix + "_" + withoutPairExtension(subVolumes.substr(subVolumes.rfind('/') + 1)) + fscAppendix + ".plt";
 }
 
 void clampWizardFscValues(WizardFscValues& v) {
