@@ -47,16 +47,18 @@ inline continueWindowClass* chooser() {
 
 class MsaRunsWindow : public DialogTest {
 protected:
+    // `tag` names the working directory (see PageWorkDir), `title` the window.
+    explicit MsaRunsWindow(const char* tag = "msa_runs", const char* title = "MSA runs") : tag_(tag), title_(title) {}
     void SetUp() override {
         DialogTest::SetUp();
         savedTimers = frontEnv().timers;
-        work.emplace("msa_runs", "run", "proj",
+        work.emplace(tag_, "run", "proj",
                      "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
                      "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
         pagetest::blobParticles("parts", 30, 24);
         pagetest::blobParticles("vol", 24, 24);
         pagetest::blobParticles("classes", 4, 24);
-        window = msatest::buildPagesWindow("MSA runs");
+        window = msatest::buildPagesWindow(title_);
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
@@ -133,6 +135,10 @@ protected:
     std::optional<pagetest::PageWorkDir> work;
     TimerLengths savedTimers;
     Fl_Double_Window* window = nullptr;
+
+private:
+    const char* tag_;
+    const char* title_;
 };
 
 }  // namespace msatest

@@ -1,21 +1,10 @@
 // The refinement page's MSA Load over result pairs whose data file was cut short of what the header
 // promises: each is named in one alert, the press reports the failure, and no file changes.
-#include "../../shell/win_fixture.h"
+#include "msa_runs_window.h"
 #include "../common/load_files.h"
-#include "../common/page_workdir.h"
-#include "../common/particle_stack.h"
-#include "msa_window.h"
 
 #include "pages/common/kept_results.h"
-#include "pages/msa/msa_page.h"
 #include "project/project_file.h"
-#include "shell/continue_window.h"
-#include "shell/environment.h"
-#include "shell/globals.h"
-#include "shell/navigation.h"
-
-#include <FL/Fl_Check_Button.H>
-#include <FL/Fl_Spinner.H>
 
 #include <sys/stat.h>
 
@@ -23,63 +12,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 namespace {
 
 using namespace wintest;
 
-class MsaCutPairs : public DialogTest {
+class MsaCutPairs : public msatest::MsaRunsWindow {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        savedTimers = frontEnv().timers;
-        work.emplace("msa_cut", "run", "proj",
-                     "0000_SINGLE_PARTICLES_ANALYIS:\n0295_PARTICLES_ORIGINAL: parts\n0490_LAST_3D: vol\n"
-                     "0520_LAST_CLASSUMS_USED_IN_3D: classes\n0310_LAST_PARTICLES_ALIGNED: parts\n");
-        pagetest::blobParticles("parts", 30, 24);
-        pagetest::blobParticles("vol", 24, 24);
-        pagetest::blobParticles("classes", 4, 24);
-        window = msatest::buildPagesWindow("MSA cut pairs");
-    }
-    void TearDown() override {
-        setRunMode(RunMode::Interactive);
-        frontEnv().timers = savedTimers;
-        wizardCtrlCancel = wizardCtrlConfirm = wizardCtrlError = false;
-        wizardCtrlInfo.clear();
-        wizardCtrlFunction = nullptr;
-        msatest::unbindPagesWindow();
-        delete window;
-        settle();
-        work.reset();
-        resetInputFileName.reset();
-        DialogTest::TearDown();
-    }
+    MsaCutPairs() : MsaRunsWindow("msa_cut", "MSA cut pairs") {}
     bool pressLoad() {
         outputDisplay[18]->buffer()->text("");
         click(loadButton);
         settle();
         return pagetest::reportsLoaded(outputDisplay[18]);
     }
-
-    std::optional<pagetest::PageWorkDir> work;
-    TimerLengths savedTimers;
-    Fl_Double_Window* window = nullptr;
 };
 
 TEST_F(MsaCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
-    WizardChild = 18;
-    iWizard->value(iWizard->child(18));
-    settle();
-    MsaParameterPane* m = msaAndClassificationMiddleBox;
-    m->msaEigenimagesBox->spinner()->value(3);
-    m->classificationEigenimagesBox->spinner()->value(3);
-    m->classificationClassesBox->spinner()->value(4);
-    m->classAveragesRemoveButton1Box->spinner()->value(1);
-    if (!m->classAveragesRemoveButton->value()) clickThroughWindow(m->classAveragesRemoveButton);
-    if (!m->bandpassFilterClassAveragesButton->value()) clickThroughWindow(m->bandpassFilterClassAveragesButton);
-    clickThroughWindow(m->msaClassificationRunAllButton);
-    ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    ASSERT_NE(runAllOn(18, true, true), nullptr);
     ASSERT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // the pairs the Load shows: the moved particles, the eigenimages and the class averages: all, good and filtered
