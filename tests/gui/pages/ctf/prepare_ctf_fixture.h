@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../../shell/win_fixture.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../common/red_pixels.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -42,8 +42,9 @@ namespace fs = std::filesystem;
 using namespace wintest;
 using pair_fixture::PairSpec;
 
-class PrepareCTFPage : public DialogTest {
+class PrepareCTFPage : public pagetest::PaneWindowTest {
 protected:
+    PrepareCTFPage() : PaneWindowTest(6) {}
     void SetUp() override {
         DialogTest::SetUp();
         dir.emplace("prepare_ctf", "p", ".korvex_project_ctf");
@@ -59,22 +60,10 @@ protected:
         panel = new KorvexOutput(15, 440, 660, 400);
         makePrepareCTFCorrectionRight(975, 55, 545, 785);
         load = new LoadButton(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-        window->end();
-        outputDisplay[6] = panel;
-        WizardChild = 6;
-        window->show();
-        settle();
+        showWindow();
         left = prepareCTFCorrectionLeftBox;
         middle = prepareCTFCorrectionMiddleBox;
         right = prepareCTFCorrectionRightBox;
-    }
-    void TearDown() override {
-        outputDisplay[6] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        dir.reset();
-        DialogTest::TearDown();
     }
     // `count` 32 x 32 micrographs of rings, with the microscope values (voltage 0 when asked).
     void micrographs(const std::string& name, int count, float voltage = 300000, int frames = 0) {
@@ -98,26 +87,12 @@ protected:
         const int r = static_cast<int>(std::lround(area->w() * fraction * 0.5));
         return redNear(window, cx + r, cy) && redNear(window, cx, cy - r);
     }
-    void press(Fl_Widget* w) {
-        clickThroughWindow(w);
-        settle();
-    }
     // The only MSA option, "Classify", clicked off.
     void classifyOff() {
         ASSERT_TRUE(middle->msaClassifyButton->value());
         press(middle->msaClassifyButton);
         ASSERT_FALSE(middle->msaClassifyButton->value());
     }
-    std::string panelText() {
-        char* t = panel->buffer()->text();
-        std::string s = t ? t : "";
-        std::free(t);
-        return s;
-    }
-    std::optional<pagetest::PageWorkDir> dir;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
-    Fl_Button* load = nullptr;
     KorvexPrepareCTFCorrectionLeft* left = nullptr;
     KorvexPrepareCTFCorrectionMiddle* middle = nullptr;
     KorvexPrepareCTFCorrectionRight* right = nullptr;

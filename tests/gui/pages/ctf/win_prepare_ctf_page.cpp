@@ -99,7 +99,7 @@ TEST_F(PrepareCTFPage, RunAllThenLoadReplaysWithoutPellanor) {
     ASSERT_EQ(middle->msaRingMaskOuterBox->value(), 0.7);
     dialogs_.alerts.clear();
     press(load);
-    EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     // the run's own remaining low frequency (0, the default) comes back as it was, not put into a
     // range that leaves out the default
     for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("Remaining low frequency"), std::string::npos) << a;
@@ -157,7 +157,7 @@ TEST_F(PrepareCTFPage, CreateAmplitudesKeysAndAFailedRun) {
         EXPECT_STREQ(middle->createAmplitudesButton->label(), "Run") << control;
         EXPECT_TRUE(pagetest::pageLines(projectFile, 6).empty()) << control;
         if (std::string(control).rfind("ERROR", 0) == 0) {
-            EXPECT_NE(panelText().find("**ERROR: broken"), std::string::npos);
+            EXPECT_NE(printOut().find("**ERROR: broken"), std::string::npos);
         }
     }
 }
@@ -339,7 +339,7 @@ TEST_F(PrepareCTFPage, TheDefaultCountsKeepToTheMicrographsAndLoadShowsTheRunsOw
         panel->buffer()->text("");
         dialogs_.alerts.clear();
         press(load);
-        EXPECT_NE(panelText().find("Successfully loaded previous results."), std::string::npos) << panelText();
+        EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
         for (const std::string& a : dialogs_.alerts) EXPECT_EQ(a.find("is now"), std::string::npos) << a;
         EXPECT_EQ(middle->eigenImageNumberBox->value(), used);
         EXPECT_EQ(middle->nClassesBox->value(), classes);

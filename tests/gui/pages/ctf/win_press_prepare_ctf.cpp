@@ -106,7 +106,7 @@ TEST_F(PrepareCTFPage, LoadPressedAgainWhileALoadWaitsIsNotRunInsideIt) {
     ASSERT_TRUE(w.done);
     ASSERT_TRUE(waitFor([&] { return right->sumDisplay && !right->sumDisplay->loadPending(); }));
     settle();
-    std::string shown = panelText();
+    std::string shown = printOut();
     int banners = 0;
     for (std::size_t at = shown.find("Successfully loaded previous results."); at != std::string::npos;
          at = shown.find("Successfully loaded previous results.", at + 1))

@@ -5,7 +5,7 @@
 #include "../../shell/win_fixture.h"
 #include "../common/load_files.h"
 #include "../common/type_name.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -67,8 +67,9 @@ void writeMicrographs(const std::string& base, int count, int width = 16, int he
     pair_fixture::writePair(base, s, v);
 }
 
-class CameraPageTest : public DialogTest {
+class CameraPageTest : public pagetest::PaneWindowTest {
 protected:
+    CameraPageTest() : PaneWindowTest(3) {}
     void SetUp() override {
         DialogTest::SetUp();
         dir.emplace("camera_page", "p", ".korvex_project_abcdefghij");
@@ -80,8 +81,7 @@ protected:
         load = new Fl_Button(1460, 20, 60, 25, "Load");   // the bottom bar's Load, above the right pane
         window->end();
         fitLabelsToBoxes(window);   // as the main window does with every page
-        outputDisplay[3] = panel;
-        WizardChild = 3;
+        bindPage();
         left = cameraCorrectionLeftBox;
         middle = cameraCorrectionMiddleBox;
         right = cameraCorrectionRightBox;
@@ -96,12 +96,7 @@ protected:
     }
     void TearDown() override {
         loadButton = barLoad;
-        outputDisplay[3] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        dir.reset();
-        DialogTest::TearDown();
+        PaneWindowTest::TearDown();
     }
     // A radio button clicked as a user clicks it (one already chosen stays as it is).
     void choose(Fl_Round_Button* b) {
@@ -111,10 +106,6 @@ protected:
     // A file name typed over what the field held, as a user types it.
     void typeName(KorvexInpFile* field, const std::string& name) {
         ASSERT_TRUE(pagetest::typeFileName(field, name)) << "the field shows \"" << field->text() << "\"";
-    }
-    void press(Fl_Button* b) {
-        clickThroughWindow(b);
-        settle();
     }
     void showTab(Fl_Group* tab) {
         ASSERT_TRUE(clickTab(right->displayTabs, tab));
@@ -146,20 +137,10 @@ protected:
             EXPECT_LE(fl_width(text.c_str()), in->w() - Fl::box_dw(in->box()) - 6) << text;
         }
     }
-    std::string printout() const {
-        char* t = panel->buffer()->text();
-        std::string s = t ? t : "";
-        std::free(t);
-        return s;
-    }
 
-    std::optional<pagetest::PageWorkDir> dir;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
     KorvexCameraCorrectionLeft* left = nullptr;
     KorvexCameraCorrectionMiddle* middle = nullptr;
     KorvexCameraCorrectionRight* right = nullptr;
-    Fl_Button* load = nullptr;
     Fl_Button* barLoad = nullptr;
 };
 
@@ -356,7 +337,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
     // Its load draws the histogram again without halvorn.
     showTab(right->inputMicrographsTab);
     press(load);
-    EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
+    EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
     EXPECT_EQ(right->displayTabs->value(), right->micrographStatisticsTab);
     ASSERT_NE(cameraCorrectionOutlierPlot, nullptr);
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 1);
@@ -441,7 +422,7 @@ TEST_F(CameraPageTest, RunsThroughHalvornAndTheirLoads) {
         right->cameraCorrectedTab->clear();
         panel->buffer()->text("");
         press(load);
-        EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos);
+        EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos);
         EXPECT_TRUE(loaded(displayOf(CameraTab::cameraCorrected)));
         EXPECT_EQ(left->outputCameraCorrected->text(), key("0040_MICROGRAPH_CAMERA_CORRECTED"));
         EXPECT_EQ(pagetest::standinRunCount("halvorn"), 5);
@@ -556,7 +537,7 @@ TEST_F(CameraPageTest, RefusalsBeforeHalvornStarts) {
     press(load);
     EXPECT_EQ(dialogs_.alerts,
               (std::vector<std::string>{"Error opening PLT file with histogram of sigmas from densities: " + plt}));
-    EXPECT_EQ(printout(), loadProjectFileFailure());
+    EXPECT_EQ(printOut(), loadProjectFileFailure());
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 3);
 }
 
@@ -576,7 +557,7 @@ TEST_F(CameraPageTest, TheSigmaFieldsShowTheirWholeValues) {
     click(middle->measureAndCorrect1Button);
     settle();
     click(middle->calculateStatisticsButton);
-    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
+    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printOut();
     expectWholeSigmaValues();
 }
 
@@ -599,13 +580,13 @@ TEST_F(CameraPageTest, ANarrowDefaultWindowIsRefusedInLinesThatFit) {
     click(middle->measureAndCorrect1Button);
     settle();
     click(middle->calculateStatisticsButton);
-    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printout();
+    ASSERT_TRUE(waitFor([&] { return middle->cameraCorrectionRunButton->active() != 0; }, 30)) << printOut();
     expectWholeSigmaValues();
     dialogs_.answers = {1};   // the small-stack question: "Continue anyway"
     click(middle->cameraCorrectionRunButton);
     ASSERT_TRUE(waitFor([&] { return std::string(middle->cameraCorrectionRunButton->label()) != "Abort"; }, 30));
     settle();
-    const std::string out = printout();
+    const std::string out = printOut();
     const std::size_t at = out.find("**ERROR: The sigma window");
     ASSERT_NE(at, std::string::npos) << out;
     std::istringstream lines(out.substr(at));
@@ -777,7 +758,7 @@ TEST_F(CameraPageTest, TheSigmaFieldsRefuseATypoByName) {
     ASSERT_TRUE(loaded(displayOf(CameraTab::inputMicrographs)));
     choose(middle->measureAndCorrect1Button);
     click(middle->calculateStatisticsButton);
-    ASSERT_TRUE(waitFor([&] { return middle->sigmaGroup->active_r() != 0; }, 30)) << printout();
+    ASSERT_TRUE(waitFor([&] { return middle->sigmaGroup->active_r() != 0; }, 30)) << printOut();
     const std::pair<Fl_Spinner*, const char*> fields[] = {
         {middle->findCameraStatisticsMinSigma, "Minimum sigma"},
         {middle->findCameraStatisticsMaxSigma, "Maximum sigma"},
@@ -845,12 +826,12 @@ TEST_F(CameraPageTest, ALoadOverADamagedEntryNamesIt) {
         EXPECT_EQ(slurp(projectFile), c.text);
         EXPECT_EQ(pagetest::standinRunCount("halvorn"), 2);
         if (!c.named) {
-            EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos) << printout();
+            EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
             EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
             continue;
         }
-        EXPECT_EQ(printout().find("Successfully loaded"), std::string::npos) << printout();
-        EXPECT_NE(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+        EXPECT_EQ(printOut().find("Successfully loaded"), std::string::npos) << printOut();
+        EXPECT_NE(printOut().find(loadProjectFileFailure()), std::string::npos) << printOut();
         ASSERT_EQ(dialogs_.alerts.size(), 1u);
         EXPECT_NE(dialogs_.alerts[0].find(c.named), std::string::npos) << dialogs_.alerts[0];
     }
@@ -902,8 +883,8 @@ TEST_F(CameraPageTest, ALoadOverWhatItCannotReadTellsItOnceAndFails) {
         panel->buffer()->text("");
         dialogs_.alerts.clear();
         press(load);
-        EXPECT_EQ(printout().find("Successfully loaded"), std::string::npos) << printout();
-        EXPECT_NE(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+        EXPECT_EQ(printOut().find("Successfully loaded"), std::string::npos) << printOut();
+        EXPECT_NE(printOut().find(loadProjectFileFailure()), std::string::npos) << printOut();
         ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
         EXPECT_NE(dialogs_.alerts[0].find(c.named), std::string::npos) << dialogs_.alerts[0];
         EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
@@ -911,7 +892,7 @@ TEST_F(CameraPageTest, ALoadOverWhatItCannotReadTellsItOnceAndFails) {
         panel->buffer()->text("");
         dialogs_.alerts.clear();
         press(load);
-        EXPECT_NE(printout().find("Successfully loaded previous results."), std::string::npos) << printout();
+        EXPECT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
         EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     }
     EXPECT_EQ(pagetest::standinRunCount("halvorn"), 2);
@@ -968,7 +949,7 @@ TEST_F(CameraPageTest, LoadIsRefusedWhileThePagesProgramRuns) {
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts[0],
               "\nA job is running for this page.\nPlease wait for the job to complete.\nThen try to load this page again.\n");
-    EXPECT_EQ(printout().find(loadProjectFileFailure()), std::string::npos) << printout();
+    EXPECT_EQ(printOut().find(loadProjectFileFailure()), std::string::npos) << printOut();
 }
 
 }  // namespace

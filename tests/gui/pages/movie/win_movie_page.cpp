@@ -3,7 +3,7 @@
 // particle sizes drawn in a display and stored into the three headers, serentil failing, and Load.
 #include "../../shell/win_fixture.h"
 #include "../common/shell_wizard.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 
@@ -53,8 +53,9 @@ std::string slurpFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class MoviePageTest : public DialogTest {
+class MoviePageTest : public pagetest::PaneWindowTest {
 protected:
+    MoviePageTest() : PaneWindowTest(4) {}
     void SetUp() override {
         DialogTest::SetUp();
         dir.emplace("movie_page", "run", "proj");
@@ -70,25 +71,17 @@ protected:
         makeMovieAlignmentRight(865, 55, 655, 785);
         panel = new KorvexOutput(15, 535, 510, 305);
         load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-        window->end();
-        outputDisplay[4] = panel;
-        window->show();
-        settle();
+        showWindow();
         left = korvexMovieAlignmentLeftBox;
         middle = korvexMovieAlignmentMiddleBox;
         right = korvexMovieAlignmentRightBox;
     }
     void TearDown() override {
-        outputDisplay[4] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        dir.reset();
+        PaneWindowTest::TearDown();
         wizardCtrlFunction = nullptr;
         wizardCtrlCancel = false;
         wizardCtrlConfirm = false;
         wizardCtrlInfo.clear();
-        DialogTest::TearDown();
     }
     // A pair of `count` 32 x 32 REAL images of `frames` frames a movie, a ramp in each.
     void movies(const std::string& name, int count, int frames) {
@@ -107,10 +100,6 @@ protected:
         left->inputMicrograph->text(name);
         settle();
     }
-    void press(Fl_Widget* w) {
-        clickThroughWindow(w);
-        settle();
-    }
     // A number typed over a field's text and the field left with Tab.
     void typeValue(Fl_Value_Input* field, const std::string& text) {
         ASSERT_TRUE(typeOver(window, &field->input, text));
@@ -126,10 +115,7 @@ protected:
         panel->buffer()->text("");
         press(load);
         loadButton = barLoad;
-        char* t = panel->buffer()->text();
-        const std::string out = t ? t : "";
-        std::free(t);
-        return out.find("Successfully loaded previous results.") != std::string::npos;
+        return printOut().find("Successfully loaded previous results.") != std::string::npos;
     }
     std::vector<std::string> offeredLabels() const {
         std::vector<std::string> out;
@@ -139,10 +125,6 @@ protected:
         }
         return out;
     }
-    std::optional<pagetest::PageWorkDir> dir;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
-    Fl_Button* load = nullptr;
     KorvexMovieAlignmentLeft* left = nullptr;
     KorvexMovieAlignmentMiddle* middle = nullptr;
     KorvexMovieAlignmentRight* right = nullptr;

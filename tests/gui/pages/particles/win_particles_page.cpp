@@ -3,7 +3,7 @@
 // the tabs, Load without a program, and a failing soventra.
 #include "../../shell/win_fixture.h"
 #include "../common/type_name.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -41,8 +41,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wintest;
 
-class ParticlesPageTest : public DialogTest {
+class ParticlesPageTest : public pagetest::PaneWindowTest {
 protected:
+    ParticlesPageTest() : PaneWindowTest(13) {}
     void SetUp() override {
         DialogTest::SetUp();
         dir.emplace("particles_page", "pp", ".korvex_project_particles", "0000_SINGLE_PARTICLES_ANALYIS:\n0310_LAST_PARTICLES_ALIGNED: old\n");
@@ -64,28 +65,14 @@ protected:
         panel = new KorvexOutput(15, 440, 640, 400);
         makePrepareParticleImagesRight(955, 55, 565, 785);
         load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-        window->end();
-        outputDisplay[13] = panel;
-        WizardChild = 13;
-        window->show();
-        settle();
+        showWindow();
         left = prepareParticleImagesLeftBox;
         middle = prepareParticleImagesMiddleBox;
         right = prepareParticleImagesRightBox;
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
-        outputDisplay[13] = nullptr;
-        WizardChild = 0;
-        delete window;
-        dir.reset();
-        DialogTest::TearDown();
-    }
-    std::string printOut() const {
-        char* t = panel->buffer()->text();
-        std::string s(t);
-        std::free(t);
-        return s;
+        PaneWindowTest::TearDown();
     }
     // The bar's Load button pressed, bound as the page binds it when shown.
     void pressLoad() {
@@ -98,10 +85,6 @@ protected:
     }
     static KorvexGallery* gallery(Fl_Group* tab) { return KorvexPrepareParticleImagesRight::gallery(tab); }
 
-    std::optional<pagetest::PageWorkDir> dir;
-    Fl_Double_Window* window = nullptr;
-    Fl_Button* load = nullptr;
-    KorvexOutput* panel = nullptr;
     KorvexPrepareParticleImagesLeft* left = nullptr;
     KorvexPrepareParticleImagesMiddle* middle = nullptr;
     KorvexPrepareParticleImagesRight* right = nullptr;

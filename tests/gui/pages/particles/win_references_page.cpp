@@ -4,7 +4,7 @@
 // its replays without a program, the failures of each program and the bad inputs.
 #include "../../shell/win_fixture.h"
 #include "../common/load_files.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/common/page_load.h"
@@ -62,8 +62,9 @@ bool contains(const std::vector<std::string>& list, const std::vector<std::strin
     return std::search(list.begin(), list.end(), run.begin(), run.end()) != list.end();
 }
 
-class ReferencesPageTest : public DialogTest {
+class ReferencesPageTest : public pagetest::PaneWindowTest {
 protected:
+    ReferencesPageTest() : PaneWindowTest(10) {}
     void SetUp() override {
         DialogTest::SetUp();
         dir.emplace("references_page", "rf", ".korvex_project_references", "0000_SINGLE_PARTICLES_ANALYIS:\n");
@@ -78,27 +79,19 @@ protected:
         panel = new KorvexOutput(15, 440, 640, 400);
         makePickParticlesPretreatRight(955, 55, 565, 785);
         load = new LoadButton(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-        window->end();
-        outputDisplay[10] = panel;
-        WizardChild = 10;
-        window->show();
-        settle();
+        showWindow();
         left = pickParticlesPretreatLeftBox;
         middle = pickParticlesPretreatMiddleBox;
         right = pickParticlesPretreatRightBox;
     }
     void TearDown() override {
         setRunMode(RunMode::Interactive);
-        outputDisplay[10] = nullptr;
-        WizardChild = 0;
-        delete window;
         // A program or job of the test that still works in its folder keeps the folder from going.
         const std::string folder = dir ? dir->path() : std::string();
-        dir.reset();
+        PaneWindowTest::TearDown();
         if (!folder.empty()) {
             EXPECT_FALSE(fs::exists(folder)) << "left behind: " << folder;
         }
-        DialogTest::TearDown();
     }
     // n modulation-picked particles of 48 x 48, a blob off the centre on a ramp, with the
     // particle size in word 75.
@@ -116,12 +109,6 @@ protected:
                 }
         pair_fixture::writePair(name, spec, values);
     }
-    std::string printOut() const {
-        char* t = panel->buffer()->text();
-        std::string s(t);
-        std::free(t);
-        return s;
-    }
     // The bar's Load button pressed, bound as the page binds it when shown.
     bool pressLoad() {
         Fl_Button* barLoad = loadButton;
@@ -131,10 +118,6 @@ protected:
         press(load);
         loadButton = barLoad;
         return printOut().find("Successfully loaded previous results.") != std::string::npos;
-    }
-    void press(Fl_Button* b) {
-        clickThroughWindow(b);
-        settle();
     }
     // A number typed over a field's text, the field left with Tab.
     void typeValue(Fl_Value_Input* field, const std::string& text) {
@@ -180,10 +163,6 @@ protected:
         ASSERT_TRUE(dialogs_.alerts.empty()) << alerts();
     }
 
-    std::optional<pagetest::PageWorkDir> dir;
-    Fl_Double_Window* window = nullptr;
-    Fl_Button* load = nullptr;
-    KorvexOutput* panel = nullptr;
     KorvexPickParticlesPretreatLeft* left = nullptr;
     KorvexPickParticlesPretreatMiddle* middle = nullptr;
     KorvexPickParticlesPretreatRight* right = nullptr;

@@ -3,7 +3,7 @@
 // through the marks file, the sorted tab's click message, "Run all" stopped by a failed sort and
 // darmesk's failures; then the window of required header values.
 #include "../../shell/win_fixture.h"
-#include "../common/page_workdir.h"
+#include "../common/pane_window.h"
 #include "../common/number_typos.h"
 #include "../../viewers/pair_fixture.h"
 #include "startup3d_fixture.h"
@@ -46,34 +46,26 @@ using namespace wintest;
 using pair_fixture::PairSpec;
 using namespace startup3d_test;
 
-class SelectPageTest : public DialogTest {
+class SelectPageTest : public pagetest::PaneWindowTest {
 protected:
+    SelectPageTest() : PaneWindowTest(15) {}
     void SetUp() override {
         DialogTest::SetUp();
-        scratch.emplace("select_page", "run", ".korvex_project_abcdefghij");
+        dir.emplace("select_page", "run", ".korvex_project_abcdefghij");
         loadDarmeskAutoValues();
         window = new Fl_Double_Window(1530, 850, "selection page");
         make3DReconstructionExtractLeft(15, 55, 640, 380);
         make3DReconstructionExtractMiddle(665, 55, 280, 785);
         make3DReconstructionExtractRight(955, 55, 565, 785);
         panel = new KorvexOutput(15, 440, 640, 400);
-        window->end();
-        outputDisplay[15] = panel;
-        WizardChild = 15;
-        window->show();
-        settle();
+        showWindow();
         left = threeDReconstructionExtractLeftBox;
         middle = threeDReconstructionExtractMiddleBox;
         right = threeDReconstructionExtractRightBox;
     }
     void TearDown() override {
-        outputDisplay[15] = nullptr;
-        WizardChild = 0;
-        delete window;
-        settle();
-        scratch.reset();
+        PaneWindowTest::TearDown();
         darmeskAutoValues = AutoValuesRecord{};
-        DialogTest::TearDown();
     }
     void radio(Fl_Round_Button* b) {
         clickThroughWindow(b);
@@ -122,20 +114,17 @@ protected:
     void pressLoad() {
         Fl_Group* current = Fl_Group::current();
         Fl_Group::current(nullptr);
-        Fl_Button load(0, 0, 10, 10, "Load");
+        Fl_Button bar(0, 0, 10, 10, "Load");
         Fl_Group::current(current);
-        window->add(load);   // on top of the panes: the click reaches it
+        window->add(bar);   // on top of the panes: the click reaches it
         Fl_Button* barLoad = loadButton;
-        loadButton = &load;
+        loadButton = &bar;
         bindPageLoad(selectPageLoad());
-        clickThroughWindow(&load);
-        window->remove(load);
+        clickThroughWindow(&bar);
+        window->remove(bar);
         loadButton = barLoad;
     }
 
-    std::optional<pagetest::PageWorkDir> scratch;
-    Fl_Double_Window* window = nullptr;
-    KorvexOutput* panel = nullptr;
     Korvex3DReconstructionExtractLeft* left = nullptr;
     Korvex3DReconstructionExtractMiddle* middle = nullptr;
     Korvex3DReconstructionExtractRight* right = nullptr;
