@@ -3,7 +3,7 @@
 // inside the press's own loop: the page switched while a run waits, a click at the place of the
 // running page's widgets on the page now shown, a job whose page was left during its recording,
 // and the End page's papers pressed again while they load. Built in the sanitizer build too.
-#include "win_fixture.h"
+#include "program_window.h"
 
 #include "pages/fsc/end_page.h"
 #include "project/papers.h"
@@ -39,20 +39,11 @@ namespace {
 // Two work-flow pages of the same layout: on each a run button at the same place, a print-out
 // panel below, and on page 1 a field where page 2's panel lies; the bar's Back and Next switch
 // between them.
-class PressGuardTest : public DialogTest {
+class PressGuardTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_win_press_XXXXXX";
-        base_ = ::mkdtemp(stem);
-        root_ = base_ + "/root";
-        fs::create_directories(root_ + "/zuno");
-        ::setenv("KORVEX_ROOT", root_.c_str(), 1);
-        saved_ = fs::current_path();
-        fs::current_path(base_);
-        iCWD = base_ + "/";
-        projectFile = ".korvex_project_XXXXpress";
-        std::ofstream(base_ + "/" + projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        enterScratch("win_press", ".korvex_project_XXXXpress");
 
         window_ = new Fl_Double_Window(50, 50, 800, 600, "press guard");
         iWizard = new Fl_Wizard(0, 0, 800, 560);
@@ -79,23 +70,8 @@ protected:
         ASSERT_TRUE(waitDrawn(window_));
     }
     void TearDown() override {
-        Fl::remove_timeout(jobTracker);
         outputDisplay[1] = outputDisplay[2] = nullptr;
-        iWizard = nullptr;
-        delete window_;
-        WizardChild = 0;
-        iCWD.clear();
-        projectFile.clear();
-        frontEnv() = FrontEnv();
-        setRunMode(RunMode::Interactive);
-        fs::current_path(saved_);
-        fs::remove_all(base_);
-        DialogTest::TearDown();
-    }
-    void program(const std::string& name, const std::string& body) {
-        const std::string path = root_ + "/zuno/" + name + ".e";
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        ::chmod(path.c_str(), 0755);
+        ProgramWindowTest::TearDown();
     }
     bool run(const std::string& name, int jobId = 0) {
         std::vector<std::string> command = {"zuno", name};
@@ -104,16 +80,8 @@ protected:
     }
 
 public:
-    std::string text(int page) const {
-        char* t = panel_[page]->buffer()->text();
-        std::string s = t;
-        std::free(t);
-        return s;
-    }
+    std::string text(int page) const { return panelText(panel_[page]); }
 
-    std::string base_, root_;
-    fs::path saved_;
-    Fl_Double_Window* window_ = nullptr;
     Fl_Button* run_[3] = {};
     KorvexOutput* panel_[3] = {};
     Fl_Input* field_ = nullptr;

@@ -4,7 +4,7 @@
 // that never stops printing, Abort's line before the runner's report, the internal-error line,
 // a Spawn job that cannot start, "Save" active again after every way a run can fail, and a job's
 // print-out loaded without its carriage returns.
-#include "win_fixture.h"
+#include "program_window.h"
 
 #include "project/project_file.h"
 #include "shell/environment.h"
@@ -38,21 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RunnerWindowTest : public DialogTest {
+class RunnerWindowTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        char stem[] = "/tmp/kx_win_runner_XXXXXX";
-        base_ = ::mkdtemp(stem);
-        root_ = base_ + "/root";
-        fs::create_directories(root_ + "/zuno");
-        ::setenv("KORVEX_ROOT", root_.c_str(), 1);
-        char here[4096];
-        saved_ = ::getcwd(here, sizeof here) ? here : "/";
-        ASSERT_EQ(::chdir(base_.c_str()), 0);
-        iCWD = base_ + "/";
-        projectFile = ".korvex_project_XXXXwindow";
-        std::ofstream(base_ + "/" + projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
+        enterScratch("win_runner", ".korvex_project_XXXXwindow");
 
         window_ = new Fl_Double_Window(50, 50, 800, 600, "runner");
         iWizard = new Fl_Wizard(0, 0, 800, 560);
@@ -76,39 +66,17 @@ protected:
         settle();
     }
     void TearDown() override {
-        Fl::remove_timeout(jobTracker);
         outputDisplay[2] = nullptr;
-        iWizard = nullptr;
-        delete window_;
-        WizardChild = 0;
-        iCWD.clear();
-        projectFile.clear();
-        frontEnv() = FrontEnv();
-        setRunMode(RunMode::Interactive);
-        [[maybe_unused]] int r = ::chdir(saved_.c_str());
-        fs::remove_all(base_);
-        DialogTest::TearDown();
-    }
-    void program(const std::string& name, const std::string& body) {
-        const std::string path = root_ + "/zuno/" + name + ".e";
-        std::ofstream(path) << "#!/bin/sh\n" << body;
-        ::chmod(path.c_str(), 0755);
+        ProgramWindowTest::TearDown();
     }
     bool run(const std::string& name, std::vector<std::string> answers) {
         std::vector<std::string> command = {"zuno", name};
         return korvexExecute(command, answers, {}, true, 0, "", 0, false, true, false);
     }
 public:
-    std::string text() const {
-        char* t = panel_->buffer()->text();
-        std::string s = t;
-        std::free(t);
-        return s;
-    }
+    std::string text() const { return panelText(panel_); }
 
 public:
-    std::string base_, root_, saved_;
-    Fl_Double_Window* window_ = nullptr;
     Fl_Input* input_ = nullptr;
     Fl_Button *run_ = nullptr, *cancel_ = nullptr, *bar_ = nullptr;
     KorvexOutput* panel_ = nullptr;

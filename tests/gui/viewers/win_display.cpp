@@ -1,7 +1,7 @@
 // The single-image display in a shown window: counters and movie sums, offsets and linked
 // displays, the fit zoom, the contrast menu, markers, picks, Save, bad input and destruction with
 // work pending.
-#include "../shell/win_fixture.h"
+#include "viewer_window.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Counter.H>
@@ -27,54 +27,9 @@ using namespace pair_fixture;
 
 namespace {
 
-class DisplayTest : public DialogTest {
+class DisplayTest : public ViewerWindowTest {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        old_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_display_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-        window_ = new Fl_Double_Window(1200, 660, "display test");
-    }
-    void TearDown() override {
-        delete window_;
-        settle();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-        DialogTest::TearDown();
-    }
-    // n PACK images of w x h, image k holding k + column.
-    void stack(const std::string& base, int n, int w = 32, int h = 24) {
-        PairSpec s;
-        s.type = "PACK";
-        s.width = w;
-        s.height = h;
-        s.count = n;
-        std::vector<double> v;
-        for (int k = 1; k <= n; ++k)
-            for (int p = 0; p < w * h; ++p) v.push_back((k + p % w) % 256);
-        writePair(base, s, v);
-    }
-    KorvexDisplay* display(const char* file, int x = 10, int y = 10, int w = 400, int h = 300, bool fit = false,
-                           double lo = 0, double hi = 0, int first = 0, int last = 0, int offset = 0, int frames = 1) {
-        window_->begin();
-        auto* d = new KorvexDisplay(x, y, w, h, nullptr, file, fit, 0, 0, lo, hi, first, last, offset, frames, true);
-        window_->end();
-        return d;
-    }
-    // A location typed into the display's Location counter and Enter, as a user goes to one.
-    void goTo(KorvexDisplay* d, int location) {
-        click(d->locationCounter);
-        typeText(window_, std::to_string(location));
-        pressKey(window_, FL_Enter);
-    }
-    bool loaded(KorvexDisplay* d, int loads) {
-        return waitFor([&] { return d->loads >= loads && !d->loadPending(); });
-    }
-    Fl_Double_Window* window_ = nullptr;
-    std::filesystem::path old_, dir_;
+    DisplayTest() : ViewerWindowTest("win_display", "display test", 1) {}
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // every few milliseconds): the window resized through the server, the viewer loaded anew, deleted
 // as a page switch deletes it, the window closed. Run in the sanitizer build too, where a read of
 // a header the viewer gave up is a report, not a silent wrong value.
-#include "../shell/win_fixture.h"
+#include "viewer_window.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -27,61 +27,13 @@ using namespace pair_fixture;
 
 namespace {
 
-class PassEvents : public DialogTest {
+class PassEvents : public ViewerWindowTest {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        old_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_pass_events_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-        window_ = new Fl_Double_Window(1200, 660, "pass events test");
-    }
+    PassEvents() : ViewerWindowTest("win_pass_events", "pass events test", 0) {}
     void TearDown() override {
         readStatsImageHook = nullptr;
-        delete window_;
-        settle();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-        DialogTest::TearDown();
+        ViewerWindowTest::TearDown();
     }
-    // n PACK images of w x h, image k (from 0) holding k + column (mod 256).
-    void stack(const std::string& base, int n, int w, int h) {
-        PairSpec s;
-        s.type = "PACK";
-        s.width = w;
-        s.height = h;
-        s.count = n;
-        std::vector<double> v;
-        for (int k = 0; k < n; ++k)
-            for (int p = 0; p < w * h; ++p) v.push_back((k + p % w) % 256);
-        writePair(base, s, v);
-    }
-    KorvexGallery* gallery(const std::string& file) {
-        window_->begin();
-        auto* g = new KorvexGallery(10, 10, 800, 300, nullptr, file.c_str(), "stack", 0, 0, nullptr, 0, 0, 0, false, false,
-                                    false, 0, false, false, false, false, false, false, 4);
-        window_->end();
-        return g;
-    }
-    KorvexDisplay* display(const char* file) {
-        window_->begin();
-        auto* d = new KorvexDisplay(10, 10, 400, 300, nullptr, file, false, 0, 0, 0, 0, 0, 0, 0, 1, true);
-        window_->end();
-        return d;
-    }
-    bool loaded(KorvexDisplay* d, int loads) {
-        return waitFor([&] { return d->loads >= loads && !d->loadPending(); });
-    }
-    // A location typed into the display's counter and Enter, as a user goes to one.
-    void goTo(KorvexDisplay* d, int location) {
-        click(d->locationCounter);
-        typeText(window_, std::to_string(location));
-        pressKey(window_, FL_Enter);
-    }
-    Fl_Double_Window* window_ = nullptr;
-    std::filesystem::path old_, dir_;
 };
 
 }  // namespace

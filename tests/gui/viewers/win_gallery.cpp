@@ -1,6 +1,6 @@
 // The gallery in a shown window: tiles and pages against the layout formulas, marks, header labels,
 // linked galleries, the contrast menu with global statistics, the zoom window and mask drawing.
-#include "../shell/win_fixture.h"
+#include "viewer_window.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Check_Button.H>
@@ -30,47 +30,9 @@ using namespace pair_fixture;
 
 namespace {
 
-class GalleryTest : public DialogTest {
+class GalleryTest : public ViewerWindowTest {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        old_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "kx_win_gallery_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
-        window_ = new Fl_Double_Window(820, 620, "gallery test");
-    }
-    void TearDown() override {
-        delete window_;
-        settle();
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-        DialogTest::TearDown();
-    }
-    // A stack of n images of w x h PACK pixels, image k filled with k (mod 256) plus a ramp.
-    void stack(const std::string& base, int n, int w = 32, int h = 24, std::map<int, std::uint32_t> words = {}) {
-        PairSpec s;
-        s.type = "PACK";
-        s.width = w;
-        s.height = h;
-        s.count = n;
-        s.words = std::move(words);
-        std::vector<double> v;
-        for (int k = 0; k < n; ++k)
-            for (int p = 0; p < w * h; ++p) v.push_back((k + p % w) % 256);
-        writePair(base, s, v);
-    }
-    KorvexGallery* gallery(const std::string& file, int x = 10, int y = 10, int w = 800, int h = 300,
-                           bool euler = false, bool ref3d = false) {
-        window_->begin();
-        auto* g = new KorvexGallery(x, y, w, h, nullptr, file.c_str(), "stack", 0, 0, nullptr, 0, 0, 0, false, euler,
-                                    ref3d, 0, false, false, false, false, false, false, 4);
-        window_->end();
-        return g;
-    }
-    Fl_Double_Window* window_ = nullptr;
-    std::filesystem::path old_, dir_;
+    GalleryTest() : ViewerWindowTest("win_gallery", "gallery test", 0, 820, 620) {}
 };
 
 }  // namespace
