@@ -43,7 +43,7 @@ protected:
         projectFile = project;
         std::ofstream(base_ + "/" + projectFile) << "0000_SINGLE_PARTICLES_ANALYIS:\n";
     }
-    // The test's output panels are unbound by the test before it comes here.
+    // A test unbinds the output panels it bound (outputDisplay) before this runs.
     void TearDown() override {
         Fl::remove_timeout(jobTracker);
         iWizard = nullptr;

@@ -137,7 +137,6 @@ protected:
             EXPECT_LE(fl_width(text.c_str()), in->w() - Fl::box_dw(in->box()) - 6) << text;
         }
     }
-
     KorvexCameraCorrectionLeft* left = nullptr;
     KorvexCameraCorrectionMiddle* middle = nullptr;
     KorvexCameraCorrectionRight* right = nullptr;
