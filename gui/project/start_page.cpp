@@ -2,7 +2,7 @@
 
 #include "shell/picture_file.h"
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "project/start_cube.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"

@@ -1,6 +1,6 @@
 #include "shell/navigation.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "project/start_page.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"

@@ -1,6 +1,6 @@
 #include "shell/widgets.h"
 
-#include "shell/chooser_preview.h"
+#include "viewers/chooser_preview.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"

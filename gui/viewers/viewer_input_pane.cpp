@@ -9,7 +9,7 @@
 #include "shell/globals.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 
 #include <string>

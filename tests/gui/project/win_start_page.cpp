@@ -3,7 +3,7 @@
 // removed; the program settings; the start picture and the cube.
 #include "../shell/win_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "shell/environment.h"

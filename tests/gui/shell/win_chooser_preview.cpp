@@ -5,7 +5,7 @@
 #include "../viewers/pair_fixture.h"
 
 #include "plot/plot_widget.h"
-#include "shell/chooser_preview.h"
+#include "viewers/chooser_preview.h"
 #include "shell/globals.h"
 #include "shell/widgets.h"
 #include "viewers/gallery.h"

@@ -33,7 +33,7 @@
 #include "pages/particles/references_page.h"
 #include "pages/picking/modulation_page.h"
 #include "pages/startup3d/select_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "pages/refine3d/refine_page.h"
 #include "pages/startup3d/startup_page.h"
 #include "shell/navigation.h"

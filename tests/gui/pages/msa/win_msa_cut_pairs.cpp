@@ -8,7 +8,7 @@
 
 #include "pages/common/kept_results.h"
 #include "pages/msa/msa_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
