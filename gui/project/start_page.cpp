@@ -220,6 +220,7 @@ int startPageWindowSize::handle(int event) {
 KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     thePane = this;
+    startPagePort() = {startPageProjectName, startPagePrefixName, startPageWindowResized};
     const int w2 = w / 2;
     const bool guide = guided();
 

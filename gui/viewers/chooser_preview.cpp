@@ -2,6 +2,7 @@
 
 #include "plot/plot_widget.h"
 #include "shell/utilities.h"
+#include "shell/widgets.h"
 #include "shell/file_checks.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery.h"
@@ -195,3 +196,5 @@ void forgetChooserPreview(Fl_File_Chooser* chooser) {
         shownPanel = nullptr;
     }
 }
+
+void connectChooserPreview() { chooserPreviewPort() = {chooserPreview_cb, forgetChooserPreview}; }

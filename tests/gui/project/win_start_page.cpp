@@ -13,7 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Button.H>

@@ -30,6 +30,7 @@ class ChooserPreviewTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        connectChooserPreview();   // as the program does at start-up
         old_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("kx_preview_" + std::to_string(getpid()));
         fs::remove_all(dir_);

@@ -14,7 +14,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/pages.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell/widgets.h"
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
