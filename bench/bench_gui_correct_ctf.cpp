@@ -28,12 +28,12 @@
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/ctf/correct_ctf_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 
 #include "gui_bench_support.h"
 #include "pages/ctf/prepare_ctf_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "viewers/gallery.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_stats.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "pages/common/page_keys.h"
 #include "pages/ctf/prepare_ctf_state.h"
 #include "pages/ctf/required_header_values.h"
-#include "project/project_file.h"
-#include "viewers/header_access.h"
+#include "store/project_file.h"
+#include "shell/header_access.h"
 
 #include "gui_bench_support.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "project/header_values.h"
+#include "pages/common/header_values.h"
 #include "shell/dialogs.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 #include "gui_bench_support.h"
 

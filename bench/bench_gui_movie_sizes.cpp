@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pages/movie/movie_sizes.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 #include "gui_bench_support.h"
 

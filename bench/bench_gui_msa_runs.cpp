@@ -17,7 +17,7 @@
 #include "gui_bench_support.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa/msa_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/pages.h"

@@ -15,8 +15,8 @@
 
 #include "gui_bench_support.h"
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
-#include "project/project_lock.h"
+#include "store/project_file.h"
+#include "store/project_lock.h"
 
 namespace {
 

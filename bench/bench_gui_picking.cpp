@@ -31,7 +31,7 @@
 #include "shell/globals.h"
 #include "viewers/display.h"
 #include "viewers/gallery.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 namespace {
 

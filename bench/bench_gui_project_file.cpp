@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "pages/refine3d/refine_page.h"
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "viewers/file_fields.h"

@@ -15,7 +15,7 @@
 #include "pages/common/page_keys.h"
 #include "pages/volumes/required_header.h"
 #include "pages/startup3d/select_state.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 #include "gui_bench_support.h"
 

@@ -19,7 +19,7 @@
 #include "gui_bench_support.h"
 #include "pages/startup3d/startup_page.h"
 #include "pages/startup3d/startup_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"

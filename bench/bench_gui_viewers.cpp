@@ -99,8 +99,8 @@ void ReadStats1GiB(benchmark::State& state) {
     static const std::string base = sparsePair("kx_bench_view_stats", 256, 256, 4096);
     benchsupport::warm(base + ".img");
     for (auto _ : state) {
-        ReadHeader header(base, 1);
-        ReadStats stats(&header, 0, false);
+        auto header = std::make_shared<ReadHeader>(base, 1);
+        ReadStats stats(header, 0, false);
         if (!stats.done) state.SkipWithError("statistics not done");
     }
 }

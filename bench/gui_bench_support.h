@@ -24,7 +24,7 @@
 
 #include "shell/dialogs.h"
 #include "viewers/display.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 namespace benchsupport {
 

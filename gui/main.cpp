@@ -1,4 +1,4 @@
 // korvex_gui: the front end of the suite.
-#include "shell/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) { return korvexGuiMain(argc, argv); }

@@ -14,7 +14,7 @@
 #include "shell/runner.h"
 #include "shell/widgets.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>

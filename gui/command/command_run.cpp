@@ -12,7 +12,7 @@
 #include "shell/output_panel.h"
 #include "shell/runner.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>

@@ -7,7 +7,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/gallery.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"

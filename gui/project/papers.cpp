@@ -1,6 +1,6 @@
 #include "project/papers.h"
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"

@@ -2,7 +2,7 @@
 
 #include "shell/picture_file.h"
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "project/start_cube.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -220,6 +220,7 @@ int startPageWindowSize::handle(int event) {
 KorvexStartPageLeft::KorvexStartPageLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     thePane = this;
+    startPagePort() = {startPageProjectName, startPagePrefixName, startPageWindowResized};
     const int w2 = w / 2;
     const bool guide = guided();
 

@@ -2,7 +2,7 @@
 // flow only) and the program settings (font size, window size, start picture, file chooser).
 #pragma once
 
-#include "project/project_list.h"
+#include "store/project_list.h"
 #include "shell/widgets.h"
 
 #include <FL/Fl_Group.H>

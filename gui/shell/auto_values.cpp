@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 

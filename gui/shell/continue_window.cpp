@@ -1,6 +1,6 @@
 #include "shell/continue_window.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"

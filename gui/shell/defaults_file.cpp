@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/utilities.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The main window of the front end, its top and bottom bars, and the group that keeps its size
-// when the window is resized.
+// The main window of the front end (its bars and pages are built by the program's assembly,
+// app/main_window.h), and the group that keeps its size when the window is resized.
 #pragma once
 
 #include <FL/Fl_Box.H>
@@ -19,10 +19,6 @@ public:
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
 };
-
-// The bars of the main window, built into `iWindow` in their order (the wizard and its pages are
-// built between the bars and the end of the window, see pages.h).
-void buildMainWindow(const std::string& modeName, const std::string& osName);
 
 // The page menu's window while it is open (null otherwise).
 extern Fl_Window* menuWindow;

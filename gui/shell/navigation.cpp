@@ -1,7 +1,7 @@
 #include "shell/navigation.h"
 
-#include "project/project_file.h"
-#include "project/start_page.h"
+#include "store/project_file.h"
+#include "store/project_list.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -28,6 +28,11 @@ bool wizardCtrlError = false;
 std::string ProjectInfoCWD;
 std::string ProjectInfoName;
 std::string ProjectInfoPrefix;
+
+StartPagePort& startPagePort() {
+    static StartPagePort port;
+    return port;
+}
 
 namespace {
 
@@ -195,8 +200,9 @@ bool projectReadyForWork() {
         return false;
     }
     if (takuMode && !fscMode) {
-        const std::string name = startPageProjectName();
-        const std::string prefix = startPagePrefixName();
+        const StartPagePort& start = startPagePort();
+        const std::string name = start.projectName ? start.projectName() : "";
+        const std::string prefix = start.prefixName ? start.prefixName() : "";
         if (name.empty()) {
             dialogs().popup("\nPlease specify a project name.\n\n", seconds);
             return false;

@@ -24,6 +24,15 @@ extern std::string ProjectInfoCWD;
 extern std::string ProjectInfoName;
 extern std::string ProjectInfoPrefix;
 
+// What the page switch and the main window ask of the start page. The start page connects it when
+// its left pane is built; unconnected, there is neither a project name nor a prefix to check.
+struct StartPagePort {
+    std::function<std::string()> projectName;
+    std::function<std::string()> prefixName;
+    std::function<void(int w, int h)> windowResized;   // the main window's new size
+};
+StartPagePort& startPagePort();
+
 // Switches to wizard page `page` (0 to 25), skipping pages that were not built in the direction of
 // travel. 1 when switched or handed over, 0 when refused (nothing changed then).
 int WizardCtrl(int page);

@@ -1,5 +1,6 @@
-// The wizard of the main window with its 26 page slots, the page tables, and the viewer and
-// command pages that take the wizard's place while they are shown.
+// The wizard of the main window with its 26 page slots, their titles and labels, and the viewer
+// and command pages that take the wizard's place while they are shown. The program's assembly
+// (app/pages.h) builds the pages into the slots.
 #pragma once
 
 #include "shell/globals.h"
@@ -22,26 +23,6 @@ extern const char* const pLabel[kWizardPages + 1];
 // Background colour of the pages' panes.
 extern Fl_Color bc;
 
-// One pane of a page: its place and the constructor that builds it. A page's own issue puts its
-// pane class in `make`; until then the pane is a group with a down box.
-using PaneMaker = Fl_Group* (*)(int x, int y, int w, int h);
-struct PaneRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool present() const { return w > 0 && h > 0; }
-};
-struct PaneSpec {
-    PaneRect rect;
-    PaneMaker make = nullptr;   // null: a group with a down box
-    bool innerGroup = false;    // the pane holds an inner group of its own geometry, down box
-};
-struct PageSpec {
-    PaneSpec left, middle, right;
-    PaneRect output;                 // the print-out panel; absent for the start and project pages
-    bool rightAfterOutput = false;   // the right pane is built after the print-out panel
-};
-
-// The page table, by page number. Page 0 (the start page) is built by its own routine.
-const std::array<PageSpec, kWizardPages>& pageTable();
 // Whether the mask builds the contents of page n.
 bool pageBuilt(std::uint64_t mask, int page);
 // The picture the start page shows, by mode: "KorvexGUI.jpg", "guiFX2FX.jpg", "tamsel.jpg" or
@@ -56,10 +37,6 @@ double fitScale(int boxW, int boxH, int pictureW, int pictureH);
 void showStartPicture();
 // Drops the start picture (before the main window is deleted).
 void forgetStartPicture();
-
-// Builds the wizard with its 26 children and the Display, Movie, Plot and command pages into the
-// current group (the main window).
-void buildPages();
 
 // Panes of the built pages (null where the mask leaves the page empty): [page][0 left, 1 middle,
 // 2 right].

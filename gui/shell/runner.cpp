@@ -1,6 +1,6 @@
 #include "shell/runner.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/file_door.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/utilities.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The start of the front end: the mode options and page mask, the mode's names and pictures, the
-// font size and the fitting of the main window to the screen, and the building of the main window.
+// font size and the fitting of the main window to the screen (the building of the main window is
+// the program's assembly, app/startup.h).
 #pragma once
 
 #include <cstdint>
@@ -40,11 +41,3 @@ bool savedWindowSize(const std::string& setting, int& w, int& h);
 
 // Whether the text begins with the head.
 bool startsWith(const std::string& text, const std::string& head);
-
-// Builds the mode's main window as the program does and shows it (everything but the event loop).
-void startKorvexGUI(int argc, char** argv);
-// The program: startKorvexGUI, then the event loop; returns the loop's result.
-int korvexGuiMain(int argc, char** argv);
-// Deletes the main window and forgets its widgets, so that another mode's window can be built in
-// the same process.
-void tearDownMainWindow();

@@ -3,12 +3,12 @@
 #include <FL/Fl.H>
 #include <sys/stat.h>
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
-#include "viewers/header_access.h"
+#include "shell/file_checks.h"
+#include "shell/header_access.h"
 
 namespace {
 

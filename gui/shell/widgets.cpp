@@ -1,6 +1,5 @@
 #include "shell/widgets.h"
 
-#include "shell/chooser_preview.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -149,6 +148,11 @@ std::string chosenName(const std::string& path, bool cutExtensions) {
 
 Fl_File_Chooser* shownFileChooser() { return currentChooser; }
 
+ChooserPreviewPort& chooserPreviewPort() {
+    static ChooserPreviewPort port;
+    return port;
+}
+
 std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
     std::vector<std::string> chosen;
     if (useStandardFileBrowser || request.type == 6) {
@@ -161,8 +165,9 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
         Fl_File_Chooser chooser(request.directory.c_str(), request.filter.c_str(), type, request.title.c_str());
         chooser.preview(request.preview ? 1 : 0);
         // A one-file chooser previews the suite's files in a panel of its own.
-        if (type == Fl_File_Chooser::SINGLE)
-            chooser.callback(chooserPreview_cb, request.preview ? static_cast<void*>(&chooser) : nullptr);
+        const ChooserPreviewPort preview = chooserPreviewPort();
+        if (type == Fl_File_Chooser::SINGLE && preview.select)
+            chooser.callback(preview.select, request.preview ? static_cast<void*>(&chooser) : nullptr);
         if (type == Fl_File_Chooser::CREATE && !request.proposedName.empty())
             chooser.value(request.proposedName.c_str());
         chooser.show();
@@ -172,7 +177,7 @@ std::vector<std::string> runFileChooser(const FileChooserRequest& request) {
         currentChooser = &chooser;
         while (chooser.shown()) Fl::wait();
         currentChooser = outer;
-        forgetChooserPreview(&chooser);
+        if (preview.forget) preview.forget(&chooser);
         for (int i = 1; i <= chooser.count(); ++i)
             if (const char* value = chooser.value(i)) chosen.emplace_back(value);
         return chosen;

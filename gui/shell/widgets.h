@@ -85,6 +85,14 @@ std::string chosenName(const std::string& path, bool cutExtensions);
 std::vector<std::string> runFileChooser(const FileChooserRequest& request);
 // The toolkit's chooser while it is shown (tests answer it), else null.
 Fl_File_Chooser* shownFileChooser();
+// The panel in which the toolkit's one-file chooser previews its selection: the selection's
+// callback and the drop of the panel before the chooser is deleted. The viewers provide it and the
+// program connects it at start-up; unconnected, the chooser shows its standard preview only.
+struct ChooserPreviewPort {
+    void (*select)(Fl_File_Chooser* chooser, void* data) = nullptr;
+    void (*forget)(Fl_File_Chooser* chooser) = nullptr;
+};
+ChooserPreviewPort& chooserPreviewPort();
 
 // Whether `text` is, as a whole, one number of a field's kind: an optional sign (a minus only
 // where `negative` allows it), digits, and for a real (not `integer`) at most one decimal point

@@ -26,7 +26,7 @@
 #include "shell/widgets.h"
 #include "viewers/contrast_menu.h"
 #include "viewers/location_counter.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
 #include "viewers/image_data.h"

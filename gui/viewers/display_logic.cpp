@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
 #include "viewers/gallery_layout.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
@@ -28,7 +28,7 @@
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "viewers/display_page_logic.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/grey_histogram.h"

@@ -12,7 +12,7 @@
 
 #include "shell/utilities.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <tiffio.h>
 
 #include "shell/file_door.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 namespace {
 

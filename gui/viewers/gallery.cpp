@@ -26,7 +26,7 @@
 #include "viewers/location_counter.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery_layout.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_stats.h"
 

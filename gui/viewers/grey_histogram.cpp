@@ -17,14 +17,14 @@
 #include <system_error>
 
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/runner.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/gallery.h"
 
 KorvexPlot* korvexFileDisplayHistogramPlot = nullptr;

@@ -21,7 +21,7 @@
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 unsigned char* iIcon = nullptr;
 Fl_RGB_Image* iImage = nullptr;

@@ -14,8 +14,8 @@
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
-#include "viewers/header_access.h"
+#include "shell/file_checks.h"
+#include "shell/header_access.h"
 
 int elementSize(const char* type) {
     static const struct {

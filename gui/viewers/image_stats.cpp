@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "shell/dialogs.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 

@@ -23,7 +23,7 @@
 #include "shell/pages.h"
 #include "shell/widgets.h"
 #include "viewers/display.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/grey_histogram.h"
 #include "viewers/movie_logic.h"

@@ -19,14 +19,14 @@
 #include <sys/stat.h>
 
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"

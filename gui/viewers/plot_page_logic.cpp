@@ -10,7 +10,7 @@
 
 #include "plot/plt_reader.h"
 #include "shell/utilities.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_header.h"
 
 const char* const korvexPlotStylesMenu[kPlotStyleCount] = {"No point",      "Round",   "Square", "Up triangle",

@@ -4,12 +4,11 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
 
-#include "command/conversion_window.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 
 #include <string>
@@ -67,7 +66,12 @@ void browseViewerInput(KorvexInpFile* field) {
                                             " is not a KORVEX image file.\nConvert it into a KORVEX image file with "
                                             "FX2FX first (conversion window).",
                                         "Close", "Convert", nullptr);
-    if (answer == 1) openConversionWindow("F-S-C import via FX2FX");
+    if (answer == 1 && viewerConversion()) viewerConversion()("F-S-C import via FX2FX");
+}
+
+ViewerConversion& viewerConversion() {
+    static ViewerConversion open = nullptr;
+    return open;
 }
 
 void showViewerInputProblem(KorvexInpFile* field) {

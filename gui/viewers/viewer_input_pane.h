@@ -4,6 +4,8 @@
 
 #include <FL/Fl_Widget.H>
 
+#include <string>
+
 class Fl_Box;
 class Fl_Button;
 class KorvexInpFile;
@@ -31,6 +33,10 @@ ViewerInputWidgets buildViewerInputPane(int x, int y, int w, int h, bool images,
 // into the field by its base name; a file of another format is refused with its reason (for an
 // image format that FX2FX imports, the conversion window is offered).
 void browseViewerInput(KorvexInpFile* field);
+// How "Convert" there opens FX2FX's conversion window (its title given): the command page's
+// window, connected by the program at start-up; unconnected, nothing opens.
+using ViewerConversion = void (*)(const std::string& title);
+ViewerConversion& viewerConversion();
 // After the field has evaluated a name that names no pair: why nothing is shown, in its summary line;
 // for an emptied field (the field's empty target) the line's problem, if any, is cleared.
 void showViewerInputProblem(KorvexInpFile* field);

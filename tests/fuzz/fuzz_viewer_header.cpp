@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "fuzz_viewer_support.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_viewer_support.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 namespace {
 

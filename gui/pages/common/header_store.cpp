@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "project/header_values.h"
-#include "project/project_file.h"
+#include "pages/common/header_values.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
-#include "viewers/header_access.h"
+#include "shell/file_checks.h"
+#include "shell/header_access.h"
 #include "viewers/image_stats.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"

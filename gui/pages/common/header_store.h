@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 // The change of one record: file index in the list, record number (from 1), the record's words.
 using HeaderStoreChange = std::function<void(std::size_t file, std::int64_t record, HeaderAccess::RecordWords& words)>;

@@ -1,8 +1,8 @@
 #include "pages/common/kept_results.h"
 
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
-#include "viewers/file_checks.h"
+#include "store/project_file.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "pages/common/msa_final.h"
 
 #include "pages/common/kept_results.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/pages.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"

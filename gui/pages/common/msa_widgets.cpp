@@ -4,7 +4,7 @@
 #include "pages/common/scratch_file.h"
 #include "shell/globals.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"

@@ -1,7 +1,7 @@
 #include "pages/common/page_keys.h"
 
 #include "pages/common/page_load.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/utilities.h"
 

@@ -2,7 +2,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/run_cycle.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
 #include "shell/globals.h"
@@ -11,7 +11,7 @@
 #include "shell/output_panel.h"
 #include "shell/press_guard.h"
 #include "shell/widgets.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 #include <FL/Fl.H>

@@ -1,7 +1,7 @@
 #include "pages/common/prep_pages.h"
 
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/pages.h"

@@ -1,10 +1,10 @@
 #include "pages/corrpick/corrpick_run.h"
 
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 namespace {
 

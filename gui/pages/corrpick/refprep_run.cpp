@@ -4,10 +4,10 @@
 #include "pages/common/page_keys.h"
 #include "pages/corrpick/refprep_logic.h"
 #include "pages/extraction/picking_view.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 bool referenceCutRun(const ReferenceCutPort& port, bool loadOnly, const RunServices& services) {
     PageRunSteps steps;

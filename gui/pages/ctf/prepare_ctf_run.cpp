@@ -2,9 +2,9 @@
 
 #include "pages/common/kept_results.h"
 #include "pages/ctf/prepare_ctf_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 namespace {
 

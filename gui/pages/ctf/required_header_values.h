@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pages/volumes/required_header.h"
-#include "project/header_values.h"
+#include "pages/common/header_values.h"
 
 // The values the checks read from the first header record (the voltage in volts, as stored).
 struct KorvexCTFCorrectionRequiredHeaderValues {

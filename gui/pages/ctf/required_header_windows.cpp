@@ -19,7 +19,7 @@
 #include "pages/common/header_store.h"
 #include "shell/widgets.h"
 #include "viewers/file_fields.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_header.h"
 #include "viewers/image_stats.h"
 

@@ -9,7 +9,7 @@
 
 #include "pages/common/page_keys.h"
 #include "shell/file_door.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 const char* const kLastCheckWarning = "**WARNING: At least one of the remove options must be chosen.\n";
 

@@ -1,10 +1,10 @@
 #include "pages/extraction/extraction_run.h"
 
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <functional>
 #include <vector>

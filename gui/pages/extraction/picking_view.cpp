@@ -9,7 +9,7 @@
 #include "shell/utilities.h"
 #include "viewers/display.h"
 #include "viewers/display_logic.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 

@@ -17,7 +17,7 @@
 #include "pages/common/pane_parts.h"
 #include "pages/common/tolvane_struct.h"
 #include "pages/extraction/extraction_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -26,7 +26,7 @@
 #include "shell/widgets.h"
 #include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 

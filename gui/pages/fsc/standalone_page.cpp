@@ -21,7 +21,7 @@
 #include "shell/utilities.h"
 #include "shell/widgets.h"
 #include "pages/common/page_load.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"

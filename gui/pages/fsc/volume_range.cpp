@@ -2,7 +2,7 @@
 
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 

@@ -1,11 +1,11 @@
 #include "pages/fsc/wizard_run.h"
 
 #include "pages/common/page_keys.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 namespace {

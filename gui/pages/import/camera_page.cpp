@@ -8,7 +8,7 @@
 #include "pages/import/camera_checks.h"
 #include "pages/import/camera_run.h"
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
@@ -17,7 +17,7 @@
 #include "shell/widgets.h"
 #include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/image_header.h"
 

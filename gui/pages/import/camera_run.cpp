@@ -2,9 +2,9 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/import/camera_checks.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_run.h"
 #include "pages/import/import_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
 #include "shell/globals.h"

@@ -6,7 +6,7 @@
 #include "shell/dialogs.h"
 #include "shell/file_door.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "pages/common/header_store.h"
-#include "project/header_values.h"
-#include "project/project_file.h"
+#include "pages/common/header_values.h"
+#include "store/project_file.h"
 #include "shell/utilities.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_header.h"
 
 const char* const kSizesZeroError = "**ERROR: The lower and upper particle size cannot be zero.\n";

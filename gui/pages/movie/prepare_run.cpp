@@ -1,9 +1,9 @@
 #include "pages/movie/prepare_run.h"
 
 #include "pages/movie/prepare_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 namespace {

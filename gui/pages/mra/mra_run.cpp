@@ -5,10 +5,10 @@
 
 #include "pages/common/kept_results.h"
 #include "pages/common/marker_file.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 const char* const kMraAlignedKey = "0310_LAST_PARTICLES_ALIGNED";
 const char* const kMraMovedKey = "0320_LAST_PARTICLES_MOVED";

@@ -3,7 +3,7 @@
 
 #include "pages/common/page_load.h"
 #include "pages/msa/msa_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
@@ -12,7 +12,7 @@
 #include "shell/navigation.h"
 #include "shell/widgets.h"
 #include "shell/wrapped_tabs.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 

@@ -5,10 +5,10 @@
 #include "pages/common/marker_file.h"
 #include "pages/common/msa_final.h"
 #include "pages/msa/velquist_struct.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 #include <memory>

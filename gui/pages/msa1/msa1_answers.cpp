@@ -1,6 +1,6 @@
 #include "pages/msa1/msa1_answers.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/utilities.h"
 
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include "pages/common/prep_pages.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/msa1/msa1_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/job_status.h"
 #include "shell/main_window.h"

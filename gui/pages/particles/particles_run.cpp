@@ -2,10 +2,10 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/prep_pages.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 const char* const kParticlesPreparedKey = "0295_PARTICLES_ORIGINAL";
 const char* const kParticlesCentredKey = "0300_LAST_PARTICLES_CENTRED";

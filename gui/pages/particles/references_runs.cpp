@@ -6,10 +6,10 @@
 #include "pages/common/prep_pages.h"
 #include "pages/particles/references_keys.h"
 #include "pages/particles/references_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <filesystem>
 #include <memory>

@@ -5,12 +5,12 @@
 #include "pages/common/marked_list.h"
 #include "pages/extraction/picking_view.h"
 #include "pages/picking/pirellon_struct.h"
-#include "project/project_file.h"
-#include "project/project_lock.h"
+#include "store/project_file.h"
+#include "store/project_lock.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 namespace {
 

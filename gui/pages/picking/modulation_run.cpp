@@ -2,10 +2,10 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/common/tolvane_struct.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 bool modulationSearchRun(const ModulationPagePort& port, bool loadOnly, const RunServices& services,
                          const std::string& distance) {

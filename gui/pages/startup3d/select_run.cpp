@@ -1,9 +1,9 @@
 #include "pages/startup3d/select_run.h"
 
 #include "pages/startup3d/select_answers.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "pages/common/header_store.h"
 #include "pages/volumes/darmesk_defaults.h"
 #include "shell/dialogs.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"

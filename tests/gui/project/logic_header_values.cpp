@@ -7,8 +7,8 @@
 
 #include "../shell/logic_utilities_support.h"
 #include "../viewers/pair_fixture.h"
-#include "project/header_values.h"
-#include "project/project_file.h"
+#include "pages/common/header_values.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"

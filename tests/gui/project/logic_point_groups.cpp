@@ -1,7 +1,7 @@
 // Point-group codes of the project page's choice, both ways.
 #include <gtest/gtest.h>
 
-#include "project/point_groups.h"
+#include "pages/common/point_groups.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 
 #include "../shell/logic_utilities_support.h"
-#include "project/project_file.h"
-#include "project/project_lock.h"
+#include "store/project_file.h"
+#include "store/project_lock.h"
 #include "shell/globals.h"
 
 using namespace gl_test;

@@ -1,7 +1,7 @@
 // The projects of a working directory as the start page lists, creates, renames and removes them,
 // and the rules of the file-name prefix.
-#include "project/project_list.h"
-#include "project/project_lock.h"
+#include "store/project_list.h"
+#include "store/project_lock.h"
 
 #include "shell/environment.h"
 

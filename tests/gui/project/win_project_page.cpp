@@ -4,15 +4,15 @@
 #include "../shell/win_fixture.h"
 #include "../viewers/pair_fixture.h"
 
-#include "project/header_values.h"
-#include "project/project_file.h"
+#include "pages/common/header_values.h"
+#include "store/project_file.h"
 #include "project/project_page.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"
 #include "shell/widgets.h"
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>

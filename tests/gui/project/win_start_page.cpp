@@ -3,7 +3,7 @@
 // removed; the program settings; the start picture and the cube.
 #include "../shell/win_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "shell/environment.h"
@@ -13,7 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Button.H>

@@ -226,7 +226,7 @@ struct Outside {
     const char* reason;
 };
 const Outside kOutsideTheDoors[] = {
-    {"gui/project/project_lock.cpp", "O_DIRECTORY", "the lock is taken on the folder itself"},
+    {"gui/store/project_lock.cpp", "O_DIRECTORY", "the lock is taken on the folder itself"},
     {"gui/shell/stopping.cpp", "\"/proc/\"", "a process's state in /proc"},
     {"gui/shell/startup_options.cpp", "osReleasePath", "the system's release file"},
     {"gui/shell/job_scripts.cpp", "\"/dev/null\"", "the null device for a detached job"},

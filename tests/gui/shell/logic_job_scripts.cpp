@@ -3,7 +3,7 @@
 // file, a failing first program, the failures of the job files, saving the script, Reset.
 #include "logic_runner_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/job_ids.h"
 #include "shell/job_scripts.h"
 #include "shell/job_status.h"

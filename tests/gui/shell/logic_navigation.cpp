@@ -4,7 +4,7 @@
 // a how-to-continue choice.
 #include "win_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "project/start_page.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"

@@ -1,6 +1,7 @@
 // The page tables without a window: numbering, labels, pane geometry, the mask, the mode's
 // start picture and command-page title, and the name proposed for a saved print-out.
 #include "shell/globals.h"
+#include "app/pages.h"
 #include "shell/pages.h"
 
 #include <gtest/gtest.h>

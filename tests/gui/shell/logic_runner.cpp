@@ -3,7 +3,7 @@
 // the event filter's decisions.
 #include "logic_runner_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/runner.h"
 #include "shell/stopping.h"
 #include "shell/utilities.h"

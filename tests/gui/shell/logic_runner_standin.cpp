@@ -5,7 +5,7 @@
 #include "logic_runner_fixture.h"
 
 #include "../../standins/standin_log.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/job_ids.h"
 #include "shell/job_scripts.h"
 #include "shell/job_status.h"

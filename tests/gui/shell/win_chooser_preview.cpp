@@ -5,7 +5,7 @@
 #include "../viewers/pair_fixture.h"
 
 #include "plot/plot_widget.h"
-#include "shell/chooser_preview.h"
+#include "viewers/chooser_preview.h"
 #include "shell/globals.h"
 #include "shell/widgets.h"
 #include "viewers/gallery.h"
@@ -30,6 +30,7 @@ class ChooserPreviewTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
+        connectChooserPreview();   // as the program does at start-up
         old_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("kx_preview_" + std::to_string(getpid()));
         fs::remove_all(dir_);

@@ -4,7 +4,7 @@
 // (Exit asks whether to quit).
 #include "win_fixture.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"

@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/output_panel.h"
 #include "shell/pages.h"
+#include "app/startup.h"
 #include "shell/startup.h"
 #include "shell/widgets.h"
 

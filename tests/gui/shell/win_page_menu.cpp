@@ -11,7 +11,7 @@
 #include "shell/navigation.h"
 #include "shell/page_menu.h"
 #include "shell/pages.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Scroll.H>

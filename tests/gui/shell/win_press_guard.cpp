@@ -7,7 +7,7 @@
 
 #include "pages/fsc/end_page.h"
 #include "project/papers.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"

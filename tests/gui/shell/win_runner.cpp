@@ -6,7 +6,7 @@
 // print-out loaded without its carriage returns.
 #include "program_window.h"
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"

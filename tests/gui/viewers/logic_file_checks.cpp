@@ -1,6 +1,6 @@
 // Existence checks of image pairs.
 #include "../shell/logic_utilities_support.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 using namespace gl_test;
 

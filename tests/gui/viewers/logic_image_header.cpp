@@ -5,8 +5,8 @@
 
 #include "../shell/logic_utilities_support.h"
 #include "pair_fixture.h"
-#include "viewers/file_checks.h"
-#include "viewers/header_access.h"
+#include "shell/file_checks.h"
+#include "shell/header_access.h"
 #include "viewers/image_header.h"
 
 using namespace gl_test;

@@ -20,7 +20,7 @@
 #include "plot/plt_reader.h"
 #include "viewers/display_logic.h"
 #include "viewers/foreign_pictures.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 #include "viewers/image_stats.h"

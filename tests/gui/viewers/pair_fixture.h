@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 namespace pair_fixture {
 

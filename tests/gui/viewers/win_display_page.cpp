@@ -16,7 +16,7 @@
 #include "shell/output_panel.h"
 #include "shell/navigation.h"
 #include "shell/pages.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "viewers/display_page.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"

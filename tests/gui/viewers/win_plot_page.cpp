@@ -21,7 +21,7 @@
 
 #include "pair_fixture.h"
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "viewers/file_fields.h"
 #include "viewers/plot_page.h"

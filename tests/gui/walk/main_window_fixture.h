@@ -9,7 +9,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "viewers/file_fields.h"
 #include "../viewers/pair_fixture.h"
 

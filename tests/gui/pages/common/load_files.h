@@ -4,7 +4,7 @@
 #pragma once
 
 #include "page_workdir.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/output_panel.h"
 
 #include <FL/Fl_Text_Buffer.H>

@@ -5,7 +5,7 @@
 #include "open_counter.h"
 #include "pages/common/kept_results.h"
 #include "pages/common/msa_final.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 using pair_fixture::PairSpec;

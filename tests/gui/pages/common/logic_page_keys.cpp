@@ -4,7 +4,7 @@
 #include "open_counter.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include "../common/fake_run.h"
 #include "../extraction/fake_results_port.h"
 #include "pages/corrpick/corrpick_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <string>

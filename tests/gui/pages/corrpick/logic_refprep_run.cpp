@@ -9,7 +9,7 @@
 #include "../common/fake_run.h"
 #include "pages/corrpick/corrpick_logic.h"
 #include "pages/corrpick/refprep_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "pages/common/page_keys.h"
 #include "pages/corrpick/refprep_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 

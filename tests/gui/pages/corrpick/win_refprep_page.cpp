@@ -10,7 +10,7 @@
 
 #include "pages/common/pane_parts.h"
 #include "pages/corrpick/refprep_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/environment.h"

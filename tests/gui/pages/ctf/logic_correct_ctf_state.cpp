@@ -9,7 +9,7 @@
 
 #include "../../shell/logic_utilities_support.h"
 #include "pages/ctf/correct_ctf_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 

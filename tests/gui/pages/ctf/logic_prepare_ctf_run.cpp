@@ -9,7 +9,7 @@
 #include "../common/fake_run.h"
 #include "pages/common/kept_results.h"
 #include "pages/ctf/prepare_ctf_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <string>

@@ -11,7 +11,7 @@
 #include "pages/ctf/prepare_ctf_page.h"
 #include "pages/ctf/required_header_windows.h"
 #include "shell/widgets.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"

@@ -5,7 +5,7 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/ctf/required_header_windows.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "viewers/file_fields.h"
 #include "shell/widgets.h"

@@ -8,7 +8,7 @@
 
 #include "pages/common/page_load.h"
 #include "pages/ctf/prepare_ctf_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"

@@ -13,10 +13,10 @@
 #include "pages/fsc/standalone_logic.h"
 #include "pages/fsc/volume_range.h"
 #include "pages/fsc/wizard_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 #include "viewers/image_header.h"
 
 using namespace gl_test;

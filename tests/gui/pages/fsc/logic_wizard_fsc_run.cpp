@@ -6,7 +6,7 @@
 
 #include "../common/fake_run.h"
 #include "pages/fsc/wizard_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <optional>

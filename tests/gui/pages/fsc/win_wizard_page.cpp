@@ -9,7 +9,7 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/fsc/wizard_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/globals.h"

@@ -9,7 +9,7 @@
 #include "pages/import/import_defaults.h"
 #include "pages/import/import_run.h"
 #include "pages/import/import_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/file_door.h"
 #include "shell/globals.h"

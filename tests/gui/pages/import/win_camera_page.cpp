@@ -14,7 +14,7 @@
 #include "pages/import/camera_page.h"
 #include "plot/cartesian.h"
 #include "plot/plot_widget.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
 #include "shell/widgets.h"

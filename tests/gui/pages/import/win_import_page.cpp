@@ -9,7 +9,7 @@
 #include "pages/common/page_load.h"
 #include "pages/import/import_page.h"
 #include "shell/main_window.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/file_door.h"
 #include "shell/globals.h"

@@ -11,7 +11,7 @@
 #include "../../viewers/pair_fixture.h"
 #include "pages/movie/movie_sizes.h"
 #include "../common/permission_override.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 using pair_fixture::PairSpec;

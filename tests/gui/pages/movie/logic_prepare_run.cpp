@@ -8,7 +8,7 @@
 #include "../common/fake_run.h"
 #include "pages/movie/prepare_run.h"
 #include "pages/movie/prepare_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <string>

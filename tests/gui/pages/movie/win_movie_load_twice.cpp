@@ -9,7 +9,7 @@
 #include "pages/common/page_load.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/movie_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"

@@ -10,7 +10,7 @@
 #include "pages/common/page_load.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/movie/movie_sizes.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"

@@ -8,7 +8,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "../common/placed_files.h"
 #include "pages/mra/mra_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 using namespace gl_test;

@@ -5,7 +5,7 @@
 
 #include "../../shell/logic_utilities_support.h"
 #include "pages/mra/mra_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 using namespace gl_test;

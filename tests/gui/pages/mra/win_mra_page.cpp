@@ -10,7 +10,7 @@
 #include "pages/common/page_load.h"
 #include "pages/mra/mra_page.h"
 #include "pages/mra/mra_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/globals.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pages/msa/msa_page.h"
+#include "app/pages.h"
 #include "shell/pages.h"
 
 namespace {

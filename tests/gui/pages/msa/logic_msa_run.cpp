@@ -9,7 +9,7 @@
 #include "../common/fake_run.h"
 #include "../common/placed_files.h"
 #include "pages/msa/msa_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"
 

@@ -4,7 +4,7 @@
 #include "../common/load_files.h"
 
 #include "pages/common/kept_results.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 #include <sys/stat.h>
 

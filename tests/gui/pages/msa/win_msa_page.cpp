@@ -11,7 +11,7 @@
 #include "../../viewers/pair_fixture.h"
 
 #include "pages/msa/msa_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 #include "shell/group_fill.h"
 #include "shell/output_panel.h"

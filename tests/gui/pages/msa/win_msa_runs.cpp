@@ -13,7 +13,7 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa/msa_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/continue_window.h"
 #include "shell/environment.h"
 #include "shell/globals.h"

@@ -13,7 +13,7 @@
 #include "pages/common/page_load.h"
 #include "pages/msa/msa_page.h"
 #include "pages/msa1/msa1_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/environment.h"

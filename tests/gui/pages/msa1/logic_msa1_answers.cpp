@@ -3,7 +3,7 @@
 // "Use all" and the hand-over keys.
 #include "../../shell/logic_utilities_support.h"
 #include "pages/msa1/msa1_answers.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "pages/common/brenvik_struct.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/msa1/msa1_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/environment.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"

@@ -4,7 +4,7 @@
 #include "particles_fixture.h"
 #include "pages/common/page_load.h"
 #include "pages/particles/particles_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace particles_test;
 

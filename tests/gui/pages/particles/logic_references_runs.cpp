@@ -9,7 +9,7 @@
 #include "../common/placed_files.h"
 #include "pages/common/kept_results.h"
 #include "pages/particles/references_runs.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 

@@ -9,7 +9,7 @@
 #include "pages/common/page_load.h"
 #include "pages/particles/particles_page.h"
 #include "pages/particles/particles_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"

@@ -11,7 +11,7 @@
 #include "pages/particles/references_keys.h"
 #include "pages/particles/references_logic.h"
 #include "pages/particles/references_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/job_scripts.h"

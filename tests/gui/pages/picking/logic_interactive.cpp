@@ -13,7 +13,7 @@
 
 #include "pages/common/page_keys.h"
 #include "pages/picking/interactive_logic.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 namespace {
 

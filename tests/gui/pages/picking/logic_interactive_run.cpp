@@ -8,7 +8,7 @@
 #include "../common/fake_run.h"
 #include "pages/picking/interactive_run.h"
 #include "pages/picking/pirellon_struct.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <optional>

@@ -8,7 +8,7 @@
 #include "../common/permission_override.h"
 #include "../extraction/fake_results_port.h"
 #include "pages/picking/modulation_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include "../../shell/logic_utilities_support.h"
 #include "pages/extraction/extraction_state.h"
 #include "pages/picking/modulation_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 

@@ -12,7 +12,7 @@
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
 #include "pages/picking/interactive_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"

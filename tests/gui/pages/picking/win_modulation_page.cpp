@@ -11,7 +11,7 @@
 
 #include "pages/common/page_load.h"
 #include "pages/picking/modulation_page.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"

@@ -10,7 +10,7 @@
 #include "pages/refine3d/refine_run.h"
 #include "pages/refine3d/refine_state.h"
 #include "viewers/file_fields.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/environment.h"
 #include "shell/globals.h"

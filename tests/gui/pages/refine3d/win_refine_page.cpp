@@ -14,7 +14,7 @@
 #include "pages/refine3d/refine_state.h"
 #include "pages/volumes/pane_rows.h"
 #include "pages/volumes/required_header_window.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/environment.h"

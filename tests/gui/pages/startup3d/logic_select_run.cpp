@@ -5,7 +5,7 @@
 #include "../../viewers/pair_fixture.h"
 #include "pages/startup3d/select_answers.h"
 #include "pages/startup3d/select_run.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/globals.h"
 
 using namespace gl_test;

@@ -2,7 +2,7 @@
 // and the entries each type requires.
 #include "../../shell/logic_utilities_support.h"
 #include "pages/startup3d/select_state.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 
 using namespace gl_test;
 

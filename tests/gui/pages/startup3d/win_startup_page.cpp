@@ -13,7 +13,7 @@
 #include "pages/startup3d/startup_run.h"
 #include "shell/environment.h"
 #include "shell/watchers.h"
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/auto_values.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "project/project_file.h"
+#include "store/project_file.h"
 #include "shell/job_scripts.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"

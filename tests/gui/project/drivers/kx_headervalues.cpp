@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "project/header_values.h"
+#include "pages/common/header_values.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 

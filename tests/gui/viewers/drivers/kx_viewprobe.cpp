@@ -29,7 +29,7 @@
 
 #include "shell/dialogs.h"
 #include "viewers/foreign_pictures.h"
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 #include "viewers/image_data.h"
 #include "viewers/image_header.h"
 #include "viewers/image_stats.h"

@@ -41,7 +41,7 @@
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>

@@ -1,4 +1,4 @@
-#include "shell/pages.h"
+#include "app/pages.h"
 
 #include "command/command_page.h"
 #include "pages/corrpick/corrpick_page.h"
@@ -28,6 +28,7 @@
 #include "project/start_page.h"
 #include "shell/globals.h"
 #include "shell/output_panel.h"
+#include "shell/pages.h"
 #include "shell/utilities.h"
 #include "viewers/display_page.h"
 #include "viewers/movie_page.h"
@@ -41,23 +42,6 @@
 
 #include <algorithm>
 #include <sys/stat.h>
-
-Fl_Group* pagePanes[kWizardPages][3] = {};
-Fl_Group* startPageLeftBox = nullptr;
-Fl_Group* startPageBottomBox = nullptr;
-Fl_Group* startPageWidgetsGroup = nullptr;
-Fl_Group* startPageCubeGroup = nullptr;
-Fl_Group* startPageImageGroup = nullptr;
-Fl_Box* startPageImage = nullptr;
-Fl_Group* startPagePapersGroup = nullptr;
-Fl_Group* theEndLeftBox = nullptr;
-Fl_Group* theEndMiddleBox = nullptr;
-Fl_Group* theEndRightBox = nullptr;
-KorvexThumbnailViewer* korvexPaperBox = nullptr;
-Fl_Group* korvexFileDisplay[3] = {};
-Fl_Group* korvexFileMovie[3] = {};
-Fl_Group* korvexFilePlotPanes[3] = {};
-Fl_Group* korvexKorvexCommand = nullptr;
 
 namespace {
 
@@ -238,8 +222,6 @@ Fl_Group* buildPane(const PaneSpec& spec) {
     return pane;
 }
 
-Fl_Image* shownStartPicture = nullptr;
-
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -333,41 +315,6 @@ const std::array<PageSpec, kWizardPages>& pageTable() {
     return table;
 }
 
-bool pageBuilt(std::uint64_t mask, int page) {
-    return page >= 0 && page < 64 && ((mask >> page) & 1U) != 0;
-}
-
-std::string startPictureName() {
-    if (cameraCorrectionMode || takuMode) return "KorvexGUI.jpg";
-    if (fx2fxMode) return "guiFX2FX.jpg";
-    if (fscMode) return "tamsel.jpg";
-    return "guiKORVEX.jpg";
-}
-
-std::string commandPageTitle() {
-    if (fx2fxMode) return "KORVEX FX2FX";
-    if (fscMode) return "KORVEX Fourier Shell Correlation";
-    return "KORVEX command";
-}
-
-double fitScale(int boxW, int boxH, int pictureW, int pictureH) {
-    if (pictureW <= 0 || pictureH <= 0) return 1.0;
-    return std::min({static_cast<double>(boxW) / pictureW, static_cast<double>(boxH) / pictureH, 1.0});
-}
-
-void showStartPicture() {
-    if (!startPageSharedImage || !startPageImage) return;
-    const double scale =
-        fitScale(startPageImage->w(), startPageImage->h(), startPageSharedImage->w(), startPageSharedImage->h());
-    const int w = std::max(1, static_cast<int>(startPageSharedImage->w() * scale));
-    const int h = std::max(1, static_cast<int>(startPageSharedImage->h() * scale));
-    Fl_Image* copy = startPageSharedImage->copy(w, h);
-    startPageImage->image(copy);
-    delete shownStartPicture;
-    shownStartPicture = copy;
-    startPageImage->redraw();
-}
-
 void buildPages() {
     iWizard = new Fl_Wizard(10, 30, 1520, 820);
     const auto& table = pageTable();
@@ -420,12 +367,4 @@ void buildPages() {
     iKorvex->resizable(inner);
     iKorvex->end();
     iKorvex->hide();
-}
-
-void forgetStartPicture() {
-    if (startPageImage) startPageImage->image(nullptr);
-    delete shownStartPicture;
-    shownStartPicture = nullptr;
-    if (startPageSharedImage) startPageSharedImage->release();
-    startPageSharedImage = nullptr;
 }

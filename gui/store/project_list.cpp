@@ -1,6 +1,6 @@
-#include "project/project_list.h"
+#include "store/project_list.h"
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/file_door.h"
 #include "shell/utilities.h"
 

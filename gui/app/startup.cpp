@@ -1,5 +1,7 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
+#include "app/main_window.h"
+#include "command/conversion_window.h"
 #include "project/start_cube.h"
 #include "project/start_page.h"
 #include "pages/fsc/fsc_plot.h"
@@ -12,8 +14,11 @@
 #include "shell/output_panel.h"
 #include "shell/pages.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "shell/utilities.h"
 #include "shell/widgets.h"
+#include "viewers/chooser_preview.h"
+#include "viewers/viewer_input_pane.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_JPEG_Image.H>
@@ -23,7 +28,21 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+namespace {
+
+// What the ground and the viewers reach of the rooms above them: the chooser's preview panel and
+// the viewers' way to FX2FX's conversion window. (The start page connects its own port when its
+// pane is built, and each page its how-to-continue fields.)
+void connectPorts() {
+    connectChooserPreview();
+    viewerConversion() = [](const std::string& title) { openConversionWindow(title); };
+}
+
+}  // namespace
+
 void startKorvexGUI(int argc, char** argv) {
+    connectPorts();
+
     // 1. Mode, mask and the program's own name.
     applyModeOptions(argc, argv);
 

@@ -1,6 +1,6 @@
 // The project file: its line rules and the front end's operations on it. Every change is one
-// read-modify-write under the lock of the file's directory (project/project_lock.h).
-#include "project/project_file.h"
+// read-modify-write under the lock of the file's directory (store/project_lock.h).
+#include "store/project_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 namespace fs = std::filesystem;
 

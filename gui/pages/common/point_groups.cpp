@@ -1,4 +1,4 @@
-#include "project/point_groups.h"
+#include "pages/common/point_groups.h"
 
 #include <cstdlib>
 

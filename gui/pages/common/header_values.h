@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "project/point_groups.h"
+#include "pages/common/point_groups.h"
 
 // Header words of the values (counted from 1).
 constexpr int kWordIfol = 2;

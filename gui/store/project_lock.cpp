@@ -1,4 +1,4 @@
-#include "project/project_lock.h"
+#include "store/project_lock.h"
 
 #include "shell/file_door.h"
 

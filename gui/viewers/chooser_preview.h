@@ -28,3 +28,6 @@ Fl_Group* buildPreviewPanel(const std::string& path, int width);
 void chooserPreview_cb(Fl_File_Chooser* chooser, void* data);
 // Drops the panel of a chooser about to be deleted.
 void forgetChooserPreview(Fl_File_Chooser* chooser);
+// Connects the panel to the ground's file chooser (chooserPreviewPort), as the program does at
+// start-up.
+void connectChooserPreview();

@@ -1,4 +1,4 @@
-#include "viewers/header_access.h"
+#include "shell/header_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

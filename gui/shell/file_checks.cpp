@@ -1,4 +1,4 @@
-#include "viewers/file_checks.h"
+#include "shell/file_checks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

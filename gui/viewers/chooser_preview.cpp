@@ -1,8 +1,9 @@
-#include "shell/chooser_preview.h"
+#include "viewers/chooser_preview.h"
 
 #include "plot/plot_widget.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
+#include "shell/widgets.h"
+#include "shell/file_checks.h"
 #include "viewers/foreign_pictures.h"
 #include "viewers/gallery.h"
 #include "viewers/image_data.h"
@@ -195,3 +196,5 @@ void forgetChooserPreview(Fl_File_Chooser* chooser) {
         shownPanel = nullptr;
     }
 }
+
+void connectChooserPreview() { chooserPreviewPort() = {chooserPreview_cb, forgetChooserPreview}; }

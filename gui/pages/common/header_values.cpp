@@ -1,4 +1,4 @@
-#include "project/header_values.h"
+#include "pages/common/header_values.h"
 
 #include <bit>
 #include <cerrno>
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "pages/common/header_store.h"
-#include "project/project_file.h"
-#include "project/project_lock.h"
+#include "store/project_file.h"
+#include "store/project_lock.h"
 #include "shell/auto_values.h"
 #include "shell/dialogs.h"
 #include "shell/globals.h"
 #include "shell/navigation.h"
 #include "shell/utilities.h"
-#include "viewers/file_checks.h"
-#include "viewers/header_access.h"
+#include "shell/file_checks.h"
+#include "shell/header_access.h"
 
 namespace {
 
