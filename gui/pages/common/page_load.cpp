@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/job_status.h"
 #include "shell/main_window.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/press_guard.h"
 #include "shell/widgets.h"
@@ -49,7 +50,7 @@ std::string projectFileFault(const std::string& name) {
     if (!file.isOpen()) return fileFaultMessage(name, file.fault());
     if (file.size() > static_cast<std::int64_t>(kTextFileLimit)) return fileFaultMessage(name, FileFault::tooLarge);
     if (file.size() == 0) return shownValue(name) + ": empty";
-    return {};
+    return unreadableProjectFile(name);
 }
 
 // Names each pair that an entry of page `page` names (its inputs and outputs as its fields show
@@ -153,6 +154,7 @@ void pageLoad_cb(Fl_Widget*, void* data) {
 
 void bindPageLoad(const PageLoad& load) {
     if (loadButton) loadButton->callback(pageLoad_cb, const_cast<PageLoad*>(&load));
+    loadButtonPage = load.page;
 }
 
 bool takeInputReset(int page) {
