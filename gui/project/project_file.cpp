@@ -117,6 +117,11 @@ std::string unreadableProjectFile(const std::string& file) {
     if (in.size() >= 2 && !in.readAt(mark, 2, 0)) return fileFaultMessage(file, in.fault());
     if ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))
         return shownValue(file) + ": UTF-16 text (a byte-order mark), where the project file is plain text";
+    std::vector<std::string> lines;
+    const FileFault fault = readFileLines(file, lines);
+    if (fault == FileFault::tooLarge)
+        return shownValue(file) + ": a line longer than " + std::to_string(kTextLineLimit >> 10) + " KiB";
+    if (fault != FileFault::none) return fileFaultMessage(file, fault);
     return "";
 }
 

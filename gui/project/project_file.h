@@ -26,7 +26,7 @@ int indexProjectFile(const std::string& file, const std::string& name, int page)
 bool checkProjectFile(const std::string& file);      // with the job status (shell/job_status.cpp)
 // Why the project file that stands at the name cannot be read, as "<name>: <reason>": no regular
 // file (a FIFO, a folder, a device link), a link to nothing ("missing"), not readable, too large,
-// or UTF-16 text. "" when it can be read, and when nothing stands at the name at all.
+// UTF-16 text or a line longer than any the front end reads. "" when it can be read, and when nothing stands at the name at all.
 std::string unreadableProjectFile(const std::string& file);
 // Carries out the deletion requests ("9000_DELETE" lines) under removeProjectPair's rule and drops
 // the lines; the names of pairs that stay (outside the rule or not removable) go into `left`.

@@ -1,6 +1,6 @@
 // A page's Load over a project file that stands in its place but cannot be read (a named pipe, a
-// folder, a device link, a link to nothing, a sparse giant, UTF-16 text, a file the user may not
-// read), made so while the start page is shown: the page shown next keeps its Load button, and its
+// folder, a device link, a link to nothing, a sparse giant, UTF-16 text, a line of 10 MB, a file
+// the user may not read), made so while the start page is shown: the page shown next keeps its Load button, and its
 // press names the file and the reason in one alert and reports the failure, where the button was
 // dead without a word.
 #include "main_window_fixture.h"
@@ -51,7 +51,7 @@ TEST_F(UnreadableProjectLoad, ThePageShownNextNamesTheFileAndWhyOnItsLoad) {
     if (HasFatalFailure()) return;
     const std::string project = projectFile;
     const std::string stored = "0000_SINGLE_PARTICLES_ANALYIS:\nPAGE_07_runButtonName: runAll\n";
-    enum class Made { fifo, directory, devZero, nothing, sparse, utf16, unreadable };
+    enum class Made { fifo, directory, devZero, nothing, sparse, utf16, longLine, unreadable };
     const struct {
         Made made;
         const char* what;
@@ -63,6 +63,7 @@ TEST_F(UnreadableProjectLoad, ThePageShownNextNamesTheFileAndWhyOnItsLoad) {
         {Made::nothing, "a link to nothing", "missing"},
         {Made::sparse, "a sparse file of 6 GiB", "too large"},
         {Made::utf16, "UTF-16 text with its byte-order mark", "UTF-16"},
+        {Made::longLine, "a line of 10 MB", "a line longer than 64 KiB"},
         {Made::unreadable, "a file the user may not read", "not readable"},
     };
     for (const auto& c : cases) {
@@ -85,6 +86,7 @@ TEST_F(UnreadableProjectLoad, ThePageShownNextNamesTheFileAndWhyOnItsLoad) {
                 std::ofstream(project, std::ios::binary) << text;
                 break;
             }
+            case Made::longLine: placed::place(project, placed::Kind::longLine, stored); break;
             case Made::unreadable: ::chmod(project.c_str(), 0); break;
         }
         dialogs_.alerts.clear();
