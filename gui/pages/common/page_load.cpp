@@ -74,6 +74,22 @@ void checkEntryPairs(int page) {
     }
 }
 
+// The lines of page `page` that hold NUL bytes (a file damaged on a disk or in a copy), each as
+// its key without them: such a key names no entry, and the restore misses it without a word.
+std::vector<std::string> entriesWithNulBytes(int page) {
+    std::vector<std::string> found;
+    std::vector<std::string> lines;
+    if (projectFile.empty() || page <= 0 || readFileLines(projectFile, lines) != FileFault::none) return found;
+    const std::string own = pageKey(page, 0, "").substr(0, 8);   // "PAGE_07_"
+    for (std::string& line : lines) {
+        if (line.find('\0') == std::string::npos) continue;
+        std::erase(line, '\0');
+        if (line.compare(0, own.size(), own) == 0)
+            found.push_back(shownValue(line.substr(0, line.find(':'))) + ": (NUL bytes in its line)");
+    }
+    return found;
+}
+
 }  // namespace
 
 void noteDamagedEntry(const std::string& key, const std::string& value) {
@@ -109,6 +125,7 @@ bool loadPage(const PageLoad& load) {
     const auto replay = load.replay.find(run);
     if (restored && !run.empty() && replay == load.replay.end())
         damage.push_back("runButtonName: " + run + " (none of this page's runs)");
+    if (!restored && damage.empty()) damage = entriesWithNulBytes(load.page);
     // The replay reads the widgets as a user could have set them; the numbers put into their
     // ranges are told with the rest.
     gathered.countFailures(false);

@@ -115,4 +115,29 @@ TEST_F(UnreadableProjectLoad, ThePageShownNextNamesTheFileAndWhyOnItsLoad) {
     std::ofstream(project) << stored;
 }
 
+// A key of the page's with NUL bytes in it (a file damaged on a disk or in a copy) names no entry:
+// the Load names it in its one alert and fails, where it failed without a word.
+TEST_F(UnreadableProjectLoad, AKeyOfThePageWithNulBytesIsNamedOnItsLoad) {
+    startAtFont(14);
+    if (HasFatalFailure()) return;
+    for (const std::size_t at : {std::size_t{7}, std::size_t{12}}) {
+        SCOPED_TRACE("a NUL byte at byte " + std::to_string(at));
+        std::string line = "PAGE_07_003_inputCLS: p_amplitudes";
+        line.insert(at, 1, '\0');
+        std::ofstream(projectFile, std::ios::binary | std::ios::trunc)
+            << "0000_SINGLE_PARTICLES_ANALYIS:\n" << line << "\nPAGE_07_runButtonName: runAll\n";
+        show(0);
+        dialogs_.alerts.clear();
+        show(7);
+        const loadpress::Outcome o = loadpress::pressLoad(7);
+        ASSERT_TRUE(o.shown);
+        EXPECT_TRUE(o.notLoaded) << o.printOut;
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_NE(dialogs_.alerts[0].find("**ERROR: Load: the project file holds a damaged entry of this page"),
+                  std::string::npos) << alerted();
+        EXPECT_NE(dialogs_.alerts[0].find("PAGE_07_003_inputCLS: (NUL bytes in its line)"), std::string::npos)
+            << alerted();
+    }
+}
+
 }  // namespace
