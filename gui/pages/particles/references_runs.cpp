@@ -8,6 +8,7 @@
 #include "pages/particles/references_logic.h"
 #include "project/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "viewers/file_checks.h"
 
@@ -457,7 +458,7 @@ bool referencesLoadExtracted(const ReferencesPagePort& port, const std::string& 
     const std::string marker = markerFileName(name);
     std::error_code ec;
     if (name.empty() || !std::filesystem::exists(marker, ec)) {
-        alert("The marker plt file does not exist:\n" + name);
+        alert("The marker plt file does not exist:\n" + (name.empty() ? name : shownValue(marker)));
         return false;
     }
     std::string text;
