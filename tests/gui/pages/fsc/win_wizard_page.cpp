@@ -288,7 +288,6 @@ TEST_F(WizardPage, ALoadOverSubVolumesCutOrLinkedToNothingNamesTheFileOnceAndFai
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
         // cut, or either file of the pair made a link to nothing
         for (const char* damaged : {".img", ".img -> nothing", ".hed -> nothing"}) {
-            if (fscOnly && std::string(damaged) != ".img") continue;   // an input gone: not yet named there
             SCOPED_TRACE(damaged);
             const std::string file = volumes + std::string(damaged).substr(0, 4);
             const std::string kept = slurpFile(file);
