@@ -83,7 +83,8 @@ bool resultPair(const char* key, const char* missing, std::string& name) {
     }
     if (replaying && kept.state == KeptResult::rewritten) {
         name = kept.name;
-        alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
+        alert(korvexFileExists(kept.name) ? kept.message
+                                          : std::string(missing) + "\n" + shownValue(korvexPairProblem(kept.name)));
         return false;
     }
     name = readProjectFile(projectFile, key);
