@@ -125,7 +125,6 @@ bool loadPage(const PageLoad& load) {
     const auto replay = load.replay.find(run);
     if (restored && !run.empty() && replay == load.replay.end())
         damage.push_back("runButtonName: " + run + " (none of this page's runs)");
-    if (!restored && damage.empty()) damage = entriesWithNulBytes(load.page);
     // The replay reads the widgets as a user could have set them; the numbers put into their
     // ranges are told with the rest.
     gathered.countFailures(false);
@@ -137,6 +136,8 @@ bool loadPage(const PageLoad& load) {
     if (shown) checkEntryPairs(load.page);
     shown = shown && pairShortfallsNamed() == named;
     // Numbers the replay read from the page keys (a run's own restore) are told with the rest.
+    // A load that fails without a word over entries of the page with NUL bytes names them.
+    if (!shown && !gathered.failed() && damage.empty()) nameDamage(entriesWithNulBytes(load.page));
     const bool failed = gathered.failed();
     gathered.countFailures(false);
     clampRestoredValues();
