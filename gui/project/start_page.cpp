@@ -963,10 +963,18 @@ void KorvexStartPageLeft::startPagePicture_cb2(const std::string& item) {
         }
     } else if (item == "Cube") {
         if (startPageImageGroup) startPageImageGroup->hide();
+        // The cube reads its picture only when it is first drawn: a picture the reader refuses is
+        // said now, once, whether the cube is ever drawn or not, and the mode's own stands in.
+        const std::string own = returnExecutablePath() + "/" + cubePictureName();
+        const bool refused = startPagePicture != own && !pictureFileAccepted(startPagePicture);
+        if (refused) {
+            dialogs().alert(unreadablePictureMessage(startPagePicture));
+            startPagePicture = own;
+        }
         reloadCubePicture(startPagePicture);
         if (startPageCubeGroup) startPageCubeGroup->show();
         pictureLabel_ = "Cube";
-        pictureSetting = "Cube=" + startPagePicture;
+        pictureSetting = refused ? std::string("Cube") : "Cube=" + startPagePicture;
     } else if (item == "Custom") {
         KorvexFileBrowser chooser(".", "Image File Chooser", "Image Files", "", "*.{bmp,jpg}", 0, false, false, "");
         std::string chosen;

@@ -24,6 +24,7 @@ bool wizardCtrlConfirm = false;
 std::string wizardCtrlQuestion;
 Fl_Widget* wizardCtrlFunction = nullptr;
 bool wizardCtrlError = false;
+int loadButtonPage = -1;
 
 std::string ProjectInfoCWD;
 std::string ProjectInfoName;
@@ -137,7 +138,11 @@ int WizardCtrl(int page) {
     }
     if (loadButton) {
         loadButton->deactivate();
-        if (checkProjectFile(projectFile)) loadButton->activate();
+        // A project file that cannot be read hides whether the page has results: its Load says why
+        // instead of a button that is dead without a word.
+        if (checkProjectFile(projectFile) ||
+            (target > 0 && loadButtonPage == target && !unreadableProjectFile(projectFile).empty()))
+            loadButton->activate();
     }
     closeShownPageMenu();
     return 1;

@@ -33,8 +33,13 @@ struct StartPagePort {
 };
 StartPagePort& startPagePort();
 
+// The page whose Load the bar's Load button runs (set when a page binds it on its show; -1 before).
+extern int loadButtonPage;
+
 // Switches to wizard page `page` (0 to 25), skipping pages that were not built in the direction of
-// travel. 1 when switched or handed over, 0 when refused (nothing changed then).
+// travel. 1 when switched or handed over, 0 when refused (nothing changed then). The Load button is
+// active where the project file holds a stored run of the page, and on a page with a Load where a
+// project file stands that cannot be read: its press then names the file and the reason.
 int WizardCtrl(int page);
 
 // The callbacks of Back and Next.

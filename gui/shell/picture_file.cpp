@@ -212,12 +212,15 @@ std::optional<std::pair<long long, long long>> pictureHeaderSize(const std::stri
     return checkedHeaderSize(path, whole);
 }
 
-Fl_Shared_Image* readCheckedPicture(const std::string& path) {
+bool pictureFileAccepted(const std::string& path) {
     bool whole = false;
     const auto size = checkedHeaderSize(path, whole);
-    if (!size || !whole || size->first < 1 || size->second < 1 || size->first > kPictureLargestPixels ||
-        size->second > kPictureLargestPixels || size->first * size->second > kPictureLargestPixels)
-        return nullptr;
+    return size && whole && size->first >= 1 && size->second >= 1 && size->first <= kPictureLargestPixels &&
+           size->second <= kPictureLargestPixels && size->first * size->second <= kPictureLargestPixels;
+}
+
+Fl_Shared_Image* readCheckedPicture(const std::string& path) {
+    if (!pictureFileAccepted(path)) return nullptr;
     Fl_Shared_Image* image = Fl_Shared_Image::get(path.c_str());
     if (image && (image->w() <= 0 || image->h() <= 0)) {
         image->release();

@@ -20,6 +20,11 @@ inline constexpr long long kPictureLargestPixels = 64LL << 20;
 // when the file is none of these, cannot be read, or its header is cut or states no size.
 std::optional<std::pair<long long, long long>> pictureHeaderSize(const std::string& path);
 
+// Whether readCheckedPicture would hand the file to the toolkit's decoder: its header states a size
+// of at least 1 x 1 and at most kPictureLargestPixels pixels and the file holds what the header
+// promises. Nothing is decoded.
+bool pictureFileAccepted(const std::string& path);
+
 // The picture through the toolkit's shared-image reader, only when its header states a size of
 // at least 1 × 1 and at most kPictureLargestPixels pixels and the file holds what the header
 // promises; null otherwise (nothing is decoded for a refused file), or when the toolkit cannot

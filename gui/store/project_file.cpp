@@ -2,6 +2,8 @@
 // read-modify-write under the lock of the file's directory (store/project_lock.h).
 #include "store/project_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "store/project_lock.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
 #include "shell/file_checks.h"
@@ -101,6 +104,24 @@ std::string readProjectFile(const std::string& file, const std::string& key) {
     for (const std::string& l : lines) {
         if (lineKey(l) == key) return lineValue(l);
     }
+    return "";
+}
+
+std::string unreadableProjectFile(const std::string& file) {
+    struct stat st {};
+    if (file.empty() || ::lstat(file.c_str(), &st) != 0) return "";
+    InputFile in(file);
+    if (!in.isOpen()) return fileFaultMessage(file, in.fault());
+    if (in.size() > static_cast<std::int64_t>(kTextFileLimit)) return fileFaultMessage(file, FileFault::tooLarge);
+    unsigned char mark[2] = {0, 0};
+    if (in.size() >= 2 && !in.readAt(mark, 2, 0)) return fileFaultMessage(file, in.fault());
+    if ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))
+        return shownValue(file) + ": UTF-16 text (a byte-order mark), where the project file is plain text";
+    std::vector<std::string> lines;
+    const FileFault fault = readFileLines(file, lines);
+    if (fault == FileFault::tooLarge)
+        return shownValue(file) + ": a line longer than " + std::to_string(kTextLineLimit >> 10) + " KiB";
+    if (fault != FileFault::none) return fileFaultMessage(file, fault);
     return "";
 }
 

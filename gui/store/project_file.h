@@ -24,6 +24,10 @@ bool erodeProjectFile(const std::string& file, int page);
 bool removeEntryFromProjectFile(const std::string& file, const std::string& name);
 int indexProjectFile(const std::string& file, const std::string& name, int page);
 bool checkProjectFile(const std::string& file);      // with the job status (shell/job_status.cpp)
+// Why the project file that stands at the name cannot be read, as "<name>: <reason>": no regular
+// file (a FIFO, a folder, a device link), a link to nothing ("missing"), not readable, too large,
+// UTF-16 text or a line longer than any the front end reads. "" when it can be read, and when nothing stands at the name at all.
+std::string unreadableProjectFile(const std::string& file);
 // Carries out the deletion requests ("9000_DELETE" lines) under removeProjectPair's rule and drops
 // the lines; the names of pairs that stay (outside the rule or not removable) go into `left`.
 bool clean9000ProjectFile(const std::string& file, std::vector<std::string>* left = nullptr);

@@ -352,7 +352,11 @@ void ReadStats::compute(bool warnLargeFiles) {
     if (N < 1 || range.first < 0) return;  // an empty range: nothing to report
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !imagesWithinFile(0, range.end, file.bytesPerImage, st.st_size)) {
-        dialogs().alert("Too small file: " + file.imageFileName);
+        // A data file shorter than its header promises is named as every viewer names it, once
+        // for the damage: the gallery that read the pair before told of it already.
+        const PairHolding holding = pairHolding(file);
+        if (!holding.whole()) namePairShortfall(file, holding);
+        else dialogs().alert("Too small file: " + file.imageFileName);
         return;
     }
     if (warnLargeFiles && statsWarningNeeded(file.imageCount, N, file.bytesPerImage)) {

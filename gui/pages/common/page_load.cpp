@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/job_status.h"
 #include "shell/main_window.h"
+#include "shell/navigation.h"
 #include "shell/output_panel.h"
 #include "shell/press_guard.h"
 #include "shell/widgets.h"
@@ -49,7 +50,7 @@ std::string projectFileFault(const std::string& name) {
     if (!file.isOpen()) return fileFaultMessage(name, file.fault());
     if (file.size() > static_cast<std::int64_t>(kTextFileLimit)) return fileFaultMessage(name, FileFault::tooLarge);
     if (file.size() == 0) return shownValue(name) + ": empty";
-    return {};
+    return unreadableProjectFile(name);
 }
 
 // Names each pair that an entry of page `page` names (its inputs and outputs as its fields show
@@ -71,6 +72,22 @@ void checkEntryPairs(int page) {
         if (value.empty() || !checked.insert(value).second || !korvexFileExists(value)) continue;
         pairHoldsItsImages(value);
     }
+}
+
+// The lines of page `page` that hold NUL bytes (a file damaged on a disk or in a copy), each as
+// its key without them: such a key names no entry, and the restore misses it without a word.
+std::vector<std::string> entriesWithNulBytes(int page) {
+    std::vector<std::string> found;
+    std::vector<std::string> lines;
+    if (projectFile.empty() || page <= 0 || readFileLines(projectFile, lines) != FileFault::none) return found;
+    const std::string own = pageKey(page, 0, "").substr(0, 8);   // "PAGE_07_"
+    for (std::string& line : lines) {
+        if (line.find('\0') == std::string::npos) continue;
+        std::erase(line, '\0');
+        if (line.compare(0, own.size(), own) == 0)
+            found.push_back(shownValue(line.substr(0, line.find(':'))) + ": (NUL bytes in its line)");
+    }
+    return found;
 }
 
 }  // namespace
@@ -119,6 +136,8 @@ bool loadPage(const PageLoad& load) {
     if (shown) checkEntryPairs(load.page);
     shown = shown && pairShortfallsNamed() == named;
     // Numbers the replay read from the page keys (a run's own restore) are told with the rest.
+    // A load that fails without a word over entries of the page with NUL bytes names them.
+    if (!shown && !gathered.failed() && damage.empty()) nameDamage(entriesWithNulBytes(load.page));
     const bool failed = gathered.failed();
     gathered.countFailures(false);
     clampRestoredValues();
@@ -153,6 +172,7 @@ void pageLoad_cb(Fl_Widget*, void* data) {
 
 void bindPageLoad(const PageLoad& load) {
     if (loadButton) loadButton->callback(pageLoad_cb, const_cast<PageLoad*>(&load));
+    loadButtonPage = load.page;
 }
 
 bool takeInputReset(int page) {

@@ -32,6 +32,7 @@
 #include "shell/widgets.h"
 #include "viewers/display.h"
 #include "shell/file_checks.h"
+#include "shell/file_door.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"
@@ -939,7 +940,8 @@ bool showExtracted(const PickingColumn& c) {
     const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
     const std::string& good = keys[c.goodKey];
     if (!existingPair(good)) {
-        alertOf("The file with the 'good' particles can not be found.\n");
+        alertOf("The file with the 'good' particles can not be found.\n" +
+              (good.empty() ? std::string() : shownValue(korvexPairProblem(good)) + "\n"));
         return false;
     }
     l->outputGoodParticles->text(good);

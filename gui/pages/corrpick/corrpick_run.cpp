@@ -3,8 +3,10 @@
 #include "pages/common/page_keys.h"
 #include "store/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/file_checks.h"
+#include "shell/utilities.h"
 
 namespace {
 
@@ -192,7 +194,10 @@ bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loa
         }
         const std::string& peaksValue = keys[kFinalPeaksKey];
         if (peaksValue.empty() || !plotExists(peaksValue)) {
-            alertOf("Correlation peaks (plt) file not found");
+            const std::string plt = cutExtension(peaksValue) + ".plt";
+            alertOf(peaksValue.empty() ? std::string("Correlation peaks (plt) file not found")
+                                       : "Correlation peaks (plt) file not found:\n" +
+                                             fileFaultMessage(plt, InputFile(plt).fault()));
             return false;
         }
         const SearchDisplayPlan plan = searchDisplayPlan(s, port.micrographs, keys[kResizedMicrographKey], peaksValue);

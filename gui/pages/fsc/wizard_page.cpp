@@ -12,6 +12,7 @@
 #include "shell/auto_values.h"
 #include "shell/continue_window.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/main_window.h"
 #include "shell/navigation.h"
@@ -324,7 +325,14 @@ namespace {
 
 bool wizardLoad(std::string& run) {
     WizardFscValues v = wizardFscPageValues();
-    const bool ok = loadWizardFscValues(projectFile, false, [](const std::string& n) { return korvexFileExists(n); }, v, run);
+    // The stored input gone (a file of it removed, a link to nothing): named, with why, where the
+    // restore gave up without a word.
+    const auto exists = [](const std::string& n) {
+        if (korvexFileExists(n)) return true;
+        if (!n.empty()) dialogs().alert("Error opening KORVEX file: " + shownValue(n) + "\n" + shownValue(korvexPairProblem(n)));
+        return false;
+    };
+    const bool ok = loadWizardFscValues(projectFile, false, exists, v, run);
     showWizardFscValues(v);
     return ok;
 }

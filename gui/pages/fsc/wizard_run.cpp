@@ -3,6 +3,7 @@
 #include "pages/common/page_keys.h"
 #include "store/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/utilities.h"
 #include "shell/file_checks.h"
@@ -11,6 +12,13 @@
 namespace {
 
 void alert(const std::string& text) { dialogs().alert(text); }
+
+// The pair an entry names and why it shows nothing (a file of it gone, a link to nothing), for
+// the alert of an output the page cannot show; "" for an entry that names nothing.
+std::string missingPair(const std::string& name) {
+    const std::string problem = korvexPairProblem(name);
+    return problem.empty() ? std::string() : ": " + shownValue(problem);
+}
 
 }  // namespace
 
@@ -55,14 +63,14 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
         const std::string& repro = keys[kFscReprojectionsKey];
         if (reconstruction) {
             if (!korvexFileExists(volumes)) {
-                alert("Error opening output file with 3D sub-volumes");
+                alert("Error opening output file with 3D sub-volumes" + missingPair(volumes));
                 return false;
             }
             port.setOutput(WizardFscOutput::volumes, volumes);
             // The sub-volumes are not shown, but they are what the run made: a cut file is named.
             if (!pairHoldsItsImages(volumes)) return false;
             if (!korvexFileExists(repro)) {
-                alert("Error opening output file with reprojections of the 3D sub-volumes");
+                alert("Error opening output file with reprojections of the 3D sub-volumes" + missingPair(repro));
                 return false;
             }
             port.setOutput(WizardFscOutput::reprojections, repro);
@@ -71,7 +79,9 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
         if (!reconstruction && !pairHoldsItsImages(input)) return false;
         const std::string& plt = keys[kFscPltKey];
         if (plt.empty() || !plotExists(plt)) {
-            alert("Error opening PLT file with the output FSC curves");
+            const std::string name = cutExtension(plt) + ".plt";
+            alert("Error opening PLT file with the output FSC curves" +
+                  (plt.empty() ? std::string() : ": " + fileFaultMessage(name, InputFile(name).fault())));
             return false;
         }
         const std::string pltName = cutExtension(plt) + ".plt";

@@ -58,11 +58,11 @@ CameraDisplayPlan cameraDisplayPlan(CameraDisplayWidget widget, bool measureOn, 
         if (!f.plotExists(plan.average))
             return refuse(plan,
                           "Error opening PLT file with the density values histogram of the camera statistics average "
-                          "image:\n" + plan.average);
+                          "image:\n" + cutExtension(plan.average) + ".plt");
         if (!f.plotExists(plan.sigma))
             return refuse(plan,
                           "Error opening PLT file with the density values histogram of the camera statistics sigma "
-                          "image:\n" + plan.sigma);
+                          "image:\n" + cutExtension(plan.sigma) + ".plt");
         plan.cameraHistograms = true;
         plan.selected = CameraTab::cameraStatistics;
     }

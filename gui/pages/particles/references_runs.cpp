@@ -8,6 +8,7 @@
 #include "pages/particles/references_logic.h"
 #include "store/project_file.h"
 #include "shell/dialogs.h"
+#include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/file_checks.h"
 
@@ -82,7 +83,8 @@ bool resultPair(const char* key, const char* missing, std::string& name) {
     }
     if (replaying && kept.state == KeptResult::rewritten) {
         name = kept.name;
-        alert(korvexFileExists(kept.name) ? kept.message : std::string(missing));
+        alert(korvexFileExists(kept.name) ? kept.message
+                                          : std::string(missing) + "\n" + shownValue(korvexPairProblem(kept.name)));
         return false;
     }
     name = readProjectFile(projectFile, key);
@@ -457,7 +459,7 @@ bool referencesLoadExtracted(const ReferencesPagePort& port, const std::string& 
     const std::string marker = markerFileName(name);
     std::error_code ec;
     if (name.empty() || !std::filesystem::exists(marker, ec)) {
-        alert("The marker plt file does not exist:\n" + name);
+        alert("The marker plt file does not exist:\n" + (name.empty() ? name : shownValue(marker)));
         return false;
     }
     std::string text;

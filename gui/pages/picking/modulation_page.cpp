@@ -32,6 +32,7 @@
 #include "shell/widgets.h"
 #include "viewers/display.h"
 #include "shell/file_checks.h"
+#include "shell/file_door.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
 #include "viewers/image_header.h"
@@ -546,7 +547,8 @@ bool showExtraction(const PickingColumn& c) {
     const ProjectKeys keys(projectFile, {c.goodKey, peaksKey});
     const std::string& good = keys[c.goodKey];
     if (!korvexFileExists(good)) {
-        alert("The file with the 'good' particles can not be found.\n");
+        alert("The file with the 'good' particles can not be found.\n" +
+              (good.empty() ? std::string() : shownValue(korvexPairProblem(good)) + "\n"));
         return false;
     }
     l->outputGoodParticles->text(good);

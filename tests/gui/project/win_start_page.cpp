@@ -92,6 +92,7 @@ protected:
         for (auto& w : options) argv.push_back(w.data());
         argv.push_back(nullptr);
         startKorvexGUI(static_cast<int>(options.size()), argv.data());
+        alertsBeforeDrawing_ = dialogs_.alerts.size();
         ASSERT_TRUE(waitDrawn(iWindow));   // a user clicks on what the window shows
         pane_ = startPageLeft();
         ASSERT_NE(pane_, nullptr);
@@ -156,6 +157,7 @@ protected:
     FrontEnv savedEnv_;
     int normalSize_ = 14;
     KorvexStartPageLeft* pane_ = nullptr;
+    std::size_t alertsBeforeDrawing_ = 0;   // the alerts the start raised before the window was drawn
 };
 
 // A click that comes with the window's first expose, before the window has been drawn, reaches
@@ -757,10 +759,18 @@ TEST_F(StartPageTest, AStartPictureThatCannotBeShownIsRefusedAtStartUpWithOneAle
             dialogs_.alerts.clear();
             settings("STARTPAGE: " + setting + "\n");
             start();
-            // The cube reads its picture when it is first drawn.
+            // A picture the reader refuses is said when the settings are taken, whether the cube
+            // is ever drawn or not; a grey one only when the cube, drawn first, decodes it.
+            if (p.image) {
+                EXPECT_EQ(alertsBeforeDrawing_, 1u);
+            }
             ASSERT_TRUE(waitFor([this] { return !dialogs_.alerts.empty(); }));
             if (cube) {
                 ASSERT_TRUE(waitFor([] { return startPageCube->texture != 0; }));
+                if (p.image) {
+                    EXPECT_EQ(startPagePicture, gui + "KorvexGUI.jpg");
+                    EXPECT_EQ(pane_->pictureSetting, p.bytes.empty() ? "Cube=" + gui + "KorvexGUI.jpg" : std::string("Cube"));
+                }
             }
             settle();
             ASSERT_EQ(dialogs_.alerts.size(), 1u);

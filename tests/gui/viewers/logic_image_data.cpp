@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <limits>
@@ -372,6 +373,21 @@ TEST_F(GuiImageData, StatisticsOfSmallPairsAndTheirFailures) {
     EXPECT_FALSE(beyond.done);
     ASSERT_EQ(dialog.alerts.size(), 1u);
     EXPECT_EQ(dialog.alerts[0], "Too small file: c.img");
+
+    // A data file a byte short of what its header promises, named by the viewer that met it
+    // first: the statistics over it name it no second time, and count it as a damaged pair met.
+    dialog.alerts.clear();
+    forgetNamedPairs();
+    writePair("short", s, {3, 4, 1, 1, 10, 20, 30, 40});
+    std::filesystem::resize_file("short.img", std::filesystem::file_size("short.img") - 1);
+    EXPECT_FALSE(pairHoldsItsImages("short"));
+    ASSERT_EQ(dialog.alerts.size(), 1u);
+    const std::int64_t named = pairShortfallsNamed();
+    ReadStats cut(std::make_shared<ReadHeader>("short", 1), 0, false);
+    EXPECT_FALSE(cut.done);
+    EXPECT_EQ(dialog.alerts.size(), 1u) << dialog.alerts.back();
+    EXPECT_GT(pairShortfallsNamed(), named);
+    forgetNamedPairs();
 
     // A cancel between images leaves six zeros.
     readStatsImageHook = [](ReadStats& r) {

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -641,6 +642,22 @@ TEST_F(CorrelationPickingPage, RefusalsAndFailingProgramsStoreNothing) {
     // A search whose correlation images or peaks are not named: the replay tells which.
     press(middle->findParticlesRunButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // Its peaks file a link to nothing: the replay names it and why.
+    {
+        const std::string plt = cutExtension(readProjectFile(projectFile, "0277_PICK_MICROGRAPH_FINAL_PEAKS")) + ".plt";
+        ASSERT_TRUE(fs::is_regular_file(plt)) << plt;
+        std::ifstream in(plt, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        fs::remove(plt);
+        fs::create_symlink("kx_nothing_here", plt);
+        EXPECT_FALSE(KorvexCorrelationPickingRunAll(middle->findParticlesRunButton, true));
+        ASSERT_EQ(dialogs_.alerts.size(), 1u);
+        EXPECT_EQ(dialogs_.alerts[0], "Correlation peaks (plt) file not found:\n" + plt + ": missing");
+        fs::remove(plt);
+        std::ofstream(plt, std::ios::binary) << kept;
+        dialogs_.alerts.clear();
+    }
     for (auto [key, message] : {std::pair{"0277_PICK_MICROGRAPH_FINAL_PEAKS", "Correlation peaks (plt) file not found"},
                                 std::pair{"0246_PICK_CORRELATION_IMAGE", "Correlation image file not found"}}) {
         reduceProjectFile(projectFile, key);

@@ -135,10 +135,11 @@ TEST_F(WizardFscRun, ShowsRefusedForMissingResults) {
         const char* alert;
     };
     const std::vector<Case> cases = {
-        {"no sub-volumes", [this] { written[0].second = "gone"; }, "Error opening output file with 3D sub-volumes"},
+        {"no sub-volumes", [this] { written[0].second = "gone"; }, "Error opening output file with 3D sub-volumes: KORVEX image file does not exist (gone.hed, gone.img)"},
         {"no re-projections", [this] { written[1].second = "gone"; },
-         "Error opening output file with reprojections of the 3D sub-volumes"},
-        {"no curves", [this] { written[2].second = "gone"; }, "Error opening PLT file with the output FSC curves"},
+         "Error opening output file with reprojections of the 3D sub-volumes: KORVEX image file does not exist "
+         "(gone.hed, gone.img)"},
+        {"no curves", [this] { written[2].second = "gone"; }, "Error opening PLT file with the output FSC curves: gone.plt: missing"},
         {"no class averages", [this] { port.values.classAverages = "lost"; }, "Error opening KORVEX file: lost"},
     };
     for (const Case& c : cases) {

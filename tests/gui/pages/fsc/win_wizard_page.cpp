@@ -254,10 +254,10 @@ TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
     EXPECT_NE(std::string(panel->buffer()->text()).find(loadProjectFileSuccess()), std::string::npos);
 }
 
-// The sub-volumes the page shows, cut while the page is shown: the bar's Load names them in one
-// alert and reports the failure, for the reconstruction's output and for the FSC-only run's input
+// The sub-volumes the page shows, cut or a file of them made a link to nothing while the page is
+// shown: the bar's Load names the file in one alert and reports the failure, for the reconstruction's output and for the FSC-only run's input
 // alike; whole again, the Load succeeds without an alert.
-TEST_F(WizardPage, ALoadOverSubVolumesCutWhileShownNamesThemOnceAndFails) {
+TEST_F(WizardPage, ALoadOverSubVolumesCutOrLinkedToNothingNamesTheFileOnceAndFails) {
     set(l->classAverages, "cls");
     ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
     const std::string volumes = "run_3d1_sub3d";
@@ -286,15 +286,27 @@ TEST_F(WizardPage, ALoadOverSubVolumesCutWhileShownNamesThemOnceAndFails) {
         }
         ASSERT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
         ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
-        fs::resize_file(volumes + ".img", whole.size() / 2);
-        const std::string printout = pressLoad();
-        EXPECT_EQ(printout.find("Successfully loaded"), std::string::npos) << printout;
-        EXPECT_NE(printout.find(loadProjectFileFailure()), std::string::npos) << printout;
-        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
-        EXPECT_NE(dialogs_.alerts[0].find(volumes + ".img"), std::string::npos) << dialogs_.alerts[0];
-        std::ofstream(volumes + ".img", std::ios::binary | std::ios::trunc) << whole;
-        EXPECT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
-        EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        // cut, or either file of the pair made a link to nothing
+        for (const char* damaged : {".img", ".img -> nothing", ".hed -> nothing"}) {
+            SCOPED_TRACE(damaged);
+            const std::string file = volumes + std::string(damaged).substr(0, 4);
+            const std::string kept = slurpFile(file);
+            if (std::string(damaged) == ".img") {
+                fs::resize_file(file, whole.size() / 2);
+            } else {
+                fs::remove(file);
+                fs::create_symlink("kx_nothing_here", file);
+            }
+            const std::string printout = pressLoad();
+            EXPECT_EQ(printout.find("Successfully loaded"), std::string::npos) << printout;
+            EXPECT_NE(printout.find(loadProjectFileFailure()), std::string::npos) << printout;
+            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+            EXPECT_NE(dialogs_.alerts[0].find(file), std::string::npos) << dialogs_.alerts[0];
+            fs::remove(file);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << kept;
+            EXPECT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
+            EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+        }
     }
     loadButton = nullptr;
 }

@@ -102,11 +102,11 @@ TEST(CameraPageDisplay, AlertsOfMissingResults) {
          "Error opening camera statistics sigma file file file: run_camera_sigma"},
         {"average histogram missing", [](FakeFiles& f) { f.plots.erase("run_camera_average"); }, true, false, false,
          "Error opening PLT file with the density values histogram of the camera statistics average image:\n"
-         "run_camera_average"},
+         "run_camera_average.plt"},
         {"sigma histogram of the camera missing", [](FakeFiles& f) { f.plots.erase("run_camera_sigma"); }, false,
          false, true,
          "Error opening PLT file with the density values histogram of the camera statistics sigma image:\n"
-         "run_camera_sigma"},
+         "run_camera_sigma.plt"},
         {"corrected missing", [](FakeFiles& f) { f.pairs.erase("run_camera_corrected"); }, false, true, false,
          "Error opening camera corrected micrographs file: run_camera_corrected"},
         // "Correct" tests the average and sigma that halvorn named again, but needs no histogram

@@ -522,7 +522,9 @@ TEST_F(ReferencesPageTest, RunAllWithRemovalThenClassAverageReferencesAndReplays
         dialogs_.alerts.clear();
         EXPECT_FALSE(pressLoad());
         ASSERT_FALSE(dialogs_.alerts.empty());
-        EXPECT_EQ(dialogs_.alerts.back(), m.alert);
+        // the pair named, with why it shows nothing
+        EXPECT_EQ(dialogs_.alerts.back(), std::string(m.alert) + "\nKORVEX image file does not exist (" + pair + ".hed, " +
+                                              pair + ".img)");
         for (const char* ext : {".hed", ".img"}) fs::rename(pair + ext + ".away", pair + ext);
         const std::string copy = readProjectFile(projectFile, std::string("RESULT_10_") + m.key);
         ASSERT_EQ(copy, pair);

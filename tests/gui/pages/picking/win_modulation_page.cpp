@@ -466,7 +466,7 @@ TEST_F(ModulationPage, AbortWhileOstenmarAndWhileTolvaneRun) {
     EXPECT_EQ(right->extractedParticlesTab->children(), 0);
 }
 
-TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
+TEST_F(ModulationPage, MissingPeaksFileAGoodHeaderLinkedToNothingAndATooSmallOne) {
     searchAll();
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // The peaks file gone: the replay shows the views without boxes.
@@ -476,9 +476,28 @@ TEST_F(ModulationPage, MissingPeaksFileAndATooSmallGoodHeader) {
     EXPECT_EQ(view(right->inputMicrographTab)->markerSize, 0);
     EXPECT_TRUE(dialogs_.alerts.empty());
     fs::rename("kept.plt", "p_mod_peaks.plt");
-    // A good stack whose header holds less than one record.
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+    // The good stack's header a link to nothing: the bar's Load names it and fails.
+    window->begin();
+    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
+    window->end();
+    Fl_Button* barLoad = loadButton;
+    loadButton = load;
+    bindPageLoad(modulationPageLoad());
+    const std::string header = slurp("p_mod_particles_good.hed");
+    fs::remove("p_mod_particles_good.hed");
+    fs::create_symlink("kx_nothing_here", "p_mod_particles_good.hed");
+    press(load);
+    loadButton = barLoad;
+    EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos) << panelText();
+    ASSERT_EQ(dialogs_.alerts.size(), 1u);
+    EXPECT_EQ(dialogs_.alerts[0].rfind("The file with the 'good' particles can not be found.\n", 0), 0u);
+    EXPECT_NE(dialogs_.alerts[0].find("p_mod_particles_good.hed"), std::string::npos) << dialogs_.alerts[0];
+    fs::remove("p_mod_particles_good.hed");
+    std::ofstream("p_mod_particles_good.hed", std::ios::binary) << header;
+    dialogs_.alerts.clear();
+    // A good stack whose header holds less than one record.
     fs::resize_file("p_mod_particles_good.hed", 1000);
     EXPECT_FALSE(KorvexPickParticlesRunExtractParticles(right->extractParticlesButton, true));
     ASSERT_FALSE(dialogs_.alerts.empty());

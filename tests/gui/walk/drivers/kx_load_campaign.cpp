@@ -30,7 +30,8 @@
 // 10 MB into a list or plot file the page reads (a page that reads none prints "SKIP" instead of
 // "MUT" and presses nothing). Each such press must give the failure banner with one alert naming
 // the file (or the project key changed) when the file cannot be read, never the success banner
-// over an alert, and no alert or print-out line of more than 1000 bytes. With "settings"
+// over an alert, and no alert or print-out line of more than 1000 bytes; the page's show before it
+// is a press of its own, with at most one alert. With "settings"
 // every other build takes a start picture in turn: a cut GIF, a BMP whose palette count is
 // 2^31 - 1, or a FIFO, as "Image=" or "Cube=", and must give one alert naming it.
 #include "../load_press.h"
@@ -736,7 +737,8 @@ std::string judgeSpecial(const loadpress::Outcome& o, const Mutation& m, const s
     if (o.notLoaded && alerts.empty()) findings.push_back("failure banner with no alert");
     if (!alerts.empty() && naming == 0 && (m.damaged || o.notLoaded))
         findings.push_back("no alert names " + name + (m.key.empty() ? "" : " or " + m.key));
-    if (alerts.size() > 1)
+    // One alert a press: the page's show (Next, the page menu) is one, its Load another.
+    if (onShowing > 1 || alerts.size() - onShowing > 1)
         findings.push_back(std::to_string(alerts.size()) + " alerts (" + std::to_string(onShowing) + " on showing)");
     if (longest > 1000) findings.push_back("an alert of " + std::to_string(longest) + " bytes");
     if (longestLine > 1000) findings.push_back("a print-out line of " + std::to_string(longestLine) + " bytes");
