@@ -5,11 +5,17 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <cstdio>
 #include <cstring>
 
 // ---- DateAndTime ----
 
 DateAndTime::DateAndTime(int x, int y, int w, int h, const char* label) : Fl_Box(x, y, w, h, label) {}
+
+void DateAndTime::showText(const std::string& text) {
+    std::snprintf(text_, sizeof text_, "%s", text.c_str());
+    label(text_);
+}
 
 void DateAndTime::draw() {
     draw_box();
@@ -31,7 +37,7 @@ std::string dateAndTimeText(std::time_t when) {
 
 void DateAndTimeCallback(void* data) {
     auto* box = static_cast<DateAndTime*>(data);
-    box->copy_label(dateAndTimeText(frontEnv().now()).c_str());
+    box->showText(dateAndTimeText(frontEnv().now()));
     box->redraw();
     Fl::repeat_timeout(frontEnv().timers.clock, DateAndTimeCallback, data);
 }

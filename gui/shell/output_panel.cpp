@@ -16,6 +16,7 @@
 #include <FL/Fl_Wizard.H>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +212,19 @@ void KorvexOutput::append(const std::string& text) {
         display_->insert_position(buffer_->line_start(buffer_->length()));
         display_->show_insert_position();
     }
+    redrawMainWindow(this);
+}
+
+void KorvexOutput::showEnd() {
+    if (!autoScroll_) return;
+    // The answers are typed ahead of a program's questions, so the terminal shows them first and
+    // the questions run on in one line, which the program's closing words end far to the right:
+    // the view is scrolled sideways just so far that the last text is shown, its line too.
+    int end = buffer_->length();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(buffer_->byte_at(end - 1)))) --end;
+    if (end == 0) return;
+    display_->insert_position(end);
+    display_->show_insert_position();
     redrawMainWindow(this);
 }
 

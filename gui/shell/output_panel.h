@@ -24,6 +24,8 @@ public:
     // Inserts the text at the end, scrolls to the start of the last line while auto-scroll is on
     // and redraws the main window.
     void append(const std::string& text);
+    // Once a program has ended: its last words are brought into view, while auto-scroll is on.
+    void showEnd();
     void clear();
 
     Fl_Text_Buffer* buffer() const { return buffer_; }

@@ -178,6 +178,10 @@ struct RunScope {
         }
         if (log) std::fwrite(chunk.data(), 1, chunk.size(), log);
     }
+    // The print-out is complete: its last words are shown.
+    void showEnd() {
+        if (show && panel) panel->showEnd();
+    }
 };
 
 
@@ -497,6 +501,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
                 if (!chunk.empty()) scope.showChunk(chunk);
             }
         }
+        scope.showEnd();
         // The program must not take the rest of the typed answers for a question it asks again:
         // its terminal is closed, and it is ended within the limits and reaped.
         const bool abortedRun = aborted();
@@ -512,6 +517,7 @@ bool korvexExecute(std::vector<std::string>& command, std::vector<std::string>& 
     }
 
     // End of the print-out.
+    scope.showEnd();
     scope.closeLog();
     scope.unwatch();
     const int waitStatus = run.reap(idle);

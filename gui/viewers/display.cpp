@@ -916,12 +916,20 @@ void KorvexDisplay::zoomStep() {
     }
 }
 
-void KorvexDisplay::centrePicture(int w2, int h2) {
+int KorvexDisplay::centredX(int shownWidth) const {
+    return scroll->x() + Fl::box_dx(scroll->box()) - (shownWidth - scroll->w()) / 2;
+}
+
+int KorvexDisplay::centredY(int shownHeight) const {
+    return scroll->y() + Fl::box_dy(scroll->box()) - (shownHeight - scroll->h()) / 2;
+}
+
+void KorvexDisplay::centrePicture(int w2, int h2, int offX, int offY) {
     // The picture is placed from where it lies, not from the scroll area's position: that counts
     // from the outer edge until the area is first drawn and from inside its frame after, so a
     // change before the first drawing and one after would place the picture a frame apart.
-    const int wantedX = scroll->x() + Fl::box_dx(scroll->box()) - (w2 - scroll->w()) / 2;
-    const int wantedY = scroll->y() + Fl::box_dy(scroll->box()) - (h2 - scroll->h()) / 2;
+    const int wantedX = centredX(w2) + offX;
+    const int wantedY = centredY(h2) + offY;
     scroll->scroll_to(scroll->xposition() + pickingView->x() - wantedX, scroll->yposition() + pickingView->y() - wantedY);
 }
 
@@ -1089,14 +1097,25 @@ void KorvexDisplay::draw() {
 }
 
 void KorvexDisplay::resize(int X, int Y, int W, int H) {
+    // The picture keeps its place against the middle of the scroll area: the area only moves its
+    // children with it, so a picture centred in the room before (a tab that loses a row of tabs)
+    // would lie off the middle until the next location change centres it again.
+    int offX = 0, offY = 0;
+    const bool placed = scroll != nullptr && pickingView != nullptr && pickingView->parent() == scroll;
+    if (placed) {
+        offX = pickingView->x() - centredX(pickingView->w());
+        offY = pickingView->y() - centredY(pickingView->h());
+    }
     // the toolkit scales every part alike: a shorter display would squeeze its bar's fields and
     // counter below the height of their text; the bar keeps the height it was built with (one
     // cut by a very short display gets it back when the display grows)
     Fl_Group::resize(X, Y, W, H);
-    if (!showControls || controlBar == nullptr || scroll == nullptr) return;
-    const int bar = std::min(controlBarHeight, std::max(H - 4, 0));
-    controlBar->resize(controlBar->x(), Y + H - bar, controlBar->w(), bar);
-    scroll->resize(scroll->x(), Y + 2, scroll->w(), std::max(H - bar - 4, 0));
+    if (showControls && controlBar != nullptr && scroll != nullptr) {
+        const int bar = std::min(controlBarHeight, std::max(H - 4, 0));
+        controlBar->resize(controlBar->x(), Y + H - bar, controlBar->w(), bar);
+        scroll->resize(scroll->x(), Y + 2, scroll->w(), std::max(H - bar - 4, 0));
+    }
+    if (placed) centrePicture(pickingView->w(), pickingView->h(), offX, offY);
 }
 
 int KorvexDisplay::handle(int event) {

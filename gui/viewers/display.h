@@ -239,7 +239,10 @@ public:
 
 private:
     void zoomStep();
-    void centrePicture(int shownWidth, int shownHeight);   // the picture centred on the scroll area
+    // The picture centred on the scroll area, or that far from its middle.
+    void centrePicture(int shownWidth, int shownHeight, int offX = 0, int offY = 0);
+    int centredX(int shownWidth) const;    // where a centred picture's left edge lies
+    int centredY(int shownHeight) const;   // and its top
     void showLocalLimits();
     void scrollLinked();
     int offscreenWidth_ = 0;

@@ -1490,6 +1490,8 @@ bool korvexMovieAlignmentDisplayCheckInputMicrographIDAT_75_76(void*) {
     if (const auto sizes = headerSizesOf(*h)) {
         m->setParticleSizeLower->value(sizes->lower);
         m->setParticleSizeUpper->value(sizes->upper);
+        // Until a run opens the form, its box shows what the run will leave there for these sizes.
+        if (!m->setParticleSizeGroup->active()) m->setParticleSizeCheck->value(0);
         return true;
     }
     m->sumMovieSumsButton_1->setonly();
@@ -1509,7 +1511,8 @@ void korvexMovieAlignmentCheckInputFileIDAT_75_76() {
     if (const auto sizes = headerSizesOf(*h)) {
         m->setParticleSizeLower->value(sizes->lower);
         m->setParticleSizeUpper->value(sizes->upper);
-        m->setParticleSizeCheck->value(0);
+        // A box ticked while the form was open (to change the sizes) stays ticked.
+        if (!m->setParticleSizeGroup->active()) m->setParticleSizeCheck->value(0);
     } else {
         m->setParticleSizeCheck->value(1);
         wizardCtrlCancel = true;

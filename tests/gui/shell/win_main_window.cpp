@@ -277,6 +277,26 @@ TEST_F(MainWindowTest, ClockShowsTheInjectedTimeAndFollowsIt) {
     EXPECT_TRUE(waitFor([] { return std::string(iDateAndTime->label()) == "Thu 15 Feb 2024 09:03:07 \n"; }));
 }
 
+// The window made small and large again through the server while the clock goes on: the clock's
+// text, lowered to fit the small window, is back at its size.
+TEST_F(MainWindowTest, TheClockIsBackAtItsSizeWhenTheWindowGrowsAgain) {
+    std::time_t now = 1707123787;
+    frontEnv().now = [&now] { return now; };
+    frontEnv().timers.clock = 0.01;
+    ASSERT_EQ(startEnds({}), -1);
+    ASSERT_TRUE(waitDrawn(iWindow));
+    const int built = iDateAndTime->labelsize();
+    const int w = iWindow->w(), h = iWindow->h();
+    ASSERT_TRUE(resizeThroughServer(iWindow, 1000, 600));
+    const std::string before = iDateAndTime->label();
+    now += 60;
+    ASSERT_TRUE(waitFor([&] { return iDateAndTime->label() != before; }));
+    ASSERT_LT(iDateAndTime->labelsize(), built) << "not lowered in the small window";
+    ASSERT_TRUE(resizeThroughServer(iWindow, w, h));
+    settle();
+    EXPECT_EQ(iDateAndTime->labelsize(), built);
+}
+
 TEST_F(MainWindowTest, EscapeAsksOnceAndNoKeepsTheWindow) {
     ASSERT_EQ(startEnds({}), -1);
     int nested = -1;

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -133,6 +134,38 @@ TEST_F(RunnerWindowTest, PrintOutFollowsLiveAndTheFilterKeepsThePageAway) {
     EXPECT_EQ(shown.rfind("\n\n" + std::string(75, '=') + "\n\n", 0), 0u) << shown;
     EXPECT_LT(shown.find("first line"), shown.find("last line"));
     EXPECT_EQ(shown.find('\r'), std::string::npos);
+}
+
+// The answers are typed ahead, so the terminal shows them first and the program's questions then
+// run on in one line that its closing words end, far to the right of the panel: once the program
+// has ended, those words are in view (of a panel of the normal and of a small page alike).
+TEST_F(RunnerWindowTest, ARunThatHasEndedShowsItsClosingWords) {
+    program("lister", "printf '\\n ** LISTER welcomes you **\\n\\nMode: COPY or LIST\\n'\n"
+                      "for q in 'Run mode [COPY]' 'File-name prefix [r1]' 'Selection [USE_ALL]'; do\n"
+                      "  printf '%-60s: ' \"$q\"; read a\n"
+                      "done\n"
+                      "echo ' 3 of 3 micrographs copied into r1_final'\n");
+    for (const int width : {780, 400}) {
+        SCOPED_TRACE("a panel " + std::to_string(width) + " wide");
+        panel_->resize(panel_->x(), panel_->y(), width, 300);
+        panel_->buffer()->text("");
+        settle();
+        ASSERT_TRUE(run("lister", {"COPY", "r1", "USE_ALL", "*"})) << text();
+        settle();
+        const std::string shown = text();
+        const std::size_t words = shown.rfind("3 of 3 micrographs copied into r1_final");
+        ASSERT_NE(words, std::string::npos) << shown;
+        ASSERT_LT(shown.rfind("Selection [USE_ALL]"), words) << "the questions and the words share a line";
+        auto* display = panel_->display();
+        const int right = display->x() + display->w() - Fl::scrollbar_size();
+        for (const std::size_t at : {words, words + std::strlen("3 of 3 micrographs copied into r1_final") - 1}) {
+            int x = 0, y = 0;
+            ASSERT_TRUE(display->position_to_xy(static_cast<int>(at), &x, &y)) << "the line is out of view";
+            EXPECT_GE(x, display->x()) << "scrolled out to the left, at " << at;
+            EXPECT_LT(x, right) << "beyond the panel's right edge, at " << at;
+            EXPECT_LT(y, display->y() + display->h());
+        }
+    }
 }
 
 TEST_F(RunnerWindowTest, AnAbortedRunShowsItsAbortLineAndNoErrorAlert) {

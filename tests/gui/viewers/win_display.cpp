@@ -6,6 +6,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Scroll.H>
 
@@ -16,6 +17,7 @@
 #include "pair_fixture.h"
 #include "shell/environment.h"
 #include "shell/widgets.h"
+#include "shell/wrapped_tabs.h"
 #include "viewers/display.h"
 #include "viewers/image_header.h"
 #include "viewers/display_logic.h"
@@ -655,4 +657,53 @@ TEST_F(DisplayTest, TheFirstLocationChangeKeepsThePictureInPlaceAndATypedLocatio
         EXPECT_EQ(d->locationCounter->value(), c.shown) << c.typed;
         EXPECT_EQ(d->pickingView->data->location, c.shown) << c.typed;
     }
+}
+
+// A display in a tab of a page whose tabs lose a row once a tab goes (the camera correction page's
+// tabs before its first run): the display grows with its tab, and its picture, smaller than the
+// room, is centred in the larger room, where the first location change leaves it.
+TEST_F(DisplayTest, APictureStaysCentredWhenItsTabGrowsAndTheFirstLocationChangeLeavesItThere) {
+    stack("mics", 3, 256, 256);
+    window_->begin();
+    auto* tabs = new WrappedTabs(10, 10, 700, 640);
+    std::vector<Fl_Group*> extra;
+    Fl_Group* first = nullptr;
+    for (const char* label : {"Input Micrographs", "Micrograph Statistics", "Camera Statistics", "Corrected Micrographs",
+                              "Average", "Sigma", "Gain Corrected", "Gain Reference"}) {
+        auto* g = new Fl_Group(10, 60, 700, 590, label);
+        g->end();
+        if (first == nullptr) first = g;
+        else extra.push_back(g);
+    }
+    tabs->end();
+    window_->end();
+    window_->show();
+    settle();
+    ASSERT_GT(tabs->rows(), 1);
+    tabs->layOutRows();
+    first->begin();
+    auto* d = new KorvexDisplay(first->x(), first->y(), first->w(), first->h(), nullptr, "mics", false, 0, 0, 0, 0, 0, 0,
+                                0, 1, true);
+    first->end();
+    Fl_Group::current(nullptr);
+    tabs->value(first);
+    ASSERT_TRUE(loaded(d, 1));
+    ASSERT_TRUE(waitDrawn(window_));
+    // the tabs that are not offered go, as the page takes them out: one row is left
+    for (Fl_Group* g : extra) tabs->remove(g);
+    tabs->redraw();
+    ASSERT_TRUE(waitDrawn(window_));
+    ASSERT_EQ(tabs->rows(), 1);
+    ASSERT_EQ(d->y() + d->h(), first->y() + first->h());
+    const DrawnBox shown = drawnBox(window_, d);
+    ASSERT_EQ(shown.w, 256);
+    const int middle = d->scroll->y() + d->scroll->h() / 2;
+    EXPECT_NEAR(shown.y + shown.h / 2, middle, 2) << "the picture is not centred in its grown room";
+    click(d->locationCounter);
+    pressKey(window_, FL_Right);
+    ASSERT_TRUE(loaded(d, 2));
+    const DrawnBox next = drawnBox(window_, d);
+    EXPECT_EQ(next.x, shown.x);
+    EXPECT_EQ(next.y, shown.y) << "the picture moved at the first location change";
+    for (Fl_Group* g : extra) delete g;
 }

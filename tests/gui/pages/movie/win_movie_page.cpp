@@ -398,6 +398,40 @@ TEST_F(MoviePageTest, ADragInTheDisplayGivesTheFocusedSizeFieldTheDiameter) {
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
 }
 
+// Sizes the input's header holds already (the project page stored them): "Set typical particle
+// size" shows off before the run as it does after it, and a tick the user gives it after one run
+// is still there after the next, which shows the header's sizes again.
+TEST_F(MoviePageTest, TheParticleSizeBoxShowsAfterARunWhatItShowedBefore) {
+    PairSpec s;
+    s.width = s.height = 32;
+    s.count = 20;
+    s.words = {{74, 10u}, {75, 40u}, {76, 20u}};
+    pair_fixture::spitBytes("sized.hed", pair_fixture::headerBytes(s));
+    pair_fixture::spitBytes("sized.img", pair_fixture::dataBytes(s, std::vector<double>(20 * 32 * 32, 1.0)));
+    input("sized");
+    EXPECT_FALSE(middle->setParticleSizeCheck->value()) << "ticked, with the sizes in the input's header";
+    EXPECT_EQ(middle->setParticleSizeLower->value(), 20);
+    if (!middle->sumMovieSumsCheck->value()) press(middle->sumMovieSumsCheck);
+    ASSERT_TRUE(middle->sumMovieSumsCheck->value());
+    press(middle->movieAlignmentReturnButton);
+    ASSERT_EQ(readProjectFile(projectFile, "PAGE_04_035_runButtonName"), "runAll")
+        << (dialogs_.alerts.empty() ? "" : dialogs_.alerts[0]);
+    ASSERT_TRUE(middle->setParticleSizeGroup->active());
+    EXPECT_FALSE(middle->setParticleSizeCheck->value());
+    EXPECT_FALSE(middle->setParticleSizeSizesGroup->active());
+
+    // ticked to change the sizes, then a new run
+    press(middle->setParticleSizeCheck);
+    ASSERT_TRUE(middle->setParticleSizeCheck->value());
+    typeValue(middle->setParticleSizeLower, "25");
+    press(middle->movieAlignmentReturnButton);
+    EXPECT_TRUE(middle->setParticleSizeCheck->value()) << "the user's tick is gone after the run";
+    EXPECT_TRUE(middle->setParticleSizeSizesGroup->active());
+    EXPECT_EQ(middle->setParticleSizeLower->value(), 20) << "the header's sizes, not the ones typed";
+    EXPECT_FALSE(wizardCtrlCancel);
+    EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+}
+
 }  // namespace
 
 // Typed as a user types them, lower first: the upper size is what was typed, and one typed below
