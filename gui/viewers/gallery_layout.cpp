@@ -95,7 +95,10 @@ TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& nu
         const TextSize a = withAngles ? measure(angles, at, false) : TextSize{};
         const TextSize m = withMember ? measure(member, at, false) : TextSize{};
         const int text = std::max({n.height, a.height, m.height});
-        f.height = above ? std::max(1, std::min(text, (tileHeight - 2) / 2)) : std::max(1, std::min(20, tileHeight - 2));
+        // a row of at most a third of the tile (the 20 pixels of a tile of 62 and more): a text
+        // that needs more would hide the image
+        const int row = std::max(1, std::min(20, (tileHeight - 2) / 3));
+        f.height = above ? std::max(1, std::min(text, row)) : row;
         bool fits = text <= f.height;
         const int numberEnd = 1 + 3 + n.width;
         f.numberWidth = std::min(40, std::max(1, right - 1));
@@ -124,7 +127,7 @@ TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& nu
     };
     TileFoot foot;
     // A tile too small for a header text even at the smallest size leaves it out (the membership
-    // first); its number always stays.
+    // first), then its number.
     bool withAngles = !angles.empty(), withMember = !member.empty();
     for (;;) {
         for (int at = size; at >= std::min(size, 6); --at)
@@ -136,8 +139,26 @@ TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& nu
         else if (withAngles) withAngles = false;
         else break;
     }
-    lay(std::min(size, 6), false, false, false, foot);   // not even the number fits: as far as the tile goes
+    lay(std::min(size, 6), false, false, false, foot);
+    foot.number = false;   // not even the number fits
     return foot;
+}
+
+int galleryFootSize(int tileWidth, int tileHeight, int size, const std::vector<FootTexts>& tiles,
+                    const std::function<TextSize(const std::string&, int, bool)>& measure) {
+    // The smallest size a tile needs; laid at that size a tile may need a smaller one still (its
+    // angles beside the number at one size, above it at another): again until none does.
+    int at = size;
+    for (int pass = 0; pass < 8; ++pass) {
+        int least = at;
+        for (const FootTexts& t : tiles) {
+            const TileFoot f = tileFoot(tileWidth, tileHeight, at, t.number, t.angles, t.member, measure);
+            if (f.number) least = std::min(least, f.size);
+        }
+        if (least == at) break;
+        at = least;
+    }
+    return at;
 }
 
 std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma) {
