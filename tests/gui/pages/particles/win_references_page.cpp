@@ -217,7 +217,7 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     EXPECT_TRUE(middle->msaBlock->active());
     EXPECT_TRUE(left->eigenimagesField->visible());
     EXPECT_TRUE(left->goodClassAveragesField->visible());
-    EXPECT_EQ(left->goodClassAveragesField->y(), left->slotY[2]);
+    EXPECT_EQ(left->goodClassAveragesField->y(), left->y() + 120 + 30 * 2);   // the third row
     // the coupled test range, typed with the test location chosen again
     set(middle->centerParticlesTestButton1, true);
     ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "22"));
