@@ -5,6 +5,7 @@
 #include "../shell/win_fixture.h"
 #include "main_window_fixture.h"
 
+#include "pages/fsc/wizard_page.h"
 #include "pages/movie/alignment_page.h"
 #include "pages/msa1/msa1_page.h"
 #include "pages/particles/references_page.h"
@@ -149,6 +150,47 @@ TEST_F(PageDrawingTest, ReferencesOutputRowsStayAboveTheParallelRowInTheSmallWin
             EXPECT_LE(shown.back()->y() + shown.back()->h(), left->y() + left->h());
             tearDownMainWindow();
         }
+    }
+}
+
+// The FSC page's PLT row moves up in place of the hidden rows when the sub-volumes come from a file
+// and back below them when they are made: in the small window too, and in a window resized after
+// the switch.
+TEST_F(PageDrawingTest, FscPltRowKeepsToItsRowInEverySizeOfTheWindow) {
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "made small first" : "switched first");
+        startAtFont(14);
+        if (HasFatalFailure()) return;
+        show(22);
+        auto* left = volcmpCorrelationLeftBox;
+        auto* middle = volcmpCorrelationMiddleBox;
+        const auto inFirstRow = [&] {
+            EXPECT_EQ(left->pltOutputGroup->y(), left->volumesOutputGroup->y());
+            EXPECT_GE(left->pltOutputGroup->y(), left->subVolumesGroup->y() + left->subVolumesGroup->h());
+        };
+        const auto inThirdRow = [&] {
+            EXPECT_GE(left->pltOutputGroup->y(), left->reproOutputGroup->y() + left->reproOutputGroup->h());
+            EXPECT_LE(left->pltOutputGroup->y() + left->pltOutputGroup->h(), left->parallelGroup->y());
+        };
+        if (smallFirst) iWindow->resize(iWindow->x(), iWindow->y(), 1260, 740);
+        clickThroughWindow(middle->fromFile);   // "Get from file"
+        settle();
+        if (!smallFirst) iWindow->resize(iWindow->x(), iWindow->y(), 1260, 740);
+        ASSERT_TRUE(waitDrawn(iWindow));
+        inFirstRow();
+        clickThroughWindow(middle->fromClassAverages);
+        settle();
+        ASSERT_TRUE(waitDrawn(iWindow));
+        inThirdRow();
+        iWindow->resize(iWindow->x(), iWindow->y(), 1540, 900);
+        ASSERT_TRUE(waitDrawn(iWindow));
+        inThirdRow();
+        clickThroughWindow(middle->fromFile);
+        settle();
+        iWindow->resize(iWindow->x(), iWindow->y(), 1260, 740);
+        ASSERT_TRUE(waitDrawn(iWindow));
+        inFirstRow();
+        tearDownMainWindow();
     }
 }
 
