@@ -771,12 +771,14 @@ void Right::galleryTabs_cb(Fl_Widget*, void* pane) {
 void Right::selectButton_1_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Right*>(pane);
     r->tabs->value(r->classTab);
+    boldShownTab(r->tabs);
     repositionPickParticlesPretreatOutputFields();
 }
 
 void Right::selectButton_2_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Right*>(pane);
     r->tabs->value(r->centredTab);
+    boldShownTab(r->tabs);
     repositionPickParticlesPretreatOutputFields();
 }
 
@@ -883,6 +885,7 @@ bool pickParticlesPretreatDisplayInputParticles(void*) {
     buildGallery(r->inputTab, name, GallerySpec{0, 0, 0, true, false, "Input particles"});
     KorvexPickParticlesPretreatSyncGalleries();
     r->tabs->value(r->inputTab);
+    boldShownTab(r->tabs);
     redrawWindow();
     return true;
 }

@@ -396,6 +396,10 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     ASSERT_NE(gallery(right->selectedTab), nullptr);
     EXPECT_TRUE(gallery(right->selectedTab)->valid);
     EXPECT_EQ(right->tabs->value(), right->selectedTab);
+    // the shown tab's label alone drawn bold
+    for (int i = 0; i < right->tabs->children(); ++i)
+        EXPECT_EQ(right->tabs->child(i)->labelfont() == FL_HELVETICA_BOLD, right->tabs->child(i) == right->tabs->value())
+            << right->tabs->child(i)->label();
     // the same in the Script mode: plintor at once, no job script asked for
     setRunMode(RunMode::Script);
     press(right->selectButton);
