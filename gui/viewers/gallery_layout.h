@@ -51,12 +51,12 @@ int tileLabelSize(int normalSize, double zoom);
 
 // The texts along the foot of a tile: the location number at the left, the angles in the middle and
 // the 3D membership at the right, at the largest size from `size` down (to 6) at which they lie
-// side by side within the tile's frame, in a row of at most a third of the tile's height; when they
-// do not, the angles go into a row of their own above the foot row. A header text that does not
-// fit even so is left out (the membership first), and on a tile too small for its number at the
-// smallest size the number too (`number` false): it would hide the image. Places are from the
-// tile's left edge; `measure` gives a text's width and line height at a size (`number` for the
-// location number, in its own font).
+// side by side within the tile's frame; when they do not, the angles go into a row of their own
+// above the foot row. The number's row is at most a third of the tile's height: on a tile too small
+// for the number at the smallest size it is left out (`number` false), as it would hide the image,
+// and the header texts lie in the foot row alone. A header text that does not fit even so is left
+// out (the membership first). Places are from the tile's left edge; `measure` gives a text's width
+// and line height at a size (`number` for the location number, in its own font).
 struct TextSize {
     int width = 0;
     int height = 0;
@@ -80,7 +80,7 @@ struct FootTexts {
     std::string number, angles, member;
 };
 // The one size of the foot texts of a gallery page, from `size` down: the largest at which every
-// tile's texts are laid by tileFoot at that size (a tile whose number is left out does not count).
+// tile's texts are laid by tileFoot at that size (a tile that shows no text does not count).
 int galleryFootSize(int tileWidth, int tileHeight, int size, const std::vector<FootTexts>& tiles,
                     const std::function<TextSize(const std::string&, int, bool)>& measure);
 

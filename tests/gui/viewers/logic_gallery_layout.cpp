@@ -122,8 +122,8 @@ TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
 
 // The foot row of a tile: the texts lie side by side within the tile at the largest size that lets
 // them, in a row of at most a third of the tile, else the angles in a row of their own above the
-// number; a header text that cannot fit at the smallest size is left out, then the number: a tile
-// too small for it shows its image whole.
+// number; a header text that cannot fit at the smallest size is left out; a tile too small for its
+// number in a third of its height shows none, and its header texts alone.
 TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
     // each character 0.6 of the size wide, a line 1.25 of it high
     const auto measure = [](const std::string& t, int size, bool) {
@@ -146,7 +146,7 @@ TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
         {30, "123", "37,0,53", "1", 6, true, true, true, true},       // all at the smallest size, the angles above
         {24, "123", "37,0,53", "", 6, true, false, false, false},     // no room for the angles: the number alone
         {20, "123", "37,0,53", "1", 6, false, false, false, false},   // a tile too small even for its number
-        {18, "1", "90", "", 6, false, false, false, false},
+        {18, "1", "90", "", 10, false, true, false, false},         // no number, its beta angle alone in the foot row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tile) + " " + c.number + " " + c.angles);
@@ -154,16 +154,18 @@ TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
         EXPECT_EQ(f.number, c.numberShown);
         EXPECT_EQ(f.angles, c.angleShown);
         EXPECT_EQ(f.member, c.memberShown);
-        if (!c.numberShown) continue;
+        if (!f.number && !f.angles && !f.member) continue;
         EXPECT_EQ(f.size, c.size);
         EXPECT_EQ(f.angleUp > 0, c.above);
-        const int text = measure(c.number, f.size, true).height;
-        EXPECT_LE(text, f.height);
-        EXPECT_LE(f.height, std::max(1, (c.tile - 2) / 3));
         EXPECT_LE(f.height + f.angleUp, c.tile - 2);
-        const int numberEnd = 1 + 3 + measure(c.number, f.size, true).width;
-        EXPECT_LE(numberEnd, c.tile - 1);
-        EXPECT_LE(1 + f.numberWidth, c.tile - 1);
+        int numberEnd = 1;
+        if (f.number) {
+            EXPECT_LE(measure(c.number, f.size, true).height, f.height);
+            EXPECT_LE(f.height, std::max(1, (c.tile - 2) / 3));
+            numberEnd = 1 + 3 + measure(c.number, f.size, true).width;
+            EXPECT_LE(numberEnd, c.tile - 1);
+            EXPECT_LE(1 + f.numberWidth, c.tile - 1);
+        }
         if (f.angles) {   // the text 2 in from either side of its box
             EXPECT_GE(f.angleX + 2, f.angleUp > 0 ? 1 : numberEnd + 2);
             EXPECT_LE(f.angleX + f.angleWidth - 2, f.member && f.angleUp == 0 ? f.memberX : c.tile - 1);
