@@ -418,6 +418,28 @@ void KorvexGallery::loadImages(int a, void* owner) {
     const int contrastChoice = selectedContrast(contrastMenu);
     HeaderAccess labels(file.headerFileName);
     const bool anyLabel = showEulerAngles || showRef3DMembership || showAlpha || showBeta || showGamma;
+    // The foot texts of the page's tiles (the location number at the left, the angles in the
+    // middle and the 3D membership at the right, from the header record of the image shown), all
+    // at one size: the largest at which every tile holds its own.
+    std::vector<FootTexts> feet;
+    for (int at = page.first; at <= page.last && feet.size() < static_cast<std::size_t>(g.rows) * g.columns; ++at) {
+        FootTexts t;
+        t.number = std::to_string(at);
+        const std::int64_t record1 = static_cast<std::int64_t>(at) - locationOffset;
+        if (anyLabel && labels.isOpen() && labels.hasRecord(record1)) {
+            if (showEulerAngles || showAlpha || showBeta || showGamma)
+                t.angles = angleLabel(labels.realWord(record1, 65).value_or(0), labels.realWord(record1, 66).value_or(0),
+                                      labels.realWord(record1, 67).value_or(0), showEulerAngles, showAlpha, showBeta,
+                                      showGamma);
+            if (showRef3DMembership) t.member = std::to_string(labels.intWord(record1, 51).value_or(0));
+        }
+        feet.push_back(std::move(t));
+    }
+    const auto measureFoot = [this](const std::string& t, int size, bool number) {
+        fl_font(number ? tileLabelFont : FL_HELVETICA, size);
+        return TextSize{static_cast<int>(fl_width(t.c_str()) + 0.5), fl_height()};
+    };
+    const int footSize = galleryFootSize(g.tileWidth, g.tileHeight, tileLabelSize(FL_NORMAL_SIZE, zoom), feet, measureFoot);
     int loc = page.first;
     bool failed = false;
     for (int r = 0; r < g.rows && loc <= page.last && !failed; ++r) {
@@ -514,32 +536,25 @@ void KorvexGallery::loadImages(int a, void* owner) {
                 dragTarget->redraw();
             }
 
-            // The foot row of the tile: the location number at the left, the angles in the middle
-            // and the 3D membership at the right, from the header record of the image shown.
-            const std::int64_t record1 = static_cast<std::int64_t>(loc) - locationOffset;
-            const std::string numberText = std::to_string(loc);
-            std::string angleText, memberText;
-            if (anyLabel && labels.isOpen() && labels.hasRecord(record1)) {
-                if (showEulerAngles || showAlpha || showBeta || showGamma)
-                    angleText =
-                        angleLabel(labels.realWord(record1, 65).value_or(0), labels.realWord(record1, 66).value_or(0),
-                                   labels.realWord(record1, 67).value_or(0), showEulerAngles, showAlpha, showBeta, showGamma);
-                if (showRef3DMembership) memberText = std::to_string(labels.intWord(record1, 51).value_or(0));
-            }
-            const TileFoot foot = tileFoot(g.tileWidth, g.tileHeight, tileLabelSize(FL_NORMAL_SIZE, zoom), numberText,
-                                           angleText, memberText, [this](const std::string& t, int size, bool number) {
-                                               fl_font(number ? tileLabelFont : FL_HELVETICA, size);
-                                               return TextSize{static_cast<int>(fl_width(t.c_str()) + 0.5), fl_height()};
-                                           });
+            // The foot row of the tile.
+            const auto index = static_cast<std::size_t>(loc - page.first);
+            if (index >= feet.size()) break;
+            const FootTexts& texts = feet[index];
+            const std::string& angleText = texts.angles;
+            const std::string& memberText = texts.member;
+            const TileFoot foot = tileFoot(g.tileWidth, g.tileHeight, footSize, texts.number, angleText, memberText,
+                                           measureFoot);
             const int footY = ty + g.tileHeight - 1 - foot.height;
-            auto* number = new Fl_Box(tx + 1, footY, foot.numberWidth, foot.height);
-            number->copy_label(numberText.c_str());
-            number->labelsize(foot.size);
-            number->labelcolor(tileLabelColour);
-            number->labelfont(tileLabelFont);
-            number->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
-            number->box(FL_NO_BOX);
-            number->tooltip("Image location");
+            if (foot.number) {
+                auto* number = new Fl_Box(tx + 1, footY, foot.numberWidth, foot.height);
+                number->copy_label(texts.number.c_str());
+                number->labelsize(foot.size);
+                number->labelcolor(tileLabelColour);
+                number->labelfont(tileLabelFont);
+                number->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT);
+                number->box(FL_NO_BOX);
+                number->tooltip("Image location");
+            }
             if (foot.angles) {
                 auto* box = new Fl_Box(tx + foot.angleX, footY - foot.angleUp, foot.angleWidth, foot.height);
                 box->copy_label(angleText.c_str());
@@ -590,6 +605,23 @@ int KorvexGallery::handle(int event) {
 void KorvexGallery::resize(int X, int Y, int W, int H) {
     Fl_Group::resize(X, Y, W, H);
     if (ready && valid) loadImages(firstShown, this);
+}
+
+void KorvexGallery::widenSpareGroup(int wanted) {
+    if (!spareGroup || !zoomSlider || !controlBar) return;
+    Fl_Group* part = spareGroup->parent();   // the contrast part, which holds the spare place
+    Fl_Group* zoomPart = zoomSlider->parent();
+    if (!part || !zoomPart) return;
+    const int extra = std::min(wanted - spareGroup->w(), zoomSlider->w() - 2 * controlBar->h());
+    if (extra <= 0) return;
+    // moved as frames: the parts' own children keep their places but for the slider
+    part->Fl_Widget::resize(part->x(), part->y(), part->w() + extra, part->h());
+    spareGroup->Fl_Widget::resize(spareGroup->x(), spareGroup->y(), spareGroup->w() + extra, spareGroup->h());
+    zoomPart->Fl_Widget::resize(zoomPart->x() + extra, zoomPart->y(), zoomPart->w() - extra, zoomPart->h());
+    zoomSlider->resize(zoomSlider->x() + extra, zoomSlider->y(), zoomSlider->w() - extra, zoomSlider->h());
+    // a later resize scales the bar from these places, not from those it was built with
+    for (Fl_Group* g : {controlBar, part, spareGroup, zoomPart}) g->init_sizes();
+    controlBar->redraw();
 }
 
 std::vector<unsigned char> KorvexGallery::tilePixels(int& width, int& height) {

@@ -82,6 +82,9 @@ public:
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
+    // The spare place of the control bar made at least `wanted` wide where the zoom part can give
+    // the room: the zoom slider keeps two bar heights at least, the "Zoom" label its width.
+    void widenSpareGroup(int wanted);
 
     void loadImages(int firstLocation, void* owner);
     int location() const;

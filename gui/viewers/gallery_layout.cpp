@@ -86,18 +86,27 @@ TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& nu
     // Inside the 1-pixel frame; a caption box draws its text 3 pixels in from its left edge, a
     // centred one 2 pixels in from either side of a box 4 wider than the text.
     const int right = tileWidth - 1;
+    // The number takes a row of at most a third of the tile (the 20 pixels of a tile of 62 and
+    // more): a number that needs more would hide the image. A tile too small for it even at the
+    // smallest size shows none, and its header texts alone.
+    const int numberRow = std::max(1, std::min(20, (tileHeight - 2) / 3));
+    const int smallest = std::min(size, 6);
+    const TextSize least = measure(number, smallest, true);
+    const bool withNumber = least.height <= numberRow && 1 + 3 + least.width <= right;
     // The texts at a size, the angles in the foot row or in a row of their own above it; false
     // when they do not lie apart within the tile.
     const auto lay = [&](int at, bool above, bool withAngles, bool withMember, TileFoot& f) {
         f = TileFoot{};
         f.size = at;
-        const TextSize n = measure(number, at, true);
+        f.number = withNumber;
+        const TextSize n = withNumber ? measure(number, at, true) : TextSize{};
         const TextSize a = withAngles ? measure(angles, at, false) : TextSize{};
         const TextSize m = withMember ? measure(member, at, false) : TextSize{};
         const int text = std::max({n.height, a.height, m.height});
-        f.height = above ? std::max(1, std::min(text, (tileHeight - 2) / 2)) : std::max(1, std::min(20, tileHeight - 2));
+        const int row = withNumber ? numberRow : std::max(1, std::min(20, tileHeight - 2));
+        f.height = above ? std::max(1, std::min(text, withNumber ? numberRow : (tileHeight - 2) / 2)) : row;
         bool fits = text <= f.height;
-        const int numberEnd = 1 + 3 + n.width;
+        const int numberEnd = withNumber ? 1 + 3 + n.width : 1;
         f.numberWidth = std::min(40, std::max(1, right - 1));
         fits = fits && numberEnd <= right;
         int limit = right;
@@ -124,20 +133,37 @@ TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& nu
     };
     TileFoot foot;
     // A tile too small for a header text even at the smallest size leaves it out (the membership
-    // first); its number always stays.
+    // first).
     bool withAngles = !angles.empty(), withMember = !member.empty();
     for (;;) {
-        for (int at = size; at >= std::min(size, 6); --at)
+        for (int at = size; at >= smallest; --at)
             if (lay(at, false, withAngles, withMember, foot)) return foot;
         if (withAngles)
-            for (int at = size; at >= std::min(size, 6); --at)
+            for (int at = size; at >= smallest; --at)
                 if (lay(at, true, withAngles, withMember, foot)) return foot;
         if (withMember) withMember = false;
         else if (withAngles) withAngles = false;
         else break;
     }
-    lay(std::min(size, 6), false, false, false, foot);   // not even the number fits: as far as the tile goes
+    lay(smallest, false, false, false, foot);   // the number alone, or nothing
     return foot;
+}
+
+int galleryFootSize(int tileWidth, int tileHeight, int size, const std::vector<FootTexts>& tiles,
+                    const std::function<TextSize(const std::string&, int, bool)>& measure) {
+    // The smallest size a tile needs; laid at that size a tile may need a smaller one still (its
+    // angles beside the number at one size, above it at another): again until none does.
+    int at = size;
+    for (int pass = 0; pass < 8; ++pass) {
+        int least = at;
+        for (const FootTexts& t : tiles) {
+            const TileFoot f = tileFoot(tileWidth, tileHeight, at, t.number, t.angles, t.member, measure);
+            if (f.number || f.angles || f.member) least = std::min(least, f.size);
+        }
+        if (least == at) break;
+        at = least;
+    }
+    return at;
 }
 
 std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma) {

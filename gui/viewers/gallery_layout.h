@@ -52,9 +52,11 @@ int tileLabelSize(int normalSize, double zoom);
 // The texts along the foot of a tile: the location number at the left, the angles in the middle and
 // the 3D membership at the right, at the largest size from `size` down (to 6) at which they lie
 // side by side within the tile's frame; when they do not, the angles go into a row of their own
-// above the foot row. A header text that does not fit even so is left out (the membership first;
-// the number always stays). Places are from the tile's left edge; `measure` gives a text's width and
-// line height at a size (`number` for the location number, in its own font).
+// above the foot row. The number's row is at most a third of the tile's height: on a tile too small
+// for the number at the smallest size it is left out (`number` false), as it would hide the image,
+// and the header texts lie in the foot row alone. A header text that does not fit even so is left
+// out (the membership first). Places are from the tile's left edge; `measure` gives a text's width
+// and line height at a size (`number` for the location number, in its own font).
 struct TextSize {
     int width = 0;
     int height = 0;
@@ -68,9 +70,19 @@ struct TileFoot {
     int angleUp = 0;        // how far above the foot row the angles' row lies
     bool member = false;
     int memberX = 0, memberWidth = 0;
+    bool number = true;     // the location number drawn
 };
 TileFoot tileFoot(int tileWidth, int tileHeight, int size, const std::string& number, const std::string& angles,
                   const std::string& member, const std::function<TextSize(const std::string&, int, bool)>& measure);
+
+// The texts of one tile's foot.
+struct FootTexts {
+    std::string number, angles, member;
+};
+// The one size of the foot texts of a gallery page, from `size` down: the largest at which every
+// tile's texts are laid by tileFoot at that size (a tile that shows no text does not count).
+int galleryFootSize(int tileWidth, int tileHeight, int size, const std::vector<FootTexts>& tiles,
+                    const std::function<TextSize(const std::string&, int, bool)>& measure);
 
 // "alpha,beta,gamma" or one angle (words 65 to 67 rounded half away from zero); "" when no angle is asked for.
 std::string angleLabel(float alpha, float beta, float gamma, bool euler, bool showAlpha, bool showBeta, bool showGamma);

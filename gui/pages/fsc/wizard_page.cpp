@@ -37,6 +37,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -128,6 +129,13 @@ KorvexGallery* resultGallery(Fl_Group* tab, const std::string& file, const char*
 
 // ================================ the left pane ================================
 
+namespace {
+
+// The output rows, from the pane's top as built.
+constexpr int kOutputRowTop = 85, kOutputRowPitch = 70;
+
+}  // namespace
+
 KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, int h, const char* label)
     : Fl_Group(x, y, w, h, label) {
     box(FL_DOWN_BOX);
@@ -165,11 +173,9 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
         "Please specify the name of the input file containing the two 3D sub-volumes for which the Fourier shell "
         "correlation is to be calculated.");
     subVolumesGroup->hide();
-    const int slotY[3] = {y + 85, y + 155, y + 225};
-    for (int i = 0; i < 3; ++i) {
-        slots[i][0] = x;
-        slots[i][1] = slotY[i];
-    }
+    builtW_ = std::max(w, 1);
+    builtH_ = std::max(h, 1);
+    const int slotY[3] = {y + kOutputRowTop, y + kOutputRowTop + kOutputRowPitch, y + kOutputRowTop + 2 * kOutputRowPitch};
     auto outputGroup = [&](int slot, const char* text, const char* tip, KorvexOutFile*& field) {
         auto* g = new Fl_Group(x, slotY[slot], w, 70);
         fscLabelBox(x + 5, slotY[slot], w - 10, 30, text, tip);
@@ -223,6 +229,20 @@ KorvexVolcmpCorrelationLeft::KorvexVolcmpCorrelationLeft(int x, int y, int w, in
 
 KorvexVolcmpCorrelationLeft::~KorvexVolcmpCorrelationLeft() {
     if (volcmpCorrelationLeftBox == this) volcmpCorrelationLeftBox = nullptr;
+}
+
+void KorvexVolcmpCorrelationLeft::resize(int x, int y, int w, int h) {
+    Fl_Group::resize(x, y, w, h);
+    // the group puts a child back where it lay when the group was first resized: the PLT row
+    // moved since then goes to its row again
+    if (pltOutputGroup) placePltRow(pltRow_);
+}
+
+void KorvexVolcmpCorrelationLeft::placePltRow(int row) {
+    pltRow_ = row;
+    // scaled as the group scales its children: from the pane's corner, rounded
+    const int offset = kOutputRowTop + (row - 1) * kOutputRowPitch;
+    pltOutputGroup->position(x(), y() + (offset * h() + builtH_ / 2) / builtH_);
 }
 
 int KorvexVolcmpCorrelationLeft::handle(int event) {
@@ -426,7 +446,7 @@ void KorvexVolcmpCorrelationMiddle::FSC3DSubvolumesButton_cb(Fl_Widget* button, 
         l->subVolumesGroup->hide();
         l->volumesOutputGroup->show();
         l->reproOutputGroup->show();
-        l->pltOutputGroup->position(l->slots[2][0], l->slots[2][1]);
+        l->placePltRow(3);
         l->parallelGroup->show();
         m->reconstructionGroup->show();
         m->fscOnlyGroup->hide();
@@ -435,7 +455,7 @@ void KorvexVolcmpCorrelationMiddle::FSC3DSubvolumesButton_cb(Fl_Widget* button, 
         l->subVolumesGroup->show();
         l->volumesOutputGroup->hide();
         l->reproOutputGroup->hide();
-        l->pltOutputGroup->position(l->slots[0][0], l->slots[0][1]);
+        l->placePltRow(1);
         l->parallelGroup->hide();
         m->fscOnlyGroup->show();
         m->reconstructionGroup->hide();

@@ -31,6 +31,8 @@ public:
     KorvexVolcmpCorrelationLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexVolcmpCorrelationLeft() override;
     int handle(int event) override;
+    // The PLT row keeps to its row when the pane is resized with the window.
+    void resize(int x, int y, int w, int h) override;
 
     static void specialFunctionClassAverages_cb(Fl_Widget* hook, void* field);
     static void specialFunction3D_cb(Fl_Widget* hook, void* field);
@@ -43,7 +45,9 @@ public:
     Fl_Box* subVolumesHook = nullptr;
     Fl_Group* subVolumesGroup = nullptr;
     KorvexInpFile* subVolumes = nullptr;
-    int slots[3][2] = {};
+    // The PLT row in row 1 (the sub-volumes from a file) or 3 (made), each where it was built in
+    // proportion to the pane's size now.
+    void placePltRow(int row);
     Fl_Group* volumesOutputGroup = nullptr;
     KorvexOutFile* volumesOutput = nullptr;
     Fl_Group* reproOutputGroup = nullptr;
@@ -55,6 +59,10 @@ public:
     Fl_Round_Button* parallelNo = nullptr;
     Fl_Group* nodesGroup = nullptr;
     Fl_Spinner* nodes = nullptr;
+
+private:
+    int builtW_ = 1, builtH_ = 1;   // the pane's size as built
+    int pltRow_ = 3;
 };
 
 class KorvexVolcmpCorrelationMiddle : public Fl_Group {

@@ -1,6 +1,7 @@
 #include "pages/movie/alignment_page.h"
 
 #include "pages/common/header_store.h"
+#include "pages/common/label_overruns.h"
 #include "pages/common/page_keys.h"
 #include "pages/common/page_load.h"
 #include "pages/common/pane_parts.h"
@@ -421,6 +422,12 @@ KorvexMovieAlignmentLeft::KorvexMovieAlignmentLeft(int X, int Y, int W, int H, c
 
 KorvexMovieAlignmentLeft::~KorvexMovieAlignmentLeft() {
     if (korvexMovieAlignmentLeftBox == this) korvexMovieAlignmentLeftBox = nullptr;
+}
+
+void KorvexMovieAlignmentLeft::draw() {
+    const bool whole = (damage() & ~FL_DAMAGE_CHILD) != 0;
+    Fl_Group::draw();
+    drawLabelOverruns(this, whole);
 }
 
 KorvexOutFile* KorvexMovieAlignmentLeft::outputField(MovieOutput which) const {

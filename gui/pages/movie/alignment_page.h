@@ -34,6 +34,8 @@ public:
     KorvexMovieAlignmentLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexMovieAlignmentLeft() override;
     int handle(int event) override;
+    // The output labels are longer than their boxes: a part of the pane drawn again draws them whole.
+    void draw() override;
 
     Fl_Box* specialFunction = nullptr;
     Fl_Button* inputMicrographFileButton = nullptr;

@@ -256,7 +256,7 @@ void placeCounter(KorvexGallery* g) {
     g->spareGroup->show();
     Fl_Group* spare = g->spareGroup;
     spare->add(c);
-    if (auto* v = dynamic_cast<VolumeCounter*>(c)) placeVolumeCounter(v, spare);
+    if (auto* v = dynamic_cast<VolumeCounter*>(c)) placeVolumeCounter(v, g);
     spare->redraw();
 }
 

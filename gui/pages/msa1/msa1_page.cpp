@@ -189,7 +189,15 @@ void toggleTab(Fl_Group* Right::*member, bool show) {
 
 // ---- building ----
 
-constexpr int kRow = 22;   // a row of the parameter block: a label at the largest font and its margin
+// A row of the parameter block: 20 pixels, or a line of text at the normal size and its margin
+// where that is higher (the large font); set for the font at each building of the pane.
+int kRow = 20;
+
+int parameterRowHeight() {
+    int w = 0, h = 0;
+    measureLabel("Ag", FL_HELVETICA, FL_NORMAL_SIZE, w, h);
+    return std::max(20, h);
+}
 
 Fl_Box* title(int x, int y, int w, const char* text, const char* tip = nullptr, int h = 25) {
     auto* b = new Fl_Box(x, y, w, h, text);
@@ -220,10 +228,12 @@ Fl_Radio_Round_Button* radio(int x, int y, const char* label, const char* tip, F
     return b;
 }
 
-Fl_Check_Button* check(int x, int y, int w, const char* label, bool bold, const char* tip, Fl_Callback* cb, void* data) {
-    auto* b = new Fl_Check_Button(x, y, w, kRow, label);
+Fl_Check_Button* check(int x, int y, int w, const char* label, bool bold, const char* tip, Fl_Callback* cb, void* data,
+                       int h = kRow) {
+    auto* b = new Fl_Check_Button(x, y, w, h, label);
     if (bold) b->labelfont(FL_HELVETICA_BOLD);
     b->labelsize(FL_NORMAL_SIZE);
+    if (h > kRow) b->align(b->align() | FL_ALIGN_WRAP);   // a label longer than the row wraps
     if (tip) b->tooltip(tip);
     b->callback(cb, data);
     return b;
@@ -649,14 +659,24 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     msaMaskGroup->end();
 
     // The parameter block, laid out for the mask block shown (hermitian images off).
-    const int top = Y + 170, pitch = kRow;
+    kRow = parameterRowHeight();
+    const int top = Y + 170, pitch = kRow, blockHeight = 525;
     int y = top;
     const auto next = [&](int rows = 1) {
         const int at = y;
         y += rows * pitch;
         return at;
     };
-    msaParameterGroup = new Fl_Group(X + 5, top, W - 10, 525);
+    // a heading over two rows, or as high as two of its lines where they are higher
+    int headingW = 0, headingH = 0;
+    measureLabel("Ag\nAg", FL_HELVETICA_BOLD, FL_NORMAL_SIZE, headingW, headingH);
+    headingH = std::max(2 * pitch, headingH);
+    const auto nextHeading = [&] {
+        const int at = y;
+        y += headingH;
+        return at;
+    };
+    msaParameterGroup = new Fl_Group(X + 5, top, W - 10, blockHeight);
     msaGroup = new Fl_Group(X + 5, y, W - 10, 4 * pitch);
     title(X + 10, next(), 100, "MSA", "Parameters to be specified for the MSA calculations (multivariate statistical "
                                       "analysis).", kRow);
@@ -725,10 +745,12 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
         automaskThresholdGroup->end();
         automaskGroup->end();
     }
-    alignClassAveragesButton = check(X + 10, next(), W - 20, "Align class averages && move images", true,
+    // The two headings below are longer than the pane is wide at the normal size: each wraps onto
+    // a second line.
+    alignClassAveragesButton = check(X + 10, nextHeading(), W - 15, "Align class averages && move images", true,
                                      "When choosing this option the class averages will be aligned and the related "
                                      "class members (images) will be moved accordingly.",
-                                     alignClassAveragesButton_cb, this);
+                                     alignClassAveragesButton_cb, this, headingH);
     const char* refineTip = "The class averages are aligned to each other, their members moved accordingly and the "
                             "moved images classified again.";
     refineCheckButton = check(X + 10, next(), W - 20, "Refine the MSA classification", true, refineTip,
@@ -737,9 +759,9 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     refineIterationsBox = spinnerRow(X + 30, next(), W - 40, "Number of refinements", 1, 1, false,
                                      "Please give the number of these refinement iterations.", closeSelection_cb, this);
     refineIterationsBox->deactivate();
-    finallyRemoveClassAveragesButton = check(X + 10, next(), W - 20, "Finally remove bad class averages if", true,
+    finallyRemoveClassAveragesButton = check(X + 10, nextHeading(), W - 15, "Finally remove bad class averages if", true,
                                              "Here you can specify to ignore 'bad' classes.",
-                                             finallyRemoveClassAveragesButton_cb, this);
+                                             finallyRemoveClassAveragesButton_cb, this, headingH);
     finallyRemoveClassAveragesGroup = new Fl_Group(X + 5, y, W - 10, 5 * pitch);
     finallyRemoveClassAveragesButton1 = check(X + 30, next(), W - 40, "too few members", false,
                                               "Choosing this option means that classes with a too small number of "
@@ -797,6 +819,19 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
                                                    closeSelection_cb, this);
         bandpassFilterClassAveragesGroup->end();
         bandpassFilterClassAveragesGroup->deactivate();
+    }
+    // Where the block has no room for the headings' second lines (the large font), each keeps to
+    // one row and its text is drawn smaller.
+    if (y > top + blockHeight) {
+        for (Fl_Check_Button* heading : {finallyRemoveClassAveragesButton, alignClassAveragesButton}) {
+            const int gain = heading->h() - pitch, below = heading->y() + heading->h();
+            heading->size(heading->w(), pitch);
+            heading->align(heading->align() & ~FL_ALIGN_WRAP);
+            for (int i = 0; i < msaParameterGroup->children(); ++i) {
+                Fl_Widget* c = msaParameterGroup->child(i);
+                if (c->y() >= below) c->position(c->x(), c->y() - gain);
+            }
+        }
     }
     msaParameterGroup->end();
     msaParameterGroup->resizable(nullptr);   // moves with the mask block; its rows are laid out on their own

@@ -168,6 +168,9 @@ using namespace references_widgets;
 
 namespace {
 
+// The output fields' rows: from the pane's corner, as built.
+constexpr int kSlotLeft = 5, kSlotTop = 120, kSlotPitch = 30;
+
 Fl_Box* caption(int x, int y, int w, int h, const char* text, bool bold, const char* tip = nullptr) {
     auto* b = new Fl_Box(x, y, w, h, text);
     b->box(FL_NO_BOX);
@@ -277,8 +280,11 @@ Left::KorvexPickParticlesPretreatLeft(int X, int Y, int W, int H, const char* la
 
     caption(X + 10, Y + 90, 300, 25, "Output files", true,
             "List of output files. Note that the file names are created automatically.");
-    slotX = X + 5;
-    for (int k = 0; k < 4; ++k) slotY[k] = Y + 120 + 30 * k;
+    builtW_ = std::max(W, 1);
+    builtH_ = std::max(H, 1);
+    const int slotX = X + kSlotLeft;
+    int slotY[4];
+    for (int k = 0; k < 4; ++k) slotY[k] = Y + kSlotTop + kSlotPitch * k;
     centredParticlesField = outputField(slotX, slotY[0], "Centred particles",
                                         "This output file will contain the the centred particles.\n\nNote that the "
                                         "name of this file is created automatically.");
@@ -299,6 +305,8 @@ Left::KorvexPickParticlesPretreatLeft(int X, int Y, int W, int H, const char* la
                                        "which can subsequently be used as references for correlation particle "
                                        "picking.n\nNote that the name of this file is created automatically.");
     classReferencesField->hide();
+    const int builtSlots[5] = {1, 2, 2, 3, 4};
+    std::copy(builtSlots, builtSlots + 5, fieldSlot);
 
     auto* parallel = new Fl_Group(X + 5, Y + 260, 270, 100);
     mpiNodes = new KorvexSpinner(X + 10, Y + 325, 250, 25, "Number of nodes:", 70);
@@ -339,6 +347,26 @@ Left::KorvexPickParticlesPretreatLeft(int X, int Y, int W, int H, const char* la
 
 Left::~KorvexPickParticlesPretreatLeft() {
     if (pickParticlesPretreatLeftBox == this) pickParticlesPretreatLeftBox = nullptr;
+}
+
+void Left::resize(int x, int y, int w, int h) {
+    Fl_Group::resize(x, y, w, h);
+    // the group puts a child back where it lay when the group was first resized: a field laid
+    // into another row since then goes to its row again
+    placeOutputFields();
+}
+
+void Left::placeOutputFields() {
+    KorvexOutFile* fields[5] = {centredParticlesField, centredReferencesField, eigenimagesField, goodClassAveragesField,
+                                classReferencesField};
+    // scaled as the group scales its children: from the pane's corner, rounded
+    const auto scaled = [](int offset, int now, int built) { return (offset * now + built / 2) / built; };
+    for (int k = 0; k < 5; ++k) {
+        const int slot = fieldSlot[k];
+        if (slot < 1 || slot > 4 || !fields[k]) continue;
+        fields[k]->position(x() + scaled(kSlotLeft, w(), builtW_),
+                            y() + scaled(kSlotTop + kSlotPitch * (slot - 1), h(), builtH_));
+    }
 }
 
 int Left::handle(int event) {
@@ -743,12 +771,14 @@ void Right::galleryTabs_cb(Fl_Widget*, void* pane) {
 void Right::selectButton_1_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Right*>(pane);
     r->tabs->value(r->classTab);
+    boldShownTab(r->tabs);
     repositionPickParticlesPretreatOutputFields();
 }
 
 void Right::selectButton_2_cb(Fl_Widget*, void* pane) {
     auto* r = static_cast<Right*>(pane);
     r->tabs->value(r->centredTab);
+    boldShownTab(r->tabs);
     repositionPickParticlesPretreatOutputFields();
 }
 
@@ -777,10 +807,11 @@ void repositionPickParticlesPretreatOutputFields() {
                                 l->goodClassAveragesField, l->classReferencesField};
     for (int k = 0; k < 5; ++k) {
         const FieldPlace& p = layout.fields[k];
-        if (p.slot >= 1 && p.slot <= 4) fields[k]->position(l->slotX, l->slotY[p.slot - 1]);
+        if (p.slot >= 1 && p.slot <= 4) l->fieldSlot[k] = p.slot;
         if (p.shown) fields[k]->show();
         else fields[k]->hide();
     }
+    l->placeOutputFields();
     l->redraw();
     redrawWindow();
 }
@@ -854,6 +885,7 @@ bool pickParticlesPretreatDisplayInputParticles(void*) {
     buildGallery(r->inputTab, name, GallerySpec{0, 0, 0, true, false, "Input particles"});
     KorvexPickParticlesPretreatSyncGalleries();
     r->tabs->value(r->inputTab);
+    boldShownTab(r->tabs);
     redrawWindow();
     return true;
 }

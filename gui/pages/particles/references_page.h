@@ -28,6 +28,8 @@ public:
     KorvexPickParticlesPretreatLeft(int x, int y, int w, int h, const char* label = nullptr);
     ~KorvexPickParticlesPretreatLeft() override;
     int handle(int event) override;
+    // The output fields keep to their rows when the pane is resized with the window.
+    void resize(int x, int y, int w, int h) override;
 
     Fl_Box* notification = nullptr;
     KorvexInpFile* input = nullptr;
@@ -44,13 +46,18 @@ public:
     KorvexOutFile* mpiLocalFileName = nullptr;
     Fl_Round_Button* mpiUseLocalFile = nullptr;
     Fl_Round_Button* scratchNo = nullptr;
-    int slotX = 0;
-    int slotY[4] = {};
+    // The output fields' rows (1 to 4) as last laid out, by field in the order above (0: not laid
+    // out); each row lies where it was built, in proportion to the pane's size now.
+    int fieldSlot[5] = {};
+    void placeOutputFields();
 
     static void specialFunction_cb(Fl_Widget*, void* pane);
     static void inputFileButton_cb(Fl_Widget*, void* field);
     static void parallelRadioButton_cb(Fl_Widget*, void* pane);
     static void localNameButton_cb(Fl_Widget*, void* pane);
+
+private:
+    int builtW_ = 1, builtH_ = 1;   // the pane's size as built
 };
 
 class KorvexPickParticlesPretreatMiddle : public Fl_Group {

@@ -136,7 +136,10 @@ const ReferencesPagePort& pagePort() {
             in->syncControls(ce);
             ce->syncControls(in);
         };
-        p.selectTab = [](ReferencesTab t) { R()->tabs->value(tab(t)); };
+        p.selectTab = [](ReferencesTab t) {
+            R()->tabs->value(tab(t));
+            boldShownTab(R()->tabs);
+        };
         p.extractImages = [](bool on) { R()->extractImages(on); };
         p.chooseSource = chooseSource;
         p.classAveragesChosen = [] { return R()->selectButton_1->value() != 0; };

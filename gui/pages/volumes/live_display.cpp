@@ -187,7 +187,7 @@ bool buildVolumeGalleries(Fl_Group* tab, const std::string& name, int per, int s
         g->contrastGroup->hide();
         Fl_Group* place = g->spareGroup;
         place->show();
-        placeVolumeCounter(static_cast<VolumeCounter*>(counter), place);
+        placeVolumeCounter(static_cast<VolumeCounter*>(counter), g);
         counter->tooltip(kTipVolume);
         place->tooltip(kTipVolume);
     }
@@ -305,6 +305,7 @@ void chooseVolume(Fl_Counter* counter, std::vector<KorvexGallery*>& list, Fl_Cou
         g->contrastGroup->hide();
         g->spareGroup->show();
         g->spareGroup->add(counter);
+        if (auto* v = dynamic_cast<VolumeCounter*>(counter)) placeVolumeCounter(v, g);
     }
     if (other && other->value() != counter->value()) {
         other->value(counter->value());

@@ -121,8 +121,9 @@ TEST(GuiGalleryLayout, ControlBarMakesRoomForItsTexts) {
 }
 
 // The foot row of a tile: the texts lie side by side within the tile at the largest size that lets
-// them, else the angles in a row of their own above the number; a header text that cannot fit at
-// the smallest size is left out, the number stays.
+// them, in a row of at most a third of the tile, else the angles in a row of their own above the
+// number; a header text that cannot fit at the smallest size is left out; a tile too small for its
+// number in a third of its height shows none, and its header texts alone.
 TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
     // each character 0.6 of the size wide, a line 1.25 of it high
     const auto measure = [](const std::string& t, int size, bool) {
@@ -134,29 +135,37 @@ TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
         const char* angles;
         const char* member;
         int size;          // expected
-        bool angleShown, memberShown, above;
+        bool numberShown, angleShown, memberShown, above;
     } cases[] = {
-        {120, "7", "12,90,4", "2", 14, true, true, false},      // room for all at the normal size
-        {60, "123", "37", "", 14, true, false, false},          // a beta angle beside a three-digit number
-        {60, "123", "37,0,53", "", 8, true, false, false},      // smaller until the angles fit beside it
-        {40, "123", "37,0,53", "", 9, true, false, true},       // the angles above the number
-        {18, "1", "90", "", 7, true, false, true},              // a beta angle on a small tile
-        {20, "123", "37,0,53", "1", 8, false, false, false},    // no room for header texts: the number alone
-        {18, "1", "0,0,0", "", 13, false, false, false},        // no higher than the tile's foot row
+        {120, "7", "12,90,4", "2", 14, true, true, true, false},      // room for all at the normal size
+        {62, "12", "", "", 14, true, false, false, false},            // the normal size in a tile of 62
+        {60, "123", "37", "", 14, true, true, false, false},          // a beta angle beside a three-digit number
+        {60, "123", "37,0,53", "", 8, true, true, false, false},      // smaller until the angles fit beside it
+        {40, "123", "37,0,53", "", 9, true, true, false, true},       // the angles above the number
+        {40, "7", "", "", 10, true, false, false, false},             // no higher than a third of the tile
+        {30, "123", "37,0,53", "1", 6, true, true, true, true},       // all at the smallest size, the angles above
+        {24, "123", "37,0,53", "", 6, true, false, false, false},     // no room for the angles: the number alone
+        {20, "123", "37,0,53", "1", 6, false, false, false, false},   // a tile too small even for its number
+        {18, "1", "90", "", 10, false, true, false, false},         // no number, its beta angle alone in the foot row
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.tile) + " " + c.angles);
+        SCOPED_TRACE(std::to_string(c.tile) + " " + c.number + " " + c.angles);
         const TileFoot f = tileFoot(c.tile, c.tile, 14, c.number, c.angles, c.member, measure);
-        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.number, c.numberShown);
         EXPECT_EQ(f.angles, c.angleShown);
         EXPECT_EQ(f.member, c.memberShown);
+        if (!f.number && !f.angles && !f.member) continue;
+        EXPECT_EQ(f.size, c.size);
         EXPECT_EQ(f.angleUp > 0, c.above);
-        const int text = measure(c.number, f.size, true).height;
-        EXPECT_LE(text, f.height);
         EXPECT_LE(f.height + f.angleUp, c.tile - 2);
-        const int numberEnd = 1 + 3 + measure(c.number, f.size, true).width;
-        EXPECT_LE(numberEnd, c.tile - 1);
-        EXPECT_LE(1 + f.numberWidth, c.tile - 1);
+        int numberEnd = 1;
+        if (f.number) {
+            EXPECT_LE(measure(c.number, f.size, true).height, f.height);
+            EXPECT_LE(f.height, std::max(1, (c.tile - 2) / 3));
+            numberEnd = 1 + 3 + measure(c.number, f.size, true).width;
+            EXPECT_LE(numberEnd, c.tile - 1);
+            EXPECT_LE(1 + f.numberWidth, c.tile - 1);
+        }
         if (f.angles) {   // the text 2 in from either side of its box
             EXPECT_GE(f.angleX + 2, f.angleUp > 0 ? 1 : numberEnd + 2);
             EXPECT_LE(f.angleX + f.angleWidth - 2, f.member && f.angleUp == 0 ? f.memberX : c.tile - 1);
@@ -166,4 +175,30 @@ TEST(GuiGalleryLayout, TileFootKeepsItsTextsApartWithinTheTile) {
             EXPECT_LE(f.memberX + f.memberWidth, c.tile - 1);
         }
     }
+}
+
+// One gallery page, one size of its tiles' texts: the size the tile that needs the smallest gets.
+TEST(GuiGalleryLayout, AGalleryPageLaysEveryTileAtOneSize) {
+    const auto measure = [](const std::string& t, int size, bool) {
+        return TextSize{static_cast<int>(t.size() * size * 6 / 10), size * 5 / 4};
+    };
+    const auto texts = [](std::vector<const char*> numbers, const char* angles = "") {
+        std::vector<FootTexts> out;
+        for (const char* n : numbers) out.push_back({n, angles, ""});
+        return out;
+    };
+    // tiles 16 wide: "9" holds the normal size, "10" and "11" only 9
+    EXPECT_EQ(galleryFootSize(16, 62, 14, texts({"9"}), measure), 14);
+    EXPECT_EQ(galleryFootSize(16, 62, 14, texts({"8", "9", "10", "11"}), measure), 9);
+    for (const FootTexts& t : texts({"8", "9", "10", "11"}))
+        EXPECT_EQ(tileFoot(16, 62, 9, t.number, t.angles, t.member, measure).size, 9);
+    // the angles of one tile lower the page's size for all
+    std::vector<FootTexts> mixed = texts({"1", "2"});
+    mixed[1].angles = "37,0,53";
+    const int size = galleryFootSize(60, 60, 14, mixed, measure);
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(tileFoot(60, 60, size, "1", "", "", measure).size, 10);
+    // tiles too small for any number: the size asked for, no number drawn
+    EXPECT_EQ(galleryFootSize(18, 18, 14, texts({"1", "2"}), measure), 14);
+    EXPECT_FALSE(tileFoot(18, 18, 14, "1", "", "", measure).number);
 }

@@ -155,6 +155,72 @@ TEST_F(GalleryTest, HeaderLabelsOfABigEndianStack) {
     EXPECT_EQ(count("Image location=4"), 1);
 }
 
+// The texts of every tile of a gallery page: one size for all, the number in the lowest third of
+// its tile, and on tiles too small for it none, so that the images show whole (a page's yellow
+// numbers, grabbed from what the gallery draws).
+TEST_F(GalleryTest, TileTextsTakeOneSizeAndLeaveSmallTilesWhole) {
+    const auto boxes = [](KorvexGallery* g, const char* tip) {
+        std::vector<Fl_Widget*> out;
+        const std::function<void(Fl_Group*)> collect = [&](Fl_Group* group) {
+            for (int i = 0; i < group->children(); ++i) {
+                Fl_Widget* w = group->child(i);
+                if (w->tooltip() != nullptr && std::string(w->tooltip()) == tip) out.push_back(w);
+                if (Fl_Group* inner = w->as_group()) collect(inner);
+            }
+        };
+        collect(g->tileArea);
+        return out;
+    };
+    for (const int font : {14, 18}) {
+        SCOPED_TRACE("font " + std::to_string(font));
+        FL_NORMAL_SIZE = font;
+        // 40 x 40 images with Euler angles, narrow on the odd locations and wide on the even ones
+        PairSpec s;
+        s.width = s.height = 40;
+        s.count = 24;
+        writePair("angles", s);
+        {
+            std::fstream hed("angles.hed", std::ios::in | std::ios::out | std::ios::binary);
+            for (int k = 0; k < s.count; ++k) {
+                const float a[3] = {k % 2 ? 5.f : -123.f, k % 2 ? 1.f : -45.f, k % 2 ? 2.f : -359.f};
+                hed.seekp(static_cast<std::streamoff>(k) * 1024 + 256);
+                hed.write(reinterpret_cast<const char*>(a), sizeof a);
+            }
+        }
+        KorvexGallery* g = gallery("angles", 10, 10, 800, 300, true);
+        stack("small", 40, 16, 16);
+        KorvexGallery* small = gallery("small", 10, 320, 800, 200);
+        window_->show();
+        settle();
+        ASSERT_TRUE(g->valid);
+        ASSERT_TRUE(small->valid);
+        const std::vector<Fl_Widget*> numbers = boxes(g, "Image location");
+        const std::vector<Fl_Widget*> angles = boxes(g, "Euler angles alpha, beta, gamma (from angular reconstitution)");
+        ASSERT_EQ(numbers.size(), g->tiles.size());
+        ASSERT_FALSE(angles.empty());
+        const int tileH = g->tiles.front()->patch->h() + 2;
+        for (Fl_Widget* w : numbers) {
+            EXPECT_EQ(w->labelsize(), numbers.front()->labelsize()) << w->label();
+            EXPECT_LE(w->h(), (tileH - 2) / 3) << w->label();
+        }
+        for (Fl_Widget* w : angles) EXPECT_EQ(w->labelsize(), numbers.front()->labelsize()) << w->label();
+        // 18-pixel tiles: no number over them; drawn in yellow, none shows
+        EXPECT_TRUE(boxes(small, "Image location").empty());
+        small->tileLabelColour = FL_YELLOW;
+        small->location(1);
+        int w = 0, h = 0;
+        const std::vector<unsigned char> rgb = small->tilePixels(w, h);
+        ASSERT_FALSE(rgb.empty());
+        int yellow = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) yellow += rgb[i] > 200 && rgb[i + 1] > 200 && rgb[i + 2] < 80;
+        EXPECT_EQ(yellow, 0);
+        delete window_;
+        window_ = new Fl_Double_Window(820, 620, "gallery test");
+        window_->end();
+    }
+    FL_NORMAL_SIZE = 14;
+}
+
 TEST_F(GalleryTest, LinkedGalleriesFollow) {
     stack("a", 60);
     stack("b", 60);

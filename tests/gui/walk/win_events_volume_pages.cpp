@@ -7,6 +7,7 @@
 
 #include "pages/refine3d/refine_page.h"
 #include "pages/startup3d/startup_page.h"
+#include "shell/widgets.h"
 #include "viewers/gallery.h"
 #include "viewers/image_stats.h"
 

@@ -142,7 +142,7 @@ TEST_F(WizardPage, ReconstructionRunThenFscOnlyRunAndLoad) {
 
     // FSC only: the sub-volumes of that run; the class-average tabs are parked
     clickThroughWindow(m->fromFile);
-    EXPECT_EQ(l->pltOutputGroup->y(), l->slots[0][1]);
+    EXPECT_EQ(l->pltOutputGroup->y(), l->volumesOutputGroup->y());   // in the first output row
     // Its curve goes to the file the field shows, and the reconstruction's curve stays.
     const std::string reconstructionCurve = slurpFile("run_3d2_fsc.plt");
     set(l->subVolumes, "run_3d2_sub3d");

@@ -196,7 +196,7 @@ TEST_F(ReferencesPageTest, NewInputShowsItAndSetsTheAutomaticValues) {
     EXPECT_TRUE(middle->msaBlock->active());
     EXPECT_TRUE(left->eigenimagesField->visible());
     EXPECT_TRUE(left->goodClassAveragesField->visible());
-    EXPECT_EQ(left->goodClassAveragesField->y(), left->slotY[2]);
+    EXPECT_EQ(left->goodClassAveragesField->y(), left->y() + 120 + 30 * 2);   // the third row
     // the coupled test range, typed with the test location chosen again
     set(middle->centerParticlesTestButton1, true);
     ASSERT_TRUE(typeIntoSpinner(window, middle->centerParticlesTestBox1->spinner(), "22"));
@@ -375,6 +375,10 @@ TEST_F(ReferencesPageTest, CentringTestAndReferencesFromCentredParticles) {
     ASSERT_NE(gallery(right->selectedTab), nullptr);
     EXPECT_TRUE(gallery(right->selectedTab)->valid);
     EXPECT_EQ(right->tabs->value(), right->selectedTab);
+    // the shown tab's label alone drawn bold
+    for (int i = 0; i < right->tabs->children(); ++i)
+        EXPECT_EQ(right->tabs->child(i)->labelfont() == FL_HELVETICA_BOLD, right->tabs->child(i) == right->tabs->value())
+            << right->tabs->child(i)->label();
     // the same in the Script mode: plintor at once, no job script asked for
     setRunMode(RunMode::Script);
     press(right->selectButton);
