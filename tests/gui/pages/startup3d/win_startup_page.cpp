@@ -749,7 +749,8 @@ TEST_F(StartupRunTest, AParallelRunGoesThroughTheSiteLauncherAndAbortLeavesNoRan
     Fl::add_timeout(0.05, Press::tick, &press);
     clickThroughWindow(middle->threeDRunAllButton);
     Fl::remove_timeout(Press::tick, &press);
-    ASSERT_TRUE(press.pressed);
+    // When the run ended before both ranks ran, the print-out says why.
+    ASSERT_TRUE(press.pressed) << (panel->buffer()->text() ? panel->buffer()->text() : "");
     EXPECT_STREQ(middle->threeDRunAllButton->label(), "Run all");
     std::vector<long> pids;
     for (const standinlog::Run& r : pagetest::standinRuns("darmesk")) pids.push_back(r.pid);
