@@ -1,6 +1,7 @@
 // The prepare-CTF page's Load leaves the project file as it was: the option it hands to the CTF
 // page is stored by the run, and a Load that finds it stored does not write the file again (a
-// write puts the file's lines into their sorted order, moving the lines of other pages).
+// write puts the file's lines into their sorted order, moving the lines of other pages). A Load
+// whose input pair lost one of its files fails with one alert naming it.
 #include "../../shell/win_fixture.h"
 #include "../common/load_files.h"
 #include "../common/page_workdir.h"
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -86,6 +88,34 @@ TEST(PrepareCTFLoadFiles, ALoadOfAStoredRunDoesNotWriteTheProjectFile) {
     EXPECT_TRUE(pagetest::reportsLoaded(panel)) << pagetest::panelText(panel);
     EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
     EXPECT_EQ(written(projectFile), stamp) << "the Load wrote the project file";
+
+    // the input pair the page shows with one of its files gone: removed, or a link to nothing;
+    // one alert names the file and the Load fails
+    const std::string header = pagetest::fileBytes("mics.hed"), data = pagetest::fileBytes("mics.img");
+    const struct {
+        const char* file;
+        bool link;
+    } halves[] = {{"mics.hed", false}, {"mics.img", false}, {"mics.img", true}};
+    for (const auto& half : halves) {
+        SCOPED_TRACE(std::string(half.file) + (half.link ? " a link to nothing" : " removed"));
+        std::filesystem::remove(half.file);
+        if (half.link) std::filesystem::create_symlink("nothing_here", half.file);
+        dialogs.alerts.clear();
+        panel->buffer()->text("");
+        click(bar);
+        settle();
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+        ASSERT_EQ(dialogs.alerts.size(), 1u) << testing::PrintToString(dialogs.alerts);
+        EXPECT_NE(dialogs.alerts[0].find(std::string(half.file) + ": missing"), std::string::npos) << dialogs.alerts[0];
+        std::filesystem::remove(half.file);
+        std::ofstream("mics.hed", std::ios::binary | std::ios::trunc) << header;
+        std::ofstream("mics.img", std::ios::binary | std::ios::trunc) << data;
+    }
+    dialogs.alerts.clear();
+    panel->buffer()->text("");
+    click(bar);
+    settle();
+    EXPECT_TRUE(pagetest::reportsLoaded(panel)) << pagetest::panelText(panel);
 
     loadButton = saved;
     outputDisplay[6] = nullptr;
