@@ -279,7 +279,7 @@ bool namePairWithoutImages(const imFile& file) {
     return true;
 }
 
-bool nameUnreadableHeader(const std::string& name) {
+bool nameUnreadableHeader(const std::string& name, bool unopenedOnly) {
     const std::string base = cutExtension(name);
     if (base.empty()) return false;
     const std::string hed = base + ".hed";
@@ -288,6 +288,7 @@ bool nameUnreadableHeader(const std::string& name) {
     const Load load = loadWords(hed, f, true, &fault);
     // A header that is not there at all is the page's to report.
     const bool unopened = load == Load::Open && (fault == FileFault::notRegular || fault == FileFault::notReadable);
+    if (unopenedOnly && !unopened) return false;
     if (load != Load::TooSmall && load != Load::Read && !unopened) return false;
     const std::string message = unopened ? "Error opening file: " + fileFaultMessage(hed, fault)
                                          : (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;

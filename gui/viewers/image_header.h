@@ -79,7 +79,9 @@ std::int64_t pairShortfallsNamed();   // the pairs met so far
 // cannot be opened, "Error opening file: <name>: <reason>") and counted as a damaged pair met;
 // true then. False when the header reads, or is not there at all (the
 // page that names the pair reports a missing one).
-bool nameUnreadableHeader(const std::string& name);
+// With `unopenedOnly` only a header that cannot be opened is named (a check of names a page
+// keeps, where a short header is its viewers' to name).
+bool nameUnreadableHeader(const std::string& name, bool unopenedOnly = false);
 // A pair `name` (any extension) of which one file is there and the other is not (removed, or a
 // link to nothing): named once ("**ERROR: The pair <base> is not whole: <file>: missing") and
 // counted as a damaged pair met; true then. False when both files or neither are there.
