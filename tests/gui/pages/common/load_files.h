@@ -119,7 +119,7 @@ inline bool reportsLoadFailed(KorvexOutput* panel) {
 
 // Damages the result pair `pair` in turn as a full disk or another machine leaves it (its .img cut
 // to nothing, to half an image and to all but half of its last image; its .hed cut short of one
-// record; a header longer or shorter than its images' records; a header that promises no image), presses the page's Load each time with `pressLoad` and
+// record; a header longer or shorter than its images' records; a directory in its place; a header that promises no image), presses the page's Load each time with `pressLoad` and
 // checks that the Load fails with one alert naming the pair and changes no file; the pair is put
 // back after each case.
 template <class Press>
@@ -167,6 +167,17 @@ void expectEachDamageFailsLoad(const std::string& pair, Press pressLoad, KorvexO
         EXPECT_NE(alerts[0].find(pair + ".hed"), std::string::npos) << alerts[0];
         EXPECT_EQ(pagetest::changedFiles(whole), std::vector<std::string>{});
     }
+    // a directory in the header's place
+    std::filesystem::remove(pair + ".hed");
+    std::filesystem::create_directory(pair + ".hed");
+    alerts.clear();
+    EXPECT_FALSE(pressLoad()) << pair << ".hed a directory";
+    EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed a directory";
+    EXPECT_EQ(alerts.size(), 1u) << pair << ".hed a directory: " << testing::PrintToString(alerts);
+    EXPECT_NE(alerts.empty() ? std::string::npos : alerts[0].find(pair), std::string::npos)
+        << testing::PrintToString(alerts);
+    std::filesystem::remove(pair + ".hed");
+    std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
     // a header that promises no image at all (IFOL -1)
     std::string none = header;
     const std::int32_t minusOne = -1;
