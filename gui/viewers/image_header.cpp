@@ -172,7 +172,8 @@ ReadHeader::~ReadHeader() { delete file; }
 
 namespace {
 
-PairHolding holdingOf(std::int64_t promised, std::int64_t bytesPerImage, const std::string& imageFile) {
+PairHolding holdingOf(std::int64_t promised, std::int64_t bytesPerImage, const std::string& imageFile,
+                      const std::string& headerFile, std::int64_t blocks) {
     PairHolding h;
     h.promised = promised < 0 ? 0 : promised;
     if (bytesPerImage <= 0 || imageFile.empty()) return h;
@@ -183,20 +184,42 @@ PairHolding holdingOf(std::int64_t promised, std::int64_t bytesPerImage, const s
         h.fault = data.fault();
         return h;
     }
-    h.held = std::min<std::int64_t>(h.promised, data.size() / bytesPerImage);
+    const std::int64_t images = data.size() / bytesPerImage;
+    h.held = std::min<std::int64_t>(h.promised, images);
+    // One header record of `blocks` blocks for each image. A header short of the promised images'
+    // records (cut by a full disk), or with records far beyond them and beyond the images the
+    // data file holds (a sparse file of gigabytes behind intact first records), is no header of
+    // these images, whatever its first records say. A pair being written may hold a record and
+    // an image more than its first record counts until it is closed.
+    struct stat st {};
+    const std::int64_t recordBytes = std::max<std::int64_t>(blocks, 1) * kHeaderRecordBytes;
+    if (h.whole() && h.promised >= 1 && !headerFile.empty() && ::stat(headerFile.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+        const std::int64_t records = st.st_size / recordBytes;
+        const std::int64_t started = images + (data.size() % bytesPerImage != 0 ? 1 : 0);
+        if (records < h.promised || records > std::max(h.promised, started) + 1) {
+            h.headerRecords = records;
+            h.dataImages = images;
+        }
+    }
     return h;
 }
 
 }  // namespace
 
 PairHolding pairHolding(const imFile& file) {
-    return holdingOf(static_cast<std::int64_t>(headerInt(file, 1, 2)) + 1, file.bytesPerImage, file.imageFileName);
+    return holdingOf(static_cast<std::int64_t>(headerInt(file, 1, 2)) + 1, file.bytesPerImage, file.imageFileName,
+                     file.headerFileName, file.headerBlocks);
 }
 
 std::string pairShortfallMessage(const imFile& file, const PairHolding& h) {
     if (h.fault == FileFault::notRegular || h.fault == FileFault::notReadable)
         return "**ERROR: The image file " + shownValue(file.imageFileName) + " of the pair " +
                shownValue(file.headerFileName) + " cannot be read: " + fileFaultText(h.fault);
+    if (h.headerRecords >= 0)
+        return "**ERROR: The header " + shownValue(file.headerFileName) + " holds " + std::to_string(h.headerRecords) +
+               " records, where it promises " + std::to_string(h.promised) + " images and the image file " +
+               shownValue(file.imageFileName) + " holds " + std::to_string(h.dataImages);
     return "**ERROR: The image file " + file.imageFileName + " holds " + std::to_string(h.held) + " of the " +
            std::to_string(h.promised) + " images of " + std::to_string(file.width) + " x " +
            std::to_string(file.height) + " pixels that its header " + file.headerFileName + " promises";
@@ -256,7 +279,7 @@ bool namePairWithoutImages(const imFile& file) {
     return true;
 }
 
-bool nameUnreadableHeader(const std::string& name) {
+bool nameUnreadableHeader(const std::string& name, bool unopenedOnly) {
     const std::string base = cutExtension(name);
     if (base.empty()) return false;
     const std::string hed = base + ".hed";
@@ -265,11 +288,29 @@ bool nameUnreadableHeader(const std::string& name) {
     const Load load = loadWords(hed, f, true, &fault);
     // A header that is not there at all is the page's to report.
     const bool unopened = load == Load::Open && (fault == FileFault::notRegular || fault == FileFault::notReadable);
+    if (unopenedOnly && !unopened) return false;
     if (load != Load::TooSmall && load != Load::Read && !unopened) return false;
     const std::string message = unopened ? "Error opening file: " + fileFaultMessage(hed, fault)
                                          : (load == Load::TooSmall ? "Too small file: " : "Error reading from file: ") + hed;
     ++shortfallsNamed;
     namePairOnce(message);
+    return true;
+}
+
+bool nameHalfPair(const std::string& name) {
+    const std::string base = cutExtension(name);
+    if (base.empty()) return false;
+    // Looked at without following a link: a link to nothing is a file of the pair that is missing.
+    struct stat st {};
+    const std::string hed = base + ".hed", img = base + ".img";
+    const bool header = ::lstat(hed.c_str(), &st) == 0, data = ::lstat(img.c_str(), &st) == 0;
+    if (!header && !data) return false;
+    const InputFile h(hed), i(img);
+    const bool hedGone = h.fault() == FileFault::missing, imgGone = i.fault() == FileFault::missing;
+    if (hedGone == imgGone) return false;
+    ++shortfallsNamed;
+    namePairOnce("**ERROR: The pair " + shownValue(base) + " is not whole: " +
+                 fileFaultMessage(hedGone ? hed : img, FileFault::missing));
     return true;
 }
 
@@ -291,7 +332,7 @@ bool pairHoldsItsImages(const std::string& name) {
     f.bytesPerImage = imageBytes(f.width, f.height, elementSize(f.type));
     if (f.width < 1 || f.height < 1 || f.bytesPerImage <= 0) return true;
     const PairHolding h = holdingOf(static_cast<std::int64_t>(static_cast<std::int32_t>(w[1])) + 1, f.bytesPerImage,
-                                    f.imageFileName);
+                                    f.imageFileName, f.headerFileName, header.blocks());
     if (h.whole()) return true;
     namePairShortfall(f, h);
     return false;

@@ -55,12 +55,19 @@ struct PairHolding {
     std::int64_t promised = 0;   // IFOL + 1 of record 1, in 64 bits
     std::int64_t held = 0;       // whole images in the data file, at most `promised`
     FileFault fault = FileFault::none;   // why the data file could not be opened
-    bool whole() const { return held >= promised; }
+    // The whole records of a header that does not fit its images (short of the promised ones, or
+    // far beyond them and those of the data file: a sparse file of gigabytes behind intact first
+    // records), else -1; such a pair is damaged whatever its data file holds. `dataImages`: the
+    // whole images of the data file then.
+    std::int64_t headerRecords = -1;
+    std::int64_t dataImages = 0;
+    bool whole() const { return held >= promised && headerRecords < 0; }
 };
 // Of a record read by GetHeader or ReadHeader (an unreadable data file holds nothing).
 PairHolding pairHolding(const imFile& file);
-// The alert that names a pair whose data file holds fewer images than its header promises, or
-// whose data file cannot be read (another user's file, something that is no regular file).
+// The alert that names a pair whose data file holds fewer images than its header promises, whose
+// data file cannot be read (another user's file, something that is no regular file), or whose
+// header does not hold its images' records.
 std::string pairShortfallMessage(const imFile& file, const PairHolding& holding);
 // That alert, counted: a Load that met a damaged pair while showing its results reports failure.
 // A pair is named once for one damage (every viewer that opens it counts it again, silently),
@@ -72,7 +79,13 @@ std::int64_t pairShortfallsNamed();   // the pairs met so far
 // cannot be opened, "Error opening file: <name>: <reason>") and counted as a damaged pair met;
 // true then. False when the header reads, or is not there at all (the
 // page that names the pair reports a missing one).
-bool nameUnreadableHeader(const std::string& name);
+// With `unopenedOnly` only a header that cannot be opened is named (a check of names a page
+// keeps, where a short header is its viewers' to name).
+bool nameUnreadableHeader(const std::string& name, bool unopenedOnly = false);
+// A pair `name` (any extension) of which one file is there and the other is not (removed, or a
+// link to nothing): named once ("**ERROR: The pair <base> is not whole: <file>: missing") and
+// counted as a damaged pair met; true then. False when both files or neither are there.
+bool nameHalfPair(const std::string& name);
 // A viewer given a pair whose header promises no image (IFOL + 1 below 1): named once and counted
 // as a damaged pair met; true then.
 bool namePairWithoutImages(const imFile& file);

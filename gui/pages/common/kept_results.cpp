@@ -88,8 +88,15 @@ bool keptResultsWhole(const std::string& projectFile, int page, const std::vecto
     for (const std::string& key : keys) {
         const std::string& name = kept[keptResultKey(page, key)];
         const std::string& stamp = kept[keptStampKey(page, key)];
+        if (name.empty() || stamp.empty()) continue;
+        // A pair that lost a file, or whose header cannot be opened, is named here: no step of a
+        // tab not shown reads it.
+        if (nameHalfPair(name) || nameUnreadableHeader(name, true)) {
+            whole = false;
+            continue;
+        }
         // A pair rewritten since is told by the step that shows it.
-        if (name.empty() || stamp.empty() || keptPairStamp(name) != stamp) continue;
+        if (keptPairStamp(name) != stamp) continue;
         whole = pairHoldsItsImages(name) && whole;
     }
     return whole;

@@ -42,7 +42,8 @@ struct KeptResult {
 KeptResult keptResult(const std::string& projectFile, int page, const std::string& key);
 
 // Every pair page `page` keeps for `keys` with the same stamp, checked as keptResult checks it
-// (each damaged one named and counted); false when any is damaged. A Load's replay checks what
+// (each damaged one named and counted), and every one that lost a file or whose header cannot be
+// opened, named and counted too; false when any is damaged. A Load's replay checks what
 // the page keeps for its tabs so, also where it shows the pair only when its tab is chosen.
 bool keptResultsWhole(const std::string& projectFile, int page, const std::vector<std::string>& keys);
 

@@ -54,8 +54,9 @@ std::string projectFileFault(const std::string& name) {
 }
 
 // Names each pair that an entry of page `page` names (its inputs and outputs as its fields show
-// them) whose data file holds fewer images than its header promises: the page's show reads some
-// of them only as far as their headers, or not at all on a tab not shown.
+// them) whose data file holds fewer images than its header promises, whose header cannot be
+// opened, or of which one file is gone: the page's show reads some of them only as far as their
+// headers, not at all on a tab not shown, or not again when a field's name did not change.
 void checkEntryPairs(int page) {
     if (projectFile.empty() || page <= 0) return;
     std::vector<std::string> lines;
@@ -69,8 +70,9 @@ void checkEntryPairs(int page) {
         std::string value = line.substr(colon + 2);
         value = value.substr(0, value.find(','));
         while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
-        if (value.empty() || !checked.insert(value).second || !korvexFileExists(value)) continue;
-        pairHoldsItsImages(value);
+        if (value.empty() || !checked.insert(value).second) continue;
+        if (!korvexFileExists(value)) nameHalfPair(value);
+        else if (!nameUnreadableHeader(value, true)) pairHoldsItsImages(value);
     }
 }
 

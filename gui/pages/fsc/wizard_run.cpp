@@ -39,8 +39,13 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
         }
         if (!port.headerValuesComplete()) return false;
         if (!port.symmetryCode()) {
-            // ostrevan needs the symmetry code of the header's first record
-            alert("Error reading KORVEX header file: " + input);
+            // ostrevan needs the symmetry code of the header's first record; a header that is
+            // there but cannot be opened is named with the reason
+            const std::string header = cutExtension(input) + ".hed";
+            const InputFile opened(header);
+            const bool there = opened.isOpen() || opened.fault() == FileFault::missing;
+            alert("Error reading KORVEX header file: " +
+                  (there ? shownValue(input) : fileFaultMessage(header, opened.fault())));
             return false;
         }
         return true;
@@ -67,8 +72,9 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
                 return false;
             }
             port.setOutput(WizardFscOutput::volumes, volumes);
-            // The sub-volumes are not shown, but they are what the run made: a cut file is named.
-            if (!pairHoldsItsImages(volumes)) return false;
+            // The sub-volumes are not shown, but they are what the run made: a cut file, or a
+            // header no reader of the page opens that cannot be read, is named.
+            if (nameUnreadableHeader(volumes) || !pairHoldsItsImages(volumes)) return false;
             if (!korvexFileExists(repro)) {
                 alert("Error opening output file with reprojections of the 3D sub-volumes" + missingPair(repro));
                 return false;
@@ -76,7 +82,7 @@ bool wizardFscRun(const WizardFscPort& port, bool loadOnly, const RunServices& s
             port.setOutput(WizardFscOutput::reprojections, repro);
         }
         // The sub-volumes the curves were computed from: damaged since, the curves are not theirs.
-        if (!reconstruction && !pairHoldsItsImages(input)) return false;
+        if (!reconstruction && (nameUnreadableHeader(input) || !pairHoldsItsImages(input))) return false;
         const std::string& plt = keys[kFscPltKey];
         if (plt.empty() || !plotExists(plt)) {
             const std::string name = cutExtension(plt) + ".plt";

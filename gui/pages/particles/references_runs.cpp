@@ -11,6 +11,7 @@
 #include "shell/file_door.h"
 #include "shell/globals.h"
 #include "shell/file_checks.h"
+#include "viewers/image_header.h"
 
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,9 @@ bool resultPair(const char* key, const char* missing, std::string& name) {
                             keptPairStamp(kept.name).empty();
     if (kept.state == KeptResult::same || unreadable) {
         name = kept.name;
+        // one that cannot be opened at all (a directory, a device link) is named here too: the
+        // viewer of a tab not shown never opens it
+        if (unreadable) nameUnreadableHeader(kept.name, true);
         return true;
     }
     if (replaying && kept.state == KeptResult::rewritten) {

@@ -9,6 +9,8 @@
 
 #include <FL/Fl_Text_Buffer.H>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
 
 #include <cstdint>
 #include <cstring>
@@ -117,7 +119,7 @@ inline bool reportsLoadFailed(KorvexOutput* panel) {
 
 // Damages the result pair `pair` in turn as a full disk or another machine leaves it (its .img cut
 // to nothing, to half an image and to all but half of its last image; its .hed cut short of one
-// record; a header that promises no image), presses the page's Load each time with `pressLoad` and
+// record; a header longer or shorter than its images' records; a directory in its place; a header that promises no image), presses the page's Load each time with `pressLoad` and
 // checks that the Load fails with one alert naming the pair and changes no file; the pair is put
 // back after each case.
 template <class Press>
@@ -148,6 +150,33 @@ void expectEachDamageFailsLoad(const std::string& pair, Press pressLoad, KorvexO
     ASSERT_EQ(alerts.size(), 1u) << pair << ".hed cut: " << testing::PrintToString(alerts);
     EXPECT_NE(alerts[0].find(pair), std::string::npos) << alerts[0];
     EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
+    std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+    // a header whose records are not those of its images: a sparse file of 6 GiB behind its intact
+    // first records (never read whole by the test either), or one cut to its first record
+    const auto whole = pagetest::workFiles();
+    for (const off_t size : {off_t{6} << 30, off_t{1024}}) {
+        if (static_cast<off_t>(header.size()) <= size && size == 1024) continue;   // a single record
+        SCOPED_TRACE(pair + ".hed made " + std::to_string(size) + " bytes long");
+        ASSERT_EQ(::truncate((pair + ".hed").c_str(), size), 0);
+        alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel));
+        EXPECT_EQ(std::filesystem::file_size(pair + ".hed"), static_cast<std::uintmax_t>(size));
+        std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
+        ASSERT_EQ(alerts.size(), 1u) << testing::PrintToString(alerts);
+        EXPECT_NE(alerts[0].find(pair + ".hed"), std::string::npos) << alerts[0];
+        EXPECT_EQ(pagetest::changedFiles(whole), std::vector<std::string>{});
+    }
+    // a directory in the header's place
+    std::filesystem::remove(pair + ".hed");
+    std::filesystem::create_directory(pair + ".hed");
+    alerts.clear();
+    EXPECT_FALSE(pressLoad()) << pair << ".hed a directory";
+    EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pair << ".hed a directory";
+    EXPECT_EQ(alerts.size(), 1u) << pair << ".hed a directory: " << testing::PrintToString(alerts);
+    EXPECT_NE(alerts.empty() ? std::string::npos : alerts[0].find(pair), std::string::npos)
+        << testing::PrintToString(alerts);
+    std::filesystem::remove(pair + ".hed");
     std::ofstream(pair + ".hed", std::ios::binary | std::ios::trunc) << header;
     // a header that promises no image at all (IFOL -1)
     std::string none = header;

@@ -1,5 +1,5 @@
 // Without the superuser's right to write files whatever their mode, so that a read-only file (or
-// directory) is read-only to the test too. Capabilities belong to the thread; the destructor gives
+// directory) is read-only to the test too (and, when asked, to read them). Capabilities belong to the thread; the destructor gives
 // the right back.
 #pragma once
 
@@ -13,13 +13,16 @@ namespace permission_test {
 
 class WithoutPermissionOverride {
 public:
-    WithoutPermissionOverride() {
+    // With `reading` also without the right to read and search whatever the mode: a file without
+    // read permission is unreadable to the test.
+    explicit WithoutPermissionOverride(bool reading = false) {
         header_.version = _LINUX_CAPABILITY_VERSION_3;
         ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
         if (!ok_) return;
         __user_cap_data_struct lowered[2];
         std::memcpy(lowered, saved_, sizeof lowered);
         lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        if (reading) lowered[0].effective &= ~(1u << CAP_DAC_READ_SEARCH);
         ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
     }
     ~WithoutPermissionOverride() {

@@ -1,6 +1,8 @@
 // The prepare-CTF page's Load leaves the project file as it was: the option it hands to the CTF
 // page is stored by the run, and a Load that finds it stored does not write the file again (a
-// write puts the file's lines into their sorted order, moving the lines of other pages).
+// write puts the file's lines into their sorted order, moving the lines of other pages). A Load
+// whose input pair lost one of its files, or whose header is no regular file, fails with one
+// alert naming it.
 #include "../../shell/win_fixture.h"
 #include "../common/load_files.h"
 #include "../common/page_workdir.h"
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -86,6 +89,39 @@ TEST(PrepareCTFLoadFiles, ALoadOfAStoredRunDoesNotWriteTheProjectFile) {
     EXPECT_TRUE(pagetest::reportsLoaded(panel)) << pagetest::panelText(panel);
     EXPECT_EQ(pagetest::changedFiles(before), std::vector<std::string>{});
     EXPECT_EQ(written(projectFile), stamp) << "the Load wrote the project file";
+
+    // the input pair the page shows with one of its files gone (removed, or a link to nothing)
+    // or its header a link to a device: one alert names the file and why, and the Load fails
+    const std::string header = pagetest::fileBytes("mics.hed"), data = pagetest::fileBytes("mics.img");
+    const struct {
+        const char* file;
+        const char* link;   // what the file is made a link to, or null: removed
+        const char* reason;
+    } halves[] = {{"mics.hed", nullptr, "missing"},
+                  {"mics.img", nullptr, "missing"},
+                  {"mics.img", "nothing_here", "missing"},
+                  {"mics.hed", "/dev/zero", "not a regular file"}};
+    for (const auto& half : halves) {
+        SCOPED_TRACE(std::string(half.file) + (half.link ? std::string(" a link to ") + half.link : " removed"));
+        std::filesystem::remove(half.file);
+        if (half.link) std::filesystem::create_symlink(half.link, half.file);
+        dialogs.alerts.clear();
+        panel->buffer()->text("");
+        click(bar);
+        settle();
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+        ASSERT_EQ(dialogs.alerts.size(), 1u) << testing::PrintToString(dialogs.alerts);
+        EXPECT_NE(dialogs.alerts[0].find(std::string(half.file) + ": " + half.reason), std::string::npos)
+            << dialogs.alerts[0];
+        std::filesystem::remove(half.file);
+        std::ofstream("mics.hed", std::ios::binary | std::ios::trunc) << header;
+        std::ofstream("mics.img", std::ios::binary | std::ios::trunc) << data;
+    }
+    dialogs.alerts.clear();
+    panel->buffer()->text("");
+    click(bar);
+    settle();
+    EXPECT_TRUE(pagetest::reportsLoaded(panel)) << pagetest::panelText(panel);
 
     loadButton = saved;
     outputDisplay[6] = nullptr;

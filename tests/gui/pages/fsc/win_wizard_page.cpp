@@ -4,6 +4,7 @@
 // continue.
 #include "fsc_page_fixture.h"
 #include "../common/open_counter.h"
+#include "../common/permission_override.h"
 #include "../common/shell_wizard.h"
 #include "../../shell/win_label_fit.h"
 #include "../../viewers/pair_fixture.h"
@@ -256,7 +257,7 @@ TEST_F(WizardPage, LoadBoundAtShowReplaysTheRunWhenPressedLater) {
 
 // The sub-volumes the page shows, cut or a file of them made a link to nothing while the page is
 // shown: the bar's Load names the file in one alert and reports the failure, for the reconstruction's output and for the FSC-only run's input
-// alike; whole again, the Load succeeds without an alert.
+// alike, and so does their header made unreadable; whole again, the Load succeeds without an alert.
 TEST_F(WizardPage, ALoadOverSubVolumesCutOrLinkedToNothingNamesTheFileOnceAndFails) {
     set(l->classAverages, "cls");
     ASSERT_TRUE(FSCRun(m->reconstructionRun, false)) << (dialogs_.alerts.empty() ? "" : dialogs_.alerts.back());
@@ -307,6 +308,16 @@ TEST_F(WizardPage, ALoadOverSubVolumesCutOrLinkedToNothingNamesTheFileOnceAndFai
             EXPECT_NE(pressLoad().find(loadProjectFileSuccess()), std::string::npos);
             EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
         }
+        // their header made one the user may not read (another user's file)
+        {
+            ASSERT_EQ(::chmod((volumes + ".hed").c_str(), 0), 0);
+            const permission_test::WithoutPermissionOverride asUser(true);
+            const std::string unreadable = pressLoad();
+            EXPECT_NE(unreadable.find(loadProjectFileFailure()), std::string::npos) << unreadable;
+            ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+            EXPECT_NE(dialogs_.alerts[0].find(volumes + ".hed: not readable"), std::string::npos) << dialogs_.alerts[0];
+        }
+        ASSERT_EQ(::chmod((volumes + ".hed").c_str(), 0644), 0);
     }
     loadButton = nullptr;
 }

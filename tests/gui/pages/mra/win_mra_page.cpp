@@ -35,6 +35,8 @@
 #include <FL/Fl_Tabs.H>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <csignal>
 #include <array>
@@ -447,6 +449,8 @@ TEST_F(MraPageTest, LoadReplaysThroughItsChoosersWithoutStartingAnything) {
 TEST_F(MraPageTest, LoadShowsThePagesOwnAlignmentAfterTheSharedKeysMovedOn) {
     pagetest::ShellWizard wizard;
     alignmentInputs();
+    stack("cls", 4, 16);
+    type(left->classAveragesFile, "cls");
     ASSERT_TRUE(press(middle->runButton));
     const std::string aligned = left->alignedParticlesOutput->text();
     ASSERT_EQ(aligned, "P_mra_aligned_2");
@@ -485,11 +489,32 @@ TEST_F(MraPageTest, LoadShowsThePagesOwnAlignmentAfterTheSharedKeysMovedOn) {
     EXPECT_EQ(shown(right->referencesTab), "refs.hed");
 
     // the page's own aligned particles written anew by another run
+    const std::string alignedHeader = pagetest::fileBytes(aligned + ".hed"), alignedData = pagetest::fileBytes(aligned + ".img");
     stack(aligned, 4, 16);
     pressLoad();
     EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos) << printOut();
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_NE(dialogs_.alerts[0].find(aligned + " was rewritten"), std::string::npos) << dialogs_.alerts[0];
+    std::ofstream(aligned + ".hed", std::ios::binary | std::ios::trunc) << alignedHeader;
+    std::ofstream(aligned + ".img", std::ios::binary | std::ios::trunc) << alignedData;
+    pressLoad();
+    ASSERT_NE(printOut().find("Successfully loaded previous results."), std::string::npos) << printOut();
+
+    // a pair the fields show, its header made a link to a device since: the field's name is the
+    // same, and the Load still names the header and why
+    for (const std::string pair : {"refs", "cls"}) {
+        SCOPED_TRACE(pair);
+        const std::string header = pagetest::fileBytes(pair + ".hed");
+        std::filesystem::remove(pair + ".hed");
+        std::filesystem::create_symlink("/dev/zero", pair + ".hed");
+        pressLoad();
+        EXPECT_NE(printOut().find("Loading old results failed."), std::string::npos) << printOut();
+        EXPECT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts.empty() ? std::string::npos : dialogs_.alerts[0].find(pair + ".hed: not a regular file"),
+                  std::string::npos) << testing::PrintToString(dialogs_.alerts);
+        std::filesystem::remove(pair + ".hed");
+        std::ofstream(pair + ".hed", std::ios::binary) << header;
+    }
     window->remove(load);
     loadButton = nullptr;
 }

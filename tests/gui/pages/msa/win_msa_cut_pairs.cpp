@@ -77,19 +77,20 @@ TEST_F(MsaCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(outputDisplay[18]);
-    // the pairs the page keeps for its tabs without showing them now: cut, or a FIFO in the data
-    // file's place, each is named in one alert and the Load fails
+    // the pairs the page keeps for its tabs without showing them now: cut, a FIFO in the data
+    // file's place or the data file removed, each is named in one alert and the Load fails
     int kept = 0;
     for (const char* key : {"0320_LAST_PARTICLES_MOVED", "0360_LAST_CLASSUMS_ALIGNED"}) {
         const std::string pair = readProjectFile(projectFile, keptResultKey(18, key));
         if (pair.empty() || std::find(shown.begin(), shown.end(), pair) != shown.end()) continue;
         ++kept;
         const std::string whole = pagetest::fileBytes(pair + ".img");
-        for (const bool fifo : {false, true}) {
-            SCOPED_TRACE(pair + (fifo ? ".img a FIFO" : ".img cut"));
+        for (const char* damage : {"cut", "a FIFO", "removed"}) {
+            SCOPED_TRACE(pair + ".img " + damage);
+            const std::string how = damage;
             std::filesystem::remove(pair + ".img");
-            if (fifo) ASSERT_EQ(::mkfifo((pair + ".img").c_str(), 0600), 0);
-            else std::ofstream(pair + ".img", std::ios::binary) << whole.substr(0, whole.size() / 2);
+            if (how == "a FIFO") ASSERT_EQ(::mkfifo((pair + ".img").c_str(), 0600), 0);
+            else if (how == "cut") std::ofstream(pair + ".img", std::ios::binary) << whole.substr(0, whole.size() / 2);
             dialogs_.alerts.clear();
             EXPECT_FALSE(pressLoad());
             EXPECT_TRUE(pagetest::reportsLoadFailed(outputDisplay[18])) << pagetest::panelText(outputDisplay[18]);

@@ -5,6 +5,7 @@
 #include "../common/page_workdir.h"
 #include "../../viewers/pair_fixture.h"
 
+#include "pages/common/kept_results.h"
 #include "pages/common/page_load.h"
 #include "pages/particles/references_page.h"
 #include "store/project_file.h"
@@ -110,8 +111,8 @@ TEST_F(ReferencesCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
-    // another tab shown when the class averages are cut, or made a FIFO: the Load names them all
-    // the same
+    // another tab shown when the class averages are cut, or made a FIFO, or their header a
+    // directory: the Load names them all the same
     ASSERT_TRUE(clickTabsTo(pickParticlesPretreatRightBox->eigenTab));
     settle();
     const std::string averages = "rf_mod_classums_good";
@@ -130,6 +131,25 @@ TEST_F(ReferencesCutPairs, EachCutResultPairIsNamedOnceAndTheLoadFails) {
         EXPECT_NE(dialogs_.alerts[0].find(averages + ".img"), std::string::npos) << dialogs_.alerts[0];
         std::filesystem::remove(averages + ".img");
         std::ofstream(averages + ".img", std::ios::binary) << whole;
+    }
+    // and so with a directory in the header's place of all class averages, which the page keeps
+    // for a tab not shown
+    {
+        const std::string all = readProjectFile(projectFile, keptResultKey(10, "0350_LAST_CLASSUMS_ALL"));
+        ASSERT_EQ(all, "rf_mod_classums_all");
+        ASSERT_TRUE(clickTabsTo(pickParticlesPretreatRightBox->eigenTab));
+        settle();
+        const std::string header = pagetest::fileBytes(all + ".hed");
+        std::filesystem::remove(all + ".hed");
+        std::filesystem::create_directory(all + ".hed");
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        EXPECT_TRUE(pagetest::reportsLoadFailed(panel)) << pagetest::panelText(panel);
+        EXPECT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts.empty() ? std::string::npos : dialogs_.alerts[0].find(all + ".hed: not a regular file"),
+                  std::string::npos) << testing::PrintToString(dialogs_.alerts);
+        std::filesystem::remove(all + ".hed");
+        std::ofstream(all + ".hed", std::ios::binary) << header;
     }
     dialogs_.alerts.clear();
     EXPECT_TRUE(pressLoad()) << pagetest::panelText(panel);
