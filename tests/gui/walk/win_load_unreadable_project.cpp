@@ -6,43 +6,15 @@
 #include "main_window_fixture.h"
 #include "load_press.h"
 
+#include "../pages/common/permission_override.h"
 #include "../pages/common/placed_files.h"
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-
-#include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
 using namespace wintest;
-
-// Without the superuser's right to read any file, for the thread (the window's own): a file of
-// mode 0 is unreadable to the test as to another user.
-class WithoutReadOverride {
-public:
-    WithoutReadOverride() {
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-        if (!ok_) return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, saved_, sizeof lowered);
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ok_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-    }
-    ~WithoutReadOverride() {
-        if (ok_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutReadOverride(const WithoutReadOverride&) = delete;
-    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool ok_ = false;
-};
 
 class UnreadableProjectLoad : public mainwindow_test::MainWindowTest {};
 
@@ -92,7 +64,7 @@ TEST_F(UnreadableProjectLoad, ThePageShownNextNamesTheFileAndWhyOnItsLoad) {
         dialogs_.alerts.clear();
         loadpress::Outcome o;
         {
-            WithoutReadOverride unprivileged;
+            const permission_test::WithoutPermissionOverride unprivileged(true);
             show(7);
             o = loadpress::pressLoad(7);
         }
