@@ -3,6 +3,7 @@
 // extraction with its selection or histogram, the polishing with its final coordinates, Load
 // replaying every run without a program, the hand-off to page 10, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/bar_load.h"
 #include "../common/type_name.h"
 #include "../common/shell_wizard.h"
 #include "../common/open_counter.h"
@@ -262,12 +263,8 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_EQ(right->tabs->value(), right->finalParticlesTab);
 
     // Load: every run replayed from the keys, no program started.
-    window->begin();
-    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-    window->end();
-    Fl_Button* barLoad = loadButton;
-    loadButton = load;
-    bindPageLoad(modulationPageLoad());
+    const pagetest::BarLoad bar(window, modulationPageLoad());
+    Fl_Button* load = bar.button();
     ASSERT_TRUE(typeOver(window, &middle->lowerSizeValue->input, "3"));
     pressKey(window, FL_Tab);
     ASSERT_EQ(middle->lowerSizeValue->value(), 3);
@@ -281,7 +278,6 @@ TEST_F(ModulationPage, SearchExtractSelectPolishThenLoadWithoutPrograms) {
     EXPECT_EQ(pagetest::standinAnswers("kelvarn", true).size(), 2u);
     EXPECT_EQ(pagetest::standinAnswers("tolvane", true).size(), 1u);
     ASSERT_EQ(right->finalParticlesTab->children(), 1);
-    loadButton = barLoad;
 
     // Next leads to page 10; the hand-off goes with the next change of page.
     EXPECT_EQ(wizardCtrlFunction, middle->wizardBox);
@@ -479,17 +475,12 @@ TEST_F(ModulationPage, MissingPeaksFileAGoodHeaderLinkedToNothingAndATooSmallOne
     press(right->extractParticlesButton);
     ASSERT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
     // The good stack's header a link to nothing: the bar's Load names it and fails.
-    window->begin();
-    auto* load = new Fl_Button(15, 20, 60, 25, "Load");   // the bottom bar's Load, above the left pane
-    window->end();
-    Fl_Button* barLoad = loadButton;
-    loadButton = load;
-    bindPageLoad(modulationPageLoad());
+    const pagetest::BarLoad bar(window, modulationPageLoad());
+    Fl_Button* load = bar.button();
     const std::string header = slurp("p_mod_particles_good.hed");
     fs::remove("p_mod_particles_good.hed");
     fs::create_symlink("kx_nothing_here", "p_mod_particles_good.hed");
     press(load);
-    loadButton = barLoad;
     EXPECT_NE(panelText().find("Loading old results failed."), std::string::npos) << panelText();
     ASSERT_EQ(dialogs_.alerts.size(), 1u);
     EXPECT_EQ(dialogs_.alerts[0].rfind("The file with the 'good' particles can not be found.\n", 0), 0u);
