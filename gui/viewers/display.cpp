@@ -334,7 +334,15 @@ void Scroll_Box::readPickedParticles(int location) {
     field->callback(KorvexValueInput_cb, this);
     bool any = false;
     picksChanged = false;
-    readPickFile(pickFileName(data->pickFileName, data->fileName), location, data->picks, any);
+    const std::string file = pickFileName(data->pickFileName, data->fileName);
+    FileFault fault = FileFault::none;
+    if (!readPickFile(file, location, data->picks, any, &fault) && fault != FileFault::missing &&
+        picksUnreadableTold != file) {
+        // Something stands at the coordinates file's name that is no file of picks to read: said
+        // once for this view (the writer refuses to replace what it could not read).
+        picksUnreadableTold = file;
+        dialogs().alert("ERROR: Picked coordinates cannot be read: " + fileFaultMessage(file, fault));
+    }
     if (any && pickCountWidget != nullptr) pickCountWidget->activate();
     redraw();
 }

@@ -109,6 +109,7 @@ public:
     Fl_Widget* pickCountWidget = nullptr;
     bool picksChanged = false;              // a click added or removed a pick since the last read or write
     std::function<void()> picksWritten;     // after each write of the coordinates file
+    std::string picksUnreadableTold;        // the coordinates file named as unreadable, once
     bool inverseGreyValues = false;
     KorvexDisplayTipWin* tipWindow = nullptr;
     PickingRecord* data = nullptr;   // owned

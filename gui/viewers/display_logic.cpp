@@ -357,12 +357,14 @@ bool usablePick(const PickLine& p) {
            std::fabs(std::round(p.row)) <= kLimit && std::fabs(std::round(p.column)) <= kLimit;
 }
 
-bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick) {
+bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick, FileFault* fault) {
     picks.x.clear();
     picks.y.clear();
     anyPick = false;
     std::string data;
-    if (readTextFile(path, data) != LinesRead::ok) return false;
+    const FileFault read = readFileText(path, data);
+    if (fault != nullptr) *fault = read;
+    if (read != FileFault::none) return false;
     forEachLine(data, [&](std::string_view line) {
         const PickLine p = parsePick(line);
         if (!usablePick(p)) return;

@@ -3,6 +3,8 @@
 // their file, box-size snapping and the contrast choices. None of it needs a display.
 #pragma once
 
+#include "shell/file_door.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,10 +129,12 @@ bool usablePick(const PickLine& p);
 // "%10d %10d %10d"
 std::string formatPickLine(int row, int column, int location);
 
-// The picks of one location; false when the file cannot be opened. anyPick tells whether any
+// The picks of one location; false when the file cannot be opened (`fault`, when given, says why:
+// missing, or there but no regular file, unreadable or too large). anyPick tells whether any
 // micrograph has picks in the file. Only lines of three fields at a location of 1 or more whose
 // row and column are numbers a pick can hold (finite, within 32 bits once rounded) are picks.
-bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick);
+bool readPickFile(const std::string& path, int location, PickList& picks, bool& anyPick,
+                  FileFault* fault = nullptr);
 // Stores the picks of one location. Every line of the file stays as it was, in its place, but the
 // picks of this location no longer in the list; the new picks follow at the end. An unchanged
 // file is not written; otherwise through a temporary file in the same directory renamed over the

@@ -32,6 +32,8 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Tabs.H>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -430,6 +432,29 @@ TEST_F(InteractivePage, LoadLeavesThePicksFileAsItWasAndAClickKeepsEveryLineItDo
     EXPECT_EQ(slurp("p_int_picks.plt"), kept + formatPickLine(80, 10, 1) + "\n");
     right->show();
     EXPECT_TRUE(dialogs_.alerts.empty()) << dialogs_.alerts[0];
+}
+
+// A named pipe or a folder at the coordinates file's name: the Load names it with the reason in
+// one alert and reports the failure, and it is left as it was (nothing waits on it, nothing
+// replaces it).
+TEST_F(InteractivePage, ALoadOverACoordinatesFileItCannotReadNamesItAndFails) {
+    pickAndCut();
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all("p_int_picks.plt");
+        if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo("p_int_picks.plt", 0644), 0);
+        else fs::create_directory("p_int_picks.plt");
+        dialogs_.alerts.clear();
+        EXPECT_FALSE(pressLoad());
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_NE(dialogs_.alerts[0].find("p_int_picks.plt: not a regular file"), std::string::npos)
+            << dialogs_.alerts[0];
+        right->hide();
+        right->show();
+        EXPECT_EQ(fs::status("p_int_picks.plt").type(),
+                  std::string(kind) == "fifo" ? fs::file_type::fifo : fs::file_type::directory);
+    }
+    fs::remove_all("p_int_picks.plt");
 }
 
 TEST_F(InteractivePage, PicksStayWithTheMicrographFileTheyWereMadeOn) {
