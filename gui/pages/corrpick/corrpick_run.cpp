@@ -193,11 +193,13 @@ bool correlationSearchRun(const CorrelationPagePort& port, bool runAll, bool loa
             return false;
         }
         const std::string& peaksValue = keys[kFinalPeaksKey];
-        if (peaksValue.empty() || !plotExists(peaksValue)) {
-            const std::string plt = cutExtension(peaksValue) + ".plt";
+        // The peaks file is there and may be read, or it is named with the reason (another user's
+        // file, a named pipe or a folder in its place).
+        const std::string plt = cutExtension(peaksValue) + ".plt";
+        const FileFault peaksFault = peaksValue.empty() ? FileFault::missing : InputFile(plt).fault();
+        if (peaksFault != FileFault::none) {
             alertOf(peaksValue.empty() ? std::string("Correlation peaks (plt) file not found")
-                                       : "Correlation peaks (plt) file not found:\n" +
-                                             fileFaultMessage(plt, InputFile(plt).fault()));
+                                       : "Correlation peaks (plt) file not found:\n" + fileFaultMessage(plt, peaksFault));
             return false;
         }
         const SearchDisplayPlan plan = searchDisplayPlan(s, port.micrographs, keys[kResizedMicrographKey], peaksValue);

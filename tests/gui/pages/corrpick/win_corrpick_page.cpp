@@ -4,6 +4,7 @@
 // micrographs and the polishing, Load replaying every run without a program, a test location on
 // resized micrographs, the job script of a search, Abort, and the failures of each program.
 #include "../../shell/win_fixture.h"
+#include "../common/permission_override.h"
 #include "../common/open_counter.h"
 #include "../common/type_name.h"
 #include "../common/page_workdir.h"
@@ -22,6 +23,8 @@
 #include "viewers/display.h"
 #include "viewers/file_fields.h"
 #include "viewers/gallery.h"
+
+#include <sys/stat.h>
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
@@ -656,6 +659,16 @@ TEST_F(CorrelationPickingPage, RefusalsAndFailingProgramsStoreNothing) {
         EXPECT_EQ(dialogs_.alerts[0], "Correlation peaks (plt) file not found:\n" + plt + ": missing");
         fs::remove(plt);
         std::ofstream(plt, std::ios::binary) << kept;
+        dialogs_.alerts.clear();
+        // ... and one the user may not read (another user's file)
+        ASSERT_EQ(::chmod(plt.c_str(), 0), 0);
+        {
+            const permission_test::WithoutPermissionOverride asUser(true);
+            EXPECT_FALSE(KorvexCorrelationPickingRunAll(middle->findParticlesRunButton, true));
+        }
+        ASSERT_EQ(::chmod(plt.c_str(), 0644), 0);
+        ASSERT_EQ(dialogs_.alerts.size(), 1u) << testing::PrintToString(dialogs_.alerts);
+        EXPECT_EQ(dialogs_.alerts[0], "Correlation peaks (plt) file not found:\n" + plt + ": not readable");
         dialogs_.alerts.clear();
     }
     for (auto [key, message] : {std::pair{"0277_PICK_MICROGRAPH_FINAL_PEAKS", "Correlation peaks (plt) file not found"},
