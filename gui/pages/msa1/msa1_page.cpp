@@ -24,9 +24,12 @@
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Radio_Round_Button.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Spinner.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <array>
@@ -116,10 +119,30 @@ void relayoutParameters(Middle* m) {
     Fl_Group* shown = m->hermitianImagesButton->value() ? m->msaRingMaskGroup : m->msaMaskGroup;
     const int top = shown->y() + shown->h() + 10;
     const int bottom = m->automaticButton->y() - 10;
-    m->msaParameterGroup->resize(m->msaParameterGroup->x(), top, m->msaParameterGroup->w(), bottom - top);
+    Fl_Scroll* block = m->msaParameterGroup;
+    block->scroll_to(0, 0);   // the rows are laid out from the block's top
+    block->resize(block->x(), top, block->w(), bottom - top);
     // The rows keep their built pitch at the built size whichever mask block is shown; in a pane
     // of another size they are drawn in the pane's proportion.
-    m->parameterRows.layOut(static_cast<double>(m->w()) / m->builtW, static_cast<double>(m->h()) / m->builtH);
+    const double kx = static_cast<double>(m->w()) / m->builtW, ky = static_cast<double>(m->h()) / m->builtH;
+    m->parameterRows.layOut(kx, ky);
+    // Rows that reach below the block (the large font) scroll in it: its scrollbar then takes the
+    // block's right edge, and the rows are drawn narrower beside it.
+    int rowsBottom = block->y();
+    for (int i = 0; i < block->children(); ++i) {
+        const Fl_Widget* c = block->child(i);
+        if (c != &block->scrollbar && c != &block->hscrollbar) rowsBottom = std::max(rowsBottom, c->y() + c->h());
+    }
+    const int bar = Fl::scrollbar_size();
+    const bool scrolls = rowsBottom > block->y() + block->h() && block->w() > bar;
+    if (scrolls) m->parameterRows.layOut(kx * (block->w() - bar) / block->w(), ky);
+    // the scrollbars where the block keeps them, not scaled with the rows
+    block->scrollbar.resize(block->x() + block->w() - bar, block->y(), bar, block->h());
+    block->hscrollbar.resize(block->x(), block->y() + block->h() - bar, block->w(), bar);
+    if (scrolls) block->scrollbar.set_visible();
+    else block->scrollbar.clear_visible();
+    block->hscrollbar.clear_visible();
+    block->redraw();
 }
 
 // ---- the output fields and the tabs ----
@@ -667,16 +690,24 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
         y += rows * pitch;
         return at;
     };
-    // a heading over two rows, or as high as two of its lines where they are higher
-    int headingW = 0, headingH = 0;
-    measureLabel("Ag\nAg", FL_HELVETICA_BOLD, FL_NORMAL_SIZE, headingW, headingH);
-    headingH = std::max(2 * pitch, headingH);
-    const auto nextHeading = [&] {
+    // a heading over two rows, or as high as two of its lines where they are higher, or as its
+    // wrapped text beside the block's scrollbar where that is higher still
+    int headingW = 0, twoLines = 0;
+    measureLabel("Ag\nAg", FL_HELVETICA_BOLD, FL_NORMAL_SIZE, headingW, twoLines);
+    int headingH = 0;
+    const auto nextHeading = [&](const char* text) {
+        int w = W - 15 - Fl::scrollbar_size() - (FL_NORMAL_SIZE + 6) - 8, h = 0;
+        if (fl_display != nullptr) {
+            fl_font(FL_HELVETICA_BOLD, FL_NORMAL_SIZE);
+            fl_measure(text, w, h, 0);
+        }
+        headingH = std::max({2 * pitch, twoLines, h});
         const int at = y;
         y += headingH;
         return at;
     };
-    msaParameterGroup = new Fl_Group(X + 5, top, W - 10, blockHeight);
+    msaParameterGroup = new Fl_Scroll(X + 5, top, W - 10, blockHeight);
+    msaParameterGroup->type(Fl_Scroll::VERTICAL);   // its scrollbar only where the rows reach below it
     msaGroup = new Fl_Group(X + 5, y, W - 10, 4 * pitch);
     title(X + 10, next(), 100, "MSA", "Parameters to be specified for the MSA calculations (multivariate statistical "
                                       "analysis).", kRow);
@@ -747,7 +778,8 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     }
     // The two headings below are longer than the pane is wide at the normal size: each wraps onto
     // a second line.
-    alignClassAveragesButton = check(X + 10, nextHeading(), W - 15, "Align class averages && move images", true,
+    const int alignRow = nextHeading("Align class averages && move images");
+    alignClassAveragesButton = check(X + 10, alignRow, W - 15, "Align class averages && move images", true,
                                      "When choosing this option the class averages will be aligned and the related "
                                      "class members (images) will be moved accordingly.",
                                      alignClassAveragesButton_cb, this, headingH);
@@ -759,7 +791,8 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
     refineIterationsBox = spinnerRow(X + 30, next(), W - 40, "Number of refinements", 1, 1, false,
                                      "Please give the number of these refinement iterations.", closeSelection_cb, this);
     refineIterationsBox->deactivate();
-    finallyRemoveClassAveragesButton = check(X + 10, nextHeading(), W - 15, "Finally remove bad class averages if", true,
+    const int removeRow = nextHeading("Finally remove bad class averages if");
+    finallyRemoveClassAveragesButton = check(X + 10, removeRow, W - 15, "Finally remove bad class averages if", true,
                                              "Here you can specify to ignore 'bad' classes.",
                                              finallyRemoveClassAveragesButton_cb, this, headingH);
     finallyRemoveClassAveragesGroup = new Fl_Group(X + 5, y, W - 10, 5 * pitch);
@@ -819,19 +852,6 @@ Middle::KorvexFirstMSAandClassificationMiddle(int X, int Y, int W, int H, const 
                                                    closeSelection_cb, this);
         bandpassFilterClassAveragesGroup->end();
         bandpassFilterClassAveragesGroup->deactivate();
-    }
-    // Where the block has no room for the headings' second lines (the large font), each keeps to
-    // one row and its text is drawn smaller.
-    if (y > top + blockHeight) {
-        for (Fl_Check_Button* heading : {finallyRemoveClassAveragesButton, alignClassAveragesButton}) {
-            const int gain = heading->h() - pitch, below = heading->y() + heading->h();
-            heading->size(heading->w(), pitch);
-            heading->align(heading->align() & ~FL_ALIGN_WRAP);
-            for (int i = 0; i < msaParameterGroup->children(); ++i) {
-                Fl_Widget* c = msaParameterGroup->child(i);
-                if (c->y() >= below) c->position(c->x(), c->y() - gain);
-            }
-        }
     }
     msaParameterGroup->end();
     msaParameterGroup->resizable(nullptr);   // moves with the mask block; its rows are laid out on their own

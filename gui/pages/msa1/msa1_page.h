@@ -22,6 +22,7 @@ class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Radio_Round_Button;
+class Fl_Scroll;
 class Fl_Tabs;
 class Fl_Value_Input;
 class Fl_Widget;
@@ -107,7 +108,7 @@ public:
     Fl_Value_Input* msaRectangleTopY = nullptr;
     Fl_Value_Input* msaRectangleBottomY = nullptr;
 
-    Fl_Group* msaParameterGroup = nullptr;
+    Fl_Scroll* msaParameterGroup = nullptr;   // scrolls where its rows reach below it
     ScaledRows parameterRows;          // the rows of msaParameterGroup as built
     int builtW = 1, builtH = 1;        // the pane as built
     Fl_Group* msaGroup = nullptr;

@@ -9,6 +9,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/fl_draw.H>
 
@@ -52,6 +53,11 @@ inline void shownWidgets(Fl_Widget* w, Fl_Widget* top, std::vector<Shown>& out) 
                 left += w->labelsize() + 6;
                 room -= w->labelsize() + 6;
             }
+            if (a & FL_ALIGN_WRAP) {   // wrapped within that room
+                lw = room;
+                lh = 0;
+                fl_measure(text, lw, lh, 0);
+            }
             lx = (a & FL_ALIGN_LEFT) ? left : (a & FL_ALIGN_RIGHT) ? left + room - lw : left + (room - lw) / 2;
             ly = (a & FL_ALIGN_TOP) ? w->y() : (a & FL_ALIGN_BOTTOM) ? w->y() + w->h() - lh : w->y() + (w->h() - lh) / 2;
         } else {
@@ -64,8 +70,24 @@ inline void shownWidgets(Fl_Widget* w, Fl_Widget* top, std::vector<Shown>& out) 
         s.lx = lx, s.ly = ly, s.lw = lw, s.lh = lh;
     }
     out.push_back(s);
-    if (Fl_Group* g = w->as_group())
-        for (int i = 0; i < g->children(); ++i) shownWidgets(g->child(i), top, out);
+    if (Fl_Group* g = w->as_group()) {
+        // a scroll draws only the children within its view
+        auto* scroll = dynamic_cast<Fl_Scroll*>(g);
+        int vx = 0, vy = 0, vw = 0, vh = 0;
+        if (scroll) {
+            vx = scroll->x() + Fl::box_dx(scroll->box());
+            vy = scroll->y() + Fl::box_dy(scroll->box());
+            vw = scroll->w() - Fl::box_dw(scroll->box());
+            vh = scroll->h() - Fl::box_dh(scroll->box());
+        }
+        for (int i = 0; i < g->children(); ++i) {
+            Fl_Widget* c = g->child(i);
+            const bool bar = scroll && (c == &scroll->scrollbar || c == &scroll->hscrollbar);
+            if (scroll && !bar && (c->x() < vx || c->y() < vy || c->x() + c->w() > vx + vw || c->y() + c->h() > vy + vh))
+                continue;
+            shownWidgets(c, top, out);
+        }
+    }
 }
 
 inline bool ancestor(Fl_Widget* a, Fl_Widget* b) {

@@ -22,11 +22,13 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Counter.H>
 #include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scroll.H>
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -195,33 +197,82 @@ TEST_F(PageDrawingTest, FscPltRowKeepsToItsRowInEverySizeOfTheWindow) {
 }
 
 // The two long headings of the parameter pane wrap onto a second line and keep the normal size,
-// bold, each within its box.
+// bold, each within its box, at both fonts. At the large font the rows reach below the block: it
+// scrolls, and the wheel brings its last row into view, where a click ticks it.
 TEST_F(PageDrawingTest, FirstMsaHeadingsAreBoldAtTheNormalSize) {
-    startAtFont(14);
-    if (HasFatalFailure()) return;
-    show(14);
-    ASSERT_TRUE(waitDrawn(iWindow));
-    auto* middle = firstMSAandClassificationMiddleBox;
-    for (Fl_Check_Button* b : {middle->alignClassAveragesButton, middle->finallyRemoveClassAveragesButton}) {
-        SCOPED_TRACE(b->label());
-        EXPECT_EQ(b->labelsize(), FL_NORMAL_SIZE);
-        EXPECT_EQ(b->labelfont(), FL_HELVETICA_BOLD);
-        // the text beside the check mark, within the button and the pane
-        const int mark = b->labelsize() + 6;
-        int w = b->w() - mark - 6, h = 0;
-        fl_font(b->labelfont(), b->labelsize());
-        fl_measure(b->label(), w, h, 0);
-        EXPECT_LE(w, b->w() - mark - 6);
-        EXPECT_LE(h, b->h());
-        EXPECT_LE(b->x() + b->w(), middle->x() + middle->w() - Fl::box_dx(FL_DOWN_BOX));
+    for (const int font : {14, 18}) {
+        SCOPED_TRACE("font " + std::to_string(font));
+        startAtFont(font);
+        if (HasFatalFailure()) return;
+        show(14);
+        ASSERT_TRUE(waitDrawn(iWindow));
+        auto* middle = firstMSAandClassificationMiddleBox;
+        for (Fl_Check_Button* b : {middle->alignClassAveragesButton, middle->finallyRemoveClassAveragesButton}) {
+            SCOPED_TRACE(b->label());
+            EXPECT_EQ(b->labelsize(), FL_NORMAL_SIZE);
+            EXPECT_EQ(b->labelfont(), FL_HELVETICA_BOLD);
+            // the text beside the check mark, within the button and the pane, left of the scrollbar
+            const int mark = b->labelsize() + 6;
+            int w = b->w() - mark - 6, h = 0;
+            fl_font(b->labelfont(), b->labelsize());
+            fl_measure(b->label(), w, h, 0);
+            EXPECT_LE(w, b->w() - mark - 6);
+            EXPECT_LE(h, b->h());
+            EXPECT_LE(b->x() + b->w(), middle->x() + middle->w() - Fl::box_dx(FL_DOWN_BOX));
+        }
+        auto* block = dynamic_cast<Fl_Scroll*>(static_cast<Fl_Group*>(middle->msaParameterGroup));
+        EXPECT_NE(block, nullptr) << "the parameter block does not scroll";
+        if (block == nullptr) {
+            tearDownMainWindow();
+            continue;
+        }
+        if (block->scrollbar.visible()) {
+            for (Fl_Check_Button* b : {middle->alignClassAveragesButton, middle->finallyRemoveClassAveragesButton})
+                EXPECT_LE(b->x() + b->w(), block->scrollbar.x());
+        }
+        // the rows below keep their order
+        EXPECT_GE(middle->refineCheckButton->y(),
+                  middle->alignClassAveragesButton->y() + middle->alignClassAveragesButton->h());
+        EXPECT_GE(middle->finallyRemoveClassAveragesButton1->y(),
+                  middle->finallyRemoveClassAveragesButton->y() + middle->finallyRemoveClassAveragesButton->h());
+        Fl_Check_Button* last = middle->bandpassFilterClassAveragesButton;
+        const int blockBottom = block->y() + block->h();
+        ASSERT_TRUE(last->value());
+        if (font == 14) {
+            // all of them in the block above the resets, without a scrollbar
+            EXPECT_FALSE(block->scrollbar.visible());
+            EXPECT_LE(middle->bandpassFilterClassAveragesLow->y() + middle->bandpassFilterClassAveragesLow->h(),
+                      blockBottom);
+        } else {
+            ASSERT_TRUE(block->scrollbar.visible());
+            if (const char* shots = std::getenv("KX_SHOTS"))
+                writeWindowPicture(iWindow, std::string(shots) + "/msa1_rows_large_font.ppm");
+            Fl_Group* lastRow = middle->bandpassFilterClassAveragesGroup;
+            EXPECT_GT(last->y() + last->h(), blockBottom);
+            // the wheel over the block's rows, until the last row is in view
+            for (int i = 0; i < 20 && lastRow->y() + lastRow->h() > blockBottom; ++i) {
+                int dx = 0, dy = 0;
+                Fl_Window* window = block->top_window_offset(dx, dy);
+                Fl::e_x = dx + block->w() / 2;
+                Fl::e_y = dy + block->h() / 2;
+                Fl::e_x_root = Fl::e_x + window->x_root();
+                Fl::e_y_root = Fl::e_y + window->y_root();
+                Fl::e_dx = 0;
+                Fl::e_dy = 1;
+                Fl::handle(FL_MOUSEWHEEL, window);
+                ASSERT_TRUE(waitDrawn(iWindow));
+            }
+            ASSERT_LE(lastRow->y() + lastRow->h(), blockBottom);
+            EXPECT_GE(last->y(), block->y());
+            if (const char* shots = std::getenv("KX_SHOTS"))
+                writeWindowPicture(iWindow, std::string(shots) + "/msa1_rows_scrolled.ppm");
+            clickThroughWindow(last, 8);   // on its check mark
+            settle();
+            EXPECT_FALSE(last->value());
+            EXPECT_FALSE(middle->bandpassFilterClassAveragesGroup->active());
+        }
+        tearDownMainWindow();
     }
-    // the rows below keep their order, the last above the resets
-    EXPECT_GE(middle->refineCheckButton->y(),
-              middle->alignClassAveragesButton->y() + middle->alignClassAveragesButton->h());
-    EXPECT_GE(middle->finallyRemoveClassAveragesButton1->y(),
-              middle->finallyRemoveClassAveragesButton->y() + middle->finallyRemoveClassAveragesButton->h());
-    EXPECT_LE(middle->bandpassFilterClassAveragesLow->y() + middle->bandpassFilterClassAveragesLow->h(),
-              middle->automaticButton->y());
 }
 
 void chooseStartupVolume(Fl_Widget* counter, void*) {
