@@ -156,8 +156,10 @@ bool labelOf(Fl_Widget* w, Label& label) {
     const Fl_Align a = w->align();
     if ((a & FL_ALIGN_INSIDE) || (a & 15) == 0) {
         if (!drawsCentreLabel(w)) return false;
+        // a check or light button wraps its label within the room its mark leaves
+        const int mark = dynamic_cast<Fl_Light_Button*>(w) ? w->labelsize() + 6 : 0;
         int lw = 0, lh = 0;
-        measure(w, lw, lh, (a & FL_ALIGN_WRAP) ? std::max(w->w() - Fl::box_dw(w->box()) - 6, 1) : 0);
+        measure(w, lw, lh, (a & FL_ALIGN_WRAP) ? std::max(w->w() - Fl::box_dw(w->box()) - 6 - mark, 1) : 0);
         const int x = (a & FL_ALIGN_LEFT) ? w->x() + Fl::box_dx(w->box()) + 3
                       : (a & FL_ALIGN_RIGHT) ? w->x() + w->w() - Fl::box_dx(w->box()) - 3 - lw
                                              : w->x() + (w->w() - lw) / 2;
