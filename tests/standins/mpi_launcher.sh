@@ -16,6 +16,12 @@ done
   for a in "$@"; do printf '%s\n' "$a"; done
   printf '%s\n' "--END--"
 } >>"$dir/calls"
+# Open MPI's hardware probe (hwloc's "gl" component) opens every X display from :0 to :9 to look
+# for graphics cards: the displays of other tests' Xvfb, which may end (Xlib then ends the launcher
+# with "X connection to :N broken") or not answer (the launcher waits for ever). No rank of these
+# runs needs a graphics card.
+HWLOC_COMPONENTS=-gl
+export HWLOC_COMPONENTS
 if [ "$(id -u)" -eq 0 ]; then
   exec /usr/bin/mpirun --oversubscribe --allow-run-as-root "$@"
 fi

@@ -2,7 +2,9 @@
 modes against its transcript, the iteration files of each pair of rounds with their deletion
 requests, the result pairs and keys it leaves, and its refusals ("**ERROR", exit 1)."""
 import os
+import select
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -198,6 +200,47 @@ def test_a_node_count_below_one_and_a_host_file_are_refused(work):
     p = subprocess.run([str(site.dir / "mpirun"), "-np", "2", "-machinefile", "hosts", "true"],
                        capture_output=True, text=True)
     assert p.returncode == 2 and "host files are refused" in p.stderr and site.calls() == []
+
+
+def test_the_launcher_opens_no_x_display(work):
+    """The tests' Xvfb come and go beside a parallel run: a launcher that opened their displays
+    (Open MPI's graphics-card probe tries :0 to :9) ended with "X connection to :N broken" when one
+    ended, and waited for ever on one that did not answer. Every free display of :0 to :9 listens
+    here (closing each connection at once); the launcher must open none."""
+    site = sr.MpiSite(work)
+    listening = []
+    for n in range(10):
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            s.bind("\0/tmp/.X11-unix/X%d" % n)
+        except OSError:   # a display of this machine: its own server answers
+            s.close()
+            continue
+        s.listen(16)
+        listening.append(s)
+    assert listening
+    opened, stop = [], threading.Event()
+
+    def serve():
+        while not stop.is_set():
+            ready, _, _ = select.select(listening, [], [], 0.05)
+            for s in ready:
+                c, _ = s.accept()
+                opened.append(s.getsockname())
+                c.close()
+
+    t = threading.Thread(target=serve)
+    t.start()
+    try:
+        p = subprocess.run([str(site.dir / "mpirun"), "-np", "1", "true"], capture_output=True, text=True,
+                           timeout=120)
+    finally:
+        stop.set()
+        t.join()
+        for s in listening:
+            s.close()
+    assert p.returncode == 0, p.stderr
+    assert opened == []
 
 
 def test_ending_the_run_as_the_front_end_does_leaves_no_rank(work):
