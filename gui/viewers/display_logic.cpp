@@ -387,9 +387,13 @@ bool readPickFile(const std::string& path, int location, PickList& picks, bool& 
 
 bool writePickFile(const std::string& path, int location, const PickList& picks, std::string& error) {
     std::string old;
-    if (readTextFile(path, old) == LinesRead::failed) {
-        error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        return false;
+    // The reason is the reading door's: a folder or a FIFO at the name sets no errno to tell it.
+    if (const FileFault read = readFileText(path, old); read != FileFault::none) {
+        if (read != FileFault::missing) {
+            error = "cannot read " + fileFaultMessage(path, read);
+            return false;
+        }
+        old.clear();
     }
     const std::size_t n = std::min(picks.x.size(), picks.y.size());
     std::vector<bool> kept(n, false);
