@@ -1210,9 +1210,13 @@ void KorvexDisplay::KorvexDisplayPltFileMarkers(const char* fileName, int locati
     if (!arguments.file.empty()) markerFile = arguments.file;
     if (s.file.empty()) return;
     std::vector<MarkerBox> boxes;
-    if (!readMarkers(s.file, s.location - s.offset, markerGroup->x(), markerGroup->y(), s.size, boxes)) {
+    FileFault fault = FileFault::none;
+    if (!readMarkers(s.file, s.location - s.offset, markerGroup->x(), markerGroup->y(), s.size, boxes, &fault)) {
+        // A file that is not there is named alone; anything else standing at its name (a FIFO, a
+        // folder, a device, a file the user may not read) with the reason, as the plot reader says it.
         char text[1200];
-        std::snprintf(text, sizeof text, "Error opening plot file: %s", s.file.c_str());
+        std::snprintf(text, sizeof text, "Error opening plot file: %s",
+                      fault == FileFault::missing ? s.file.c_str() : fileFaultMessage(s.file, fault).c_str());
         dialogs().alert(text);
         return;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,16 +270,23 @@ constexpr std::size_t kMarkerFilesKept = 4;
 
 }  // namespace
 
-bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out) {
+bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out,
+                 FileFault* fault) {
     static std::deque<MarkerIndex> kept;   // the last files read, newest first
+    FileFault ignored = FileFault::none;
+    FileFault& failed = fault != nullptr ? *fault : ignored;
+    failed = FileFault::none;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+        failed = errno == ENOENT || errno == ENOTDIR ? FileFault::missing : FileFault::notReadable;
+        return false;
+    }
     auto found = std::find_if(kept.begin(), kept.end(), [&](const MarkerIndex& m) { return sameFile(m, path, st); });
     if (found == kept.end()) {
         // Through the reading door: a FIFO or a device under the name is never waited on or read
         // without end, and the file is read within the text files' bounds.
         std::vector<std::string> lines;
-        if (readFileLines(path, lines) != FileFault::none) return false;
+        if ((failed = readFileLines(path, lines)) != FileFault::none) return false;
         MarkerIndex index;
         index.path = path;
         index.device = st.st_dev;
@@ -379,9 +387,13 @@ bool readPickFile(const std::string& path, int location, PickList& picks, bool& 
 
 bool writePickFile(const std::string& path, int location, const PickList& picks, std::string& error) {
     std::string old;
-    if (readTextFile(path, old) == LinesRead::failed) {
-        error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-        return false;
+    // The reason is the reading door's: a folder or a FIFO at the name sets no errno to tell it.
+    if (const FileFault read = readFileText(path, old); read != FileFault::none) {
+        if (read != FileFault::missing) {
+            error = "cannot read " + fileFaultMessage(path, read);
+            return false;
+        }
+        old.clear();
     }
     const std::size_t n = std::min(picks.x.size(), picks.y.size());
     std::vector<bool> kept(n, false);

@@ -87,8 +87,10 @@ struct MarkerSettings {
 MarkerSettings markerPassSettings(const MarkerSettings& arguments, bool squareArgument, bool crossArgument,
                                   const MarkerSettings& remembered);
 
-// The markers of the wanted location number in a coordinate file; false when it cannot be opened.
-bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out);
+// The markers of the wanted location number in a coordinate file; false when it cannot be opened,
+// with what kept it from being read in `fault` where given.
+bool readMarkers(const std::string& path, int wanted, int groupX, int groupY, int size, std::vector<MarkerBox>& out,
+                 FileFault* fault = nullptr);
 
 // ---- picks ----
 

@@ -654,15 +654,17 @@ KorvexCameraCorrectionMiddle::KorvexCameraCorrectionMiddle(int X, int Y, int W, 
         "used to find the camera statistics.\n\nDO NOT TYPE NUMBERS here but use the up and down arrows to specify the "
         "maximum value Also have a look at the red vertical lines in the sigma histogram displayed on the right hand "
         "side to check the chosen value.";
-    minimumSigmaLabel = new Fl_Box(X + 15, Y + 290, W - 130, 20, "Minimum sigma");
+    // The sigma fields show a measured sigma with six digits ("0.0354902"): room for it at the
+    // large fonts and in the window fitted to a small screen.
+    minimumSigmaLabel = new Fl_Box(X + 15, Y + 290, W - 160, 20, "Minimum sigma");
     minimumSigmaLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     minimumSigmaLabel->tooltip(lowerLabelTip);
-    findCameraStatisticsMinSigma = new CheckedSpinner(X + W - 100, Y + 290, 85, 20);
+    findCameraStatisticsMinSigma = new CheckedSpinner(X + W - 140, Y + 290, 125, 20);
     findCameraStatisticsMinSigma->tooltip(lowerTip);
-    maximumSigmaLabel = new Fl_Box(X + 15, Y + 315, W - 130, 20, "Maximum sigma");
+    maximumSigmaLabel = new Fl_Box(X + 15, Y + 315, W - 160, 20, "Maximum sigma");
     maximumSigmaLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
     maximumSigmaLabel->tooltip(upperTip);
-    findCameraStatisticsMaxSigma = new CheckedSpinner(X + W - 100, Y + 315, 85, 20);
+    findCameraStatisticsMaxSigma = new CheckedSpinner(X + W - 140, Y + 315, 125, 20);
     findCameraStatisticsMaxSigma->tooltip(upperTip);
     for (Fl_Spinner* s : {findCameraStatisticsMinSigma, findCameraStatisticsMaxSigma}) {
         s->type(FL_FLOAT_INPUT);

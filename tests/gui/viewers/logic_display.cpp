@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,6 +276,17 @@ TEST(GuiDisplayLogic, PickFile) {
     // An unwritable directory fails with a reason and leaves nothing behind.
     EXPECT_FALSE(writePickFile(dir + "/no/such/dir/p.plt", 2, picks, error));
     EXPECT_FALSE(error.empty());
+    // Something else than a file at the name is left as it is, and the reason says what it is.
+    std::filesystem::create_directory(dir + "/folder.plt");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.plt").c_str(), 0644), 0);
+    for (const char* name : {"folder.plt", "pipe.plt"}) {
+        const std::string at = dir + "/" + name;
+        errno = EAGAIN;   // what an earlier call may have left
+        EXPECT_FALSE(writePickFile(at, 2, picks, error)) << name;
+        EXPECT_EQ(error, "cannot read " + at + ": not a regular file");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder.plt"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/pipe.plt"));
     std::filesystem::remove_all(dir);
 }
 

@@ -132,9 +132,11 @@ const Reader kReaders[] = {
          return !readFscSection("fsc.plt", 1, curves, alert) && names(alert, "fsc.plt", reason);
      }},
     {"the coordinate markers", "marks.plt",
-     [](const char*) {
+     [](const char* reason) {
          std::vector<MarkerBox> boxes;
-         return !readMarkers("marks.plt", 1, 0, 0, 20, boxes) && boxes.empty();
+         FileFault fault = FileFault::none;
+         return !readMarkers("marks.plt", 1, 0, 0, 20, boxes, &fault) && boxes.empty() &&
+                names(fileFaultMessage("marks.plt", fault), "marks.plt", reason);
      }},
 };
 

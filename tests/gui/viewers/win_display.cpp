@@ -11,6 +11,7 @@
 #include <FL/Fl_Scroll.H>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 
@@ -253,6 +254,17 @@ TEST_F(DisplayTest, MarkersOfTheShownLocation) {
     ASSERT_FALSE(dialogs_.alerts.empty());
     EXPECT_EQ(dialogs_.alerts.back(), "Error opening plot file: none.plt");
     EXPECT_EQ(d->markerGroup->children(), 2);
+    // Something else at the name is named with the reason, in one alert, and never waited on.
+    ASSERT_EQ(::mkfifo("pipe.plt", 0644), 0);
+    std::filesystem::create_directory("folder.plt");
+    std::filesystem::create_symlink("/dev/zero", "zero.plt");
+    for (const char* name : {"pipe.plt", "folder.plt", "zero.plt"}) {
+        const std::size_t before = dialogs_.alerts.size();
+        d->KorvexDisplayPltFileMarkers(name, 2, 0, 0, true, 0.0, true, 0);
+        ASSERT_EQ(dialogs_.alerts.size(), before + 1) << name;
+        EXPECT_EQ(dialogs_.alerts.back(), std::string("Error opening plot file: ") + name + ": not a regular file");
+        EXPECT_EQ(d->markerGroup->children(), 2);
+    }
 }
 
 TEST_F(DisplayTest, PicksAreSavedPerMicrograph) {

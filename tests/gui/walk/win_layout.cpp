@@ -208,17 +208,21 @@ bool labelOf(Fl_Widget* w, Label& label) {
 }
 
 // The text of a number field and the room its box leaves for it; false for any other widget (a
-// text field scrolls its text, a file name is longer than its field by nature).
+// text field scrolls its text, a file name is longer than its field by nature). A spinner is a
+// number field whatever its text field's type: the checked spinners take every key into a plain
+// text field and read the number from it.
 bool numberField(Fl_Widget* w, const char*& text, Fl_Font& font, int& size, int& room) {
     const Fl_Input_* input = nullptr;
     if (auto* v = dynamic_cast<Fl_Value_Input*>(w)) input = &v->input;
-    else if (auto* i = dynamic_cast<Fl_Input*>(w); i && (i->input_type() == FL_FLOAT_INPUT || i->input_type() == FL_INT_INPUT))
+    else if (auto* s = dynamic_cast<Fl_Spinner*>(w); s && s->children() > 0) input = dynamic_cast<Fl_Input_*>(s->child(0));
+    else if (auto* i = dynamic_cast<Fl_Input*>(w); i && (i->input_type() == FL_FLOAT_INPUT || i->input_type() == FL_INT_INPUT) &&
+                                                   !dynamic_cast<Fl_Spinner*>(i->parent()))
         input = i;
     if (!input) return false;
     text = input->value();
     font = input->textfont();
     size = input->textsize();
-    room = w->w() - Fl::box_dw(w->box()) - 2;
+    room = input->w() - Fl::box_dw(input->box()) - 2;
     return text && *text;
 }
 
