@@ -74,6 +74,8 @@ class Recorded : public testing::Test {
       setenv("KORVEX_ROOT", old_root_.c_str(), 1);
     else
       unsetenv("KORVEX_ROOT");
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
   }
   std::string plt(const std::string& name, const std::string& text) {
     const fs::path p = dir / (name + ".plt");
