@@ -209,16 +209,24 @@ def test_the_launcher_opens_no_x_display(work):
     here (closing each connection at once); the launcher must open none."""
     site = sr.MpiSite(work)
     listening = []
-    for n in range(10):
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            s.bind("\0/tmp/.X11-unix/X%d" % n)
-        except OSError:   # a display of this machine: its own server answers
-            s.close()
-            continue
-        s.listen(16)
-        listening.append(s)
-    assert listening
+    # With other tests beside this one, all ten may be theirs for a while: their servers end with
+    # their programs, so the check waits for a free one.
+    deadline = time.monotonic() + 120
+    while True:
+        for n in range(10):
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                s.bind("\0/tmp/.X11-unix/X%d" % n)
+            except OSError:   # a display of this machine: its own server answers
+                s.close()
+                continue
+            s.listen(16)
+            listening.append(s)
+        if listening:
+            break
+        if time.monotonic() > deadline:
+            pytest.skip("every display from :0 to :9 stayed in use for two minutes: nothing to listen on")
+        time.sleep(0.1)
     opened, stop = [], threading.Event()
 
     def serve():

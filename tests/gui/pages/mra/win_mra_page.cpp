@@ -669,6 +669,11 @@ TEST_F(MraPageTest, SpawnRecordsTheAlignmentAndExtractsAtOnce) {
     text << in.rdbuf();
     for (const char* answer : {"REFERENCE_FILE\n", "refs\n", "moved\n", "orig\n", "-180,180\n"})
         EXPECT_NE(text.str().find(answer), std::string::npos) << answer;
+    // The job ends before its folder is removed (it would write into it while it goes): its last
+    // step removes the script.
+    EXPECT_TRUE(waitFor([&] {
+        return readProjectFile(projectFile, jobStatusKey(19)) == "completed" && !fs::exists(script);
+    }, 60)) << readProjectFile(projectFile, jobStatusKey(19));
 }
 
 }  // namespace
