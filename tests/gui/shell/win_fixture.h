@@ -242,14 +242,25 @@ inline void clickCounterArrow(Fl_Widget* counter, bool up) {
 struct MenuKeys {
     std::vector<std::vector<int>> groups;
     std::size_t sent = 0;
+    int passes = 0;   // the passes of the event loop since the last group was sent
 };
+inline void countMenuPass(void* data) { ++static_cast<MenuKeys*>(data)->passes; }
 inline void sendMenuKeys(void* data) {
     auto* keys = static_cast<MenuKeys*>(data);
     Fl_Window* open = Fl::grab();
+    // A group after the first waits until the menu's loop has taken the one before it and opened
+    // the submenu it led to: two passes of the event loop after the send (the first can be the
+    // pass the send itself came in). On a busy machine two ticks came in one pass, and the Right
+    // into the submenu was lost.
+    if (open && keys->sent > 0 && keys->passes < 2) {
+        Fl::add_timeout(0.01, sendMenuKeys, data);
+        return;
+    }
     if (open) {
         Fl::e_state = 0;
         for (int key : keys->groups[keys->sent]) pressKey(open, key);
         ++keys->sent;
+        keys->passes = 0;
     }
     // A new timeout from now, not a repeat: a repeat is due from the late tick's own due time, so
     // on a busy machine the next group came in the same pass of the menu's loop, before the loop
@@ -263,9 +274,11 @@ inline bool pickWithKeyGroups(Fl_Menu_* menu, std::vector<std::vector<int>> grou
     pointerToTheCorner();
     MenuKeys keys;
     keys.groups = std::move(groups);
+    Fl::add_check(countMenuPass, &keys);
     Fl::add_timeout(0.0, sendMenuKeys, &keys);
     clickThroughWindow(menu);
     Fl::remove_timeout(sendMenuKeys, &keys);
+    Fl::remove_check(countMenuPass, &keys);
     return keys.sent == keys.groups.size();
 }
 
