@@ -287,12 +287,15 @@ TEST_F(MainWindowTest, TheClockIsBackAtItsSizeWhenTheWindowGrowsAgain) {
     ASSERT_TRUE(waitDrawn(iWindow));
     const int built = iDateAndTime->labelsize();
     const int w = iWindow->w(), h = iWindow->h();
+    // each size as the window has it from the server, before the clock's next text
     ASSERT_TRUE(resizeThroughServer(iWindow, 1000, 600));
+    ASSERT_TRUE(waitFor([&] { return iWindow->w() == 1000 && iWindow->h() == 600; }));
     const std::string before = iDateAndTime->label();
     now += 60;
     ASSERT_TRUE(waitFor([&] { return iDateAndTime->label() != before; }));
     ASSERT_LT(iDateAndTime->labelsize(), built) << "not lowered in the small window";
     ASSERT_TRUE(resizeThroughServer(iWindow, w, h));
+    ASSERT_TRUE(waitFor([&] { return iWindow->w() == w && iWindow->h() == h; }));
     settle();
     EXPECT_EQ(iDateAndTime->labelsize(), built);
 }
